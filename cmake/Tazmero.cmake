@@ -1,0 +1,35 @@
+# Shared helpers for the project's CMake files.
+
+# Test programs live beside the build tree's stage, not inside it, and find the
+# staged libraries through an RPATH that points at the stage.
+set(TZ_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
+
+function(tz_add_gtest name)
+    # OWN_MAIN: the test program brings its own main() (to add a global environment).
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
+    if(NOT ARG_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${TZ_TEST_BIN_DIR}
+        INSTALL_RPATH "${TZ_STAGE_DIR}")
+    target_compile_definitions(${name} PRIVATE TZ_STAGE_DIR="${TZ_STAGE_DIR}"
+        TZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")
+endfunction()
+
+# A shared library that lands in the stage, exporting only what it marks.
+function(tz_add_shared_library name)
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES
+        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    if(ARG_OUTPUT_NAME)
+        set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
+    endif()
+endfunction()

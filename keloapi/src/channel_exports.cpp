@@ -1,0 +1,246 @@
+// Channel exports: open and create channels, move data blocks through the
+// transfer buffer, bursts, histogram bins and scan/time conversion.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "bridge.h"
+#include "exports_common.h"
+#include "perl_state.h"
+
+using namespace keloapi;
+
+namespace {
+constexpr const char* kEnd = nullptr;
+constexpr int kMaxBinIndices = 7;
+
+// Bytes one block of `count` points takes: one value per point on a
+// "HISTANDSEQ" channel, NumDims-1 values per point otherwise. -1 on failure.
+int64_t blockSize(KeloHandle channel, int32_t count, int valueBytes, const char* exportName) {
+    if (count < 0) {
+        reportf("%s: a count of %d points was asked for.", exportName, int(count));
+        return -1;
+    }
+    int32_t numDims = 0;
+    if (!keloObjectGetLong(channel, "NumDims", nullptr, -1, &numDims)) return -1;
+    char* chanType = nullptr;
+    if (!keloObjectGetNewString(channel, "ChanType", nullptr, -1, &chanType)) return -1;
+    bool oneValuePerPoint = std::strcmp(chanType, "HISTANDSEQ") == 0;
+    keloObjectDeleteString(chanType);
+    int64_t valuesPerPoint = oneValuePerPoint ? 1 : int64_t(numDims) - 1;
+    if (valuesPerPoint < 0) {
+        reportf("%s: the channel has %d dimensions.", exportName, int(numDims));
+        return -1;
+    }
+    int64_t bytes = int64_t(count) * valuesPerPoint * valueBytes;
+    if (bytes > INT32_MAX) {
+        reportf("%s: a block of %d points is too large to transfer at once.", exportName,
+                int(count));
+        return -1;
+    }
+    return bytes;
+}
+
+int32_t getBlock(KeloHandle channel, int32_t count, void* buffer, int valueBytes,
+                 const char* method) {
+    if (!requireHandle(channel, method)) return 0;
+    int64_t bytes = blockSize(channel, count, valueBytes, method);
+    if (bytes < 0) return 0;
+    if (!buffer && bytes > 0) {
+        reportf("%s: no buffer was given.", method);
+        return 0;
+    }
+    uint32_t pointsRead = 0;
+    // A zero-size block still asks the kernel, which answers the count.
+    char scratch = 0;
+    if (perl_eval_va(channel, nullptr, method, "L", count, "g", "OUT", "L", &pointsRead, "g",
+                     buffer ? buffer : &scratch, int32_t(bytes), kEnd) < 0)
+        return 0;
+    return int32_t(pointsRead);
+}
+
+int32_t setBlock(KeloHandle channel, int32_t count, const void* data, int valueBytes,
+                 const char* method) {
+    if (!requireHandle(channel, method)) return 0;
+    int64_t bytes = blockSize(channel, count, valueBytes, method);
+    if (bytes < 0) return 0;
+    if (!data && bytes > 0) {
+        reportf("%s: no data was given.", method);
+        return 0;
+    }
+    uint32_t pointsWritten = 0;
+    if (perl_eval_va(channel, nullptr, method, "L", count, "p", data, int32_t(bytes), "OUT", "L",
+                     &pointsWritten, kEnd) < 0)
+        return 0;
+    return int32_t(pointsWritten);
+}
+
+// Seven indices, the caller's first n over zeros; false when n does not fit.
+bool binAddress(const int32_t* indices, int32_t n, int32_t (&address)[kMaxBinIndices],
+                const char* exportName) {
+    if (n < 0 || n > kMaxBinIndices || (n > 0 && !indices)) {
+        reportf("%s: %d bin indices were given; 0 to 7 fit.", exportName, int(n));
+        return false;
+    }
+    for (int i = 0; i < kMaxBinIndices; ++i) address[i] = i < n ? indices[i] : 0;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+KELOAPI_EXPORT KeloHandle keloChannelOpen(KeloHandle parent, const char* path,
+                                          int32_t channelNumber) {
+    if (!requireHandle(parent, "keloChannelOpen")) return 0;
+    KeloHandle result = 0;
+    if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Channel", "a",
+                     "FilePath", "a", path, "a", "ChanNum", "l", channelNumber, "OUT", "r",
+                     &result, kEnd) < 0)
+        return 0;
+    return result;
+}
+
+KELOAPI_EXPORT KeloHandle keloChannelCreate(KeloHandle parent, const char* dataModeType,
+                                            int32_t numDims) {
+    if (!requireHandle(parent, "keloChannelCreate")) return 0;
+    KeloHandle result = 0;
+    if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Channel", "a",
+                     "DataModeType", "a", dataModeType, "a", "NumDims", "l", numDims, "OUT", "r",
+                     &result, kEnd) < 0)
+        return 0;
+    return result;
+}
+
+KELOAPI_EXPORT int keloChannelDataSeek(KeloHandle channel, int32_t position, const char* mode) {
+    if (!requireHandle(channel, "keloChannelDataSeek")) return 0;
+    int32_t ok = 0;
+    int r = perl_eval_va(channel, nullptr, "keloChannelDataSeek", "l", position, "a", mode, "OUT",
+                         "b", &ok, kEnd);
+    return r < 0 ? 0 : ok;
+}
+
+KELOAPI_EXPORT int keloChannelOutDataSeek(KeloHandle channel, int32_t position,
+                                          const char* mode) {
+    if (!requireHandle(channel, "keloChannelOutDataSeek")) return 0;
+    int32_t ok = 0;
+    int r = perl_eval_va(channel, nullptr, "keloChannelOutDataSeek", "l", position, "a", mode,
+                         "OUT", "b", &ok, kEnd);
+    return r < 0 ? 0 : ok;
+}
+
+KELOAPI_EXPORT int32_t keloChannelGetDataFloat(KeloHandle channel, int32_t count, float* buffer) {
+    return getBlock(channel, count, buffer, 4, "keloChannelGetDataFloat");
+}
+
+KELOAPI_EXPORT int32_t keloChannelGetDataDouble(KeloHandle channel, int32_t count,
+                                                double* buffer) {
+    return getBlock(channel, count, buffer, 8, "keloChannelGetDataDouble");
+}
+
+KELOAPI_EXPORT int32_t keloChannelSetDataFloat(KeloHandle channel, int32_t count,
+                                               const float* data) {
+    return setBlock(channel, count, data, 4, "keloChannelSetDataFloat");
+}
+
+KELOAPI_EXPORT int32_t keloChannelSetDataDouble(KeloHandle channel, int32_t count,
+                                                const double* data) {
+    return setBlock(channel, count, data, 8, "keloChannelSetDataDouble");
+}
+
+KELOAPI_EXPORT int keloChannelWriteHeader(KeloHandle channel, const char* outputFile,
+                                          const char* mode) {
+    if (!requireHandle(channel, "keloChannelWriteHeader")) return 0;
+    int32_t ok = 0;
+    int r = perl_eval_va(channel, nullptr, "keloChannelWriteHeader", "a", "OutputFile", "a",
+                         outputFile, "a", "Mode", "a", mode, "OUT", "b", &ok, kEnd);
+    return r < 0 ? 0 : ok;
+}
+
+KELOAPI_EXPORT int keloChannelWriteNumPoints(KeloHandle channel) {
+    if (!requireHandle(channel, "keloChannelWriteNumPoints")) return 0;
+    int32_t ok = 0;
+    int r = perl_eval_va(channel, nullptr, "keloChannelWriteNumPoints", "OUT", "b", &ok, kEnd);
+    return r < 0 ? 0 : ok;
+}
+
+KELOAPI_EXPORT int32_t keloChannelAddBurst(KeloHandle channel, double base, int32_t numPoints,
+                                           int32_t preTrigger) {
+    if (!requireHandle(channel, "keloChannelAddBurst")) return 0;
+    uint32_t answer = 0;
+    int r = perl_eval_va(channel, nullptr, "keloChannelAddBurst", "d", base, "L", numPoints, "L",
+                         preTrigger, "OUT", "L", &answer, kEnd);
+    return r < 0 ? 0 : int32_t(answer);
+}
+
+KELOAPI_EXPORT int keloChannelGetBinValue(KeloHandle channel, double* value,
+                                          const int32_t* indices, int32_t n) {
+    if (!requireHandle(channel, "keloChannelGetBinValue")) return 0;
+    int32_t a[kMaxBinIndices];
+    if (!binAddress(indices, n, a, "keloChannelGetBinValue")) return 0;
+    return perl_eval_va(channel, nullptr, "keloChannelGetBinValue", "l", a[0], "l", a[1], "l",
+                        a[2], "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "d", value,
+                        kEnd) < 0
+               ? 0
+               : 1;
+}
+
+KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value,
+                                              int32_t* indices, int32_t n) {
+    if (!requireHandle(channel, "keloChannelGetNextBinValue")) return 0;
+    if (n < 0 || n > kMaxBinIndices || (n > 0 && !indices) || !value) {
+        reportf("keloChannelGetNextBinValue: %d bin indices were asked for; 0 to 7 fit.", int(n));
+        return 0;
+    }
+    double binValue = 0;
+    int32_t a[kMaxBinIndices] = {};
+    if (perl_eval_va(channel, nullptr, "keloChannelGetNextBinValue", "OUT", "d", &binValue, "l",
+                     &a[0], "l", &a[1], "l", &a[2], "l", &a[3], "l", &a[4], "l", &a[5], "l",
+                     &a[6], kEnd) < 0)
+        return 0;
+    for (int i = 0; i < n; ++i) indices[i] = a[i];
+    *value = binValue;
+    return binValue != 0 ? 1 : 0;
+}
+
+KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value,
+                                          const int32_t* indices, int32_t n) {
+    if (!requireHandle(channel, "keloChannelSetBinValue")) return 0;
+    int32_t a[kMaxBinIndices];
+    if (!binAddress(indices, n, a, "keloChannelSetBinValue")) return 0;
+    int32_t ok = 0;
+    int r = perl_eval_va(channel, nullptr, "keloChannelSetBinValue", "d", value, "l", a[0], "l",
+                         a[1], "l", a[2], "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "b",
+                         &ok, kEnd);
+    return r < 0 ? 0 : ok;
+}
+
+KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const int32_t* scans,
+                                         double* times, const char* mode) {
+    if (!requireHandle(channel, "keloChannelScanToTime")) return 0;
+    if (n < 0 || n > INT32_MAX / 8 || (n > 0 && (!scans || !times))) {
+        reportf("keloChannelScanToTime: %d scans were given.", int(n));
+        return 0;
+    }
+    double scratch = 0;
+    return perl_eval_va(channel, nullptr, "keloChannelScanToTime", "L", n, "p", scans, n * 4, "a",
+                        mode, "OUT", "g", times ? times : &scratch, n * 8, kEnd) < 0
+               ? 0
+               : 1;
+}
+
+KELOAPI_EXPORT int keloChannelTimeToScan(KeloHandle channel, int32_t n, const double* times,
+                                         int32_t* scans, const char* mode) {
+    if (!requireHandle(channel, "keloChannelTimeToScan")) return 0;
+    if (n < 0 || n > INT32_MAX / 8 || (n > 0 && (!scans || !times))) {
+        reportf("keloChannelTimeToScan: %d times were given.", int(n));
+        return 0;
+    }
+    int32_t scratch = 0;
+    return perl_eval_va(channel, nullptr, "keloChannelTimeToScan", "L", n, "p", times, n * 8, "a",
+                        mode, "OUT", "g", scans ? scans : &scratch, n * 4, kEnd) < 0
+               ? 0
+               : 1;
+}
+
+}  // extern "C"
