@@ -344,5 +344,5 @@ extern "C" int perl_eval_va(KeloHandle object, const char* package, const char* 
 }
 
 extern "C" int32_t keloapiLiveHandleCount(void) {
-    return int32_t(keloapi::handles().size());
+    return int32_t(keloapi::handles().ownedCount());
 }

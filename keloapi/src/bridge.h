@@ -36,5 +36,5 @@
 extern "C" KELOAPI_EXPORT int perl_eval_va(KeloHandle object, const char* package,
                                            const char* method, ...);
 
-// The live handle count, for tests that check nothing leaks.
+// The number of owned handles alive, for tests that check nothing leaks.
 extern "C" KELOAPI_EXPORT int32_t keloapiLiveHandleCount(void);

@@ -11,6 +11,7 @@ KeloHandle HandleTable::addOwned(pTHX_ SV* sv) {
     KeloHandle id = next_++;
     if (id == 0) id = next_++;  // 0 means "no object", even after a wrap
     entries_.emplace(id, Entry{sv, true});
+    ++owned_;
     return id;
 }
 
@@ -59,6 +60,7 @@ bool HandleTable::release(pTHX_ KeloHandle handle) {
     SV* sv = it->second.sv;
     // Erase first: dropping the count may run DESTROY, which may call back in.
     entries_.erase(it);
+    --owned_;
     SvREFCNT_dec(sv);
     return true;
 }
@@ -83,6 +85,7 @@ void HandleTable::clear(pTHX) {
     std::unordered_map<KeloHandle, Entry> all;
     all.swap(entries_);
     borrowedBySlot_.clear();
+    owned_ = 0;
     for (auto& [id, entry] : all)
         if (!entry.owned) SvREFCNT_dec(entry.sv);
     for (auto& [id, entry] : all)

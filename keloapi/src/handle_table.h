@@ -33,7 +33,8 @@ class HandleTable {
     // Drops every handle; used when the interpreter goes.
     void clear(pTHX);
 
-    std::size_t size() const { return entries_.size(); }
+    // Owned handles alive now; borrowed ones are weak and cost their objects nothing.
+    std::size_t ownedCount() const { return owned_; }
 
   private:
     struct Entry {
@@ -45,6 +46,7 @@ class HandleTable {
     std::unordered_map<KeloHandle, Entry> entries_;
     std::unordered_map<SV*, KeloHandle> borrowedBySlot_;
     KeloHandle next_ = 1;
+    std::size_t owned_ = 0;
     std::size_t borrowedSweepAt_ = 1024;
 };
 

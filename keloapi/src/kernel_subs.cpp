@@ -36,12 +36,12 @@ XS(HandleObject) {
     XSRETURN(1);
 }
 
-// KeloApi::HandleCount(): how many handles are alive, for leak checks.
+// KeloApi::HandleCount(): how many owned handles are alive, for leak checks.
 XS(HandleCount) {
     dXSARGS;
     if (items != 0) croak_xs_usage(cv, "");
     EXTEND(SP, 1);
-    ST(0) = sv_2mortal(newSVuv(UV(handles().size())));
+    ST(0) = sv_2mortal(newSVuv(UV(handles().ownedCount())));
     XSRETURN(1);
 }
 

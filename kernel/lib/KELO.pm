@@ -1,0 +1,75 @@
+package KELO;
+
+# The Kelo kernel: loads every kernel class and declares the root class "KELO".
+# keloapi sets $KELO::InstallDir after KeloInit.pl has run, so nothing here may
+# need it while loading.
+
+use strict;
+use warnings;
+
+use KELO::Class;
+use KELO::Object;
+use KELO::History;
+use KELO::Progress;
+use KELO::Analysis;
+
+our $InstallDir;
+our $Debug = 0;
+
+KELO::Class::declare(
+    'KELO',
+    type       => 'KELO',
+    properties => [
+        KELOTmpDir     => { Type => 'STRING', Default => '', Label => 'Temporary folder' },
+        AppDataDir     => { Type => 'STRING', Default => '', Label => 'Per-user data folder' },
+        KELOInstallDir => { Type => 'STRING', Default => '', Label => 'Install folder' },
+        HistoryObj     => { Type => 'OBJECT', Label => 'Execution history' },
+        WinCallbackHandle => {
+            Type        => 'LONG',
+            Default     => 0,
+            Label       => 'Callback window',
+            Description => 'Window that takes callback messages; 0 for none.'
+        },
+        WinCancelFlag => {
+            Type        => 'LONG',
+            Default     => 0,
+            Label       => 'Cancel request',
+            Description => 'Set nonzero to cancel the running operation.'
+        },
+    ],
+    init => sub {
+        my ($root) = @_;
+        my $history = KELO::Object::create( 'KELO::History', $root );
+        $root->_set_value( 'keloObjectNew', 'HistoryObj', $history, -1, 1 );
+    },
+);
+
+# A new root object.
+sub keloObjectNew {
+    my ($class) = @_;
+    my $root = KELO::Object::create('KELO');
+    return $root->_done($root);
+}
+
+# The install folder is known only once keloapi has set $KELO::InstallDir.
+sub _fill_install_dir {
+    my ( $self, $name ) = @_;
+    return unless defined $name && $name eq 'KELOInstallDir';
+    my $value = $self->{_values}{KELOInstallDir};
+    $self->{_values}{KELOInstallDir} = $InstallDir
+      if ( !defined $value || !length $value ) && defined $InstallDir;
+}
+
+sub Get {
+    my $self = shift;
+    $self->_fill_install_dir( $_[0] );
+    return $self->SUPER::Get(@_);
+}
+
+sub GetSize {
+    my $self = shift;
+    $self->_fill_install_dir( $_[0] );
+    return $self->SUPER::GetSize(@_);
+}
+
+1;

@@ -1,0 +1,46 @@
+package KELO::Analysis;
+
+# The base of every analysis class "KELO::Analysis::<Type>": the input channels,
+# the output file, and the run sub that hands the object to the class's engine
+# export (a native library of the install folder).
+
+use strict;
+use warnings;
+
+use File::Basename qw(dirname);
+use File::Spec;
+
+use KELO::Class;
+use KELO::Native;
+use KELO::Object;
+
+KELO::Class::declare(
+    'KELO::Analysis',
+    type       => 'Analysis',
+    properties => [
+        Channels     => { Type => 'OBJECT', Order => 'COLLECTION', Label => 'Input channels' },
+        Output       => { Type => 'STRING', Default => '', Label => 'Output file' },
+        Append       => { Type => 'BOOL',   Default => 0,  Label => 'Append to the output file' },
+        ResultString => { Type => 'STRING', Default => '', Label => 'Result' },
+    ],
+);
+
+# Runs the engine export of this object's class with the object's handle.
+# True when the engine answers nonzero; an engine that fails has reported why.
+sub keloObjectRunEngine {
+    my ($self) = @_;
+    my $engine = KELO::Class::engine( ref $self )
+      // $self->_fail( 'keloObjectRunEngine', undef, 'this analysis type has no engine' );
+    my ( $library, $export ) = @$engine;
+    my $function = KELO::Native::function( $library, $export, ['uint32'], 'sint32' );
+    my $result = KELO::Native::with_handle( $self, sub { $function->call( $_[0] ) } );
+    return $self->_done( $result ? 1 : 0 );
+}
+
+# Every analysis class lives in KELO/Analysis/<Type>.pm beside this file.
+for my $file ( sort glob( File::Spec->catfile( dirname(__FILE__), 'Analysis', '*.pm' ) ) ) {
+    my ($type) = $file =~ m{([^/\\]+)\.pm$};
+    require "KELO/Analysis/$type.pm";
+}
+
+1;

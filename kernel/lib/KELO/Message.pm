@@ -1,0 +1,64 @@
+package KELO::Message;
+
+# Callback messages: one line of comma-separated key=value pairs sent to the
+# program's callback window, whose id the root holds as "WinCallbackHandle".
+# Without a window the line goes to standard error.
+
+use strict;
+use warnings;
+
+my %LEVEL_TYPE = ( DEBUG => 'INFO', INFO => 'INFO', WARN => 'WARN', ERROR => 'ERROR' );
+
+# A comma ends a value and the receiver reads one line, so neither may appear
+# inside a value.
+sub field_text {
+    my ($text) = @_;
+    $text = '' unless defined $text;
+    $text =~ tr/,/;/;
+    $text =~ tr/\r\n/  /;
+    return $text;
+}
+
+sub category {
+    my ($object) = @_;
+    return field_text( $object->{_values}{ObjectType} );
+}
+
+sub callback_line {
+    my ( $type, $object, $text ) = @_;
+    return "Callback=MESSAGE,Type=$type,Category=" . category($object) . ',Message=' . field_text($text);
+}
+
+sub window_of {
+    my ($object) = @_;
+    my $root = $object->root or return 0;
+    return $root->{_values}{WinCallbackHandle} // 0;
+}
+
+# Sends a line to the object's callback window: (1, reply) when a window took
+# it, () when there is no window to take it.
+sub send_line {
+    my ( $object, $line ) = @_;
+    my $window = window_of($object) or return;
+    require KELO::Win32;
+    return KELO::Win32::send_window_text( $window, $line );
+}
+
+sub print_line {
+    my ($line) = @_;
+    utf8::encode($line) if utf8::is_utf8($line);
+    print STDERR "$line\n";
+}
+
+# Debug, Info, Warn and Error of every object. Debug messages go out only
+# while $KELO::Debug is set.
+sub report {
+    my ( $object, $level, $text ) = @_;
+    return if $level eq 'DEBUG' && !$KELO::Debug;
+    my $line = callback_line( $LEVEL_TYPE{$level}, $object, $text );
+    my ($taken) = send_line( $object, $line );
+    print_line($line) unless $taken;
+    return 1;
+}
+
+1;

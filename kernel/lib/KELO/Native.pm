@@ -1,0 +1,64 @@
+package KELO::Native;
+
+# Native libraries of the install folder ($KELO::InstallDir), bound through
+# FFI::Platypus once per library and kept for the life of the interpreter.
+
+use strict;
+use warnings;
+
+use File::Spec;
+
+my %ffi;    # library file path => FFI::Platypus instance
+
+# The path of lib<name>.so in the install folder (a name holding a '/' is a
+# path already); dies when it is not there.
+sub library_path {
+    my ($name) = @_;
+    if ( $name =~ m{/} ) {
+        die "KELO::Native: the library '$name' does not exist\n" unless -f $name;
+        return $name;
+    }
+    die "KELO::Native: the install folder is not known\n"
+      unless defined $KELO::InstallDir && length $KELO::InstallDir;
+    my $path = File::Spec->catfile( $KELO::InstallDir, "lib$name.so" );
+    die "KELO::Native: the library '$name' is not installed ($path)\n" unless -f $path;
+    return $path;
+}
+
+sub ffi {
+    my ($name) = @_;
+    my $path = library_path($name);
+    return $ffi{$path} //= do {
+        require FFI::Platypus;
+        FFI::Platypus->new( api => 2, lib => [$path] );
+    };
+}
+
+# The function $export of library $name with the given signature, bound once.
+my %functions;
+
+sub function {
+    my ( $name, $export, $arguments, $result ) = @_;
+    my $key = join "\0", $name, $export, @$arguments, $result;
+    return $functions{$key} //= do {
+        my $function = eval { ffi($name)->function( $export => $arguments => $result ) };
+        die "KELO::Native: the library '$name' has no export '$export'\n" unless $function;
+        $function;
+    };
+}
+
+# Calls $code with a keloapi handle for $object, so native code receives the
+# same kind of handle as any caller; the handle is dropped on every path.
+sub with_handle {
+    my ( $object, $code ) = @_;
+    die "KELO::Native: native code needs keloapi's handles, and keloapi is not loaded\n"
+      unless defined &KeloApi::NewHandle;
+    my $handle = KeloApi::NewHandle($object);
+    my @result = eval { $code->($handle) };
+    my $error  = $@;
+    KeloApi::DeleteHandle($handle);
+    die $error if $error;
+    return wantarray ? @result : $result[0];
+}
+
+1;

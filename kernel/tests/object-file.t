@@ -1,0 +1,206 @@
+# Save, restore and clone: a nested object with lists, per-object attributes
+# and dynamic properties comes back the same; broken files are refused with
+# the file's name; a clone shares nothing with its source but the root.
+
+use strict;
+use warnings;
+use FindBin;
+use lib "$FindBin::Bin/lib";
+use Test::More;
+use File::Temp qw(tempdir);
+use JSON::PP;
+use Scalar::Util qw(refaddr);
+
+use KeloTestClasses;
+
+my $folder = tempdir( CLEANUP => 1 );
+my $root   = KELO->keloObjectNew();
+
+sub read_file { my ($path) = @_; open my $in, '<:raw', $path or die "$path: $!"; local $/; return scalar <$in> }
+
+sub write_file {
+    my ( $path, $text ) = @_;
+    open my $out, '>:raw', $path or die "$path: $!";
+    print {$out} $text;
+    close $out;
+}
+
+# A tree: top holds one part and a list of two parts; one part holds a third.
+sub make_tree {
+    my $top = $root->ObjectNew( 'PackageName', 'Test::Child', 'Name', "top, \x{e9}t\x{e9} \x{263a}", 'Count', 3 );
+    my @parts = map { $root->ObjectNew( 'PackageName', 'Test::Sample', 'Name', "part $_" ) } 1 .. 3;
+    $parts[0]->Set( 'Part', $parts[2] );
+    $parts[0]->Set( 'Values', [ 0.1 + 0.2, 1 / 3, -1e-300, 9**20 ] );
+    $parts[1]->Set( 'Offset', 9**9**9 );       # infinity
+    $parts[1]->Set( 'Gain', undef );
+    $top->Set( 'Part',  $parts[1] );
+    $top->Set( 'Parts', [ $parts[0], undef, $parts[1] ] );
+    $top->Set( 'Names', [ 'a', undef, "line\r\nbreak", '007' ] );
+    $top->Set( 'Enabled', 'True' );
+    $top->Set( 'Gain', 'Amplification', -1, 'Label' );
+    $top->Set( 'Mode', 'Medium', 2, 'Limits' );
+    $top->Set( 'Mode', 'Medium' );
+    $top->Set( 'Zulu', 'first dynamic' );
+    $top->Set( 'Alpha', $parts[2] );
+    $top->Set( 'Alpha', 'An object held in a dynamic property', -1, 'Description' );
+    return $top;
+}
+
+# What the object holds, read through Get only.
+sub describe {
+    my ($object) = @_;
+    return undef unless defined $object;
+    my %description = ( class => ref $object );
+    for my $name ( @{ $object->Get('!_!AllProperties') } ) {
+        my $type  = $object->Get( $name, -1, 'Type' );
+        my $value = $object->Get($name);
+        my $each  = sub { $type eq 'OBJECT' ? describe( $_[0] ) : $_[0] };
+        $description{$name} = ref $value eq 'ARRAY' ? [ map { $each->($_) } @$value ] : $each->($value);
+        for my $attribute (qw(Type Order Label Description Limits DisplayChoices Default)) {
+            $description{"$name/$attribute"} = $object->Get( $name, -1, $attribute );
+        }
+    }
+    return \%description;
+}
+
+subtest 'round trip of a nested object' => sub {
+    my $top  = make_tree();
+    my $file = "$folder/tree.kelo";
+    ok( $top->keloObjectSave( 'Destination', $file ), 'saved' );
+    is( $@, '', 'no error left' );
+    my $back = $root->keloObjectRestore( 'Source', $file );
+    isa_ok( $back, 'Test::Child' );
+    is_deeply( describe($back), describe($top), 'every value, list, attribute and dynamic property is back' );
+    is( $back->Get('Part')->Get( 'Offset' ), 9**9**9, 'infinity' );
+    ok( ( 0.1 + 0.2 ) == $back->Get('Parts')->[0]->Get( 'Values', 0 ), 'doubles keep every bit' );
+    is_deeply( [ @{ $back->Get('!_!AllProperties') }[ -2, -1 ] ], [ 'Zulu', 'Alpha' ], 'dynamic order' );
+    is( refaddr $back->Get('KELO'), refaddr $root, 'the restoring root' );
+    is( refaddr $back->Get('Parts')->[0]->Get('Part')->Get('KELO'), refaddr $root, 'for nested objects too' );
+
+    my $again = "$folder/again.kelo";
+    $back->keloObjectSave( 'Destination', $again );
+    is( read_file($again), read_file($file), 'saving the restored object writes the same file' );
+};
+
+subtest 'the file' => sub {
+    my $top  = make_tree();
+    my $file = "$folder/look.kelo";
+    $top->keloObjectSave( 'Destination', $file );
+    my $text     = read_file($file);
+    my $document = JSON::PP->new->utf8->decode($text);
+    is( $document->{format},  'Kelo object', 'format' );
+    is( $document->{version}, 1,             'version' );
+    like( $text, qr/"Count": 3,\n/,          'LONG is a JSON number' );
+    like( $text, qr/"Enabled": -1,\n/,       'BOOL is -1' );
+    like( $text, qr/0\.30000000000000004/,   'a double written with the digits it needs' );
+    like( $text, qr/"Name": "part 1"/,       'text' );
+    unlike( $text, qr/"KELO"/,               'the root link is not written' );
+    is( $document->{object}{dynamic}{Alpha}{Type}, 'OBJECT', 'dynamic property record' );
+    is_deeply( $document->{object}{properties}{Names}, [ 'a', undef, "line\r\nbreak", '007' ], 'undef is null' );
+    is_deeply( [ glob "$folder/.kelo*" ], [], 'no temporary file left behind' );
+    my @lines = split /\n/, $text;
+    cmp_ok( scalar @lines, '>', 20, 'pretty: one value a line' );
+
+    $top->Set( 'Name', 'changed' );
+    $top->keloObjectSave( 'Destination', $file );
+    is( $root->keloObjectRestore( 'Source', $file )->Get('Name'), 'changed', 'saving over a file replaces it' );
+    ok( !eval { $top->keloObjectSave( 'Destination', "$folder/missing/x.kelo" ) }, 'a missing folder' );
+    like( $@, qr/^Test::Child keloObjectSave: cannot write '\Q$folder\E\/missing\/x\.kelo'/, 'names the file' );
+};
+
+subtest 'refused files name the file' => sub {
+    my %files = (
+        'missing.kelo'  => undef,
+        'garbage.kelo'  => 'not json {',
+        'other.kelo'    => '{"format": "something else", "version": 1}',
+        'version.kelo'  => '{"format": "Kelo object", "version": 2, "object": {}}',
+        'class.kelo'    => '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Gone"}}',
+        'nested.kelo'   => '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Sample",'
+          . ' "properties": {"Part": {"class": "Test::Gone"}}}}',
+        'typed.kelo'    => '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Sample",'
+          . ' "properties": {"Count": "many"}}}',
+        'shape.kelo'    => '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Sample",'
+          . ' "properties": {"Values": 3}}}',
+    );
+    my %message = (
+        'missing.kelo' => qr/cannot be read/,
+        'garbage.kelo' => qr/is not a Kelo object file/,
+        'other.kelo'   => qr/is not a Kelo object file/,
+        'version.kelo' => qr/has version 2 of the Kelo object file; this kernel reads version 1/,
+        'class.kelo'   => qr/unknown class 'Test::Gone'/,
+        'nested.kelo'  => qr/unknown class 'Test::Gone'/,
+        'typed.kelo'   => qr/property 'Count': Type LONG expects a number/,
+        'shape.kelo'   => qr/property 'Values' is a collection/,
+    );
+    my $start = KELO::Object::LiveCount();
+    for my $name ( sort keys %files ) {
+        write_file( "$folder/$name", $files{$name} ) if defined $files{$name};
+        ok( !eval { $root->keloObjectRestore( 'Source', "$folder/$name" ) }, "$name refused" );
+        like( $@, qr/^KELO keloObjectRestore: '\Q$folder\/$name\E': /, 'names the file' );
+        like( $@, $message{$name}, 'and says why' );
+    }
+    is( KELO::Object::LiveCount(), $start, 'no half-made object stays behind' );
+};
+
+subtest 'texts keep the bytes that C sees' => sub {
+    my $object = $root->ObjectNew( 'PackageName', 'Test::Sample' );
+    my @texts  = (
+        [ "caf\xc3\xa9",   "caf\xc3\xa9",     'UTF-8 bytes from keloapi' ],
+        [ "caf\x{e9}\x{263a}", "caf\xc3\xa9\xe2\x98\xba", 'text made in Perl: stored as its UTF-8' ],
+        [ "\xe9t\xe9",      "\xe9t\xe9",        'bytes of another code page' ],
+        [ "tab\tquote\"back\\", "tab\tquote\"back\\", 'characters JSON escapes' ],
+    );
+    $object->Set( 'Names', [ map { $_->[0] } @texts ] );
+    $object->Set( 'Name', "\x{263a}", -1, 'Label' );
+    $object->keloObjectSave( 'Destination', "$folder/bytes.kelo" );
+    my $back = $root->keloObjectRestore( 'Source', "$folder/bytes.kelo" );
+    for my $i ( 0 .. $#texts ) {
+        my $value = $back->Get( 'Names', $i );
+        ok( !utf8::is_utf8($value) && $value eq $texts[$i][1], $texts[$i][2] );
+    }
+    is( $back->Get( 'Name', -1, 'Label' ), "\xe2\x98\xba", 'attributes too' );
+    like( read_file("$folder/bytes.kelo"), qr/"caf\xc3\xa9"/, 'the file holds UTF-8 text as it is' );
+};
+
+subtest 'a property the class no longer declares is kept' => sub {
+    my $file = "$folder/older.kelo";
+    write_file( $file,
+            '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Sample",'
+          . ' "properties": {"Retired": "kept", "Name": "old"}}}' );
+    my $back = $root->keloObjectRestore( 'Source', $file );
+    is( $back->Get('Retired'), 'kept', 'as a dynamic property' );
+    is( $back->Get('Gain'),    1.5,    'missing properties read their Default' );
+};
+
+subtest 'clone is deep' => sub {
+    my $top  = make_tree();
+    my $copy = $root->keloObjectClone( 'Source', $top );
+    is_deeply( describe($copy), describe($top), 'the same content' );
+    isnt( refaddr $copy->Get('Part'), refaddr $top->Get('Part'), 'nested objects are copies' );
+    $copy->Get('Parts')->[0]->Set( 'Name', 'changed in the copy' );
+    $copy->Set( 'Names', 'x', 0 );
+    $copy->Get('Part')->Set( 'Values', 5, 0 );
+    $copy->Set( 'Mode', 'Other', 0, 'Limits' );
+    is( $top->Get('Parts')->[0]->Get('Name'), 'part 1', 'the source keeps its nested object' );
+    is( $top->Get( 'Names', 0 ), 'a', 'its list' );
+    is( $top->Get('Part')->Get( 'Values', 0 ), 1, 'the lists of its nested objects' );
+    is( $top->Get( 'Mode', 0, 'Limits' ), 'Fast', 'and its attributes' );
+    is( refaddr $copy->Get('KELO'), refaddr $root, 'the root link stays the same root' );
+    ok( Scalar::Util::isweak( ${ $copy->Get( 'KELO', -1, undef, 1 ) } ), 'and weak' );
+    ok( !eval { $root->keloObjectClone( 'Source', 'text' ) }, 'the Source must be an object' );
+    ok( !eval { $root->keloObjectClone( 'From', $top ) },      'named argument Source' );
+    like( $@, qr/needs the argument 'Source'/, 'message' );
+};
+
+subtest 'a saved and restored root is a root' => sub {
+    my $file = "$folder/root.kelo";
+    $root->Set( 'KELOTmpDir', $folder );
+    $root->Get('HistoryObj')->Set( 'HistorySwitch', 1 );
+    $root->keloObjectSave( 'Destination', $file );
+    my $other = $root->keloObjectRestore( 'Source', $file );
+    is( refaddr $other->Get('KELO'), refaddr $other, 'its own root' );
+    is( refaddr $other->Get('HistoryObj')->Get('KELO'), refaddr $other, 'and the root of its parts' );
+    is( $other->Get('HistoryObj')->Get('HistorySwitch'), -1, 'with their values' );
+};
+
+done_testing;

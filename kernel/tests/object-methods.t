@@ -1,0 +1,75 @@
+# The methods every object answers besides its properties: RunPerl,
+# GetTmpFile, keloObjectDeleteFile, and the error variable after calls.
+
+use strict;
+use warnings;
+use FindBin;
+use lib "$FindBin::Bin/lib";
+use Test::More;
+use File::Spec;
+use File::Temp qw(tempdir);
+
+use KeloTestClasses;
+
+my $folder = tempdir( CLEANUP => 1 );
+my $root   = KELO->keloObjectNew();
+my $sample = $root->ObjectNew( 'PackageName', 'Test::Sample' );
+
+our $Seen;
+
+subtest 'RunPerl' => sub {
+    ok( $sample->RunPerl('$main::Seen = __PACKAGE__; 0'), 'true even when the code ends in a false value' );
+    is( $main::Seen, 'main', 'the code runs in package main' );
+    is( $@, '', 'no error left' );
+    ok( $sample->RunPerl('$undeclared = 5'), 'strict is off for the code' );
+    ok( !eval { $sample->RunPerl('die "broken on purpose\n"') }, 'a dying code dies' );
+    like( $@, qr/^Test::Sample RunPerl: broken on purpose\n\z/, "with the code's error" );
+    ok( !eval { $sample->RunPerl('if (') }, 'a syntax error dies' );
+    like( $@, qr/^Test::Sample RunPerl: syntax error at RunPerl line 1/, 'naming the code' );
+    ok( !eval { $sample->RunPerl('$self->Set("Name", 1)') }, 'the code sees no variable of the kernel' );
+};
+
+subtest 'GetTmpFile' => sub {
+    my $first  = $root->GetTmpFile();
+    my $second = $sample->GetTmpFile();
+    isnt( $first, $second, 'a new name each time' );
+    ok( !-e $first && !-e $second, 'no file left behind' );
+    is( ( File::Spec->splitpath($first) )[1] =~ s{/\z}{}r,
+        File::Spec->tmpdir, 'the system folder while KELOTmpDir is empty' );
+    $root->Set( 'KELOTmpDir', $folder );
+    like( $sample->GetTmpFile(), qr{^\Q$folder\E/kelo\w+\.tmp\z}, "the root's KELOTmpDir when set" );
+    $root->Set( 'KELOTmpDir', "$folder/missing" );
+    my $system = File::Spec->tmpdir;
+    like( $sample->GetTmpFile(), qr{^\Q$system\E/}, 'the system folder when KELOTmpDir does not exist' );
+};
+
+subtest 'keloObjectDeleteFile' => sub {
+    my $file = "$folder/delete.me";
+    open my $out, '>', $file or die;
+    close $out;
+    is( $sample->keloObjectDeleteFile( 'FilePath', $file ), 1, 'true when deleted' );
+    ok( !-e $file, 'gone' );
+    is( $sample->keloObjectDeleteFile( 'FilePath', $file ), 0, 'false when there was nothing to delete' );
+    is( $@, '', 'which is no error' );
+    ok( !eval { $sample->keloObjectDeleteFile( 'Path', $file ) }, 'the argument is named FilePath' );
+    like( $@, qr/^Test::Sample keloObjectDeleteFile: needs the argument 'FilePath'/, 'message' );
+};
+
+subtest 'a call that works leaves the error variable false' => sub {
+    for my $call (
+        [ Get          => sub { $sample->Get('Name') } ],
+        [ Set          => sub { $sample->Set( 'Name', 'x' ) } ],
+        [ GetSize      => sub { $sample->GetSize('Values') } ],
+        [ ObjectNew    => sub { $root->ObjectNew( 'PackageName', 'Test::Sample' ) } ],
+        [ ExpandCollection => sub { $sample->ExpandCollection( 'Names', -1 ) } ],
+        [ keloObjectNew => sub { KELO->keloObjectNew() } ],
+        [ keloProgress => sub { $root->ObjectNew( 'PackageName', 'KELO::Progress' )->keloProgress( 1, 2 ) } ],
+      )
+    {
+        $@ = "an old failure\n";
+        $call->[1]->();
+        is( $@, '', "$call->[0] clears an old failure" );
+    }
+};
+
+done_testing;
