@@ -146,6 +146,16 @@ KELOAPI_EXPORT void keloTossReference(KeloHandle handle);
 KELOAPI_EXPORT void keloUtilsWeaken(KeloHandle handle);
 KELOAPI_EXPORT int keloUtilsIsWeak(KeloHandle handle);
 
+/* Fast-plot reduction of data column dim (1 .. NumDims-1) of a channel: per
+ * chunk of every burst (time, maximum, time, minimum), each burst closed by the
+ * pair 99999999999.9, 99999999999.9; numPairs chunks over the whole channel.
+ * out holds capacity doubles; at most 4 * (numPairs + bursts) + 2 * bursts are
+ * written. 1 on success; 0 on failure (reported on errorObject) or cancel. */
+KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloHandle channel, int32_t dim,
+                                        int32_t numPairs, double* out, int32_t capacity,
+                                        int32_t* nDoubles, double* minimum, double* maximum,
+                                        int32_t* minIndex, int32_t* maxIndex);
+
 #ifdef __cplusplus
 }
 #endif

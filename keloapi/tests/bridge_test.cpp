@@ -80,9 +80,10 @@ TEST_F(Bridge, StringOutputsAreBoundedByTheirSize) {
         });
         EXPECT_EQ(result, c.expectedResult) << c.name;
         EXPECT_EQ(std::string(buffer, c.compare), std::string(c.expected, c.compare)) << c.name;
-        if (c.expectedResult < 0)
+        if (c.expectedResult < 0) {
             EXPECT_NE(out.find("longer than the allocated destination"), std::string::npos)
                 << c.name;
+        }
     }
 }
 
