@@ -1,0 +1,40 @@
+// Finds the reversals (alternating peaks and valleys) of a stream of samples,
+// ignoring every swing not larger than the hysteresis. The state carries from
+// one block to the next, so a reversal may be confirmed in a later block than
+// the one holding its sample.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace timedomain {
+
+struct Reversal {
+    int32_t scan = 0;
+    double value = 0; // the sample at scan, widened from float
+
+    bool operator==(const Reversal&) const = default;
+};
+
+class ReversalDetector {
+  public:
+    // Confirms the reversals that this block settles. lastBlock: the data end
+    // here, so a pending candidate far enough from the last value is emitted.
+    void process(const float* values, int32_t count, double hysteresis, bool lastBlock);
+
+    // The reversals confirmed by the last call of process, in scan order.
+    const std::vector<Reversal>& reversals() const { return reversals_; }
+
+  private:
+    enum class State { NoSample, Unknown, Rising, Falling };
+
+    double valleyValue_ = 0;
+    double peakValue_ = 0;
+    int32_t valleyScan_ = 0;
+    int32_t peakScan_ = 0;
+    int32_t scanBase_ = 0;
+    State state_ = State::NoSample;
+    std::vector<Reversal> reversals_;
+};
+
+} // namespace timedomain

@@ -1,0 +1,25 @@
+package Analysis::HistDimension;
+
+# The bins of one histogram axis: N equal-width bins from LowerBound to
+# UpperBound, or, with BinType "UserDefined", the edges in BinUppers (which
+# then set the bounds and the bin count).
+
+use strict;
+use warnings;
+
+use KELO::Class;
+
+KELO::Class::declare(
+    'Analysis::HistDimension',
+    type       => 'HistDimension',
+    properties => [
+        BinType => { Type => 'STRING', Default => 'Linear', DisplayChoices => [qw(Linear UserDefined)],
+            Label => 'Bin type' },
+        LowerBound => { Type => 'DOUBLE', Default => 0,   Label => 'Lower bound' },
+        UpperBound => { Type => 'DOUBLE', Default => 100, Label => 'Upper bound' },
+        NumBins    => { Type => 'LONG',   Default => 10,  Limits => [ 1, 256 ], Label => 'Bins' },
+        BinUppers  => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Bin edges (UserDefined)' },
+    ],
+);
+
+1;

@@ -1,0 +1,43 @@
+package KELO::Analysis::TimeHistory;
+
+# The triggered time history (libZandrel), and the trigger properties that the
+# other time-domain analyses share: their engines read them, and so does the
+# trigger pre-pass that cuts their inputs down to the triggered samples.
+
+use strict;
+use warnings;
+
+use KELO::Class;
+
+# TriggerRequired: nonzero makes a missing trigger type, index or channel an
+# error. TriggerType has no default: while it is absent and no trigger is
+# required, the engines run without one.
+sub trigger_properties {
+    my (%option) = @_;
+    return (
+        TriggerRequired => { Type => 'LONG', Default => $option{required} // 0, Label => 'Trigger required' },
+        TriggerType     => { Type => 'STRING', Default => undef, Label => 'Trigger type',
+            DisplayChoices => [ @{ $option{choices} } ],
+            Description    => 'Compared without regard to case' },
+        TriggerChannelIndex => { Type => 'LONG', Default => 0, Limits => [ -1, '' ], Label => 'Trigger channel',
+            Description => 'Index in "Channels"; the trigger channel itself is not written' },
+        AddElapsedTime => { Type => 'BOOL', Default => 0, Label => 'Add an elapsed-time channel' },
+    );
+}
+
+# The pre-pass runs only while this is set and a trigger type other than "None" is given.
+sub pre_pass_properties {
+    return (
+        UseTrigger => { Type => 'BOOL', Default => 0, Label => 'Use a trigger' },
+        trigger_properties( choices => [qw(None Trigger Gate OneShot)] ),
+    );
+}
+
+KELO::Class::declare(
+    'KELO::Analysis::TimeHistory',
+    isa        => 'KELO::Analysis',
+    engine     => [ 'Zandrel', 'TimeHistoryEngine' ],
+    properties => [ trigger_properties( required => 1, choices => [qw(Trigger Gate OneShot)] ) ],
+);
+
+1;
