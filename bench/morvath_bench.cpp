@@ -1,0 +1,112 @@
+// Autopower of a long signal through Morvath's core, beside the same blocks
+// transformed by a plain FFTW real-to-complex plan and averaged by hand.
+#include "ratio_reporter.h"
+
+#include "block_spectrum_calculator.h"
+#include "time_history_data.h"
+#include "windows.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSamples = 10000000;
+constexpr uint32_t kBlock = 4096;
+constexpr uint32_t kStep = kBlock / 2;
+
+const std::vector<float>& Signal() {
+    static const std::vector<float> signal = [] {
+        std::vector<float> x(kSamples);
+        uint32_t state = 1;
+        for (uint32_t j = 0; j < kSamples; ++j) {
+            state = 1664525u * state + 1013904223u;
+            x[j] = static_cast<float>(std::sin(0.01 * j) + (state / 4294967296.0 - 0.5));
+        }
+        return x;
+    }();
+    return signal;
+}
+
+// A channel over memory: the float samples the kernel would hand over.
+class MemoryChannel : public morvath::TimeHistoryData {
+  public:
+    int32_t GetNumPoints() const override { return static_cast<int32_t>(Signal().size()); }
+    double GetSampleRate() const override { return 1000.0; }
+    double GetBaseTime() const override { return 0.0; }
+    bool GetUserMin(double&) const override { return false; }
+    bool GetUserMax(double&) const override { return false; }
+    int32_t GetNumBursts() const override { return 0; }
+    double GetBurstStartTime(int32_t) const override { return 0.0; }
+    int32_t GetBurstPreTriggerLength(int32_t) const override { return 0; }
+
+  protected:
+    int32_t BurstPoints(int32_t) const override { return -1; }
+    bool SeekData(uint32_t point) override {
+        cursor_ = point;
+        return point <= Signal().size();
+    }
+    int32_t ReadFloats(uint32_t n, float* buffer) override {
+        const uint32_t count =
+            std::min<uint32_t>(n, static_cast<uint32_t>(Signal().size()) - cursor_);
+        std::memcpy(buffer, Signal().data() + cursor_, count * sizeof(float));
+        cursor_ += count;
+        return static_cast<int32_t>(count);
+    }
+
+  private:
+    uint32_t cursor_ = 0;
+};
+
+void BM_MorvathAutoPower(benchmark::State& state) {
+    Signal();
+    for (auto _ : state) {
+        MemoryChannel channel;
+        morvath::BlockSpectrumCalculator calc(kBlock, 1, 50.0, 0, 1, 0, 0, false, 0.0, 0.0, 0);
+        bool ok = calc.Run({&channel});
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(calc.Results()[0].GetRawSpectrum()[1]);
+    }
+}
+
+void BM_PlainFftwAutoPower(benchmark::State& state) {
+    const std::vector<float>& x = Signal();
+    const std::vector<double> w = morvath::MakeWindow(1, kBlock);
+    double* in = fftw_alloc_real(kBlock);
+    fftw_complex* out = fftw_alloc_complex(kBlock / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(kBlock, in, out, FFTW_ESTIMATE);
+    std::vector<double> sum(kBlock / 2 + 1);
+    for (auto _ : state) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        uint32_t blocks = 0;
+        for (uint32_t pos = 0; pos + kBlock <= x.size(); pos += kStep, ++blocks) {
+            for (uint32_t j = 0; j < kBlock; ++j)
+                in[j] = x[pos + j] * w[j];
+            fftw_execute(plan);
+            for (uint32_t k = 0; k <= kBlock / 2; ++k)
+                sum[k] += out[k][0] * out[k][0] + out[k][1] * out[k][1];
+        }
+        const double scale = 1.0 / (blocks * (kBlock / 2.0) * (kBlock / 2.0));
+        for (double& v : sum)
+            v *= scale;
+        benchmark::DoNotOptimize(sum.data());
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
+}
+
+BENCHMARK(BM_MorvathAutoPower)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFftwAutoPower)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Goal: the core's autopower within 2x a bare real-input FFTW loop (it
+    // transforms complex blocks and reads through the channel interface).
+    return tzbench::runWithRatios(argc, argv,
+                                  {{"BM_MorvathAutoPower", "BM_PlainFftwAutoPower", 2.0}});
+}

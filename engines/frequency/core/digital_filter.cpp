@@ -1,0 +1,167 @@
+#include "digital_filter.h"
+
+#include "integer_math.h"
+
+#include <tzmath/fft.h>
+
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace morvath {
+
+DigitalFilter::DigitalFilter(int32_t passType, uint32_t order, double cutoff1, double cutoff2)
+    : order_(order), a_(order + 1, 0.0), b_(order + 1, 0.0), cutoff1_(cutoff1), cutoff2_(cutoff2),
+      passType_(passType) {}
+
+DigitalFilter::DigitalFilter(const DigitalFilter& other)
+    : order_(other.order_), a_(other.a_), b_(other.b_), cutoff1_(other.cutoff1_),
+      cutoff2_(other.cutoff2_), passType_(other.passType_) {}
+
+DigitalFilter& DigitalFilter::operator=(const DigitalFilter& other) {
+    if (this != &other) {
+        order_ = other.order_;
+        a_ = other.a_;
+        b_ = other.b_;
+        cutoff1_ = other.cutoff1_;
+        cutoff2_ = other.cutoff2_;
+        passType_ = other.passType_;
+        needsPrepare_ = true;
+        flushed_ = false;
+    }
+    return *this;
+}
+
+void DigitalFilter::Prepare() {
+    if (!needsPrepare_)
+        return;
+    inputHistory_.resize(b_.size(), 0.0);
+    outputHistory_.resize(a_.empty() ? 0 : a_.size() - 1, 0.0);
+    needsPrepare_ = false;
+    flushed_ = false;
+}
+
+double DigitalFilter::Step(double x) {
+    Prepare();
+    if (!inputHistory_.empty()) {
+        std::move_backward(inputHistory_.begin(), inputHistory_.end() - 1, inputHistory_.end());
+        inputHistory_[0] = x;
+    }
+    double acc = std::inner_product(b_.begin(), b_.end(), inputHistory_.begin(), 0.0);
+    if (!outputHistory_.empty())
+        acc -= std::inner_product(a_.begin() + 1, a_.end(), outputHistory_.begin(), 0.0);
+    const double y = acc / a_[0];
+    if (!outputHistory_.empty()) {
+        std::move_backward(outputHistory_.begin(), outputHistory_.end() - 1, outputHistory_.end());
+        outputHistory_[0] = y;
+    }
+    return y;
+}
+
+std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
+    std::vector<double> y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = Step(x[i]);
+    return y;
+}
+
+std::vector<double> DigitalFilter::Flush() {
+    flushed_ = true;
+    return {};
+}
+
+void DigitalFilter::Reset() {
+    needsPrepare_ = true;
+    std::fill(inputHistory_.begin(), inputHistory_.end(), 0.0);
+    std::fill(outputHistory_.begin(), outputHistory_.end(), 0.0);
+}
+
+bool DigitalFilter::CheckCutoffs() {
+    if (passType_ == 2 || passType_ == 3) {
+        if (cutoff1_ > cutoff2_)
+            std::swap(cutoff1_, cutoff2_);
+        if (cutoff1_ == cutoff2_)
+            cutoff2_ += DBL_EPSILON;
+        return 0.0 < cutoff1_ && cutoff2_ < 1.0;
+    }
+    return 0.0 < cutoff1_ && cutoff1_ < 1.0;
+}
+
+ComplexVector FrequencyResponse(const std::vector<double>& a, const std::vector<double>& b,
+                                uint32_t n) {
+    if (a.empty() || b.empty() || n == 0)
+        return {};
+    const std::size_t longest = std::max(a.size(), b.size());
+    // The FFT length must hold both vectors and be a multiple of 2n, so that
+    // its bins include the n wanted frequencies.
+    uint64_t size = 2ull * n;
+    uint64_t stride = 1;
+    if (size < longest) {
+        const uint64_t e = LeastCommonMultiple(n, static_cast<uint32_t>(longest));
+        size = 2 * e;
+        stride = e / n;
+    }
+    ComplexVector pa(size), pb(size);
+    std::copy(a.begin(), a.end(), pa.begin());
+    std::copy(b.begin(), b.end(), pb.begin());
+    tzmath::ComplexFft fft(size);
+    const ComplexVector fa = fft.fourier(pa);
+    const ComplexVector fb = fft.fourier(pb);
+    ComplexVector h(n);
+    for (uint32_t k = 0; k < n; ++k)
+        h[k] = fb[k * stride] / fa[k * stride];
+    return h;
+}
+
+ComplexVector Roots(const std::vector<double>& c) {
+    if (c.size() < 2)
+        return {};
+    const Eigen::Index m = static_cast<Eigen::Index>(c.size() - 1);
+    tzmath::ComplexMatrix companion = tzmath::ComplexMatrix::Zero(m, m);
+    for (Eigen::Index j = 0; j < m; ++j)
+        companion(0, j) = -c[j + 1] / c[0];
+    for (Eigen::Index i = 0; i + 1 < m; ++i)
+        companion(i + 1, i) = 1.0;
+    return tzmath::eigenValues(companion);
+}
+
+bool IsStablePolynomial(const std::vector<double>& a) {
+    double largest = 0.0;
+    for (const Complex& r : Roots(a))
+        largest = std::max(largest, std::abs(r));
+    return largest < 1.0;
+}
+
+double PolyVal(const std::vector<double>& c, double x) {
+    double sum = 0.0;
+    const std::size_t m = c.empty() ? 0 : c.size() - 1;
+    for (std::size_t i = 0; i < c.size(); ++i)
+        sum += c[i] * std::pow(x, static_cast<double>(m - i));
+    return sum;
+}
+
+Complex PolyValComplex(const std::vector<double>& c, Complex z) {
+    Complex sum = 0.0;
+    const std::size_t m = c.empty() ? 0 : c.size() - 1;
+    for (std::size_t i = 0; i < c.size(); ++i)
+        sum += c[i] * std::pow(z, static_cast<double>(m - i));
+    return sum;
+}
+
+ComplexVector PolyFromRoots(const ComplexVector& r) {
+    ComplexVector c(r.size() + 1, Complex(0.0, 0.0));
+    c[0] = 1.0;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        for (std::size_t j = i + 1; j >= 1; --j)
+            c[j] -= r[i] * c[j - 1];
+    return c;
+}
+
+ComplexVector CharacteristicPolynomial(const tzmath::ComplexMatrix& m) {
+    if (m.rows() == 1)
+        return {Complex(1.0, 0.0), -m(0, 0)};
+    return PolyFromRoots(tzmath::eigenValues(m));
+}
+
+} // namespace morvath

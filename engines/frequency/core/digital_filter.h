@@ -1,0 +1,78 @@
+// A rational transfer function b(z)/a(z) with the running state that filters a
+// long signal block by block, and the polynomial routines the designs share.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include <tzmath/linalg.h>
+
+namespace morvath {
+
+using Complex = std::complex<double>;
+using ComplexVector = std::vector<Complex>;
+
+class DigitalFilter {
+  public:
+    // passType: 0 LowPass, 1 HighPass, 2 BandPass, 3 BandStop, 4 none.
+    DigitalFilter(int32_t passType, uint32_t order, double cutoff1, double cutoff2);
+    DigitalFilter(const DigitalFilter& other);
+    DigitalFilter& operator=(const DigitalFilter& other);
+    virtual ~DigitalFilter() = default;
+
+    virtual bool Design() = 0;
+    virtual bool IsStable() const = 0;
+    // Filter the next block of the signal; an empty block changes nothing.
+    virtual std::vector<double> FilterBlock(const std::vector<double>& x);
+    // The tail of the signal after its last block (none for a recursive filter).
+    virtual std::vector<double> Flush();
+    // Zero state; the coefficients stay.
+    virtual void Reset();
+
+    double Step(double x);
+
+    uint32_t Order() const { return order_; }
+    int32_t PassType() const { return passType_; }
+    double Cutoff1() const { return cutoff1_; }
+    double Cutoff2() const { return cutoff2_; }
+    std::vector<double> Denominator() const { return a_; }
+    std::vector<double> Numerator() const { return b_; }
+
+  protected:
+    void Prepare();
+    bool NeedsPrepare() const { return needsPrepare_; }
+    bool Flushed() const { return flushed_; }
+    void SetFlushed() { flushed_ = true; }
+    // Swaps band cutoffs into order and checks the range; false when invalid.
+    bool CheckCutoffs();
+
+    uint32_t order_;
+    std::vector<double> a_;
+    std::vector<double> b_;
+    double cutoff1_;
+    double cutoff2_;
+    int32_t passType_;
+
+  private:
+    std::vector<double> inputHistory_;
+    std::vector<double> outputHistory_;
+    bool flushed_ = false;
+    bool needsPrepare_ = true;
+};
+
+// The response of b(z)/a(z) at n frequencies k/(2n) of the sampling rate,
+// k = 0 .. n-1; empty when a or b is empty or n is 0.
+ComplexVector FrequencyResponse(const std::vector<double>& a, const std::vector<double>& b,
+                                uint32_t n);
+// Roots of c[0] z^m + ... + c[m] (eigenvalues of the companion matrix).
+ComplexVector Roots(const std::vector<double>& c);
+// Every root strictly inside the unit circle.
+bool IsStablePolynomial(const std::vector<double>& a);
+double PolyVal(const std::vector<double>& c, double x);
+Complex PolyValComplex(const std::vector<double>& c, Complex z);
+// Coefficients of the monic polynomial with roots r (highest power first).
+ComplexVector PolyFromRoots(const ComplexVector& r);
+ComplexVector CharacteristicPolynomial(const tzmath::ComplexMatrix& m);
+
+} // namespace morvath

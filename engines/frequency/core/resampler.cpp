@@ -1,0 +1,214 @@
+#include "resampler.h"
+
+#include "windows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace morvath {
+
+PolyphaseResampler::PolyphaseResampler(double ratio, uint32_t phases, uint32_t order,
+                                       int32_t window, uint32_t antiAliasOrder,
+                                       int32_t antiAliasWindow)
+    : FirFilter(0, order, 1.0, 1.0, window), ratio_(ratio), phases_(phases), taps_(order),
+      antiAliasOrder_(antiAliasOrder), antiAliasWindow_(antiAliasWindow) {}
+
+bool PolyphaseResampler::Design() {
+    if (!(ratio_ > 0.0) || phases_ < ratio_)
+        return false;
+    if (ratio_ < 1.0) {
+        uint32_t a = static_cast<uint32_t>((1.0 / ratio_ - 1.0) * antiAliasOrder_);
+        a = std::max<uint32_t>(a, 30);
+        if (a % 2 == 1)
+            ++a;
+        antiAliasOrder_ = a;
+        antiAlias_ = std::make_unique<FirFilter>(0, a, 0.9 * ratio_, 1.0, antiAliasWindow_);
+        if (!antiAlias_->Design())
+            return false;
+    } else {
+        antiAliasOrder_ = 0;
+        antiAlias_.reset();
+    }
+    if (taps_ % 2 == 1)
+        ++taps_;
+    a_.assign(1, 1.0);
+    const uint64_t n = static_cast<uint64_t>(taps_) * phases_ + 1;
+    const uint64_t h = n / 2;
+    std::vector<double> w = MakeWindow(Window(), static_cast<uint32_t>(n));
+    const double peak = *std::max_element(w.begin(), w.end());
+    std::vector<double> p(n, 0.0);
+    p[h] = 1.0;
+    for (uint64_t k = 1; k <= h; ++k) {
+        const double x = std::numbers::pi * static_cast<double>(k) / phases_;
+        const double s = std::sin(x) / x;
+        p[h + k] = s;
+        p[h - k] = s;
+    }
+    for (uint64_t i = 0; i < n; ++i)
+        p[i] *= w[i] / peak;
+    bank_.assign(phases_, std::vector<double>(taps_));
+    for (uint32_t j = 0; j < phases_; ++j)
+        for (uint32_t m = 0; m < taps_; ++m)
+            bank_[j][m] = p[static_cast<uint64_t>(m) * phases_ + j];
+    combined_.assign(phases_, {});
+    return true;
+}
+
+bool PolyphaseResampler::IsStable() const {
+    return bank_.size() == phases_ && !bank_.empty() && bank_[0].size() == taps_;
+}
+
+uint32_t PolyphaseResampler::PhaseOf(uint64_t k) const {
+    const double step = phases_ / ratio_;
+    return static_cast<uint32_t>(static_cast<uint64_t>(std::floor(k * step + 0.5)) % phases_);
+}
+
+const std::vector<double>& PolyphaseResampler::Taps(uint32_t phase) {
+    if (!antiAlias_)
+        return bank_[phase];
+    std::vector<double>& g = combined_[phase];
+    if (g.empty()) {
+        const std::vector<double> a = antiAlias_->Numerator();
+        const std::vector<double>& row = bank_[phase];
+        g.assign(a.size() + row.size() - 1, 0.0);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            for (std::size_t j = 0; j < a.size(); ++j)
+                g[i + j] += row[i] * a[j];
+    }
+    return g;
+}
+
+std::vector<double> PolyphaseResampler::FilterBlock(const std::vector<double>& x) {
+    std::vector<double> buf;
+    if (!started_) {
+        started_ = true;
+        Prepare();
+        // Leading zeros centre the interpolation window on the first sample,
+        // so the output is not delayed.
+        buf.assign((antiAliasOrder_ + taps_) / 2 - 1, 0.0);
+    } else {
+        buf = carry_;
+    }
+    buf.insert(buf.end(), x.begin(), x.end());
+
+    const uint64_t span = antiAliasOrder_ + taps_;
+    std::vector<double> out;
+    uint64_t v = 0;
+    for (uint64_t p = 0;; ++p) {
+        const uint64_t k = produced_ + p;
+        const double position = static_cast<double>(k) / ratio_ - static_cast<double>(consumed_);
+        v = position > 0.0 ? static_cast<uint64_t>(position) : 0;
+        if (buf.size() < span + v)
+            break;
+        const std::vector<double>& g = Taps(PhaseOf(k));
+        const std::size_t length = g.size();
+        // out = sum of g[i] * buf[v + span - 1 - i]
+        const double* base = buf.data() + v + span - 1;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < length; ++i)
+            sum += g[i] * base[-static_cast<std::ptrdiff_t>(i)];
+        out.push_back(sum);
+    }
+    produced_ += out.size();
+    v = std::min<uint64_t>(v, buf.size());
+    consumed_ += v;
+    carry_.assign(buf.begin() + static_cast<std::ptrdiff_t>(v), buf.end());
+    return out;
+}
+
+std::vector<double> PolyphaseResampler::Flush() {
+    if (Flushed())
+        return {};
+    std::vector<double> tail = FilterBlock(std::vector<double>((antiAliasOrder_ + taps_) / 2, 0.0));
+    SetFlushed();
+    return tail;
+}
+
+void PolyphaseResampler::Reset() {
+    DigitalFilter::Reset();
+    carry_.clear();
+    produced_ = 0;
+    consumed_ = 0;
+    started_ = false;
+}
+
+bool Resampler::PrepareResampler() {
+    const double rate = input_.GetSampleRate();
+    if (rate == 0.0 || !std::isfinite(rate))
+        return false;
+    const double ratio = newRate_ / rate;
+    if (!(ratio <= 16.00001 && ratio >= 0.04999))
+        return false;
+    if (!polyphase_)
+        polyphase_ = std::make_unique<PolyphaseResampler>(ratio);
+    return polyphase_->Design();
+}
+
+int32_t Resampler::OutputBurstLength(int32_t i) const {
+    return static_cast<int32_t>(input_.GetBurstLength(i) * newRate_ / input_.GetSampleRate());
+}
+
+std::vector<double> Resampler::ReadProcessedBlock(uint32_t n) {
+    std::vector<double> c = input_.ReadNext(n);
+    if (c.empty()) {
+        std::vector<double> tail = polyphase_->Flush();
+        polyphase_->Reset();
+        return tail;
+    }
+    std::vector<double> y = polyphase_->FilterBlock(c);
+    if (c.size() < n) {
+        std::vector<double> tail = polyphase_->Flush();
+        y.insert(y.end(), tail.begin(), tail.end());
+        polyphase_->Reset();
+    }
+    return y;
+}
+
+bool Resampler::Run(OutputWriter& writer) {
+    if (!polyphase_ && !PrepareResampler())
+        return false;
+    if (!CreateOutputChannel(writer, 'r'))
+        return false;
+    if (newRate_ == 0.0)
+        newRate_ = 1.0;
+    if (!SetTimeScale(writer, newRate_) || !SetupOutput(writer))
+        return false;
+    const double rate = input_.GetSampleRate();
+    const int32_t bursts = input_.GetNumBursts();
+    int64_t points = static_cast<int64_t>(input_.GetNumPoints() * newRate_ / rate) +
+                     std::max<int32_t>(bursts, 0);
+    if (bursts > 1)
+        points = 0;
+    if (!writer.WriteHeader(static_cast<int32_t>(points))) {
+        writer.Close();
+        return false;
+    }
+    if (bursts > 1) {
+        for (int32_t i = 0; i < bursts; ++i) {
+            const int32_t n = OutputBurstLength(i) + 1;
+            writer.AddOutputBurst(input_.GetBurstStartTime(i), n,
+                                  input_.GetBurstPreTriggerLength(i));
+            points += n;
+        }
+        if (!writer.SeekOutput(0)) {
+            writer.Close();
+            return false;
+        }
+    }
+    uint32_t blockSize = 8192;
+    if (newRate_ / rate > 1.0)
+        blockSize = static_cast<uint32_t>(rate / newRate_ * 8192);
+    int64_t written = 0;
+    if (!Stream(writer, blockSize, static_cast<double>(points), false, written))
+        return false;
+    // The tail and the stop rule make the count differ by a few points from
+    // the estimate in the header: the channel records what was written.
+    if (written != points && !writer.SetWrittenPoints(static_cast<int32_t>(written))) {
+        writer.Close();
+        return false;
+    }
+    return FinishOutput(writer);
+}
+
+} // namespace morvath

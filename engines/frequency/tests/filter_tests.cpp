@@ -1,0 +1,257 @@
+#include "butterworth_filter.h"
+#include "codes.h"
+#include "custom_filter.h"
+#include "filter_design.h"
+#include "fir_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace morvath;
+
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tol) << "index " << i;
+}
+
+TEST(Butterworth, WorkedLowPassDesigns) {
+    ButterworthFilter first(kLowPass, 1, 0.5, 0.0);
+    ASSERT_TRUE(first.Design());
+    ExpectNear(first.Numerator(), {0.5, 0.5}, 1e-14);
+    ExpectNear(first.Denominator(), {1.0, 0.0}, 1e-14);
+    ButterworthFilter second(kLowPass, 2, 0.5, 0.0);
+    ASSERT_TRUE(second.Design());
+    ExpectNear(second.Numerator(), {0.29289321881345, 0.58578643762690, 0.29289321881345}, 1e-12);
+    ExpectNear(second.Denominator(), {1.0, 0.0, 0.17157287525381}, 1e-12);
+    EXPECT_TRUE(second.IsStable());
+}
+
+TEST(Butterworth, BandCutoffsAreOrderedAndSeparated) {
+    ButterworthFilter swapped(kBandPass, 3, 0.6, 0.2);
+    ButterworthFilter ordered(kBandPass, 3, 0.2, 0.6);
+    ASSERT_TRUE(swapped.Design());
+    ASSERT_TRUE(ordered.Design());
+    EXPECT_EQ(swapped.Numerator().size(), 7u);
+    ExpectNear(swapped.Numerator(), ordered.Numerator(), 1e-15);
+    ExpectNear(swapped.Denominator(), ordered.Denominator(), 1e-15);
+    ButterworthFilter equal(kBandPass, 1, 0.3, 0.3);
+    ASSERT_TRUE(equal.Design());
+    EXPECT_EQ(equal.Cutoff2(), 0.3 + DBL_EPSILON);
+}
+
+TEST(Butterworth, CutoffsOutOfRangeFail) {
+    for (double cutoff : {0.0, 1.0, -0.1, 1.5}) {
+        ButterworthFilter f(kLowPass, 2, cutoff, 0.0);
+        EXPECT_FALSE(f.Design()) << cutoff;
+        EXPECT_EQ(f.Numerator(), std::vector<double>(3, 0.0));
+    }
+    ButterworthFilter band(kBandStop, 2, 0.2, 1.0);
+    EXPECT_FALSE(band.Design());
+}
+
+TEST(Butterworth, ComplexPairOrdering) {
+    ComplexVector x{Complex(1, 2), 0.5, Complex(1, -2), -1.0};
+    ASSERT_TRUE(ComplexPair(x));
+    EXPECT_EQ(x, (ComplexVector{Complex(1, 2), Complex(1, -2), -1.0, 0.5}));
+    ComplexVector odd{Complex(1, 2), 0.5};
+    EXPECT_FALSE(ComplexPair(odd));
+    EXPECT_EQ(odd.size(), 2u);
+    ComplexVector empty;
+    EXPECT_FALSE(ComplexPair(empty));
+}
+
+TEST(Polynomials, StabilityRootsAndEvaluation) {
+    EXPECT_TRUE(IsStablePolynomial({1.0, -0.5}));
+    EXPECT_FALSE(IsStablePolynomial({1.0, -1.0}));
+    EXPECT_EQ(PolyFromRoots({}), (ComplexVector{1.0}));
+    EXPECT_EQ(PolyFromRoots({2.0}), (ComplexVector{1.0, -2.0}));
+    EXPECT_EQ(PolyFromRoots({1.0, 2.0}), (ComplexVector{1.0, -3.0, 2.0}));
+    EXPECT_DOUBLE_EQ(PolyVal({1.0, -3.0, 2.0}, 3.0), 2.0);
+    EXPECT_NEAR(std::abs(PolyValComplex({1.0, 0.0, 1.0}, Complex(0.0, 1.0))), 0.0, 1e-15);
+}
+
+TEST(FrequencyResponse, IdentityAndLongFilters) {
+    ComplexVector unit = FrequencyResponse({1.0}, {1.0}, 200);
+    ASSERT_EQ(unit.size(), 200u);
+    for (const Complex& v : unit)
+        EXPECT_EQ(v, Complex(1.0, 0.0));
+    EXPECT_TRUE(FrequencyResponse({}, {1.0}, 200).empty());
+
+    // A 1001-tap delay needs the longer transform and still gives the same
+    // 200 frequencies: |H| = 1 and phase -1000 * pi * k / 200.
+    std::vector<double> delay(1001, 0.0);
+    delay[1000] = 1.0;
+    ComplexVector h = FrequencyResponse({1.0}, delay, 200);
+    ASSERT_EQ(h.size(), 200u);
+    for (uint32_t k = 0; k < 200; ++k) {
+        Complex want = std::exp(Complex(0.0, -1000.0 * M_PI * k / 200.0));
+        EXPECT_NEAR(std::abs(h[k] - want), 0.0, 1e-9) << k;
+    }
+}
+
+TEST(DigitalFilter, StateAndReset) {
+    CustomFilter f({1.0, -0.5}, {1.0});
+    EXPECT_EQ(f.FilterBlock({1.0, 0.0, 0.0}), (std::vector<double>{1.0, 0.5, 0.25}));
+    EXPECT_TRUE(f.FilterBlock({}).empty());
+    EXPECT_EQ(f.FilterBlock({0.0}), (std::vector<double>{0.125}));
+    f.Reset();
+    EXPECT_EQ(f.FilterBlock({0.0}), (std::vector<double>{0.0}));
+    CustomFilter pass;
+    EXPECT_EQ(pass.FilterBlock({3.0, -1.0}), (std::vector<double>{3.0, -1.0}));
+    EXPECT_TRUE(pass.IsStable());
+}
+
+TEST(Fir, WorkedLowPassTaps) {
+    FirFilter f(kLowPass, 4, 0.5, 0.0, kUniform);
+    ASSERT_TRUE(f.Design());
+    std::vector<double> b = f.Numerator();
+    const double scale = 1.0 / (0.5 + 2.0 / M_PI);
+    ExpectNear(b, {0.0, scale / M_PI, 0.5 * scale, scale / M_PI, 0.0}, 1e-15);
+    EXPECT_NEAR(b[1], 0.2800, 1e-4);
+    EXPECT_NEAR(b[2], 0.4399, 1e-4);
+    EXPECT_EQ(f.Denominator(), std::vector<double>{1.0});
+}
+
+TEST(Fir, TapCountRules) {
+    FirFilter high(kHighPass, 3, 0.5, 0.0, kHanning);
+    ASSERT_TRUE(high.Design());
+    EXPECT_EQ(high.Order(), 4u);
+    EXPECT_EQ(high.Numerator().size(), 5u);
+    EXPECT_NEAR(std::abs(PolyVal(high.Numerator(), -1.0)), 1.0, 1e-15);
+    FirFilter low(kLowPass, 3, 0.5, 0.0, kUniform);
+    ASSERT_TRUE(low.Design());
+    EXPECT_EQ(low.Numerator().size(), 4u);
+    FirFilter band(kBandPass, 20, 0.2, 0.4, kHamming);
+    ASSERT_TRUE(band.Design());
+    EXPECT_NEAR(std::abs(PolyValComplex(band.Numerator(), std::exp(Complex(0.0, M_PI * 0.3)))), 1.0,
+                1e-14);
+}
+
+TEST(Fir, BlockFilteringRemovesTheDelay) {
+    FirFilter f(kLowPass, 4, 0.5, 0.0, kUniform);
+    ASSERT_TRUE(f.Design());
+    std::vector<double> x(50, 1.0);
+    std::vector<double> y = f.FilterBlock(x);
+    std::vector<double> tail = f.Flush();
+    EXPECT_EQ(y.size() + tail.size(), 50u);
+    EXPECT_TRUE(f.Flush().empty());
+    // A constant passes with unit gain once the window is inside the signal.
+    EXPECT_NEAR(y[10], 1.0, 1e-15);
+
+    // A first block shorter than the delay is swallowed, not read past.
+    FirFilter longer(kLowPass, 40, 0.3, 0.0, kHanning);
+    ASSERT_TRUE(longer.Design());
+    std::vector<double> first = longer.FilterBlock({1.0, 1.0, 1.0});
+    std::vector<double> second = longer.FilterBlock(std::vector<double>(30, 1.0));
+    std::vector<double> end = longer.Flush();
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(first.size() + second.size() + end.size(), 33u);
+}
+
+class CoefficientFile : public ::testing::Test {
+  protected:
+    std::string Write(const std::string& text) {
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("morvath_coeff_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::ofstream(path_, std::ios::binary) << text;
+        return path_.string();
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+    std::filesystem::path path_;
+    std::vector<double> a, b;
+};
+
+TEST_F(CoefficientFile, VersionTwoLayout) {
+    ASSERT_TRUE(ReadFilterCoefficientFile(
+        Write(
+            "FilterCoeffFile, Version 2.0\r\n{\r\nDesc=\r\na=[1 -0.5];\r\nb=[0.25 0.25];\r\n}\r\n"),
+        a, b));
+    EXPECT_EQ(a, (std::vector<double>{1.0, -0.5}));
+    EXPECT_EQ(b, (std::vector<double>{0.25, 0.25}));
+    EXPECT_TRUE(CustomFilter(a, b).IsStable());
+}
+
+TEST_F(CoefficientFile, ListsMaySpanLines) {
+    ASSERT_TRUE(ReadFilterCoefficientFile(
+        Write("FilterCoeffFile, Version 2.0\n{\nDesc=x\na=[1\n-0.5\n0.2];\nb=[1];\n"), a, b));
+    EXPECT_EQ(a, (std::vector<double>{1.0, -0.5, 0.2}));
+    EXPECT_EQ(b, (std::vector<double>{1.0}));
+}
+
+TEST_F(CoefficientFile, BareListLayout) {
+    ASSERT_TRUE(ReadFilterCoefficientFile(Write("5 0 0 0 1 2 3 4 5\n"), a, b));
+    EXPECT_EQ(a, (std::vector<double>{1.0}));
+    EXPECT_EQ(b, (std::vector<double>{1.0, 2.0, 3.0, 4.0, 5.0}));
+}
+
+TEST_F(CoefficientFile, MalformedFilesAreRefused) {
+    const char* bad[] = {
+        "FilterCoeffFile, Version 2.0\nnot a brace\nDesc=\na=[1];\nb=[1];\n",
+        "FilterCoeffFile, Version 2.0\n{\nDescription\na=[1];\nb=[1];\n",
+        "FilterCoeffFile, Version 2.0\n{\nDesc=\nb=[1];\na=[1];\n",
+        "FilterCoeffFile, Version 2.0\n{\nDesc=\na=[0 1];\nb=[1];\n", // a[0] = 0
+        "0 0 0 0\n",
+        "3 0 0 0 1 2\n", // fewer values than counted
+        "2.5 0 0 0 1 2\n",
+        "1e9 0 0 0 1\n", // beyond the bound
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(ReadFilterCoefficientFile(Write(text), a, b)) << text;
+    EXPECT_FALSE(ReadFilterCoefficientFile("", a, b));
+    EXPECT_FALSE(ReadFilterCoefficientFile("/nonexistent/morvath/file", a, b));
+}
+
+TEST(Preview, StatusesAndValues) {
+    std::vector<float> mag(200, 7.0f), phase(200, 7.0f);
+    EXPECT_EQ(Preview(0.2, 0.0, 4, kButterworth, kLowPass, 0, mag.data(), phase.data(), 200), 1);
+    EXPECT_NEAR(mag[0], 0.0f, 1e-4);
+    // Cutoff 0.2 of Nyquist is point 40: the -3 dB point.
+    EXPECT_NEAR(mag[40], -3.0103f, 1e-3);
+
+    EXPECT_EQ(Preview(1.0, 0.0, 4, kButterworth, kLowPass, 0, mag.data(), phase.data(), 200), 0);
+    EXPECT_EQ(mag[5], 0.0f); // zero-filled
+    EXPECT_EQ(Preview(0.2, 0.0, 4, kCustom, kLowPass, 0, mag.data(), phase.data(), 200), 0);
+
+    EXPECT_EQ(Preview(0.2, 0.0, 4, 5, kLowPass, 0, mag.data(), phase.data(), 200), 1);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(mag[i], 0.0f);
+        EXPECT_EQ(phase[i], 0.0f);
+    }
+}
+
+TEST(Preview, AdjustedAsTheFilteringWillRun) {
+    std::vector<float> mag(200), phase(200);
+    ASSERT_EQ(Preview(0.2, 0.0, 3, kFir, kLowPass, kHanning, mag.data(), phase.data(), 200), 1);
+    AdjustPreviewForFiltering(kFir, kLowPass, 3, false, mag.data(), phase.data(), 200);
+    EXPECT_EQ(phase[0], 0.0f);
+    EXPECT_NEAR(phase[199], -90.0f, 1e-4);
+    ASSERT_EQ(Preview(0.2, 0.0, 3, kFir, kHighPass, kHanning, mag.data(), phase.data(), 200), 1);
+    AdjustPreviewForFiltering(kFir, kHighPass, 3, false, mag.data(), phase.data(), 200);
+    EXPECT_EQ(phase[199], 0.0f); // raised to order 4: a whole-sample delay
+
+    ASSERT_EQ(Preview(0.2, 0.0, 4, kButterworth, kLowPass, 0, mag.data(), phase.data(), 200), 1);
+    const float before = mag[40];
+    AdjustPreviewForFiltering(kButterworth, kLowPass, 4, true, mag.data(), phase.data(), 200);
+    EXPECT_NEAR(before, -3.0103f, 1e-3);
+    EXPECT_NEAR(mag[40], -6.0206f, 2e-3);
+    EXPECT_EQ(phase[40], 0.0f);
+}
+
+TEST(Preview, UnstableDesignReportsMinusOne) {
+    // A very narrow high-order low-pass has poles that round onto or outside
+    // the unit circle.
+    std::vector<float> mag(200), phase(200);
+    EXPECT_EQ(Preview(0.0005, 0.0, 60, kButterworth, kLowPass, 0, mag.data(), phase.data(), 200),
+              -1);
+}
+
+} // namespace

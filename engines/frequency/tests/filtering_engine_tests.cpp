@@ -1,0 +1,113 @@
+#include "butterworth_filter.h"
+#include "codes.h"
+#include "filtering_engine.h"
+#include "memory_channels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace morvath;
+using morvath_test::MemoryChannel;
+using morvath_test::MemoryWriter;
+
+std::vector<double> Signal(std::size_t n) {
+    std::vector<double> x(n);
+    for (std::size_t j = 0; j < n; ++j)
+        x[j] = std::sin(0.01 * j) + 0.5 * std::sin(0.9 * j);
+    return x;
+}
+
+TEST(FilteringEngine, ForwardPassBlocksKeywordsAndLength) {
+    MemoryChannel input(Signal(20000), 1000.0);
+    input.SetName("Accel1");
+    input.baseTime_ = 12.5;
+    FilterDesign design(kButterworth, kBandPass, 2, 0.1, 0.3, 0);
+    ASSERT_TRUE(design.Design());
+    FilteringEngine engine(input, design);
+    MemoryWriter writer;
+    ASSERT_TRUE(engine.Run(writer));
+    const auto& out = writer.channels.at(0);
+    EXPECT_EQ(out.type, "TIMHIS");
+    EXPECT_EQ(out.name, "Accel1.f");
+    EXPECT_EQ(out.xStart, 12.5);
+    EXPECT_EQ(out.sampleRate, 1000.0);
+    EXPECT_EQ(out.headerPoints, 20000);
+    EXPECT_EQ(out.data.size(), 20000u);
+    EXPECT_EQ(out.blockSizes, (std::vector<uint32_t>{8192, 8192, 3616}));
+    EXPECT_EQ(out.Keyword("FILT_FiltType"), "Butterworth");
+    EXPECT_EQ(out.Keyword("FILT_PassType"), "BandPass");
+    EXPECT_EQ(out.Keyword("FILT_Order"), "2");
+    EXPECT_EQ(out.Keyword("FILT_WinType"), "<missing>");
+    EXPECT_EQ(out.Keyword("FILT_Cutoff1"), "0.1");
+    // A cutoff is a fraction of Nyquist: 0.1 at 1000 samples/s is 50 Hz.
+    EXPECT_EQ(out.Keyword("FILT_Cutoff1_Hz"), "50.");
+    EXPECT_EQ(out.Keyword("FILT_Cutoff2_Hz"), "150.");
+}
+
+TEST(FilteringEngine, FirKeywordsAndSameLength) {
+    MemoryChannel input(Signal(1001), 200.0);
+    FilterDesign design(kFir, kLowPass, 4, 0.5, 0.0, kHanning);
+    ASSERT_TRUE(design.Design());
+    FilteringEngine engine(input, design);
+    MemoryWriter writer;
+    ASSERT_TRUE(engine.Run(writer));
+    const auto& out = writer.channels[0];
+    EXPECT_EQ(out.data.size(), 1001u);
+    EXPECT_EQ(out.Keyword("FILT_WinType"), "Hanning");
+    EXPECT_EQ(out.Keyword("FILT_Cutoff2"), "<missing>");
+    EXPECT_EQ(out.Keyword("FILT_FiltType"), "FIR");
+}
+
+TEST(FilteringEngine, ZeroRateFailsBeforeData) {
+    MemoryChannel input(Signal(100), 0.0);
+    FilterDesign design(kButterworth, kLowPass, 2, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    FilteringEngine engine(input, design);
+    MemoryWriter writer;
+    EXPECT_FALSE(engine.Run(writer));
+    EXPECT_TRUE(writer.channels[0].data.empty());
+}
+
+TEST(FilteringEngine, StopEndsThePass) {
+    MemoryChannel input(Signal(20000), 1000.0);
+    FilterDesign design(kButterworth, kLowPass, 2, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    FilteringEngine engine(input, design);
+    engine.SetProgressCallback([](double) { return 0; });
+    MemoryWriter writer;
+    EXPECT_FALSE(engine.Run(writer));
+    EXPECT_EQ(writer.channels[0].data.size(), 8192u);
+}
+
+TEST(FilteringEngine, BackwardPassPrefillsThenWritesFromTheEnd) {
+    // The forward result, reopened as a channel, is filtered backwards.
+    MemoryChannel input(Signal(20000), 1000.0);
+    input.SetName("Accel1");
+    FilterDesign design(kButterworth, kLowPass, 2, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    MemoryWriter temporary;
+    FilteringEngine forward(input, design);
+    ASSERT_TRUE(forward.Run(temporary));
+    MemoryChannel reopened(temporary.channels[0].data, 1000.0);
+    reopened.SetName(temporary.channels[0].name);
+    FilteringEngine backward(reopened, design);
+    MemoryWriter output;
+    ASSERT_TRUE(backward.RunBackward(output));
+    const auto& out = output.channels[0];
+    EXPECT_EQ(out.name, "Accel1.f.f");
+    EXPECT_EQ(out.blockSizes, (std::vector<uint32_t>{3616, 8192, 8192, 8192, 8192, 3616}));
+    EXPECT_EQ(out.data.size(), 20000u);
+    // The range covers the filtered values only, not the placeholder zeros.
+    double lo = out.data[0], hi = out.data[0];
+    for (double v : out.data) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_EQ(out.minValue, lo);
+    EXPECT_EQ(out.maxValue, hi);
+}
+
+} // namespace
