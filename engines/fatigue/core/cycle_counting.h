@@ -1,0 +1,64 @@
+// The rainflow counting pass over a time history: values in wrap-around order
+// through the reversal detector into the rainflow counter, closed cycles into
+// the cycle histogram.
+#pragma once
+
+#include "histogram.h"
+#include "input_history.h"
+#include "progress_sink.h"
+#include "rainflow.h"
+
+#include <cmath>
+
+namespace fatigue {
+
+// Drives one pass and calls onEvent(counter) after every ContinueRainflow. The
+// reversal that ends the data reaches the counter twice, the second time with
+// the last-pass flag, so the counter pushes its open point and closes what it
+// can. Data that end before the detector has seen a reversal (a flat history)
+// end the pass with nothing counted.
+template <class OnEvent>
+void RunRainflowPass(cls_datachan& reader, cls_RF& counter, ProgressSink& progress,
+                     OnEvent&& onEvent) {
+    const double toDeliver = reader.valuesToDeliver > 0 ? reader.valuesToDeliver : 1;
+    const double percentScale = 100.0 / toDeliver;
+    long lastPercent = 0;
+    float value = 0;
+    do {
+        counter.lastPass = counter.endFlag;
+        if (!counter.endFlag) {
+            do {
+                counter.endFlag = reader.NoMoreWrapAround(value);
+                counter.DetectPV(value);
+                long percent = std::lround(reader.valuesDelivered * percentScale);
+                if (percent != lastPercent) {
+                    progress.Update(reader.valuesDelivered, toDeliver);
+                    lastPercent = percent;
+                }
+                if (counter.endFlag && !counter.found)
+                    return;
+            } while (!counter.found);
+        }
+        const float reversal = counter.reversalValue;
+        bool again;
+        do {
+            again = counter.ContinueRainflow(reversal);
+            onEvent(counter);
+        } while (again);
+    } while (!counter.lastPass);
+}
+
+// Range bin (1..rows) of a cycle range.
+inline int32_t RangeBin(double range, double width, int32_t rows) {
+    if (!(width > 0))
+        return 1;
+    double bin = std::trunc(range / width) + 1;
+    return bin < 1 ? 1 : bin > rows ? rows : static_cast<int32_t>(bin);
+}
+
+// Sets the bin values of both histograms from the reader's extremes and counts
+// the reader's history into the cycle histogram. Always true.
+bool CountCycles(cls_datachan& reader, cls_histogram& cycles, cls_histogram& damage,
+                 ProgressSink& progress = SilentProgress());
+
+} // namespace fatigue

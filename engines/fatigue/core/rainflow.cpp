@@ -1,0 +1,251 @@
+#include "rainflow.h"
+
+namespace fatigue {
+
+void cls_PV::InitPV(float gateValue) {
+    pvState = PV_First_Point;
+    endFlag = false;
+    pointCount = 0;
+    pvGate = gateValue;
+}
+
+void cls_PV::Report(bool peak, float value, int32_t index) {
+    found = true;
+    isPeak = peak;
+    reversalValue = value;
+    reversalIndex = index;
+}
+
+void cls_PV::DetectPV(float x) {
+    if (endFlag && pvState == PV_Find_V) {
+        Report(false, valleyCandidate, valleyCandidateIndex);
+        return;
+    }
+    if (endFlag && pvState == PV_Find_P) {
+        Report(true, peakCandidate, peakCandidateIndex);
+        return;
+    }
+    lastValue = x;
+    pointCount += 1;
+    found = false;
+    switch (pvState) {
+    case PV_First_Point:
+        peakCandidate = valleyCandidate = x;
+        peakCandidateIndex = valleyCandidateIndex = 1;
+        pvState = PV_Second_Point;
+        break;
+    case PV_Second_Point:
+        if (x > peakCandidate) {
+            peakCandidate = x;
+            peakCandidateIndex = pointCount;
+            if (peakCandidate - valleyCandidate > pvGate) {
+                Report(false, valleyCandidate, valleyCandidateIndex);
+                pvState = PV_Find_P;
+                peakCandidate = x;
+                peakCandidateIndex = pointCount;
+            }
+        } else if (x < valleyCandidate) {
+            valleyCandidate = x;
+            valleyCandidateIndex = pointCount;
+            if (peakCandidate - valleyCandidate > pvGate) {
+                Report(true, peakCandidate, peakCandidateIndex);
+                pvState = PV_Find_V;
+                valleyCandidate = x;
+                valleyCandidateIndex = pointCount;
+            }
+        }
+        break;
+    case PV_Find_V: {
+        float d = x - valleyCandidate;
+        if (d <= 0) {
+            valleyCandidate = x;
+            valleyCandidateIndex = pointCount;
+        } else if (d > pvGate) {
+            Report(false, valleyCandidate, valleyCandidateIndex);
+            pvState = PV_Find_P;
+            peakCandidate = x;
+            peakCandidateIndex = pointCount;
+        }
+        break;
+    }
+    case PV_Find_P: {
+        float d = peakCandidate - x;
+        if (d <= 0) {
+            peakCandidate = x;
+            peakCandidateIndex = pointCount;
+        } else if (d > pvGate) {
+            Report(true, peakCandidate, peakCandidateIndex);
+            pvState = PV_Find_V;
+            valleyCandidate = x;
+            valleyCandidateIndex = pointCount;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::string cls_PV::PV_Status(int s) {
+    switch (s) {
+    case PV_First_Point:
+        return "PV_First_Point";
+    case PV_Second_Point:
+        return "PV_Second_Point";
+    case PV_Find_V:
+        return "PV_Find_V";
+    case PV_Find_P:
+        return "PV_Find_P";
+    default:
+        return std::string();
+    }
+}
+
+void cls_RF::InitRF(int32_t) {
+    state = First_Point;
+    lastPass = false;
+    usedUp = true;
+    depth = 1;
+    stack_.assign(2, 0.0f);
+    InitPV(gate);
+}
+
+void cls_RF::Push(float value) {
+    depth += 1;
+    if (static_cast<size_t>(depth) >= stack_.size())
+        stack_.resize(stack_.size() * 2);
+    stack_[depth] = value;
+}
+
+void cls_RF::ClosePVP() {
+    int32_t n = depth;
+    range = S(n - 2) - S(n - 1);
+    mean = (S(n - 2) + S(n - 1)) * 0.5f;
+    from = S(n - 2);
+    to = S(n - 1);
+    state = Closed_PVP;
+}
+
+void cls_RF::CloseVPV() {
+    int32_t n = depth;
+    range = S(n - 1) - S(n - 2);
+    mean = (S(n - 2) + S(n - 1)) * 0.5f;
+    from = S(n - 2);
+    to = S(n - 1);
+    state = Closed_VPV;
+}
+
+bool cls_RF::ContinueRainflow(float x) {
+    range = 0;
+    usedUp = false;
+    switch (state) {
+    case First_Point:
+        S(1) = x;
+        state = Second_Point;
+        usedUp = true;
+        break;
+    case Second_Point:
+        if (x < S(1)) {
+            openPoint = x;
+            state = Find_V;
+        } else if (x > S(1)) {
+            openPoint = x;
+            state = Find_P;
+        }
+        usedUp = true;
+        break;
+    case Find_V:
+        if (x > openPoint || lastPass) {
+            Push(openPoint);
+            openPoint = x;
+            range = S(depth - 1) - S(depth);
+            state = Open_PV;
+        } else {
+            openPoint = x;
+            usedUp = true;
+        }
+        break;
+    case Find_P:
+        if (x < openPoint || lastPass) {
+            Push(openPoint);
+            openPoint = x;
+            range = S(depth) - S(depth - 1);
+            state = Open_VP;
+        } else {
+            openPoint = x;
+            usedUp = true;
+        }
+        break;
+    case Open_PV:
+        if (depth > 2 && S(depth) <= S(depth - 2))
+            CloseVPV();
+        else {
+            state = Find_P;
+            usedUp = true;
+        }
+        break;
+    case Open_VP:
+        if (depth > 2 && S(depth) >= S(depth - 2))
+            ClosePVP();
+        else {
+            state = Find_V;
+            usedUp = true;
+        }
+        break;
+    case Closed_PVP:
+        depth -= 2;
+        S(depth) = S(depth + 2);
+        if (depth == 1) {
+            state = Find_V;
+            usedUp = true;
+        } else if (depth > 2 && S(depth) >= S(depth - 2))
+            ClosePVP();
+        else {
+            range = S(depth) - S(depth - 1);
+            state = Open_VP;
+        }
+        break;
+    case Closed_VPV:
+        depth -= 2;
+        S(depth) = S(depth + 2);
+        if (depth == 1) {
+            state = Find_P;
+            usedUp = true;
+        } else if (depth > 2 && S(depth) <= S(depth - 2))
+            CloseVPV();
+        else {
+            range = S(depth - 1) - S(depth);
+            state = Open_PV;
+        }
+        break;
+    default:
+        usedUp = true;
+        break;
+    }
+    return !usedUp;
+}
+
+std::string cls_RF::RF_Status() const {
+    switch (state) {
+    case First_Point:
+        return "First_Point";
+    case Second_Point:
+        return "Second_Point";
+    case Find_V:
+        return "Find_V";
+    case Find_P:
+        return "Find_P";
+    case Open_PV:
+        return "Open_PV";
+    case Open_VP:
+        return "Open_VP";
+    case Closed_PVP:
+        return "Closed_PVP";
+    case Closed_VPV:
+        return "Closed_VPV";
+    default:
+        return std::string();
+    }
+}
+
+} // namespace fatigue

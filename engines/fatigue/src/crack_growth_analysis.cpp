@@ -1,0 +1,257 @@
+#include "analyses.h"
+#include "cycle_counting.h"
+#include "number_format.h"
+#include "result_writers.h"
+
+namespace fatigue {
+
+using namespace kelo;
+
+bool cls_crackgrowth::ReadCrackGrowthParameters(KeloHandle object) {
+    if (!ReadParameters(object))
+        return false;
+    crack.GEOM = GetLimitIndex(analysis, "GEOM");
+    // The user-file entry is the last of the geometry list.
+    int32_t count = 0;
+    geometrySize = api.ObjectGetSize(analysis, "GEOM", "Limits", -1, &count) > 0 ? count : 0;
+    crack.GEOM_CODE = GetLimitsLongValue(analysis, "GEOM_CODE", crack.GEOM - 1);
+    StressIntensityFile = GetStringValue(analysis, "StressIntensityFile");
+    crack.Closure = GetLimitIndex(analysis, "Closure");
+    StressUnits = GetLimitIndex(analysis, "StressUnits");
+    MaterialName = GetStringValue(analysis, "MaterialName");
+    crack.E = GetDoubleValue(analysis, "E");
+    crack.SY = GetDoubleValue(analysis, "SY");
+    crack.SU = GetDoubleValue(analysis, "SU");
+    crack.CGI = GetDoubleValue(analysis, "CGI");
+    crack.CGE = GetDoubleValue(analysis, "CGE");
+    crack.TSI = GetDoubleValue(analysis, "TSI");
+    crack.CSI = GetDoubleValue(analysis, "CSI");
+    crack.RRATIO = GetDoubleValue(analysis, "RRATIO");
+    crack.AI = GetDoubleValue(analysis, "AI");
+    crack.AF = GetDoubleValue(analysis, "AF");
+    crack.Percent = static_cast<float>(GetDoubleValue(analysis, "Percent"));
+    crack.Width = static_cast<float>(GetDoubleValue(analysis, "Width"));
+    crack.Depth = static_cast<float>(GetDoubleValue(analysis, "Depth"));
+    crack.Radius = static_cast<float>(GetDoubleValue(analysis, "Radius"));
+    crack.RodDiameter = static_cast<float>(GetDoubleValue(analysis, "RodDiameter"));
+    if (crack.GEOM_CODE & IsRod)
+        crack.Width = crack.RodDiameter;
+    crack.finalSizeFromToughness = crack.AF == 0;
+    crack.analysisMode = analysisMode;
+    tableLoaded = LoadGeometryTable(StressIntensityFile);
+    return true;
+}
+
+bool cls_crackgrowth::LoadGeometryTable(const std::string& name) {
+    const std::string folder = KeloInstallDirText() + "/UtilityFiles";
+    std::string path;
+    if (crack.GEOM == geometrySize || crack.GEOM == kUserGeometry) {
+        if (name.empty())
+            return false;
+        path = folder + "/" + name + ".FAB";
+    } else if (crack.GEOM_CODE >= Tabulated || GeometryIsTabulated(crack.GEOM)) {
+        path = folder + "/CASE_" + std::to_string(crack.GEOM) + ".FAB";
+    } else {
+        return false;
+    }
+    std::vector<float> x, y;
+    if (!ReadPointTable(path, x, y) || x.empty())
+        return false;
+    crack.table.clear();
+    for (size_t k = 0; k < x.size(); ++k)
+        crack.table.push_back({x[k], y[k]});
+    return true;
+}
+
+int32_t cls_crackgrowth::RunCrackGrowth(KeloHandle object) {
+    root = GetObjectValue(object, "KELO");
+    if (!ReadCrackGrowthParameters(object))
+        return 0;
+    ProgressStart(" ");
+    switch (analysisMode) {
+    case 1:
+        if (!OpenPreparedInput())
+            return 0;
+        break;
+    case 2:
+        inputMinimum = MinInput;
+        inputMaximum = MaxInput;
+        break;
+    case 3: {
+        if (!SetOutputFile(*this, outputFile))
+            return 0;
+        bool written = WriteGrowthRateCurve(outputFile, false);
+        FreeOutputChannels();
+        return written ? 1 : 0;
+    }
+    default:
+        break;
+    }
+    ClearUndefinedList();
+    NoteIfUndefined("E", crack.E);
+    NoteIfUndefined("CGI", crack.CGI);
+    NoteIfUndefined("CGE", crack.CGE);
+    NoteIfUndefined("TSI", crack.TSI);
+    NoteIfUndefined("CSI", crack.CSI);
+    NoteIfUndefined("AI", crack.AI);
+    NoteIfUndefined("AF", crack.AF);
+    if (!ShowUndefinedList())
+        return 0;
+    const bool needsTable = crack.GEOM == kUserGeometry || crack.GEOM == geometrySize ||
+                            crack.GEOM_CODE >= Tabulated || GeometryIsTabulated(crack.GEOM);
+    if (needsTable && !tableLoaded) {
+        ShowMessage("No table of geometry factors for geometry " + std::to_string(crack.GEOM) +
+                        " (" + GetStringValue(analysis, "GEOM") + ")",
+                    "ERROR");
+        return 0;
+    }
+
+    response = std::make_unique<cls_ssresponse>();
+    response->rule = cls_stressstrain::Elastic;
+    response->E = crack.E;
+    response->Initialize(inputMinimum, inputMaximum);
+    crack.maximumStress = response->nominalStressAtMaximum;
+    crack.minimumStress = response->nominalStressAtMinimum;
+    crack.EffectiveStressRange();
+    // The refusal of an initial crack is shown on the life line, as the
+    // models' limits are.
+    damageModel = std::make_unique<cls_damage>();
+    int32_t rc = crack.CheckInitialCrack();
+    damageModel->statusText = crack.rejectionMessage;
+    if (rc != 0) {
+        blocks = static_cast<float>(rc);
+        BuildCrackGrowthReport();
+        SetTextValue(analysis, "ResultString", -1, reports.results);
+        return 1;
+    }
+    if (analysisMode == 1) {
+        if (reader.kind != "RF" && !CountCycles())
+            return 0;
+        crack.VariableAmplitudeGrowth(cycleHistogram, damageHistogram, response->InchPerInch(1.0f));
+        blocks = crack.blocks;
+        cycleHistogramValid = damageHistogramValid = true;
+        BuildCrackGrowthReport();
+        if (!WriteCrackGrowthResults(outputFile))
+            return 0;
+        SetDoubleValue(analysis, "BlocksToFailure", -1, blocks);
+        SetTextValue(analysis, "ResultString", -1, reports.results);
+        return 1;
+    }
+    if (analysisMode == 2) {
+        crack.ConstantAmplitudeGrowth();
+        blocks = crack.blocks;
+        SetDoubleValue(analysis, "BlocksToFailure", -1, blocks);
+        BuildCrackGrowthReport();
+        SetTextValue(analysis, "ResultString", -1, reports.results);
+        return 1;
+    }
+    return 0;
+}
+
+bool cls_crackgrowth::BuildCrackGrowthReport() {
+    reports.BeginTable();
+    reports.AddTableLine("MATERIAL PROPERTIES");
+    reports.AddTableRow("Material Name", MaterialName);
+    reports.AddTableRow("Elastic Modulus", FormatNumber(10, 0, crack.E));
+    reports.AddTableRow("Ultimate Strength", FormatNumber(10, 0, crack.SU));
+    reports.AddTableRow("Yield Strength", FormatNumber(10, 0, crack.SY));
+    reports.AddTableRow("Paris Law Intercept", FormatNumber(10, -1, crack.CGI));
+    reports.AddTableRow("Paris Law Exponent", FormatNumber(10, 3, crack.CGE));
+    reports.AddTableRow("Threshold Stress Intensity", FormatNumber(10, 3, crack.TSI));
+    reports.AddTableRow("Critical Stress Intensity", FormatNumber(10, 3, crack.CSI));
+    reports.AddTableRow("Matl. Property Ratio", FormatNumber(10, 3, crack.RRATIO));
+    reports.EndTable("LE_Material");
+    reports.BeginTable();
+    reports.AddTableLine("CRACK GROWTH ESTIMATE");
+    WriteLifeLines("", blocks);
+    WriteInputInformation(*this);
+    reports.AddTableLine("CRACK GROWTH PARAMETERS");
+    reports.AddTableRow("Initial Crack Size", FormatNumber(10, 5, crack.AI));
+    reports.AddTableRow("Final Crack Size", FormatNumber(10, 5, crack.AF));
+    if (crack.GEOM_CODE & HasPlateWidth)
+        reports.AddTableRow("Plate Width", FormatNumber(10, 5, crack.Width));
+    if (crack.GEOM_CODE & IsRod)
+        reports.AddTableRow("Rod Diameter", FormatNumber(10, 5, crack.RodDiameter));
+    if (crack.GEOM_CODE & HasNotchDepth)
+        reports.AddTableRow("Notch Depth", FormatNumber(10, 5, crack.Depth));
+    if (crack.GEOM_CODE & HasNotchRadius)
+        reports.AddTableRow("Notch Radius", FormatNumber(10, 5, crack.Radius));
+    reports.AddTableRow("Geometry", GetStringValue(analysis, "GEOM"));
+    reports.AddTableRow("Closure Model", GetStringValue(analysis, "Closure"));
+    reports.AddTableLine("");
+    reports.AddTableLine("");
+    reports.EndTable("LE_Results");
+    reports.AppendMaterialToResults();
+    return true;
+}
+
+bool cls_crackgrowth::WriteCrackGrowthResults(const std::string& output) {
+    if (!SetOutputFile(*this, output))
+        return false;
+    KeloHandle channel = CreateTextChannel(*this);
+    SetReportKeywords(channel);
+    auto key = [&](const char* name, const std::string& text) {
+        SetChannelKeyword(channel, name, text);
+    };
+    key("DM_ORIGIN", reader.filePath);
+    key("LE_INPUTNAME", reader.channelName);
+    key("LE_INPUTLABEL", reader.axisLabel);
+    key("LE_INPUTUNITS", reader.axisUnits);
+    key("LE_TIMESLICE", reader.timeSliceText);
+    key("LE_METHOD", "CrackGrowth");
+    key("LE_MATDESC", MaterialName);
+    key("LE_E", FormatNumber(10, 0, crack.E));
+    key("LE_SU", FormatNumber(10, 1, crack.SU));
+    key("LE_SY", FormatNumber(10, 1, crack.SY));
+    key("LE_CGI", FormatNumber(10, -1, crack.CGI));
+    key("LE_CGE", FormatNumber(10, 3, crack.CGE));
+    key("LE_TSI", FormatNumber(10, 1, crack.TSI));
+    key("LE_CSI", FormatNumber(10, 1, crack.CSI));
+    key("LE_RRATIO", FormatNumber(10, 3, crack.RRATIO));
+    key("LE_GEOM", GetStringValue(analysis, "GEOM"));
+    key("LE_CLOSUREMODEL", GetStringValue(analysis, "Closure"));
+    key("LE_AI", FormatNumber(10, 3, crack.AI));
+    key("LE_AF", FormatNumber(10, 3, crack.AF));
+    key("LE_STRESSUNITS", "");
+    if (StressUnits == 1)
+        key("LE_DISTUNITS", "m.");
+    else if (StressUnits == 2)
+        key("LE_DISTUNITS", "in.");
+    key("LE_SCALE", FormatNumber(10, 3, SCALE));
+    key("LE_BLOCKS_TO_FAILURE", LifeText(blocks));
+    key("LE_HOURS_TO_FAILURE", HoursText(blocks));
+    WriteFirstHeader(*this, channel);
+    bool ok = true;
+    if (outputCycleHist && cycleHistogramValid)
+        WriteCycleHistogram(*this, output);
+    if (outputDamageHist && damageHistogramValid)
+        WriteDamageHistogram(*this, output, reader.axisUnits, "mean");
+    if (outputMaterials)
+        ok = WriteGrowthRateCurve(output, true);
+    if (ok && outputExceedance && cycleHistogramValid)
+        ok = WriteExceedance(*this);
+    FreeOutputChannels();
+    return ok && (blocks > 0 || blocks == -1);
+}
+
+bool cls_crackgrowth::WriteGrowthRateCurve(const std::string&, bool append) {
+    ClearUndefinedList();
+    NoteIfUndefined("E", crack.E);
+    NoteIfUndefined("CGI", crack.CGI);
+    NoteIfUndefined("CGE", crack.CGE);
+    NoteIfUndefined("TSI", crack.TSI);
+    if (!ShowUndefinedList())
+        return false;
+    KeloHandle channel =
+        CreateCurveChannel(*this, "", "Stress Intensity", "", "Crack Growth Rate", "dadN_deltaK");
+    if (!channel)
+        return false;
+    SetChannelKeyword(channel, "PreferredPlot",
+                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=100" +
+                          ", YLower2=1.0e-12, YUpper2=1.0e-2" + ", LogX=On, LogY=On" +
+                          ", Title=dadN vs. delta_K");
+    return WriteCurve(*this, channel, append,
+                      MakeCrackGrowthRateCurve(crack.CGI, crack.CGE, crack.TSI));
+}
+
+} // namespace fatigue

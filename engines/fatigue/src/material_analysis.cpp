@@ -1,0 +1,72 @@
+#include "analyses.h"
+#include "number_format.h"
+#include "result_writers.h"
+
+namespace fatigue {
+
+using namespace kelo;
+
+bool cls_material::ReadMaterialParameters(KeloHandle object) {
+    if (!ReadParameters(object))
+        return false;
+    materialObject = GetObjectValue(analysis, "Material");
+    if (!materialObject)
+        return true; // every constant stays missing
+    material.name = GetStringValue(materialObject, "MaterialName");
+    material.E = GetDoubleValue(materialObject, "E");
+    FLC = GetDoubleValue(materialObject, "FLC");
+    material.SFP = GetDoubleValue(materialObject, "SFP");
+    material.B = GetDoubleValue(materialObject, "B");
+    material.EFP = GetDoubleValue(materialObject, "EFP");
+    material.C = GetDoubleValue(materialObject, "C");
+    material.KP = GetDoubleValue(materialObject, "KP");
+    material.NP = GetDoubleValue(materialObject, "NP");
+    CGI = GetDoubleValue(materialObject, "CGI");
+    CGE = GetDoubleValue(materialObject, "CGE");
+    TSI = GetDoubleValue(materialObject, "TSI");
+    return true;
+}
+
+bool cls_material::RunMaterial(KeloHandle object) {
+    root = GetObjectValue(object, "KELO");
+    ProgressStart(" ");
+    if (!ReadMaterialParameters(object))
+        return false;
+    if (analysisMode < 1 || analysisMode > 3)
+        return false;
+    if (!SetOutputFile(*this, outputFile))
+        return false;
+    bool written = false;
+    if (analysisMode == 1) {
+        // The line beyond the fatigue limit of a material plot is flat.
+        material.fatigueLimitMode = 1;
+        written = WriteStrainLifeCurve(*this, material, IsUndefined(FLC) ? 1e6 : FLC, false, false);
+    } else if (analysisMode == 2) {
+        written = WriteStressStrainCurve(*this, material, false);
+    } else {
+        written = WriteCrackGrowthCurve(false);
+    }
+    FreeOutputChannels();
+    return written;
+}
+
+bool cls_material::WriteCrackGrowthCurve(bool append) {
+    ClearUndefinedList();
+    NoteIfUndefined("E", material.E);
+    NoteIfUndefined("CGE", CGE);
+    NoteIfUndefined("CGI", CGI);
+    NoteIfUndefined("TSI", TSI);
+    if (!ShowUndefinedList())
+        return false;
+    KeloHandle channel =
+        CreateCurveChannel(*this, "", "Stress Intensity", "", "Crack Growth Rate", "dadN_deltaK");
+    if (!channel)
+        return false;
+    SetChannelKeyword(channel, "PreferredPlot",
+                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=100" +
+                          ", YLower2=1.0e-12, YUpper2=1.0e-2" + ", LogX=On, LogY=On" +
+                          ", Title=dadN vs. delta_K");
+    return WriteCurve(*this, channel, append, MakeCrackGrowthRateCurve(CGI, CGE, TSI));
+}
+
+} // namespace fatigue

@@ -1,0 +1,76 @@
+#include "number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace fatigue {
+namespace {
+
+TEST(FormatLife, WordsAndRanges) {
+    struct Case {
+        double life;
+        const char* text;
+    } cases[] = {
+        {-1, "INFINITE"},       {-2, "NOT FATIGUE"},  {-3, "N/A"},          {-0.5, "N/A"},
+        {0.5, "5.000E-01"},     {0, "0.000E+00"},     {1, "1.00"},          {99.999, "100.00"},
+        {100, "100.0"},         {999.96, "1000.0"},   {1000, "1000"},       {10000, "10000"},
+        {10000.5, "1.000E+04"}, {12345, "1.235E+04"}, {2.5e9, "2.500E+09"}, {1e150, "1.000E+150"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatLife(c.life), c.text) << c.life;
+    EXPECT_EQ(FormatLife(12345, true), "Can't predict, bin overflows");
+    EXPECT_EQ(FormatLife(-1, true), "Can't predict, bin overflows");
+}
+
+TEST(FormatNumber, FixedExponentAndUndefined) {
+    EXPECT_EQ(FormatNumber(10, 3, 1.0), "1.000");
+    EXPECT_EQ(FormatNumber(10, 0, 30000.4), "30000");
+    EXPECT_EQ(FormatNumber(10, 2, -0.005), "-0.01");
+    EXPECT_EQ(FormatNumber(10, -1, 1.5e-11), "1.500E-11");
+    EXPECT_EQ(FormatNumber(0, 3, 123.0), "1.230E+02"); // width 0: exponent form
+    EXPECT_EQ(FormatNumber(10, 3, 1e50), "");
+    EXPECT_FALSE(FormatNumber(10, 0, 1e49).empty()); // exactly 1e49 is defined
+    EXPECT_EQ(NumberText(8, 5, 1e50).substr(0, 6), "100000");
+}
+
+TEST(FormatNumber, IgnoresTheProcessLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale here";
+    EXPECT_EQ(FormatNumber(10, 2, 1.5), "1.50");
+    EXPECT_EQ(FormatLife(0.5), "5.000E-01");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(GuardedPower, KeepsTheResultFinite) {
+    EXPECT_EQ(GuardedPower(0, 2), 0);
+    EXPECT_EQ(GuardedPower(-4, 0.5), 0);
+    EXPECT_DOUBLE_EQ(GuardedPower(4, 0.5), 2);
+    EXPECT_EQ(GuardedPower(10, -14), 0);   // 14 ln 10 > 30
+    EXPECT_EQ(GuardedPower(10, 31), 1e30); // 31 ln 10 > 70
+    EXPECT_NEAR(GuardedPower(10, 13), 1e13, 1e0);
+}
+
+TEST(NiceAxisTop, PicksTheNextAxisValue) {
+    struct Case {
+        double value, top;
+        int divisions;
+    } cases[] = {{1, 1, 5},  {1.2, 1.5, 3},      {2, 2, 4},       {2.2, 2.5, 5},
+                 {3, 3, 3},  {3.5, 4, 4},        {4.5, 5, 5},     {6, 7.5, 3},
+                 {8, 10, 5}, {-0.023, 0.025, 5}, {1234, 1500, 3}, {0, 1, 5}};
+    for (const Case& c : cases) {
+        AxisTop top = NiceAxisTop(c.value);
+        EXPECT_NEAR(top.top, c.top, 1e-9 * c.top) << c.value;
+        EXPECT_EQ(top.divisions, c.divisions) << c.value;
+    }
+}
+
+TEST(MicrostrainText, WholeMicrostrain) {
+    EXPECT_EQ(MicrostrainText(0.0012345), "1235");
+    EXPECT_EQ(MicrostrainText(-0.002), "-2000");
+}
+
+} // namespace
+} // namespace fatigue

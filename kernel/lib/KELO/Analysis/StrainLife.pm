@@ -1,0 +1,90 @@
+package KELO::Analysis::StrainLife;
+
+# Strain-life fatigue: nominal strain through the cyclic curve and a notch rule
+# to notch loops, damage by a strain-life model (libTazmeroFatigue). Also holds
+# the properties every fatigue analysis shares.
+
+use strict;
+use warnings;
+
+use KELO::Class;
+
+# Shared by the fatigue analyses: the common parameters and result.
+sub fatigue_properties {
+    my (@analysis_modes) = @_;
+    return (
+        AnalysisMode => { Type => 'STRING', Default => $analysis_modes[0], DisplayType => 'LIST',
+            Limits => [@analysis_modes], Label => 'Analysis mode' },
+        DamageSum => { Type => 'DOUBLE', Default => 1, Label => 'Damage sum at failure' },
+        SCALE     => { Type => 'DOUBLE', Default => 1, Label => 'Scale factor' },
+        OFFSET    => { Type => 'DOUBLE', Default => 0, Label => 'Offset' },
+        KF        => { Type => 'DOUBLE', Default => 1, Label => 'Fatigue notch factor' },
+        FLC       => { Type => 'DOUBLE', Default => 1e7, Label => 'Fatigue limit cycles' },
+        MinInput  => { Type => 'DOUBLE', Default => 0, Label => 'Minimum of the constant-amplitude cycle' },
+        MaxInput  => { Type => 'DOUBLE', Default => 0, Label => 'Maximum of the constant-amplitude cycle' },
+        OUTPUTCYCLEHIST  => { Type => 'BOOL', Default => 0, Label => 'Write the cycle histogram' },
+        OUTPUTDAMAGEHIST => { Type => 'BOOL', Default => 0, Label => 'Write the damage histogram' },
+        OUTPUTMATERIALS  => { Type => 'BOOL', Default => 0, Label => 'Write the material curves' },
+        OUTPUTEXCEEDANCE => { Type => 'BOOL', Default => 0, Label => 'Write the exceedance curve' },
+        BlocksToFailure  => { Type => 'DOUBLE', Label => 'Blocks to failure (result)' },
+    );
+}
+
+# The slope of the life curve beyond the fatigue-limit cycles, in the order the
+# engine numbers them.
+sub fatigue_limit_modes {
+    return ( 'Zero Slope', 'Half Slope', 'Second Slope', 'Same Slope' );
+}
+
+sub stress_units { return ( 'MPa', 'KSI', 'Other' ) }
+
+sub stress_units_property {
+    return ( StressUnits => { Type => 'STRING', Default => 'MPa', DisplayType => 'LIST',
+        Limits => [ stress_units() ], Label => 'Stress units' } );
+}
+
+# A material constant the user must supply: no default, so a missing one is
+# reported by the engine.
+sub constant {
+    my ($label) = @_;
+    return { Type => 'DOUBLE', Label => $label };
+}
+
+KELO::Class::declare(
+    'KELO::Analysis::StrainLife',
+    isa        => 'KELO::Analysis',
+    engine     => [ 'TazmeroFatigue', 'DoStrainLife' ],
+    properties => [
+        fatigue_properties( 'Variable Amplitude', 'Constant Amplitude', 'Strain-Life Curve',
+            'Stress-Strain Curve' ),
+        MeanMode => { Type => 'STRING', Default => 'Morrow', DisplayType => 'LIST',
+            Limits => [ 'Morrow', 'SWT', 'Epsilon', 'Gamma', 'Fatemi-Socie' ], Label => 'Damage model' },
+        FatLimitMode => { Type => 'STRING', Default => 'Zero Slope', DisplayType => 'LIST',
+            Limits => [ fatigue_limit_modes() ], Label => 'Beyond the fatigue limit' },
+        NOTCH => { Type => 'STRING', Default => 'Neuber', DisplayType => 'LIST',
+            Limits => [ 'Neuber', 'Neuber Elastic Nominal', 'Glinka', 'Glinka Elastic Nominal',
+                'Experimental', 'Elastic', 'Strain Only' ], Label => 'Notch rule' },
+        stress_units_property(),
+        OUTPUTLOOPS  => { Type => 'BOOL',   Default => 0,  Label => 'Write the largest hysteresis loops' },
+        MaterialName => { Type => 'STRING', Default => '', Label => 'Material name' },
+        NotchFile    => { Type => 'STRING', Default => '', Label => 'Experimental notch curve (name)' },
+        E   => constant('Elastic modulus'),
+        G   => constant('Shear modulus'),
+        NU  => constant("Poisson's ratio"),
+        SU  => constant('Ultimate strength'),
+        SY  => constant('Yield strength'),
+        SFP => constant('Fatigue strength coefficient'),
+        B   => constant('Fatigue strength exponent'),
+        EFP => constant('Fatigue ductility coefficient'),
+        C   => constant('Fatigue ductility exponent'),
+        TFP => constant('Shear fatigue strength coefficient'),
+        B0  => constant('Shear fatigue strength exponent'),
+        GFP => constant('Shear fatigue ductility coefficient'),
+        C0  => constant('Shear fatigue ductility exponent'),
+        KP  => constant('Cyclic strength coefficient'),
+        NP  => constant('Cyclic strain-hardening exponent'),
+        MaterialString => { Type => 'STRING', Default => '', Label => 'Material table (result)' },
+    ],
+);
+
+1;

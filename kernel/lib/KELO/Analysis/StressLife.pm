@@ -1,0 +1,36 @@
+package KELO::Analysis::StressLife;
+
+# Stress-life fatigue: elastic stresses of each rainflow cycle on an S-N curve
+# with mean-stress correction, summed by Miner's rule (libTazmeroFatigue).
+
+use strict;
+use warnings;
+
+use KELO::Class;
+use KELO::Analysis::StrainLife;
+
+my $constant = \&KELO::Analysis::StrainLife::constant;
+
+KELO::Class::declare(
+    'KELO::Analysis::StressLife',
+    isa        => 'KELO::Analysis',
+    engine     => [ 'TazmeroFatigue', 'DoStressLife' ],
+    properties => [
+        KELO::Analysis::StrainLife::fatigue_properties( 'Variable Amplitude', 'Constant Amplitude',
+            'S-N Curve' ),
+        MeanMode => { Type => 'STRING', Default => 'Goodman', DisplayType => 'LIST',
+            Limits => [ 'Goodman', 'Gerber', 'None' ], Label => 'Mean stress correction' },
+        FatLimitMode => { Type => 'STRING', Default => 'Zero Slope', DisplayType => 'LIST',
+            Limits => [ KELO::Analysis::StrainLife::fatigue_limit_modes() ],
+            Label => 'Beyond the fatigue limit' },
+        KELO::Analysis::StrainLife::stress_units_property(),
+        MaterialName => { Type => 'STRING', Default => '', Label => 'Material name' },
+        E    => $constant->('Elastic modulus'),
+        SU   => $constant->('Ultimate strength'),
+        SLI  => $constant->('S-N intercept (stress amplitude at 1 cycle)'),
+        SLS  => $constant->('S-N slope'),
+        SLS2 => { Type => 'DOUBLE', Default => 0, Label => 'S-N slope beyond the fatigue limit' },
+    ],
+);
+
+1;

@@ -1,0 +1,33 @@
+package KELO::Analysis::WeldLife;
+
+# Weld life: stress ranges of each rainflow cycle on a BS 5400 weld-class curve,
+# mean and design (standard deviations below), by Miner's rule
+# (libTazmeroFatigue).
+
+use strict;
+use warnings;
+
+use KELO::Class;
+use KELO::Analysis::StrainLife;
+
+my $constant = \&KELO::Analysis::StrainLife::constant;
+
+KELO::Class::declare(
+    'KELO::Analysis::WeldLife',
+    isa        => 'KELO::Analysis',
+    engine     => [ 'TazmeroFatigue', 'DoWeldLife' ],
+    properties => [
+        KELO::Analysis::StrainLife::fatigue_properties( 'Variable Amplitude', 'Constant Amplitude',
+            'Weld S-N Curve' ),
+        KELO::Analysis::StrainLife::stress_units_property(),
+        WeldName       => { Type => 'STRING', Default => '', Label => 'Weld class' },
+        E              => $constant->('Elastic modulus'),
+        SU             => $constant->('Ultimate strength'),
+        BS5400Constant => $constant->('Stress range at 1 cycle (mean curve)'),
+        BS5400Slope    => $constant->('Slope m'),
+        BS5400Delta    => $constant->('Standard-deviation modifier'),
+        STDEV          => { Type => 'DOUBLE', Default => 2, Label => 'Standard deviations below the mean' },
+    ],
+);
+
+1;
