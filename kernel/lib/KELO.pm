@@ -12,6 +12,8 @@ use KELO::Object;
 use KELO::History;
 use KELO::Progress;
 use KELO::Analysis;
+use KELO::Translators;
+use KELO::ChannelsList;
 
 our $InstallDir;
 our $Debug = 0;
@@ -30,6 +32,9 @@ KELO::Class::declare(
             Label       => 'Callback window',
             Description => 'Window that takes callback messages; 0 for none.'
         },
+        ReadTranslatorDisplayChoices  => { Type => 'STRING', Order => 'COLLECTION', Label => 'Readable file types' },
+        WriteTranslatorDisplayChoices => { Type => 'STRING', Order => 'COLLECTION', Label => 'Writable file types' },
+        WriteTranslatorOutputTypes    => { Type => 'STRING', Order => 'COLLECTION', Label => 'Output types' },
         WinCancelFlag => {
             Type        => 'LONG',
             Default     => 0,
@@ -41,6 +46,10 @@ KELO::Class::declare(
         my ($root) = @_;
         my $history = KELO::Object::create( 'KELO::History', $root );
         $root->_set_value( 'keloObjectNew', 'HistoryObj', $history, -1, 1 );
+        # The file types of the translators installed beside keloapi.
+        $root->{_values}{ReadTranslatorDisplayChoices}  = [ KELO::Translators::read_filters() ];
+        $root->{_values}{WriteTranslatorDisplayChoices} = [ KELO::Translators::write_filters() ];
+        $root->{_values}{WriteTranslatorOutputTypes}    = [ KELO::Translators::output_types() ];
     },
 );
 
@@ -49,6 +58,13 @@ sub keloObjectNew {
     my ($class) = @_;
     my $root = KELO::Object::create('KELO');
     return $root->_done($root);
+}
+
+# Finishes every data file this root is still writing.
+sub CloseOutputFiles {
+    my ($self) = @_;
+    KELO::Channel::close_output_file( $self, $_ ) for keys %{ $self->{_output_files} // {} };
+    return $self->_done(1);
 }
 
 # The install folder is known only once keloapi has set $KELO::InstallDir.

@@ -25,13 +25,36 @@ sub library_path {
     return $path;
 }
 
+# FFI::Platypus is loaded when first needed, so the kernel starts fast; its
+# XS loader warns under -w about names it uses once, which says nothing.
+sub load_ffi {
+    local $^W = 0;
+    require FFI::Platypus;
+    require FFI::Platypus::Buffer;
+    return 1;
+}
+
 sub ffi {
     my ($name) = @_;
     my $path = library_path($name);
     return $ffi{$path} //= do {
-        require FFI::Platypus;
+        load_ffi();
         FFI::Platypus->new( api => 2, lib => [$path] );
     };
+}
+
+# The address of a scalar's bytes, for native code that reads or fills them.
+sub buffer_address {
+    load_ffi();
+    my ($address) = FFI::Platypus::Buffer::scalar_to_buffer( $_[0] );
+    return $address;
+}
+
+# Makes $_[0] exactly $bytes long without clearing what it held.
+sub resize_buffer {
+    my ( undef, $bytes ) = @_;
+    load_ffi();
+    FFI::Platypus::Buffer::grow( $_[0], $bytes, { clear => 0, set_length => 1 } );
 }
 
 # The function $export of library $name with the given signature, bound once.

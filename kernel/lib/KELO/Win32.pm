@@ -10,6 +10,8 @@ use warnings;
 
 use File::Spec;
 
+use KELO::Native;
+
 my $bound_path;      # the library the functions below come from
 my $failed_path;     # a library that could not be bound: not tried again
 my %function;
@@ -27,7 +29,7 @@ sub available {
     return 0 if defined $failed_path && $failed_path eq $path;
     local $@;
     my $bound = -f $path && eval {
-        require FFI::Platypus;
+        KELO::Native::load_ffi();
         my $ffi = FFI::Platypus->new( api => 2, lib => [$path] );
         $ffi->type( '(opaque,sint32,string)->sint32' => 'tz_window_text_handler' );
         %function = (

@@ -1,0 +1,462 @@
+package KELO::Channel;
+
+# One channel of a data file: read from a file ("FilePath", "ChanNum") through
+# its translator, or made for writing ("DataModeType", "NumDims") and poured
+# into an output file. Blocks travel as packed little-endian floats or doubles
+# in the scalar that keloapi's transfer reference points to.
+
+use strict;
+use warnings;
+
+use File::Basename qw(basename dirname fileparse);
+use KELO::Native;
+use POSIX qw(floor ceil strftime);
+
+use KELO::Class;
+use KELO::DataFile;
+use KELO::Dimension;
+use KELO::Keywords;
+use KELO::Object;
+use KELO::Translators;
+
+my @TEXT = ( Type => 'STRING', Default => 'NA' );
+
+KELO::Class::declare(
+    'KELO::Channel',
+    type       => 'Channel',
+    properties => [
+        FilePath        => { Type => 'STRING', Default => '', Label => 'File' },
+        ChanNum         => { Type => 'LONG',   Default => 1,  Label => 'Channel number' },
+        ChanName        => { @TEXT, Label => 'Name' },
+        ChanType        => { Type => 'STRING', Default => 'SEQUENTIAL', Label => 'Channel type',
+                             Limits => [ 'SEQUENTIAL', 'HISTOGRAM', 'HISTANDSEQ', 'MESSAGE' ] },
+        DataModeType    => { @TEXT, Label => 'Data mode' },
+        DataMode        => { Type => 'LONG',   Default => 1 },
+        DataModeNum     => { Type => 'LONG',   Default => 1 },
+        NumDims         => { Type => 'LONG',   Default => 2, Label => 'Dimensions' },
+        NumPoints       => { Type => 'LONG',   Default => 0, Label => 'Points' },
+        SampleRate      => { Type => 'DOUBLE', Default => 1, Label => 'Sample rate' },
+        SampleInc       => { Type => 'DOUBLE', Default => 1, Label => 'Sample increment' },
+        BaseTime        => { Type => 'DOUBLE', Default => 0, Label => 'Base time' },
+        XLower          => { Type => 'DOUBLE', Default => 0 },
+        XUpper          => { Type => 'DOUBLE', Default => 0 },
+        NumChans        => { Type => 'LONG',   Default => 0 },
+        TestTitle       => { Type => 'STRING', Default => 'N/A' },
+        Operator        => { Type => 'STRING', Default => 'N/A' },
+        Element         => { Type => 'LONG',   Default => 2 },
+        RunTime         => { Type => 'DOUBLE', Default => 0 },
+        AcqTime         => { Type => 'DOUBLE', Default => 0 },
+        FullDescription => {@TEXT},
+        FullUnits       => {@TEXT},
+        Title           => {@TEXT},
+        OutputType      => {@TEXT},
+        RunNum          => { Type => 'LONG', Default => 1 },
+        RunDescription  => {@TEXT},
+        HistogramType   => {@TEXT},
+        Scale           => { Type => 'DOUBLE', Default => 1 },
+        Offset          => { Type => 'DOUBLE', Default => 0 },
+        DataType        => {@TEXT},
+        SampleBits      => { Type => 'LONG', Default => 32 },
+        TestDate        => {@TEXT},
+        TestTime        => {@TEXT},
+        FileType        => {@TEXT},
+        FileDate        => {@TEXT},
+        FileTime        => {@TEXT},
+        FileSize        => { Type => 'LONG', Default => 0 },
+        PhysicalChanNum => { Type => 'LONG', Default => 1 },
+        Directory       => {@TEXT},
+        FullChan        => {@TEXT},
+        FileName        => {@TEXT},
+        FileStem        => {@TEXT},
+        IsBurst               => { Type => 'BOOL', Default => 0 },
+        NumBursts             => { Type => 'LONG', Default => 0 },
+        BurstBase             => { Type => 'DOUBLE', Order => 'COLLECTION' },
+        BurstEnd              => { Type => 'DOUBLE', Order => 'COLLECTION' },
+        BurstPoints           => { Type => 'LONG',   Order => 'COLLECTION' },
+        BurstPreTriggerLength => { Type => 'LONG',   Order => 'COLLECTION' },
+        BurstBaseScan         => { Type => 'LONG',   Order => 'COLLECTION' },
+        BurstEndScan          => { Type => 'LONG',   Order => 'COLLECTION' },
+        BurstAbsStart         => { Type => 'LONG',   Order => 'COLLECTION' },
+        BurstAbsEnd           => { Type => 'LONG',   Order => 'COLLECTION' },
+        HistogramReadMode     => { Type => 'STRING', Default => '' },
+        CurPos                => { Type => 'LONG',   Default => 0, Label => 'Read position' },
+        Dimensions            => { Type => 'OBJECT', Order => 'COLLECTION', Label => 'Dimensions' },
+        AllChannelKeywords    => { Type => 'OBJECT', Label => 'Channel keywords' },
+        _InDataObj            => { Type => 'OBJECT', Label => 'Input data file' },
+    ],
+    init => \&_init,
+);
+
+# The kinds of channel each data mode makes: a rainflow matrix carries its
+# residue as a sequence beside the histogram.
+my %CHANNEL_TYPE_OF_MODE = ( PVMATR => 'HISTOGRAM', TIMLEV => 'HISTOGRAM', RANFLW => 'HISTANDSEQ', MESSAGE => 'MESSAGE' );
+my %CHANNEL_TYPE_CODE    = ( SEQUENTIAL => 1, HISTOGRAM => 2, HISTANDSEQ => 3, MESSAGE => 4 );
+
+my $MAX_BIN_INDICES = 7;
+
+sub _init {
+    my ($self) = @_;
+    my $values = $self->{_values};
+    if ( length $values->{FilePath} ) {
+        my $file = $values->{_InDataObj}
+          // KELO::DataFile->open_for_reading( $self, $values->{FilePath} );
+        $values->{_InDataObj} = $file;
+        $self->_load($file);
+        return;
+    }
+    # A channel made for writing.
+    my $mode = $values->{DataModeType};
+    $values->{ChanType} = $CHANNEL_TYPE_OF_MODE{$mode} // 'SEQUENTIAL';
+    my $dims = $values->{NumDims};
+    $self->_fail( 'ObjectNew', 'NumDims', "a channel has at least 1 dimension, not $dims" ) if $dims < 1;
+    $values->{Dimensions} = [ map { KELO::Object::create( 'KELO::Dimension', $self->root ) } 1 .. $dims ];
+    $values->{AllChannelKeywords} = KELO::Object::create( 'KELO::Keywords', $self->root );
+}
+
+sub _float_out {
+    my ( $translator, $export, @arguments ) = @_;
+    my $value = 0;
+    my $ok = KELO::Translators::call( $translator, $export, @arguments, \$value );
+    return $ok ? $value : undef;
+}
+
+# Reads the channel's description from its file.
+sub _load {
+    my ( $self, $file ) = @_;
+    my $v      = $self->{_values};
+    my $number = $v->{ChanNum};
+    my $t      = $file->translator;
+    my $h      = $file->select_channel( $self, $number );
+    my $call   = sub { KELO::Translators::call( $t, @_ ) };
+    my $has    = sub { KELO::Translators::exports( $t, $_[0] ) };
+    my $text   = sub { KELO::DataFile::text_from( $t, @_ ) };
+
+    my $name = $text->( 'GetChannelName', $h );
+    $v->{ChanName} = defined $name && length $name ? $name : 'NA';
+    my $mode = $text->( 'GetCurrentDataModeType', $h );
+    $v->{DataModeType} = defined $mode && length $mode ? $mode : 'NA';
+    my $code = $call->( 'GetChannelType', $h );
+    $v->{ChanType} = $CHANNEL_TYPE_OF_MODE{ $v->{DataModeType} }
+      // ( $code == 2 ? 'HISTOGRAM' : $code == 3 ? 'HISTANDSEQ' : $code == 4 ? 'MESSAGE' : 'SEQUENTIAL' );
+    $v->{DataMode} = $v->{DataModeNum} = $call->( 'GetCurrentDataMode', $h );
+    $v->{NumDims}   = $call->( 'GetNoOfDimensions', $h );
+    $v->{NumPoints} = $call->( 'GetNumberOfPoints', $h );
+    my $rate = _float_out( $t, 'GetSampleRate', $h );
+    $v->{SampleRate} = $rate if defined $rate;
+    $v->{SampleInc} = $v->{SampleRate} > 0 ? 1 / $v->{SampleRate} : 0;
+    my $base = _float_out( $t, 'GetBaseTime', $h );
+    $v->{BaseTime} = $base if defined $base;
+    if ( $has->('GetCurrentRunAndPhysicalChannel') ) {
+        my ( $run, $physical ) = ( 1, 1 );
+        if ( $call->( 'GetCurrentRunAndPhysicalChannel', $h, \$run, \$physical ) ) {
+            $v->{RunNum}          = $run;
+            $v->{PhysicalChanNum} = $physical;
+        }
+    }
+    $v->{SampleBits} = $call->( 'GetChannelBits', $h ) if $has->('GetChannelBits');
+
+    my @dimensions;
+    for my $d ( 1 .. $v->{NumDims} ) {
+        my $dimension = KELO::Object::create( 'KELO::Dimension', $self->root );
+        my $dv        = $dimension->{_values};
+        my $units     = $text->( 'GetUnits', $h, $d );
+        my $label     = $text->( 'GetLabels', $h, $d );
+        $dv->{AxisUnits} = $units if defined $units && length $units;
+        $dv->{AxisLabel} = $label if defined $label && length $label;
+        my $bins = $has->('GetBinsInDimension') ? $call->( 'GetBinsInDimension', $h, $d ) : 0;
+        if ( $bins > 0 ) {
+            $dv->{NumBins} = $bins;
+            # Bin 0 and bin NumBins+1 are the underflow and overflow bins.
+            for my $b ( 0 .. $bins + 1 ) {
+                my $lower = 0;
+                my $upper = 0;
+                next unless $call->( 'GetBinPosition', $h, $b, $d, 0, \$lower );
+                next unless $call->( 'GetBinPosition', $h, $b, $d, 2, \$upper );
+                $dv->{LowerBinLimits}[$b] = $lower;
+                $dv->{UpperBinLimits}[$b] = $upper;
+            }
+        }
+        push @dimensions, $dimension;
+    }
+    $v->{Dimensions} = \@dimensions;
+    if ( my $last = $dimensions[-1] ) {
+        my ( $max, $min ) = ( 0, 0 );
+        if ( $has->('GetAbsoluteMaxMin') && $call->( 'GetAbsoluteMaxMin', $h, \$max, \$min ) ) {
+            @{ $last->{_values} }{qw(MaxValue MinValue)} = ( $max, $min );
+        }
+        if ( $call->( 'GetUserDefinedMaxMin', $h, \$max, \$min ) ) {
+            @{ $last->{_values} }{qw(UserMax UserMin)} = ( $max, $min );
+        }
+    }
+
+    my @bursts;
+    my $count = $has->('GetNumBursts') ? $call->( 'GetNumBursts', $h ) : 0;
+    for my $b ( 1 .. $count ) {
+        my $start = 0;
+        $call->( 'GetBurstBase', $h, $b, \$start );
+        push @bursts, [ $start, $call->( 'GetBurstPoints', $h, $b ), $call->( 'GetBurstPreTriggerLength', $h, $b ) ];
+    }
+    $v->{IsBurst} = @bursts ? -1 : 0;
+    # A channel without bursts reads as one burst over all its points.
+    @bursts = ( [ $v->{BaseTime}, $v->{NumPoints}, 0 ] ) unless @bursts;
+    $self->_set_bursts( \@bursts );
+
+    my $keywords = KELO::Object::create( 'KELO::Keywords', $self->root );
+    $keywords->load_from( $t, 'GetKeyWord', $h, 'DM_ALLCHANNELKEYWORDS' );
+    $v->{AllChannelKeywords} = $keywords;
+
+    my $path = $v->{FilePath};
+    my ( $stem, undef, $extension ) = fileparse( $path, qr/\.[^.]*/ );
+    @{$v}{qw(FileName Directory FileStem FileType)} = ( basename($path), dirname($path), $stem, uc substr( $extension, 1 ) );
+    $v->{FullChan} = "$path:$v->{ChanName}";
+    my @stat = stat $path;
+    if (@stat) {
+        $v->{FileSize} = $stat[7] > 2147483647 ? 2147483647 : $stat[7];
+        $v->{FileDate} = strftime( '%Y-%m-%d', localtime $stat[9] );
+        $v->{FileTime} = strftime( '%H:%M:%S', localtime $stat[9] );
+    }
+    my $fv = $file->{_values};
+    @{$v}{qw(NumChans TestTitle Operator)} = @{$fv}{qw(NumChans TestTitle Operator)};
+}
+
+# Burst lists from [base time, points, pre-trigger] triples, scans counted
+# from 0 over all bursts in order.
+sub _set_bursts {
+    my ( $self, $bursts ) = @_;
+    my $v    = $self->{_values};
+    my $rate = $v->{SampleRate};
+    my $scan = 0;
+    my ( @base, @end, @points, @pre, @first, @last );
+    for my $burst (@$bursts) {
+        my ( $start, $n, $pretrigger ) = @$burst;
+        push @base,   $start;
+        push @end,    $start + ( $n > 0 && $rate > 0 ? ( $n - 1 ) / $rate : 0 );
+        push @points, $n;
+        push @pre,    $pretrigger;
+        push @first,  $scan;
+        push @last,   $scan + $n - 1;
+        $scan += $n;
+    }
+    @{$v}{qw(BurstBase BurstEnd BurstPoints BurstPreTriggerLength BurstBaseScan BurstEndScan BurstAbsStart BurstAbsEnd)} =
+      ( \@base, \@end, \@points, \@pre, \@first, [@last], [@first], \@last );
+    $v->{NumBursts} = scalar @$bursts;
+}
+
+sub Set {
+    my $self = shift;
+    my ( $name, $value, $index, $attribute ) = @_;
+    my $result = $self->SUPER::Set(@_);
+    # The increment follows the rate, so readers of either agree.
+    if ( defined $name && $name eq 'SampleRate' && !( defined $attribute && length $attribute ) ) {
+        my $rate = $self->{_values}{SampleRate};
+        $self->{_values}{SampleInc} = $rate > 0 ? 1 / $rate : 0 if defined $rate;
+    }
+    return $result;
+}
+
+# ---- Reading ---------------------------------------------------------------
+
+sub _values_per_point {
+    my ($self) = @_;
+    my $v = $self->{_values};
+    return $v->{ChanType} eq 'HISTANDSEQ' ? 1 : $v->{NumDims} - 1;
+}
+
+sub _input {
+    my ( $self, $method ) = @_;
+    return $self->{_values}{_InDataObj}
+      // $self->_fail( $method, undef, 'the channel was not read from a file' );
+}
+
+sub _check_position_mode {
+    my ( $self, $method, $mode ) = @_;
+    return if !defined $mode || $mode eq 'POSITION_ABSOLUTE';
+    $self->_fail( $method, undef, "unknown position mode '$mode'" );
+}
+
+sub keloChannelDataSeek {
+    my ( $self, $position, $mode ) = @_;
+    $self->_check_position_mode( 'keloChannelDataSeek', $mode );
+    my $points = $self->{_values}{NumPoints};
+    $self->_fail( 'keloChannelDataSeek', undef, "position $position is outside 0 to $points" )
+      if !defined $position || $position < 0 || $position > $points;
+    $self->{_values}{CurPos} = int $position;
+    return $self->_done(1);
+}
+
+sub _read_block {
+    my ( $self, $method, $count, $ref, $width, $export ) = @_;
+    $self->_fail( $method, undef, 'a block needs a count of 0 or more and a reference' )
+      if !defined $count || $count < 0 || ref $ref ne 'SCALAR';
+    my $v        = $self->{_values};
+    my $per      = $self->_values_per_point;
+    my $file     = $self->_input($method);
+    my $h        = $file->select_channel( $self, $v->{ChanNum} );
+    my $t        = $file->translator;
+    my $position = $v->{CurPos};
+    my $left     = $v->{NumPoints} - $position;
+    $count = $left if $count > $left;
+    if ( $count <= 0 || $per <= 0 ) {
+        $$ref = '';
+        return $self->_done( 0, $ref );
+    }
+    KELO::Translators::call( $t, 'PositionPointInChannel', $h, $position, 0 )
+      or $self->_fail( $method, undef, "cannot position at point $position" );
+    my $values = $count * $per;
+    my $read;
+    if ( $width == 8 && !KELO::Translators::exports( $t, $export ) ) {
+        # A translator without double reads: read floats and widen them.
+        my $floats = '';
+        KELO::Native::resize_buffer( $floats, $values * 4 );
+        my $pointer = KELO::Native::buffer_address($floats);
+        $read = KELO::Translators::call( $t, 'Get4ByteScaledBuffer', $h, $pointer, $values );
+        $read = 0 if $read < 0;
+        $$ref = pack 'd<*', unpack "f<$read", $floats;
+    }
+    else {
+        KELO::Native::resize_buffer( $$ref, $values * $width );
+        my $pointer = KELO::Native::buffer_address($$ref);
+        $read = KELO::Translators::call( $t, $export, $h, $pointer, $values );
+        $read = 0 if $read < 0;
+        substr( $$ref, $read * $width ) = '';
+    }
+    my $points = int( $read / $per );
+    $v->{CurPos} = $position + $points;
+    return $self->_done( $points, $ref );
+}
+
+sub keloChannelGetDataFloat {
+    my ( $self, $count, $ref ) = @_;
+    return $self->_read_block( 'keloChannelGetDataFloat', $count, $ref, 4, 'Get4ByteScaledBuffer' );
+}
+
+sub keloChannelGetDataDouble {
+    my ( $self, $count, $ref ) = @_;
+    return $self->_read_block( 'keloChannelGetDataDouble', $count, $ref, 8, 'Get8ByteScaledBuffer' );
+}
+
+sub _indices {
+    my ( $self, @indices ) = @_;
+    my $n = $self->{_values}{NumDims} - 1;
+    $n = 1 if $n < 1;
+    $n = $MAX_BIN_INDICES if $n > $MAX_BIN_INDICES;
+    my @seven = map { int( $indices[$_] // 0 ) } 0 .. $MAX_BIN_INDICES - 1;
+    return ( \@seven, $n );
+}
+
+sub keloChannelGetBinValue {
+    my ( $self, @indices ) = @_;
+    my $file = $self->_input('keloChannelGetBinValue');
+    my $h    = $file->select_channel( $self, $self->{_values}{ChanNum} );
+    my ( $address, $n ) = $self->_indices(@indices);
+    my $value = 0;
+    KELO::Translators::call( $file->translator, 'GetBinValue', $h, \$value, $address, $n )
+      or $self->_fail( 'keloChannelGetBinValue', undef, 'no such bin: ' . join( ', ', @$address[ 0 .. $n - 1 ] ) );
+    return $self->_done($value);
+}
+
+# "HistogramReadMode" of a rainflow channel: the stored cycles only (the
+# default), those plus the cycles its residue closes, or the residue's only.
+my %READ_MODE = ( '' => 1, STORED_CYCLES => 1, ALL_CYCLES => 0, RESIDUE_CYCLES => 2 );
+
+# The next nonzero bin: (value, i0 .. i6); value 0 once every bin was given.
+sub keloChannelGetNextBinValue {
+    my ($self) = @_;
+    my $file = $self->_input('keloChannelGetNextBinValue');
+    my $t    = $file->translator;
+    my $h    = $file->select_channel( $self, $self->{_values}{ChanNum} );
+    my $state = $self->{_bin_walk};
+    if ( !$state ) {
+        my $name = uc( $self->{_values}{HistogramReadMode} // '' );
+        my $mode = $READ_MODE{$name}
+          // $self->_fail( 'keloChannelGetNextBinValue', 'HistogramReadMode', "unknown mode '$name'" );
+        KELO::Translators::call( $t, 'SetHistogramReadMode', $h, $mode )
+          if KELO::Translators::exports( $t, 'SetHistogramReadMode' );
+        my ( $address, $n ) = $self->_indices;
+        $state = $self->{_bin_walk} = { address => $address, n => $n };
+    }
+    my $value = 0;
+    while ( KELO::Translators::call( $t, 'GetNextBinValue', $h, \$value, $state->{address}, $state->{n} ) ) {
+        return $self->_done( $value, @{ $state->{address} } ) if $value != 0;
+    }
+    delete $self->{_bin_walk};
+    return $self->_done( 0, (0) x $MAX_BIN_INDICES );
+}
+
+# ---- Scan and time ---------------------------------------------------------
+
+# The burst that holds $scan (scans count over all bursts), by binary search.
+sub _burst_of_scan {
+    my ( $self, $scan ) = @_;
+    my $first = $self->{_values}{BurstBaseScan};
+    my ( $low, $high ) = ( 0, $#$first );
+    while ( $low < $high ) {
+        my $mid = int( ( $low + $high + 1 ) / 2 );
+        if   ( $first->[$mid] <= $scan ) { $low  = $mid }
+        else                             { $high = $mid - 1 }
+    }
+    return $low;
+}
+
+sub keloChannelScanToTime {
+    my ( $self, $n, $ref, $mode ) = @_;
+    $self->_fail( 'keloChannelScanToTime', undef, 'needs a count and a reference' )
+      if !defined $n || $n < 0 || ref $ref ne 'SCALAR' || length($$ref) < 4 * $n;
+    my $v     = $self->{_values};
+    my $rate  = $v->{SampleRate} > 0 ? $v->{SampleRate} : 1;
+    my @scans = unpack "l<$n", $$ref;
+    my @times;
+    for my $scan (@scans) {
+        my $b = $self->_burst_of_scan($scan);
+        push @times, ( $v->{BurstBase}[$b] // $v->{BaseTime} ) + ( $scan - ( $v->{BurstBaseScan}[$b] // 0 ) ) / $rate;
+    }
+    $$ref = pack 'd<*', @times;
+    return $self->_done($ref);
+}
+
+# Times to scans. "STRICT" takes the nearest scan of the burst the time falls
+# in; "LOWER" the last scan at or before the time, "UPPER" the first at or
+# after it. Times beyond the channel (+-DBL_MAX among them) give its ends.
+sub keloChannelTimeToScan {
+    my ( $self, $n, $ref, $mode ) = @_;
+    $self->_fail( 'keloChannelTimeToScan', undef, 'needs a count and a reference' )
+      if !defined $n || $n < 0 || ref $ref ne 'SCALAR' || length($$ref) < 8 * $n;
+    $mode //= 'STRICT';
+    $self->_fail( 'keloChannelTimeToScan', undef, "unknown mode '$mode'" )
+      unless $mode eq 'STRICT' || $mode eq 'LOWER' || $mode eq 'UPPER';
+    my $v     = $self->{_values};
+    my $rate  = $v->{SampleRate} > 0 ? $v->{SampleRate} : 1;
+    my $total = $v->{NumPoints};
+    my @scans;
+    for my $time ( unpack "d<$n", $$ref ) {
+        my $scan = 0;
+        my $bases = $v->{BurstBase};
+        if ( $total > 0 && @$bases ) {
+            # The last burst that starts at or before the time.
+            my ( $low, $high ) = ( 0, $#$bases );
+            while ( $low < $high ) {
+                my $mid = int( ( $low + $high + 1 ) / 2 );
+                if   ( $bases->[$mid] <= $time ) { $low  = $mid }
+                else                             { $high = $mid - 1 }
+            }
+            my $first  = $v->{BurstBaseScan}[$low];
+            my $last   = $v->{BurstEndScan}[$low];
+            my $offset = ( $time - $bases->[$low] ) * $rate;
+            my $step =
+                $mode eq 'LOWER' ? floor( $offset + 1e-9 )
+              : $mode eq 'UPPER' ? ceil( $offset - 1e-9 )
+              :                    floor( $offset + 0.5 );
+            $step = 0 if $step < 0 || $time < $bases->[$low];
+            $scan = $first + $step;
+            $scan = $last if $scan > $last;
+            $scan = $first if $scan < $first;
+        }
+        push @scans, $scan;
+    }
+    $$ref = pack 'l<*', @scans;
+    return $self->_done($ref);
+}
+
+require KELO::ChannelWriter;
+
+1;

@@ -1,0 +1,224 @@
+package KELO::Channel;
+
+# The writing side of a channel: its header goes into an output file ("WRITE"
+# starts the file, "APPEND" adds the channel to a file this kernel is
+# writing), then its values, bursts or bins follow.
+#
+# Output files stay open in the root object until the file is written anew,
+# read, or the root goes, so channels can be appended after earlier channels
+# of the same file were deleted.
+
+use strict;
+use warnings;
+
+use KELO::Native;
+
+use KELO::DataFile;
+use KELO::Translators;
+
+my %TYPE_CODE = ( SEQUENTIAL => 1, HISTOGRAM => 2, HISTANDSEQ => 3, MESSAGE => 4 );
+
+# The output files a root is writing, by path.
+sub _output_files {
+    my ($self) = @_;
+    my $root = $self->_live_root('keloChannelWriteHeader');
+    return $root->{_output_files} //= {};
+}
+
+# Closes the output file at $path, if this root is writing it, so that it can
+# be read whole; called before a file is opened for reading.
+sub close_output_file {
+    my ( $root, $path ) = @_;
+    my $files = $root->{_output_files} or return;
+    my $file = delete $files->{$path} or return;
+    $file->close;
+}
+
+sub keloChannelWriteHeader {
+    my ( $self, @arguments ) = @_;
+    my $method = 'keloChannelWriteHeader';
+    $self->_fail( $method, undef, 'arguments come as name, value pairs' ) if @arguments % 2;
+    my %argument = @arguments;
+    my $path = $argument{OutputFile};
+    my $mode = $argument{Mode} // 'WRITE';
+    $self->_fail( $method, undef, 'needs an OutputFile' ) unless defined $path && length $path;
+    my $files = $self->_output_files;
+    my $file;
+    if ( $mode eq 'WRITE' ) {
+        if ( my $old = delete $files->{$path} ) { $old->close }
+        my $type = $self->{_values}{OutputType};
+        my $translator = KELO::Translators::writer_for( $path, $type eq 'NA' ? undef : $type )
+          // $self->_fail( $method, undef, "no installed translator writes '$path'" );
+        $file = KELO::DataFile->create_for_writing( $self, $path, $translator );
+        $files->{$path} = $file;
+    }
+    elsif ( $mode eq 'APPEND' ) {
+        $file = $files->{$path}
+          // $self->_fail( $method, undef,
+            "cannot append to '$path': it is not being written (its first channel is written with WRITE)" );
+    }
+    else {
+        $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" );
+    }
+    $self->{_output}        = $file;
+    $self->{_output_number} = $file->add_channel($self);
+    $self->{_written}       = 0;
+    $self->_put_description($file);
+    return $self->_done(1);
+}
+
+sub _put_description {
+    my ( $self, $file ) = @_;
+    my $v    = $self->{_values};
+    my $t    = $file->translator;
+    my $h    = $file->{_handle};
+    my $put  = sub { my $export = shift; KELO::Translators::call( $t, $export, $h, @_ ) if KELO::Translators::exports( $t, $export ) };
+    $put->( 'PutChannelName', $v->{ChanName} eq 'NA' ? '' : $v->{ChanName} );
+    $put->( 'PutChannelType', $TYPE_CODE{ $v->{ChanType} } // 1 );
+    $put->( 'PutCurrentDataModeType', $v->{DataModeType} eq 'NA' ? 'THist' : $v->{DataModeType} );
+    $put->( 'PutCurrentDataMode', $v->{DataMode} );
+    $put->( 'PutNoOfDimensions', $v->{NumDims} );
+    my @dimensions = @{ $v->{Dimensions} // [] };
+    for my $d ( 1 .. @dimensions ) {
+        my $dv = $dimensions[ $d - 1 ]{_values};
+        $put->( 'PutUnits',  $d, $dv->{AxisUnits} ) if $dv->{AxisUnits} ne 'NA';
+        $put->( 'PutLabels', $d, $dv->{AxisLabel} ) if $dv->{AxisLabel} ne 'NA';
+        my $bins = $dv->{NumBins} // 0;
+        next unless $bins > 0;
+        $put->( 'PutBinsInDimension', $d, $bins );
+        my ( $lowers, $uppers ) = ( $dv->{LowerBinLimits} // [], $dv->{UpperBinLimits} // [] );
+        for my $b ( 0 .. $#$lowers ) {
+            $put->( 'PutBinPosition', $b, $d, 0, $lowers->[$b] ) if defined $lowers->[$b];
+            $put->( 'PutBinPosition', $b, $d, 2, $uppers->[$b] ) if defined $uppers->[$b];
+        }
+    }
+    $put->( 'PutNumberOfPoints', $v->{NumPoints} ) if $v->{NumPoints} > 0;
+    $put->( 'PutSampleRate', $v->{SampleRate} );
+    $put->( 'PutBaseTime',   $v->{BaseTime} );
+    if ( my $last = $dimensions[-1] ) {
+        my $lv = $last->{_values};
+        $put->( 'PutUserDefinedMaxMin', $lv->{UserMax}, $lv->{UserMin} ) if $lv->{UserMax} != $lv->{UserMin};
+        $put->( 'PutAbsoluteMaxMin', $lv->{MaxValue}, $lv->{MinValue} ) if $lv->{MaxValue} != $lv->{MinValue};
+    }
+    if ( my $keywords = $v->{AllChannelKeywords} ) {
+        $keywords->put_to( $t, 'PutKeyWord', $h );
+    }
+}
+
+sub _output {
+    my ( $self, $method ) = @_;
+    my $file = $self->{_output}
+      // $self->_fail( $method, undef, 'the channel has no output file: write its header first' );
+    my $h = $file->{_handle};
+    $self->_fail( $method, undef, 'its output file was closed' ) unless defined $h;
+    if ( ( $file->{_current} // 0 ) != $self->{_output_number} ) {
+        KELO::Translators::call( $file->translator, 'SetCurrentLogicalChannel', $h, $self->{_output_number} )
+          or $self->_fail( $method, undef, 'its output channel cannot be selected' );
+        $file->{_current} = $self->{_output_number};
+    }
+    return ( $file->translator, $h );
+}
+
+sub keloChannelOutDataSeek {
+    my ( $self, $position, $mode ) = @_;
+    $self->_check_position_mode( 'keloChannelOutDataSeek', $mode );
+    my ( $t, $h ) = $self->_output('keloChannelOutDataSeek');
+    $self->_fail( 'keloChannelOutDataSeek', undef, "position $position is below 0" )
+      if !defined $position || $position < 0;
+    KELO::Translators::call( $t, 'PositionPointInChannel', $h, int $position, 0 )
+      or $self->_fail( 'keloChannelOutDataSeek', undef, "cannot position at point $position" );
+    $self->{_written} = int $position;
+    return $self->_done(1);
+}
+
+sub _write_block {
+    my ( $self, $method, $count, $ref, $width, $export ) = @_;
+    $self->_fail( $method, undef, 'a block needs a count of 0 or more and a reference' )
+      if !defined $count || $count < 0 || ref $ref ne 'SCALAR';
+    my $per    = $self->_values_per_point;
+    my $values = $count * $per;
+    $self->_fail( $method, undef, "the block holds fewer than $count points" )
+      if length($$ref) < $values * $width;
+    return $self->_done(0) if $values <= 0;
+    my ( $t, $h ) = $self->_output($method);
+    return $self->_write_residue( $method, $t, $h, $count, $ref, $width )
+      if $self->{_values}{ChanType} eq 'HISTANDSEQ';
+    my $written;
+    if ( $width == 8 && !KELO::Translators::exports( $t, $export ) ) {
+        # A translator without double writes takes floats.
+        my $floats = pack 'f<*', unpack "d<$values", $$ref;
+        my $pointer = KELO::Native::buffer_address($floats);
+        $written = KELO::Translators::call( $t, 'Put4ByteScaledBuffer', $h, $pointer, $values );
+    }
+    else {
+        my $pointer = KELO::Native::buffer_address($$ref);
+        $written = KELO::Translators::call( $t, $export, $h, $pointer, $values );
+    }
+    $written = 0 if $written < 0;
+    my $points = int( $written / $per );
+    $self->{_written} += $points;
+    my $v = $self->{_values};
+    $v->{NumPoints} = $self->{_written} if $self->{_written} > $v->{NumPoints};
+    $self->{_output}->note_points_written( $self->{_output_number}, $self->{_written} )
+      if $v->{ChanType} eq 'SEQUENTIAL';
+    $self->_fail( $method, undef, "only $points of $count points were written" ) if $points < $count;
+    return $self->_done($points);
+}
+
+# The residue of a rainflow channel is a stack whose size the file keeps
+# before its values: each block is added to the residue kept here and the
+# whole residue is written again.
+sub _write_residue {
+    my ( $self, $method, $t, $h, $count, $ref, $width ) = @_;
+    my $residue = $self->{_residue} //= [];
+    push @$residue, $width == 8 ? unpack( "d<$count", $$ref ) : unpack( "f<$count", $$ref );
+    my $total = @$residue;
+    KELO::Translators::call( $t, 'PutNumberOfPoints', $h, $total )
+      or $self->_fail( $method, undef, "the residue cannot hold $total values" );
+    my $floats  = pack 'f<*', @$residue;
+    my $pointer = KELO::Native::buffer_address($floats);
+    my $written = KELO::Translators::call( $t, 'Put4ByteScaledBuffer', $h, $pointer, $total );
+    $self->_fail( $method, undef, "only $written of $total residue values were written" )
+      if $written < $total;
+    $self->{_written} = $total;
+    $self->{_values}{NumPoints} = $total;
+    return $self->_done($count);
+}
+
+sub keloChannelSetDataFloat {
+    my ( $self, $count, $ref ) = @_;
+    return $self->_write_block( 'keloChannelSetDataFloat', $count, $ref, 4, 'Put4ByteScaledBuffer' );
+}
+
+sub keloChannelSetDataDouble {
+    my ( $self, $count, $ref ) = @_;
+    return $self->_write_block( 'keloChannelSetDataDouble', $count, $ref, 8, 'Put8ByteScaledBuffer' );
+}
+
+sub keloChannelAddBurst {
+    my ( $self, $base, $points, $pretrigger ) = @_;
+    my ( $t, $h ) = $self->_output('keloChannelAddBurst');
+    KELO::Translators::exports( $t, 'AddBurst' )
+      or $self->_fail( 'keloChannelAddBurst', undef, "$t does not write bursts" );
+    my $answer = KELO::Translators::call( $t, 'AddBurst', $h, $base, $points, $pretrigger );
+    $self->_fail( 'keloChannelAddBurst', undef, "$t refused the burst at $base" ) unless $answer;
+    return $self->_done($answer);
+}
+
+sub keloChannelSetBinValue {
+    my ( $self, $value, @indices ) = @_;
+    my ( $t, $h ) = $self->_output('keloChannelSetBinValue');
+    my ( $address, $n ) = $self->_indices(@indices);
+    KELO::Translators::call( $t, 'PutBinValue', $h, $value, $address, $n )
+      or $self->_fail( 'keloChannelSetBinValue', undef, 'no such bin: ' . join( ', ', @$address[ 0 .. $n - 1 ] ) );
+    return $self->_done(1);
+}
+
+sub keloChannelWriteNumPoints {
+    my ($self) = @_;
+    my ( $t, $h ) = $self->_output('keloChannelWriteNumPoints');
+    KELO::Translators::call( $t, 'PutNumberOfPoints', $h, $self->{_values}{NumPoints} );
+    return $self->_done(1);
+}
+
+1;

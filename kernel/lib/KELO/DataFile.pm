@@ -1,0 +1,171 @@
+package KELO::DataFile;
+
+# One data file open through a translator: for reading (every channel read
+# from it shares it as its "_InDataObj") or for writing (output channels add
+# themselves to it). The translator handle lives in the object, not in its
+# properties, so a copy or a restored object opens the file again when it
+# is first read.
+
+use strict;
+use warnings;
+
+use KELO::Native;
+use Scalar::Util qw(weaken);
+
+use KELO::Class;
+use KELO::Native;
+use KELO::Object;
+use KELO::Translators;
+
+KELO::Class::declare(
+    'KELO::DataFile',
+    type       => 'DataFile',
+    properties => [
+        FilePath        => { Type => 'STRING', Default => '', Label => 'File' },
+        Translator      => { Type => 'STRING', Default => '', Label => 'Translator' },
+        NumChans        => { Type => 'LONG',   Default => 0,  Label => 'Channels' },
+        TestTitle       => { Type => 'STRING', Default => 'N/A' },
+        Operator        => { Type => 'STRING', Default => 'N/A' },
+        AllFileKeywords => { Type => 'OBJECT', Label => 'File keywords' },
+    ],
+);
+
+use constant TEXT_SIZE => 4096;
+
+# A text from an export that copies into a caller's buffer: the bytes up to the
+# first NUL, or undef when the export answers 0.
+sub text_from {
+    my ( $translator, $export, @arguments ) = @_;
+    my $buffer = "\0" x ( TEXT_SIZE + 1 );
+    my $pointer = KELO::Native::buffer_address($buffer);
+    my $ok = KELO::Translators::call( $translator, $export, @arguments, $pointer, TEXT_SIZE );
+    return undef unless $ok;
+    $buffer =~ s/\0.*\z//s;
+    return $buffer;
+}
+
+# The open data file of $path, read through the translator that says it reads it.
+sub open_for_reading {
+    my ( $class, $owner, $path ) = @_;
+    # A file this kernel is still writing is finished before it is read.
+    KELO::Channel::close_output_file( $owner->root, $path ) if $owner->root;
+    my $file = KELO::Object::create( $class, $owner->root, FilePath => $path );
+    $file->_open($owner);
+    $file->_read_file_texts;
+    return $file;
+}
+
+# A new data file at $path, written by $translator.
+sub create_for_writing {
+    my ( $class, $owner, $path, $translator ) = @_;
+    my $file = KELO::Object::create( $class, $owner->root, FilePath => $path, Translator => $translator );
+    my $handle = KELO::Native::with_handle( $owner,
+        sub { KELO::Translators::call( $translator, 'CreateDataFile', $_[0], $path, length $path ) } );
+    $owner->_fail( 'keloChannelWriteHeader', undef, "$translator cannot create '$path'" ) if $handle < 0;
+    $file->{_handle}  = $handle;
+    $file->{_writing} = 1;
+    return $file;
+}
+
+sub _open {
+    my ( $self, $owner ) = @_;
+    my $path = $self->{_values}{FilePath};
+    $owner->_fail( 'OpenDataFile', undef, "the file '$path' does not exist" ) unless -f $path;
+    KELO::Native::with_handle(
+        $owner,
+        sub {
+            my ($caller) = @_;
+            my $translator = $self->{_values}{Translator};
+            if ( !length $translator ) {
+                $translator = KELO::Translators::probe( $caller, $path )
+                  // $owner->_fail( 'OpenDataFile', undef, "no translator reads the file '$path'" );
+                $self->{_values}{Translator} = $translator;
+            }
+            my $handle = KELO::Translators::call( $translator, 'OpenDataFile', $caller, $path, length $path, 0 );
+            $owner->_fail( 'OpenDataFile', undef, "$translator could not open '$path'" ) if $handle < 0;
+            $self->{_handle} = $handle;
+        }
+    );
+    $self->{_current} = 0;
+    return $self;
+}
+
+sub _read_file_texts {
+    my ($self) = @_;
+    my $translator = $self->{_values}{Translator};
+    my $h          = $self->{_handle};
+    $self->{_values}{NumChans} = KELO::Translators::call( $translator, 'GetNumberOfChannels', $h );
+    for my $text (qw(TestTitle Operator)) {
+        next unless KELO::Translators::exports( $translator, "Get$text" );
+        my $value = text_from( $translator, "Get$text", $h );
+        $self->{_values}{$text} = $value if defined $value && length $value;
+    }
+    my $keywords = KELO::Object::create( 'KELO::Keywords', $self->root );
+    $keywords->load_from( $translator, 'GetKeyWordGeneral', $h, 'DM_ALLFILEKEYWORDS' );
+    $self->{_values}{AllFileKeywords} = $keywords;
+}
+
+# The translator handle, opening the file again when this object does not
+# hold it (a copy, a restored object); $owner reports what goes wrong.
+sub handle {
+    my ( $self, $owner ) = @_;
+    $self->_open($owner) unless defined $self->{_handle};
+    return $self->{_handle};
+}
+
+sub translator { return $_[0]{_values}{Translator} }
+
+sub is_writing { return $_[0]{_writing} }
+
+# Makes $channel (1-based) the translator's current channel.
+sub select_channel {
+    my ( $self, $owner, $channel ) = @_;
+    my $h = $self->handle($owner);
+    return $h if $self->{_current} && $self->{_current} == $channel;
+    KELO::Translators::call( $self->translator, 'SetCurrentLogicalChannel', $h, $channel )
+      or $owner->_fail( 'SetCurrentLogicalChannel', undef,
+        "channel $channel is not in '$self->{_values}{FilePath}'" );
+    $self->{_current} = $channel;
+    return $h;
+}
+
+# A new channel of a file being written; its number, made current.
+sub add_channel {
+    my ( $self, $owner ) = @_;
+    my $number = KELO::Translators::call( $self->translator, 'AddLogicalChannel', $self->{_handle} );
+    $owner->_fail( 'keloChannelWriteHeader', undef,
+        "no channel can be added to '$self->{_values}{FilePath}'" ) if $number < 0;
+    $self->{_current} = $number;
+    return $number;
+}
+
+# A written channel's point count, kept so the file's header can be finished.
+sub note_points_written {
+    my ( $self, $channel, $points ) = @_;
+    $self->{_points}{$channel} = $points;
+}
+
+sub close {
+    my ($self) = @_;
+    my $handle = delete $self->{_handle};
+    return unless defined $handle;
+    my $t = $self->translator;
+    # Formats that keep the number of points in a channel's header learn the
+    # final count here, once every value is in.
+    if ( $self->{_writing} && KELO::Translators::exports( $t, 'PutNumberOfPoints' ) ) {
+        for my $channel ( sort { $a <=> $b } keys %{ $self->{_points} // {} } ) {
+            next unless KELO::Translators::call( $t, 'SetCurrentLogicalChannel', $handle, $channel );
+            KELO::Translators::call( $t, 'PutNumberOfPoints', $handle, $self->{_points}{$channel} );
+        }
+    }
+    KELO::Translators::call( $t, 'CloseDataFile', $handle, 0 );
+}
+
+sub DESTROY {
+    my ($self) = @_;
+    local $@;
+    eval { $self->close };
+    $self->SUPER::DESTROY();
+}
+
+1;

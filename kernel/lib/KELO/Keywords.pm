@@ -1,0 +1,40 @@
+package KELO::Keywords;
+
+# Keywords of a file or a channel: one text property per keyword, in the order
+# they were read or set ("!_!AllProperties" lists their names).
+
+use strict;
+use warnings;
+
+use KELO::Class;
+use KELO::Object;
+
+KELO::Class::declare( 'KELO::Keywords', type => 'Keywords' );
+
+# Reads every keyword a translator lists under $list_name ("KEY1=name,KEY2=name";
+# translators differ in the case of "KEY" and in a blank after the comma)
+# through $export (GetKeyWord or GetKeyWordGeneral).
+sub load_from {
+    my ( $self, $translator, $export, $h, $list_name ) = @_;
+    return unless KELO::Translators::exports( $translator, $export );
+    my $list = KELO::DataFile::text_from( $translator, $export, $h, $list_name ) // '';
+    for my $entry ( split /,\s*(?=KEY\d+=)/i, $list ) {
+        my ($name) = $entry =~ /\AKEY\d+=(.*)\z/si or next;
+        next unless length $name;
+        my $value = KELO::DataFile::text_from( $translator, $export, $h, $name );
+        $self->_set_value( 'load', $name, $value // '', -1, 0 );
+    }
+}
+
+# Writes every keyword through $export (PutKeyWord or PutKeyWordGeneral).
+sub put_to {
+    my ( $self, $translator, $export, $h ) = @_;
+    return unless KELO::Translators::exports( $translator, $export );
+    for my $name ( @{ $self->{_dynamic_order} } ) {
+        my $value = $self->{_values}{$name};
+        next if ref $value;
+        KELO::Translators::call( $translator, $export, $h, $name, $value // '' );
+    }
+}
+
+1;

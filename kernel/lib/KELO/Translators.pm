@@ -1,0 +1,153 @@
+package KELO::Translators;
+
+# The registry of data-file translators: the libraries of the install folder
+# that export the data-mode interface. Files are probed in a fixed order (the
+# loose probes last); a file is written by the translator its output type or
+# extension names.
+
+use strict;
+use warnings;
+
+use KELO::Native;
+
+# name, read filter, write filter, output-type key, extensions it writes.
+# A translator that only reads has no write filter.
+my @TABLE = (
+    [ 'QuvTranslator',    'Kavro Quv Files (*.QUV)|*.quv', undef, 'Quv', [] ],
+    [ 'VeskTranslator',   'Kavro Quf Files (*.QUF)|*.quf', 'Kavro Quf Files (*.QUF)|*.quf', 'Quf', ['quf'] ],
+    [ 'OvixTranslator',   'Ovix Files (*.DAT)|*.dat', undef, undef, [] ],
+    [ 'MdasTranslator',   'MDAS Files (*.*)|*.*', 'MDAS Files (*.*)|*.*', 'MDAS', [] ],
+    [ 'RpcTranslator',    'RPC III Files (*.RSP;*.DRV)|*.rsp;*.drv', 'RPC III Files (*.RSP)|*.rsp', 'RPCIII', [ 'rsp', 'drv' ] ],
+    [ 'BrivoTranslator',  'Brivo Files (*.DAC;*.CYH)|*.dac;*.cyh', 'Brivo Files (*.DAC)|*.dac', 'DatBrivo', [ 'dac', 'cyh' ] ],
+    [ 'WavTranslator',    'WAV Files (*.WAV)|*.wav', 'WAV Files (*.WAV)|*.wav', 'WAV', ['wav'] ],
+    [ 'MatlabTranslator', 'MATLAB Files (*.MAT)|*.mat', 'MATLAB Files (*.MAT)|*.mat', 'Matlab', ['mat'] ],
+    [ 'AsciiTranslator',  'ASCII Files (*.TXT;*.ASC;*.CSV)|*.txt;*.asc;*.csv', 'ASCII Files (*.TXT)|*.txt', 'DatASCII', [ 'txt', 'asc', 'csv' ] ],
+);
+
+# Signatures of the exports the kernel calls, by name.
+my %SIGNATURE = (
+    IsThisFileThisType             => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
+    OpenDataFile                   => [ [ 'uint32', 'string', 'sint32', 'sint32' ], 'sint32' ],
+    CreateDataFile                 => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
+    CloseDataFile                  => [ [ 'sint32', 'sint32' ], 'void' ],
+    GetNumberOfChannels            => [ ['sint32'], 'sint32' ],
+    SetCurrentLogicalChannel       => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    AddLogicalChannel              => [ ['sint32'], 'sint32' ],
+    GetTestTitle                   => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    GetOperator                    => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    PutTestTitle                   => [ [ 'sint32', 'string' ], 'sint32' ],
+    PutOperator                    => [ [ 'sint32', 'string' ], 'sint32' ],
+    GetChannelName                 => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    PutChannelName                 => [ [ 'sint32', 'string' ], 'sint32' ],
+    GetChannelType                 => [ ['sint32'], 'sint32' ],
+    GetChannelBits                 => [ ['sint32'], 'sint32' ],
+    PutChannelType                 => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    GetCurrentDataMode             => [ ['sint32'], 'sint32' ],
+    PutCurrentDataMode             => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    GetCurrentDataModeType         => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    PutCurrentDataModeType         => [ [ 'sint32', 'string' ], 'sint32' ],
+    GetCurrentRunAndPhysicalChannel => [ [ 'sint32', 'sint32*', 'sint32*' ], 'sint32' ],
+    PutCurrentRunAndPhysicalChannel => [ [ 'sint32', 'sint32', 'sint32' ], 'sint32' ],
+    GetNoOfDimensions              => [ ['sint32'], 'sint32' ],
+    PutNoOfDimensions              => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    GetUnits                       => [ [ 'sint32', 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    PutUnits                       => [ [ 'sint32', 'sint32', 'string' ], 'sint32' ],
+    GetLabels                      => [ [ 'sint32', 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    PutLabels                      => [ [ 'sint32', 'sint32', 'string' ], 'sint32' ],
+    GetNumberOfPoints              => [ ['sint32'], 'sint32' ],
+    PutNumberOfPoints              => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    GetSampleRate                  => [ [ 'sint32', 'float*' ], 'sint32' ],
+    PutSampleRate                  => [ [ 'sint32', 'float' ], 'sint32' ],
+    GetBaseTime                    => [ [ 'sint32', 'float*' ], 'sint32' ],
+    PutBaseTime                    => [ [ 'sint32', 'float' ], 'sint32' ],
+    GetAbsoluteMaxMin              => [ [ 'sint32', 'float*', 'float*' ], 'sint32' ],
+    PutAbsoluteMaxMin              => [ [ 'sint32', 'float', 'float' ], 'sint32' ],
+    GetUserDefinedMaxMin           => [ [ 'sint32', 'float*', 'float*' ], 'sint32' ],
+    PutUserDefinedMaxMin           => [ [ 'sint32', 'float', 'float' ], 'sint32' ],
+    PositionPointInChannel         => [ [ 'sint32', 'sint32', 'sint32' ], 'sint32' ],
+    Get4ByteScaledBuffer           => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    Get8ByteScaledBuffer           => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    Put4ByteScaledBuffer           => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    Put8ByteScaledBuffer           => [ [ 'sint32', 'opaque', 'sint32' ], 'sint32' ],
+    GetBinsInDimension             => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    PutBinsInDimension             => [ [ 'sint32', 'sint32', 'sint32' ], 'sint32' ],
+    GetBinPosition                 => [ [ 'sint32', 'sint32', 'sint32', 'sint32', 'float*' ], 'sint32' ],
+    PutBinPosition                 => [ [ 'sint32', 'sint32', 'sint32', 'sint32', 'float' ], 'sint32' ],
+    GetBinValue                    => [ [ 'sint32', 'float*', 'sint32[7]', 'sint32' ], 'sint32' ],
+    PutBinValue                    => [ [ 'sint32', 'float', 'sint32[7]', 'sint32' ], 'sint32' ],
+    GetNextBinValue                => [ [ 'sint32', 'float*', 'sint32[7]', 'sint32' ], 'sint32' ],
+    SetHistogramReadMode           => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    GetNumBursts                   => [ ['sint32'], 'sint32' ],
+    GetBurstBase                   => [ [ 'sint32', 'sint32', 'double*' ], 'sint32' ],
+    GetBurstPoints                 => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    GetBurstPreTriggerLength       => [ [ 'sint32', 'sint32' ], 'sint32' ],
+    AddBurst                       => [ [ 'sint32', 'double', 'sint32', 'sint32' ], 'sint32' ],
+    GetKeyWord                     => [ [ 'sint32', 'string', 'opaque', 'sint32' ], 'sint32' ],
+    GetKeyWordGeneral              => [ [ 'sint32', 'string', 'opaque', 'sint32' ], 'sint32' ],
+    PutKeyWord                     => [ [ 'sint32', 'string', 'string' ], 'sint32' ],
+    PutKeyWordGeneral              => [ [ 'sint32', 'string', 'string' ], 'sint32' ],
+    GetKeloDllDescriptionString    => [ [ 'opaque', 'sint32' ], 'sint32' ],
+);
+
+# The translators whose library is installed, in probe order.
+sub installed {
+    return grep { _is_installed( $_->[0] ) } @TABLE;
+}
+
+sub _is_installed {
+    my ($name) = @_;
+    return 0 unless defined $KELO::InstallDir && length $KELO::InstallDir;
+    return -f "$KELO::InstallDir/lib$name.so";
+}
+
+sub read_filters { return map { $_->[1] } installed() }
+
+sub write_filters { return map { $_->[2] } grep { defined $_->[2] } installed() }
+
+sub output_types { return map { $_->[3] } grep { defined $_->[2] } installed() }
+
+# True when the library exports $export.
+sub exports {
+    my ( $name, $export ) = @_;
+    return eval { KELO::Native::ffi($name)->find_symbol($export) } ? 1 : 0;
+}
+
+# Calls one export of a translator: call($name, $export, @arguments).
+sub call {
+    my ( $name, $export, @arguments ) = @_;
+    my $signature = $SIGNATURE{$export} or die "KELO::Translators: no signature for '$export'\n";
+    my $function = KELO::Native::function( $name, $export, @$signature );
+    return $function->call(@arguments);
+}
+
+# The first installed translator that reads $path, asked on behalf of $caller
+# (a keloapi handle); undef when none does.
+sub probe {
+    my ( $caller, $path ) = @_;
+    for my $entry ( installed() ) {
+        my $name = $entry->[0];
+        return $name if call( $name, 'IsThisFileThisType', $caller, $path, length $path );
+    }
+    return undef;
+}
+
+# The translator that writes $path: the one of the output type when it is
+# known, else the one of the file's extension (case ignored); undef for none.
+sub writer_for {
+    my ( $path, $output_type ) = @_;
+    my @writers = grep { defined $_->[2] } installed();
+    if ( defined $output_type && length $output_type ) {
+        for my $entry (@writers) {
+            return $entry->[0] if defined $entry->[3] && $entry->[3] eq $output_type;
+        }
+    }
+    my ($extension) = $path =~ /\.([^.\/]+)\z/;
+    return undef unless defined $extension;
+    $extension = lc $extension;
+    for my $entry (@writers) {
+        return $entry->[0] if grep { $_ eq $extension } @{ $entry->[4] };
+    }
+    return undef;
+}
+
+1;
