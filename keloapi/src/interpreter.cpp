@@ -149,6 +149,13 @@ extern "C" KELOAPI_EXPORT void keloDestroy(void) {
     if (!s.interpreter) return;
     PERL_SET_CONTEXT(s.interpreter);
     dTHXa(s.interpreter);
+    // The kernel finishes what native libraries still hold (open data files)
+    // while keloapi can still answer them.
+    if (get_cv("KELO::Shutdown", 0)) {
+        dSP;
+        PUSHMARK(SP);
+        call_pv("KELO::Shutdown", G_VOID | G_DISCARD | G_EVAL | G_NOARGS);
+    }
     handles().clear(aTHX);
     SvREFCNT_dec(s.transferReference);
     SvREFCNT_dec(s.transferBuffer);

@@ -60,6 +60,13 @@ sub keloObjectNew {
     return $root->_done($root);
 }
 
+# Called by keloDestroy before the interpreter goes: every data file is closed
+# while keloapi can still take the translators' references back.
+sub Shutdown {
+    KELO::DataFile::close_all();
+    return 1;
+}
+
 # Finishes every data file this root is still writing.
 sub CloseOutputFiles {
     my ($self) = @_;

@@ -298,31 +298,33 @@ sub _read_block {
     $count = $left if $count > $left;
     if ( $count <= 0 || $per <= 0 ) {
         $$ref = '';
-        return $self->_done( 0, $ref );
+        return $self->_done_list( 0, $ref );
     }
     KELO::Translators::call( $t, 'PositionPointInChannel', $h, $position, 0 )
       or $self->_fail( $method, undef, "cannot position at point $position" );
     my $values = $count * $per;
+    # What the translator counts in: points, or values.
+    my $unit = KELO::Translators::counts_points($t) ? $per : 1;
     my $read;
     if ( $width == 8 && !KELO::Translators::exports( $t, $export ) ) {
         # A translator without double reads: read floats and widen them.
         my $floats = '';
         KELO::Native::resize_buffer( $floats, $values * 4 );
         my $pointer = KELO::Native::buffer_address($floats);
-        $read = KELO::Translators::call( $t, 'Get4ByteScaledBuffer', $h, $pointer, $values );
-        $read = 0 if $read < 0;
+        $read = KELO::Translators::call( $t, 'Get4ByteScaledBuffer', $h, $pointer, $values / $unit );
+        $read = $read < 0 ? 0 : $read * $unit;
         $$ref = pack 'd<*', unpack "f<$read", $floats;
     }
     else {
         KELO::Native::resize_buffer( $$ref, $values * $width );
         my $pointer = KELO::Native::buffer_address($$ref);
-        $read = KELO::Translators::call( $t, $export, $h, $pointer, $values );
-        $read = 0 if $read < 0;
+        $read = KELO::Translators::call( $t, $export, $h, $pointer, $values / $unit );
+        $read = $read < 0 ? 0 : $read * $unit;
         substr( $$ref, $read * $width ) = '';
     }
     my $points = int( $read / $per );
     $v->{CurPos} = $position + $points;
-    return $self->_done( $points, $ref );
+    return $self->_done_list( $points, $ref );
 }
 
 sub keloChannelGetDataFloat {
@@ -377,10 +379,10 @@ sub keloChannelGetNextBinValue {
     }
     my $value = 0;
     while ( KELO::Translators::call( $t, 'GetNextBinValue', $h, \$value, $state->{address}, $state->{n} ) ) {
-        return $self->_done( $value, @{ $state->{address} } ) if $value != 0;
+        return $self->_done_list( $value, @{ $state->{address} } ) if $value != 0;
     }
     delete $self->{_bin_walk};
-    return $self->_done( 0, (0) x $MAX_BIN_INDICES );
+    return $self->_done_list( 0, (0) x $MAX_BIN_INDICES );
 }
 
 # ---- Scan and time ---------------------------------------------------------
@@ -432,12 +434,14 @@ sub keloChannelTimeToScan {
         my $scan = 0;
         my $bases = $v->{BurstBase};
         if ( $total > 0 && @$bases ) {
-            # The last burst that starts at or before the time.
+            # The last burst that starts at or before the time; start times sit
+            # on a sample grid, so half a sample early still counts as the start.
+            my $reach = $time + 0.5 / $rate;
             my ( $low, $high ) = ( 0, $#$bases );
             while ( $low < $high ) {
                 my $mid = int( ( $low + $high + 1 ) / 2 );
-                if   ( $bases->[$mid] <= $time ) { $low  = $mid }
-                else                             { $high = $mid - 1 }
+                if   ( $bases->[$mid] <= $reach ) { $low  = $mid }
+                else                              { $high = $mid - 1 }
             }
             my $first  = $v->{BurstBaseScan}[$low];
             my $last   = $v->{BurstEndScan}[$low];
@@ -446,7 +450,7 @@ sub keloChannelTimeToScan {
                 $mode eq 'LOWER' ? floor( $offset + 1e-9 )
               : $mode eq 'UPPER' ? ceil( $offset - 1e-9 )
               :                    floor( $offset + 0.5 );
-            $step = 0 if $step < 0 || $time < $bases->[$low];
+            $step = 0 if $step < 0;
             $scan = $first + $step;
             $scan = $last if $scan > $last;
             $scan = $first if $scan < $first;

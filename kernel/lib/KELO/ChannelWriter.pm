@@ -143,17 +143,19 @@ sub _write_block {
     my ( $t, $h ) = $self->_output($method);
     return $self->_write_residue( $method, $t, $h, $count, $ref, $width )
       if $self->{_values}{ChanType} eq 'HISTANDSEQ';
+    my $unit = KELO::Translators::counts_points($t) ? $per : 1;
     my $written;
     if ( $width == 8 && !KELO::Translators::exports( $t, $export ) ) {
         # A translator without double writes takes floats.
         my $floats = pack 'f<*', unpack "d<$values", $$ref;
         my $pointer = KELO::Native::buffer_address($floats);
-        $written = KELO::Translators::call( $t, 'Put4ByteScaledBuffer', $h, $pointer, $values );
+        $written = KELO::Translators::call( $t, 'Put4ByteScaledBuffer', $h, $pointer, $values / $unit );
     }
     else {
         my $pointer = KELO::Native::buffer_address($$ref);
-        $written = KELO::Translators::call( $t, $export, $h, $pointer, $values );
+        $written = KELO::Translators::call( $t, $export, $h, $pointer, $values / $unit );
     }
+    $written *= $unit if $written > 0;
     $written = 0 if $written < 0;
     my $points = int( $written / $per );
     $self->{_written} += $points;

@@ -10,7 +10,7 @@ use strict;
 use warnings;
 
 use KELO::Native;
-use Scalar::Util qw(weaken);
+use Scalar::Util qw(refaddr weaken);
 
 use KELO::Class;
 use KELO::Native;
@@ -59,12 +59,21 @@ sub open_for_reading {
 sub create_for_writing {
     my ( $class, $owner, $path, $translator ) = @_;
     my $file = KELO::Object::create( $class, $owner->root, FilePath => $path, Translator => $translator );
-    my $handle = KELO::Native::with_handle( $owner,
+    my $handle = KELO::Native::with_handle( $file->_caller($owner),
         sub { KELO::Translators::call( $translator, 'CreateDataFile', $_[0], $path, length $path ) } );
     $owner->_fail( 'keloChannelWriteHeader', undef, "$translator cannot create '$path'" ) if $handle < 0;
     $file->{_handle}  = $handle;
     $file->{_writing} = 1;
+    $file->_track;
     return $file;
+}
+
+# The object a translator reports on and reads "AppDataDir" and
+# "KELOInstallDir" from: the root. A translator keeps its caller while the file
+# is open, so the caller must not be an object that keeps this file open.
+sub _caller {
+    my ( $self, $owner ) = @_;
+    return $self->root // $owner->_live_root('OpenDataFile');
 }
 
 sub _open {
@@ -72,7 +81,7 @@ sub _open {
     my $path = $self->{_values}{FilePath};
     $owner->_fail( 'OpenDataFile', undef, "the file '$path' does not exist" ) unless -f $path;
     KELO::Native::with_handle(
-        $owner,
+        $self->_caller($owner),
         sub {
             my ($caller) = @_;
             my $translator = $self->{_values}{Translator};
@@ -86,6 +95,7 @@ sub _open {
             $self->{_handle} = $handle;
         }
     );
+    $self->_track;
     $self->{_current} = 0;
     return $self;
 }
@@ -139,6 +149,24 @@ sub add_channel {
     return $number;
 }
 
+# Every open file, weakly, so the kernel can close them all before the
+# interpreter goes (translators then drop their references while keloapi is
+# still there to take them).
+my %open_files;
+
+sub _track {
+    my ($self) = @_;
+    $open_files{ refaddr $self } = $self;
+    weaken( $open_files{ refaddr $self } );
+}
+
+sub close_all {
+    for my $file ( grep { defined } values %open_files ) {
+        $file->close;
+    }
+    %open_files = ();
+}
+
 # A written channel's point count, kept so the file's header can be finished.
 sub note_points_written {
     my ( $self, $channel, $points ) = @_;
@@ -148,6 +176,7 @@ sub note_points_written {
 sub close {
     my ($self) = @_;
     my $handle = delete $self->{_handle};
+    delete $open_files{ refaddr $self };
     return unless defined $handle;
     my $t = $self->translator;
     # Formats that keep the number of points in a channel's header learn the

@@ -35,6 +35,13 @@ sub _done {
     return $result;
 }
 
+# The same for a sub that answers several values (keloapi takes the last ones).
+sub _done_list {
+    my ( $self, @results ) = @_;
+    $@ = '';
+    return @results;
+}
+
 sub _index {
     my ( $self, $method, $name, $index ) = @_;
     return -1 unless defined $index && length $index;

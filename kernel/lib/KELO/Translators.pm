@@ -21,8 +21,14 @@ my @TABLE = (
     [ 'BrivoTranslator',  'Brivo Files (*.DAC;*.CYH)|*.dac;*.cyh', 'Brivo Files (*.DAC)|*.dac', 'DatBrivo', [ 'dac', 'cyh' ] ],
     [ 'WavTranslator',    'WAV Files (*.WAV)|*.wav', 'WAV Files (*.WAV)|*.wav', 'WAV', ['wav'] ],
     [ 'MatlabTranslator', 'MATLAB Files (*.MAT)|*.mat', 'MATLAB Files (*.MAT)|*.mat', 'Matlab', ['mat'] ],
-    [ 'AsciiTranslator',  'ASCII Files (*.TXT;*.ASC;*.CSV)|*.txt;*.asc;*.csv', 'ASCII Files (*.TXT)|*.txt', 'DatASCII', [ 'txt', 'asc', 'csv' ] ],
+    [ 'AsciiTranslator',  'ASCII Files (*.TXT;*.ASC;*.CSV)|*.txt;*.asc;*.csv', 'ASCII Files (*.TXT)|*.txt', 'DatASCII', ['txt'] ],
 );
+
+# Translators whose buffer calls count points (NumDims-1 values each) rather
+# than values; for a channel of two dimensions the two are the same.
+my %COUNTS_POINTS = ( VeskTranslator => 1 );
+
+sub counts_points { return $COUNTS_POINTS{ $_[0] } ? 1 : 0 }
 
 # Signatures of the exports the kernel calls, by name.
 my %SIGNATURE = (

@@ -1,0 +1,132 @@
+// Reading a long text file of 8 columns through the whole stack (the kernel's
+// AddFile, then every channel's values through keloapi and AsciiTranslator),
+// beside pandas.read_csv reading the same file in the same run. Goal: at most
+// pandas' time.
+//
+// ASCII_BENCH_LINES sets the number of data lines (default 10^7). The file is
+// written once per run, a title line and tab-separated numbers.
+#include "keloapi.h"
+#include "kernel_session.h"
+#include "ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kColumns = 8;
+constexpr int32_t kBlock = 65536;
+
+std::filesystem::path folder;
+std::string benchFile;
+int64_t benchLines = 0;
+datamode_test::KernelSession kernel;
+
+void writeFile() {
+    const char* asked = std::getenv("ASCII_BENCH_LINES");
+    benchLines = asked ? std::max<int64_t>(16, std::atoll(asked)) : 10'000'000;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ascii-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    folder = pattern;
+    benchFile = (folder / "long.txt").string();
+    std::FILE* out = std::fopen(benchFile.c_str(), "wb");
+    if (!out) {
+        std::perror(benchFile.c_str());
+        std::exit(1);
+    }
+    std::fputs("c1\tc2\tc3\tc4\tc5\tc6\tc7\tc8\r\n", out);
+    for (int64_t k = 0; k < benchLines; ++k)
+        for (int c = 0; c < kColumns; ++c)
+            std::fprintf(out, c + 1 < kColumns ? "%.6f\t" : "%.6f\r\n",
+                         std::sin(double(k) * 1e-3 + c) * (c + 1));
+    std::fclose(out);
+}
+
+// AddFile and every value of every channel, channel after channel in blocks.
+void AsciiThroughTheStack(benchmark::State& state) {
+    std::vector<double> block(kBlock);
+    for (auto _ : state) {
+        KeloHandle list = keloObjectNew(kernel.root(), "KELO::ChannelsList");
+        keloObjectSetCString(list, "FileToAdd", nullptr, -1, benchFile.c_str());
+        if (keloObjectCallSub(list, "AddFile") != 1) {
+            state.SkipWithError("AddFile failed");
+            keloObjectDelete(list);
+            return;
+        }
+        int32_t count = 0;
+        keloObjectGetSize(list, "Channels", nullptr, -1, &count);
+        int64_t values = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            KeloHandle channel = 0;
+            keloObjectGetObject(list, "Channels", nullptr, i, &channel);
+            keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE");
+            for (int32_t got; (got = keloChannelGetDataDouble(channel, kBlock, block.data())) > 0;)
+                values += got;
+        }
+        keloObjectDelete(list);
+        if (values != benchLines * kColumns) {
+            state.SkipWithError("short read");
+            return;
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
+// pandas.read_csv of the same file, timed inside the Python process.
+void PandasReadCsv(benchmark::State& state) {
+    std::string timing = (folder / "pandas.txt").string();
+    std::string command = "/usr/bin/python3 -c \"import time,pandas;t=time.perf_counter();"
+                          "f=pandas.read_csv('" +
+                          benchFile +
+                          "',sep='\\t');"
+                          "open('" +
+                          timing + "','w').write(repr(time.perf_counter()-t) if f.shape==(" +
+                          std::to_string(benchLines) + "," + std::to_string(kColumns) +
+                          ") else 'bad')\"";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("python3 with pandas is not available");
+            return;
+        }
+        std::FILE* in = std::fopen(timing.c_str(), "r");
+        double seconds = -1;
+        if (!in || std::fscanf(in, "%lf", &seconds) != 1 || seconds <= 0) {
+            if (in)
+                std::fclose(in);
+            state.SkipWithError("pandas did not read the file");
+            return;
+        }
+        std::fclose(in);
+        state.SetIterationTime(seconds);
+    }
+}
+
+BENCHMARK(AsciiThroughTheStack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PandasReadCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    writeFile();
+    if (!kernel.start()) {
+        std::fprintf(stderr, "the Kelo kernel did not start\n");
+        return 1;
+    }
+    int result = tzbench::runWithRatios(argc, argv,
+                                        {{"AsciiThroughTheStack/iterations:1/real_time",
+                                          "PandasReadCsv/iterations:1/manual_time", 1.0}});
+    kernel.stop();
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return result;
+}

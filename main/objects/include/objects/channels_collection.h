@@ -1,0 +1,75 @@
+// ChannelsCollection: a named, ordered list of Channel wrappers that mirrors
+// the "Channels" list of one Kelo object (a "KELO::ChannelsList", a plot or
+// an analysis): member i wraps element i-1. Keys are the running numbers
+// "1", "2", ... of the collection and are never reused.
+//
+// The role name "SelectedChannels" makes the collection hold references to
+// channels of other collections, with no Kelo list kept in step.
+//
+// Ownership: the collection owns its list object only when Init made it (no
+// source) or restored it for a collection other than the main list; it then
+// releases it when it ends. A list given by Handle or Init(handle), and the
+// workspace's main list, are borrowed and left as they are.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/keyed_list.h"
+#include "objects/channel.h"
+#include "objects/kelo_object.h"
+
+namespace objects {
+
+class ChannelsCollection : public vb::Object {
+  public:
+    ~ChannelsCollection() override;
+    std::string className() const override { return "ChannelsCollection"; }
+
+    void Delete();
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    KeloHandle Handle() const { return handle_; }
+    void setHandle(KeloHandle handle);
+    double XLower() const { return xLower_; }
+    void setXLower(double value);
+    double XUpper() const { return xUpper_; }
+    void setXUpper(double value);
+    // Missing, a file name, or a Long handle.
+    bool Init(const vb::Variant& source = vb::Variant::missing());
+    void Add(const vb::Variant& source, const vb::Variant& index = vb::Variant::missing());
+    void AddNew(const std::string& dataModeType, int32_t nodims);
+    void AddFile(const std::string& filename, const vb::Variant& key = vb::Variant::missing());
+    void AddList(ChannelsCollection& source);
+    void Clear();
+    void RemoveFile(const std::string& path);
+    void Save(const std::string& filename);
+    int32_t Count() const { return int32_t(members_.count()); }
+    std::shared_ptr<Channel> Item(const vb::Variant& indexKey) const;
+    void Remove(const vb::Variant& indexKey);
+    std::vector<std::shared_ptr<Channel>> members() const { return members_.items(); }
+    void Update();
+    void SetFocus();
+
+    std::shared_ptr<keloObject> obj();
+    std::string SelectionSource;
+    bool SelectionLocked = false;
+
+  private:
+    bool selected() const { return name_ == "SelectedChannels"; }
+    // Stores an owned channel handle as the next element and wraps the stored one.
+    std::shared_ptr<Channel> appendOwned(KeloHandle owned);
+    std::shared_ptr<Channel> wrapElement(int32_t element);
+    void attach(KeloHandle handle, bool owned);
+
+    automation::KeyedList<std::shared_ptr<Channel>> members_;
+    KeloHandle handle_ = 0;
+    bool ownsList_ = false;
+    std::string name_;
+    int32_t keyCounter_ = 0;
+    double xLower_ = 0, xUpper_ = 0;
+    std::shared_ptr<keloObject> obj_;
+};
+
+} // namespace objects

@@ -1,0 +1,52 @@
+// modKELOapi: typed property access to Kelo objects for every class of the
+// program. Reads never raise: a failed read gives its default, or
+// vb::noValueMarker() for the typed getters. Setters answer the export's
+// result when they set something, -1 otherwise; any Byte value (the marker)
+// and the empty text clear the property instead. An empty attribute is the
+// null attribute (the value itself); index -1 is the whole value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "keloapi.h"
+#include "vbrt/variant.h"
+
+namespace objects::modKELOapi {
+
+void DeleteObject(KeloHandle handle);
+KeloHandle NewObject(KeloHandle parent, const std::string& className);
+// 0 without a kernel call when the file does not exist.
+KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName);
+std::string WindowsUserName();
+
+std::string GetPropString(KeloHandle handle, const std::string& prop, const std::string& attr,
+                          int32_t index, const std::string& defaultText);
+vb::Variant GetPropLong(KeloHandle handle, const std::string& prop, const std::string& attr,
+                        int32_t index, int32_t defaultValue);
+vb::Variant GetPropBool(KeloHandle handle, const std::string& prop, const std::string& attr,
+                        int32_t index, bool defaultValue);
+vb::Variant GetPropDouble(KeloHandle handle, const std::string& prop, const std::string& attr,
+                          int32_t index, double defaultValue);
+// A borrowed handle; the default when the read fails.
+KeloHandle GetPropObject(KeloHandle handle, const std::string& prop, const std::string& attr,
+                         int32_t index, KeloHandle defaultHandle);
+int32_t GetPropSize(KeloHandle handle, const std::string& prop, const std::string& attr,
+                    int32_t index);
+
+int32_t SetPropLong(KeloHandle handle, const std::string& prop, const std::string& attr,
+                    int32_t index, const vb::Variant& value);
+int32_t SetPropBool(KeloHandle handle, const std::string& prop, const std::string& attr,
+                    int32_t index, const vb::Variant& value);
+int32_t SetPropDouble(KeloHandle handle, const std::string& prop, const std::string& attr,
+                      int32_t index, const vb::Variant& value);
+// keloObjectSetString with the text's length (so embedded NULs survive).
+int32_t SetPropString(KeloHandle handle, const std::string& prop, const std::string& attr,
+                      int32_t index, const std::string& text);
+
+// A new temporary file name from the root object; "" on failure.
+std::string NewTmpFileName();
+// Runs a sub with the progress display open for the whole run.
+int32_t CallObjectSub(KeloHandle handle, const std::string& sub);
+
+} // namespace objects::modKELOapi

@@ -1,0 +1,34 @@
+// What the object layer asks of the program's shell: file probes, the progress
+// display, the channel-list window, the histogram compression dialog and the
+// message box. The shell implements it over its windows; tests answer from a
+// script. Nothing here may block a quiet run.
+#pragma once
+
+#include <string>
+
+namespace objects {
+
+class Channel;
+
+class ShellServices {
+  public:
+    virtual ~ShellServices() = default;
+    virtual bool FileExists(const std::string& path) = 0;
+    // One progress task: Begin, Update per step until it answers false, End.
+    virtual void BeginProgress() = 0;
+    // false: the user asked to stop. noAsk 0 asks the cancel question when a
+    // cancel is pending; onMainWindow 0 reports through the Kelo progress object.
+    virtual bool UpdateProgress(const std::string& text, double done, double total, bool noAsk,
+                                bool onMainWindow) = 0;
+    virtual void EndProgress() = 0;
+    // Rebuilds tab 0 (main list) or tab 1 (output list) of the channel-list window.
+    virtual void UpdateChannelList(int tab) = 0;
+    virtual void FocusChannelList() = 0;
+    // The modal histogram compression dialog over CurrentChannel; true when
+    // the user ends it with OK.
+    virtual bool ShowHistogramCompression(Channel& channel) = 0;
+    // An OK message box with the application title.
+    virtual void MessageBox(const std::string& text) = 0;
+};
+
+} // namespace objects

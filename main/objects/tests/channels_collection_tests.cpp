@@ -1,0 +1,265 @@
+// ChannelsCollection over two real Quf files: AddFile wraps only the new
+// channels, member i wraps element i-1 after every change, keys are never
+// reused, and the selection holds references.
+#include "objects/channels_collection.h"
+#include "objects/kelo_api.h"
+#include "scripted_shell.h"
+#include "vbrt/error.h"
+
+using namespace objects;
+using vb::Variant;
+
+namespace {
+
+class Collections : public objects_test::ObjectsTest {
+  protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        first = path("first.quf");
+        second = path("second.quf");
+        std::vector<float> v(10, 1.0f);
+        objects_test::writeQuf(
+            first, {{"a1", "TIMHIS", 2, v}, {"a2", "TIMHIS", 2, v}, {"a3", "TIMHIS", 2, v}});
+        objects_test::writeQuf(second, {{"b1", "TIMHIS", 2, v},
+                                        {"b2", "TIMHIS", 2, v},
+                                        {"b3", "TIMHIS", 2, v},
+                                        {"b4", "TIMHIS", 2, v}});
+    }
+    // Names of the Kelo list's elements, and the members' names and keys.
+    static std::vector<std::string> elements(const ChannelsCollection& c) {
+        std::vector<std::string> names;
+        int32_t n = modKELOapi::GetPropSize(c.Handle(), "Channels", "", -1);
+        for (int32_t i = 0; i < n; ++i)
+            names.push_back(modKELOapi::GetPropString(
+                modKELOapi::GetPropObject(c.Handle(), "Channels", "", i, 0), "ChanName", "", -1,
+                "?"));
+        return names;
+    }
+    static std::vector<std::string> members(const ChannelsCollection& c) {
+        std::vector<std::string> names;
+        for (auto& m : c.members())
+            names.push_back(m->text("ChanName"));
+        return names;
+    }
+    static std::vector<std::string> keys(const ChannelsCollection& c) {
+        std::vector<std::string> k;
+        for (auto& m : c.members())
+            k.push_back(m->Key());
+        return k;
+    }
+    std::string first, second;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Collections, AddFileWrapsOnlyTheNewChannels) {
+    ChannelsCollection c;
+    ASSERT_TRUE(c.Init());
+    c.AddFile(first);
+    ASSERT_EQ(c.Count(), 3);
+    auto before = c.members();
+    auto current = std::make_shared<Channel>();
+    context().currentChannel = current;
+    c.AddFile(second);
+    EXPECT_EQ(members(c), (Names{"a1", "a2", "a3", "b1", "b2", "b3", "b4"}));
+    EXPECT_EQ(members(c), elements(c));
+    EXPECT_EQ(keys(c), (Names{"1", "2", "3", "4", "5", "6", "7"}));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(c.members()[i], before[i]) << "the old wrappers stay";
+    EXPECT_EQ(c.Item(5)->property("Element"), Variant(1));
+    EXPECT_EQ(context().currentChannel, current) << "AddFile leaves CurrentChannel";
+    EXPECT_EQ(c.Item("6")->text("ChanName"), "b3");
+
+    auto& shell = objects_test::scriptedShell();
+    EXPECT_EQ(shell.reports.back(), "Loading " + second + " 1/1");
+    EXPECT_EQ(shell.depth, 0);
+
+    // A file the kernel cannot read adds nothing; the progress still closes.
+    c.AddFile(path("missing.quf"));
+    EXPECT_EQ(c.Count(), 7);
+    EXPECT_EQ(shell.depth, 0);
+    // A cancel at the report reads nothing.
+    shell.progressAnswers = {false};
+    c.AddFile(first);
+    EXPECT_EQ(c.Count(), 7);
+    EXPECT_EQ(shell.depth, 0);
+}
+
+TEST_F(Collections, RemoveAddAndKeysStayAligned) {
+    ChannelsCollection c;
+    ASSERT_TRUE(c.Init());
+    c.AddFile(first);
+    c.AddFile(second); // keys 1..7
+    c.Remove(2);       // a2
+    EXPECT_EQ(members(c), (Names{"a1", "a3", "b1", "b2", "b3", "b4"}));
+    EXPECT_EQ(members(c), elements(c));
+    c.Remove("5"); // b2, by key after the shift
+    EXPECT_EQ(members(c), (Names{"a1", "a3", "b1", "b3", "b4"}));
+    EXPECT_EQ(members(c), elements(c));
+    c.Remove("99");
+    c.Remove("2"); // gone already: nothing
+    EXPECT_EQ(c.Count(), 5);
+
+    c.Add(Variant(c.Item(1))); // a copy of a1
+    EXPECT_EQ(c.Item(6)->Key(), "8") << "keys are never reused";
+    EXPECT_EQ(members(c), (Names{"a1", "a3", "b1", "b3", "b4", "a1"}));
+    EXPECT_EQ(members(c), elements(c));
+    EXPECT_EQ(context().currentChannel, c.Item(6));
+    EXPECT_NE(c.Item(6)->Handle(), c.Item(1)->Handle()) << "a clone, not a reference";
+
+    c.Add(Variant(c.Item(3)), 3);
+    EXPECT_EQ(c.Item(7)->property("Element"), Variant(3));
+    EXPECT_EQ(c.Item(6)->property("Element"), Variant(1));
+
+    c.Add(first, 2); // opens channel 2 of the file
+    EXPECT_EQ(c.Item(8)->text("ChanName"), "a2");
+    c.Add(first); // no Index: nothing
+    c.Add("", 1);
+    EXPECT_EQ(c.Count(), 8);
+    EXPECT_EQ(objects_test::scriptedShell().messages, (Names{"Need valid filename"}));
+
+    c.AddNew("TIMHIS", 2);
+    EXPECT_EQ(c.Item(9)->Key(), "11");
+    EXPECT_EQ(members(c), elements(c));
+
+    // Removing the current channel clears it.
+    c.Remove(9);
+    EXPECT_EQ(context().currentChannel, nullptr);
+    EXPECT_EQ(members(c), elements(c));
+
+    EXPECT_THROW(c.Item(0), vb::Error);
+    EXPECT_THROW(c.Item("2"), vb::Error) << "removed";
+    EXPECT_THROW(c.Remove(20), vb::Error);
+
+    c.RemoveFile(first);
+    EXPECT_EQ(members(c), (Names{"b1", "b3", "b4", "b1"}));
+    EXPECT_EQ(members(c), elements(c));
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_TRUE(elements(c).empty());
+}
+
+TEST_F(Collections, InitWrapsWithoutLookupKeysAndHandlesMustBeLong) {
+    ChannelsCollection source;
+    ASSERT_TRUE(source.Init());
+    source.AddFile(first);
+
+    ChannelsCollection view;
+    EXPECT_FALSE(view.Init(Variant(int16_t(source.Handle())))) << "a 16-bit integer is no handle";
+    EXPECT_FALSE(view.Init(Variant(0)));
+    EXPECT_FALSE(view.Init(2.0));
+    ASSERT_TRUE(view.Init(Variant(int32_t(source.Handle()))));
+    EXPECT_EQ(members(view), (Names{"a1", "a2", "a3"}));
+    EXPECT_EQ(keys(view), (Names{"1", "2", "3"}));
+    EXPECT_EQ(context().currentChannel, view.Item(1));
+    EXPECT_THROW(view.Item("2"), vb::Error) << "Init enters no lookup keys";
+    view.Remove("2");
+    EXPECT_EQ(members(view), (Names{"a1", "a3"}));
+    EXPECT_EQ(elements(source), (Names{"a1", "a3"})) << "the list is shared";
+}
+
+TEST_F(Collections, SelectionHoldsReferencesAndReleaseNeverEmptiesABorrowedList) {
+    ChannelsCollection main;
+    ASSERT_TRUE(main.Init());
+    main.AddFile(first);
+    {
+        ChannelsCollection selected;
+        selected.setName("SelectedChannels");
+        KeloHandle own = keloObjectNew(root(), "KELO::ChannelsList");
+        selected.setHandle(own);
+        selected.Add(Variant(main.Item(2)));
+        selected.Add(Variant(main.Item(3)));
+        selected.Add(first, 1); // not an object: nothing
+        selected.AddNew("TIMHIS", 2);
+        ASSERT_EQ(selected.Count(), 2);
+        EXPECT_EQ(selected.Item(1), main.Item(2)) << "the very same object";
+        EXPECT_TRUE(elements(selected).empty()) << "no Kelo list kept in step";
+        selected.Clear();
+        EXPECT_EQ(members(main), (Names{"a1", "a2", "a3"}));
+        keloObjectDelete(own);
+    }
+    {
+        // A scratch view of the main list, released: the list stays whole.
+        ChannelsCollection view;
+        view.setHandle(main.Handle());
+        ASSERT_TRUE(view.Init(Variant(int32_t(main.Handle()))));
+    }
+    EXPECT_EQ(elements(main), (Names{"a1", "a2", "a3"}));
+}
+
+TEST_F(Collections, InitFromAFileReplacesOnlyTheMainList) {
+    ChannelsCollection saved;
+    ASSERT_TRUE(saved.Init());
+    saved.AddFile(first);
+    std::string listFile = path("list.chl");
+    saved.Save(listFile);
+
+    KeloHandle workspaceList =
+        modKELOapi::GetPropObject(context().workspace, "ChannelsList", "", -1, 0);
+    ChannelsCollection scratch;
+    EXPECT_FALSE(scratch.Init(path("missing.chl")));
+    ASSERT_TRUE(scratch.Init(listFile));
+    EXPECT_EQ(members(scratch), (Names{"a1", "a2", "a3"}));
+    EXPECT_EQ(modKELOapi::GetPropObject(context().workspace, "ChannelsList", "", -1, 0),
+              workspaceList)
+        << "a scratch collection keeps the restored list to itself";
+
+    ChannelsCollection mainList;
+    mainList.setName("ChannelsList");
+    ASSERT_TRUE(mainList.Init(listFile));
+    KeloHandle now = modKELOapi::GetPropObject(context().workspace, "ChannelsList", "", -1, 0);
+    ASSERT_NE(now, 0u);
+    EXPECT_EQ(mainList.Handle(), now);
+    EXPECT_EQ(elements(mainList), (Names{"a1", "a2", "a3"}));
+
+    mainList.Update();
+    mainList.SetFocus();
+    scratch.Update();
+    ChannelsCollection output;
+    output.setName("OutputChannelsList");
+    output.Update();
+    ChannelsCollection postRun;
+    postRun.setName("PostRunChannels");
+    postRun.Update();
+    postRun.SetFocus();
+    EXPECT_EQ(objects_test::scriptedShell().listUpdates, (std::vector<int>{0, 1}));
+    EXPECT_EQ(objects_test::scriptedShell().focusCalls, 1);
+}
+
+TEST_F(Collections, AddListCopiesWithXLimitsAndStopsOnCancel) {
+    ChannelsCollection source;
+    ASSERT_TRUE(source.Init());
+    source.AddFile(first);
+    source.AddFile(second);
+    source.setXLower(1.5);
+    source.setXUpper(4.5);
+    EXPECT_EQ(source.Item(7)->property("XUpper"), Variant(4.5))
+        << "the setter reaches every member";
+
+    ChannelsCollection copy;
+    ASSERT_TRUE(copy.Init());
+    copy.AddList(source);
+    EXPECT_EQ(members(copy), members(source));
+    EXPECT_EQ(copy.Item(3)->property("XLower"), Variant(1.5));
+    EXPECT_EQ(copy.XUpper(), 4.5);
+
+    ChannelsCollection partial;
+    ASSERT_TRUE(partial.Init());
+    objects_test::scriptedShell().progressAnswers = {true, false};
+    partial.AddList(source);
+    EXPECT_EQ(members(partial), (Names{"a1", "a2"})) << "a cancel after the second";
+    EXPECT_EQ(objects_test::scriptedShell().depth, 0);
+}
+
+TEST_F(Collections, DeleteReleasesTheListAndTheCollectionStaysQuiet) {
+    ChannelsCollection c;
+    ASSERT_TRUE(c.Init());
+    c.AddFile(first);
+    KeloHandle list = c.Handle();
+    c.Delete();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.Handle(), 0u);
+    EXPECT_EQ(modKELOapi::GetPropSize(list, "Channels", "", -1), 0) << "the list object is gone";
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Registers a C++ class of the program as a class of the type library, with
+// its members written as lambdas over the C++ object.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "automation/type_library.h"
+
+namespace automation {
+
+template <class T> class ClassBuilder {
+  public:
+    using Body = std::function<Variant(T&, Arguments&)>;
+
+    ClassBuilder(std::string name, std::string description) {
+        info_.name = std::move(name);
+        info_.description = std::move(description);
+    }
+
+    ClassBuilder& creatable() {
+        info_.create = [] { return vb::ObjectRef(std::make_shared<T>()); };
+        return *this;
+    }
+    ClassBuilder& method(std::string name, std::vector<Parameter> parameters, Body body) {
+        Member m;
+        m.name = std::move(name);
+        m.parameters = std::move(parameters);
+        m.call = wrap(std::move(body));
+        info_.members.push_back(std::move(m));
+        return *this;
+    }
+    // A property: get and let (or set for an object property); either may be empty.
+    ClassBuilder& property(std::string name, std::vector<Parameter> parameters, Body get,
+                           Body let = {}, Body set = {}) {
+        Member m;
+        m.name = std::move(name);
+        m.parameters = std::move(parameters);
+        if (get)
+            m.get = wrap(std::move(get));
+        if (let)
+            m.let = wrap(std::move(let));
+        if (set)
+            m.set = wrap(std::move(set));
+        info_.members.push_back(std::move(m));
+        return *this;
+    }
+    ClassBuilder& defaultMember(std::string name) {
+        info_.defaultMember = std::move(name);
+        return *this;
+    }
+    ClassBuilder& enumerator(std::function<std::shared_ptr<Enumerator>(T&)> body) {
+        info_.enumerate = [body](vb::Object& self) { return body(cast(self)); };
+        return *this;
+    }
+    ClassBuilder& event(std::string name, std::vector<Parameter> parameters) {
+        info_.events.push_back({std::move(name), std::move(parameters)});
+        return *this;
+    }
+    void registerIn(TypeLibrary& library) { library.add(std::move(info_)); }
+
+  private:
+    static T& cast(vb::Object& self) {
+        auto* t = dynamic_cast<T*>(&self);
+        if (!t)
+            vb::raise(vb::errTypeMismatch);
+        return *t;
+    }
+    static Handler wrap(Body body) {
+        return [body = std::move(body)](vb::Object& self, Arguments& args) {
+            return body(cast(self), args);
+        };
+    }
+    ClassInfo info_;
+};
+
+} // namespace automation

@@ -1,0 +1,155 @@
+// The file model: what a Quv container holds once its records are indexed,
+// and the objects that the C interface hands out over it.
+#pragma once
+
+#include "objects.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quv {
+
+// Where a data block lies; its columns are decoded only when it is read.
+struct BlockEntry {
+    int64_t offset = 0; // of the first column, in the file
+    uint32_t length = 0;
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    double first = 0; // raw values of column 0 at the first and last row
+    double last = 0;
+};
+
+struct HistogramData {
+    std::vector<int32_t> bins; // per axis, end bins included
+    std::vector<std::vector<double>> lower, upper;
+    std::vector<double> values; // axis 0 varies slowest
+};
+
+// The data of one channel or group.
+struct StreamData {
+    bool isGroup = false;
+    std::vector<BlockEntry> blocks;
+    std::vector<double> scale, offset; // per dimension
+    std::shared_ptr<const HistogramData> histogram;
+};
+
+// What every object of one file shares: the open file and its index. Shared so that objects taken
+// out of a file outlive the file handle itself.
+class FileData {
+  public:
+    FileData(int descriptor, std::string path, int64_t size);
+    ~FileData();
+    FileData(const FileData&) = delete;
+    FileData& operator=(const FileData&) = delete;
+
+    bool readAt(int64_t offset, void* buffer, size_t length) const;
+    const std::string& path() const { return path_; }
+    int64_t size() const { return size_; }
+    std::unordered_map<uint32_t, StreamData> streams;
+
+  private:
+    int descriptor_;
+    std::string path_;
+    int64_t size_;
+};
+
+class Tag : public Object {
+  public:
+    Tag(Context* context, Ref<String> id, Ref<String> value, int32_t group,
+        std::shared_ptr<FileData> file)
+        : Object(Kind::Tag, context), id(std::move(id)), value(std::move(value)), group(group),
+          file(std::move(file)) {}
+    Ref<String> id;
+    Ref<String> value; // null when the value is in a group
+    int32_t group;     // -1 when the value is held here
+    std::shared_ptr<FileData> file;
+};
+
+using Tags = std::vector<Ref<Tag>>;
+
+class Test : public Object {
+  public:
+    explicit Test(Context* context) : Object(Kind::Test, context) {}
+    Tags tags;
+};
+
+class Dimension : public Object {
+  public:
+    explicit Dimension(Context* context) : Object(Kind::Dimension, context) {}
+    Tags tags;
+};
+
+class Channel : public Object {
+  public:
+    explicit Channel(Context* context) : Object(Kind::Channel, context) {}
+    Ref<String> name;
+    Ref<Test> test;
+    std::vector<Ref<Dimension>> dimensions;
+    Tags tags;
+    uint32_t stream = 0;
+    std::shared_ptr<FileData> file;
+};
+
+class File : public Object {
+  public:
+    explicit File(Context* context) : Object(Kind::File, context) {}
+    std::shared_ptr<FileData> data;
+    Tags tags;
+    std::vector<Ref<Channel>> channels;
+};
+
+class Iterator : public Object {
+  public:
+    explicit Iterator(Context* context) : Object(Kind::Iterator, context) {}
+    std::vector<Ref<Object>> items;
+    size_t next = 0;
+};
+
+class Output : public Object {
+  public:
+    explicit Output(Context* context) : Object(Kind::Output, context) {}
+    // Points the record at the columns after they were filled or moved.
+    void seal();
+    std::vector<std::vector<double>> values; // empty for byte columns
+    std::vector<std::vector<quv_raw_entry>> raw;
+    std::vector<uint8_t> bytes;
+    std::vector<quv_column> columns;
+    quv_output_record record{};
+    bool transformed = false;
+    // Per column: stored as start + row x step, so a transform rewrites it
+    // without reading it back.
+    std::vector<std::pair<bool, std::pair<double, double>>> linear;
+};
+
+class Histogram : public Object {
+  public:
+    Histogram(Context* context, std::shared_ptr<const HistogramData> data)
+        : Object(Kind::Histogram, context), data(std::move(data)) {}
+    std::shared_ptr<const HistogramData> data; // null: no axes
+};
+
+class Spigot : public Object {
+  public:
+    explicit Spigot(Context* context) : Object(Kind::Spigot, context) {}
+    Ref<Object> source; // the channel or tag
+    std::shared_ptr<FileData> file;
+    const StreamData* stream = nullptr;
+    int64_t position = 0;
+    bool transforms = true;
+    Ref<Output> current;
+    std::vector<uint8_t> scratch;
+};
+
+// Reads the container at path into a File; null with the reason on context.
+Ref<File> openContainer(Context& context, const std::string& path);
+
+// Decodes block of stream into output (raw values); false with the reason.
+// scratch holds the block's bytes while it is decoded (kept for the next one).
+bool decodeBlock(const FileData& file, const BlockEntry& block, std::vector<uint8_t>& scratch,
+                 Output& output, std::string& reason);
+void transform(const StreamData& stream, Output& output);
+
+} // namespace quv

@@ -1,0 +1,428 @@
+// Sequential channels as lines of numbers: one line per point, the data mode's
+// channels side by side. Reading positions through a seek index of sixteenths
+// of the data; writing assembles a line from the puts of the data mode's
+// channels.
+#include "ascii_file.h"
+
+#include "file_slots.h"
+#include "keloapi_binding.h"
+#include "text/numbers.h"
+
+#include <cstring>
+
+namespace ascii {
+
+namespace {
+
+bool isHistogram(const framework::ChannelHeader& chan) {
+    return chan.ChannelType == DM_CHANNEL_HISTOGRAM;
+}
+
+std::string dataModeLine(int32_t m) {
+    return "DM_DataMode" + std::to_string(m) + "=";
+}
+
+} // namespace
+
+void iflist_type::resetSeekIndex(AsciiFormatRecord& rec, int32_t stride) {
+    // Entries found with another stride name other lines: they go.
+    if (stride != rec.SeekStride)
+        for (int32_t k = 1; k < kSeekEntries; ++k)
+            rec.SeekIndex[size_t(k)] = -1;
+    rec.SeekStride = std::max(stride, 1);
+}
+
+// Finds where data modes 2..dataMode begin: after their "DM_DataModeN=" lines.
+bool iflist_type::locateDataMode(int32_t dataMode) {
+    for (int32_t u = 2; u <= dataMode; ++u) {
+        AsciiFormatRecord* rec = record(u);
+        AsciiFormatRecord* before = record(u - 1);
+        if (rec == nullptr || before == nullptr)
+            return false;
+        if (rec->SeekIndex[0] >= 0)
+            continue;
+        int64_t start = 0;
+        for (int32_t k = kSeekEntries - 1; k >= 0; --k)
+            if (before->SeekIndex[size_t(k)] >= 0) {
+                start = before->SeekIndex[size_t(k)];
+                break;
+            }
+        int64_t size = framework::FileSize(FileSlot);
+        LineReader reader(FileSlot);
+        reader.seek(start);
+        framework::Progress progress(Caller, "looking for datamode no. " + std::to_string(u));
+        std::string wanted = dataModeLine(u);
+        int64_t lastPercent = -1;
+        std::string_view line;
+        bool found = false;
+        while (reader.nextLine(line)) {
+            if (framework::equalsIgnoringCase(line, wanted)) {
+                found = true;
+                break;
+            }
+            int64_t done = reader.consumed() - start;
+            int64_t percent = size > start ? done * 100 / (size - start) : 100;
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                if (!progress.goOn(double(done), double(size - start)))
+                    return false;
+            }
+        }
+        if (!found)
+            return false;
+        rec->SeekIndex[0] = reader.consumed();
+    }
+    return true;
+}
+
+int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t) {
+    framework::ChannelHeader& chan = *CurrentChan;
+    AsciiFormatRecord* rec = currentRecord();
+    if (rec == nullptr || point < 0 || FileSlot < 0)
+        return 0;
+    // Where the channel's reads stand now: line `reached` begins at DataPosition.
+    int64_t reached = chan.CurrentPoint;
+    bool reachedKnown = rec->SeekIndex[0] >= 0 && chan.DataPosition >= rec->SeekIndex[0];
+    chan.CurrentPoint = point;
+    if (Writing || framework::FileSize(FileSlot) == 0)
+        return 1;
+    if (!locateDataMode(chan.DataMode))
+        return 0;
+    if (isHistogram(chan)) {
+        rec->Reader.seek(rec->SeekIndex[0]);
+        if (!rec->Loaded && !ReadHistogram())
+            return 0;
+        chan.DataPosition = rec->Reader.consumed();
+        return 1;
+    }
+    rec->CurrentLine = point;
+    int32_t v = std::min(point / rec->SeekStride, kSeekEntries - 1);
+    while (v > 0 && rec->SeekIndex[size_t(v)] < 0)
+        --v;
+    int64_t line = int64_t(v) * rec->SeekStride;
+    int64_t from = rec->SeekIndex[size_t(v)];
+    // Reading on from where the channel stands (the usual block after block)
+    // skips nothing.
+    if (reachedKnown && reached <= point && reached >= line) {
+        line = reached;
+        from = chan.DataPosition;
+    }
+    rec->Reader.seek(from);
+    int64_t toSkip = point - line;
+    if (toSkip > 0) {
+        framework::Progress progress(Caller, "seeking in ascii file...");
+        int64_t lastPercent = 0;
+        std::string_view text;
+        while (line < point) {
+            if (line % rec->SeekStride == 0 && line / rec->SeekStride < kSeekEntries &&
+                rec->SeekIndex[size_t(line / rec->SeekStride)] < 0)
+                rec->SeekIndex[size_t(line / rec->SeekStride)] = rec->Reader.consumed();
+            if (!rec->Reader.nextLine(text))
+                break;
+            ++line;
+            int64_t skipped = line - (point - toSkip);
+            int64_t percent = skipped * 100 / toSkip;
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                // Positioning is not cancelled half-way: the answer is not used.
+                progress.goOn(double(skipped), double(toSkip));
+            }
+        }
+    }
+    chan.DataPosition = rec->Reader.consumed();
+    return 1;
+}
+
+// Reads the line of point p (1-based) of the data mode unless it is the one
+// already read; keeps the seek index while the reads go forwards in step.
+bool iflist_type::readDataLine(AsciiFormatRecord& rec, int32_t p) {
+    if (rec.CurrentLine == p)
+        return true;
+    if (rec.CurrentLine >= 0 && p == rec.CurrentLine + 1 && rec.CurrentLine % rec.SeekStride == 0 &&
+        rec.CurrentLine / rec.SeekStride < kSeekEntries &&
+        rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] < 0)
+        rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] = rec.Reader.consumed();
+    std::string_view line;
+    if (!rec.Reader.nextLine(line)) {
+        rec.CurrentLine = -1;
+        return false;
+    }
+    // The fields point into the reader's buffer, which holds the line until
+    // the reader is next used.
+    rec.LineFields.split(line);
+    rec.CurrentLine = p;
+    return true;
+}
+
+int32_t iflist_type::GetScaledValue(double* value) {
+    framework::ChannelHeader& chan = *CurrentChan;
+    AsciiFormatRecord* rec = currentRecord();
+    if (rec == nullptr || isHistogram(chan) || Writing)
+        return 0;
+    if (rec->SeekIndex[0] < 0 && !PositionPointInChannel(chan.CurrentPoint, 0))
+        return 0;
+    int32_t p = ++chan.CurrentPoint;
+    if (p > chan.NumPoints)
+        return 0;
+    if (!readDataLine(*rec, p))
+        return 0;
+    chan.DataPosition = rec->Reader.consumed();
+    if (rec->LineFields.count() != rec->NumChannels)
+        return 0;
+    std::optional<double> parsed = ParseNumber(rec->LineFields.text(chan.Column));
+    if (!parsed)
+        return 0;
+    *value = *parsed;
+    return 1;
+}
+
+template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
+    framework::ChannelHeader& chan = *CurrentChan;
+    AsciiFormatRecord* rec = currentRecord();
+    if (rec == nullptr || isHistogram(chan) || Writing)
+        return 0;
+    if (rec->SeekIndex[0] < 0 || chan.DataPosition < rec->SeekIndex[0])
+        if (!PositionPointInChannel(chan.CurrentPoint, 0))
+            return 0;
+    bool utc = chan.ChannelBits == 1;
+    // count is the number of values the caller's buffer holds.
+    int32_t perPoint = utc ? 2 : std::max(chan.NumDims - 1, 1);
+    int32_t points = count / perPoint;
+    rec->Reader.seek(chan.DataPosition);
+    rec->CurrentLine = chan.CurrentPoint;
+    int32_t stored = 0;
+    for (int32_t n = 1; n <= points; ++n) {
+        int32_t p = ++chan.CurrentPoint;
+        if (p > chan.NumPoints) {
+            --chan.CurrentPoint;
+            break;
+        }
+        if (!readDataLine(*rec, p)) {
+            --chan.CurrentPoint;
+            break;
+        }
+        if (rec->LineFields.count() == rec->NumColumns) {
+            if (utc) {
+                if constexpr (sizeof(T) == 4) {
+                    UtcTime time = ParseUtcText(rec->LineFields.text(chan.Column));
+                    buffer[stored++] = T(time.seconds);
+                    buffer[stored++] = T(time.fraction);
+                }
+            } else {
+                for (int32_t i = 0; i < perPoint; ++i)
+                    if (auto v = ParseNumber(rec->LineFields.text(chan.Column + i)))
+                        buffer[stored++] = T(*v);
+            }
+        }
+    }
+    chan.DataPosition = rec->Reader.consumed();
+    // The values stored: a read that reaches the end of the data part-way
+    // still answers what it read.
+    return stored;
+}
+
+int32_t iflist_type::Get4ByteScaledBuffer(float* buffer, int32_t count) {
+    return getBuffer(buffer, count);
+}
+
+int32_t iflist_type::Get8ByteScaledBuffer(double* buffer, int32_t count) {
+    return getBuffer(buffer, count);
+}
+
+int32_t iflist_type::scanPoints(const char* progressText) {
+    framework::ChannelHeader& chan = *CurrentChan;
+    AsciiFormatRecord* rec = currentRecord();
+    if (rec == nullptr || !locateDataMode(chan.DataMode))
+        return 0;
+    LineReader& reader = rec->Reader;
+    reader.seek(rec->SeekIndex[0]);
+    rec->CurrentLine = -1;
+    int64_t size = framework::FileSize(FileSlot);
+    framework::Progress progress(Caller, progressText);
+    int32_t n = 0;
+    int64_t lastPercent = -1;
+    std::vector<double> maxima(size_t(rec->NumChannels)), minima(size_t(rec->NumChannels));
+    std::vector<double> values(size_t(rec->NumChannels));
+    Fields fields;
+    std::string_view line;
+    bool cancelled = false;
+    while (reader.nextLine(line)) {
+        fields.split(line);
+        if (fields.count() != rec->NumChannels)
+            break;
+        bool ok = true;
+        for (int32_t c = 0; c < rec->NumChannels && ok; ++c) {
+            std::optional<double> v =
+                ParseNumber(fields.text(channel(rec->FirstChannel + c).Column));
+            ok = v.has_value();
+            if (ok)
+                values[size_t(c)] = *v;
+        }
+        if (!ok)
+            break;
+        for (int32_t c = 0; c < rec->NumChannels; ++c) {
+            double v = values[size_t(c)];
+            if (n == 0) {
+                maxima[size_t(c)] = minima[size_t(c)] = v;
+            } else if (v > maxima[size_t(c)]) {
+                maxima[size_t(c)] = v;
+            } else if (v < minima[size_t(c)]) {
+                minima[size_t(c)] = v;
+            }
+        }
+        if (n == INT32_MAX)
+            break;
+        ++n;
+        int64_t percent = size > 0 ? reader.consumed() * 100 / size : 100;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (!progress.goOn(double(reader.consumed()), double(size))) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    if (cancelled)
+        n = 0;
+    for (int32_t c = 0; c < rec->NumChannels; ++c) {
+        framework::ChannelHeader& each = channel(rec->FirstChannel + c);
+        each.NumPoints = n;
+        if (n > 0) {
+            each.AbsMax = float(maxima[size_t(c)]);
+            each.AbsMin = float(minima[size_t(c)]);
+            each.AbsKnown = true;
+        }
+    }
+    resetSeekIndex(*rec, std::max(n / 16, 1));
+    return n;
+}
+
+int32_t iflist_type::GetNumberOfPoints() {
+    if (CurrentChan->NumPoints < 1 && !isHistogram(*CurrentChan) && !Writing)
+        return scanPoints("counting points");
+    return CurrentChan->NumPoints;
+}
+
+int32_t iflist_type::GetAbsoluteMaxMin(float* max, float* min) {
+    if (!CurrentChan->AbsKnown && !isHistogram(*CurrentChan) && !Writing)
+        scanPoints("Evaluating Max and Min");
+    return general_type::GetAbsoluteMaxMin(max, min);
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+bool iflist_type::writeDataModeStart(int32_t dataMode) {
+    return WriteLine("") && WriteLine(dataModeLine(dataMode));
+}
+
+int32_t iflist_type::PutScaledValue(double value) {
+    if (!Writing)
+        return 0;
+    if (HeaderPending) {
+        if (!WriteHeader())
+            return 0;
+        HeaderPending = false;
+    }
+    framework::ChannelHeader& chan = *CurrentChan;
+    writePendingMatrix(chan.DataMode);
+    AsciiFormatRecord* rec = currentRecord();
+    if (rec == nullptr || isHistogram(chan))
+        return 0;
+    int32_t point = ++chan.CurrentPoint;
+    std::string text = NumberText(value, options().Format);
+    int32_t n = CurrentChannel;
+    AppendItem(rec->LineBuffer, n == rec->FirstChannel ? 1 : 2, text, Separator);
+    if (n != rec->LastChannel)
+        return 1;
+    if (point == 1 && chan.DataMode >= 2 && !writeDataModeStart(chan.DataMode))
+        return 0;
+    if (!WriteLine(rec->LineBuffer))
+        return 0;
+    if (point == chan.NumPoints && HeaderStyle == kOvixStyle && !WriteLine("FINISH="))
+        return 0;
+    return outputFailed_ ? 0 : 1;
+}
+
+template <typename T> int32_t iflist_type::putBuffer(const T* values, int32_t count, int32_t bits) {
+    if (!Writing)
+        return 0;
+    if (HeaderPending) {
+        // A failed header is not reported here: the values are written anyway.
+        WriteHeader();
+        HeaderPending = false;
+    }
+    framework::ChannelHeader& chan = *CurrentChan;
+    writePendingMatrix(chan.DataMode);
+    AsciiFormatRecord* rec = currentRecord();
+    if (count <= 0 || rec == nullptr || isHistogram(chan))
+        return 0;
+    if (!(bits == 64 && chan.ChannelBits == 1))
+        chan.ChannelBits = bits;
+    // count is the number of values given: NumDims - 1 per point. They are
+    // staged as doubles, the block sized by each put.
+    int32_t perPoint = std::max(chan.NumDims - 1, 1);
+    int32_t points = count / perPoint;
+    size_t staged = size_t(points) * size_t(perPoint);
+    chan.WorkBlock.resize(staged * sizeof(double));
+    double* block = reinterpret_cast<double*>(chan.WorkBlock.data());
+    for (size_t i = 0; i < staged; ++i)
+        block[i] = double(values[i]);
+    if (CurrentChannel == rec->LastChannel && !PutDataModeBuffer(chan.DataMode, points))
+        return 0;
+    return int32_t(staged);
+}
+
+int32_t iflist_type::Put4ByteScaledBuffer(const float* values, int32_t count) {
+    return putBuffer(values, count, 32);
+}
+
+int32_t iflist_type::Put8ByteScaledBuffer(const double* values, int32_t count) {
+    return putBuffer(values, count, 64);
+}
+
+int32_t iflist_type::PutDataModeBuffer(int32_t m, int32_t count) {
+    AsciiFormatRecord* rec = record(m);
+    if (rec == nullptr)
+        return 0;
+    framework::ChannelHeader& first = channel(rec->FirstChannel);
+    // Only as many lines as every channel of the data mode has staged values for.
+    for (int32_t c = rec->FirstChannel; c <= rec->LastChannel; ++c) {
+        const framework::ChannelHeader& chan = channel(c);
+        size_t perPoint = size_t(std::max(chan.NumDims - 1, 1));
+        count =
+            std::min<int32_t>(count, int32_t(chan.WorkBlock.size() / sizeof(double) / perPoint));
+    }
+    if (first.CurrentPoint == 0 && m >= 2 && !writeDataModeStart(m))
+        return 0;
+    const NumberFormat& format = options().Format;
+    std::string& line = rec->LineBuffer;
+    for (int32_t n = 1; n <= count; ++n) {
+        int32_t items = 0;
+        for (int32_t c = rec->FirstChannel; c <= rec->LastChannel; ++c) {
+            framework::ChannelHeader& chan = channel(c);
+            ++chan.CurrentPoint;
+            int32_t perPoint = std::max(chan.NumDims - 1, 1);
+            const double* block = reinterpret_cast<const double*>(chan.WorkBlock.data());
+            for (int32_t i = 1; i <= perPoint; ++i) {
+                size_t j = size_t(perPoint) * size_t(n - 1) + size_t(i - 1);
+                std::string text;
+                if (chan.ChannelBits == 32)
+                    text = NumberText(double(float(block[j])), format);
+                else if (chan.ChannelBits == 64)
+                    text = NumberText(block[j], format);
+                else if (chan.ChannelBits == 1 && i == 2)
+                    text = UtcText(block[j - 1], block[j]);
+                else
+                    continue;
+                AppendItem(line, ++items, text, Separator);
+            }
+        }
+        if (!WriteLine(line))
+            return 0;
+    }
+    if (first.CurrentPoint == first.NumPoints && HeaderStyle == kOvixStyle && !WriteLine("FINISH="))
+        return 0;
+    return outputFailed_ ? 0 : 1;
+}
+
+} // namespace ascii

@@ -1,0 +1,237 @@
+// Sequential data lines: positioning through the seek index, channels read in
+// step or one after the other, later data modes, buffers, UTC stamps, the
+// fast plot over the text, and the lines the puts write.
+#include "test_support.h"
+
+#include "text/numbers.h"
+
+#include <cstring>
+
+using asciitest::File;
+using asciitest::TempDir;
+
+namespace {
+
+// A headerless file of lines "k 2k" for k = 0..lines-1.
+std::string countingFile(const TempDir& dir, int32_t lines) {
+    std::string text = "k twice\n";
+    for (int32_t k = 0; k < lines; ++k)
+        text += std::to_string(k) + " " + std::to_string(2 * k) + "\n";
+    std::string path = dir / "counting.txt";
+    asciitest::writeBytes(path, text);
+    return path;
+}
+
+TEST(SequentialData, PositionsAnywhereInALongFile) {
+    TempDir dir;
+    std::string path = countingFile(dir, 100000);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    ASSERT_EQ(file->SetCurrentLogicalChannel(1), 1);
+    EXPECT_EQ(file->GetNumberOfPoints(), 100000);
+    double value = -1;
+    for (int32_t point : {1000, 999, 99999, 0, 50000, 6250, 6249, 6251}) {
+        ASSERT_EQ(file->PositionPointInChannel(point, 0), 1) << point;
+        ASSERT_EQ(file->GetScaledValue(&value), 1) << point;
+        EXPECT_EQ(value, point);
+        ASSERT_EQ(file->GetScaledValue(&value), point + 1 < 100000 ? 1 : 0) << point;
+    }
+    ASSERT_EQ(file->SetCurrentLogicalChannel(2), 1);
+    ASSERT_EQ(file->PositionPointInChannel(77777, 0), 1);
+    ASSERT_EQ(file->GetScaledValue(&value), 1);
+    EXPECT_EQ(value, 2 * 77777);
+}
+
+TEST(SequentialData, PositioningBeforeEveryBlockReadsOnCorrectly) {
+    TempDir dir;
+    std::string path = countingFile(dir, 1000);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(2);
+    ASSERT_EQ(file->GetNumberOfPoints(), 1000);
+    std::vector<double> block(64);
+    // Forwards block after block (as the kernel reads), then back and on again.
+    for (int32_t start : {0, 64, 128, 192, 100, 164, 999}) {
+        ASSERT_EQ(file->PositionPointInChannel(start, 0), 1);
+        int32_t got = file->Get8ByteScaledBuffer(block.data(), 64);
+        ASSERT_EQ(got, std::min(64, 1000 - start)) << start;
+        for (int32_t i = 0; i < got; ++i)
+            ASSERT_EQ(block[size_t(i)], 2.0 * (start + i)) << start << " " << i;
+    }
+}
+
+TEST(SequentialData, ChannelsOfADataModeShareTheLineWhenReadInStep) {
+    TempDir dir;
+    std::string path = countingFile(dir, 10);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(1);
+    ASSERT_EQ(file->GetNumberOfPoints(), 10);
+    ASSERT_EQ(file->PositionPointInChannel(3, 0), 1);
+    file->SetCurrentLogicalChannel(2);
+    ASSERT_EQ(file->PositionPointInChannel(3, 0), 1);
+    for (int32_t k = 3; k < 6; ++k) {
+        double a = 0, b = 0;
+        file->SetCurrentLogicalChannel(1);
+        ASSERT_EQ(file->GetScaledValue(&a), 1);
+        file->SetCurrentLogicalChannel(2);
+        ASSERT_EQ(file->GetScaledValue(&b), 1);
+        EXPECT_EQ(a, k);
+        EXPECT_EQ(b, 2 * k);
+    }
+}
+
+TEST(SequentialData, BufferReadsStopAtTheEndAndKeepWhatTheyRead) {
+    TempDir dir;
+    std::string path = countingFile(dir, 10);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(1);
+    ASSERT_EQ(file->GetNumberOfPoints(), 10);
+    ASSERT_EQ(file->PositionPointInChannel(6, 0), 1);
+    float buffer[10];
+    std::memset(buffer, 0xA5, sizeof buffer);
+    ASSERT_EQ(file->Get4ByteScaledBuffer(buffer, 10), 4);
+    EXPECT_EQ(buffer[0], 6.0f);
+    EXPECT_EQ(buffer[3], 9.0f);
+    unsigned char untouched[6 * sizeof(float)];
+    std::memset(untouched, 0xA5, sizeof untouched);
+    EXPECT_EQ(std::memcmp(buffer + 4, untouched, sizeof untouched), 0);
+    EXPECT_EQ(file->Get4ByteScaledBuffer(buffer, 10), 0);
+}
+
+TEST(SequentialData, AnUnterminatedLastLineIsRead) {
+    TempDir dir;
+    std::string path = dir / "f.txt";
+    asciitest::writeBytes(path, "1 2\r\n3 4\r\n5 6");
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(2);
+    EXPECT_EQ(file->GetNumberOfPoints(), 3);
+    EXPECT_EQ(asciitest::readAll(*file), (std::vector<double>{2, 4, 6}));
+}
+
+TEST(SequentialData, CountingStopsAtTheFirstLineOfAnotherShape) {
+    TempDir dir;
+    std::string path = dir / "f.txt";
+    asciitest::writeBytes(path, "1 2\n3 4\n5 6\nend of data\n7 8\n");
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(1);
+    EXPECT_EQ(file->GetNumberOfPoints(), 3);
+    float max = 0, min = 0;
+    ASSERT_EQ(file->GetAbsoluteMaxMin(&max, &min), 1);
+    EXPECT_EQ(max, 5.0f);
+    EXPECT_EQ(min, 1.0f);
+}
+
+TEST(SequentialData, PutsWriteOneLinePerPointInChannelOrder) {
+    TempDir dir;
+    std::string path = dir / "put.txt";
+    ascii::Options comma = asciitest::defaultOptions();
+    comma.Delimiter = ',';
+    comma.Format = ascii::NumberFormat::fromOption("F2");
+    {
+        File file(comma);
+        ASSERT_EQ(file->createFile(path), 1);
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_GE(file->AddLogicalChannel(), 1);
+            file->PutNumberOfPoints(3);
+        }
+        for (int32_t point = 1; point <= 3; ++point)
+            for (int32_t c = 1; c <= 2; ++c) {
+                file->SetCurrentLogicalChannel(c);
+                ASSERT_EQ(file->PutScaledValue(point * 10 + c), 1);
+            }
+        file->CloseDataFile(0);
+    }
+    std::string bytes = asciitest::readBytes(path);
+    EXPECT_EQ(bytes.substr(bytes.find("DM_Start=")),
+              "DM_Start=\r\n11.0,12.0\r\n21.0,22.0\r\n31.0,32.0\r\n");
+}
+
+TEST(SequentialData, TwoDataModesAndUtcStamps) {
+    TempDir dir;
+    std::string path = dir / "modes.txt";
+    const double stamps[6] = {1700000000, 0.75, 1700000001, 0.25, 1700000002, 0.5};
+    const double values[3] = {1.5, 2.5, 3.5};
+    const double other[2] = {-1, -2};
+    {
+        File file;
+        ASSERT_EQ(file->createFile(path), 1);
+        ASSERT_EQ(file->AddLogicalChannel(), 1);
+        file->PutNoOfDimensions(3);
+        file->PutChannelBits(1);
+        file->PutNumberOfPoints(3);
+        ASSERT_EQ(file->AddLogicalChannel(), 2);
+        file->PutNumberOfPoints(3);
+        ASSERT_EQ(file->AddLogicalChannel(), 3);
+        ASSERT_EQ(file->PutCurrentDataMode(2), 1);
+        file->PutNumberOfPoints(2);
+        file->SetCurrentLogicalChannel(1);
+        ASSERT_EQ(file->Put8ByteScaledBuffer(stamps, 6), 6);
+        file->SetCurrentLogicalChannel(2);
+        ASSERT_EQ(file->Put8ByteScaledBuffer(values, 3), 3);
+        file->SetCurrentLogicalChannel(3);
+        ASSERT_EQ(file->Put8ByteScaledBuffer(other, 2), 2);
+        file->CloseDataFile(0);
+    }
+    std::string bytes = asciitest::readBytes(path);
+    EXPECT_NE(bytes.find("DM_Start=\r\n2023-11-14T22:13:20.7500000\t1.50000000000E+00\r\n"),
+              std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find("\r\n\r\nDM_DataMode2=\r\n-1.00000000000E+00\r\n"), std::string::npos);
+
+    File file;
+    ASSERT_EQ(file->openFile(path), 1) << ascii::AsciiTestAccess::failure(*file);
+    ASSERT_EQ(file->SetCurrentLogicalChannel(3), 1);
+    EXPECT_EQ(asciitest::readAll(*file), (std::vector<double>{-1, -2}));
+    ASSERT_EQ(file->SetCurrentLogicalChannel(2), 1);
+    EXPECT_EQ(asciitest::readAll(*file), (std::vector<double>{1.5, 2.5, 3.5}));
+    ASSERT_EQ(file->SetCurrentLogicalChannel(1), 1);
+    ASSERT_EQ(file->PositionPointInChannel(1, 0), 1);
+    float stamp[2] = {};
+    ASSERT_EQ(file->Get4ByteScaledBuffer(stamp, 2), 2);
+    EXPECT_EQ(stamp[0], float(1700000001));
+    EXPECT_EQ(stamp[1], 0.25f);
+}
+
+TEST(SequentialData, FastPlotOverTheText) {
+    TempDir dir;
+    std::string path = countingFile(dir, 401);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(1);
+    ASSERT_EQ(file->GetNumberOfPoints(), 401);
+    file->PutSampleRate(1000);
+    EXPECT_EQ(file->OpenFastPlot(0.0f, 0.3f, 100), 0);
+    file->CloseFastPlot();
+    ASSERT_EQ(file->OpenFastPlot(0.0f, 0.4f, 100), 100);
+    std::vector<float> pairs(200);
+    ASSERT_EQ(file->GetScaledFastPlotBuffer(pairs.data(), 200), 1);
+    // Step 4.01: pair 1 holds points 1..4 (the first read follows the start).
+    EXPECT_EQ(pairs[0], 3.0f);
+    EXPECT_EQ(pairs[1], 0.0f);
+    EXPECT_EQ(pairs[198], 400.0f);
+    file->CloseFastPlot();
+
+    // Values that run out after pair 10: the rest keep all bytes 255.
+    File shorter;
+    std::string small = dir / "small.txt";
+    std::string text = "v\n";
+    for (int k = 0; k < 40; ++k)
+        text += std::to_string(k) + "\n";
+    asciitest::writeBytes(small, text);
+    ASSERT_EQ(shorter->openFile(small), 1);
+    shorter->SetCurrentLogicalChannel(1);
+    ASSERT_EQ(shorter->GetNumberOfPoints(), 40);
+    ASSERT_EQ(shorter->OpenFastPlot(0.0f, 79.0f, 20), 20);
+    std::vector<float> out(40);
+    ASSERT_EQ(shorter->GetScaledFastPlotBuffer(out.data(), 40), 1);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &out[22], 4);
+    EXPECT_EQ(bits, 0xFFFFFFFFu);
+    EXPECT_EQ(out[18], 39.0f);
+}
+
+} // namespace

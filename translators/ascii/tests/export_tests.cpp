@@ -1,0 +1,322 @@
+// AsciiTranslator through its exports over the real keloapi and kernel: the
+// golden file written through the interface, the table of open files, bad
+// input refused with a reason, and channels saved as text and added back with
+// the kernel's AddFile.
+#include "datamode.h"
+#include "keloapi.h"
+#include "kernel_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+datamode_test::KernelSession kernel;
+KeloHandle root = 0;
+std::filesystem::path appData;
+
+// The translator's options are read once per library: the folder gets its
+// options file (numbers with 3 decimals) before the first call.
+class KernelEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ASSERT_TRUE(kernel.start());
+        root = kernel.root();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ascii-app-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        appData = pattern;
+        std::ofstream(appData / "AsciiTranslator.INI", std::ios::binary)
+            << "[Main]\r\nFormat=F3\r\n";
+        ASSERT_EQ(keloObjectSetCString(root, "AppDataDir", nullptr, -1, appData.c_str()), 1);
+    }
+    void TearDown() override {
+        kernel.stop();
+        std::error_code error;
+        std::filesystem::remove_all(appData, error);
+    }
+};
+
+class Exports : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kernel.clearMessages();
+        folder = appData / ("t" + std::to_string(++counter));
+        std::filesystem::create_directories(folder);
+    }
+    std::string path(const char* name) { return (folder / name).string(); }
+    TranslatorHandle open(const std::string& p) {
+        return OpenDataFile(root, p.c_str(), int32_t(p.size()), 0);
+    }
+    static std::string bytes(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path folder;
+    static inline int counter = 0;
+};
+
+TEST_F(Exports, TwoChannelGoldenFile) {
+    std::string file = path("golden.txt");
+    TranslatorHandle h = CreateDataFile(root, file.c_str(), int32_t(file.size()));
+    ASSERT_GE(h, 0);
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutChannelType(h, 1), 1);
+        ASSERT_EQ(PutNoOfDimensions(h, 2), 1);
+        ASSERT_EQ(PutNumberOfPoints(h, 2), 1);
+    }
+    for (double v : {1.0, 2.0, 3.0, 4.0}) {
+        ASSERT_EQ(SetCurrentLogicalChannel(h, v == 1.0 || v == 3.0 ? 1 : 2), 1);
+        ASSERT_EQ(PutScaledValue(h, v), 1);
+    }
+    CloseDataFile(h, 0);
+    std::string channel = "DM_ChanType=SEQUENTIAL\r\nDM_NumberType=FLOAT_32BIT\r\n"
+                          "DM_NumPoints=2\r\nDM_NumDims=2\r\nDM_DataMode=1\r\n"
+                          "DM_DataModeType=TIMHIS\r\nDM_AxisLabel.Dim1=time\r\n"
+                          "DM_AxisLabel.Dim2=value\r\nDM_AxisUnits.Dim1=secs\r\n"
+                          "DM_AxisUnits.Dim2=bits\r\nDM_SampleRate=1.0\r\nDM_TimeBase=0.0\r\n"
+                          "DM_RunNum=1.0\r\n";
+    EXPECT_EQ(bytes(file), "DM_TestTitle=\r\nDM_Operator=\r\nDM_NumLogChans=2\r\n"
+                           "DM_NumDataModes=1\r\n\r\nDM_LogicalChan=1\r\n" +
+                               channel + "\r\nDM_LogicalChan=2\r\n" + channel +
+                               "\r\nDM_Start=\r\n1.0\t2.0\r\n3.0\t4.0\r\n");
+    EXPECT_TRUE(kernel.messages().empty());
+}
+
+TEST_F(Exports, TheTableHoldsOneHundredAndOneFiles) {
+    std::string file = path("small.txt");
+    std::ofstream(file) << "1 2\n3 4\n";
+    std::vector<TranslatorHandle> handles;
+    for (int i = 0; i <= 100; ++i) {
+        handles.push_back(open(file));
+        ASSERT_EQ(handles.back(), i);
+    }
+    EXPECT_EQ(open(file), -1);
+    EXPECT_TRUE(kernel.reported("Failed to get free index"));
+    kernel.clearMessages();
+    std::string other = path("other.txt");
+    EXPECT_EQ(CreateDataFile(root, other.c_str(), int32_t(other.size())), -1);
+    CloseDataFile(7, 0);
+    std::string missing = path("missing.txt");
+    EXPECT_EQ(open(missing), -1);
+    EXPECT_EQ(open(file), 7);
+    for (TranslatorHandle h : handles)
+        CloseDataFile(h, 0);
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+TEST_F(Exports, BadInputIsRefusedWithAReason) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"junk.txt",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\xff\xfe",
+                     12),
+         "not a text data file"},
+        {"long.txt", "DM_NumLogChans=1\nDM_TestTitle=" + std::string(5 << 20, 'x') + "\n",
+         "too long"},
+        {"cut.txt", "DM_NumLogChans=2\nDM_LogicalChan=1\n", "DM_Start"},
+    };
+    for (const Case& c : cases) {
+        std::string file = path(c.name);
+        std::ofstream(file, std::ios::binary) << c.text;
+        kernel.clearMessages();
+        EXPECT_EQ(open(file), -1) << c.name;
+        EXPECT_TRUE(kernel.reported(c.reason)) << c.name;
+    }
+    kernel.clearMessages();
+    std::string junk = path("junk.txt");
+    EXPECT_EQ(IsThisFileThisType(root, junk.c_str(), int32_t(junk.size())), 0);
+    EXPECT_TRUE(kernel.messages().empty());
+}
+
+TEST_F(Exports, LibraryTexts) {
+    char buffer[64];
+    ASSERT_EQ(GetKeloDllVersionString(buffer, 64), 1);
+    EXPECT_STREQ(buffer, "v3.0.5\tOctober 26 2011");
+    ASSERT_EQ(GetKeloDllDescriptionString(buffer, 64), 1);
+    EXPECT_STREQ(buffer, "ASCII File Interface DLL (D)");
+    int32_t record[10] = {1};
+    GetOutputCapabilities(record);
+    EXPECT_EQ(std::vector<int32_t>(record, record + 10),
+              (std::vector<int32_t>{1, 1, 1, 1, 7, 0, 0, 8192, 0, 1}));
+    record[0] = 3;
+    GetOutputCapabilities(record);
+    EXPECT_EQ(record[2], 1);
+    EXPECT_EQ(record[9], 0);
+}
+
+// ---- Through the kernel ------------------------------------------------------------------
+
+std::string text(KeloHandle h, const char* name, int32_t index = -1) {
+    char buffer[512] = {};
+    EXPECT_EQ(keloObjectGetString(h, name, nullptr, index, buffer, sizeof buffer), 1) << name;
+    return buffer;
+}
+
+double real(KeloHandle h, const char* name, int32_t index = -1) {
+    double value = -12345;
+    EXPECT_EQ(keloObjectGetDouble(h, name, nullptr, index, &value), 1) << name;
+    return value;
+}
+
+int32_t number(KeloHandle h, const char* name, int32_t index = -1) {
+    int32_t value = -12345;
+    EXPECT_EQ(keloObjectGetLong(h, name, nullptr, index, &value), 1) << name;
+    return value;
+}
+
+KeloHandle dimension(KeloHandle channel, int32_t index) {
+    KeloHandle d = 0;
+    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, index, &d), 1);
+    return d;
+}
+
+struct AddedFile {
+    KeloHandle list = 0;
+    std::vector<KeloHandle> channels;
+    ~AddedFile() {
+        if (list)
+            keloObjectDelete(list);
+    }
+};
+
+void addFile(const std::string& file, AddedFile& added) {
+    added.list = keloObjectNew(root, "KELO::ChannelsList");
+    ASSERT_NE(added.list, 0u);
+    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
+    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
+    int32_t count = 0;
+    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
+    for (int32_t i = 0; i < count; ++i) {
+        KeloHandle c = 0;
+        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
+        added.channels.push_back(c);
+    }
+}
+
+std::vector<double> readValues(KeloHandle channel, int32_t points) {
+    std::vector<double> values(size_t(points) + 8);
+    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
+    int32_t got = keloChannelGetDataDouble(channel, points + 8, values.data());
+    values.resize(size_t(std::max(got, 0)));
+    return values;
+}
+
+std::map<std::pair<int32_t, int32_t>, double> readCells(KeloHandle channel) {
+    std::map<std::pair<int32_t, int32_t>, double> cells;
+    double value = 0;
+    int32_t at[2] = {};
+    for (int guard = 0; keloChannelGetNextBinValue(channel, &value, at, 2) == 1 && guard < 1000;
+         ++guard)
+        cells[{at[0], at[1]}] += value;
+    return cells;
+}
+
+// Writes two time histories and a peak-valley matrix through the kernel into
+// a file whose translator its name chooses: every header first, then the data,
+// as a text file needs them.
+void writeChannels(const std::string& file) {
+    KeloHandle a = keloChannelCreate(root, "TIMHIS", 2);
+    keloObjectSetCString(a, "ChanName", nullptr, -1, "Strain 1");
+    keloObjectSetDouble(a, "SampleRate", nullptr, -1, 200);
+    keloObjectSetCString(dimension(a, 1), "AxisUnits", nullptr, -1, "ue");
+    keloObjectSetCString(dimension(a, 1), "AxisLabel", nullptr, -1, "Strain");
+    KeloHandle b = keloChannelCreate(root, "TIMHIS", 2);
+    keloObjectSetCString(b, "ChanName", nullptr, -1, "Load");
+    keloObjectSetDouble(b, "SampleRate", nullptr, -1, 200);
+    keloObjectSetCString(dimension(b, 1), "AxisUnits", nullptr, -1, "kN");
+    keloObjectSetCString(dimension(b, 1), "AxisLabel", nullptr, -1, "Load");
+    KeloHandle m = keloChannelCreate(root, "PVMATR", 3);
+    keloObjectSetCString(m, "ChanName", nullptr, -1, "Matrix");
+    keloObjectSetLong(m, "DataMode", nullptr, -1, 2);
+    keloObjectSetDouble(m, "SampleRate", nullptr, -1, 1);
+    for (int d = 0; d < 3; ++d) {
+        keloObjectSetCString(dimension(m, d), "AxisUnits", nullptr, -1, d == 2 ? "" : "MPa");
+        keloObjectSetCString(dimension(m, d), "AxisLabel", nullptr, -1,
+                             d == 0   ? "From"
+                             : d == 1 ? "To"
+                                      : "Cycles");
+    }
+    for (int d = 0; d < 2; ++d) {
+        KeloHandle dim = dimension(m, d);
+        keloObjectSetLong(dim, "NumBins", nullptr, -1, 4);
+        for (int bin = 0; bin <= 5; ++bin) {
+            keloObjectSetDouble(dim, "LowerBinLimits", nullptr, bin, 10.0 * (bin - 1));
+            keloObjectSetDouble(dim, "UpperBinLimits", nullptr, bin, 10.0 * bin);
+        }
+    }
+    ASSERT_EQ(keloChannelWriteHeader(a, file.c_str(), "WRITE"), 1);
+    ASSERT_EQ(keloChannelWriteHeader(b, file.c_str(), "APPEND"), 1);
+    ASSERT_EQ(keloChannelWriteHeader(m, file.c_str(), "APPEND"), 1);
+    std::vector<float> first(500), second(500);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = float(std::sin(0.05 * double(i)) * 100);
+        second[i] = float(i) * 0.25f;
+    }
+    ASSERT_EQ(keloChannelSetDataFloat(a, 500, first.data()), 500);
+    ASSERT_EQ(keloChannelSetDataFloat(b, 500, second.data()), 500);
+    for (auto [a1, a2, v] : {std::tuple{1, 1, 3.0}, {2, 3, 7.0}, {4, 2, 2.0}}) {
+        int32_t at[2] = {a1, a2};
+        ASSERT_EQ(keloChannelSetBinValue(m, v, at, 2), 1);
+    }
+    for (KeloHandle c : {a, b, m})
+        keloObjectDelete(c);
+    ASSERT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+}
+
+TEST_F(Exports, QufChannelsSavedAsTextComeBackThroughAddFile) {
+    std::string quf = path("run.quf"), txt = path("run.txt");
+    writeChannels(quf);
+    writeChannels(txt);
+    AddedFile fromQuf, fromText;
+    addFile(quf, fromQuf);
+    addFile(txt, fromText);
+    ASSERT_EQ(fromText.channels.size(), 3u) << kernel.messages().size();
+    ASSERT_EQ(fromQuf.channels.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        KeloHandle q = fromQuf.channels[i], t = fromText.channels[i];
+        EXPECT_EQ(text(t, "ChanName"), text(q, "ChanName")) << i;
+        EXPECT_EQ(text(t, "DataModeType"), text(q, "DataModeType")) << i;
+        EXPECT_EQ(text(t, "ChanType"), text(q, "ChanType")) << i;
+        EXPECT_EQ(number(t, "NumDims"), number(q, "NumDims")) << i;
+        EXPECT_EQ(text(dimension(t, 1), "AxisUnits"), text(dimension(q, 1), "AxisUnits")) << i;
+        EXPECT_EQ(text(dimension(t, 1), "AxisLabel"), text(dimension(q, 1), "AxisLabel")) << i;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        KeloHandle q = fromQuf.channels[i], t = fromText.channels[i];
+        EXPECT_EQ(real(t, "SampleRate"), real(q, "SampleRate")) << i;
+        ASSERT_EQ(number(t, "NumPoints"), 500);
+        std::vector<double> a = readValues(q, 500), b = readValues(t, 500);
+        ASSERT_EQ(a.size(), 500u);
+        ASSERT_EQ(b.size(), 500u);
+        // Three decimals are written.
+        for (size_t k = 0; k < a.size(); ++k)
+            ASSERT_NEAR(b[k], a[k], 0.0005) << i << " " << k;
+    }
+    KeloHandle q = fromQuf.channels[2], t = fromText.channels[2];
+    EXPECT_EQ(number(dimension(t, 0), "NumBins"), 4);
+    EXPECT_EQ(real(dimension(t, 1), "UpperBinLimits", 2),
+              real(dimension(q, 1), "UpperBinLimits", 2));
+    EXPECT_EQ(readCells(t), readCells(q));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,239 @@
+// The text primitives: numbers both ways, fields, list items, UTC stamps, the
+// line reader's line ends and the options file.
+#include "test_support.h"
+
+#include "file_slots.h"
+#include "text/fields.h"
+#include "text/line_reader.h"
+#include "text/numbers.h"
+#include "text/options.h"
+
+#include <cmath>
+
+using namespace ascii;
+using asciitest::TempDir;
+
+namespace {
+
+TEST(Numbers, ParseTakesTheUsualNotationOnly) {
+    struct Case {
+        const char* text;
+        std::optional<double> data, header;
+    } cases[] = {
+        {"5.", 5.0, 5.0},
+        {".5", 0.5, std::nullopt},
+        {"-1.5e3", -1500.0, -1500.0},
+        {"+2", 2.0, 2.0},
+        {"1.2.3", {}, {}},
+        {"inf", {}, {}},
+        {"nan", {}, {}},
+        {"0x10", {}, {}},
+        {"1e", {}, {}},
+        {"", {}, {}},
+        {".", {}, {}},
+        {"12abc", {}, {}},
+        {"1e-400", 0.0, 0.0},
+        {"1e400", {}, {}},
+        {"2e38", 2e38, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseNumber(c.text), c.data) << c.text;
+        EXPECT_EQ(ParseHeaderNumber(c.text), c.header) << c.text;
+    }
+    // Header numbers keep about 12 significant digits.
+    EXPECT_NE(*ParseHeaderNumber("0.1234567890123456"), 0.1234567890123456);
+    EXPECT_NEAR(*ParseHeaderNumber("0.1234567890123456"), 0.1234567890123456, 1e-12);
+}
+
+TEST(Numbers, TextFollowsTheFormatOption) {
+    NumberFormat e = NumberFormat::fromOption("E");
+    struct Case {
+        double value;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {0.5, "E", "5.00000000000E-01"},
+        {-12.75, "E", "-1.27500000000E+01"},
+        {1e-150, "E", "1.00000000000E-150"},
+        {0.0, "E", "0.00000000000E+00"},
+        {3.14159, "F2", "3.14"},
+        {10, "F2", "10.0"},
+        {250, "F0", "250"},
+        {2.5, "F", "2.5"},
+        {3, "F", "3.0"},
+        {-0.125, "F", "-0.125"},
+        {1.0, "F10.6", "1.0"},
+        {1.26, "F10.6", "1.3"},
+        {1e36, "F3", "1.00000E+0036"},
+        {-0.0001, "F2", "0.0"},
+        {1.0, "G", "1.00000000000E+00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NumberText(c.value, NumberFormat::fromOption(c.format)), c.text)
+            << c.value << " " << c.format;
+    EXPECT_EQ(SparseCountText(1000), " 1.00000000000000E+0003");
+    (void)e;
+}
+
+TEST(Numbers, UtcTextsRoundTrip) {
+    EXPECT_EQ(UtcText(1700000000, 0.75), "2023-11-14T22:13:20.7500000");
+    for (const char* text : {"2000-02-29T00:00:00.0000000", "2000-01-01T00:00:00.0000000",
+                             "2000-03-01T00:00:00.0000000", "1970-01-01T00:00:00.0000000"}) {
+        UtcTime time = ParseUtcText(text);
+        EXPECT_EQ(time.fraction, 0);
+        EXPECT_EQ(UtcText(time.seconds, time.fraction), text);
+    }
+    EXPECT_EQ(ParseUtcText("2000-02-29T00:00:00").seconds, 951782400);
+    EXPECT_DOUBLE_EQ(ParseUtcText("2023-11-14T22:13:20.7500000").fraction, 0.75);
+    // Just below a whole second still names that second.
+    EXPECT_EQ(UtcText(1699999999.95, 0).substr(0, 19), "2023-11-14T22:13:20");
+}
+
+TEST(Fields, DelimiterRunsCountOnce) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"1.5,,2.5", {"1.5", "2.5"}},
+        {"  7  ", {"7"}},
+        {"a\tb c,d\re", {"a", "b", "c", "d", "e"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        Fields f(c.line);
+        ASSERT_EQ(f.count(), int32_t(c.fields.size())) << c.line;
+        for (int32_t i = 1; i <= f.count(); ++i)
+            EXPECT_EQ(f.text(i), c.fields[size_t(i - 1)]);
+        EXPECT_EQ(f.text(0), "");
+        EXPECT_EQ(f.text(f.count() + 1), "");
+    }
+    EXPECT_EQ(NumericFieldCount("1 2 3"), 3);
+    EXPECT_EQ(NumericFieldCount("1 x 3"), 0);
+    EXPECT_EQ(NumericFieldCount(".5 1"), 0);
+    EXPECT_EQ(NumericFieldCount("5. 1"), 2);
+}
+
+// Long lines are split 16 bytes at a time: any line splits as a plain
+// character-by-character split does.
+TEST(Fields, LongLinesSplitLikeShortOnes) {
+    const char alphabet[] = {'1', '.', '-', 'e', '\t', ' ', ',', '\r', '\0', 'x'};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::string line;
+        size_t length = size_t(round % 70);
+        for (size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            line += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        std::vector<std::string> expected;
+        std::string field;
+        for (char c : line + ' ') {
+            bool delimiter = c == '\t' || c == ' ' || c == ',' || c == '\r' || c == '\0';
+            if (!delimiter) {
+                field += c;
+            } else if (!field.empty()) {
+                expected.push_back(field);
+                field.clear();
+            }
+        }
+        Fields fields(line);
+        ASSERT_EQ(fields.count(), int32_t(expected.size())) << round;
+        for (int32_t i = 1; i <= fields.count(); ++i)
+            ASSERT_EQ(fields.text(i), expected[size_t(i - 1)]) << round << " field " << i;
+    }
+}
+
+TEST(Fields, ItemsReplaceBlanks) {
+    EXPECT_EQ(ListItem(1, "  run 5", ','), "run_5");
+    EXPECT_EQ(ListItem(2, "a b", '\t'), "\ta_b");
+    EXPECT_EQ(ListItem(1, "\t x \t", ',', true), "x");
+    std::string line = "old";
+    AppendItem(line, 1, "1", ',');
+    AppendItem(line, 2, "2 3", ',');
+    EXPECT_EQ(line, "1,2_3");
+}
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+    TempDir dir;
+    asciitest::writeBytes(dir / "f.txt", bytes);
+    int32_t slot = framework::FileOpenRead(dir / "f.txt");
+    EXPECT_GT(slot, 0);
+    LineReader reader(slot, 4); // a tiny buffer, so lines cross refills
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.nextLine(line))
+        lines.emplace_back(line);
+    EXPECT_EQ(reader.consumed(), int64_t(bytes.size()));
+    framework::FileClose(slot);
+    return lines;
+}
+
+TEST(LineReader, EveryLineEndReadsAlikeAndTheLastLineIsKept) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(linesOf("ab\r\ncd\r\n"), (Lines{"ab", "cd"}));
+    EXPECT_EQ(linesOf("ab\ncd\n"), (Lines{"ab", "cd"}));
+    EXPECT_EQ(linesOf("ab\rcd\r"), (Lines{"ab", "cd"}));
+    EXPECT_EQ(linesOf("ab\r\r\ncd\r\r\n"), (Lines{"ab", "cd"}));
+    EXPECT_EQ(linesOf("ab\ncd"), (Lines{"ab", "cd"}));
+    EXPECT_EQ(linesOf("a\n\nlonger line here\n"), (Lines{"a", "", "longer line here"}));
+    EXPECT_EQ(linesOf(""), Lines{});
+}
+
+TEST(LineReader, AHugeLineStopsTheReader) {
+    TempDir dir;
+    asciitest::writeBytes(dir / "f.txt",
+                          "1 2\n" + std::string(kMaxLineBytes + 10, '7') + "\n3 4\n");
+    int32_t slot = framework::FileOpenRead(dir / "f.txt");
+    LineReader reader(slot);
+    std::string_view line;
+    EXPECT_EQ(reader.next(line), LineReader::Status::Line);
+    EXPECT_EQ(reader.next(line), LineReader::Status::TooLong);
+    framework::FileClose(slot);
+}
+
+TEST(Options, MissingFileIsWrittenWithItsDefaultsOnce) {
+    TempDir dir;
+    OptionStore store;
+    store.LoadOptions(dir.path().string());
+    std::string name = optionsFileName(dir.path().string());
+    EXPECT_EQ(asciitest::readBytes(name), defaultOptionsText());
+    EXPECT_EQ(std::count(defaultOptionsText().begin(), defaultOptionsText().end(), '\n'), 13);
+    const Options& o = store.options();
+    EXPECT_EQ(o.Delimiter, '\t');
+    EXPECT_FALSE(o.SparceMatrix);
+    EXPECT_TRUE(o.OverflowBins);
+    EXPECT_TRUE(o.ColumnIsDimension1);
+    EXPECT_EQ(o.LinesToCheck, 10);
+    EXPECT_FALSE(o.Format.fixed);
+    // Loaded once: a changed file is not read again.
+    asciitest::writeBytes(name, "[Main]\r\nFormat=F3\r\n");
+    store.LoadOptions(dir.path().string());
+    EXPECT_FALSE(store.options().Format.fixed);
+}
+
+TEST(Options, ValuesAreReadFromTheFile) {
+    TempDir dir;
+    asciitest::writeBytes(optionsFileName(dir.path().string()),
+                          "[Main]\r\nDelimiter=comma\r\nSparceMatrix=YES\r\nOverflowBins=No\r\n"
+                          "ColumnIsDimension1=no\r\nLinesToCheck=2.6\r\nFormat=F3\r\n");
+    OptionStore store;
+    store.LoadOptions(dir.path().string());
+    const Options& o = store.options();
+    EXPECT_EQ(o.Delimiter, ',');
+    EXPECT_TRUE(o.SparceMatrix);
+    EXPECT_FALSE(o.OverflowBins);
+    EXPECT_FALSE(o.ColumnIsDimension1);
+    EXPECT_EQ(o.LinesToCheck, 3);
+    EXPECT_TRUE(o.Format.fixed);
+    EXPECT_EQ(o.Format.decimals, 3);
+
+    TempDir other;
+    asciitest::writeBytes(optionsFileName(other.path().string()),
+                          "[Main]\r\nDelimiter=;\r\nLinesToCheck=many\r\n");
+    OptionStore second;
+    second.LoadOptions(other.path().string());
+    EXPECT_EQ(second.options().Delimiter, 0);
+    EXPECT_EQ(second.options().LinesToCheck, 10);
+}
+
+} // namespace

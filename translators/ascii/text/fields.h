@@ -1,0 +1,40 @@
+// Lines split into fields, and the list items of written lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ascii {
+
+// The fields of a line: maximal runs of characters other than NUL, tab, CR,
+// blank and comma (runs of delimiters between fields count as one).
+class Fields {
+  public:
+    Fields() = default;
+    explicit Fields(std::string_view line) { split(line); }
+    void split(std::string_view line);
+    int32_t count() const { return int32_t(fields_.size()); }
+    // Field i (1-based); empty outside 1..count.
+    std::string_view text(int32_t i) const;
+
+  private:
+    std::vector<std::string_view> fields_;
+};
+
+// The number of fields of a line when every field is a header number, else 0.
+int32_t NumericFieldCount(std::string_view line);
+
+// Words of a header list: split at NUL, tab, blank and comma.
+std::vector<std::string_view> Words(std::string_view text);
+
+// The item form of a text: leading blanks removed (for header lists also
+// leading and trailing control characters), every other blank made "_".
+std::string ItemText(std::string_view text, bool headerList);
+// Item i of a line: item 1 stands alone, every later one after the separator.
+std::string ListItem(int32_t i, std::string_view text, char separator, bool headerList = false);
+// Item 1 replaces the line, later items are appended after the separator.
+void AppendItem(std::string& line, int32_t i, std::string_view text, char separator);
+
+} // namespace ascii

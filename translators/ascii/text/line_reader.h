@@ -1,0 +1,46 @@
+// Reads a file line by line through a buffer of its own. A line ends at LF,
+// CR LF, CR CR LF or a lone CR; a last line without a line end is read too.
+// The buffer grows to hold a long line, up to kMaxLineBytes; a longer line
+// stops the reader with TooLong.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ascii {
+
+constexpr int64_t kMaxLineBytes = 4 * 1024 * 1024;
+
+class LineReader {
+  public:
+    enum class Status { Line, End, TooLong, Failed };
+
+    explicit LineReader(int32_t slot = -1, int64_t bufferBytes = 65536)
+        : slot_(slot), bufferBytes_(bufferBytes) {}
+
+    void attach(int32_t slot) {
+        slot_ = slot;
+        seek(0);
+    }
+    // The next read starts at byte position of the file; buffered bytes go.
+    void seek(int64_t position);
+    // The next line, without its line end; valid until the next call.
+    Status next(std::string_view& line);
+    bool nextLine(std::string_view& line) { return next(line) == Status::Line; }
+    // Byte offset of the first byte not yet returned (the start of the next line).
+    int64_t consumed() const { return consumed_; }
+
+  private:
+    bool fill();
+
+    int32_t slot_;
+    int64_t bufferBytes_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0, end_ = 0;
+    // File offset of buffer_[begin_].
+    int64_t consumed_ = 0;
+    bool atEnd_ = false;
+};
+
+} // namespace ascii

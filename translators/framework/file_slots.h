@@ -1,0 +1,39 @@
+// The file-access layer: every byte of a data file goes through one of these
+// routines and a slot number 1..10000 (0 is never given out, -1 is failure).
+// Slots are handed out lowest-free-first.
+//
+// A created file is written under a temporary name beside its target and
+// renamed onto it when it is closed, so a failed write never loses an older
+// file of the same name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace framework {
+
+constexpr int32_t kFileSlots = 10000;
+
+// An existing file, read-only. -1 when it cannot be opened (no message), or
+// after the message "too many files" when every slot is taken.
+int32_t FileOpenRead(const std::string& name);
+// A new (or emptied) file for reading and writing; -1 as FileOpenRead.
+int32_t FileCreate(const std::string& name);
+// Bytes moved at the current position (fewer at the end of the file); -1 for a
+// bad slot or an operating-system failure.
+int64_t FileRead(int32_t slot, void* buffer, int64_t count);
+int64_t FileWrite(int32_t slot, const void* buffer, int64_t count);
+// Sets the byte position from the start; the new position, or -1.
+int64_t FileSeek(int32_t slot, int64_t position);
+int64_t FilePos(int32_t slot);
+// The size in bytes, or -1.
+int64_t FileSize(int32_t slot);
+// Reads count bytes at position without moving the current position.
+int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position);
+// Closes the file and frees the slot; a created file gets its real name now.
+// A failed close shows "closeVesk failed"; the slot is freed anyway.
+void FileClose(int32_t slot);
+// Closes a created file without giving it its name: the temporary goes.
+void FileDiscard(int32_t slot);
+
+} // namespace framework

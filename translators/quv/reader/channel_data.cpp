@@ -1,0 +1,203 @@
+// Moving through a channel's data: the burst list, positioning at a point and
+// reading the next values block by block.
+#include "quv_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace quvreader {
+
+namespace {
+
+// A column of numbers of the record, or null when the block lacks it.
+const double* numbers(const quv_output_record* r, uint32_t column) {
+    return r && column < r->columnCount ? r->columns[column].values : nullptr;
+}
+
+// The first burst whose last element is not below value (none: end).
+template <typename Last>
+std::vector<QuvBurst>::const_iterator burstOf(const std::vector<QuvBurst>& bursts, double value,
+                                              Last last) {
+    return std::partition_point(bursts.begin(), bursts.end(),
+                                [&](const QuvBurst& b) { return last(b) < value; });
+}
+
+double pointOfRawIndex(const QuvChannelReader& c, double x) {
+    auto b = burstOf(c.bursts, x, [](const QuvBurst& b) { return b.firstRawIndex + b.points - 1; });
+    return b == c.bursts.end() ? 0 : x - b->firstRawIndex + b->firstPoint;
+}
+
+// Takes output as the block in hand: its first point and its rows, in
+// engineering units from now on.
+bool takeBlock(QuvChannelReader& c, quv_handle output) {
+    const quv_output_record* r = output ? quv_output_get_struct(output) : nullptr;
+    const double* x = numbers(r, 0);
+    if (!r || !x || r->rows == 0) {
+        c.dropOutput();
+        c.block = -1;
+        c.blockStart = 0;
+        c.blockRows = 0;
+        return false;
+    }
+    c.output = output;
+    c.record = r;
+    c.block = r->blockIndex;
+    c.blockStart = c.burst ? int64_t(pointOfRawIndex(c, x[0])) : int64_t(std::trunc(x[0]));
+    quv_spigot_transform_output(c.spigot.get(), output);
+    c.blockRows = r->rows;
+    c.reseek = false;
+    return true;
+}
+
+// Doubles to floats; also built for AVX2, picked when the library is loaded.
+__attribute__((target_clones("avx2", "default"))) void
+narrow(float* __restrict out, const double* __restrict from, int64_t n) {
+    for (int64_t k = 0; k < n; ++k)
+        out[k] = float(from[k]);
+}
+
+template <typename T> void fill(void* buffer, int32_t at, int64_t n, T value) {
+    std::fill_n(static_cast<T*>(buffer) + at, n, value);
+}
+
+} // namespace
+
+void buildBursts(QuvChannelReader& c) {
+    if (c.burstsBuilt || !c.burst)
+        return;
+    quv_handle spigot = c.spigot.get();
+    int64_t remembered = quv_spigot_tell(spigot);
+    quv_spigot_seek(spigot, -1);
+    quv_spigot_seek(spigot, 0);
+    double previous = -1e30;
+    double rows = 0;
+    bool first = true;
+    QuvBurst current;
+    c.points = 0;
+    while (quv_handle output = quv_spigot_get(spigot)) {
+        const quv_output_record* raw = quv_output_get_struct(output);
+        // Transformed on a copy, so that the spigot's own output stays raw.
+        QuvRef copy = QuvRef::own(quv_copy(output));
+        quv_spigot_transform_output(spigot, copy.get());
+        const quv_output_record* r = quv_output_get_struct(copy.get());
+        const double *rawIndex = numbers(raw, 0), *base = numbers(r, 0), *relative = numbers(r, 2);
+        if (!rawIndex || !base || !relative)
+            continue;
+        for (uint32_t row = 0; row < r->rows; ++row) {
+            double v = relative[row];
+            bool starts = false;
+            if (v < previous) {
+                current.points = rows;
+                c.bursts.push_back(current);
+                starts = true;
+            } else if (first) {
+                starts = true;
+            }
+            if (starts) {
+                current = QuvBurst{rawIndex[row], double(c.points), 0, -v, base[row]};
+                rows = 0;
+                first = false;
+            }
+            rows += 1;
+            ++c.points;
+            previous = v;
+        }
+    }
+    if (rows != 0) {
+        current.points = rows;
+        c.bursts.push_back(current);
+    }
+    quv_spigot_seek(spigot, remembered);
+    // The spigot's output is gone; the block in hand must be fetched again.
+    if (c.hasOutput())
+        c.leave();
+    c.burstsBuilt = true;
+}
+
+bool position(QuvChannelReader& c, uint32_t p) {
+    if (c.burst)
+        buildBursts(c);
+    if (p >= c.points || !c.spigot)
+        return false;
+    if (c.blockStart <= int64_t(p) && int64_t(p) < c.blockStart + c.blockRows) {
+        c.position = p;
+        return true;
+    }
+    double x = p;
+    if (c.burst) {
+        auto b =
+            burstOf(c.bursts, x, [](const QuvBurst& b) { return b.firstPoint + b.points - 1; });
+        if (b == c.bursts.end())
+            return false;
+        x = x - b->firstPoint + b->firstRawIndex;
+    }
+    int64_t block = 0, row = 0;
+    if (!quv_binary_search(c.spigot.get(), 0, x, &block, &row))
+        return false;
+    quv_spigot_seek(c.spigot.get(), block);
+    if (!takeBlock(c, quv_spigot_get(c.spigot.get())))
+        return false;
+    c.position = p;
+    return true;
+}
+
+int32_t read(QuvChannelReader& c, int32_t count, int width, void* buffer) {
+    if (c.burst)
+        buildBursts(c);
+    if (c.rainflow) {
+        int64_t n = std::min<int64_t>(count, int64_t(c.residue.size()) - c.residueIndex);
+        n = std::max<int64_t>(n, 0);
+        for (int64_t i = 0; i < n; ++i) {
+            double v = c.residue[size_t(c.residueIndex + i)];
+            if (width == 4)
+                static_cast<float*>(buffer)[i] = float(v);
+            else
+                static_cast<double*>(buffer)[i] = v;
+        }
+        c.residueIndex += uint32_t(n);
+        return int32_t(n);
+    }
+    if (c.histogramKind || c.message || !c.spigot)
+        return -1;
+    if (c.reseek && c.hasOutput()) {
+        quv_spigot_seek(c.spigot.get(), c.block);
+        takeBlock(c, quv_spigot_get(c.spigot.get()));
+    }
+    int64_t left = std::min<int64_t>(count, int64_t(c.points) - int64_t(c.position));
+    int32_t result = 0;
+    while (left > 0) {
+        if (int64_t(c.position) >= c.blockStart &&
+            int64_t(c.position) - c.blockStart >= c.blockRows) {
+            if (!takeBlock(c, quv_spigot_get(c.spigot.get())))
+                break;
+        }
+        int64_t n;
+        if (int64_t(c.position) < c.blockStart) {
+            // Points missing between blocks read as NaN.
+            n = std::min<int64_t>(c.blockStart - c.position, left);
+            if (width == 4)
+                fill(buffer, result, n, std::numeric_limits<float>::quiet_NaN());
+            else
+                fill(buffer, result, n, std::numeric_limits<double>::quiet_NaN());
+        } else {
+            int64_t i = int64_t(c.position) - c.blockStart;
+            n = std::min<int64_t>(c.blockRows - i, left);
+            const double* values = numbers(c.record, 1);
+            if (!values)
+                break;
+            if (width == 4) {
+                narrow(static_cast<float*>(buffer) + result, values + i, n);
+            } else {
+                std::memcpy(static_cast<double*>(buffer) + result, values + i, size_t(n) * 8);
+            }
+        }
+        c.position += uint32_t(n);
+        result += int32_t(n);
+        left -= n;
+    }
+    return result;
+}
+
+} // namespace quvreader

@@ -1,0 +1,146 @@
+// Sequential channels: points counted without reading, gaps read as NaN,
+// positioning, and reading that survives leaving the channel.
+#include "sample_files.h"
+#include "translator_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quvtest {
+namespace {
+
+void expectValues(const std::vector<double>& actual, const std::vector<double>& expected,
+                  size_t from = 0) {
+    for (size_t i = 0; i < actual.size(); ++i) {
+        double e = expected[from + i];
+        if (std::isnan(e))
+            EXPECT_TRUE(std::isnan(actual[i])) << "point " << from + i;
+        else
+            EXPECT_DOUBLE_EQ(actual[i], e) << "point " << from + i;
+    }
+}
+
+TEST_F(Translator, AGapBetweenBlocksReadsAsNaNInBothWidths) {
+    TranslatorHandle h = openSample(1);
+    ASSERT_EQ(GetNumberOfPoints(h), 40) << "from the last block's raw index";
+    EXPECT_EQ(GetNoOfDimensions(h), 2);
+    std::vector<double> all(50, -1);
+    ASSERT_EQ(PositionPointInChannel(h, 0, 0), 1);
+    ASSERT_EQ(Get8ByteScaledBuffer(h, all.data(), 50), 40);
+    all.resize(40);
+    expectValues(all, sequentialValues());
+    EXPECT_EQ(Get8ByteScaledBuffer(h, all.data(), 5), 0) << "nothing after the last point";
+
+    std::vector<float> narrow(12);
+    ASSERT_EQ(PositionPointInChannel(h, 15, 0), 1);
+    ASSERT_EQ(Get4ByteScaledBuffer(h, narrow.data(), 12), 12);
+    for (size_t i = 0; i < 12; ++i) {
+        float expected = float(sequentialValues()[15 + i]);
+        if (std::isnan(expected))
+            EXPECT_EQ(std::memcmp(&narrow[i], "\x00\x00\xc0\x7f", 4), 0) << "quiet NaN";
+        else
+            EXPECT_EQ(narrow[i], expected);
+    }
+}
+
+TEST_F(Translator, PositioningFindsThePointOrFails) {
+    TranslatorHandle h = openSample(1);
+    struct Case {
+        int32_t point, mode, answer;
+        double next; // value read after it, when answered
+    };
+    const Case cases[] = {
+        {12, 0, 1, 7.0},  {13, 0, 1, 7.5},  // inside the block in hand
+        {35, 0, 1, 18.5}, {-4, 1, 1, 17.0}, // relative: 36 read, so 32
+        {25, 0, 0, 0},    {40, 0, 0, 0},    {-1, 0, 0, 0}, {0, 0, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        ASSERT_EQ(PositionPointInChannel(h, c.point, c.mode), c.answer);
+        double value = 0;
+        if (c.answer) {
+            ASSERT_EQ(GetScaledValue(h, &value), 1);
+            EXPECT_DOUBLE_EQ(value, c.next);
+        }
+    }
+    double value = 0;
+    ASSERT_EQ(PositionPointInChannel(h, 39, 0), 1);
+    EXPECT_EQ(GetScaledValue(h, &value), 1);
+    EXPECT_EQ(GetScaledValue(h, &value), 0) << "past the end";
+    EXPECT_EQ(Get8ByteScaledBuffer(h, &value, 0), 0);
+}
+
+TEST_F(Translator, ReadingGoesOnAfterVisitingAnotherChannel) {
+    TranslatorHandle h = openSample(1);
+    std::vector<double> first(15), rest(25);
+    ASSERT_EQ(Get8ByteScaledBuffer(h, first.data(), 15), 15);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+    std::vector<double> other(5);
+    ASSERT_EQ(Get8ByteScaledBuffer(h, other.data(), 5), 5);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(Get8ByteScaledBuffer(h, rest.data(), 25), 25);
+    expectValues(first, sequentialValues());
+    expectValues(rest, sequentialValues(), 15);
+}
+
+TEST_F(Translator, OutputSamplesCountsPointsAndReadingStopsAtTheData) {
+    TranslatorHandle h = openSample(7);
+    EXPECT_EQ(GetNumberOfPoints(h), 1000);
+    std::vector<float> values(1000);
+    EXPECT_EQ(Get4ByteScaledBuffer(h, values.data(), 1000), 4);
+    EXPECT_EQ(values[3], -2.0f);
+}
+
+TEST_F(Translator, DataModeTypesAndSampleRates) {
+    TranslatorHandle h = openSample();
+    struct Case {
+        int32_t channel;
+        const char* type;
+        int32_t rateAnswer;
+        float rate;
+    };
+    const Case cases[] = {
+        {1, "TIMHIS", 1, 100},  {2, "BRSHIS", 1, 1000}, {3, "TIMLEV 1D", 0, 0},
+        {4, "TIMLEV_MD", 0, 0}, {5, "RANFLW", 0, 0},    {6, "MESSAGE", 1, 1},
+        {7, "PEKVAL", 1, 1},    {8, "custom", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        ASSERT_EQ(SetCurrentLogicalChannel(h, c.channel), 1);
+        EXPECT_EQ(text(GetCurrentDataModeType, h), c.type);
+        float rate = -5;
+        EXPECT_EQ(GetSampleRate(h, &rate), c.rateAnswer);
+        EXPECT_EQ(rate, c.rateAnswer ? c.rate : -5.0f);
+    }
+    char small[5] = "####";
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+    EXPECT_EQ(GetCurrentDataModeType(h, small, 4), 1);
+    EXPECT_STREQ(small, "BRS") << "cut and terminated within the buffer";
+}
+
+TEST_F(Translator, UnitsLabelsAndRange) {
+    TranslatorHandle h = openSample(1);
+    auto units = [&](int32_t dimension) {
+        char buffer[32] = {};
+        return GetUnits(h, dimension, buffer, 32) ? std::string(buffer) : "<none>";
+    };
+    EXPECT_EQ(units(1), "s");
+    EXPECT_EQ(units(2), "ue");
+    EXPECT_EQ(units(3), "<none>");
+    char label[32] = {};
+    EXPECT_EQ(GetLabels(h, 2, label, 32), 1);
+    EXPECT_STREQ(label, "Strain");
+    float maximum = 0, minimum = 0;
+    EXPECT_EQ(GetUserDefinedMaxMin(h, &maximum, &minimum), 1);
+    EXPECT_EQ(maximum, 100);
+    EXPECT_EQ(minimum, -100);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 7), 1);
+    EXPECT_EQ(GetUserDefinedMaxMin(h, &maximum, &minimum), 0);
+    int32_t run = 0, physical = 0;
+    EXPECT_EQ(GetCurrentRunAndPhysicalChannel(h, &run, &physical), 1);
+    EXPECT_EQ(run, 12);
+    EXPECT_EQ(physical, -1);
+}
+
+} // namespace
+} // namespace quvtest

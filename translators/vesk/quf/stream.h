@@ -1,0 +1,78 @@
+// The byte stream under a Quf file: an ordinary file, or a split set whose
+// numbered parts in one directory read as one file. Offsets are u32 file
+// positions; a split set is read-only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quf {
+
+class QufStream {
+  public:
+    enum class Access {
+        // Read and write when allowed, else read only; never creates a file.
+        Existing,
+        // Creates the file, or empties an existing one, for reading and writing.
+        Create,
+    };
+    enum class Origin { Begin, Current, End };
+
+    QufStream() = default;
+    QufStream(const QufStream&) = delete;
+    QufStream& operator=(const QufStream&) = delete;
+    ~QufStream();
+
+    // A name ending in ".sic" (any case) opens the split set of its directory
+    // when that set has a part 0; otherwise the named file itself.
+    bool open(const std::string& name, Access access);
+    void close();
+
+    // Bytes delivered; fewer than asked at the end of the data.
+    size_t read(void* buffer, size_t n);
+    // The n bytes at offset, read into the read-ahead when they are not there
+    // yet: valid until the next call on the stream. Null when they cannot be
+    // had that way (a split set, more than the read-ahead holds, the end of
+    // the file); read() then gets them.
+    const uint8_t* peek(uint32_t offset, size_t n);
+    // Bytes written; 0 for a split set or a file opened read-only.
+    size_t write(const void* buffer, size_t n);
+    // The new position, or -1 when it cannot be reached.
+    int64_t seek(int64_t offset, Origin origin);
+    uint32_t tell() const { return static_cast<uint32_t>(position_); }
+    uint64_t size() const { return size_; }
+    bool isSplit() const { return split_; }
+    bool isWritable() const { return writable_; }
+
+    // The name of part i of a split set in directory (which ends in '/' or is empty).
+    static std::string partName(const std::string& directory, int part);
+
+  private:
+    bool openSplit(const std::string& name);
+    size_t readOrdinary(uint8_t* out, size_t n);
+    size_t readSplit(uint8_t* out, size_t n);
+    bool selectPart(size_t part);
+
+    static constexpr size_t kCacheBytes = 256 * 1024;
+    static constexpr int kMaxParts = 256;
+
+    int fd_ = -1;
+    bool split_ = false;
+    bool writable_ = false;
+    uint64_t position_ = 0;
+    uint64_t size_ = 0;
+
+    // Read-ahead of an ordinary file, kept equal to the file on every write.
+    std::vector<uint8_t> cache_;
+    uint64_t cacheStart_ = 0;
+    size_t cacheLength_ = 0;
+
+    // Split set: directory, cumulative part sizes (entry 0 = 0), open part.
+    std::string directory_;
+    std::vector<uint64_t> partStarts_;
+    int partFd_ = -1;
+    size_t openPart_ = 0;
+};
+
+} // namespace quf
