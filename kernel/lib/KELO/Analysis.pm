@@ -43,4 +43,9 @@ for my $file ( sort glob( File::Spec->catfile( dirname(__FILE__), 'Analysis', '*
     require "KELO/Analysis/$type.pm";
 }
 
+# The program makes objects by their type name with "KELO::" in front; the
+# histogram axis class is known by both names.
+KELO::Class::declare( 'KELO::Analysis::HistDimension', isa => 'Analysis::HistDimension', type => 'HistDimension' )
+  if KELO::Class::get('Analysis::HistDimension') && !KELO::Class::get('KELO::Analysis::HistDimension');
+
 1;

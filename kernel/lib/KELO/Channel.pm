@@ -15,6 +15,7 @@ use POSIX qw(floor ceil strftime);
 use KELO::Class;
 use KELO::DataFile;
 use KELO::Dimension;
+use KELO::HistogramCompression;
 use KELO::Keywords;
 use KELO::Object;
 use KELO::Translators;
@@ -82,6 +83,7 @@ KELO::Class::declare(
         CurPos                => { Type => 'LONG',   Default => 0, Label => 'Read position' },
         Dimensions            => { Type => 'OBJECT', Order => 'COLLECTION', Label => 'Dimensions' },
         AllChannelKeywords    => { Type => 'OBJECT', Label => 'Channel keywords' },
+        HistogramCompression  => { Type => 'OBJECT', Label => 'Histogram as a table' },
         _InDataObj            => { Type => 'OBJECT', Label => 'Input data file' },
     ],
     init => \&_init,
@@ -102,6 +104,7 @@ sub _init {
           // KELO::DataFile->open_for_reading( $self, $values->{FilePath} );
         $values->{_InDataObj} = $file;
         $self->_load($file);
+        $values->{HistogramCompression} = KELO::HistogramCompression->for_channel($self);
         return;
     }
     # A channel made for writing.
@@ -111,6 +114,7 @@ sub _init {
     $self->_fail( 'ObjectNew', 'NumDims', "a channel has at least 1 dimension, not $dims" ) if $dims < 1;
     $values->{Dimensions} = [ map { KELO::Object::create( 'KELO::Dimension', $self->root ) } 1 .. $dims ];
     $values->{AllChannelKeywords} = KELO::Object::create( 'KELO::Keywords', $self->root );
+    $values->{HistogramCompression} = KELO::HistogramCompression->for_channel($self);
 }
 
 sub _float_out {
@@ -383,6 +387,39 @@ sub keloChannelGetNextBinValue {
     }
     delete $self->{_bin_walk};
     return $self->_done_list( 0, (0) x $MAX_BIN_INDICES );
+}
+
+# Every nonzero bin of the histogram, as [value, index 1, .., index n], read in
+# the channel's "HistogramReadMode"; a walk under way through
+# keloChannelGetNextBinValue starts again afterwards.
+sub all_bins {
+    my ($self) = @_;
+    delete $self->{_bin_walk};
+    my @bins;
+    while (1) {
+        my ( $value, @indices ) = $self->keloChannelGetNextBinValue;
+        last if $value == 0;
+        my ( undef, $n ) = $self->_indices;
+        push @bins, [ $value, @indices[ 0 .. $n - 1 ] ];
+    }
+    delete $self->{_bin_walk};
+    return @bins;
+}
+
+# Back to the whole channel: with no X range chosen (XUpper not above XLower)
+# the range becomes the channel's first to last abscissa.
+sub ZoomReset {
+    my ($self) = @_;
+    my $v = $self->{_values};
+    if ( $v->{XUpper} <= $v->{XLower} ) {
+        my $bases = $v->{BurstBase} // [];
+        my $ends  = $v->{BurstEnd}  // [];
+        if (@$bases) {
+            $v->{XLower} = $bases->[0];
+            $v->{XUpper} = $ends->[-1];
+        }
+    }
+    return $self->_done(1);
 }
 
 # ---- Scan and time ---------------------------------------------------------

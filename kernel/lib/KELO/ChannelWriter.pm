@@ -87,7 +87,9 @@ sub _put_description {
         next unless $bins > 0;
         $put->( 'PutBinsInDimension', $d, $bins );
         my ( $lowers, $uppers ) = ( $dv->{LowerBinLimits} // [], $dv->{UpperBinLimits} // [] );
-        for my $b ( 0 .. $#$lowers ) {
+        # The bins proper, 1 .. NumBins: the formats keep the two end bins' edges
+        # themselves (below the first and above the last).
+        for my $b ( 1 .. ( $#$lowers < $bins ? $#$lowers : $bins ) ) {
             $put->( 'PutBinPosition', $b, $d, 0, $lowers->[$b] ) if defined $lowers->[$b];
             $put->( 'PutBinPosition', $b, $d, 2, $uppers->[$b] ) if defined $uppers->[$b];
         }

@@ -47,6 +47,7 @@ sub coerce {
     return ( undef, "expects a single $type value, not a reference" ) if ref $value;
     return ( text_bytes("$value") ) if $type eq 'STRING';
     if ( $type eq 'BOOL' ) {
+        return (0) if $value eq '';    # an empty text is False, as Perl reads it
         return ( $value != 0 ? -1 : 0 ) if looks_like_number($value);
         return (-1) if lc $value eq 'true';
         return (0)  if lc $value eq 'false';
