@@ -354,10 +354,14 @@ TEST_F(BurstChannel, FastPlotEqualsABruteForceReduction) {
                   1)
             << pairs;
         double refMin = 0, refMax = 0;
-        std::vector<double> expected =
-            bruteForceFastPlot(values, {{100.0, split}, {500.0, n - split}}, 0.1, pairs, refMin, refMax);
+        // The burst start times as the file keeps them (on the sample grid).
+        std::vector<double> expected = bruteForceFastPlot(
+            values, {{real(c, "BurstBase", 0), split}, {real(c, "BurstBase", 1), n - split}},
+            real(c, "SampleInc"), pairs, refMin, refMax);
         out.resize(std::size_t(count));
-        EXPECT_EQ(out, expected) << pairs;
+        ASSERT_EQ(out.size(), expected.size()) << pairs;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(out[i], expected[i]) << pairs << " element " << i;
         EXPECT_EQ(minimum, refMin);
         EXPECT_EQ(maximum, refMax);
         EXPECT_EQ(values[std::size_t(minIndex)], float(refMin));

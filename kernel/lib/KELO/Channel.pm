@@ -167,7 +167,10 @@ sub _load {
         my $label     = $text->( 'GetLabels', $h, $d );
         $dv->{AxisUnits} = $units if defined $units && length $units;
         $dv->{AxisLabel} = $label if defined $label && length $label;
-        my $bins = $has->('GetBinsInDimension') ? $call->( 'GetBinsInDimension', $h, $d ) : 0;
+        # Only a histogram's binned dimensions have bins; formats answer other
+        # dimensions with their point count.
+        my $binned = $v->{ChanType} ne 'SEQUENTIAL' && $v->{ChanType} ne 'MESSAGE' && $d < $v->{NumDims};
+        my $bins = $binned && $has->('GetBinsInDimension') ? $call->( 'GetBinsInDimension', $h, $d ) : 0;
         if ( $bins > 0 ) {
             $dv->{NumBins} = $bins;
             # Bin 0 and bin NumBins+1 are the underflow and overflow bins.
@@ -208,6 +211,11 @@ sub _load {
     my $keywords = KELO::Object::create( 'KELO::Keywords', $self->root );
     $keywords->load_from( $t, 'GetKeyWord', $h, 'DM_ALLCHANNELKEYWORDS' );
     $v->{AllChannelKeywords} = $keywords;
+    # The histogram's kind ("RF_RangeOnly", "TAL", ...) travels as a keyword.
+    if ( $v->{ChanType} ne 'SEQUENTIAL' && $has->('GetKeyWord') ) {
+        my $kind = $text->( 'GetKeyWord', $h, 'DM_HistType' );
+        $v->{HistogramType} = $kind if defined $kind && length $kind && uc $kind ne 'N/A';
+    }
 
     my $path = $v->{FilePath};
     my ( $stem, undef, $extension ) = fileparse( $path, qr/\.[^.]*/ );

@@ -105,6 +105,8 @@ sub _put_description {
     if ( my $keywords = $v->{AllChannelKeywords} ) {
         $keywords->put_to( $t, 'PutKeyWord', $h );
     }
+    $put->( 'PutKeyWord', 'DM_HistType', $v->{HistogramType} )
+      if $v->{ChanType} ne 'SEQUENTIAL' && $v->{HistogramType} ne 'NA' && length $v->{HistogramType};
 }
 
 sub _output {
@@ -163,8 +165,9 @@ sub _write_block {
     $self->{_written} += $points;
     my $v = $self->{_values};
     $v->{NumPoints} = $self->{_written} if $self->{_written} > $v->{NumPoints};
+    # A burst channel's count is the sum of its bursts, which the format keeps.
     $self->{_output}->note_points_written( $self->{_output_number}, $self->{_written} )
-      if $v->{ChanType} eq 'SEQUENTIAL';
+      if $v->{ChanType} eq 'SEQUENTIAL' && !$self->{_bursts_added};
     $self->_fail( $method, undef, "only $points of $count points were written" ) if $points < $count;
     return $self->_done($points);
 }
@@ -205,7 +208,8 @@ sub keloChannelAddBurst {
     KELO::Translators::exports( $t, 'AddBurst' )
       or $self->_fail( 'keloChannelAddBurst', undef, "$t does not write bursts" );
     my $answer = KELO::Translators::call( $t, 'AddBurst', $h, $base, $points, $pretrigger );
-    $self->_fail( 'keloChannelAddBurst', undef, "$t refused the burst at $base" ) unless $answer;
+    $self->_fail( 'keloChannelAddBurst', undef, "$t refused the burst at $base" ) unless $answer > 0;
+    $self->{_bursts_added} = 1;
     return $self->_done($answer);
 }
 

@@ -223,7 +223,8 @@ TEST_F(ChannelTest, WrittenChannelReadsBackWithBursts) {
     auto b = back.Item(1);
     EXPECT_EQ(b->property("ChanName"), Variant("Bursty"));
     EXPECT_EQ(b->NumBursts(), 2);
-    EXPECT_DOUBLE_EQ(b->BurstBase(2), 500.0) << "burst 2 is element 1";
+    // Quf keeps burst starts on the sample grid of a float interval.
+    EXPECT_NEAR(b->BurstBase(2), 500.0, 1e-4) << "burst 2 is element 1";
     EXPECT_EQ(b->BurstPoints(1), 20);
     EXPECT_EQ(b->BurstPreTriggerLength(1), 2);
     EXPECT_EQ(b->BurstPoints(3), 0) << "beyond the bursts: 0";

@@ -168,6 +168,13 @@ int32_t QufFile::AddBurst(double startTime, int32_t points, int32_t pretrigger) 
         }
     }
 
+    // Points are numbered across the whole chain in u32.
+    uint64_t firstPoint = first ? 0 : uint64_t(neighbourPdi.firstPoint) + neighbourPdi.count;
+    if (firstPoint + values > UINT32_MAX) {
+        report("AddBurst\n\nInvalid burst of %ld points", long(points));
+        return -1;
+    }
+
     CurrentRecord record;
     record.sa.type = kDataRecord;
     record.sa.logicalChannel = fcd->logicalNumber();
@@ -179,7 +186,7 @@ int32_t QufFile::AddBurst(double startTime, int32_t points, int32_t pretrigger) 
     if (at < 0)
         return -1;
     uint32_t offset = uint32_t(at);
-    record.pdi.firstPoint = first ? 0 : neighbourPdi.firstPoint + neighbourPdi.count;
+    record.pdi.firstPoint = uint32_t(firstPoint);
     record.pdi.count = uint32_t(values);
     record.burst.pretrigger = uint32_t(pretrigger) * k;
     double interval = scd.dims[0].interval;
@@ -235,6 +242,15 @@ int32_t QufFile::AddBurst(double startTime, int32_t points, int32_t pretrigger) 
     }
     fcd->setWord(kListLastDataAt, offset);
     fcd->dirty = true;
+    // The channel's points cover every burst: its values are positioned
+    // within them while they are written, and readers find the bursts by
+    // them. A larger count that the caller put stays.
+    uint64_t end = (firstPoint + values + k - 1) / k;
+    if (end > scd.dims[0].count) {
+        scd.dims[0].count = uint32_t(end);
+        scd.headerDirty = true;
+    }
+    scd.total = -1;
 
     // The buffer now receives the burst's values, which overwrite the zeros.
     uint32_t window = scd.capacity / v;

@@ -244,6 +244,17 @@ class QufFile {
 
     // Writing values.
     int32_t PutScaledBuffer(FCD& fcd, const float* values, int32_t n);
+    // Values written over those at the read position, up to the end of the
+    // window; the read position stays. Answers the number written.
+    int32_t overwriteInBuffer(FCD& fcd, const float* values, int32_t n);
+    // Readies the end of the channel for more values: answers how many the
+    // buffer and its record can take from the read position on (0 after a
+    // message).
+    uint32_t prepareAppend(FCD& fcd);
+    // Values appended in runs that fill the buffer and cut the records exactly
+    // as value after value would. Answers the number appended.
+    template <typename T> int32_t appendValues(FCD& fcd, const T* values, int32_t n);
+    template <typename T> bool storeAtReadPosition(FCD& fcd, const T* values, uint32_t n);
     int32_t AddDoubleToEnd(FCD& fcd, double value);
     int32_t CopyInDataPoint(FCD& fcd, double value);
     int32_t CreateNewBuffer(FCD& fcd);

@@ -3,14 +3,14 @@
 // peak-valley cycle, and the residue's own values.
 #include "quf_file.h"
 
+#include "convert.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quf {
 
 namespace {
-
-constexpr double kFloatLimit = 3.4028235e38;
 
 double limited(double value) {
     return std::clamp(value, -kFloatLimit, kFloatLimit);

@@ -3,22 +3,14 @@
 // histograms so that bins can be written in any order.
 #include "quf_file.h"
 
+#include "convert.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace quf {
 
 namespace {
-
-constexpr double kFloatLimit = 3.4028235e38;
-
-// Half away from zero, then limited to the range of the stored type.
-double roundedInteger(double value, double lo, double hi) {
-    if (std::isnan(value))
-        return 0;
-    double rounded = std::trunc(value < 0 ? value - 0.5 : value + 0.5);
-    return std::clamp(rounded, lo, hi);
-}
 
 int32_t tensorValues(int32_t n, uint32_t k) {
     int64_t values = int64_t(n) * k;
@@ -111,18 +103,59 @@ int32_t QufFile::PutScaledBuffer(FCD& fcd, const float* values, int32_t n) {
     // A channel without data fails this and is left at its end.
     if (!scd.bufferLoaded())
         PositionMe(fcd, 0, false);
-    for (int32_t i = 0; i < n; ++i) {
-        if (scd.endOfData) {
-            for (int32_t j = i; j < n; ++j)
-                if (!AddDoubleToEnd(fcd, values[j]))
-                    return j;
-            return n;
-        }
-        if (!CopyInDataPoint(fcd, values[i]))
-            return i;
-        PositionMe(fcd, 1, true);
+    int32_t written = 0;
+    while (written < n) {
+        // Nothing to overwrite at the read position: the values go on the end.
+        if (scd.endOfData || scd.readPos >= int64_t(scd.valuesInBuffer))
+            return written + appendValues(fcd, values + written, n - written);
+        int32_t m = overwriteInBuffer(fcd, values + written, n - written);
+        if (m == 0)
+            return written;
+        written += m;
+        // A move that fails short of the end would put the next value on top
+        // of the last one.
+        if (!PositionMe(fcd, m, true) && !scd.endOfData)
+            return written;
     }
     return n;
+}
+
+int32_t QufFile::overwriteInBuffer(FCD& fcd, const float* values, int32_t n) {
+    SCD& scd = *fcd.scd;
+    uint32_t m = std::min<uint32_t>(uint32_t(n), scd.valuesInBuffer - uint32_t(scd.readPos));
+    // A window may hold values beyond the header's count: the run stops at
+    // the first of them, where the move after it fails.
+    if (scd.total == -1)
+        SetTotalPoints(fcd);
+    if (scd.total >= 0) {
+        int64_t at = int64_t(scd.bufferFirst) + scd.readPos;
+        m = uint32_t(std::clamp<int64_t>(scd.total - at, 1, m));
+    }
+    return storeAtReadPosition(fcd, values, m) ? int32_t(m) : 0;
+}
+
+template <typename T> bool QufFile::storeAtReadPosition(FCD& fcd, const T* values, uint32_t n) {
+    SCD& scd = *fcd.scd;
+    if (scd.buffer.empty()) {
+        report("clsCopyInDatpoint\n\nDatBuffer == NULL");
+        return false;
+    }
+    const ChannelHeaderBody& h = scd.header;
+    uint32_t v = scd.valueBytes();
+    if (v == 0 || scd.readPos < 0 || (uint64_t(scd.readPos) + n) * v > scd.buffer.size()) {
+        report("CopyInDataPoint\n\nInvalid Data type %hu set in Channel Header", h.dataType);
+        return false;
+    }
+    if (isIntegerType(h.dataType) && h.scale == 0.0f) {
+        report("Cannot export integer data !\n\nThe Scale value is zero !");
+        return false;
+    }
+    if (!valuesToStored(h, values, n, scd.buffer.data() + size_t(scd.readPos) * v)) {
+        report("CopyInDataPoint\n\nInvalid Data type %hu set in Channel Header", h.dataType);
+        return false;
+    }
+    scd.dataDirty = true;
+    return true;
 }
 
 int32_t QufFile::loadLastWindowForAppend(FCD& fcd) {
@@ -155,7 +188,7 @@ int32_t QufFile::loadLastWindowForAppend(FCD& fcd) {
     return 1;
 }
 
-int32_t QufFile::AddDoubleToEnd(FCD& fcd, double value) {
+uint32_t QufFile::prepareAppend(FCD& fcd) {
     SCD& scd = *fcd.scd;
     uint16_t mode = scd.dataMode();
     if (isBurstMode(mode)) {
@@ -168,6 +201,11 @@ int32_t QufFile::AddDoubleToEnd(FCD& fcd, double value) {
         return 0;
     }
     uint32_t v = scd.valueBytes();
+    if (v == 0) {
+        report("CopyInDataPoint\n\nInvalid Data type %hu set in Channel Header",
+               scd.header.dataType);
+        return 0;
+    }
     if (fcd.firstData() != 0 || scd.bufferLoaded()) {
         if (!loadLastWindowForAppend(fcd)) {
             report("AddDoubleToEnd\n\nFailed to find the end of the channel");
@@ -183,17 +221,21 @@ int32_t QufFile::AddDoubleToEnd(FCD& fcd, double value) {
         }
     }
     // Room in the buffer, and in the record by its length (fixed at its first save).
-    const PreData& pdi = scd.record.pdi;
     uint32_t start = fcd.listDataMode() == 2 ? kBurstValuesStart : kDataValuesStart;
-    uint64_t recordRoom = scd.record.sa.length > start ? (scd.record.sa.length - start) / v : 0;
-    uint64_t inRecord = uint64_t(scd.bufferFirst) - pdi.firstPoint + uint64_t(scd.readPos);
-    bool bufferFull = uint64_t(scd.capacity) < uint64_t(v) * uint64_t(scd.readPos + 1);
-    if (inRecord >= recordRoom) {
+    auto recordRoom = [&]() -> uint64_t {
+        const CurrentRecord& record = scd.record;
+        return record.sa.length > start ? (record.sa.length - start) / v : 0;
+    };
+    auto inRecord = [&]() -> uint64_t {
+        return uint64_t(scd.bufferFirst) - scd.record.pdi.firstPoint + uint64_t(scd.readPos);
+    };
+    uint64_t window = scd.capacity / v;
+    if (inRecord() >= recordRoom()) {
         if (!CreateNewBuffer(fcd)) {
             report("clsAddDoubleToEnd\n\nclsCreateBuffer 2 failed");
             return 0;
         }
-    } else if (bufferFull) {
+    } else if (uint64_t(scd.readPos) >= window) {
         if (!SaveDataBuffer(fcd))
             return 0;
         scd.bufferFirst += scd.valuesInBuffer;
@@ -201,15 +243,30 @@ int32_t QufFile::AddDoubleToEnd(FCD& fcd, double value) {
         scd.readPos = 0;
         scd.bytesBeyond = 0;
     }
-    if (!CopyInDataPoint(fcd, value))
-        return 0;
-    scd.valuesInBuffer += 1;
-    scd.record.pdi.count += 1;
-    scd.readPos += 1;
-    scd.recordHeaderDirty = true;
-    // The channel stays at its end, so the next value is appended too.
-    scd.endOfData = true;
-    return 1;
+    uint64_t room = std::min(window - uint64_t(scd.readPos), recordRoom() - inRecord());
+    return uint32_t(std::min<uint64_t>(room, UINT32_MAX));
+}
+
+template <typename T> int32_t QufFile::appendValues(FCD& fcd, const T* values, int32_t n) {
+    SCD& scd = *fcd.scd;
+    int32_t done = 0;
+    while (done < n) {
+        uint32_t m = std::min(prepareAppend(fcd), uint32_t(n - done));
+        if (m == 0 || !storeAtReadPosition(fcd, values + done, m))
+            return done;
+        scd.valuesInBuffer += m;
+        scd.record.pdi.count += m;
+        scd.readPos += m;
+        scd.recordHeaderDirty = true;
+        // The channel stays at its end, so the next value is appended too.
+        scd.endOfData = true;
+        done += int32_t(m);
+    }
+    return done;
+}
+
+int32_t QufFile::AddDoubleToEnd(FCD& fcd, double value) {
+    return appendValues(fcd, &value, 1) == 1 ? 1 : 0;
 }
 
 int32_t QufFile::CopyInDataPoint(FCD& fcd, double value) {
@@ -217,55 +274,7 @@ int32_t QufFile::CopyInDataPoint(FCD& fcd, double value) {
         report("CopyInDataPoint\n\npFC or pSCD == NULL");
         return 0;
     }
-    SCD& scd = *fcd.scd;
-    if (scd.buffer.empty()) {
-        report("clsCopyInDatpoint\n\nDatBuffer == NULL");
-        return 0;
-    }
-    const ChannelHeaderBody& h = scd.header;
-    uint32_t v = scd.valueBytes();
-    if (v == 0 || scd.readPos < 0 || uint64_t(scd.readPos + 1) * v > scd.buffer.size()) {
-        report("CopyInDataPoint\n\nInvalid Data type %hu set in Channel Header", h.dataType);
-        return 0;
-    }
-    uint8_t* p = scd.buffer.data() + size_t(scd.readPos) * v;
-    if (isIntegerType(h.dataType) && h.scale == 0.0f) {
-        report("Cannot export integer data !\n\nThe Scale value is zero !");
-        return 0;
-    }
-    double raw = isIntegerType(h.dataType) ? (value - h.offset) / h.scale : value;
-    switch (h.dataType) {
-    case kUInt8:
-        p[0] = uint8_t(roundedInteger(raw, 0, 255));
-        break;
-    case kUInt16:
-        putU16(p, uint16_t(roundedInteger(raw, 0, 65535)));
-        break;
-    case kUInt32:
-        putU32(p, uint32_t(roundedInteger(raw, 0, 4294967295.0)));
-        break;
-    case kInt8:
-        p[0] = uint8_t(int8_t(roundedInteger(raw, -128, 127)));
-        break;
-    case kInt16:
-        putU16(p, uint16_t(int16_t(roundedInteger(raw, -32768, 32767))));
-        break;
-    case kInt32:
-        putU32(p, uint32_t(int32_t(roundedInteger(raw, -2147483648.0, 2147483647.0))));
-        break;
-    case kFloat32:
-        putF32(p, std::isnan(value) ? float(value)
-                                    : float(std::clamp(value, -kFloatLimit, kFloatLimit)));
-        break;
-    case kFloat64:
-        putF64(p, value);
-        break;
-    default:
-        report("CopyInDataPoint\n\nInvalid Data type %hu set in Channel Header", h.dataType);
-        return 0;
-    }
-    scd.dataDirty = true;
-    return 1;
+    return storeAtReadPosition(fcd, &value, 1) ? 1 : 0;
 }
 
 int32_t QufFile::CreateNewBuffer(FCD& fcd) {

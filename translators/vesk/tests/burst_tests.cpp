@@ -103,6 +103,83 @@ TEST_F(Bursts, DiscontinuityUntilTheFirstValueAndNoMoreValuesThanTheBurstHolds) 
     EXPECT_EQ(readAll(*r.file), (std::vector<float>{1, 2, 3, 0, 0}));
 }
 
+// Bursts written in the interface's order, where the number of points is put
+// at close (or never): every value goes to its own place, whatever the size of
+// the bursts against the buffer and however the values are cut into calls,
+// and one read crosses from burst to burst.
+TEST_F(Bursts, ValuesOfBurstsOfAnySizeReadBackExactly) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> points;
+        int32_t piece; // values per write call; 0: the whole burst in one call
+        int32_t dataType;
+        bool countAtClose;
+    } cases[] = {
+        {"two small bursts, count at close", {30, 20}, 0, 32, true},
+        {"around the window, no count", {1, 511, 512, 513}, 0, 32, false},
+        {"pieces crossing windows", {1500, 2049}, 100, 32, true},
+        {"pieces of one", {3, 1030}, 1, 32, false},
+        {"i16: wider windows", {1025, 2100, 3}, 700, 784, true},
+        {"f64: narrower windows", {257, 1000}, 0, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir scratch;
+        std::string file = (scratch / "b.quf").string();
+        Quf q;
+        ASSERT_EQ(q->create(file), 1);
+        ASSERT_EQ(q->AddLogicalChannel(), 1);
+        q->PutChannelType(1);
+        q->PutNoOfDimensions(2);
+        q->PutSampleRate(10.0f);
+        q->PutBaseTime(0.0f);
+        if (c.dataType != 32) {
+            ASSERT_EQ(q->PutChannelBits(c.dataType), 1);
+            ASSERT_EQ(q->PutOffsetAndScale(0.5f, 0.0f), 1);
+        }
+        std::vector<float> values;
+        for (size_t b = 0; b < c.points.size(); ++b) {
+            int32_t n = c.points[b];
+            std::vector<float> burst(static_cast<size_t>(n));
+            for (size_t i = 0; i < burst.size(); ++i)
+                burst[i] = float(values.size() + i) * 0.5f - 100.0f;
+            ASSERT_EQ(q->AddBurst(100.0 * double(b + 1), n, 2), int32_t(b + 1));
+            int32_t piece = c.piece ? c.piece : n;
+            for (int32_t at = 0; at < n; at += piece) {
+                int32_t m = std::min(piece, n - at);
+                ASSERT_EQ(q->Put4ByteScaledBuffer(burst.data() + at, m), m) << "burst " << b;
+            }
+            values.insert(values.end(), burst.begin(), burst.end());
+        }
+        int32_t total = int32_t(values.size());
+        if (c.countAtClose) {
+            ASSERT_EQ(q->SetCurrentLogicalChannel(1), 1);
+            ASSERT_EQ(q->PutNumberOfPoints(total), 1);
+        }
+        q->close(0);
+        EXPECT_TRUE(q.messages.list.empty()) << q.messages.all();
+
+        Quf r;
+        ASSERT_EQ(r->open(file), 1);
+        ASSERT_EQ(r->SetCurrentLogicalChannel(1), 1);
+        EXPECT_EQ(r->GetNumberOfPoints(), total);
+        ASSERT_EQ(r->GetNumBursts(), int32_t(c.points.size()));
+        std::vector<float> back(values.size() + 1, -1.0f);
+        ASSERT_EQ(r->PositionPointInChannel(0, 0), 1);
+        EXPECT_EQ(r->Get4ByteScaledBuffer(back.data(), total + 1), total);
+        back.pop_back();
+        EXPECT_EQ(back, values);
+        int32_t first = 0;
+        for (size_t b = 0; b < c.points.size(); ++b) {
+            EXPECT_EQ(r->GetBurstPoints(int32_t(b + 1)), c.points[b]);
+            ASSERT_EQ(r->PositionPointInChannel(first, 0), 1);
+            EXPECT_EQ(r->IsDiscontinuity(), 1) << "burst " << b;
+            first += c.points[b];
+        }
+        EXPECT_TRUE(r.messages.list.empty()) << r.messages.all();
+    }
+}
+
 TEST_F(Bursts, OnlyBurstChannelsTakeBursts) {
     startWriting();
     float values[] = {1, 2};

@@ -87,6 +87,56 @@ TEST_F(Exports, GoldenFileWrittenThroughTheInterface) {
     EXPECT_TRUE(kernel.messages().empty()) << kernel.messages().front();
 }
 
+TEST_F(Exports, BurstsLargerThanTheBufferInTheKernelsOrder) {
+    // The kernel's calls: the description, each burst with all its values in
+    // one call, and the number of points only at close.
+    const int32_t first = 6'000'001, second = 3'999'999, total = first + second;
+    std::vector<float> values(static_cast<size_t>(total));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i % 1000003) - 500000.0f;
+    std::string path = (dir / "bursts.quf").string();
+    TranslatorHandle h = CreateDataFile(root, path.c_str(), int32_t(path.size()));
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(AddLogicalChannel(h), 1);
+    ASSERT_EQ(PutChannelName(h, "Bursts"), 1);
+    ASSERT_EQ(PutChannelType(h, 1), 1);
+    ASSERT_EQ(PutCurrentDataModeType(h, "BRSHIS"), 1);
+    ASSERT_EQ(PutCurrentDataMode(h, 1), 1);
+    ASSERT_EQ(PutNoOfDimensions(h, 2), 1);
+    ASSERT_EQ(PutSampleRate(h, 10.0f), 1);
+    ASSERT_EQ(PutBaseTime(h, 0.0f), 1);
+    ASSERT_EQ(AddBurst(h, 100.0, first, 2), 1);
+    ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), first), first);
+    ASSERT_EQ(AddBurst(h, 500.0, second, 0), 2);
+    ASSERT_EQ(Put4ByteScaledBuffer(h, values.data() + first, second), second);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(PutNumberOfPoints(h, total), 1);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.messages().empty()) << kernel.messages().front();
+
+    h = openFile(path);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    EXPECT_EQ(GetNumberOfPoints(h), total);
+    ASSERT_EQ(GetNumBursts(h), 2);
+    EXPECT_EQ(GetBurstPoints(h, 1), first);
+    EXPECT_EQ(GetBurstPoints(h, 2), second);
+    // One read from the middle of the first burst into the second.
+    std::vector<float> back(2'000'000, -1.0f);
+    ASSERT_EQ(PositionPointInChannel(h, first - 1'000'000, 0), 1);
+    ASSERT_EQ(Get4ByteScaledBuffer(h, back.data(), int32_t(back.size())), int32_t(back.size()));
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), values.begin() + (first - 1'000'000)));
+    // And the whole channel in one read.
+    back.assign(values.size(), -1.0f);
+    ASSERT_EQ(PositionPointInChannel(h, 0, 0), 1);
+    ASSERT_EQ(Get4ByteScaledBuffer(h, back.data(), total), total);
+    EXPECT_TRUE(back == values);
+    ASSERT_EQ(PositionPointInChannel(h, first, 0), 1);
+    EXPECT_EQ(IsDiscontinuity(h), 1);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.messages().empty()) << kernel.messages().front();
+}
+
 TEST_F(Exports, ProbeAnswersWithoutChangingOrMakingFiles) {
     std::string quf = (dir / "a.quf").string();
     TranslatorHandle h = CreateDataFile(root, quf.c_str(), int32_t(quf.size()));

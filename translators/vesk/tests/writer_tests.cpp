@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quftest {
 namespace {
@@ -271,6 +272,76 @@ TEST_F(Writer, AppendingToAnExistingChannelContinuesAfterItsLastValue) {
     ASSERT_EQ(r->open(path.string()), 1);
     ASSERT_EQ(r->SetCurrentLogicalChannel(1), 1);
     EXPECT_EQ(readAll(*r.file), values);
+}
+
+// Values written in blocks make the same file, byte for byte, as the same
+// values written one at a time: records cut at the same places, the same
+// stored values. The second channel is a burst channel, whose values are
+// written over the zeros that AddBurst put in the file.
+TEST_F(Writer, BlocksMakeTheSameFileAsValueAfterValue) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values(5000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(float(i) * 0.01f) * 200.0f + float(i % 7) * 0.3f;
+    // Limits and marks of missing samples among them.
+    values[3] = inf;
+    values[700] = -inf;
+    values[1500] = std::numeric_limits<float>::quiet_NaN();
+    values[2600] = std::numeric_limits<float>::max();
+    values[4100] = -1e9f;
+    const std::vector<int32_t> blocks = {1, 511, 512, 513, 1000, 2047};
+    auto writeFile = [&](const std::filesystem::path& file, int32_t type, bool oneByOne) {
+        Quf q;
+        ASSERT_EQ(q->create(file.string()), 1);
+        auto put = [&](const float* v, int32_t n) {
+            size_t next = 0;
+            for (int32_t at = 0; at < n;) {
+                int32_t m = oneByOne ? 1 : std::min(blocks[next++ % blocks.size()], n - at);
+                ASSERT_EQ(q->Put4ByteScaledBuffer(v + at, m), m) << at;
+                at += m;
+            }
+        };
+        for (int32_t channel = 1; channel <= 2; ++channel) {
+            ASSERT_EQ(q->AddLogicalChannel(), channel);
+            q->PutChannelType(1);
+            q->PutNoOfDimensions(2);
+            q->PutSampleRate(100.0f);
+            if (type != 32) {
+                ASSERT_EQ(q->PutChannelBits(type), 1);
+                ASSERT_EQ(q->PutOffsetAndScale(0.25f, 1.0f), 1);
+            }
+        }
+        ASSERT_EQ(q->SetCurrentLogicalChannel(1), 1);
+        ASSERT_EQ(q->PutNumberOfPoints(int32_t(values.size())), 1);
+        put(values.data(), int32_t(values.size()));
+        ASSERT_EQ(q->SetCurrentLogicalChannel(2), 1);
+        ASSERT_EQ(q->AddBurst(0.0, 1300, 5), 1);
+        put(values.data(), 1300);
+        ASSERT_EQ(q->AddBurst(20.0, 2, 0), 2);
+        put(values.data() + 1300, 2);
+        q->close(0);
+        EXPECT_TRUE(q.messages.list.empty()) << q.messages.all();
+    };
+    for (int32_t type : {32, 64, 784, 264, 800}) {
+        SCOPED_TRACE(type);
+        TempDir scratch;
+        writeFile(scratch / "one.quf", type, true);
+        writeFile(scratch / "blocks.quf", type, false);
+        qufbuild::Bytes one = qufbuild::readFile(scratch / "one.quf");
+        qufbuild::Bytes blocks = qufbuild::readFile(scratch / "blocks.quf");
+        ASSERT_GT(one.size(), 5000u);
+        EXPECT_TRUE(one == blocks) << one.size() << " and " << blocks.size() << " bytes";
+        if (type == 32) {
+            Quf r;
+            ASSERT_EQ(r->open((scratch / "blocks.quf").string()), 1);
+            ASSERT_EQ(r->SetCurrentLogicalChannel(1), 1);
+            std::vector<float> expected = values;
+            expected[3] = std::numeric_limits<float>::max();
+            expected[700] = -std::numeric_limits<float>::max();
+            expected[1500] = 0; // a missing sample reads as 0
+            EXPECT_EQ(readAll(*r.file, 777), expected);
+        }
+    }
 }
 
 TEST_F(Writer, TensorDoubleAndSeveralChannels) {
