@@ -112,10 +112,12 @@ sub write_filters { return map { $_->[2] } grep { defined $_->[2] } installed() 
 
 sub output_types { return map { $_->[3] } grep { defined $_->[2] } installed() }
 
-# True when the library exports $export.
+# True when the library exports $export (asked once per library and name).
+my %exported;
+
 sub exports {
     my ( $name, $export ) = @_;
-    return eval { KELO::Native::ffi($name)->find_symbol($export) } ? 1 : 0;
+    return $exported{"$name\0$export"} //= eval { KELO::Native::ffi($name)->find_symbol($export) } ? 1 : 0;
 }
 
 # Calls one export of a translator: call($name, $export, @arguments).

@@ -1,0 +1,41 @@
+// MdasTranslator's exports: the framework's export layer over the MDAS file
+// object, plus the probe and the output capabilities.
+#define DATAMODE_BUILDING
+#include "export_layer.h"
+
+#include "mdas_file.h"
+
+namespace {
+
+struct MdasTraits {
+    using Format = mdas::iflist_type;
+    static constexpr int32_t kHandles = 51; // handles 0..50
+    static constexpr const char* kDescription = "Deere MDAS File Interface DLL (D)";
+    static constexpr const char* kDllName = "MdasTranslator.DLL";
+};
+
+} // namespace
+
+TZ_FRAMEWORK_EXPORTS(MdasTraits)
+TZ_FRAMEWORK_BUFFER_PUT_EXPORTS(MdasTraits)
+TZ_FRAMEWORK_LIBRARY_MAIN(MdasTraits)
+
+extern "C" DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* fileName,
+                                                      int32_t fileNameLength) {
+    if (fileName == nullptr || *fileName == '\0')
+        return 0;
+    try {
+        return mdas::iflist_type::IsThisFileThisType(fileName);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Time histories of up to 32 channels are written.
+extern "C" DATAMODE_EXPORT void GetOutputCapabilities(int32_t* record) {
+    if (record == nullptr)
+        return;
+    const int32_t words[DM_CAPABILITY_WORDS] = {1, 1, 0, 1, 2, 0, 0, mdas::kMaxIdChannels, 1, 0};
+    for (int i = 0; i < DM_CAPABILITY_WORDS; ++i)
+        record[i] = words[i];
+}

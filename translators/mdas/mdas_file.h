@@ -1,0 +1,151 @@
+// iflist_type: the MDAS translator's file object. An MDAS recording is an ID
+// file (NAME.ID, 6144 bytes: titles, channel names, ranges, calibration) and a
+// data file beside it whose extension names the kind of data: TH time
+// history, PV peak-valley sequence, 1D and 2D level histograms, MD
+// multi-dimensional histograms. All five are read; time histories are written.
+#pragma once
+
+#include "general_type.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mdas {
+
+constexpr int32_t kIdBytes = 6144;
+constexpr int32_t kMaxIdChannels = 32;
+constexpr int32_t kPvIndexEntries = 17;
+
+enum DataKind : int16_t { kNone = 0, kTH = 1, kPV = 2, k1D = 3, k2D = 4, kMD = 5 };
+
+// A data-file name taken apart: the ID file and the kind come from it.
+struct NameParts {
+    std::string folder;    // up to and including the last ":", "\\" or "/"
+    std::string base;      // at most 10 characters, as given
+    std::string extension; // at most 3 characters, upper case
+    std::string idFile() const { return folder + base + ".ID"; }
+    // The ID file as it is on disk: its name may differ in case.
+    std::string findIdFile() const;
+    int16_t kind() const;
+};
+NameParts splitName(const std::string& name);
+
+// The float text of keyword values: 1234.5 gives 1.23450E+03.
+std::string floatText(float value);
+
+// A new ID image: blanks where the texts are, zeros elsewhere, and the fixed
+// words of a one-channel time history.
+std::vector<unsigned char> newIdImage();
+
+// The record of a data mode: the block of scans (or bins) loaded from the
+// data file, and for a peak-valley channel the positions of every step-th word.
+struct MdasBlockRecord : framework::FormatRecord {
+    int32_t ScansPerBlock = 0;
+    int32_t BlockBytes = 0;
+    int16_t BytesPerScan = 0;
+    int32_t LoadedBlock = -1;
+    int32_t LoadedPoint = -1;
+    // Bytes of the loaded block that the file holds (a last block may be short).
+    int64_t ValidBytes = 0;
+    std::vector<unsigned char> Buffer;
+    // A block being written differs from the file until it is flushed.
+    bool Dirty = false;
+    std::array<int64_t, kPvIndexEntries> PvIndex{};
+    int32_t PvStep = 1;
+    // The file position of the next word a peak-valley read looks at.
+    int64_t PvPosition = 0;
+    int64_t DataPosition = 0;
+};
+
+// The calibration of an ID channel, from the arrays at the head of a TH or PV
+// data file (or of a 1D or 2D file), by the channel's number in the file.
+struct Calibration {
+    int16_t ZeroCounts = 0;
+    int16_t CalCounts = 10000;
+    float CalValue = 500.0f;
+};
+
+class iflist_type : public framework::general_type {
+  public:
+    ~iflist_type() override;
+
+    // The probe: 1 when the name has one of the five extensions and its ID
+    // file is there and says it is one.
+    static int32_t IsThisFileThisType(const std::string& name);
+
+    int32_t OpenDataFile(KeloHandle caller, const std::string& name);
+    void CloseDataFile(int32_t flag);
+    // For tests of the format code: open or create without a Kelo object.
+    int32_t openFile(const std::string& name);
+    int32_t createFile(const std::string& name);
+    // Why the last open failed (also reported on the caller).
+    const std::string& failure() const { return failure_; }
+
+    void NewChannel(int32_t n) override;
+    int32_t AddLogicalChannel();
+
+    int32_t PositionPointInChannel(int32_t point, int32_t mode) override;
+    int32_t GetScaledValue(double* value) override;
+    int32_t PutScaledValue(double value) override;
+
+    int32_t GetBinPosition(int32_t bin, int32_t dimension, int32_t which, float* position);
+    int32_t GetBinValue(float* value, const int32_t* indices, int32_t n) { return 0; }
+    int32_t GetNextBinValue(float* value, int32_t* indices, int32_t n);
+
+  private:
+    int32_t openBody(const std::string& name);
+    bool ReadHeader();
+    bool ReadTHHeader();
+    bool ReadPVHeader();
+    bool Read1DHeader();
+    bool Read2DHeader();
+    bool readHistogramArrays(int32_t bins, int32_t points);
+    bool ReadMDHeader();
+    bool WriteHeader();
+    bool writeIdFile();
+    bool writeCountRange();
+
+    bool readCalibration();
+    void removeUncalibrated();
+    bool computeScale(framework::ChannelHeader& c);
+    static void histogramEdges(framework::ChannelHeader& c, int32_t dimension, int32_t bins,
+                               float min, float max);
+    void assignChannelKeywords(int32_t c);
+    std::string idText(int32_t offset, int32_t size) const;
+    std::string fieldPair(int32_t first, int32_t second) const;
+    int16_t idInt16(int32_t offset) const;
+    float idFloat(int32_t offset) const;
+
+    MdasBlockRecord* record(int32_t dataMode);
+    MdasBlockRecord* currentRecord() { return record(CurrentChan->DataMode); }
+    bool loadBlock(MdasBlockRecord& r, int32_t block, int64_t position);
+    bool flushBlock(MdasBlockRecord& r);
+    bool readWord(int64_t position, uint16_t& word);
+    int32_t positionPeakValley(int32_t point);
+    int32_t getPeakValley(double* value);
+
+    void failWith(const std::string& text);
+
+    int16_t DataKind = kNone;
+    bool Scaled = false;
+    int32_t RecordCount = 0;
+    // Channels of the ID file: the width of a scan in the data file.
+    int32_t FileChannels = 0;
+    // Where the words of a peak-valley file end (the trailer begins).
+    int64_t PvDataEnd = 0;
+    std::vector<unsigned char> Id;
+    // Entry c - 1 for the channel built as number c (its PhysicalChannel).
+    std::vector<Calibration> Calibrations;
+    // Writing: the ID file, and the least and greatest count put per channel.
+    std::string IdFile;
+    std::vector<std::pair<int16_t, int16_t>> CountRange;
+    // Reading peak-valley words: a window of the file.
+    std::vector<unsigned char> WordCache;
+    int64_t WordCacheStart = -1;
+    std::string failure_;
+};
+
+} // namespace mdas
