@@ -157,6 +157,44 @@ void QufChannelRead(benchmark::State& state) {
 BENCHMARK(QuvChannelRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(QufChannelRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The same reads as the program makes them: AddFile, then the channel's blocks
+// through keloapi and the kernel.
+void readThroughKernel(benchmark::State& state, const std::string& file) {
+    std::vector<float> block(kBlock);
+    double sum = 0;
+    for (auto _ : state) {
+        KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+        KeloHandle channel = 0;
+        if (!keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str()) ||
+            !keloObjectCallSub(list, "AddFile") ||
+            !keloObjectGetObject(list, "Channels", nullptr, 0, &channel) ||
+            !keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE")) {
+            keloObjectDelete(list);
+            state.SkipWithError("cannot open the file through the kernel");
+            return;
+        }
+        int64_t read = 0;
+        for (int32_t n; (n = keloChannelGetDataFloat(channel, kBlock, block.data())) > 0; read += n)
+            sum += block[size_t(n - 1)];
+        keloObjectDelete(list);
+        if (read != values) {
+            state.SkipWithError("the channel was not read whole");
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * values);
+}
+
+void QuvFullStackRead(benchmark::State& state) {
+    readThroughKernel(state, quvFile);
+}
+void QufFullStackRead(benchmark::State& state) {
+    readThroughKernel(state, qufFile);
+}
+BENCHMARK(QuvFullStackRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(QufFullStackRead)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +215,9 @@ int main(int argc, char** argv) {
         writeFiles()) {
         std::printf("%lld values per read\n", static_cast<long long>(values));
         status = tzbench::runWithRatios(
-            argc, argv, {{"QuvChannelRead/min_time:3.000", "QufChannelRead/min_time:3.000", 1.5}});
+            argc, argv,
+            {{"QuvChannelRead/min_time:3.000", "QufChannelRead/min_time:3.000", 1.5},
+             {"QuvFullStackRead/min_time:3.000", "QufFullStackRead/min_time:3.000", 1.5}});
     } else {
         std::fprintf(stderr, "cannot prepare the benchmark files\n");
     }
