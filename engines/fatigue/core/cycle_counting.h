@@ -8,6 +8,7 @@
 #include "progress_sink.h"
 #include "rainflow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fatigue {
@@ -21,8 +22,9 @@ template <class OnEvent>
 void RunRainflowPass(cls_datachan& reader, cls_RF& counter, ProgressSink& progress,
                      OnEvent&& onEvent) {
     const double toDeliver = reader.valuesToDeliver > 0 ? reader.valuesToDeliver : 1;
-    const double percentScale = 100.0 / toDeliver;
-    long lastPercent = 0;
+    // About once a percent, counted in values: this loop runs once per sample.
+    const int32_t step = std::max<int32_t>(1, static_cast<int32_t>(toDeliver / 100));
+    int32_t nextReport = step;
     float value = 0;
     do {
         counter.lastPass = counter.endFlag;
@@ -30,10 +32,11 @@ void RunRainflowPass(cls_datachan& reader, cls_RF& counter, ProgressSink& progre
             do {
                 counter.endFlag = reader.NoMoreWrapAround(value);
                 counter.DetectPV(value);
-                long percent = std::lround(reader.valuesDelivered * percentScale);
-                if (percent != lastPercent) {
+                if (reader.valuesDelivered >= nextReport) {
                     progress.Update(reader.valuesDelivered, toDeliver);
-                    lastPercent = percent;
+                    nextReport += step;
+                    if (progress.Cancelled())
+                        return;
                 }
                 if (counter.endFlag && !counter.found)
                     return;

@@ -31,7 +31,7 @@ bool cls_datachan::OpenHistory(SampleSource* historySource, int32_t points, int3
     kind = "TH";
     dimensions = dims;
     int32_t columns = dims > 1 ? dims - 1 : 1;
-    bufferPoints = 10000 / (4 * columns);
+    bufferPoints = kReadBlockValues / columns;
     if (bufferPoints < 1)
         bufferPoints = 1;
     buffer_.assign(bufferPoints, 0.0f);
@@ -79,6 +79,8 @@ bool cls_datachan::Find_Largest_Data(ProgressSink& progress) {
         }
         done += got;
         progress.Update(done, pointCount);
+        if (progress.Cancelled())
+            return false;
     }
     largestIndex = std::fabs(minimum) > std::fabs(maximum) ? minimumIndex : maximumIndex;
     return true;
@@ -86,6 +88,7 @@ bool cls_datachan::Find_Largest_Data(ProgressSink& progress) {
 
 void cls_datachan::InitWrapAround(int32_t start) {
     valuesDelivered = 0;
+    bufferSlot = 0;
     if (!source) {
         // On equal magnitudes the minimum leads.
         bool maximumLeads = std::fabs(maximum) > std::fabs(minimum);
@@ -98,11 +101,10 @@ void cls_datachan::InitWrapAround(int32_t start) {
         start = firstPoint;
     source->Seek(start - 1);
     position = start;
-    bufferCount = 0;
     valuesToDeliver = lastPoint - firstPoint + 2;
 }
 
-bool cls_datachan::NoMoreWrapAround(float& value) {
+bool cls_datachan::NextWrapAroundValue(float& value) {
     valuesDelivered += 1;
     if (!source) {
         if (valuesDelivered > 3)
@@ -112,7 +114,7 @@ bool cls_datachan::NoMoreWrapAround(float& value) {
     }
     if (valuesDelivered > valuesToDeliver)
         return true;
-    int32_t slot = bufferCount % bufferPoints;
+    int32_t slot = bufferSlot;
     if (slot == 0) {
         int32_t got = source->Read(bufferPoints, buffer_.data());
         // A channel shorter than it claims ends the pass rather than
@@ -121,11 +123,11 @@ bool cls_datachan::NoMoreWrapAround(float& value) {
             return true;
     }
     value = Scaled(buffer_[slot]);
-    bufferCount += 1;
+    bufferSlot = slot + 1 == bufferPoints ? 0 : slot + 1;
     position += 1;
     if (position > lastPoint) {
         position = firstPoint;
-        bufferCount = 0;
+        bufferSlot = 0;
         source->Seek(firstPoint - 1);
     }
     return false;
@@ -186,6 +188,8 @@ bool cls_datachan::LoadHistogram(cls_histogram& histogram, const RainflowMatrix&
             topCol = j;
         }
         progress.Update(static_cast<double>(++done), static_cast<double>(matrix.cells.size()));
+        if (progress.Cancelled())
+            return false;
     }
     if (topRow > 0) {
         float half = histogram.rangeValues[topRow] * 0.5f;

@@ -41,16 +41,34 @@ struct RainflowMatrix {
 
 class cls_datachan {
   public:
+    // Values of one read from the source. Each read crosses into the kernel at
+    // a fixed cost, so blocks are large: a 10^7-point history then costs a few
+    // hundred reads a pass rather than thousands.
+    static constexpr int32_t kReadBlockValues = 65536;
+
     // No channel: the three-value constant-amplitude history.
     void OpenConstantAmplitude();
     // A time history of `pointCount` points read through `source` (not owned).
     bool OpenHistory(SampleSource* source, int32_t points, int32_t dimensions);
     void CloseInput();
 
+    // Both false only when the user stopped the run through `progress`.
     bool Find_Largest_Data(ProgressSink& progress = SilentProgress());
     void InitWrapAround(int32_t start);
-    // True when the pass has ended; otherwise the next scaled value.
-    bool NoMoreWrapAround(float& value);
+    // True when the pass has ended; otherwise the next scaled value. Runs once
+    // per sample: a value of the block already read is taken here, reads and
+    // the wrap to the first point out of line.
+    bool NoMoreWrapAround(float& value) {
+        if (bufferSlot != 0 && valuesDelivered < valuesToDeliver && position < lastPoint) {
+            valuesDelivered += 1;
+            value = Scaled(buffer_[bufferSlot]);
+            if (++bufferSlot == bufferPoints)
+                bufferSlot = 0;
+            position += 1;
+            return false;
+        }
+        return NextWrapAroundValue(value);
+    }
     // Fills a cycle histogram from a matrix; sets binOverflow when a cell lies
     // outside the bins (it is dropped).
     bool LoadHistogram(cls_histogram& histogram, const RainflowMatrix& matrix, bool& binOverflow,
@@ -89,11 +107,12 @@ class cls_datachan {
     int32_t position = 0;
     int32_t valuesToDeliver = 0;
     int32_t valuesDelivered = 0;
-    int32_t bufferCount = 0;
+    int32_t bufferSlot = 0; // next value of the buffer; 0: read the next block
     float scale = 1.0f;
     float offset = 0.0f;
 
   private:
+    bool NextWrapAroundValue(float& value);
     float Scaled(float stored) const { return scale * stored + offset; }
     std::vector<float> buffer_;
 };

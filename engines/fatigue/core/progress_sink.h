@@ -11,6 +11,8 @@ class ProgressSink {
     virtual ~ProgressSink() = default;
     virtual void Text(const std::string&) {}
     virtual void Update(double /*done*/, double /*total*/) {}
+    // True once the user has asked to stop: the counting passes end early.
+    virtual bool Cancelled() const { return false; }
 };
 
 inline ProgressSink& SilentProgress() {

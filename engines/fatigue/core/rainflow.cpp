@@ -16,7 +16,7 @@ void cls_PV::Report(bool peak, float value, int32_t index) {
     reversalIndex = index;
 }
 
-void cls_PV::DetectPV(float x) {
+void cls_PV::DetectPVStep(float x) {
     if (endFlag && pvState == PV_Find_V) {
         Report(false, valleyCandidate, valleyCandidateIndex);
         return;

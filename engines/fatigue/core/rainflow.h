@@ -16,7 +16,25 @@ class cls_PV {
     enum State : int16_t { PV_First_Point = 1, PV_Second_Point, PV_Find_V, PV_Find_P };
 
     void InitPV(float gate);
-    void DetectPV(float value);
+    // Runs once per sample. A sample that moves the current candidate on, or
+    // stays within the gate of it, is handled here; the rest out of line.
+    void DetectPV(float value) {
+        if (!endFlag && (pvState == PV_Find_V || pvState == PV_Find_P)) {
+            const bool valley = pvState == PV_Find_V;
+            const float d = valley ? value - valleyCandidate : peakCandidate - value;
+            if (d <= pvGate) {
+                lastValue = value;
+                pointCount += 1;
+                found = false;
+                if (d <= 0) {
+                    (valley ? valleyCandidate : peakCandidate) = value;
+                    (valley ? valleyCandidateIndex : peakCandidateIndex) = pointCount;
+                }
+                return;
+            }
+        }
+        DetectPVStep(value);
+    }
     static std::string PV_Status(int state);
 
     int32_t pointCount = 0;
@@ -34,6 +52,7 @@ class cls_PV {
     float lastValue = 0;
 
   private:
+    void DetectPVStep(float value);
     void Report(bool peak, float value, int32_t index);
 };
 

@@ -23,6 +23,9 @@ template <class Analysis, class Run> int32_t RunExport(KeloHandle analysisObject
     {
         Analysis analysis;
         result = run(analysis, analysisObject) ? 1 : 0;
+        // A stopped run never counts as a result, whatever it got to write.
+        if (analysis.progress.Cancelled())
+            result = 0;
     }
     FreeOutputChannels();
     kelo::ProgressEnd();

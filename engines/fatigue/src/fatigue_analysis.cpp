@@ -71,7 +71,8 @@ bool cls_fatigue::OpenPreparedInput() {
 }
 
 bool cls_fatigue::CountCycles() {
-    return fatigue::CountCycles(reader, cycleHistogram, damageHistogram, progress);
+    return fatigue::CountCycles(reader, cycleHistogram, damageHistogram, progress) &&
+           !progress.Cancelled();
 }
 
 std::string cls_fatigue::LifeText(double life) const {
@@ -85,14 +86,16 @@ std::string cls_fatigue::HoursText(double lifeBlocks) const {
 }
 
 void cls_fatigue::WriteLifeLines(const std::string& label, double life) {
+    // A life the model refused carries its reason at either wording: at
+    // constant amplitude it is the only place the user would see it.
+    std::string reason;
+    if (damageModel && !damageModel->statusText.empty())
+        reason = " - " + damageModel->statusText;
     if (analysisMode == 2) {
-        reports.AddTableLine("Cycles To Failure " + label + "\t" + LifeText(life));
+        reports.AddTableLine("Cycles To Failure " + label + "\t" + LifeText(life) + reason);
         return;
     }
-    std::string line = "Blocks To Failure " + label + "\t" + LifeText(life);
-    if (damageModel && !damageModel->statusText.empty())
-        line += " - " + damageModel->statusText;
-    reports.AddTableLine(line);
+    reports.AddTableLine("Blocks To Failure " + label + "\t" + LifeText(life) + reason);
     if (!(life > 0))
         return;
     if (!IsUndefined(reader.RunTime))

@@ -252,16 +252,16 @@ void ProgressText(const std::string& text) {
 
 int32_t ProgressUpdate(double done, double total) {
     if (total == 0)
-        return 0;
+        return 1;
     float ratio = static_cast<float>(done / total * 100);
     int32_t percentage = static_cast<int32_t>(std::nearbyint(ratio));
     if (percentage == lastPercentage)
-        return 0;
+        return 1;
     lastPercentage = percentage;
-    // The analysis always runs to its end: the answer is not consulted.
-    if (progress)
-        api.Progress(progress, std::min(done, total), total);
-    return 0;
+    // 0 from the kernel: the user asked to stop.
+    if (progress && api.Progress(progress, std::min(done, total), total) == 0)
+        return 0;
+    return 1;
 }
 
 void ProgressEnd() {

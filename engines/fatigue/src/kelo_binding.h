@@ -97,14 +97,23 @@ void ShowNumberMessage(const std::string& text, const std::string& caption, doub
 
 void ProgressStart(const std::string& title);
 void ProgressText(const std::string& text);
+// Reports at most once per whole percent; 0 when the user asked to stop.
 int32_t ProgressUpdate(double done, double total);
 void ProgressEnd();
 
-// Progress of the core computations, forwarded to the run's progress object.
+// Progress of the core computations, forwarded to the run's progress object;
+// a stop asked for there ends the counting and fails the run.
 class RunProgress : public ProgressSink {
   public:
     void Text(const std::string& text) override { ProgressText(text); }
-    void Update(double done, double total) override { ProgressUpdate(done, total); }
+    void Update(double done, double total) override {
+        if (ProgressUpdate(done, total) == 0)
+            cancelled_ = true;
+    }
+    bool Cancelled() const override { return cancelled_; }
+
+  private:
+    bool cancelled_ = false;
 };
 
 // Reads a data file whose channel 1 holds x and channel 2 the matching y.

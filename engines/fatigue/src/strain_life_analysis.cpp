@@ -148,6 +148,8 @@ bool cls_strainlife::RunStrainLife(KeloHandle object) {
         matrixInput = reader.kind == "RF";
         if (!matrixInput) {
             pass->CountLoops(reader, progress);
+            if (progress.Cancelled())
+                return false;
             blocks = pass->SumLoopDamage(damageSum, progress);
         } else {
             auto both = pass->SumMatrixDamage(reader, damageSum);

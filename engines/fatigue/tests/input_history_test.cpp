@@ -20,8 +20,9 @@ std::vector<float> WrapAround(cls_datachan& reader) {
 }
 
 TEST(InputHistory, WrapAroundStartsAndEndsAtTheLargestValueAtEveryLength) {
-    // Lengths around the read block of 2500 points and a few primes.
-    for (int n : {2, 3, 7, 2499, 2500, 2501, 5000, 5001, 7919}) {
+    // Lengths around the read block and a few primes.
+    const int block = cls_datachan::kReadBlockValues;
+    for (int n : {2, 3, 7, block - 1, block, block + 1, 2 * block, 2 * block + 1, 7919}) {
         std::vector<float> values(n);
         for (int k = 0; k < n; ++k)
             values[k] = std::sin(0.37f * k) * (1 + k % 5);

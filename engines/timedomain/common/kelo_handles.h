@@ -62,6 +62,16 @@ class KeloText {
     char* text_ = nullptr;
 };
 
+// The kernel reads a channel stored without bursts as one burst over all its
+// points, so "IsBurst", not "NumBursts", tells a burst channel.
+inline bool hasBursts(KeloHandle channel) {
+    int32_t isBurst = 0;
+    if (keloObjectGetBool(channel, "IsBurst", nullptr, -1, &isBurst))
+        return isBurst != 0;
+    int32_t count = 0;
+    return keloObjectGetLong(channel, "NumBursts", nullptr, -1, &count) && count > 0;
+}
+
 // The run's progress object. When the run ends, the progress shown goes back
 // to empty and zero before the object is deleted.
 class ProgressHandle {
@@ -77,9 +87,13 @@ class ProgressHandle {
     }
     // False when the user asked to stop. Without a progress object (the kernel
     // could not make one) the run goes on unshown.
-    bool report(double done, double total) const {
-        return !handle_ || keloProgress(handle_.get(), done, total) != 0;
+    bool report(double done, double total) {
+        if (handle_ && keloProgress(handle_.get(), done, total) == 0)
+            cancelled_ = true;
+        return !cancelled_;
     }
+    // True once the user asked to stop.
+    bool cancelled() const { return cancelled_; }
     void reset() {
         if (handle_) {
             keloObjectSetCString(handle_.get(), "ProgressText", nullptr, -1, "");
@@ -90,6 +104,7 @@ class ProgressHandle {
 
   private:
     OwnedHandle handle_;
+    bool cancelled_ = false;
 };
 
 } // namespace timedomain

@@ -1,6 +1,7 @@
 #include "bins.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace timedomain {
 
@@ -48,6 +49,8 @@ BinAxis BinAxis::linear(double lower, double upper, int32_t numBins, double star
     axis.edges_.resize(numBins + 1);
     for (int32_t k = 0; k <= numBins; ++k)
         axis.edges_[k] = linearBinEdge(k + 1, lower, upper, numBins, start);
+    if (numBins > 0 && upper > lower)
+        axis.inverseWidth_ = numBins / (upper - lower);
     return axis;
 }
 
@@ -63,6 +66,18 @@ BinAxis BinAxis::userDefined(const std::vector<double>& uppers, double start) {
 int32_t BinAxis::index(double x) const {
     // The number of edges at or below x. A NaN is below no edge, so it lands
     // in the overflow slot, as in slotOf.
+    const auto n = static_cast<int32_t>(edges_.size());
+    if (inverseWidth_ > 0 && std::isfinite(x)) {
+        // A guess from the width, then moved until the stored edges agree, so
+        // the slot is the one the header's edges give whatever the rounding.
+        const double guess = std::floor((x - edges_[0]) * inverseWidth_) + 1;
+        auto k = static_cast<int32_t>(std::clamp(guess, 0.0, static_cast<double>(n)));
+        while (k > 0 && x < edges_[k - 1])
+            --k;
+        while (k < n && x >= edges_[k])
+            ++k;
+        return k;
+    }
     auto it = std::upper_bound(edges_.begin(), edges_.end(), x);
     return static_cast<int32_t>(it - edges_.begin());
 }

@@ -34,6 +34,8 @@ class BinAxis {
 
   private:
     std::vector<double> edges_{0.0};
+    // Equal-width axes find a value's slot by arithmetic first; zero otherwise.
+    double inverseWidth_ = 0;
 };
 
 } // namespace timedomain

@@ -115,8 +115,7 @@ bool ChannelEditor::checkInputs() {
         KeloText type;
         if (!type.read(channel, "ChanType") || type.str() != "SEQUENTIAL")
             return error("Input channels must be sequential!");
-        int32_t bursts = 0;
-        if (keloObjectGetLong(channel, "NumBursts", nullptr, -1, &bursts) && bursts > 0)
+        if (hasBursts(channel))
             return error("Input channels must not have bursts!");
         int32_t dims = 0;
         if (keloObjectGetLong(channel, "NumDims", nullptr, -1, &dims) && dims > 2)

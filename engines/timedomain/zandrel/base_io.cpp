@@ -125,7 +125,7 @@ bool BaseIO::checkSequential() {
 
 bool BaseIO::checkNoBursts() {
     for (KeloHandle channel : inputs_)
-        if (longOr(channel, "NumBursts", 0) > 0)
+        if (hasBursts(channel))
             return error("Input channels have bursts!");
     return true;
 }

@@ -36,6 +36,8 @@ class BaseIO {
     KeloHandle analysis() const { return analysis_; }
     const char* outputFile() const { return outputFile_.c_str(); }
 
+    bool cancelled() const { return progress_.cancelled(); }
+
     // Both report on the analysis object, mark the run failed and return false.
     bool error(const std::string& text);
     bool propertyError(const char* name);

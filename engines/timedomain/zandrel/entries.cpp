@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "burst_history_io.h"
 #include "peak_valley_io.h"
@@ -16,12 +17,29 @@
 namespace timedomain {
 namespace {
 
+// Deletes the output file of a stopped run unless the run was appending to an
+// existing file, whose earlier contents are not this run's to remove.
+template <typename Engine> void discardOutput(KeloHandle analysis, std::unique_ptr<Engine> engine) {
+    const std::string file = engine->outputFile();
+    engine.reset();
+    int32_t append = 0;
+    keloObjectGetBool(analysis, "Append", nullptr, -1, &append);
+    if (append == 0)
+        keloObjectDeleteFile(analysis, file.c_str());
+}
+
 // Nonzero only when the run succeeded and no error was reported on the way.
 template <typename Engine> int32_t runEngine(KeloHandle analysis) {
     try {
         auto engine = std::make_unique<Engine>(analysis);
         const bool ran = engine->healthy() && engine->run();
-        return ran && engine->healthy() ? 1 : 0;
+        if (ran && engine->healthy())
+            return 1;
+        // A cancelled run leaves no part-written file behind to be taken for
+        // a result; the engine goes first so its output channels are closed.
+        if (engine->cancelled())
+            discardOutput(analysis, std::move(engine));
+        return 0;
     } catch (const std::bad_alloc&) {
         return keloObjectError(analysis, "Out of memory!");
     } catch (...) {

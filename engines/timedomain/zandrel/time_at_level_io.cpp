@@ -104,7 +104,9 @@ bool TimeAtLevelIO::run() {
     if (!healthy() || !checkSameNumPoints() || !checkSameSampleRate() || !checkSequential())
         return false;
     progress_.start(root(), "Running Time At Level");
-    constexpr int32_t kRow = 1000;
+    // Rows as long as the other engines' blocks: each read is a call into the
+    // kernel, and with short rows those calls cost more than the counting.
+    constexpr int32_t kRow = kBlockValues;
     const int32_t channelCount = inputCount();
     std::vector<std::vector<float>> rows(channelCount, std::vector<float>(kRow));
     std::vector<const float*> rowData;

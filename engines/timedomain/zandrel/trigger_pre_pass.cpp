@@ -2,6 +2,7 @@
 // exports: a triggered time history into a temporary file, whose channels
 // stand in for the analysis object's inputs while the engine runs.
 #include <cstring>
+#include <string>
 
 #include "entries.h"
 #include "triggered_io.h"
@@ -45,9 +46,10 @@ bool TriggerPrePass::run() {
     char tmp[4096];
     if (!keloObjectGetTmpFile(analysis_, tmp, sizeof tmp))
         return false;
-    tmpFile_ = tmp;
+    // The kernel picks the writer by the file's extension.
+    tmpFile_ = std::string(tmp) + ".quf";
     outputChanged_ = true;
-    if (!keloObjectSetCString(analysis_, "Output", nullptr, -1, tmp))
+    if (!keloObjectSetCString(analysis_, "Output", nullptr, -1, tmpFile_.c_str()))
         return false;
     if (!TimeHistoryEngine(analysis_))
         return false;

@@ -139,12 +139,19 @@ sub _load {
     $v->{ChanName} = defined $name && length $name ? $name : 'NA';
     my $mode = $text->( 'GetCurrentDataModeType', $h );
     $v->{DataModeType} = defined $mode && length $mode ? $mode : 'NA';
+    # The translator's channel type decides; a format that answers only
+    # "sequence" or nothing is read by its data mode.
     my $code = $call->( 'GetChannelType', $h );
-    $v->{ChanType} = $CHANNEL_TYPE_OF_MODE{ $v->{DataModeType} }
-      // ( $code == 2 ? 'HISTOGRAM' : $code == 3 ? 'HISTANDSEQ' : $code == 4 ? 'MESSAGE' : 'SEQUENTIAL' );
+    $v->{ChanType} =
+        $code == 2 ? 'HISTOGRAM'
+      : $code == 3 ? 'HISTANDSEQ'
+      : $code == 4 ? 'MESSAGE'
+      :              $CHANNEL_TYPE_OF_MODE{ $v->{DataModeType} } // 'SEQUENTIAL';
     $v->{DataMode} = $v->{DataModeNum} = $call->( 'GetCurrentDataMode', $h );
     $v->{NumDims}   = $call->( 'GetNoOfDimensions', $h );
-    $v->{NumPoints} = $call->( 'GetNumberOfPoints', $h );
+    # A histogram without a sequence of values has no points (some formats answer -1).
+    my $points = $call->( 'GetNumberOfPoints', $h );
+    $v->{NumPoints} = $points > 0 ? $points : 0;
     my $rate = _float_out( $t, 'GetSampleRate', $h );
     $v->{SampleRate} = $rate if defined $rate;
     $v->{SampleInc} = $v->{SampleRate} > 0 ? 1 / $v->{SampleRate} : 0;
@@ -204,9 +211,12 @@ sub _load {
         push @bursts, [ $start, $call->( 'GetBurstPoints', $h, $b ), $call->( 'GetBurstPreTriggerLength', $h, $b ) ];
     }
     $v->{IsBurst} = @bursts ? -1 : 0;
-    # A channel without bursts reads as one burst over all its points.
+    # A channel without bursts has NumBursts 0, but its burst lists describe
+    # one stretch over all its points, so readers of the lists need no case.
+    my $real_bursts = @bursts;
     @bursts = ( [ $v->{BaseTime}, $v->{NumPoints}, 0 ] ) unless @bursts;
     $self->_set_bursts( \@bursts );
+    $v->{NumBursts} = $real_bursts;
 
     my $keywords = KELO::Object::create( 'KELO::Keywords', $self->root );
     $keywords->load_from( $t, 'GetKeyWord', $h, 'DM_ALLCHANNELKEYWORDS' );
@@ -293,6 +303,8 @@ sub keloChannelDataSeek {
     $self->_fail( 'keloChannelDataSeek', undef, "position $position is outside 0 to $points" )
       if !defined $position || $position < 0 || $position > $points;
     $self->{_values}{CurPos} = int $position;
+    # Seeking rewinds the walk over a histogram's bins too.
+    delete $self->{_bin_walk};
     return $self->_done(1);
 }
 

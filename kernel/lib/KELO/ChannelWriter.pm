@@ -99,8 +99,10 @@ sub _put_description {
     $put->( 'PutBaseTime',   $v->{BaseTime} );
     if ( my $last = $dimensions[-1] ) {
         my $lv = $last->{_values};
-        $put->( 'PutUserDefinedMaxMin', $lv->{UserMax}, $lv->{UserMin} ) if $lv->{UserMax} != $lv->{UserMin};
-        $put->( 'PutAbsoluteMaxMin', $lv->{MaxValue}, $lv->{MinValue} ) if $lv->{MaxValue} != $lv->{MinValue};
+        # Cleared limits (undef) are not known, like equal ones.
+        my ( $umax, $umin, $max, $min ) = map { $lv->{$_} // 0 } qw(UserMax UserMin MaxValue MinValue);
+        $put->( 'PutUserDefinedMaxMin', $umax, $umin ) if $umax != $umin;
+        $put->( 'PutAbsoluteMaxMin', $max, $min ) if $max != $min;
     }
     if ( my $keywords = $v->{AllChannelKeywords} ) {
         $keywords->put_to( $t, 'PutKeyWord', $h );
