@@ -24,9 +24,6 @@ bool Variant::ArrayBox::operator==(const ArrayBox& other) const {
 }
 
 Variant::Variant(Array array) : value_(ArrayBox(std::move(array))) {}
-Variant::Variant(const Variant& other) = default;
-Variant& Variant::operator=(const Variant& other) = default;
-Variant::~Variant() = default;
 
 VarType Variant::type() const {
     static constexpr VarType types[] = {

@@ -83,11 +83,12 @@ class Variant {
     Variant(uint8_t v) : value_(v) {}
     Variant(Array array);
 
-    Variant(const Variant& other);
+    // Inline, as interpreters copy Variants in their inner loops.
+    Variant(const Variant& other) = default;
     Variant(Variant&&) noexcept = default;
-    Variant& operator=(const Variant& other);
+    Variant& operator=(const Variant& other) = default;
     Variant& operator=(Variant&&) noexcept = default;
-    ~Variant();
+    ~Variant() = default;
 
     static Variant missing() { return Variant(ErrorCode{missingArgumentCode}); }
 

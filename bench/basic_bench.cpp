@@ -1,0 +1,121 @@
+// Our Basic interpreter against Perl on the same two programs: a numeric
+// loop (10^7 iterations of arithmetic and an array store) and a
+// string-building loop (10^6 appends). Perl runs as a child process in the
+// same benchmark run; its start-up (a few milliseconds) is part of its time,
+// as parsing is part of ours.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "basic/engine.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+const char* numericBasic = R"(
+Sub Main()
+    Dim a(0 To 999) As Double, i As Long, x As Double
+    For i = 0 To 9999999
+        x = x * 0.5 + i * 2 - 1
+        a(i Mod 1000) = x
+    Next
+    Debug.Print a(999)
+End Sub
+)";
+
+const char* numericPerl = R"(
+my @a = (0) x 1000; my $x = 0;
+for my $i (0 .. 9999999) {
+    $x = $x * 0.5 + $i * 2 - 1;
+    $a[$i % 1000] = $x;
+}
+print "$a[999]\n";
+)";
+
+const char* stringBasic = R"(
+Sub Main()
+    Dim s As String, i As Long
+    For i = 1 To 1000000
+        s = s & "x" & (i Mod 10)
+    Next
+    Debug.Print Len(s)
+End Sub
+)";
+
+const char* stringPerl = R"(
+my $s = "";
+for my $i (1 .. 1000000) {
+    $s = $s . "x" . ($i % 10);
+}
+print length($s), "\n";
+)";
+
+void runBasic(benchmark::State& state, const char* source) {
+    std::string output;
+    for (auto _ : state) {
+        basic::Engine engine;
+        engine.setOutput([&](const std::string& t) { output = t; });
+        if (!engine.runSource(source)) {
+            state.SkipWithError(engine.ErrorText().c_str());
+            return;
+        }
+    }
+    state.SetLabel(output.substr(0, output.find('\n')));
+}
+
+void runPerl(benchmark::State& state, const char* source, const char* name) {
+    std::string path = std::string("/tmp/tz_basic_bench_") + name + ".pl";
+    {
+        std::ofstream out(path);
+        out << source;
+    }
+    std::string command = "perl " + path;
+    std::string output;
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) {
+            state.SkipWithError("perl did not start");
+            return;
+        }
+        char buffer[256];
+        output.clear();
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        if (pclose(pipe) != 0) {
+            state.SkipWithError("perl failed");
+            return;
+        }
+    }
+    state.SetLabel(output.substr(0, output.find('\n')));
+}
+
+void BasicNumericLoop(benchmark::State& state) {
+    runBasic(state, numericBasic);
+}
+void PerlNumericLoop(benchmark::State& state) {
+    runPerl(state, numericPerl, "numeric");
+}
+void BasicStringBuilding(benchmark::State& state) {
+    runBasic(state, stringBasic);
+}
+void PerlStringBuilding(benchmark::State& state) {
+    runPerl(state, stringPerl, "string");
+}
+
+BENCHMARK(BasicNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PerlNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BasicStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PerlStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Goal: at least as fast as Perl.
+    return tzbench::runWithRatios(
+        argc, argv,
+        {{"BasicNumericLoop/iterations:3", "PerlNumericLoop/iterations:3", 1.0},
+         {"BasicStringBuilding/iterations:3", "PerlStringBuilding/iterations:3", 1.0}});
+}

@@ -1,0 +1,45 @@
+// Errors of scripts: run-time errors are vb::Error with the run time's
+// numbers; a script that does not compile raises a CompileError, which also
+// carries the line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vbrt/error.h"
+
+namespace basic {
+
+inline constexpr int32_t errReturnWithoutGoSub = 3;
+inline constexpr int32_t errOutOfMemory = 7;
+inline constexpr int32_t errArrayFixed = 10;
+inline constexpr int32_t errResumeWithoutError = 20;
+inline constexpr int32_t errOutOfStackSpace = 28;
+inline constexpr int32_t errSubNotDefined = 35;
+inline constexpr int32_t errObjectNotSet = 91;
+inline constexpr int32_t errForNotInitialized = 92;
+inline constexpr int32_t errInvalidUseOfNull = 94;
+inline constexpr int32_t errInternal = 51;
+inline constexpr int32_t errFileNotFound = 53;
+inline constexpr int32_t errCompile = 1002;
+
+class CompileError : public vb::Error {
+  public:
+    CompileError(int line, std::string description)
+        : vb::Error(errCompile, "Tazmero Basic", std::move(description)), line_(line) {}
+    int line() const { return line_; }
+
+  private:
+    int line_;
+};
+
+inline CompileError syntaxError(int line, const std::string& what) {
+    return CompileError(line, "Syntax error: " + what);
+}
+
+// The run time's text for an error number, including the interpreter's own.
+std::string errorText(int32_t number);
+// Raises a run-time error with its standard text.
+[[noreturn]] void raiseError(int32_t number);
+
+} // namespace basic

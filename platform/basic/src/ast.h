@@ -1,0 +1,193 @@
+// The syntax tree of a module. The resolver fills in what each name refers
+// to (a local slot, a module variable, a procedure, a built-in ...), so the
+// interpreter never looks a name up while it runs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vbrt/operators.h"
+#include "vbrt/variant.h"
+
+namespace basic {
+
+struct Procedure;
+struct Builtin;
+
+enum class ExprKind { Literal, Name, Member, Call, Negate, Not, Binary, Like, Is, New, Missing };
+
+enum class NameKind {
+    Unresolved,
+    Local,        // slot of the running procedure's frame
+    Module,       // module-level variable
+    Constant,     // value known when the module loads
+    Procedure,    // a procedure of the module
+    Global,       // an object the host added under a name
+    GlobalMember, // a member of an object the host added with the empty name
+    Builtin,
+    ErrObject,
+    WithObject,
+};
+
+struct Expr {
+    ExprKind kind = ExprKind::Literal;
+    int line = 0;
+    vb::Variant value;            // a literal, or a resolved constant
+    std::string name;             // Name, Member, New: as written
+    std::unique_ptr<Expr> object; // Member: its object (empty inside With); Call: the callee;
+                                  // unary and binary operators: the left operand
+    std::unique_ptr<Expr> right;
+    std::vector<std::unique_ptr<Expr>> args;
+    std::vector<std::string> argNames; // named arguments (name:=value); empty when positional
+    vb::BinaryOperator op = vb::BinaryOperator::Add;
+    bool parenthesized = false; // (x) passes a copy even to a ByRef parameter
+    int depth = 1;              // of the tree below, bounded by the parser
+
+    NameKind nameKind = NameKind::Unresolved;
+    int index = -1;
+    Procedure* procedure = nullptr;
+    const Builtin* builtin = nullptr;
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Declaration {
+    std::string name;
+    int line = 0;
+    bool isArray = false;                            // written with parentheses
+    std::vector<std::pair<ExprPtr, ExprPtr>> bounds; // lower (may be empty) and upper
+    vb::VarType type = vb::VarType::Variant;
+    std::string typeName; // a class or Type name when the type is not built in
+    bool asNew = false;
+    ExprPtr value; // Const
+    int slot = -1;
+    bool module = false;   // the slot is a module variable (also for Static locals)
+    bool isStatic = false; // keeps its value between calls
+};
+
+struct Stmt;
+struct Block {
+    std::vector<std::unique_ptr<Stmt>> statements;
+    std::map<std::string, std::size_t> labels; // lower-case label -> statement index
+};
+
+enum class StmtKind {
+    Assign,
+    Set,
+    Call,
+    If,
+    Select,
+    For,
+    ForEach,
+    Do,
+    Exit,
+    GoTo,
+    Label,
+    OnErrorGoTo,
+    OnErrorResumeNext,
+    OnErrorGoToZero,
+    Resume,
+    ResumeNext,
+    Dim,
+    ReDim,
+    Erase,
+    With,
+    Print,
+    Const,
+    End,
+    Stop,
+    Nothing
+};
+
+enum class ExitKind { For, Do, Sub, Function, Property };
+
+struct CaseTest {
+    enum Kind { Value, Range, Is } kind = Value;
+    vb::BinaryOperator op = vb::BinaryOperator::Equal;
+    ExprPtr a, b;
+};
+
+struct Stmt {
+    StmtKind kind = StmtKind::Nothing;
+    int line = 0;
+    ExprPtr target, value, to, step;
+    std::vector<std::pair<ExprPtr, Block>> branches; // If/ElseIf conditions and blocks
+    std::vector<std::pair<std::vector<CaseTest>, Block>> cases;
+    Block body, elseBody;
+    bool hasElse = false;
+    bool testFirst = true, until = false; // Do loops
+    ExitKind exitKind = ExitKind::For;
+    std::string label;
+    std::vector<Declaration> declarations;
+    bool preserve = false;
+    std::vector<std::pair<ExprPtr, char>> printItems; // the separator after each item
+    bool appendInPlace = false;     // s = s & x & y on a variable: appended without a copy
+    std::vector<Expr*> appendParts; // x, y (owned by value)
+    bool numeric = false;           // the value is arithmetic on variables and literals only
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+
+enum class ProcedureKind { Sub, Function, PropertyGet, PropertyLet, PropertySet };
+
+struct Parameter {
+    std::string name;
+    bool byRef = true;
+    bool optional = false;
+    bool paramArray = false;
+    bool isArray = false;
+    vb::VarType type = vb::VarType::Variant;
+    std::string typeName;
+    ExprPtr defaultValue;
+};
+
+// What a slot of a frame or of the module holds.
+struct VariableInfo {
+    std::string name; // lower case
+    vb::VarType type = vb::VarType::Variant;
+    std::string typeName;
+    bool isArray = false;
+    bool fixed = false; // an array declared with bounds: ReDim refuses it, Erase clears it
+};
+
+struct Procedure {
+    std::string name;
+    ProcedureKind kind = ProcedureKind::Sub;
+    bool isPublic = true;
+    int line = 0;
+    std::vector<Parameter> parameters;
+    vb::VarType returnType = vb::VarType::Variant;
+    std::string returnTypeName;
+    Block body;
+    // Slots: the parameters first, then the result of a function or property get,
+    // then every other local.
+    std::vector<VariableInfo> locals;
+    int resultSlot = -1;
+    std::string declaration; // the header line as written, for FindProc
+};
+
+struct TypeField {
+    std::string name;
+    vb::VarType type = vb::VarType::Variant;
+    std::string typeName;
+    bool isArray = false;
+    std::vector<std::pair<ExprPtr, ExprPtr>> bounds;
+};
+
+struct UserType {
+    std::string name;
+    std::vector<TypeField> fields;
+};
+
+struct Module {
+    std::string name;
+    bool optionExplicit = false;
+    bool textCompare = false;
+    std::vector<Declaration> variables;
+    std::vector<VariableInfo> variableInfo;
+    std::vector<Declaration> constants; // in source order (Enum members included)
+    std::vector<std::unique_ptr<Procedure>> procedures;
+    std::map<std::string, UserType> types; // by lower-case name
+};
+
+} // namespace basic

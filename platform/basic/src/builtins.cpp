@@ -1,0 +1,692 @@
+#include "builtins.h"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+
+#include "automation/type_library.h"
+#include "basic/errors.h"
+#include "interpreter.h"
+#include "vbrt/array.h"
+#include "vbrt/code_page.h"
+#include "vbrt/conversions.h"
+#include "vbrt/dates.h"
+#include "vbrt/format.h"
+#include "vbrt/number_format.h"
+
+namespace basic {
+
+using vb::Variant;
+using Args = BuiltinArguments;
+
+const Variant& BuiltinArguments::operator[](std::size_t i) const {
+    static const Variant missing = Variant::missing();
+    if (i >= values.size() || !values[i])
+        return missing;
+    return *values[i];
+}
+
+namespace {
+
+std::string text(const Args& a, std::size_t i) {
+    if (a[i].isNull())
+        raiseError(errInvalidUseOfNull);
+    return vb::CStr(a[i]);
+}
+int32_t whole(const Args& a, std::size_t i) {
+    return vb::CLng(a[i]);
+}
+double real(const Args& a, std::size_t i) {
+    return vb::CDbl(a[i]);
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string upper(std::string s) {
+    for (auto& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool textMode(Interpreter& in, const Args& a, std::size_t compareArgument) {
+    if (a.has(compareArgument))
+        return whole(a, compareArgument) == 1;
+    return in.textCompare();
+}
+
+// 1-based position of `what` in `s` from `start`, 0 when absent.
+int32_t find(std::string s, std::string what, int32_t start, bool textCompare) {
+    if (start < 1)
+        raiseError(vb::errInvalidProcedureCall);
+    if (textCompare) {
+        s = lower(std::move(s));
+        what = lower(std::move(what));
+    }
+    if (std::size_t(start) > s.size() + 1)
+        return 0;
+    auto p = s.find(what, std::size_t(start - 1));
+    return p == std::string::npos ? 0 : int32_t(p + 1);
+}
+
+Variant fLen(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    return Variant(int32_t(vb::CStr(a[0]).size()));
+}
+Variant fLeft(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    int32_t n = whole(a, 1);
+    if (n < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    return Variant(vb::CStr(a[0]).substr(0, std::size_t(n)));
+}
+Variant fRight(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    int32_t n = whole(a, 1);
+    if (n < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    std::string s = vb::CStr(a[0]);
+    return Variant(std::size_t(n) >= s.size() ? s : s.substr(s.size() - std::size_t(n)));
+}
+Variant fMid(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    std::string s = vb::CStr(a[0]);
+    int32_t start = whole(a, 1);
+    if (start < 1)
+        raiseError(vb::errInvalidProcedureCall);
+    if (std::size_t(start) > s.size())
+        return Variant(std::string());
+    std::size_t n = std::string::npos;
+    if (a.has(2)) {
+        int32_t len = whole(a, 2);
+        if (len < 0)
+            raiseError(vb::errInvalidProcedureCall);
+        n = std::size_t(len);
+    }
+    return Variant(s.substr(std::size_t(start - 1), n));
+}
+Variant fInStr(Interpreter& in, const Args& a) {
+    // InStr([start,] s, what[, compare])
+    bool withStart = a.size() >= 3 || (a.size() == 2 && false);
+    if (a.size() >= 3 && !a[0].isString()) {
+        if (a[1].isNull() || a[2].isNull())
+            return Variant(vb::Null{});
+        return Variant(find(text(a, 1), text(a, 2), whole(a, 0), textMode(in, a, 3)));
+    }
+    (void)withStart;
+    if (a[0].isNull() || a[1].isNull())
+        return Variant(vb::Null{});
+    return Variant(find(text(a, 0), text(a, 1), 1, in.textCompare()));
+}
+Variant fInStrRev(Interpreter& in, const Args& a) {
+    std::string s = text(a, 0), what = text(a, 1);
+    int32_t start = a.has(2) ? whole(a, 2) : -1;
+    if (textMode(in, a, 3)) {
+        s = lower(s);
+        what = lower(what);
+    }
+    if (start == 0 || start < -1)
+        raiseError(vb::errInvalidProcedureCall);
+    std::size_t from = start == -1 ? std::string::npos : std::size_t(start) - what.size();
+    if (start != -1 && std::size_t(start) < what.size())
+        return Variant(int32_t(0));
+    auto p = s.rfind(what, from);
+    return Variant(p == std::string::npos ? int32_t(0) : int32_t(p + 1));
+}
+Variant fLCase(Interpreter&, const Args& a) {
+    return a[0].isNull() ? a[0] : Variant(lower(vb::CStr(a[0])));
+}
+Variant fUCase(Interpreter&, const Args& a) {
+    return a[0].isNull() ? a[0] : Variant(upper(vb::CStr(a[0])));
+}
+std::string trimLeft(std::string s) {
+    return s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+}
+std::string trimRight(std::string s) {
+    auto p = s.find_last_not_of(' ');
+    return p == std::string::npos ? std::string() : s.substr(0, p + 1);
+}
+Variant fTrim(Interpreter&, const Args& a) {
+    return a[0].isNull() ? a[0] : Variant(trimLeft(trimRight(vb::CStr(a[0]))));
+}
+Variant fLTrim(Interpreter&, const Args& a) {
+    return a[0].isNull() ? a[0] : Variant(trimLeft(vb::CStr(a[0])));
+}
+Variant fRTrim(Interpreter&, const Args& a) {
+    return a[0].isNull() ? a[0] : Variant(trimRight(vb::CStr(a[0])));
+}
+Variant fSpace(Interpreter&, const Args& a) {
+    int32_t n = whole(a, 0);
+    if (n < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    return Variant(std::string(std::size_t(n), ' '));
+}
+Variant fString(Interpreter&, const Args& a) {
+    int32_t n = whole(a, 0);
+    if (n < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    char c = a[1].isString()
+                 ? (vb::CStr(a[1]).empty() ? (raiseError(vb::errInvalidProcedureCall), ' ')
+                                           : vb::CStr(a[1])[0])
+                 : char(whole(a, 1) & 0xFF);
+    return Variant(std::string(std::size_t(n), c));
+}
+std::string replaceAll(std::string s, const std::string& what, const std::string& with,
+                       bool textCompare, int32_t count) {
+    if (what.empty())
+        return s;
+    std::string hay = textCompare ? lower(s) : s;
+    std::string needle = textCompare ? lower(what) : what;
+    std::string out;
+    std::size_t at = 0;
+    int32_t done = 0;
+    for (;;) {
+        auto p = hay.find(needle, at);
+        if (p == std::string::npos || (count >= 0 && done >= count))
+            break;
+        out.append(s, at, p - at);
+        out += with;
+        at = p + what.size();
+        ++done;
+    }
+    out.append(s, at, std::string::npos);
+    return out;
+}
+Variant fReplace(Interpreter& in, const Args& a) {
+    std::string s = text(a, 0);
+    int32_t start = a.has(3) ? whole(a, 3) : 1;
+    int32_t count = a.has(4) ? whole(a, 4) : -1;
+    if (start < 1)
+        raiseError(vb::errInvalidProcedureCall);
+    // Replace returns the text from `start` on, as the language defines.
+    s = std::size_t(start) > s.size() ? std::string() : s.substr(std::size_t(start - 1));
+    return Variant(replaceAll(s, text(a, 1), text(a, 2), textMode(in, a, 5), count));
+}
+Variant fSplit(Interpreter& in, const Args& a) {
+    std::string s = text(a, 0);
+    std::string sep = a.has(1) ? text(a, 1) : " ";
+    int32_t limit = a.has(2) ? whole(a, 2) : -1;
+    bool tc = textMode(in, a, 3);
+    std::vector<std::string> parts;
+    if (!s.empty()) {
+        if (sep.empty()) {
+            parts.push_back(s);
+        } else {
+            std::string hay = tc ? lower(s) : s, needle = tc ? lower(sep) : sep;
+            std::size_t at = 0;
+            for (;;) {
+                if (limit > 0 && int32_t(parts.size()) == limit - 1) {
+                    parts.push_back(s.substr(at));
+                    break;
+                }
+                auto p = hay.find(needle, at);
+                if (p == std::string::npos) {
+                    parts.push_back(s.substr(at));
+                    break;
+                }
+                parts.push_back(s.substr(at, p - at));
+                at = p + sep.size();
+            }
+        }
+    }
+    vb::Array out = vb::Array::vector(vb::VarType::String, 0, int32_t(parts.size()) - 1);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out.set(int32_t(i), Variant(parts[i]));
+    return Variant(std::move(out));
+}
+Variant fJoin(Interpreter&, const Args& a) {
+    const vb::Array& arr = a[0].array();
+    if (arr.dimensions() != 1)
+        raiseError(vb::errInvalidProcedureCall);
+    std::string sep = a.has(1) ? text(a, 1) : " ";
+    std::string out;
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        if (i)
+            out += sep;
+        out += vb::CStr(arr.at(i));
+    }
+    return Variant(out);
+}
+Variant fStrComp(Interpreter& in, const Args& a) {
+    if (a[0].isNull() || a[1].isNull())
+        return Variant(vb::Null{});
+    return Variant(
+        int32_t(vb::compare(Variant(vb::CStr(a[0])), Variant(vb::CStr(a[1])), textMode(in, a, 2))));
+}
+Variant fStrReverse(Interpreter&, const Args& a) {
+    std::string s = text(a, 0);
+    return Variant(std::string(s.rbegin(), s.rend()));
+}
+Variant fAsc(Interpreter&, const Args& a) {
+    std::string s = text(a, 0);
+    if (s.empty())
+        raiseError(vb::errInvalidProcedureCall);
+    return Variant(int16_t(static_cast<unsigned char>(s[0])));
+}
+Variant fChr(Interpreter&, const Args& a) {
+    int32_t c = whole(a, 0);
+    if (c < 0 || c > 255)
+        raiseError(vb::errInvalidProcedureCall);
+    if (c < 128)
+        return Variant(std::string(1, char(c)));
+    return Variant(vb::fromSystemCodePage(std::string(1, char(c))));
+}
+Variant fHex(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    char buf[16];
+    int32_t v = whole(a, 0);
+    if (a[0].type() == vb::VarType::Integer ||
+        (v >= -32768 && v < 0 && a[0].type() != vb::VarType::Long))
+        std::snprintf(buf, sizeof buf, "%X", unsigned(uint16_t(v)));
+    else
+        std::snprintf(buf, sizeof buf, "%X", unsigned(v));
+    return Variant(std::string(buf));
+}
+Variant fOct(Interpreter&, const Args& a) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%o", unsigned(whole(a, 0)));
+    return Variant(std::string(buf));
+}
+Variant fStr(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    std::string s = vb::CStr(a[0]);
+    return Variant(s[0] == '-' ? s : " " + s);
+}
+Variant fVal(Interpreter&, const Args& a) {
+    return Variant(vb::Val(text(a, 0)));
+}
+Variant fFormat(Interpreter&, const Args& a) {
+    return Variant(vb::Format(a[0], a.has(1) ? text(a, 1) : std::string()));
+}
+
+Variant fCStr(Interpreter&, const Args& a) {
+    return Variant(text(a, 0));
+}
+Variant convertArgument(const Args& a, vb::VarType t) {
+    if (a[0].isNull())
+        raiseError(errInvalidUseOfNull);
+    return vb::convertTo(a[0], t);
+}
+Variant fCInt(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Integer);
+}
+Variant fCLng(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Long);
+}
+Variant fCSng(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Single);
+}
+Variant fCDbl(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Double);
+}
+Variant fCBool(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Boolean);
+}
+Variant fCByte(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Byte);
+}
+Variant fCCur(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Currency);
+}
+Variant fCDate(Interpreter&, const Args& a) {
+    return convertArgument(a, vb::VarType::Date);
+}
+Variant fCVar(Interpreter&, const Args& a) {
+    return a[0];
+}
+
+// Int and Fix keep the subtype of their argument.
+Variant rounded(const Variant& v, double (*how)(double)) {
+    if (v.isNull())
+        return v;
+    double d = how(vb::CDbl(v));
+    switch (v.type()) {
+    case vb::VarType::Integer:
+    case vb::VarType::Long:
+    case vb::VarType::Byte:
+        return v;
+    case vb::VarType::Boolean:
+        return Variant(int16_t(d));
+    case vb::VarType::Single:
+        return Variant(float(d));
+    case vb::VarType::Currency:
+        return vb::convertTo(Variant(d), vb::VarType::Currency);
+    default:
+        return Variant(d);
+    }
+}
+Variant fInt(Interpreter&, const Args& a) {
+    return rounded(a[0], [](double d) { return std::floor(d); });
+}
+Variant fFix(Interpreter&, const Args& a) {
+    return rounded(a[0], [](double d) { return std::trunc(d); });
+}
+Variant fAbs(Interpreter&, const Args& a) {
+    const Variant& v = a[0];
+    switch (v.type()) {
+    case vb::VarType::Null:
+        return v;
+    case vb::VarType::Integer:
+        return v.get<int16_t>() == -32768 ? Variant(int32_t(32768))
+                                          : Variant(int16_t(std::abs(v.get<int16_t>())));
+    case vb::VarType::Long:
+        return v.get<int32_t>() == INT32_MIN ? Variant(2147483648.0)
+                                             : Variant(int32_t(std::abs(v.get<int32_t>())));
+    case vb::VarType::Single:
+        return Variant(std::fabs(v.get<float>()));
+    default:
+        return Variant(std::fabs(vb::CDbl(v)));
+    }
+}
+Variant fSgn(Interpreter&, const Args& a) {
+    double d = real(a, 0);
+    return Variant(int16_t(d > 0 ? 1 : d < 0 ? -1 : 0));
+}
+Variant fSqr(Interpreter&, const Args& a) {
+    double d = real(a, 0);
+    if (d < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    return Variant(std::sqrt(d));
+}
+Variant fExp(Interpreter&, const Args& a) {
+    double r = std::exp(real(a, 0));
+    if (!std::isfinite(r))
+        raiseError(vb::errOverflow);
+    return Variant(r);
+}
+Variant fLog(Interpreter&, const Args& a) {
+    double d = real(a, 0);
+    if (d <= 0)
+        raiseError(vb::errInvalidProcedureCall);
+    return Variant(std::log(d));
+}
+Variant fSin(Interpreter&, const Args& a) {
+    return Variant(std::sin(real(a, 0)));
+}
+Variant fCos(Interpreter&, const Args& a) {
+    return Variant(std::cos(real(a, 0)));
+}
+Variant fTan(Interpreter&, const Args& a) {
+    return Variant(std::tan(real(a, 0)));
+}
+Variant fAtn(Interpreter&, const Args& a) {
+    return Variant(std::atan(real(a, 0)));
+}
+std::mt19937& generator() {
+    static std::mt19937 g(12345);
+    return g;
+}
+Variant fRnd(Interpreter&, const Args& a) {
+    return Variant(float(std::uniform_real_distribution<double>(0, 1)(generator())));
+}
+Variant fRandomize(Interpreter&, const Args& a) {
+    generator().seed(a.has(0) ? unsigned(whole(a, 0)) : unsigned(std::random_device{}()));
+    return {};
+}
+Variant fRound(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    int32_t digits = a.has(1) ? whole(a, 1) : 0;
+    if (digits < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    double scale = std::pow(10.0, digits);
+    double r = vb::roundHalfEven(real(a, 0) * scale) / scale;
+    if (a[0].type() == vb::VarType::Integer || a[0].type() == vb::VarType::Long)
+        return a[0];
+    if (a[0].type() == vb::VarType::Single)
+        return Variant(float(r));
+    return Variant(r);
+}
+
+Variant fIsNumeric(Interpreter&, const Args& a) {
+    return Variant(vb::IsNumeric(a[0]));
+}
+Variant fIsArray(Interpreter&, const Args& a) {
+    return Variant(a[0].isArray());
+}
+Variant fIsEmpty(Interpreter&, const Args& a) {
+    return Variant(a[0].isEmpty());
+}
+Variant fIsNull(Interpreter&, const Args& a) {
+    return Variant(a[0].isNull());
+}
+Variant fIsObject(Interpreter&, const Args& a) {
+    return Variant(a[0].isObject());
+}
+Variant fIsMissing(Interpreter&, const Args& a) {
+    return Variant(a[0].isMissing());
+}
+Variant fIsDate(Interpreter&, const Args& a) {
+    return Variant(a[0].type() == vb::VarType::Date);
+}
+Variant fVarType(Interpreter&, const Args& a) {
+    if (a[0].isArray())
+        return Variant(int16_t(8192 + int(a[0].array().elementType())));
+    return Variant(int16_t(a[0].type()));
+}
+Variant fTypeName(Interpreter&, const Args& a) {
+    if (a[0].isObject()) {
+        vb::ObjectRef o = a[0].object();
+        return Variant(o ? o->className() : std::string("Nothing"));
+    }
+    return Variant(vb::typeName(a[0]));
+}
+Variant fLBound(Interpreter&, const Args& a) {
+    return Variant(a[0].array().lbound(a.has(1) ? whole(a, 1) : 1));
+}
+Variant fUBound(Interpreter&, const Args& a) {
+    return Variant(a[0].array().ubound(a.has(1) ? whole(a, 1) : 1));
+}
+Variant fArray(Interpreter&, const Args& a) {
+    vb::Array out = vb::Array::vector(vb::VarType::Variant, 0, int32_t(a.size()) - 1);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        out.set(int32_t(i), a[i]);
+    return Variant(std::move(out));
+}
+Variant fIIf(Interpreter&, const Args& a) {
+    return !a[0].isNull() && vb::CBool(a[0]) ? a[1] : a[2];
+}
+Variant fErl(Interpreter& in, const Args&) {
+    return Variant(int32_t(in.err().line));
+}
+Variant fDoEvents(Interpreter&, const Args&) {
+    return Variant(int16_t(0));
+}
+Variant fNow(Interpreter&, const Args&) {
+    return Variant(vb::Now());
+}
+Variant fDate(Interpreter&, const Args&) {
+    return Variant(vb::Today());
+}
+Variant fTime(Interpreter&, const Args&) {
+    double n = vb::Now().value;
+    return Variant(vb::Date{n - std::floor(n)});
+}
+Variant fTimer(Interpreter&, const Args&) {
+    double n = vb::Now().value;
+    return Variant(float((n - std::floor(n)) * 86400.0));
+}
+Variant fDateSerial(Interpreter&, const Args& a) {
+    return Variant(vb::DateSerial(whole(a, 0), whole(a, 1), whole(a, 2)));
+}
+Variant fTimeSerial(Interpreter&, const Args& a) {
+    return Variant(vb::TimeSerial(whole(a, 0), whole(a, 1), whole(a, 2)));
+}
+vb::DateParts partsOf(const Args& a) {
+    return vb::dateParts(vb::CDate(a[0]));
+}
+Variant fYear(Interpreter&, const Args& a) {
+    return Variant(int16_t(partsOf(a).year));
+}
+Variant fMonth(Interpreter&, const Args& a) {
+    return Variant(int16_t(partsOf(a).month));
+}
+Variant fDay(Interpreter&, const Args& a) {
+    return Variant(int16_t(partsOf(a).day));
+}
+Variant fHour(Interpreter&, const Args& a) {
+    return Variant(int16_t(partsOf(a).hour));
+}
+Variant fMinute(Interpreter&, const Args& a) {
+    return Variant(int16_t(partsOf(a).minute));
+}
+Variant fSecond(Interpreter&, const Args& a) {
+    return Variant(int16_t(partsOf(a).second));
+}
+Variant fWeekday(Interpreter&, const Args& a) {
+    // 1 = Sunday; day 0 (1899-12-30) was a Saturday.
+    int64_t days = int64_t(std::floor(vb::CDate(a[0]).value));
+    return Variant(int16_t(((days + 6) % 7 + 7) % 7 + 1));
+}
+Variant fCreateObject(Interpreter&, const Args& a) {
+    return Variant(automation::typeLibrary().create(text(a, 0)));
+}
+Variant fRGB(Interpreter&, const Args& a) {
+    return Variant(
+        int32_t((whole(a, 0) & 0xFF) | ((whole(a, 1) & 0xFF) << 8) | ((whole(a, 2) & 0xFF) << 16)));
+}
+
+const Builtin builtins[] = {
+    {"len", 1, 1, fLen},
+    {"left", 2, 2, fLeft},
+    {"right", 2, 2, fRight},
+    {"mid", 2, 3, fMid},
+    {"instr", 2, 4, fInStr},
+    {"instrrev", 2, 4, fInStrRev},
+    {"lcase", 1, 1, fLCase},
+    {"ucase", 1, 1, fUCase},
+    {"trim", 1, 1, fTrim},
+    {"ltrim", 1, 1, fLTrim},
+    {"rtrim", 1, 1, fRTrim},
+    {"space", 1, 1, fSpace},
+    {"string", 2, 2, fString},
+    {"replace", 3, 6, fReplace},
+    {"split", 1, 4, fSplit},
+    {"join", 1, 2, fJoin},
+    {"strcomp", 2, 3, fStrComp},
+    {"strreverse", 1, 1, fStrReverse},
+    {"asc", 1, 1, fAsc},
+    {"ascw", 1, 1, fAsc},
+    {"chr", 1, 1, fChr},
+    {"chrw", 1, 1, fChr},
+    {"hex", 1, 1, fHex},
+    {"oct", 1, 1, fOct},
+    {"str", 1, 1, fStr},
+    {"val", 1, 1, fVal},
+    {"format", 1, 2, fFormat},
+    {"cstr", 1, 1, fCStr},
+    {"cint", 1, 1, fCInt},
+    {"clng", 1, 1, fCLng},
+    {"csng", 1, 1, fCSng},
+    {"cdbl", 1, 1, fCDbl},
+    {"cbool", 1, 1, fCBool},
+    {"cbyte", 1, 1, fCByte},
+    {"ccur", 1, 1, fCCur},
+    {"cdate", 1, 1, fCDate},
+    {"cvar", 1, 1, fCVar},
+    {"int", 1, 1, fInt},
+    {"fix", 1, 1, fFix},
+    {"abs", 1, 1, fAbs},
+    {"sgn", 1, 1, fSgn},
+    {"sqr", 1, 1, fSqr},
+    {"exp", 1, 1, fExp},
+    {"log", 1, 1, fLog},
+    {"sin", 1, 1, fSin},
+    {"cos", 1, 1, fCos},
+    {"tan", 1, 1, fTan},
+    {"atn", 1, 1, fAtn},
+    {"rnd", 0, 1, fRnd},
+    {"randomize", 0, 1, fRandomize},
+    {"round", 1, 2, fRound},
+    {"isnumeric", 1, 1, fIsNumeric},
+    {"isarray", 1, 1, fIsArray},
+    {"isempty", 1, 1, fIsEmpty},
+    {"isnull", 1, 1, fIsNull},
+    {"isobject", 1, 1, fIsObject},
+    {"ismissing", 1, 1, fIsMissing},
+    {"isdate", 1, 1, fIsDate},
+    {"vartype", 1, 1, fVarType},
+    {"typename", 1, 1, fTypeName},
+    {"lbound", 1, 2, fLBound},
+    {"ubound", 1, 2, fUBound},
+    {"array", 0, -1, fArray},
+    {"iif", 3, 3, fIIf},
+    {"erl", 0, 0, fErl},
+    {"doevents", 0, 0, fDoEvents},
+    {"now", 0, 0, fNow},
+    {"date", 0, 0, fDate},
+    {"time", 0, 0, fTime},
+    {"timer", 0, 0, fTimer},
+    {"dateserial", 3, 3, fDateSerial},
+    {"timeserial", 3, 3, fTimeSerial},
+    {"year", 1, 1, fYear},
+    {"month", 1, 1, fMonth},
+    {"day", 1, 1, fDay},
+    {"hour", 1, 1, fHour},
+    {"minute", 1, 1, fMinute},
+    {"second", 1, 1, fSecond},
+    {"weekday", 1, 2, fWeekday},
+    {"createobject", 1, 2, fCreateObject},
+    {"rgb", 3, 3, fRGB},
+};
+
+} // namespace
+
+const Builtin* findBuiltin(std::string_view name) {
+    static const std::map<std::string, const Builtin*, std::less<>> byName = [] {
+        std::map<std::string, const Builtin*, std::less<>> m;
+        for (const Builtin& b : builtins)
+            m[b.name] = &b;
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
+std::optional<Variant> builtinConstant(std::string_view name) {
+    static const std::map<std::string, Variant, std::less<>> constants = {
+        {"vbcrlf", Variant("\r\n")},
+        {"vbnewline", Variant("\r\n")},
+        {"vbcr", Variant("\r")},
+        {"vblf", Variant("\n")},
+        {"vbtab", Variant("\t")},
+        {"vbnullstring", Variant("")},
+        {"vbnullchar", Variant(std::string(1, '\0'))},
+        {"vbtrue", Variant(int16_t(-1))},
+        {"vbfalse", Variant(int16_t(0))},
+        {"vbbinarycompare", Variant(int16_t(0))},
+        {"vbtextcompare", Variant(int16_t(1))},
+        {"vbempty", Variant(int16_t(0))},
+        {"vbnull", Variant(int16_t(1))},
+        {"vbinteger", Variant(int16_t(2))},
+        {"vblong", Variant(int16_t(3))},
+        {"vbsingle", Variant(int16_t(4))},
+        {"vbdouble", Variant(int16_t(5))},
+        {"vbcurrency", Variant(int16_t(6))},
+        {"vbdate", Variant(int16_t(7))},
+        {"vbstring", Variant(int16_t(8))},
+        {"vbobject", Variant(int16_t(9))},
+        {"vberror", Variant(int16_t(10))},
+        {"vbboolean", Variant(int16_t(11))},
+        {"vbvariant", Variant(int16_t(12))},
+        {"vbbyte", Variant(int16_t(17))},
+        {"vbarray", Variant(int16_t(8192))},
+        {"vbobjecterror", Variant(automation::objectErrorBase)},
+    };
+    auto it = constants.find(name);
+    if (it == constants.end())
+        return std::nullopt;
+    return it->second;
+}
+
+} // namespace basic

@@ -1,0 +1,35 @@
+// The built-in functions and constants of the language (Len, Mid, Split,
+// CLng, Abs, UBound, vbCrLf ...). Arguments arrive evaluated; a plain
+// variable arrives as a pointer to it, so UBound(a) does not copy a.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "vbrt/variant.h"
+
+namespace basic {
+
+class Interpreter;
+
+struct BuiltinArguments {
+    std::span<const vb::Variant*> values; // nullptr for a left-out argument
+    std::size_t size() const { return values.size(); }
+    bool has(std::size_t i) const {
+        return i < values.size() && values[i] && !values[i]->isMissing();
+    }
+    const vb::Variant& operator[](std::size_t i) const;
+};
+
+struct Builtin {
+    const char* name;
+    int minArguments;
+    int maxArguments; // -1: any number
+    vb::Variant (*function)(Interpreter&, const BuiltinArguments&);
+};
+
+const Builtin* findBuiltin(std::string_view name);
+std::optional<vb::Variant> builtinConstant(std::string_view name);
+
+} // namespace basic

@@ -1,0 +1,42 @@
+#include "basic/errors.h"
+
+namespace basic {
+
+std::string errorText(int32_t number) {
+    switch (number) {
+    case errReturnWithoutGoSub:
+        return "Return without GoSub";
+    case errOutOfMemory:
+        return "Out of memory";
+    case errInternal:
+        return "Internal error";
+    case errArrayFixed:
+        return "This array is fixed or temporarily locked";
+    case errResumeWithoutError:
+        return "Resume without error";
+    case errOutOfStackSpace:
+        return "Out of stack space";
+    case errSubNotDefined:
+        return "Sub or Function not defined";
+    case errFileNotFound:
+        return "File not found";
+    case errObjectNotSet:
+        return "Object variable or With block variable not set";
+    case errForNotInitialized:
+        return "For loop not initialized";
+    case errInvalidUseOfNull:
+        return "Invalid use of Null";
+    case 429:
+        return "ActiveX component can't create object";
+    case 457:
+        return "This key is already associated with an element of this collection";
+    default:
+        return vb::standardErrorText(number);
+    }
+}
+
+void raiseError(int32_t number) {
+    throw vb::Error(number, "Tazmero Basic", errorText(number));
+}
+
+} // namespace basic

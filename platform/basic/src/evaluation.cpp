@@ -1,0 +1,551 @@
+#include "interpreter.h"
+
+#include <cmath>
+
+#include "basic/errors.h"
+#include "builtins.h"
+#include "stack_guard.h"
+#include "vbrt/array.h"
+#include "vbrt/conversions.h"
+#include "vbrt/number_format.h"
+
+namespace basic {
+
+using automation::InvokeKind;
+using automation::typeLibrary;
+using vb::Variant;
+
+namespace {
+
+constexpr int maxCallDepth = 10000;
+
+struct FrameGuard {
+    Frame*& current;
+    Frame* saved;
+    int& depth;
+    FrameGuard(Frame*& c, Frame* next, int& d) : current(c), saved(c), depth(d) {
+        current = next;
+        ++depth;
+    }
+    ~FrameGuard() {
+        current = saved;
+        --depth;
+    }
+};
+
+} // namespace
+
+// ---- expressions
+
+Variant* Interpreter::variable(Expr& e) {
+    if (e.kind != ExprKind::Name || e.parenthesized)
+        return nullptr;
+    if (e.nameKind == NameKind::Local)
+        return frame_->slots[std::size_t(e.index)];
+    if (e.nameKind == NameKind::Module)
+        return &moduleVariables_[std::size_t(e.index)];
+    return nullptr;
+}
+
+const VariableInfo* Interpreter::variableInfo(Expr& e) {
+    if (e.nameKind == NameKind::Local)
+        return &frame_->procedure->locals[std::size_t(e.index)];
+    if (e.nameKind == NameKind::Module)
+        return &module_.variableInfo[std::size_t(e.index)];
+    return nullptr;
+}
+
+Variant Interpreter::eval(Expr& e) {
+    switch (e.kind) {
+    case ExprKind::Literal:
+        return e.value;
+    case ExprKind::Name:
+        return evalName(e);
+    case ExprKind::Member:
+        return evalMember(e);
+    case ExprKind::Call:
+        return evalCall(e, true);
+    case ExprKind::Negate:
+        return vb::negate(scalar(eval(*e.object)));
+    case ExprKind::Not:
+        return vb::logicalNot(scalar(eval(*e.object)));
+    case ExprKind::Binary: {
+        // Variables and literals are read in place, without a copy.
+        Variant ta, tb;
+        const Variant* pa = peek(*e.object);
+        if (!pa || pa->isObject()) {
+            ta = eval(*e.object);
+            if (ta.isObject())
+                ta = scalar(std::move(ta));
+            pa = &ta;
+        }
+        const Variant* pb = peek(*e.right);
+        if (!pb || pb->isObject()) {
+            tb = eval(*e.right);
+            if (tb.isObject())
+                tb = scalar(std::move(tb));
+            pb = &tb;
+        }
+        const Variant& a = *pa;
+        const Variant& b = *pb;
+        if (module_.textCompare && a.isString() && b.isString() &&
+            e.op >= vb::BinaryOperator::Equal) {
+            int c = vb::compare(a, b, true);
+            switch (e.op) {
+            case vb::BinaryOperator::Equal:
+                return Variant(c == 0);
+            case vb::BinaryOperator::NotEqual:
+                return Variant(c != 0);
+            case vb::BinaryOperator::Less:
+                return Variant(c < 0);
+            case vb::BinaryOperator::LessEqual:
+                return Variant(c <= 0);
+            case vb::BinaryOperator::Greater:
+                return Variant(c > 0);
+            default:
+                return Variant(c >= 0);
+            }
+        }
+        Variant fast;
+        if (fastArithmetic(e.op, a, b, fast))
+            return fast;
+        return vb::binary(e.op, a, b);
+    }
+    case ExprKind::Like: {
+        Variant a = scalar(eval(*e.object)), b = scalar(eval(*e.right));
+        if (a.isNull() || b.isNull())
+            return Variant(vb::Null{});
+        return Variant(vb::like(vb::CStr(a), vb::CStr(b), module_.textCompare));
+    }
+    case ExprKind::Is: {
+        Variant a = eval(*e.object), b = eval(*e.right);
+        if (!a.isObject() || !b.isObject())
+            vb::raise(vb::errTypeMismatch);
+        return Variant(a.object() == b.object());
+    }
+    case ExprKind::New: {
+        auto it = module_.types.find(automation::foldCase(e.name));
+        if (it != module_.types.end())
+            return initialValue(VariableInfo{"", vb::VarType::Object, it->first, false});
+        return Variant(typeLibrary().create(e.name));
+    }
+    case ExprKind::Missing:
+        return Variant::missing();
+    }
+    return {};
+}
+
+const Variant* Interpreter::peek(Expr& e) {
+    if (e.kind == ExprKind::Literal)
+        return &e.value;
+    if (e.kind != ExprKind::Name)
+        return nullptr;
+    switch (e.nameKind) {
+    case NameKind::Local:
+        return frame_->slots[std::size_t(e.index)];
+    case NameKind::Module:
+        return &moduleVariables_[std::size_t(e.index)];
+    case NameKind::Constant:
+        return &e.value;
+    default:
+        return nullptr;
+    }
+}
+
+// An object in an operation stands for its default member's value.
+Variant Interpreter::scalar(Variant v) {
+    if (!v.isObject())
+        return v;
+    if (!v.object())
+        raiseError(errObjectNotSet);
+    return invokeMember(v, "", InvokeKind::PropertyGet, nullptr);
+}
+
+Variant Interpreter::evalName(Expr& e) {
+    switch (e.nameKind) {
+    case NameKind::Local:
+        return *frame_->slots[std::size_t(e.index)];
+    case NameKind::Module:
+        return moduleVariables_[std::size_t(e.index)];
+    case NameKind::Constant:
+        return e.value;
+    case NameKind::Procedure:
+        return callProcedure(*e.procedure, nullptr, {});
+    case NameKind::Builtin:
+        return callBuiltin(*e.builtin, nullptr);
+    case NameKind::Global:
+        return globals_[std::size_t(e.index)].object;
+    case NameKind::GlobalMember:
+        return invokeMember(globals_[std::size_t(e.index)].object, e.name, InvokeKind::PropertyGet,
+                            nullptr);
+    case NameKind::ErrObject:
+        return Variant(vb::ObjectRef(err_));
+    default:
+        raiseError(errSubNotDefined);
+    }
+}
+
+Variant Interpreter::memberObject(Expr& member) {
+    if (member.object)
+        return eval(*member.object);
+    if (frame_->withObjects.empty())
+        raiseError(errObjectNotSet);
+    return frame_->withObjects.back();
+}
+
+Variant Interpreter::evalMember(Expr& e) {
+    Variant object = memberObject(e);
+    return invokeMember(object, e.name, InvokeKind::PropertyGet, nullptr);
+}
+
+// Arguments of a late-bound call: a variable passes itself, so a by-reference
+// parameter's change reaches it; everything else passes a copy.
+Variant Interpreter::invokeMember(const Variant& object, const std::string& name, InvokeKind kind,
+                                  Expr* call, const Variant* value) {
+    if (!object.isObject())
+        vb::raise(vb::errObjectRequired);
+    vb::ObjectRef o = object.object();
+    if (!o)
+        raiseError(errObjectNotSet);
+    std::vector<Variant> args;
+    std::vector<Variant*> targets;
+    if (call) {
+        args.reserve(call->args.size());
+        for (auto& a : call->args) {
+            args.push_back(eval(*a));
+            targets.push_back(variable(*a));
+        }
+    }
+    Variant result;
+    if (auto* script = dynamic_cast<ScriptObject*>(o.get())) {
+        result = script->invoke(name, kind, args, value);
+        return result;
+    }
+    result = typeLibrary().invoke(*o, name, kind, args, value);
+    if (call) {
+        const automation::ClassInfo* info = typeLibrary().findClass(o->className());
+        const automation::Member* m =
+            info ? info->find(name.empty() ? info->defaultMember : name) : nullptr;
+        if (m)
+            for (std::size_t i = 0; i < args.size() && i < m->parameters.size(); ++i)
+                if (m->parameters[i].byRef && targets[i])
+                    *targets[i] = std::move(args[i]);
+    }
+    return result;
+}
+
+std::vector<int32_t> Interpreter::indices(Expr& call) {
+    std::vector<int32_t> out;
+    out.reserve(call.args.size());
+    for (auto& a : call.args)
+        out.push_back(vb::CLng(eval(*a)));
+    return out;
+}
+
+Variant Interpreter::index(Variant& container, Expr& call, const std::string& memberName) {
+    if (container.isArray()) {
+        if (call.args.size() == 1) {
+            int32_t at = vb::CLng(eval(*call.args[0]));
+            return container.array().get(at);
+        }
+        auto at = indices(call);
+        return container.array().get(at);
+    }
+    if (container.isObject())
+        return invokeMember(container, memberName, InvokeKind::PropertyGet, &call);
+    vb::raise(vb::errTypeMismatch);
+}
+
+Variant Interpreter::evalCall(Expr& e, bool wantValue) {
+    Expr& callee = *e.object;
+    if (callee.kind == ExprKind::Name) {
+        switch (callee.nameKind) {
+        case NameKind::Local:
+        case NameKind::Module: {
+            Variant* v = variable(callee);
+            return index(*v, e);
+        }
+        case NameKind::Procedure:
+            return callProcedure(*callee.procedure, &e, {});
+        case NameKind::Builtin:
+            return callBuiltin(*callee.builtin, &e);
+        case NameKind::Global:
+            return invokeMember(globals_[std::size_t(callee.index)].object, "",
+                                InvokeKind::PropertyGet, &e);
+        case NameKind::GlobalMember:
+            return invokeMember(globals_[std::size_t(callee.index)].object, callee.name,
+                                InvokeKind::Method, &e);
+        case NameKind::ErrObject:
+            return invokeMember(Variant(vb::ObjectRef(err_)), "", InvokeKind::PropertyGet, &e);
+        default:
+            vb::raise(vb::errTypeMismatch);
+        }
+    }
+    if (callee.kind == ExprKind::Member) {
+        Variant object = memberObject(callee);
+        if (object.isObject() && !dynamic_cast<ScriptObject*>(object.object().get())) {
+            // A property that returns an array is read first, then indexed.
+            return invokeMember(object, callee.name, InvokeKind::Method, &e);
+        }
+        if (auto udt = asUserType(object)) {
+            // A field that holds an array is read first, then indexed.
+            Variant field = udt->invoke(callee.name, InvokeKind::PropertyGet, {}, nullptr);
+            if (field.isArray())
+                return index(field, e);
+        }
+        if (object.isObject())
+            return invokeMember(object, callee.name, InvokeKind::Method, &e);
+        vb::raise(vb::errObjectRequired);
+    }
+    Variant value = eval(callee);
+    return index(value, e);
+}
+
+Variant Interpreter::callBuiltin(const Builtin& b, Expr* call) {
+    std::size_t n = call ? call->args.size() : 0;
+    if (int(n) < b.minArguments || (b.maxArguments >= 0 && int(n) > b.maxArguments))
+        vb::raise(vb::errWrongArguments);
+    std::vector<Variant> temps;
+    temps.reserve(n);
+    std::vector<const Variant*> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Expr& a = *call->args[i];
+        if (a.kind == ExprKind::Missing)
+            continue;
+        if (Variant* v = variable(a)) {
+            values[i] = v;
+        } else {
+            temps.push_back(eval(a));
+            values[i] = &temps.back();
+        }
+    }
+    return b.function(*this, BuiltinArguments{values});
+}
+
+Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> host) {
+    if (depth_ >= maxCallDepth || stackRemaining() < stackReserve)
+        raiseError(errOutOfStackSpace);
+    Frame frame;
+    frame.procedure = &p;
+    frame.own.resize(p.locals.size());
+    frame.slots.resize(p.locals.size());
+    for (std::size_t i = 0; i < p.locals.size(); ++i)
+        frame.slots[i] = &frame.own[i];
+
+    std::size_t given = call ? call->args.size() : host.size();
+    std::vector<Expr*> args(given, nullptr);
+    if (call) {
+        for (std::size_t i = 0; i < given; ++i)
+            args[i] = call->args[i].get();
+        // Named arguments go to the parameter of that name.
+        if (!call->argNames.empty()) {
+            std::vector<Expr*> placed(p.parameters.size(), nullptr);
+            for (std::size_t i = 0; i < given; ++i) {
+                std::size_t at = i;
+                if (i < call->argNames.size() && !call->argNames[i].empty()) {
+                    at = p.parameters.size();
+                    for (std::size_t k = 0; k < p.parameters.size(); ++k)
+                        if (automation::sameName(p.parameters[k].name, call->argNames[i]))
+                            at = k;
+                }
+                if (at >= placed.size())
+                    vb::raise(vb::errWrongArguments);
+                placed[at] = args[i];
+            }
+            args = placed;
+            given = args.size();
+        }
+    }
+    bool hasParamArray = !p.parameters.empty() && p.parameters.back().paramArray;
+    if (given > p.parameters.size() && !hasParamArray)
+        vb::raise(vb::errWrongArguments);
+
+    for (std::size_t i = 0; i < p.parameters.size(); ++i) {
+        const Parameter& param = p.parameters[i];
+        const VariableInfo& info = p.locals[i];
+        if (param.paramArray) {
+            std::size_t count = given > i ? given - i : 0;
+            vb::Array rest = vb::Array::vector(vb::VarType::Variant, 0, int32_t(count) - 1);
+            for (std::size_t k = 0; k < count; ++k)
+                rest.set(int32_t(k), call ? eval(*args[i + k]) : host[i + k]);
+            frame.own[i] = Variant(std::move(rest));
+            break;
+        }
+        bool present = i < given && (call ? args[i] && args[i]->kind != ExprKind::Missing
+                                          : !host[i].isMissing());
+        if (!present) {
+            if (!param.optional)
+                vb::raise(vb::errArgumentNotOptional);
+            if (param.defaultValue)
+                frame.own[i] = vb::convertTo(eval(*param.defaultValue),
+                                             info.type == vb::VarType::Object ? vb::VarType::Variant
+                                                                              : info.type);
+            else if (info.type == vb::VarType::Variant && !info.isArray)
+                frame.own[i] = Variant::missing();
+            else
+                frame.own[i] = initialValue(info);
+            continue;
+        }
+        if (!call) {
+            if (param.byRef && (info.type == vb::VarType::Variant || host[i].type() == info.type))
+                frame.slots[i] = &host[i];
+            else
+                store(frame.own[i], &info, host[i], host[i].isObject());
+            continue;
+        }
+        Expr& a = *args[i];
+        Variant* target = param.byRef ? variable(a) : nullptr;
+        if (target) {
+            // By reference only to a variable of the parameter's type, as the
+            // language requires; another type passes a converted copy.
+            const VariableInfo* vi = variableInfo(a);
+            bool sameType = info.type == vb::VarType::Variant || info.isArray ||
+                            (vi && vi->type == info.type && vi->typeName == info.typeName);
+            if (sameType) {
+                frame.slots[i] = target;
+                continue;
+            }
+        }
+        Variant v = eval(a);
+        if (auto udt = asUserType(v); udt && !param.byRef)
+            v = Variant(udt->copy());
+        store(frame.own[i], &info, std::move(v), v.isObject());
+    }
+    for (std::size_t i = p.parameters.size(); i < p.locals.size(); ++i)
+        frame.own[i] = initialValue(p.locals[i]);
+
+    FrameGuard guard(frame_, &frame, depth_);
+    Flow flow = execBlock(p.body);
+    if (flow == Flow::End)
+        throw ScriptEnded{};
+    if (flow == Flow::GoTo)
+        vb::raise(vb::errInvalidProcedureCall);
+    if (flow == Flow::Resume || flow == Flow::ResumeNext)
+        raiseError(errResumeWithoutError);
+    if (frame.inHandler)
+        err_->clear();
+    if (p.resultSlot >= 0)
+        return std::move(frame.own[std::size_t(p.resultSlot)]);
+    return {};
+}
+
+Variant Interpreter::call(Procedure& procedure, std::span<Variant> arguments) {
+    return callProcedure(procedure, nullptr, arguments);
+}
+
+// ---- assignment
+
+void Interpreter::store(Variant& slot, const VariableInfo* info, Variant value, bool isSet) {
+    if (isSet) {
+        if (!value.isObject())
+            vb::raise(vb::errObjectRequired);
+        slot = std::move(value);
+        return;
+    }
+    if (value.isObject()) {
+        if (auto udt = asUserType(value)) {
+            slot = Variant(udt->copy());
+            return;
+        }
+        vb::ObjectRef o = value.object();
+        if (!o)
+            raiseError(errObjectNotSet);
+        // Without Set an object gives its default member's value.
+        value = invokeMember(value, "", InvokeKind::PropertyGet, nullptr);
+    }
+    if (!info || info->type == vb::VarType::Variant || info->isArray || value.isArray()) {
+        if (info && info->isArray && !value.isArray())
+            vb::raise(vb::errTypeMismatch);
+        slot = std::move(value);
+        return;
+    }
+    if (info->type == vb::VarType::Object)
+        raiseError(errObjectNotSet);
+    if (value.type() == info->type)
+        slot = std::move(value);
+    else
+        slot = vb::convertTo(value, info->type);
+}
+
+void Interpreter::assign(Expr& target, Variant value, bool isSet) {
+    switch (target.kind) {
+    case ExprKind::Name:
+        switch (target.nameKind) {
+        case NameKind::Local:
+        case NameKind::Module:
+            store(*variable(target), variableInfo(target), std::move(value), isSet);
+            return;
+        case NameKind::GlobalMember:
+            invokeMember(globals_[std::size_t(target.index)].object, target.name,
+                         isSet ? InvokeKind::PropertySet : InvokeKind::PropertyLet, nullptr,
+                         &value);
+            return;
+        case NameKind::ErrObject:
+            invokeMember(Variant(vb::ObjectRef(err_)), "", InvokeKind::PropertyLet, nullptr,
+                         &value);
+            return;
+        case NameKind::Procedure:
+            // A module-level Property Let or Set of that name.
+            for (auto& p : module_.procedures)
+                if (automation::sameName(p->name, target.name) &&
+                    (p->kind ==
+                     (isSet ? ProcedureKind::PropertySet : ProcedureKind::PropertyLet))) {
+                    callProcedure(*p, nullptr, std::span<Variant>(&value, 1));
+                    return;
+                }
+            vb::raise(vb::errWrongArguments);
+        default:
+            vb::raise(vb::errWrongArguments);
+        }
+    case ExprKind::Member: {
+        Variant object = memberObject(target);
+        invokeMember(object, target.name, isSet ? InvokeKind::PropertySet : InvokeKind::PropertyLet,
+                     nullptr, &value);
+        return;
+    }
+    case ExprKind::Call: {
+        Expr& callee = *target.object;
+        if (Variant* v = variable(callee)) {
+            if (v->isArray()) {
+                vb::Array& a = v->array();
+                if (auto udt = asUserType(value))
+                    value = Variant(udt->copy());
+                if (target.args.size() == 1) {
+                    a.set(vb::CLng(eval(*target.args[0])), value);
+                } else {
+                    auto at = indices(target);
+                    a.set(at, value);
+                }
+                return;
+            }
+            invokeMember(*v, "", isSet ? InvokeKind::PropertySet : InvokeKind::PropertyLet, &target,
+                         &value);
+            return;
+        }
+        if (callee.kind == ExprKind::Member) {
+            Variant object = memberObject(callee);
+            invokeMember(object, callee.name,
+                         isSet ? InvokeKind::PropertySet : InvokeKind::PropertyLet, &target,
+                         &value);
+            return;
+        }
+        if (callee.kind == ExprKind::Name && callee.nameKind == NameKind::Global) {
+            invokeMember(globals_[std::size_t(callee.index)].object, "",
+                         isSet ? InvokeKind::PropertySet : InvokeKind::PropertyLet, &target,
+                         &value);
+            return;
+        }
+        if (callee.kind == ExprKind::Name && callee.nameKind == NameKind::GlobalMember) {
+            invokeMember(globals_[std::size_t(callee.index)].object, callee.name,
+                         isSet ? InvokeKind::PropertySet : InvokeKind::PropertyLet, &target,
+                         &value);
+            return;
+        }
+        vb::raise(vb::errWrongArguments);
+    }
+    default:
+        vb::raise(vb::errWrongArguments);
+    }
+}
+
+} // namespace basic

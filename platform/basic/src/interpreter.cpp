@@ -1,0 +1,569 @@
+#include "interpreter.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "basic/errors.h"
+#include "builtins.h"
+#include "vbrt/array.h"
+#include "vbrt/conversions.h"
+#include "vbrt/number_format.h"
+
+namespace basic {
+
+using automation::InvokeKind;
+using automation::typeLibrary;
+using vb::Variant;
+
+namespace {
+
+bool truth(const Variant& v) {
+    if (v.isNull())
+        return false; // If Null is treated as not true
+    return vb::CBool(v);
+}
+
+} // namespace
+
+Interpreter::Interpreter(Module& module, std::vector<GlobalObject>& globals,
+                         std::function<void(const std::string&)> output)
+    : module_(module), globals_(globals), output_(std::move(output)),
+      err_(std::make_shared<ErrObject>()) {}
+
+Variant Interpreter::initialValue(const VariableInfo& info) {
+    if (info.isArray)
+        return {};
+    if (!info.typeName.empty()) {
+        auto it = module_.types.find(info.typeName);
+        if (it != module_.types.end()) {
+            std::vector<Variant> fields;
+            for (auto& f : it->second.fields) {
+                VariableInfo fi{f.name, f.type, f.typeName, f.isArray};
+                if (f.isArray && !f.bounds.empty())
+                    fields.push_back(newArray(fi, const_cast<TypeField&>(f).bounds));
+                else
+                    fields.push_back(initialValue(fi));
+            }
+            return Variant(std::make_shared<UserTypeValue>(it->second, std::move(fields)));
+        }
+        return Variant(vb::ObjectRef());
+    }
+    switch (info.type) {
+    case vb::VarType::Variant:
+        return {};
+    case vb::VarType::Object:
+        return Variant(vb::ObjectRef());
+    case vb::VarType::String:
+        return Variant(std::string());
+    default:
+        return vb::convertTo(Variant(int16_t(0)), info.type);
+    }
+}
+
+Variant Interpreter::newArray(const VariableInfo& info,
+                              std::vector<std::pair<ExprPtr, ExprPtr>>& bounds) {
+    std::vector<vb::Bound> b;
+    for (auto& [lower, upper] : bounds) {
+        int32_t lo = lower ? vb::CLng(eval(*lower)) : 0;
+        int32_t hi = vb::CLng(eval(*upper));
+        if (hi < lo - 1)
+            vb::raise(vb::errSubscriptOutOfRange);
+        b.push_back({lo, hi});
+    }
+    bool userType = !info.typeName.empty() && module_.types.count(info.typeName);
+    vb::VarType element = info.typeName.empty() ? info.type : vb::VarType::Variant;
+    if (!info.typeName.empty() && !userType)
+        element = vb::VarType::Object;
+    vb::Array array(element, b);
+    if (userType || element == vb::VarType::Object || element == vb::VarType::String) {
+        VariableInfo scalar = info;
+        scalar.isArray = false;
+        for (std::size_t i = 0; i < array.size(); ++i)
+            array.setAt(i, initialValue(scalar));
+    }
+    return Variant(std::move(array));
+}
+
+void Interpreter::start() {
+    moduleVariables_.clear();
+    for (auto& info : module_.variableInfo)
+        moduleVariables_.push_back(initialValue(info));
+    for (auto& d : module_.variables) {
+        VariableInfo& info = module_.variableInfo[std::size_t(d.slot)];
+        if (d.isArray && !d.bounds.empty())
+            moduleVariables_[std::size_t(d.slot)] = newArray(info, d.bounds);
+        if (d.asNew)
+            moduleVariables_[std::size_t(d.slot)] = Variant(typeLibrary().create(d.typeName));
+    }
+}
+
+// ---- errors
+
+void Interpreter::handleError(const vb::Error& error, int line) {
+    if (!errorLine_)
+        errorLine_ = line;
+    err_->set(error, errorLine_);
+}
+
+// Applies the frame's On Error to an error of the statement at `line`: false
+// when it is not trapped; `flow` says where to go on (ResumeNext: the next
+// statement, GoTo: the handler's label).
+bool Interpreter::trap(const vb::Error& error, int line, Flow& flow) {
+    Frame& f = *frame_;
+    if (!errorLine_)
+        errorLine_ = line;
+    if (f.inHandler || f.errorMode == Frame::ErrorMode::None)
+        return false;
+    handleError(error, line);
+    errorLine_ = 0;
+    if (f.errorMode == Frame::ErrorMode::ResumeNext) {
+        flow = Flow::ResumeNext;
+        return true;
+    }
+    f.inHandler = true;
+    f.gotoLabel = f.errorLabel;
+    f.unwindingToHandler = true;
+    flow = Flow::GoTo;
+    return true;
+}
+
+Flow Interpreter::execBlock(const Block& block) {
+    const auto& statements = block.statements;
+    std::size_t i = 0;
+    while (i < statements.size()) {
+        Stmt& s = *statements[i];
+        Flow flow;
+        try {
+            flow = exec(s);
+        } catch (const CompileError&) {
+            throw;
+        } catch (const vb::Error& error) {
+            if (!trap(error, s.line, flow))
+                throw;
+            if (flow == Flow::ResumeNext) {
+                ++i;
+                continue;
+            }
+        } catch (const std::bad_alloc&) {
+            vb::Error error(errOutOfMemory, "Tazmero Basic", errorText(errOutOfMemory));
+            if (!trap(error, s.line, flow))
+                throw error;
+            if (flow == Flow::ResumeNext) {
+                ++i;
+                continue;
+            }
+        } catch (const std::exception& failure) {
+            // A fault inside a called object becomes a run-time error, which a
+            // script can trap, instead of tearing down the host.
+            vb::Error error(errInternal, "Tazmero Basic",
+                            errorText(errInternal) + ": " + failure.what());
+            if (!trap(error, s.line, flow))
+                throw error;
+            if (flow == Flow::ResumeNext) {
+                ++i;
+                continue;
+            }
+        }
+        switch (flow) {
+        case Flow::Normal:
+            ++i;
+            continue;
+        case Flow::GoTo: {
+            Frame& f = *frame_;
+            if (f.unwindingToHandler) {
+                // Resume continues at this block's statement that contains the error.
+                f.resumeBlock = &block;
+                f.resumeIndex = i;
+            }
+            auto it = block.labels.find(f.gotoLabel);
+            if (it == block.labels.end())
+                return flow;
+            f.unwindingToHandler = false;
+            i = it->second;
+            continue;
+        }
+        case Flow::Resume:
+        case Flow::ResumeNext:
+            if (frame_->resumeBlock == &block) {
+                i = frame_->resumeIndex + (flow == Flow::ResumeNext ? 1 : 0);
+                frame_->inHandler = false;
+                err_->clear();
+                continue;
+            }
+            return flow;
+        default:
+            return flow;
+        }
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::exec(Stmt& s) {
+    switch (s.kind) {
+    case StmtKind::Assign:
+        if (s.appendInPlace) {
+            Variant* v = variable(*s.target);
+            if (v && v->isString()) {
+                std::string& text = v->get<std::string>();
+                std::size_t before = text.size();
+                try {
+                    for (Expr* part : s.appendParts) {
+                        const Variant* p = peek(*part);
+                        if (p && p->isString() && p != v) {
+                            text += p->get<std::string>();
+                            continue;
+                        }
+                        Number n;
+                        if (part->kind == ExprKind::Binary && evalNumber(*part, n) && n.whole) {
+                            char digits[24];
+                            auto end =
+                                std::to_chars(digits, digits + sizeof digits, int64_t(n.value)).ptr;
+                            text.append(digits, end);
+                            continue;
+                        }
+                        Variant value = scalar(eval(*part));
+                        if (value.isString())
+                            text += value.get<std::string>();
+                        else if (!value.isNull())
+                            text += vb::CStr(value);
+                    }
+                } catch (...) {
+                    text.resize(before); // an error leaves the variable as it was
+                    throw;
+                }
+                return Flow::Normal;
+            }
+        }
+        if (s.numeric && storeNumber(s))
+            return Flow::Normal;
+        assign(*s.target, eval(*s.value), false);
+        return Flow::Normal;
+    case StmtKind::Set:
+        assign(*s.target, eval(*s.value), true);
+        return Flow::Normal;
+    case StmtKind::Call:
+        if (s.target->kind == ExprKind::Call)
+            evalCall(*s.target, false);
+        else
+            eval(*s.target);
+        return Flow::Normal;
+    case StmtKind::If:
+        return execIf(s);
+    case StmtKind::Select:
+        return execSelect(s);
+    case StmtKind::For:
+        return execFor(s);
+    case StmtKind::ForEach:
+        return execForEach(s);
+    case StmtKind::Do:
+        return execDo(s);
+    case StmtKind::Exit:
+        switch (s.exitKind) {
+        case ExitKind::For:
+            return Flow::ExitFor;
+        case ExitKind::Do:
+            return Flow::ExitDo;
+        default:
+            return Flow::ExitProcedure;
+        }
+    case StmtKind::GoTo:
+        if (s.hasElse) { // Resume label
+            if (!frame_->inHandler)
+                raiseError(errResumeWithoutError);
+            frame_->inHandler = false;
+            err_->clear();
+        }
+        frame_->gotoLabel = s.label;
+        for (auto& c : frame_->gotoLabel)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return Flow::GoTo;
+    case StmtKind::Label:
+    case StmtKind::Nothing:
+    case StmtKind::Const:
+        return Flow::Normal;
+    case StmtKind::OnErrorGoTo:
+        frame_->errorMode = Frame::ErrorMode::GoTo;
+        frame_->errorLabel = s.label;
+        for (auto& c : frame_->errorLabel)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        err_->clear();
+        return Flow::Normal;
+    case StmtKind::OnErrorResumeNext:
+        frame_->errorMode = Frame::ErrorMode::ResumeNext;
+        err_->clear();
+        return Flow::Normal;
+    case StmtKind::OnErrorGoToZero:
+        frame_->errorMode = Frame::ErrorMode::None;
+        err_->clear();
+        return Flow::Normal;
+    case StmtKind::Resume:
+    case StmtKind::ResumeNext:
+        if (!frame_->inHandler)
+            raiseError(errResumeWithoutError);
+        return s.kind == StmtKind::Resume ? Flow::Resume : Flow::ResumeNext;
+    case StmtKind::Dim:
+        execDim(s, false);
+        return Flow::Normal;
+    case StmtKind::ReDim:
+        execDim(s, true);
+        return Flow::Normal;
+    case StmtKind::Erase:
+        for (auto& [e, sep] : s.printItems) {
+            Variant* v = variable(*e);
+            const VariableInfo* info = variableInfo(*e);
+            if (v && v->isArray()) {
+                // A fixed array keeps its bounds and is cleared; a dynamic one is freed.
+                vb::Array& a = v->array();
+                if (!info || !info->fixed) {
+                    *v = Variant();
+                } else {
+                    VariableInfo scalar = info ? *info : VariableInfo{};
+                    scalar.isArray = false;
+                    vb::Array fresh(a.elementType(), a.bounds());
+                    for (std::size_t i = 0; i < fresh.size(); ++i)
+                        fresh.setAt(i, initialValue(scalar));
+                    *v = Variant(std::move(fresh));
+                }
+            }
+        }
+        return Flow::Normal;
+    case StmtKind::With: {
+        frame_->withObjects.push_back(eval(*s.value));
+        struct Pop {
+            std::vector<Variant>& v;
+            ~Pop() { v.pop_back(); }
+        } pop{frame_->withObjects};
+        return execBlock(s.body);
+    }
+    case StmtKind::Print:
+        execPrint(s);
+        return Flow::Normal;
+    case StmtKind::End:
+        ended_ = true;
+        return Flow::End;
+    case StmtKind::Stop:
+        return Flow::Normal;
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::execIf(Stmt& s) {
+    for (auto& [condition, block] : s.branches)
+        if (truth(scalar(eval(*condition))))
+            return execBlock(block);
+    if (s.hasElse)
+        return execBlock(s.elseBody);
+    return Flow::Normal;
+}
+
+Flow Interpreter::execSelect(Stmt& s) {
+    Variant subject = scalar(eval(*s.value));
+    bool text = module_.textCompare;
+    for (auto& [tests, block] : s.cases) {
+        for (auto& t : tests) {
+            bool hit = false;
+            if (t.kind == CaseTest::Value) {
+                hit = vb::compare(subject, eval(*t.a), text) == 0;
+            } else if (t.kind == CaseTest::Range) {
+                hit = vb::compare(subject, eval(*t.a), text) >= 0 &&
+                      vb::compare(subject, eval(*t.b), text) <= 0;
+            } else {
+                hit = truth(vb::binary(t.op, subject, eval(*t.a)));
+            }
+            if (hit)
+                return execBlock(block);
+        }
+    }
+    if (s.hasElse)
+        return execBlock(s.elseBody);
+    return Flow::Normal;
+}
+
+Flow Interpreter::execFor(Stmt& s) {
+    Variant* counter = variable(*s.target);
+    if (!counter)
+        raiseError(errForNotInitialized);
+    const VariableInfo* info = variableInfo(*s.target);
+    Variant start = eval(*s.value);
+    Variant end = eval(*s.to);
+    Variant step = s.step ? eval(*s.step) : Variant(int16_t(1));
+    store(*counter, info, start, false);
+    // The end and step are taken once, as the language defines.
+    double last = vb::CDbl(end), by = vb::CDbl(step);
+    vb::VarType type = info ? info->type : vb::VarType::Variant;
+    if (type == vb::VarType::Variant) {
+        // A Variant counter takes the widest type of start, end and step.
+        Variant widest = vb::binary(vb::BinaryOperator::Add,
+                                    vb::binary(vb::BinaryOperator::Add, start, step), end);
+        type = widest.type() == vb::VarType::String ? vb::VarType::Double : widest.type();
+        if (type == vb::VarType::Integer && start.type() == vb::VarType::Integer &&
+            end.type() == vb::VarType::Integer && step.type() == vb::VarType::Integer)
+            type = vb::VarType::Integer;
+        *counter = vb::convertTo(start, type);
+    }
+    for (;;) {
+        double c = counter->holds<int32_t>() ? double(counter->get<int32_t>()) : vb::CDbl(*counter);
+        if (by >= 0 ? c > last : c < last)
+            break;
+        Flow f = execBlock(s.body);
+        if (f == Flow::ExitFor)
+            break;
+        if (f != Flow::Normal)
+            return f;
+        double nextValue =
+            (counter->holds<int32_t>() ? double(counter->get<int32_t>()) : vb::CDbl(*counter)) + by;
+        switch (type) {
+        case vb::VarType::Long:
+            if (nextValue > 2147483647.0 || nextValue < -2147483648.0)
+                vb::raise(vb::errOverflow);
+            if (counter->holds<int32_t>())
+                counter->get<int32_t>() = int32_t(nextValue);
+            else
+                *counter = Variant(int32_t(nextValue));
+            break;
+        case vb::VarType::Double:
+            if (counter->holds<double>())
+                counter->get<double>() = nextValue;
+            else
+                *counter = Variant(nextValue);
+            break;
+        default:
+            *counter = vb::convertTo(Variant(nextValue), type);
+        }
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::execForEach(Stmt& s) {
+    Variant* element = variable(*s.target);
+    if (!element)
+        raiseError(errForNotInitialized);
+    const VariableInfo* info = variableInfo(*s.target);
+    Variant group = eval(*s.value);
+    if (group.isArray()) {
+        const vb::Array& a = group.array();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            store(*element, info, a.at(i), a.at(i).isObject());
+            Flow f = execBlock(s.body);
+            if (f == Flow::ExitFor)
+                break;
+            if (f != Flow::Normal)
+                return f;
+        }
+        return Flow::Normal;
+    }
+    vb::ObjectRef object = group.isObject() ? group.object() : nullptr;
+    if (!object) {
+        if (group.isObject())
+            raiseError(errObjectNotSet);
+        vb::raise(vb::errObjectRequired);
+    }
+    auto enumerator = typeLibrary().enumerate(*object);
+    Variant item;
+    while (enumerator->next(item)) {
+        store(*element, info, item, item.isObject());
+        Flow f = execBlock(s.body);
+        if (f == Flow::ExitFor)
+            break;
+        if (f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::execDo(Stmt& s) {
+    for (;;) {
+        if (s.value && s.testFirst && truth(eval(*s.value)) == s.until)
+            break;
+        Flow f = execBlock(s.body);
+        if (f == Flow::ExitDo)
+            break;
+        if (f != Flow::Normal)
+            return f;
+        if (s.value && !s.testFirst && truth(eval(*s.value)) == s.until)
+            break;
+    }
+    return Flow::Normal;
+}
+
+void Interpreter::execDim(Stmt& s, bool redim) {
+    for (auto& d : s.declarations) {
+        Variant& slot =
+            d.module ? moduleVariables_[std::size_t(d.slot)] : *frame_->slots[std::size_t(d.slot)];
+        const VariableInfo& info = d.module ? module_.variableInfo[std::size_t(d.slot)]
+                                            : frame_->procedure->locals[std::size_t(d.slot)];
+        if (!redim) {
+            if (d.isArray && !d.bounds.empty() && !slot.isArray())
+                slot = newArray(info, d.bounds);
+            else if (d.asNew && slot.isObject() && !slot.object())
+                slot = Variant(typeLibrary().create(d.typeName));
+            continue;
+        }
+        if (info.fixed)
+            raiseError(errArrayFixed);
+        VariableInfo element = info;
+        if (d.type != vb::VarType::Variant || !d.typeName.empty()) {
+            element.type = d.type;
+            element.typeName = d.typeName;
+        }
+        if (slot.isArray() && info.isArray && element.type == vb::VarType::Variant)
+            element.type = slot.array().elementType();
+        Variant fresh = newArray(element, d.bounds);
+        if (s.preserve && slot.isArray()) {
+            vb::Array& old = slot.array();
+            vb::Array& now = fresh.array();
+            if (old.dimensions() != now.dimensions())
+                vb::raise(vb::errSubscriptOutOfRange);
+            // Every element whose indices exist in both keeps its value.
+            std::vector<int32_t> at(std::size_t(old.dimensions()));
+            for (std::size_t p = 0; p < old.size(); ++p) {
+                std::size_t rest = p;
+                bool inside = true;
+                for (std::size_t k = 0; k < at.size(); ++k) {
+                    const vb::Bound& b = old.bounds()[k];
+                    at[k] = b.lower + int32_t(rest % std::size_t(b.count()));
+                    rest /= std::size_t(b.count());
+                    const vb::Bound& nb = now.bounds()[k];
+                    if (at[k] < nb.lower || at[k] > nb.upper)
+                        inside = false;
+                }
+                if (inside)
+                    now.set(at, old.at(p));
+            }
+        }
+        slot = std::move(fresh);
+    }
+}
+
+void Interpreter::execPrint(Stmt& s) {
+    std::string line;
+    bool newline = true;
+    for (auto& [e, sep] : s.printItems) {
+        if (e) {
+            Variant v = scalar(eval(*e));
+            if (v.isNumber() && v.type() != vb::VarType::Boolean && v.type() != vb::VarType::Date) {
+                // Numbers print with a sign position and a following blank.
+                std::string text = vb::CStr(v);
+                line += (text[0] == '-' ? "" : " ") + text + " ";
+            } else if (v.isNull()) {
+                line += "Null";
+            } else {
+                line += vb::CStr(v);
+            }
+        }
+        newline = sep == 0;
+        if (sep == ',') {
+            std::size_t column = printColumn_ + line.size();
+            line.append(14 - column % 14, ' ');
+        }
+    }
+    if (newline) {
+        line += "\n";
+        printColumn_ = 0;
+    } else {
+        printColumn_ += line.size();
+    }
+    output_(line);
+}
+
+} // namespace basic

@@ -1,0 +1,129 @@
+// Runs a resolved module: frames with slots for locals, by-reference
+// parameters as pointers to the caller's variables, structured control flow,
+// and the error handling of On Error.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "automation/type_library.h"
+#include "runtime_objects.h"
+
+namespace basic {
+
+// Thrown by the End statement: leaves every procedure without being an error.
+struct ScriptEnded {};
+
+enum class Flow { Normal, ExitFor, ExitDo, ExitProcedure, GoTo, Resume, ResumeNext, End };
+
+struct Frame {
+    Procedure* procedure = nullptr;
+    std::vector<vb::Variant> own;
+    std::vector<vb::Variant*> slots;
+    std::vector<vb::Variant> withObjects;
+    enum class ErrorMode { None, ResumeNext, GoTo } errorMode = ErrorMode::None;
+    std::string errorLabel;
+    bool inHandler = false;
+    std::string gotoLabel;
+    const Block* resumeBlock = nullptr;
+    std::size_t resumeIndex = 0;
+    bool unwindingToHandler = false;
+};
+
+// Integer, Long and Double operands without the general dispatch; false
+// leaves the operation to vb::binary (which also raises its errors).
+bool fastArithmetic(vb::BinaryOperator op, const vb::Variant& a, const vb::Variant& b,
+                    vb::Variant& out);
+
+// An object the host made global: under a name, or (empty name) every member.
+struct GlobalObject {
+    std::string name;
+    vb::Variant object;
+};
+
+class Interpreter {
+  public:
+    Interpreter(Module& module, std::vector<GlobalObject>& globals,
+                std::function<void(const std::string&)> output);
+
+    // Initializes the module's variables and constants (after resolve).
+    void start();
+    // Calls a procedure with the host's Variants, by reference where the parameter is.
+    vb::Variant call(Procedure& procedure, std::span<vb::Variant> arguments);
+
+    bool ended() const { return ended_; }
+    // Line of the statement that raised the error now leaving the script.
+    int errorLine() const { return errorLine_; }
+    void clearErrorLine() { errorLine_ = 0; }
+
+    // Used by the built-ins.
+    ErrObject& err() { return *err_; }
+    bool textCompare() const { return module_.textCompare; }
+    void print(const std::string& text) { output_(text); }
+    vb::Variant evaluate(Expr& e) { return eval(e); }
+
+  private:
+    friend struct BuiltinCall;
+    Flow execBlock(const Block& block);
+    Flow exec(Stmt& s);
+    Flow execIf(Stmt& s);
+    Flow execSelect(Stmt& s);
+    Flow execFor(Stmt& s);
+    Flow execForEach(Stmt& s);
+    Flow execDo(Stmt& s);
+    void execDim(Stmt& s, bool redim);
+    void execPrint(Stmt& s);
+
+    vb::Variant eval(Expr& e);
+    vb::Variant evalName(Expr& e);
+    vb::Variant scalar(vb::Variant v);
+    // Arithmetic on Integer, Long and Double values in doubles, without Variant
+    // temporaries; false when an operand is of another type or an operation
+    // must raise, and the general evaluation takes over.
+    struct Number {
+        double value;
+        bool whole;
+    };
+    bool evalNumber(Expr& e, Number& out);
+    bool storeNumber(Stmt& s);
+    // A variable's or literal's value in place; nullptr for anything else.
+    const vb::Variant* peek(Expr& e);
+    vb::Variant evalCall(Expr& e, bool wantValue);
+    vb::Variant evalMember(Expr& e);
+    vb::Variant memberObject(Expr& member);
+    // The variable a Name refers to; nullptr when it is not a variable.
+    vb::Variant* variable(Expr& e);
+    const VariableInfo* variableInfo(Expr& e);
+    vb::Variant invokeMember(const vb::Variant& object, const std::string& name,
+                             automation::InvokeKind kind, Expr* call,
+                             const vb::Variant* value = nullptr);
+    vb::Variant index(vb::Variant& container, Expr& call, const std::string& memberName = {});
+    vb::Variant callProcedure(Procedure& p, Expr* call, std::span<vb::Variant> hostArguments);
+    vb::Variant callBuiltin(const Builtin& b, Expr* call);
+    std::vector<int32_t> indices(Expr& call);
+
+    void assign(Expr& target, vb::Variant value, bool isSet);
+    void store(vb::Variant& slot, const VariableInfo* info, vb::Variant value, bool isSet);
+    vb::Variant initialValue(const VariableInfo& info);
+    vb::Variant newArray(const VariableInfo& info,
+                         std::vector<std::pair<ExprPtr, ExprPtr>>& bounds);
+    void handleError(const vb::Error& error, int line);
+    bool trap(const vb::Error& error, int line, Flow& flow);
+
+    Module& module_;
+    std::vector<GlobalObject>& globals_;
+    std::function<void(const std::string&)> output_;
+    std::vector<vb::Variant> moduleVariables_;
+    Frame* frame_ = nullptr;
+    int depth_ = 0;
+    bool ended_ = false;
+    int errorLine_ = 0;
+    std::shared_ptr<ErrObject> err_;
+    std::size_t printColumn_ = 0;
+};
+
+} // namespace basic

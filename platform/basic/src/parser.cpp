@@ -1,0 +1,278 @@
+#include "parser.h"
+
+#include <map>
+
+#include "parser_state.h"
+
+namespace basic::parsing {
+
+// Words that end an expression or a statement and are never names.
+const std::set<std::string> reserved = {
+    "and",   "or",       "xor",      "eqv",        "imp",    "mod",      "not",    "is",
+    "like",  "then",     "else",     "elseif",     "end",    "to",       "step",   "next",
+    "loop",  "wend",     "as",       "new",        "case",   "each",     "in",     "dim",
+    "redim", "if",       "for",      "do",         "while",  "until",    "select", "with",
+    "sub",   "function", "property", "exit",       "goto",   "on",       "resume", "set",
+    "call",  "const",    "private",  "public",     "global", "option",   "type",   "enum",
+    "byval", "byref",    "optional", "paramarray", "let",    "preserve", "erase",  "static"};
+
+vb::VarType typeFromName(const std::string& lower, std::string& typeName) {
+    static const std::map<std::string, vb::VarType> types = {
+        {"integer", vb::VarType::Integer},   {"long", vb::VarType::Long},
+        {"single", vb::VarType::Single},     {"double", vb::VarType::Double},
+        {"currency", vb::VarType::Currency}, {"date", vb::VarType::Date},
+        {"string", vb::VarType::String},     {"boolean", vb::VarType::Boolean},
+        {"byte", vb::VarType::Byte},         {"variant", vb::VarType::Variant},
+        {"object", vb::VarType::Object}};
+    auto it = types.find(lower);
+    if (it != types.end())
+        return it->second;
+    typeName = lower;
+    return vb::VarType::Object;
+}
+
+void Parser::moduleItem(Module& m) {
+    int line = peek().line;
+    if (acceptWord("option")) {
+        if (acceptWord("explicit"))
+            m.optionExplicit = true;
+        else if (acceptWord("compare")) {
+            m.textCompare = isWord("text");
+            ++pos_;
+        } else if (acceptWord("base")) {
+            ++pos_;
+        } else {
+            ++pos_;
+        }
+        endOfStatement();
+        return;
+    }
+    bool isPublic = true;
+    if (acceptWord("private"))
+        isPublic = false;
+    else if (acceptWord("public") || acceptWord("global"))
+        isPublic = true;
+    if (isWord("sub") || isWord("function") || isWord("property")) {
+        procedure(m, isPublic, line);
+        return;
+    }
+    if (acceptWord("const")) {
+        constants(m.constants, true);
+        return;
+    }
+    if (acceptWord("enum")) {
+        enumeration(m);
+        return;
+    }
+    if (acceptWord("type")) {
+        userType(m);
+        return;
+    }
+    acceptWord("dim");
+    acceptWord("static");
+    if (peek().kind == TokenKind::Name && !reserved.count(peek().lower)) {
+        declarations(m.variables, true, false);
+        endOfStatement();
+        return;
+    }
+    fail("statement not allowed outside a procedure: '" + peek().text + "'");
+}
+
+void Parser::constants(std::vector<Declaration>& out, bool module) {
+    do {
+        Declaration d;
+        d.line = peek().line;
+        d.name = identifier();
+        if (acceptWord("as")) {
+            std::string typeName = next().lower;
+            d.type = typeFromName(typeName, d.typeName);
+        }
+        expectSymbol("=");
+        d.value = expression();
+        d.module = module;
+        out.push_back(std::move(d));
+    } while (acceptSymbol(","));
+    endOfStatement();
+}
+
+void Parser::enumeration(Module& m) {
+    identifier();
+    endOfStatement();
+    skipLineEnds();
+    ExprPtr previous;
+    while (!isWord("end")) {
+        Declaration d;
+        d.line = peek().line;
+        d.name = identifier();
+        d.module = true;
+        d.type = vb::VarType::Long;
+        if (acceptSymbol("=")) {
+            d.value = expression();
+        } else {
+            // One more than the member before, 0 for the first.
+            auto e = std::make_unique<Expr>();
+            e->line = d.line;
+            if (m.constants.empty() || !previous) {
+                e->value = vb::Variant(int32_t(0));
+            } else {
+                e->kind = ExprKind::Binary;
+                e->op = BinaryOperator::Add;
+                e->object = nameExpr(m.constants.back().name, d.line);
+                e->right = literal(vb::Variant(int32_t(1)), d.line);
+            }
+            d.value = std::move(e);
+        }
+        previous = nameExpr(d.name, d.line);
+        m.constants.push_back(std::move(d));
+        endOfStatement();
+        skipLineEnds();
+    }
+    expectWord("end");
+    expectWord("enum");
+}
+
+void Parser::userType(Module& m) {
+    UserType type;
+    type.name = identifier();
+    endOfStatement();
+    skipLineEnds();
+    while (!isWord("end")) {
+        TypeField f;
+        f.name = identifier();
+        if (acceptSymbol("(")) {
+            f.isArray = true;
+            if (!isSymbol(")"))
+                f.bounds = boundList();
+            expectSymbol(")");
+        }
+        expectWord("as");
+        f.type = typeFromName(next().lower, f.typeName);
+        if (f.type == vb::VarType::String && acceptSymbol("*"))
+            next();
+        type.fields.push_back(std::move(f));
+        endOfStatement();
+        skipLineEnds();
+    }
+    expectWord("end");
+    expectWord("type");
+    std::string key = type.name;
+    for (auto& c : key)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    m.types[key] = std::move(type);
+}
+
+void Parser::procedure(Module& m, bool isPublic, int line) {
+    auto p = std::make_unique<Procedure>();
+    p->isPublic = isPublic;
+    p->line = line;
+    p->declaration = lineText(line);
+    const char* endWord = "sub";
+    if (acceptWord("sub")) {
+        p->kind = ProcedureKind::Sub;
+    } else if (acceptWord("function")) {
+        p->kind = ProcedureKind::Function;
+        endWord = "function";
+    } else {
+        expectWord("property");
+        endWord = "property";
+        if (acceptWord("get"))
+            p->kind = ProcedureKind::PropertyGet;
+        else if (acceptWord("let"))
+            p->kind = ProcedureKind::PropertyLet;
+        else if (acceptWord("set"))
+            p->kind = ProcedureKind::PropertySet;
+        else
+            fail("expected Get, Let or Set");
+    }
+    p->name = identifier();
+    if (acceptSymbol("(")) {
+        if (!isSymbol(")")) {
+            do
+                p->parameters.push_back(parameter());
+            while (acceptSymbol(","));
+        }
+        expectSymbol(")");
+    }
+    if (acceptWord("as")) {
+        p->returnType = typeFromName(next().lower, p->returnTypeName);
+        if (acceptSymbol("("))
+            expectSymbol(")");
+    }
+    endOfStatement();
+    p->body = block({endWord});
+    expectWord("end");
+    expectWord(endWord);
+    m.procedures.push_back(std::move(p));
+}
+
+Parameter Parser::parameter() {
+    Parameter p;
+    for (;;) {
+        if (acceptWord("optional"))
+            p.optional = true;
+        else if (acceptWord("byval"))
+            p.byRef = false;
+        else if (acceptWord("byref"))
+            p.byRef = true;
+        else if (acceptWord("paramarray"))
+            p.paramArray = true;
+        else
+            break;
+    }
+    p.name = identifier();
+    if (acceptSymbol("(")) {
+        expectSymbol(")");
+        p.isArray = true;
+    }
+    if (acceptWord("as"))
+        p.type = typeFromName(next().lower, p.typeName);
+    if (acceptSymbol("="))
+        p.defaultValue = expression();
+    return p;
+}
+
+// Bounds of a Dim: "10", "1 To 10", "0 To n, 1 To 3".
+std::vector<std::pair<ExprPtr, ExprPtr>> Parser::boundList() {
+    std::vector<std::pair<ExprPtr, ExprPtr>> out;
+    do {
+        ExprPtr a = expression();
+        if (acceptWord("to"))
+            out.emplace_back(std::move(a), expression());
+        else
+            out.emplace_back(nullptr, std::move(a));
+    } while (acceptSymbol(","));
+    return out;
+}
+
+void Parser::declarations(std::vector<Declaration>& out, bool module, bool redim) {
+    do {
+        Declaration d;
+        d.line = peek().line;
+        d.module = module;
+        d.name = identifier();
+        if (acceptSymbol("(")) {
+            d.isArray = true;
+            if (!isSymbol(")"))
+                d.bounds = boundList();
+            expectSymbol(")");
+        }
+        if (acceptWord("as")) {
+            d.asNew = acceptWord("new");
+            d.type = typeFromName(next().lower, d.typeName);
+            if (d.type == vb::VarType::String && acceptSymbol("*"))
+                next();
+        }
+        out.push_back(std::move(d));
+    } while (acceptSymbol(","));
+}
+
+} // namespace basic::parsing
+
+namespace basic {
+
+std::unique_ptr<Module> parseModule(std::string_view source, std::string name) {
+    parsing::Parser p(tokenize(source), source);
+    return p.module(std::move(name));
+}
+
+} // namespace basic

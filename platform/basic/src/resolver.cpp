@@ -1,0 +1,435 @@
+#include "resolver.h"
+
+#include <set>
+
+#include "basic/errors.h"
+#include "builtins.h"
+#include "vbrt/conversions.h"
+
+namespace basic {
+
+namespace {
+
+using automation::foldCase;
+
+class Resolver {
+  public:
+    Resolver(Module& m, const std::vector<GlobalObject>& globals,
+             const std::function<vb::Variant(Expr&)>& evaluate)
+        : m_(m), globals_(globals), evaluate_(evaluate) {}
+
+    void run() {
+        for (auto& p : m_.procedures) {
+            std::string key = foldCase(p->name);
+            if (!procedures_.count(key) || p->kind == ProcedureKind::PropertyGet ||
+                p->kind == ProcedureKind::Function)
+                procedures_[key] = p.get();
+        }
+        for (auto& d : m_.variables) {
+            std::string key = foldCase(d.name);
+            if (moduleSlots_.count(key))
+                throw CompileError(d.line, "Duplicate declaration: " + d.name);
+            d.slot = int(m_.variableInfo.size());
+            moduleSlots_[key] = d.slot;
+            m_.variableInfo.push_back(infoOf(d));
+            resolveBounds(d);
+        }
+        for (auto& c : m_.constants) {
+            resolveExpr(*c.value);
+            vb::Variant v = evaluate_(*c.value);
+            if (c.type != vb::VarType::Variant && c.type != vb::VarType::Object)
+                v = vb::convertTo(v, c.type);
+            moduleConstants_[foldCase(c.name)] = v;
+        }
+        for (auto& p : m_.procedures)
+            procedure(*p);
+    }
+
+  private:
+    VariableInfo infoOf(const Declaration& d) {
+        VariableInfo info;
+        info.name = foldCase(d.name);
+        info.type = d.type;
+        info.typeName = d.typeName;
+        info.isArray = d.isArray;
+        info.fixed = d.isArray && !d.bounds.empty();
+        return info;
+    }
+    void resolveBounds(Declaration& d) {
+        for (auto& [lo, hi] : d.bounds) {
+            if (lo)
+                resolveExpr(*lo);
+            resolveExpr(*hi);
+        }
+    }
+
+    void procedure(Procedure& p) {
+        current_ = &p;
+        locals_.clear();
+        localConstants_.clear();
+        labels_.clear();
+        statics_.clear();
+        for (auto& param : p.parameters) {
+            VariableInfo info{foldCase(param.name), param.type, param.typeName,
+                              param.isArray || param.paramArray};
+            locals_[info.name] = int(p.locals.size());
+            p.locals.push_back(info);
+            if (param.defaultValue)
+                resolveExpr(*param.defaultValue);
+        }
+        if (p.kind == ProcedureKind::Function || p.kind == ProcedureKind::PropertyGet) {
+            p.resultSlot = int(p.locals.size());
+            VariableInfo info{foldCase(p.name), p.returnType, p.returnTypeName, false};
+            // A function declared As SomeType() returns an array.
+            p.locals.push_back(info);
+            locals_[info.name] = p.resultSlot;
+        }
+        collectLabels(p.body);
+        block(p.body);
+        current_ = nullptr;
+    }
+
+    void collectLabels(const Block& b) {
+        for (auto& [name, at] : b.labels)
+            labels_.insert(name);
+        for (auto& s : b.statements) {
+            collectLabels(s->body);
+            collectLabels(s->elseBody);
+            for (auto& [c, blk] : s->branches)
+                collectLabels(blk);
+            for (auto& [t, blk] : s->cases)
+                collectLabels(blk);
+        }
+    }
+
+    int declareLocal(Declaration& d) {
+        std::string key = foldCase(d.name);
+        auto it = locals_.find(key);
+        if (it != locals_.end())
+            return it->second;
+        int slot = int(current_->locals.size());
+        current_->locals.push_back(infoOf(d));
+        locals_[key] = slot;
+        return slot;
+    }
+
+    void block(Block& b) {
+        for (auto& s : b.statements)
+            statement(*s);
+    }
+
+    void checkLabel(const std::string& label, int line) {
+        if (!labels_.count(foldCase(label)))
+            throw CompileError(line, "Label not defined: " + label);
+    }
+
+    void statement(Stmt& s) {
+        switch (s.kind) {
+        case StmtKind::Dim:
+            for (auto& d : s.declarations) {
+                if (d.isStatic) {
+                    // A hidden module variable, private to this procedure.
+                    std::string key = foldCase(d.name);
+                    if (!statics_.count(key)) {
+                        statics_[key] = int(m_.variableInfo.size());
+                        VariableInfo info = infoOf(d);
+                        info.name = foldCase(current_->name) + "." + key;
+                        m_.variableInfo.push_back(info);
+                    }
+                    d.slot = statics_[key];
+                    d.module = true;
+                    resolveBounds(d);
+                    continue;
+                }
+                if (locals_.count(foldCase(d.name)) && !s.preserve) {
+                    auto& existing = current_->locals[std::size_t(locals_[foldCase(d.name)])];
+                    if (existing.name == foldCase(current_->name) && current_->resultSlot >= 0)
+                        throw CompileError(d.line, "Duplicate declaration: " + d.name);
+                }
+                d.slot = declareLocal(d);
+                resolveBounds(d);
+            }
+            return;
+        case StmtKind::ReDim:
+            for (auto& d : s.declarations) {
+                std::string key = foldCase(d.name);
+                if (statics_.count(key)) {
+                    d.slot = statics_[key];
+                    d.module = true;
+                } else if (locals_.count(key)) {
+                    d.slot = locals_[key];
+                } else if (moduleSlots_.count(key)) {
+                    d.slot = moduleSlots_[key];
+                    d.module = true;
+                } else {
+                    d.isArray = true;
+                    d.slot = declareLocal(d);
+                    current_->locals[std::size_t(d.slot)].fixed = false;
+                }
+                resolveBounds(d);
+            }
+            return;
+        case StmtKind::Const:
+            for (auto& d : s.declarations) {
+                resolveExpr(*d.value);
+                vb::Variant v = evaluate_(*d.value);
+                if (d.type != vb::VarType::Variant && d.type != vb::VarType::Object)
+                    v = vb::convertTo(v, d.type);
+                localConstants_[foldCase(d.name)] = v;
+            }
+            return;
+        case StmtKind::GoTo:
+        case StmtKind::OnErrorGoTo:
+            checkLabel(s.label, s.line);
+            return;
+        case StmtKind::Erase:
+            for (auto& [e, sep] : s.printItems)
+                resolveExpr(*e);
+            return;
+        case StmtKind::Assign:
+            resolveExpr(*s.target);
+            resolveExpr(*s.value);
+            markAppend(s);
+            s.numeric = arithmeticOnly(*s.value);
+            return;
+        default:
+            break;
+        }
+        if (s.target)
+            resolveExpr(*s.target, s.kind == StmtKind::Call);
+        if (s.value)
+            resolveExpr(*s.value);
+        if (s.to)
+            resolveExpr(*s.to);
+        if (s.step)
+            resolveExpr(*s.step);
+        for (auto& [c, b] : s.branches) {
+            resolveExpr(*c);
+            block(b);
+        }
+        for (auto& [tests, b] : s.cases) {
+            for (auto& t : tests) {
+                resolveExpr(*t.a);
+                if (t.b)
+                    resolveExpr(*t.b);
+            }
+            block(b);
+        }
+        for (auto& [e, sep] : s.printItems)
+            if (e)
+                resolveExpr(*e);
+        block(s.body);
+        block(s.elseBody);
+    }
+
+    // s = s & a & b ...: appended in place when nothing on the right can run
+    // script code that would see s half-built.
+    void markAppend(Stmt& s) {
+        Expr& target = *s.target;
+        if (target.kind != ExprKind::Name ||
+            (target.nameKind != NameKind::Local && target.nameKind != NameKind::Module))
+            return;
+        std::vector<Expr*> tail;
+        Expr* e = s.value.get();
+        while (e->kind == ExprKind::Binary && e->op == vb::BinaryOperator::Concatenate &&
+               !e->parenthesized) {
+            tail.push_back(e->right.get());
+            e = e->object.get();
+        }
+        if (tail.empty() || e->kind != ExprKind::Name || e->nameKind != target.nameKind ||
+            e->index != target.index)
+            return;
+        for (Expr* t : tail)
+            if (!sideEffectFree(*t))
+                return;
+        s.appendInPlace = true;
+        s.appendParts.assign(tail.rbegin(), tail.rend());
+    }
+
+    static bool arithmeticOnly(const Expr& e) {
+        switch (e.kind) {
+        case ExprKind::Literal:
+            return true;
+        case ExprKind::Name:
+            return e.nameKind == NameKind::Local || e.nameKind == NameKind::Module ||
+                   e.nameKind == NameKind::Constant;
+        case ExprKind::Negate:
+            return arithmeticOnly(*e.object);
+        case ExprKind::Binary:
+            switch (e.op) {
+            case vb::BinaryOperator::Add:
+            case vb::BinaryOperator::Subtract:
+            case vb::BinaryOperator::Multiply:
+            case vb::BinaryOperator::Divide:
+            case vb::BinaryOperator::IntegerDivide:
+            case vb::BinaryOperator::Modulo:
+                return arithmeticOnly(*e.object) && arithmeticOnly(*e.right);
+            default:
+                return false;
+            }
+        default:
+            return false;
+        }
+    }
+
+    static bool sideEffectFree(const Expr& e) {
+        switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::Missing:
+            return true;
+        case ExprKind::Name:
+            return e.nameKind == NameKind::Local || e.nameKind == NameKind::Module ||
+                   e.nameKind == NameKind::Constant ||
+                   (e.nameKind == NameKind::Builtin && e.builtin->minArguments == 0);
+        case ExprKind::Call:
+            if (e.object->kind != ExprKind::Name ||
+                (e.object->nameKind != NameKind::Builtin && e.object->nameKind != NameKind::Local &&
+                 e.object->nameKind != NameKind::Module))
+                return false;
+            for (auto& a : e.args)
+                if (!sideEffectFree(*a))
+                    return false;
+            return true;
+        case ExprKind::Negate:
+        case ExprKind::Not:
+            return sideEffectFree(*e.object);
+        case ExprKind::Binary:
+        case ExprKind::Like:
+            return sideEffectFree(*e.object) && sideEffectFree(*e.right);
+        default:
+            return false;
+        }
+    }
+
+    void resolveExpr(Expr& e, bool callee = false) {
+        switch (e.kind) {
+        case ExprKind::Name:
+            resolveName(e, callee);
+            return;
+        case ExprKind::Member:
+            if (e.object)
+                resolveExpr(*e.object);
+            return;
+        case ExprKind::Call:
+            resolveExpr(*e.object, true);
+            for (auto& a : e.args)
+                resolveExpr(*a);
+            return;
+        default:
+            if (e.object)
+                resolveExpr(*e.object);
+            if (e.right)
+                resolveExpr(*e.right);
+            return;
+        }
+    }
+
+    void resolveName(Expr& e, bool callee) {
+        std::string key = foldCase(e.name);
+        if (current_) {
+            if (auto st = statics_.find(key); st != statics_.end()) {
+                e.nameKind = NameKind::Module;
+                e.index = st->second;
+                return;
+            }
+            auto it = locals_.find(key);
+            // Inside a function its own name is the result, unless called with arguments.
+            if (it != locals_.end() && !(callee && it->second == current_->resultSlot &&
+                                         !current_->locals[std::size_t(it->second)].isArray)) {
+                e.nameKind = NameKind::Local;
+                e.index = it->second;
+                return;
+            }
+            auto c = localConstants_.find(key);
+            if (c != localConstants_.end()) {
+                e.nameKind = NameKind::Constant;
+                e.value = c->second;
+                return;
+            }
+        }
+        if (auto it = moduleSlots_.find(key); it != moduleSlots_.end()) {
+            e.nameKind = NameKind::Module;
+            e.index = it->second;
+            return;
+        }
+        if (auto it = moduleConstants_.find(key); it != moduleConstants_.end()) {
+            e.nameKind = NameKind::Constant;
+            e.value = it->second;
+            return;
+        }
+        if (auto it = procedures_.find(key); it != procedures_.end()) {
+            e.nameKind = NameKind::Procedure;
+            e.procedure = it->second;
+            return;
+        }
+        if (key == "err") {
+            e.nameKind = NameKind::ErrObject;
+            return;
+        }
+        for (std::size_t i = 0; i < globals_.size(); ++i) {
+            if (!globals_[i].name.empty() && automation::sameName(globals_[i].name, key)) {
+                e.nameKind = NameKind::Global;
+                e.index = int(i);
+                return;
+            }
+        }
+        if (const Builtin* b = findBuiltin(key)) {
+            e.nameKind = NameKind::Builtin;
+            e.builtin = b;
+            return;
+        }
+        if (auto v = builtinConstant(key)) {
+            e.nameKind = NameKind::Constant;
+            e.value = *v;
+            return;
+        }
+        if (auto v = automation::typeLibrary().constant(key)) {
+            e.nameKind = NameKind::Constant;
+            e.value = vb::Variant(*v);
+            return;
+        }
+        for (std::size_t i = 0; i < globals_.size(); ++i) {
+            if (!globals_[i].name.empty() || !globals_[i].object.isObject() ||
+                !globals_[i].object.object())
+                continue;
+            const auto* info =
+                automation::typeLibrary().findClass(globals_[i].object.object()->className());
+            if (info && info->find(key)) {
+                e.nameKind = NameKind::GlobalMember;
+                e.index = int(i);
+                return;
+            }
+        }
+        if (!current_)
+            throw CompileError(e.line, "Variable not defined: " + e.name);
+        if (callee && !locals_.count(key))
+            throw CompileError(e.line, "Sub or Function not defined: " + e.name);
+        if (m_.optionExplicit)
+            throw CompileError(e.line, "Variable not defined: " + e.name);
+        Declaration d;
+        d.name = e.name;
+        e.nameKind = NameKind::Local;
+        e.index = declareLocal(d);
+    }
+
+    Module& m_;
+    const std::vector<GlobalObject>& globals_;
+    const std::function<vb::Variant(Expr&)>& evaluate_;
+    std::map<std::string, Procedure*> procedures_;
+    std::map<std::string, int> moduleSlots_;
+    std::map<std::string, vb::Variant> moduleConstants_;
+    Procedure* current_ = nullptr;
+    std::map<std::string, int> locals_;
+    std::map<std::string, vb::Variant> localConstants_;
+    std::map<std::string, int> statics_; // Static locals -> module slots
+    std::set<std::string> labels_;
+};
+
+} // namespace
+
+void resolveModule(Module& module, const std::vector<GlobalObject>& globals,
+                   const std::function<vb::Variant(Expr&)>& evaluateConstant) {
+    Resolver(module, globals, evaluateConstant).run();
+}
+
+} // namespace basic

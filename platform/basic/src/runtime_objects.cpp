@@ -1,0 +1,107 @@
+#include "runtime_objects.h"
+
+#include "basic/errors.h"
+#include "vbrt/array.h"
+#include "vbrt/conversions.h"
+
+namespace basic {
+
+using automation::InvokeKind;
+using automation::sameName;
+
+vb::Variant ErrObject::invoke(std::string_view name, InvokeKind kind, std::span<vb::Variant> args,
+                              const vb::Variant* value) {
+    bool assigning = kind == InvokeKind::PropertyLet || kind == InvokeKind::PropertySet;
+    if (name.empty() || sameName(name, "Number")) {
+        if (assigning) {
+            number = vb::CLng(*value);
+            description = errorText(number);
+            return {};
+        }
+        return vb::Variant(number);
+    }
+    if (sameName(name, "Description")) {
+        if (assigning) {
+            description = vb::CStr(*value);
+            return {};
+        }
+        return vb::Variant(description);
+    }
+    if (sameName(name, "Source")) {
+        if (assigning) {
+            source = vb::CStr(*value);
+            return {};
+        }
+        return vb::Variant(source);
+    }
+    if (sameName(name, "Clear")) {
+        clear();
+        return {};
+    }
+    if (sameName(name, "Raise")) {
+        if (args.empty() || args[0].isMissing())
+            vb::raise(vb::errArgumentNotOptional);
+        int32_t n = vb::CLng(args[0]);
+        std::string src =
+            args.size() > 1 && !args[1].isMissing() ? vb::CStr(args[1]) : "Tazmero Basic";
+        std::string text =
+            args.size() > 2 && !args[2].isMissing() ? vb::CStr(args[2]) : errorText(n);
+        throw vb::Error(n, src, text);
+    }
+    vb::raise(vb::errNoSuchMember);
+}
+
+void ErrObject::set(const vb::Error& error, int errorLine) {
+    number = error.number();
+    description = error.description();
+    source = error.source();
+    line = errorLine;
+}
+
+void ErrObject::clear() {
+    number = 0;
+    description.clear();
+    source.clear();
+    line = 0;
+}
+
+vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
+                                  std::span<vb::Variant> args, const vb::Variant* value) {
+    for (std::size_t i = 0; i < type_->fields.size(); ++i) {
+        if (!sameName(type_->fields[i].name, name))
+            continue;
+        vb::Variant& field = fields_[i];
+        const TypeField& info = type_->fields[i];
+        std::vector<int32_t> at;
+        for (auto& a : args)
+            at.push_back(vb::CLng(a));
+        if (kind == InvokeKind::PropertyLet || kind == InvokeKind::PropertySet) {
+            if (!at.empty()) {
+                field.array().set(at, *value);
+            } else if (info.type == vb::VarType::Variant || info.type == vb::VarType::Object ||
+                       info.isArray) {
+                auto udt = std::dynamic_pointer_cast<UserTypeValue>(
+                    value->isObject() ? value->object() : nullptr);
+                field = udt ? vb::Variant(udt->copy()) : *value;
+            } else {
+                field = vb::convertTo(*value, info.type);
+            }
+            return {};
+        }
+        if (!at.empty())
+            return field.array().get(at);
+        return field;
+    }
+    vb::raise(vb::errNoSuchMember);
+}
+
+std::shared_ptr<UserTypeValue> UserTypeValue::copy() const {
+    std::vector<vb::Variant> fields = fields_;
+    for (auto& f : fields)
+        if (f.isObject())
+            if (auto udt = std::dynamic_pointer_cast<UserTypeValue>(f.object()))
+                f = vb::Variant(udt->copy());
+    return std::make_shared<UserTypeValue>(*type_, std::move(fields));
+}
+
+} // namespace basic

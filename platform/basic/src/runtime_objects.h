@@ -1,0 +1,59 @@
+// Objects the interpreter itself provides: the Err object and the values of
+// user-defined types. They answer member calls directly, without the type
+// library.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "automation/type_library.h"
+
+namespace basic {
+
+class ScriptObject : public vb::Object {
+  public:
+    virtual vb::Variant invoke(std::string_view name, automation::InvokeKind kind,
+                               std::span<vb::Variant> arguments, const vb::Variant* value) = 0;
+};
+
+class ErrObject : public ScriptObject {
+  public:
+    std::string className() const override { return "ErrObject"; }
+    vb::Variant invoke(std::string_view name, automation::InvokeKind kind,
+                       std::span<vb::Variant> arguments, const vb::Variant* value) override;
+    void set(const vb::Error& error, int line);
+    void clear();
+
+    int32_t number = 0;
+    std::string description;
+    std::string source;
+    int line = 0;
+};
+
+// A value of a Type ... End Type: copied on assignment, unlike objects.
+class UserTypeValue : public ScriptObject {
+  public:
+    UserTypeValue(const UserType& type, std::vector<vb::Variant> fields)
+        : type_(&type), fields_(std::move(fields)) {}
+    std::string className() const override { return type_->name; }
+    vb::Variant invoke(std::string_view name, automation::InvokeKind kind,
+                       std::span<vb::Variant> arguments, const vb::Variant* value) override;
+    std::shared_ptr<UserTypeValue> copy() const;
+    const UserType& type() const { return *type_; }
+
+  private:
+    const UserType* type_;
+    std::vector<vb::Variant> fields_;
+};
+
+// The value of a user-defined type a Variant holds; nullptr for anything else.
+inline std::shared_ptr<UserTypeValue> asUserType(const vb::Variant& v) {
+    if (!v.isObject())
+        return nullptr;
+    return std::dynamic_pointer_cast<UserTypeValue>(v.object());
+}
+
+} // namespace basic

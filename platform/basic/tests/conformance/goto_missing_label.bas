@@ -1,0 +1,4 @@
+Sub Main()
+    Debug.Print "x"
+    GoTo Nowhere
+End Sub

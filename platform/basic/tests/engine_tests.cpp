@@ -1,0 +1,302 @@
+// The engine operations the host uses, and scripts driving a class
+// registered in the type library.
+#include <gtest/gtest.h>
+
+#include "automation/class_builder.h"
+#include "basic/engine.h"
+#include "vbrt/conversions.h"
+
+namespace {
+
+using vb::Variant;
+
+// A small instrument with a property, a method with a by-reference
+// parameter, a collection of channels and an automation error.
+struct Channel : vb::Object {
+    std::string className() const override { return "TestChannel"; }
+    std::string name;
+    double value = 0;
+};
+
+struct Instrument : vb::Object {
+    std::string className() const override { return "TestInstrument"; }
+    double gain = 1;
+    std::vector<Variant> channels;
+    std::function<void()> onMeasure;
+};
+
+void registerClasses() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    auto& lib = automation::typeLibrary();
+    automation::ClassBuilder<Channel>("TestChannel", "A channel.")
+        .property("Name", {}, [](Channel& c, automation::Arguments&) { return Variant(c.name); })
+        .property("Value", {}, [](Channel& c, automation::Arguments&) { return Variant(c.value); })
+        .defaultMember("Value")
+        .registerIn(lib);
+    automation::ClassBuilder<Instrument>("TestInstrument", "An instrument.")
+        .creatable()
+        .property(
+            "Gain", {}, [](Instrument& i, automation::Arguments&) { return Variant(i.gain); },
+            [](Instrument& i, automation::Arguments& a) {
+                i.gain = vb::CDbl(a.assigned());
+                return Variant();
+            })
+        .method("Measure",
+                {{"Scale", vb::VarType::Double}, {"Count", vb::VarType::Long, true, true}},
+                [](Instrument& i, automation::Arguments& a) {
+                    if (i.onMeasure)
+                        i.onMeasure();
+                    if (a.has(1))
+                        a[1] = Variant(int32_t(i.channels.size()));
+                    return Variant(a.asDouble(0) * i.gain);
+                })
+        .method("Fail", {},
+                [](Instrument&, automation::Arguments&) -> Variant {
+                    automation::raiseError(automation::objectErrorBase + 7, "TestInstrument",
+                                           "The instrument is not ready.");
+                })
+        .property("Channels", {{"Index"}},
+                  [](Instrument& i, automation::Arguments& a) {
+                      int32_t at = a.asLong(0);
+                      if (at < 1 || at > int32_t(i.channels.size()))
+                          vb::raise(vb::errSubscriptOutOfRange);
+                      return i.channels[std::size_t(at - 1)];
+                  })
+        .method("Crash", {},
+                [](Instrument&, automation::Arguments&) -> Variant {
+                    throw std::runtime_error("driver fault");
+                })
+        .property("Count", {},
+                  [](Instrument& i, automation::Arguments&) {
+                      return Variant(int32_t(i.channels.size()));
+                  })
+        .enumerator(
+            [](Instrument& i) { return std::make_shared<automation::ListEnumerator>(i.channels); })
+        .registerIn(lib);
+}
+
+std::shared_ptr<Instrument> makeInstrument() {
+    registerClasses();
+    auto instrument = std::make_shared<Instrument>();
+    for (const char* name : {"Strain1", "Strain2", "Force"}) {
+        auto c = std::make_shared<Channel>();
+        c->name = name;
+        c->value = double(instrument->channels.size() + 1) * 1.5;
+        instrument->channels.push_back(Variant(c));
+    }
+    return instrument;
+}
+
+struct ScriptRun {
+    basic::Engine engine;
+    std::string output;
+    ScriptRun() {
+        engine.setOutput([this](const std::string& t) { output += t; });
+    }
+};
+
+TEST(Engine, ScriptDrivesARegisteredClassThroughNamedAndMemberGlobals) {
+    auto instrument = makeInstrument();
+    ScriptRun r;
+    r.engine.AddGlobal("Rig", Variant(instrument));
+    r.engine.AddGlobal("", Variant(instrument)); // every member becomes a global name
+    bool ok = r.engine.runSource(R"(
+Sub Main()
+    Rig.Gain = 2
+    Dim n As Long
+    Debug.Print Rig.Measure(1.5, n); n
+    Debug.Print Gain; Count; Channels(3).Name
+    Dim ch, names As String
+    For Each ch In Rig
+        names = names & ch.Name & "=" & ch & " "
+    Next
+    Debug.Print names
+    On Error Resume Next
+    Rig.Fail
+    Debug.Print Err.Number - vbObjectError; Err.Source; ": "; Err.Description
+    Err.Clear
+    Dim x
+    x = Rig.Channels(9)
+    Debug.Print "bad index raised"; Err.Number
+    Err.Clear
+    Rig.Crash
+    Debug.Print Err.Number; Err.Description
+    Dim made As Object
+    Set made = New TestInstrument
+    Debug.Print TypeName(made); made.Gain
+End Sub
+)");
+    ASSERT_TRUE(ok) << r.engine.ErrorText();
+    EXPECT_EQ(r.output, " 3  3 \n"
+                        " 2  3 Force\n"
+                        "Strain1=1.5 Strain2=3 Force=4.5 \n"
+                        " 7 TestInstrument: The instrument is not ready.\n"
+                        "bad index raised 9 \n"
+                        " 51 Internal error: driver fault\n"
+                        "TestInstrument 1 \n");
+    EXPECT_EQ(instrument->gain, 2);
+}
+
+TEST(Engine, UnhandledAutomationErrorEndsTheScriptWithNumberAndLine) {
+    auto instrument = makeInstrument();
+    ScriptRun r;
+    r.engine.AddGlobal("Rig", Variant(instrument));
+    EXPECT_FALSE(
+        r.engine.runSource("Sub Main()\n  Debug.Print 1\n  Rig.Fail\n  Debug.Print 2\nEnd Sub\n"));
+    ASSERT_TRUE(r.engine.lastError());
+    EXPECT_EQ(r.engine.lastError()->number, automation::objectErrorBase + 7);
+    EXPECT_EQ(r.engine.lastError()->line, 3);
+    EXPECT_EQ(r.output, " 1 \n");
+    EXPECT_EQ(r.engine.ErrorText(),
+              "Line 3: Run-time error -2147221497: The instrument is not ready.");
+}
+
+TEST(Engine, FindProcByDeclarationAndCallProcByReference) {
+    ScriptRun r;
+    ASSERT_TRUE(r.engine.load(R"(
+Public Sub Form_Unload(Cancel As Integer)
+    Cancel = 1
+    Debug.Print "unloading"
+End Sub
+
+Sub Initialize(uform As Object, ByVal copy As Long)
+    copy = 99
+End Sub
+
+Sub Broken()
+    Debug.Print 1 / 0
+End Sub
+
+Function Twice(x)
+    Twice = x * 2
+End Function
+)"));
+    auto unload = r.engine.FindProc("Sub Form_Unload(Cancel as Integer)");
+    ASSERT_TRUE(unload);
+    std::vector<Variant> args{Variant(int16_t(0))};
+    r.engine.CallProc(unload, args);
+    EXPECT_EQ(args[0], Variant(int16_t(1)));
+    EXPECT_EQ(r.output, "unloading\n");
+
+    // A by-value parameter leaves the caller's value alone.
+    auto init = r.engine.FindProc("sub  Initialize(uform As Object, ByVal copy As Long)");
+    ASSERT_TRUE(init);
+    std::vector<Variant> initArgs{Variant(vb::ObjectRef()), Variant(int32_t(5))};
+    r.engine.CallProc(init, initArgs);
+    EXPECT_EQ(initArgs[1], Variant(int32_t(5)));
+
+    EXPECT_EQ(r.engine.FindProc("Sub ShowPopup()"), nullptr);
+    EXPECT_EQ(r.engine.FindProc("Sub Form_Unload()"), nullptr);
+
+    auto twice = r.engine.FindProc("Function Twice(x)");
+    ASSERT_TRUE(twice);
+    std::vector<Variant> x{Variant(21.0)};
+    EXPECT_EQ(r.engine.CallProc(twice, x), Variant(42.0));
+
+    try {
+        r.engine.CallProc(nullptr, {});
+        ADD_FAILURE() << "an empty reference must raise";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), basic::errObjectNotSet);
+    }
+    try {
+        r.engine.CallProc(r.engine.FindProc("Sub Broken()"), {});
+        ADD_FAILURE() << "a failing sub must raise";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), vb::errDivisionByZero);
+        EXPECT_EQ(r.engine.lastError()->line, 12);
+    }
+    // Too few arguments for a required parameter.
+    try {
+        r.engine.CallProc(unload, {});
+        ADD_FAILURE() << "a missing argument must raise";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), vb::errArgumentNotOptional);
+    }
+}
+
+TEST(Engine, IsBusyWhileAScriptRuns) {
+    auto instrument = makeInstrument();
+    ScriptRun r;
+    bool busyInside = false, busyAfterEvent = false;
+    // The host answers the call with an event into the running script.
+    instrument->onMeasure = [&] {
+        busyInside = r.engine.IsBusy();
+        r.engine.CallProc(r.engine.FindProc("Sub OnMeasure()"), {});
+        busyAfterEvent = r.engine.IsBusy();
+    };
+    r.engine.AddGlobal("Rig", Variant(instrument));
+    EXPECT_FALSE(r.engine.IsBusy());
+    ASSERT_TRUE(r.engine.runSource("Sub Main()\n  Rig.Measure 1\n  Debug.Print \"end\"\nEnd Sub\n"
+                                   "Sub OnMeasure()\n  Debug.Print \"event\"\nEnd Sub\n"))
+        << r.engine.ErrorText();
+    EXPECT_TRUE(busyInside);
+    EXPECT_TRUE(busyAfterEvent);
+    EXPECT_FALSE(r.engine.IsBusy());
+    EXPECT_EQ(r.output, "event\nend\n");
+}
+
+TEST(Engine, RunFileReportsAMissingFileAndAMissingMain) {
+    ScriptRun r;
+    EXPECT_FALSE(r.engine.RunFile("\"/nonexistent/script.bas\""));
+    EXPECT_EQ(r.engine.lastError()->number, basic::errFileNotFound);
+    EXPECT_FALSE(r.engine.runSource("Sub NotMain()\nEnd Sub\n"));
+    EXPECT_EQ(r.engine.lastError()->number, basic::errSubNotDefined);
+}
+
+TEST(Engine, RunFileReadsQuotedPathsAndWindows1252Text) {
+    std::string path = ::testing::TempDir() + "/latin.bas";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        // "Grüße" in Windows-1252, with CR LF line ends.
+        std::fputs("Sub Main()\r\n  Debug.Print \"Gr\xFC\xDF"
+                   "e\"\r\nEnd Sub\r\n",
+                   f);
+        std::fclose(f);
+    }
+    ScriptRun r;
+    ASSERT_TRUE(r.engine.RunFile("\"" + path + "\"")) << r.engine.ErrorText();
+    EXPECT_EQ(r.output, "Gr\xC3\xBC\xC3\x9F"
+                        "e\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Engine, DeeplyNestedSourceFailsToCompileInsteadOfCrashing) {
+    std::string parentheses = "Sub Main()\n  Debug.Print " + std::string(100000, '(') + "1" +
+                              std::string(100000, ')') + "\nEnd Sub\n";
+    std::string chain = "Sub Main()\n  Debug.Print 1";
+    for (int i = 0; i < 100000; ++i)
+        chain += " + 1";
+    chain += "\nEnd Sub\n";
+    std::string negations =
+        "Sub Main()\n  Debug.Print " + std::string(100000, '-') + "1\nEnd Sub\n";
+    std::string blocks = "Sub Main()\n";
+    for (int i = 0; i < 5000; ++i)
+        blocks += "If 1 Then\n";
+    for (int i = 0; i < 5000; ++i)
+        blocks += "End If\n";
+    blocks += "End Sub\n";
+    for (const std::string* source : {&parentheses, &chain, &negations, &blocks}) {
+        basic::Engine engine;
+        EXPECT_FALSE(engine.runSource(*source));
+        ASSERT_TRUE(engine.lastError());
+        EXPECT_EQ(engine.lastError()->number, basic::errCompile);
+    }
+    // Nesting that real scripts use still compiles.
+    basic::Engine engine;
+    std::string output;
+    engine.setOutput([&](const std::string& t) { output += t; });
+    EXPECT_TRUE(engine.runSource("Sub Main()\n  Debug.Print " + std::string(50, '(') + "2" +
+                                 std::string(50, ')') + " * -(-3)\nEnd Sub\n"))
+        << engine.ErrorText();
+    EXPECT_EQ(output, " 6 \n");
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+#include "vbrt/format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "vbrt/conversions.h"
+#include "vbrt/dates.h"
+
+namespace vb {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string> sections(std::string_view format) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted) {
+            out.emplace_back();
+            continue;
+        }
+        out.back() += c;
+        if (c == '\\' && i + 1 < format.size())
+            out.back() += format[++i];
+    }
+    return out;
+}
+
+// Rounds half away from zero, as Format does, to `decimals` places.
+std::string fixedDigits(double value, int decimals) {
+    double scale = std::pow(10.0, decimals);
+    double r =
+        std::round(std::fabs(value) * scale + 1e-9 * (std::fabs(value) * scale > 1 ? 1 : 0)) /
+        scale;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
+    return buf;
+}
+
+std::string formatNumber(double value, const std::string& section, bool withSign) {
+    // Split the section into text before the first placeholder, the number
+    // pattern, and text after it.
+    std::string prefix, suffix, pattern;
+    bool percent = false;
+    int stage = 0; // 0 prefix, 1 pattern, 2 suffix
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        char c = section[i];
+        std::string literal;
+        if (c == '"') {
+            auto close = section.find('"', i + 1);
+            literal = section.substr(i + 1, close == std::string::npos ? std::string::npos
+                                                                       : close - i - 1);
+            i = close == std::string::npos ? section.size() : close;
+        } else if (c == '\\' && i + 1 < section.size()) {
+            literal = std::string(1, section[++i]);
+        } else if (c == '0' || c == '#' || c == '.' || (c == ',' && stage == 1) ||
+                   ((c == 'E' || c == 'e') && stage == 1 && i + 1 < section.size() &&
+                    (section[i + 1] == '+' || section[i + 1] == '-'))) {
+            if (stage == 2) {
+                suffix += c;
+                continue;
+            }
+            stage = 1;
+            pattern += c;
+            if (c == 'E' || c == 'e') {
+                pattern += section[++i];
+                while (i + 1 < section.size() && (section[i + 1] == '0' || section[i + 1] == '#'))
+                    pattern += section[++i];
+            }
+            continue;
+        } else {
+            if (c == '%')
+                percent = true;
+            literal = std::string(1, c);
+        }
+        if (stage == 0)
+            prefix += literal;
+        else {
+            stage = 2;
+            suffix += literal;
+        }
+    }
+    if (percent)
+        value *= 100;
+    auto ePos = pattern.find_first_of("Ee");
+    std::string mantissa = pattern.substr(0, ePos);
+    auto point = mantissa.find('.');
+    std::string whole = mantissa.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : mantissa.substr(point + 1);
+    bool thousands = whole.find(',') != std::string::npos;
+    int minWhole = 0;
+    for (char c : whole)
+        minWhole += c == '0';
+    int maxDecimals = 0, minDecimals = 0;
+    for (char c : fraction) {
+        maxDecimals += c == '0' || c == '#';
+        minDecimals += c == '0';
+    }
+    int exponent = 0;
+    double magnitude = std::fabs(value);
+    if (ePos != std::string::npos && magnitude != 0) {
+        int wholeDigits = std::max(1, int(std::count(whole.begin(), whole.end(), '0') +
+                                          std::count(whole.begin(), whole.end(), '#')));
+        exponent = int(std::floor(std::log10(magnitude))) - (wholeDigits - 1);
+        magnitude /= std::pow(10.0, exponent);
+        if (std::stod(fixedDigits(magnitude, maxDecimals)) >= std::pow(10.0, wholeDigits)) {
+            magnitude /= 10;
+            ++exponent;
+        }
+    }
+    std::string digits = fixedDigits(magnitude, maxDecimals);
+    auto dot = digits.find('.');
+    std::string intPart = digits.substr(0, dot);
+    std::string fracPart = dot == std::string::npos ? "" : digits.substr(dot + 1);
+    while (int(fracPart.size()) > minDecimals && fracPart.back() == '0')
+        fracPart.pop_back();
+    if (intPart == "0" && minWhole == 0)
+        intPart.clear();
+    while (int(intPart.size()) < minWhole)
+        intPart = "0" + intPart;
+    if (thousands) {
+        std::string grouped;
+        for (std::size_t i = 0; i < intPart.size(); ++i) {
+            if (i && (intPart.size() - i) % 3 == 0)
+                grouped += ',';
+            grouped += intPart[i];
+        }
+        intPart = grouped;
+    }
+    std::string number = intPart;
+    if (point != std::string::npos && (!fracPart.empty() || minDecimals > 0))
+        number += "." + fracPart;
+    else if (point != std::string::npos && mantissa.back() == '.')
+        number += ".";
+    if (ePos != std::string::npos) {
+        std::string expPattern = pattern.substr(ePos + 2);
+        char sign = pattern[ePos + 1];
+        int expDigits = int(std::count(expPattern.begin(), expPattern.end(), '0'));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*d", std::clamp(expDigits, 1, 9), std::abs(exponent));
+        number +=
+            std::string(1, pattern[ePos]) + (exponent < 0 ? "-" : (sign == '+' ? "+" : "")) + buf;
+    }
+    bool negative = value < 0 && number.find_first_of("123456789") != std::string::npos;
+    return (negative && withSign ? "-" : "") + prefix + number + suffix;
+}
+
+bool isDateFormat(const std::string& f) {
+    // Only what is outside quotes and escapes counts.
+    std::string l;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == '"') {
+            auto close = f.find('"', i + 1);
+            i = close == std::string::npos ? f.size() : close;
+        } else if (f[i] == '\\') {
+            ++i;
+        } else {
+            l += char(std::tolower(static_cast<unsigned char>(f[i])));
+        }
+    }
+    return l.find_first_of("ydhns") != std::string::npos ||
+           (l.find('m') != std::string::npos && l.find_first_of("0#") == std::string::npos);
+}
+
+std::string formatDate(double value, const std::string& format) {
+    DateParts p = dateParts(Date{value});
+    std::string out;
+    bool afterHour = false;
+    char buf[16];
+    for (std::size_t i = 0; i < format.size();) {
+        char c = char(std::tolower(static_cast<unsigned char>(format[i])));
+        std::size_t run = 1;
+        while (i + run < format.size() &&
+               std::tolower(static_cast<unsigned char>(format[i + run])) == c)
+            ++run;
+        auto two = [&](int v, bool pad) {
+            std::snprintf(buf, sizeof buf, pad ? "%02d" : "%d", v);
+            out += buf;
+        };
+        if (lower(format.substr(i, 5)) == "am/pm") {
+            out += p.hour < 12 ? "AM" : "PM";
+            i += 5;
+            continue;
+        }
+        switch (c) {
+        case 'y':
+            if (run >= 4)
+                two(p.year, false);
+            else
+                two(p.year % 100, true);
+            break;
+        case 'm':
+            if (afterHour)
+                two(p.minute, run >= 2);
+            else
+                two(p.month, run >= 2);
+            break;
+        case 'd':
+            two(p.day, run >= 2);
+            break;
+        case 'h': {
+            int h = p.hour;
+            if (lower(format).find("am/pm") != std::string::npos)
+                h = h % 12 == 0 ? 12 : h % 12;
+            two(h, run >= 2);
+            afterHour = true;
+            i += run;
+            continue;
+        }
+        case 'n':
+            two(p.minute, run >= 2);
+            break;
+        case 's':
+            two(p.second, run >= 2);
+            break;
+        case '"': {
+            auto close = format.find('"', i + 1);
+            out += format.substr(i + 1,
+                                 close == std::string::npos ? std::string::npos : close - i - 1);
+            i = close == std::string::npos ? format.size() : close + 1;
+            continue;
+        }
+        case '\\':
+            if (i + 1 < format.size())
+                out += format[i + 1];
+            i += 2;
+            continue;
+        default:
+            out.append(run, format[i]);
+            break;
+        }
+        if (c != ' ' && c != ':' && c != 'm')
+            afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string Format(const Variant& value, std::string_view format) {
+    if (value.isNull())
+        return "";
+    std::string f(format);
+    std::string name = lower(f);
+    if (f.empty())
+        return value.isEmpty() ? "" : CStr(value);
+    if (name == "general number")
+        return CStr(Variant(CDbl(value)));
+    if (name == "fixed")
+        f = "0.00";
+    else if (name == "standard")
+        f = "#,##0.00";
+    else if (name == "percent")
+        f = "0.00%";
+    else if (name == "scientific")
+        f = "0.00E+00";
+    else if (name == "currency")
+        f = "#,##0.00";
+    else if (name == "yes/no")
+        return CDbl(value) != 0 ? "Yes" : "No";
+    else if (name == "true/false")
+        return CDbl(value) != 0 ? "True" : "False";
+    else if (name == "on/off")
+        return CDbl(value) != 0 ? "On" : "Off";
+    else if (name == "general date")
+        return formatGeneralDate(CDate(value));
+    else if (name == "short date" || name == "long date" || name == "medium date")
+        f = "yyyy-mm-dd";
+    else if (name == "long time" || name == "medium time")
+        f = "hh:nn:ss";
+    else if (name == "short time")
+        f = "hh:nn";
+
+    if (value.isString() && !parseNumber(value.get<std::string>()))
+        return value.get<std::string>();
+    if (isDateFormat(f))
+        return formatDate(CDate(Variant(CDbl(value))).value, f);
+    double d = CDbl(value);
+    auto parts = sections(f);
+    if (d < 0 && parts.size() >= 2 && !parts[1].empty())
+        return formatNumber(-d, parts[1], false);
+    if (d == 0 && parts.size() >= 3 && !parts[2].empty())
+        return formatNumber(d, parts[2], false);
+    return formatNumber(d, parts[0], true);
+}
+
+} // namespace vb

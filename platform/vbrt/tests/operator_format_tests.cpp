@@ -1,0 +1,128 @@
+// Operators between Variants (result subtypes, Null, errors) and Format.
+#include <gtest/gtest.h>
+
+#include "vbrt/error.h"
+#include "vbrt/format.h"
+#include "vbrt/operators.h"
+
+using namespace vb;
+
+namespace {
+
+using Op = BinaryOperator;
+
+int32_t errorOf(auto&& body) {
+    try {
+        body();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(Operators, ResultSubtypesWidenAsFarAsTheValueNeeds) {
+    struct Case {
+        Op op;
+        Variant a, b, result;
+    } cases[] = {
+        {Op::Add, int16_t(1), int16_t(2), int16_t(3)},
+        {Op::Add, int16_t(32767), int16_t(1), int32_t(32768)},
+        {Op::Add, int32_t(2147483647), int32_t(1), 2147483648.0},
+        {Op::Multiply, uint8_t(200), uint8_t(2), int16_t(400)},
+        {Op::Add, uint8_t(1), uint8_t(2), uint8_t(3)},
+        {Op::Add, true, true, int16_t(-2)},
+        {Op::Add, float(1.5f), int16_t(1), float(2.5f)},
+        {Op::Divide, int16_t(1), int16_t(4), 0.25},
+        {Op::IntegerDivide, int16_t(-7), int16_t(2), int16_t(-3)},
+        {Op::IntegerDivide, 7.5, int16_t(2), int32_t(4)}, // 7.5 rounds to 8 first
+        {Op::Modulo, int16_t(-7), int16_t(3), int16_t(-1)},
+        {Op::Power, int16_t(2), int16_t(-1), 0.5},
+        {Op::Add, "5", int16_t(3), 8.0},
+        {Op::Add, "a", "b", "ab"},
+        {Op::Add, Variant(), "b", "b"},
+        {Op::Concatenate, int16_t(5), "x", "5x"},
+        {Op::Concatenate, Null{}, "x", "x"},
+        {Op::Add, Null{}, int16_t(1), Null{}},
+        {Op::And, int16_t(12), int16_t(10), int16_t(8)},
+        {Op::Or, true, false, true},
+        {Op::And, Null{}, false, false},
+        {Op::Or, Null{}, true, true},
+        {Op::Xor, Null{}, true, Null{}},
+        {Op::Equal, int16_t(5), "5", true},
+        {Op::Less, int16_t(5), "abc", true}, // numbers sort before texts
+        {Op::Less, "B", "a", true},
+        {Op::Equal, Null{}, Null{}, Null{}},
+        {Op::Subtract, Date{10.5}, Date{10.0}, 0.5},
+        {Op::Add, Date{10.0}, int16_t(1), Date{11.0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(binary(c.op, c.a, c.b), c.result)
+            << testing::PrintToString(c.a) << " op " << int(c.op) << " "
+            << testing::PrintToString(c.b);
+}
+
+TEST(Operators, ErrorsAndUnaryOperators) {
+    EXPECT_EQ(errorOf([] { binary(Op::Divide, int16_t(1), int16_t(0)); }), errDivisionByZero);
+    EXPECT_EQ(errorOf([] { binary(Op::Divide, int16_t(0), int16_t(0)); }), errOverflow);
+    EXPECT_EQ(errorOf([] { binary(Op::Modulo, int16_t(1), int16_t(0)); }), errDivisionByZero);
+    EXPECT_EQ(errorOf([] { binary(Op::Add, "abc", int16_t(1)); }), errTypeMismatch);
+    EXPECT_EQ(negate(int16_t(-32768)), Variant(int32_t(32768)));
+    EXPECT_EQ(negate(Variant()), Variant(int16_t(0)));
+    EXPECT_EQ(logicalNot(true), Variant(false));
+    EXPECT_EQ(logicalNot(int16_t(0)), Variant(int16_t(-1)));
+    EXPECT_EQ(compare("abc", "ABC", true), 0);
+    EXPECT_EQ(compare("abc", "ABC", false), 1);
+}
+
+TEST(Operators, Like) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"file.bas", "*.bas", true}, {"file.bak", "*.bas", false},
+        {"a1", "[a-c]#", true},      {"d1", "[a-c]#", false},
+        {"x", "[!x]", false},        {"y", "[!x]", true},
+        {"abc", "a*c", true},        {"ac", "a*c", true},
+        {"abcd", "a*c", false},      {"", "*", true},
+        {"a*b", "a[*]b", true},      {"aXb", "a?b", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(like(c.text, c.pattern), c.match) << c.text << " Like " << c.pattern;
+    EXPECT_TRUE(like("ABC", "a?c", true));
+    EXPECT_FALSE(like("ABC", "a?c", false));
+}
+
+TEST(Format, NumberDateAndNamedFormats) {
+    struct Case {
+        Variant value;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {3.14159, "0.00", "3.14"},
+        {2.5, "0", "3"}, // Format rounds halves away from zero
+        {-2.5, "0", "-3"},
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {0.5, "#.##", ".5"},
+        {5, "000", "005"},
+        {0.256, "0.0%", "25.6%"},
+        {12345.678, "0.00E+00", "1.23E+04"},
+        {0.00012, "0.0E-00", "1.2E-04"},
+        {-3, "0;(0)", "(3)"},
+        {0, "0;(0);\\z\\e\\r\\o", "zero"},
+        {7, "\"n=\" 0", "n= 7"},
+        {2.5, "Fixed", "2.50"},
+        {1234.5, "Standard", "1,234.50"},
+        {0, "Yes/No", "No"},
+        {Date{45356.58853}, "yyyy-mm-dd hh:nn:ss", "2024-03-05 14:07:29"},
+        {Date{45356.0}, "d/m/yy", "5/3/24"},
+        {Date{45356.58853}, "h:mm AM/PM", "2:07 PM"},
+        {123, "", "123"},
+        {"text", "0.00", "text"},
+        {Null{}, "0", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+}
+
+} // namespace
