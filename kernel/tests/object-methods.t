@@ -37,7 +37,7 @@ subtest 'GetTmpFile' => sub {
     is( ( File::Spec->splitpath($first) )[1] =~ s{/\z}{}r,
         File::Spec->tmpdir, 'the system folder while KELOTmpDir is empty' );
     $root->Set( 'KELOTmpDir', $folder );
-    like( $sample->GetTmpFile(), qr{^\Q$folder\E/kelo\w+\.tmp\z}, "the root's KELOTmpDir when set" );
+    like( $sample->GetTmpFile(), qr{^\Q$folder\E/kelo\w+\.quf\z}, "the root's KELOTmpDir when set" );
     $root->Set( 'KELOTmpDir', "$folder/missing" );
     my $system = File::Spec->tmpdir;
     like( $sample->GetTmpFile(), qr{^\Q$system\E/}, 'the system folder when KELOTmpDir does not exist' );

@@ -1,4 +1,5 @@
 #include "analysis_runs.h"
+#include "backward_spool_writer.h"
 #include "codes.h"
 #include "filter_design.h"
 #include "filtering_engine.h"
@@ -6,6 +7,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <optional>
 
 namespace morvath {
 
@@ -42,12 +44,21 @@ int32_t RunPreview(KeloHandle analysis, int32_t count, int32_t filterType, int32
     return 1;
 }
 
+// A temporary data file name. Writers are chosen by the file's extension and
+// none takes the kernel's ".tmp" name, so the data file goes beside it.
+std::optional<std::string> TemporaryDataFile(KeloHandle analysis) {
+    char name[81] = {};
+    if (!keloObjectGetTmpFile(analysis, name, sizeof name))
+        return std::nullopt;
+    return std::string(name) + ".quf";
+}
+
 // Forward into the temporary file, then backward from it into the output.
-// The temporary writer serves every channel, so channel i's forward pass is
-// channel i+1 of the temporary file.
-bool FilterZeroPhase(KeloHandle root, const std::string& temporaryFile, int32_t index,
-                     KeloInputChannel& input, FilterDesign& design, KeloOutputWriter& temporary,
-                     KeloOutputWriter& output, bool& stopped) {
+// Each channel has a temporary file of its own: once the kernel has read a
+// file it writes no more channels into it.
+bool FilterZeroPhase(KeloHandle root, const std::string& temporaryFile, KeloInputChannel& input,
+                     FilterDesign& design, KeloOutputWriter& temporary, KeloOutputWriter& output,
+                     bool& stopped) {
     temporary.Open();
     FilteringEngine forward(input, design);
     forward.SetProgressCallback(EngineProgressCallback);
@@ -56,7 +67,7 @@ bool FilterZeroPhase(KeloHandle root, const std::string& temporaryFile, int32_t 
         return false;
     }
     temporary.Close();
-    const KeloHandle reopened = keloChannelOpen(root, temporaryFile.c_str(), index + 1);
+    const KeloHandle reopened = keloChannelOpen(root, temporaryFile.c_str(), 1);
     if (reopened == 0)
         return false;
     std::unique_ptr<KeloHandle, void (*)(KeloHandle*)> owner(new KeloHandle(reopened),
@@ -67,7 +78,8 @@ bool FilterZeroPhase(KeloHandle root, const std::string& temporaryFile, int32_t 
     KeloInputChannel forwardResult(reopened);
     FilteringEngine backward(forwardResult, design);
     backward.SetProgressCallback(EngineProgressCallback);
-    if (!backward.RunBackward(output)) {
+    BackwardSpoolWriter spool(output);
+    if (!backward.RunBackward(spool)) {
         stopped = backward.StopRequested();
         return false;
     }
@@ -145,33 +157,28 @@ int32_t RunFilterDesign(KeloHandle analysis) {
 
     KeloOutputWriter writer(*root, *output, *append != 0);
     writer.Open();
-    char temporaryName[81] = {};
-    if (!keloObjectGetTmpFile(analysis, temporaryName, sizeof temporaryName))
-        return ReportEngineError(analysis, "Getting temporary file failed");
-    const std::string temporaryFile = temporaryName;
-    // The temporary file is the engine's own: it goes when the run ends.
-    struct TemporaryFile {
-        KeloHandle root;
-        const std::string& path;
-        bool used = false;
-        ~TemporaryFile() {
-            if (used)
-                keloObjectDeleteFile(root, path.c_str());
-        }
-    } cleanup{*root, temporaryFile};
-    KeloOutputWriter temporary(*root, temporaryFile, true);
-
     for (int32_t i = 0; i < count; ++i) {
         KeloHandle channel = 0;
-        if (!keloObjectGetObject(analysis, "Channels", nullptr, i, &channel) || channel == 0)
+        if (!keloObjectGetObject(analysis, "Channels", nullptr, i, &channel) || channel == 0) {
+            writer.Close();
+            DiscardOutput(*root, *output, *append != 0);
             return ReportEngineError(analysis, "Chanobject init error");
+        }
         KeloInputChannel input(channel);
         bool stopped = false;
         bool ok;
         if (*zeroPhase != 0) {
-            cleanup.used = true;
-            ok =
-                FilterZeroPhase(*root, temporaryFile, i, input, design, temporary, writer, stopped);
+            const auto temporaryFile = TemporaryDataFile(analysis);
+            if (!temporaryFile) {
+                writer.Close();
+                DiscardOutput(*root, *output, *append != 0);
+                return ReportEngineError(analysis, "Getting temporary file failed");
+            }
+            // The engine's own file: it goes when the channel is done.
+            KeloOutputWriter temporary(*root, *temporaryFile, false);
+            ok = FilterZeroPhase(*root, *temporaryFile, input, design, temporary, writer, stopped);
+            temporary.Close();
+            keloObjectDeleteFile(*root, temporaryFile->c_str());
         } else {
             FilteringEngine engine(input, design);
             engine.SetProgressCallback(EngineProgressCallback);
@@ -180,6 +187,7 @@ int32_t RunFilterDesign(KeloHandle analysis) {
         }
         if (!ok) {
             writer.Close();
+            DiscardOutput(*root, *output, *append != 0);
             if (stopped)
                 return AbortEngineRun();
             return ReportEngineError(analysis, "Could not write results.");

@@ -70,7 +70,13 @@ bool KeloInputChannel::GetUserMax(double& value) const {
 
 int32_t KeloInputChannel::GetNumBursts() const {
     int32_t value = 0;
-    return keloObjectGetLong(channel_, "NumBursts", nullptr, -1, &value) ? value : -1;
+    if (!keloObjectGetLong(channel_, "NumBursts", nullptr, -1, &value))
+        return -1;
+    // A plain time history has no bursts, though the file layer may describe
+    // its data as one burst; counted as a burst, it could not be read backwards.
+    if (value == 1 && ObjectText(channel_, "DataModeType") == "TIMHIS")
+        return 0;
+    return value;
 }
 
 double KeloInputChannel::GetBurstStartTime(int32_t i) const {

@@ -29,18 +29,23 @@ int32_t RunResampling(KeloHandle analysis) {
     writer.Open();
     for (int32_t i = 0; i < *count; ++i) {
         KeloHandle channel = 0;
-        if (!keloObjectGetObject(analysis, "Channels", nullptr, i, &channel) || channel == 0)
+        if (!keloObjectGetObject(analysis, "Channels", nullptr, i, &channel) || channel == 0) {
+            writer.Close();
+            DiscardOutput(*root, *output, false);
             return ReportEngineError(analysis, "Chanobject init error");
+        }
         KeloInputChannel input(channel);
         Resampler resampler(input, *rate);
         if (!resampler.PrepareResampler()) {
             writer.Close();
+            DiscardOutput(*root, *output, false);
             return ReportEngineError(analysis, "Upsample factor can not be greater than 16.\n"
                                                "Downsample factor can not be greater than 20.");
         }
         resampler.SetProgressCallback(EngineProgressCallback);
         if (!resampler.Run(writer)) {
             writer.Close();
+            DiscardOutput(*root, *output, false);
             return ReportEngineError(analysis, "Could not write results.");
         }
     }

@@ -51,6 +51,12 @@ void EndEngineRun() {
     FreeProgress();
 }
 
+bool DiscardOutput(KeloHandle root, const std::string& file, bool append) {
+    if (!append)
+        keloObjectDeleteFile(root, file.c_str());
+    return false;
+}
+
 void StartProgress(KeloHandle root, const char* title) {
     FreeProgress();
     CurrentProgress = keloProgressNew(root, title);

@@ -25,6 +25,10 @@ bool ReportEngineError(KeloHandle analysis, const std::string& message);
 bool AbortEngineRun();
 // Frees CurrentProgress at the normal end of a run.
 void EndEngineRun();
+// Deletes the output file of a run that ended early after it began writing,
+// unless the run appends to an existing file: a half-written file must not be
+// taken for a result. Returns false, for the caller's return.
+bool DiscardOutput(KeloHandle root, const std::string& file, bool append);
 // Creates CurrentProgress on the root object.
 void StartProgress(KeloHandle root, const char* title);
 // The progress callback every calculator gets: done/total in 1/10000.

@@ -111,6 +111,29 @@ sub _put_description {
       if $v->{ChanType} ne 'SEQUENTIAL' && $v->{HistogramType} ne 'NA' && length $v->{HistogramType};
 }
 
+# Ranges set after the header (engines learn them while writing) reach the
+# file when the channel is done with.
+sub _put_final_ranges {
+    my ($self) = @_;
+    my $file = $self->{_output} or return;
+    return unless defined $file->{_handle};
+    my $last = ( $self->{_values}{Dimensions} // [] )->[-1] or return;
+    my ( $t, $h ) = $self->_output('keloObjectDelete');
+    my $lv = $last->{_values};
+    my ( $umax, $umin, $max, $min ) = map { $lv->{$_} // 0 } qw(UserMax UserMin MaxValue MinValue);
+    KELO::Translators::call( $t, 'PutUserDefinedMaxMin', $h, $umax, $umin )
+      if $umax != $umin && KELO::Translators::exports( $t, 'PutUserDefinedMaxMin' );
+    KELO::Translators::call( $t, 'PutAbsoluteMaxMin', $h, $max, $min )
+      if $max != $min && KELO::Translators::exports( $t, 'PutAbsoluteMaxMin' );
+}
+
+sub DESTROY {
+    my ($self) = @_;
+    local $@;
+    eval { $self->_put_final_ranges };
+    $self->SUPER::DESTROY();
+}
+
 sub _output {
     my ( $self, $method ) = @_;
     my $file = $self->{_output}

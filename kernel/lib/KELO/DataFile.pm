@@ -170,7 +170,8 @@ sub close_all {
 # A written channel's point count, kept so the file's header can be finished.
 sub note_points_written {
     my ( $self, $channel, $points ) = @_;
-    $self->{_points}{$channel} = $points;
+    # The furthest point written: a seek back and a rewrite do not shorten it.
+    $self->{_points}{$channel} = $points if $points > ( $self->{_points}{$channel} // 0 );
 }
 
 sub close {

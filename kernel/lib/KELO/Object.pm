@@ -140,7 +140,8 @@ sub keloObjectDeleteFile {
 }
 
 # A new file name that no file has: in the root's "KELOTmpDir" when that
-# folder exists, else in the system's temporary folder.
+# folder exists, else in the system's temporary folder. It ends in .quf, so
+# the engines can write scratch channels to it.
 sub GetTmpFile {
     my ($self) = @_;
     my $root = $self->root;
@@ -148,7 +149,7 @@ sub GetTmpFile {
     $folder = File::Spec->tmpdir unless defined $folder && length $folder && -d $folder;
     my $name = eval {
         my ( $handle, $path ) =
-          File::Temp::tempfile( 'keloXXXXXXXX', DIR => $folder, SUFFIX => '.tmp', UNLINK => 0 );
+          File::Temp::tempfile( 'keloXXXXXXXX', DIR => $folder, SUFFIX => '.quf', UNLINK => 0 );
         close $handle;
         unlink $path;
         $path;

@@ -10,6 +10,7 @@ use warnings;
 
 use KELO::Class;
 use KELO::ChannelsList;
+use KELO::Object;
 
 KELO::Class::declare(
     'KELO::TestControl',
@@ -95,6 +96,11 @@ KELO::Class::declare(
         $v->{CopyAsPosition}   = [ 0, 0, 0, 0 ];
         $v->{PrintMargins}     = [ 0.5, 0.5, 0.5, 0.5 ];
         $v->{ExportPlotSize}   = [ 6, 4 ];
+        # A new user's workspace holds its lists and settings from the start.
+        my $root = $self->root;
+        $v->{ChannelsList}       = KELO::Object::create( 'KELO::ChannelsList', $root );
+        $v->{OutputChannelsList} = KELO::Object::create( 'KELO::ChannelsList', $root );
+        $v->{TestControl}        = KELO::Object::create( 'KELO::TestControl',  $root );
     },
 );
 

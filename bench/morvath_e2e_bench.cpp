@@ -1,0 +1,219 @@
+// Morvath through the whole stack, as the main program runs it: a 10^7-sample
+// input file written through keloapi, analysis objects of the real kernel,
+// libMorvath.so reading and writing through VeskTranslator. Beside each run,
+// the same computation by SciPy on the same samples, timed in the same run by
+// the script below (python3 with python3-scipy).
+#include "ratio_reporter.h"
+
+#include <keloapi.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSamples = 10'000'000;
+constexpr double kRate = 1000.0;
+constexpr int kIterations = 3;
+
+// Reads the samples the stack reads (float32) and prints "name seconds" per
+// computation: the mean of kIterations runs, as Google Benchmark reports.
+const char* kScipyScript = R"(
+import sys, time
+import numpy as np
+from scipy import signal
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+runs = int(sys.argv[2])
+b, a = signal.butter(8, 0.1)
+jobs = {
+    "welch": lambda: signal.welch(x, fs=1000.0, window="hann", nperseg=4096, noverlap=2048,
+                                  detrend=False, scaling="spectrum"),
+    "filtfilt": lambda: signal.filtfilt(b, a, x),
+    "resample_poly": lambda: signal.resample_poly(x, 3, 50),
+}
+for name, job in jobs.items():
+    job()
+    start = time.perf_counter()
+    for _ in range(runs):
+        job()
+    print(name, (time.perf_counter() - start) / runs, flush=True)
+)";
+
+struct Stack {
+    KeloHandle root = 0;
+    KeloHandle list = 0;
+    KeloHandle input = 0;
+    std::filesystem::path folder;
+    std::map<std::string, double> scipySeconds;
+};
+
+Stack& TheStack() {
+    static Stack stack;
+    return stack;
+}
+
+std::vector<float> MakeSignal() {
+    std::vector<float> x(kSamples);
+    uint32_t state = 1;
+    for (int32_t j = 0; j < kSamples; ++j) {
+        state = 1664525u * state + 1013904223u;
+        x[j] =
+            static_cast<float>(std::sin(2 * M_PI * 7.0 * j / kRate) + (state / 4294967296.0 - 0.5));
+    }
+    return x;
+}
+
+bool SetUpStack() {
+    Stack& s = TheStack();
+    if (keloInit(1) != 1)
+        return false;
+    s.root = keloObjectNew(0, "KELO");
+    s.folder = std::filesystem::temp_directory_path() /
+               ("morvath-e2e-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(s.folder);
+    const std::vector<float> x = MakeSignal();
+
+    const std::string file = (s.folder / "input.quf").string();
+    KeloHandle c = keloChannelCreate(s.root, "TIMHIS", 2);
+    keloObjectSetCString(c, "ChanName", nullptr, -1, "Noise");
+    keloObjectSetDouble(c, "SampleRate", nullptr, -1, kRate);
+    if (keloChannelWriteHeader(c, file.c_str(), "WRITE") != 1)
+        return false;
+    for (int32_t at = 0; at < kSamples; at += 65536) {
+        const int32_t count = std::min(65536, kSamples - at);
+        if (keloChannelSetDataFloat(c, count, x.data() + at) != count)
+            return false;
+    }
+    keloObjectDelete(c);
+    s.list = keloObjectNew(s.root, "KELO::ChannelsList");
+    keloObjectSetCString(s.list, "FileToAdd", nullptr, -1, file.c_str());
+    if (keloObjectCallSub(s.list, "AddFile") != 1 ||
+        keloObjectGetObject(s.list, "Channels", nullptr, 0, &s.input) != 1)
+        return false;
+
+    const std::filesystem::path raw = s.folder / "input.f32";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(x.data()), std::streamsize(x.size() * sizeof(float)));
+    const std::filesystem::path script = s.folder / "scipy_reference.py";
+    std::ofstream(script) << kScipyScript;
+    const std::string python =
+        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string command =
+        python + " " + script.string() + " " + raw.string() + " " + std::to_string(kIterations);
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char name[64];
+        double seconds = 0.0;
+        while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
+            s.scipySeconds[name] = seconds;
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(raw);
+    return true;
+}
+
+void TearDownStack() {
+    Stack& s = TheStack();
+    keloObjectDelete(s.list);
+    keloObjectCallSub(s.root, "CloseOutputFiles");
+    keloObjectDelete(s.root);
+    keloDestroy();
+    std::filesystem::remove_all(s.folder);
+}
+
+// One run of an analysis object over the input into a fresh output file.
+template <typename Configure>
+void RunAnalysis(benchmark::State& state, const char* type, Configure configure) {
+    Stack& s = TheStack();
+    const std::string output = (s.folder / "output.quf").string();
+    for (auto _ : state) {
+        KeloHandle a = keloObjectNew(s.root, type);
+        keloObjectSetObject(a, "Channels", nullptr, 0, s.input);
+        keloObjectSetCString(a, "Output", nullptr, -1, output.c_str());
+        configure(a);
+        const int ok = keloObjectCallSub(a, "keloObjectRunEngine");
+        keloObjectDelete(a);
+        if (ok != 1) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+    }
+    std::filesystem::remove(output);
+}
+
+void BM_StackAutoPower(benchmark::State& state) {
+    RunAnalysis(state, "KELO::Analysis::AutoPower", [](KeloHandle a) {
+        keloObjectSetLong(a, "Blocksize", nullptr, -1, 4096);
+        keloObjectSetLong(a, "Overlap", nullptr, -1, 50);
+        keloObjectSetCString(a, "Window", nullptr, -1, "Hanning");
+        keloObjectSetCString(a, "SpectralUnits", nullptr, -1, "Power");
+    });
+}
+
+void BM_StackZeroPhaseButterworth8(benchmark::State& state) {
+    RunAnalysis(state, "KELO::Analysis::Filter", [](KeloHandle a) {
+        keloObjectSetCString(a, "FilterType", nullptr, -1, "Butterworth");
+        keloObjectSetCString(a, "PassType", nullptr, -1, "Low Pass");
+        keloObjectSetLong(a, "Order", nullptr, -1, 8);
+        keloObjectSetDouble(a, "Cutoff1", nullptr, -1, 0.1);
+        keloObjectSetLong(a, "ZeroPhase", nullptr, -1, 1);
+    });
+}
+
+void BM_StackResample1000To60(benchmark::State& state) {
+    RunAnalysis(state, "KELO::Analysis::Resample",
+                [](KeloHandle a) { keloObjectSetDouble(a, "SampleRate", nullptr, -1, 60.0); });
+}
+
+// SciPy's time for the same samples, measured by the script at start-up.
+void BM_Scipy(benchmark::State& state, const char* name) {
+    const auto found = TheStack().scipySeconds.find(name);
+    if (found == TheStack().scipySeconds.end()) {
+        state.SkipWithError("python3 with scipy gave no time");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(found->second);
+}
+
+} // namespace
+
+BENCHMARK(BM_StackAutoPower)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK_CAPTURE(BM_Scipy, welch, "welch")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kIterations)
+    ->UseManualTime();
+BENCHMARK(BM_StackZeroPhaseButterworth8)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK_CAPTURE(BM_Scipy, filtfilt, "filtfilt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kIterations)
+    ->UseManualTime();
+BENCHMARK(BM_StackResample1000To60)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK_CAPTURE(BM_Scipy, resample_poly, "resample_poly")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kIterations)
+    ->UseManualTime();
+
+int main(int argc, char** argv) {
+    if (!SetUpStack()) {
+        std::fprintf(stderr, "the kernel or the input file could not be set up\n");
+        return 1;
+    }
+    // Goals of the issue: autopower and zero-phase filtering at most SciPy's
+    // time, resampling at most twice.
+    const int result = tzbench::runWithRatios(
+        argc, argv,
+        {{"BM_StackAutoPower/iterations:3", "BM_Scipy/welch/iterations:3/manual_time", 1.0},
+         {"BM_StackZeroPhaseButterworth8/iterations:3",
+          "BM_Scipy/filtfilt/iterations:3/manual_time", 1.0},
+         {"BM_StackResample1000To60/iterations:3",
+          "BM_Scipy/resample_poly/iterations:3/manual_time", 2.0}});
+    TearDownStack();
+    return result;
+}

@@ -1,0 +1,197 @@
+#include "stack_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace morvath_test {
+
+namespace {
+
+KeloHandle root = 0;
+
+class KernelEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ASSERT_EQ(keloInit(1), 1) << "the staged kernel did not start";
+        root = keloObjectNew(0, "KELO");
+        ASSERT_NE(root, 0u);
+    }
+    void TearDown() override {
+        keloObjectDelete(root);
+        keloDestroy();
+    }
+};
+
+} // namespace
+
+KeloHandle Root() {
+    return root;
+}
+
+std::vector<double> EngineSignal(std::size_t n, uint32_t seed) {
+    std::vector<double> x(n);
+    uint32_t state = seed;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = 1664525u * state + 1013904223u;
+        const double j = double(i);
+        const double v = double(state) / 4294967296.0 - 0.5 +
+                         0.8 * std::sin(2 * std::numbers::pi * 0.05 * j) +
+                         0.3 * std::cos(2 * std::numbers::pi * 0.21 * j);
+        x[i] = double(float(v));
+    }
+    return x;
+}
+
+void StackRun::SetUp() {
+    ASSERT_NE(root, 0u);
+    folder_ = std::filesystem::temp_directory_path() /
+              ("morvath-stack-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+}
+
+void StackRun::TearDown() {
+    for (KeloHandle a : analyses_)
+        keloObjectDelete(a);
+    for (KeloHandle l : lists_)
+        keloObjectDelete(l);
+    EXPECT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+    std::filesystem::remove_all(folder_);
+}
+
+std::vector<KeloHandle> StackRun::WriteInputs(const std::string& file,
+                                              const std::vector<InputSignal>& signals) {
+    bool first = true;
+    for (const InputSignal& s : signals) {
+        KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
+        EXPECT_NE(c, 0u);
+        EXPECT_EQ(keloObjectSetCString(c, "ChanName", nullptr, -1, s.name.c_str()), 1);
+        EXPECT_EQ(keloObjectSetDouble(c, "SampleRate", nullptr, -1, s.sampleRate), 1);
+        EXPECT_EQ(keloObjectSetCString(Axis(c, 0), "AxisUnits", nullptr, -1, "s"), 1);
+        EXPECT_EQ(keloObjectSetCString(Axis(c, 0), "AxisLabel", nullptr, -1, "Time"), 1);
+        EXPECT_EQ(keloObjectSetCString(Axis(c, 1), "AxisUnits", nullptr, -1, s.units.c_str()), 1);
+        EXPECT_EQ(keloObjectSetCString(Axis(c, 1), "AxisLabel", nullptr, -1, "Signal"), 1);
+        EXPECT_EQ(keloChannelWriteHeader(c, file.c_str(), first ? "WRITE" : "APPEND"), 1);
+        first = false;
+        constexpr std::size_t kChunk = 65536;
+        for (std::size_t at = 0; at < s.values.size(); at += kChunk) {
+            const int32_t count = int32_t(std::min(kChunk, s.values.size() - at));
+            EXPECT_EQ(keloChannelSetDataDouble(c, count, s.values.data() + at), count);
+        }
+        keloObjectDelete(c);
+    }
+    return AddFile(file);
+}
+
+std::vector<KeloHandle> StackRun::AddFile(const std::string& file) {
+    KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+    lists_.push_back(list);
+    EXPECT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str()), 1);
+    EXPECT_EQ(keloObjectCallSub(list, "AddFile"), 1) << file;
+    int32_t count = 0;
+    EXPECT_EQ(keloObjectGetSize(list, "Channels", nullptr, -1, &count), 1);
+    std::vector<KeloHandle> channels;
+    for (int32_t i = 0; i < count; ++i) {
+        KeloHandle c = 0;
+        EXPECT_EQ(keloObjectGetObject(list, "Channels", nullptr, i, &c), 1);
+        channels.push_back(c);
+    }
+    return channels;
+}
+
+KeloHandle StackRun::NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
+                                 const std::string& output) {
+    KeloHandle a = keloObjectNew(root, type);
+    EXPECT_NE(a, 0u) << type;
+    analyses_.push_back(a);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(keloObjectSetObject(a, "Channels", nullptr, int32_t(i), inputs[i]), 1);
+    EXPECT_EQ(keloObjectSetCString(a, "Output", nullptr, -1, output.c_str()), 1);
+    return a;
+}
+
+std::string StackRun::Text(KeloHandle object, const char* key, int32_t index) {
+    char* text = nullptr;
+    EXPECT_EQ(keloObjectGetNewString(object, key, nullptr, index, &text), 1) << key;
+    if (text == nullptr)
+        return "";
+    std::string value(text);
+    keloObjectDeleteString(text);
+    return value;
+}
+
+bool StackRun::Has(KeloHandle object, const char* key) {
+    char* text = nullptr;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int found = keloObjectGetNewString(object, key, nullptr, -1, &text);
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    if (text != nullptr)
+        keloObjectDeleteString(text);
+    return found != 0;
+}
+
+int32_t StackRun::Long(KeloHandle object, const char* key, int32_t index) {
+    int32_t value = -12345;
+    EXPECT_EQ(keloObjectGetLong(object, key, nullptr, index, &value), 1) << key;
+    return value;
+}
+
+double StackRun::Double(KeloHandle object, const char* key, int32_t index) {
+    double value = -12345.0;
+    EXPECT_EQ(keloObjectGetDouble(object, key, nullptr, index, &value), 1) << key;
+    return value;
+}
+
+KeloHandle StackRun::Axis(KeloHandle channel, int32_t dimension) {
+    KeloHandle axis = 0;
+    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, dimension, &axis), 1);
+    return axis;
+}
+
+std::string StackRun::Keyword(KeloHandle channel, const char* key) {
+    KeloHandle keywords = 0;
+    EXPECT_EQ(keloObjectGetObject(channel, "AllChannelKeywords", nullptr, -1, &keywords), 1);
+    return Text(keywords, key);
+}
+
+bool StackRun::HasKeyword(KeloHandle channel, const char* key) {
+    KeloHandle keywords = 0;
+    EXPECT_EQ(keloObjectGetObject(channel, "AllChannelKeywords", nullptr, -1, &keywords), 1);
+    return Has(keywords, key);
+}
+
+std::vector<double> StackRun::RealValues(KeloHandle channel) {
+    const int32_t n = Long(channel, "NumPoints");
+    std::vector<double> values(std::size_t(std::max(n, 0)) + 1);
+    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
+    // One more than announced is asked for: the file must not hold more.
+    EXPECT_EQ(keloChannelGetDataDouble(channel, n + 1, values.data()), n);
+    values.resize(std::size_t(std::max(n, 0)));
+    return values;
+}
+
+std::vector<std::complex<double>> StackRun::ComplexValues(KeloHandle channel) {
+    const int32_t n = Long(channel, "NumPoints");
+    EXPECT_EQ(Long(channel, "NumDims"), 3);
+    std::vector<double> pairs(2 * std::size_t(std::max(n, 0)) + 2);
+    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
+    EXPECT_EQ(keloChannelGetDataDouble(channel, n + 1, pairs.data()), n);
+    std::vector<std::complex<double>> values(std::size_t(std::max(n, 0)));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = {pairs[2 * i], pairs[2 * i + 1]};
+    return values;
+}
+
+} // namespace morvath_test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new morvath_test::KernelEnvironment);
+    return RUN_ALL_TESTS();
+}

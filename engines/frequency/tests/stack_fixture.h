@@ -1,0 +1,65 @@
+// Runs of the Morvath exports as the main program makes them: input channels
+// written to a data file through keloapi and listed with AddFile, an analysis
+// object on the root, "keloObjectRunEngine", and the output file listed again.
+#pragma once
+
+#include <keloapi.h>
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace morvath_test {
+
+// The root object of the kernel started for the whole test program.
+KeloHandle Root();
+
+struct InputSignal {
+    std::string name;
+    double sampleRate;
+    std::vector<double> values;
+    std::string units = "V";
+};
+
+// Broadband noise plus two tones, rounded to float32: the signal generator of
+// reference/make_reference.py (the same integers).
+std::vector<double> EngineSignal(std::size_t n, uint32_t seed);
+
+class StackRun : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    // Writes the signals as TIMHIS channels of one file and lists them.
+    std::vector<KeloHandle> WriteInputs(const std::string& file,
+                                        const std::vector<InputSignal>& signals);
+    // The channels of a file as the program's channel list reads them (borrowed).
+    std::vector<KeloHandle> AddFile(const std::string& file);
+
+    // A new analysis object with its input channels and output file.
+    KeloHandle NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
+                           const std::string& output);
+    int Run(KeloHandle analysis) { return keloObjectCallSub(analysis, "keloObjectRunEngine"); }
+
+    static std::string Text(KeloHandle object, const char* key, int32_t index = -1);
+    static bool Has(KeloHandle object, const char* key);
+    static int32_t Long(KeloHandle object, const char* key, int32_t index = -1);
+    static double Double(KeloHandle object, const char* key, int32_t index = -1);
+    static KeloHandle Axis(KeloHandle channel, int32_t dimension);
+    static std::string Keyword(KeloHandle channel, const char* key);
+    static bool HasKeyword(KeloHandle channel, const char* key);
+    // All values of a real channel / of a complex channel.
+    static std::vector<double> RealValues(KeloHandle channel);
+    static std::vector<std::complex<double>> ComplexValues(KeloHandle channel);
+
+    std::filesystem::path folder_;
+    std::vector<KeloHandle> lists_;
+    std::vector<KeloHandle> analyses_;
+};
+
+} // namespace morvath_test

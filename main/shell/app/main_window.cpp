@@ -1,0 +1,130 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace shell::ui {
+
+MainWindow::MainWindow() {
+    setWindowTitle("Tazmero");
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mdi_ = new QMdiArea(centre);
+    strip_ = new StatusStrip(centre);
+    callbackBox_ = new QLineEdit("Text1", strip_);
+    callbackBox_->hide();
+    layout->addWidget(mdi_, 1);
+    layout->addWidget(strip_);
+    setCentralWidget(centre);
+    progressWindow_ = new ProgressWindow(this);
+
+    auto cancel = [this] {
+        if (session_)
+            session_->progress.RequestCancel();
+    };
+    connect(strip_->cancelButton(), &QPushButton::clicked, this, cancel);
+    connect(strip_->progressBox(), &ProgressBox::clicked, this, cancel);
+    connect(progressWindow_->cancelButton(), &QPushButton::clicked, this, cancel);
+}
+
+MainWindow::~MainWindow() {
+    if (callbackHandle_ != 0)
+        TzDestroyTextWindow(callbackHandle_);
+}
+
+void MainWindow::attach(Session* session) {
+    session_ = session;
+    if (callbackHandle_ == 0)
+        callbackHandle_ = TzCreateTextWindow(&MainWindow::onCallbackText, this);
+}
+
+int32_t MainWindow::onCallbackText(void* context, TzHwnd, const char* text) {
+    auto* self = static_cast<MainWindow*>(context);
+    std::string message = text ? text : "";
+    self->callbackBox_->setText(QString::fromStdString(message));
+    if (!self->session_)
+        return 1;
+    return self->session_->callbacks.OnCallbackText(message);
+}
+
+void MainWindow::OpenProgress() {
+    strip_->showProgressControls(true);
+    if (quiet())
+        progressWindow_->showCentred();
+}
+
+void MainWindow::ShowProgress(const std::string& task, int percent) {
+    strip_->showProgressControls(true);
+    if (quiet()) {
+        if (!progressWindow_->isVisible())
+            progressWindow_->showCentred();
+        progressWindow_->FloodUpdateText(percent, task);
+    } else {
+        progressWindow_->hide();
+        strip_->progressBox()->draw(percent, task);
+    }
+}
+
+void MainWindow::CloseProgress() {
+    strip_->showProgressControls(false);
+    progressWindow_->hide();
+    strip_->progressBox()->clearDrawing();
+    progressWindow_->progressBox()->clearDrawing();
+}
+
+void MainWindow::ShowStatusBox(const std::string& text) {
+    strip_->showStatus(text);
+}
+
+void MainWindow::HideProgressControls() {
+    strip_->showProgressControls(false);
+}
+
+void MainWindow::setWindowState(int state) {
+    QMainWindow::setWindowState(state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+}
+
+void MainWindow::setMainVisible(bool visible) {
+    setVisible(visible);
+}
+
+void MainWindow::setMainFrmState(bool enabled) {
+    if (session_)
+        session_->state.mainFrmEnabled = enabled;
+    menuBar()->setEnabled(enabled);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        bar->setEnabled(enabled);
+}
+
+void MainWindow::closeProgram() {
+    close();
+}
+
+bool MainWindow::runScript(const std::string& file) {
+    currentMacroFile_ = file;
+    if (!scriptRunner) {
+        session_->ui->MessageBox("Scripts cannot be run: this build has no script engine.",
+                                 Buttons::Ok, titleError);
+        return false;
+    }
+    return scriptRunner->RunFile(file);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!session_ || session_->state.opening) {
+        event->ignore();
+        return;
+    }
+    if (!session_->state.closing)
+        session_->SaveSession();
+    event->accept();
+    // Closing the main window ends the program, hidden (quiet) or not.
+    QCoreApplication::quit();
+}
+
+} // namespace shell::ui

@@ -1,0 +1,120 @@
+#include "program.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLockFile>
+
+#include <cstdio>
+#include <memory>
+
+#include "main_window.h"
+#include "objects/kelo_api.h"
+#include "objects/registration.h"
+#include "shell/data_folders.h"
+#include "splash.h"
+#include "widget_ui.h"
+
+namespace shell::ui {
+
+namespace {
+
+// Real dialogs while someone can answer them; answered at once and reported
+// on standard error in quiet runs and without a display.
+class ModeUi : public UiServices {
+  public:
+    Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override {
+        bool noUser = QGuiApplication::platformName() == "offscreen" ||
+                      QGuiApplication::platformName() == "minimal";
+        if (noUser || (quiet && *quiet))
+            return quietUi.MessageBox(text, buttons, title);
+        return widgetUi.MessageBox(text, buttons, title);
+    }
+    const bool* quiet = nullptr;
+    WidgetUi widgetUi;
+    QuietUi quietUi;
+};
+
+// One running copy per user: the lock is keyed by the user's documents folder.
+std::unique_ptr<QLockFile> lockInstance(const std::string& documents) {
+    QByteArray key =
+        QCryptographicHash::hash(QByteArray::fromStdString(documents), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + "/tazmero-" + key + ".lock");
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup) {
+    QApplication application(argc, argv);
+    std::string documents = GetDocumentsFolder();
+    auto lock = lockInstance(documents);
+    if (!lock)
+        return 0; // a second copy ends before it touches anything
+
+    std::vector<std::string> tokens(argv + 1, argv + argc);
+    ModeUi modeUi;
+    MainWindow window;
+    Session session(modeUi, window, window);
+    modeUi.quiet = &session.state.command.quietMode;
+    modeUi.widgetUi.parent = &window;
+    std::string installDir = QCoreApplication::applicationDirPath().toStdString();
+    std::string error;
+    if (!session.Start(tokens, installDir, documents, error)) {
+        std::fprintf(stderr, "tazmero: %s\n", error.c_str());
+        return 1;
+    }
+    ShellState& s = session.state;
+    objects::registerObjectClasses(automation::typeLibrary());
+    registerApplication(automation::typeLibrary());
+
+    window.attach(&session);
+    session.SetCallbackWindow(window.callbackBoxHandle());
+    window.resize(1024, 700);
+    window.hide();
+
+    std::string user = objects::modKELOapi::WindowsUserName();
+    if (!s.command.quietMode) {
+        std::unique_ptr<QSplashScreen> splash(makeSplash());
+        splash->show();
+        splash->repaint();
+        WaitWithEvents(3000);
+        splash->close();
+        window.showMaximized();
+    }
+    session.RestoreSession(user.empty() ? "user" : user);
+    session.OpenStartFile();
+
+    int exitCode = 0;
+    if (!s.command.startScript.empty()) {
+        bool ran = window.runScript(s.command.startScript);
+        if (s.command.exitAfterScript) {
+            session.SaveSession();
+            session.Shutdown();
+            return ran ? 0 : 1;
+        }
+        session.app->setTazmerovisible(true);
+    }
+    // The end of start-up closes the display that "Restoring previous
+    // session..." opened.
+    session.progress.EndProgress();
+    s.initialStartup = false;
+    s.activeMDIChildType = "ChanList 0";
+    s.opening = false;
+
+    if (afterStartup)
+        afterStartup(window);
+    if (window.isVisible() || !s.closing)
+        exitCode = application.exec();
+    if (!s.closing)
+        session.SaveSession();
+    session.Shutdown();
+    return exitCode;
+}
+
+} // namespace shell::ui

@@ -1,0 +1,69 @@
+#include "status_strip.h"
+
+#include <QPainter>
+
+#include "twips.h"
+
+namespace shell::ui {
+
+ProgressBox::ProgressBox(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    setPalette(p);
+}
+
+void ProgressBox::draw(int percent, const std::string& task) {
+    if (model_.draw(100, percent, task))
+        update();
+}
+
+void ProgressBox::clearDrawing() {
+    model_.clear();
+    update();
+}
+
+void ProgressBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    if (!model_.text.empty()) {
+        QRect text = rect().adjusted(width() * 2 / std::max(model_.maximum, 1), 0, 0, 0);
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                         "  " + QString::fromStdString(model_.text) + " ... ");
+    }
+    int filled = model_.maximum > 0 ? width() * model_.value / model_.maximum : 0;
+    if (filled > 0) {
+        // Inverting the covered part keeps the task text readable over the bar.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(QRect(0, 0, filled, height()), Qt::white);
+    }
+}
+
+StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(twips(this, 360));
+    status_ = new QLabel(this);
+    QFont font("Courier New", 9);
+    font.setBold(true);
+    status_->setFont(font);
+    status_->setIndent(twips(this, 200));
+    cancel_ = new QPushButton("Cancel", this);
+    progress_ = new ProgressBox(this);
+    showProgressControls(false);
+}
+
+void StatusStrip::resizeEvent(QResizeEvent*) {
+    status_->setGeometry(twipsRect(this, 0, 40, 6255, 300));
+    cancel_->setGeometry(twipsRect(this, 6600, 80, 855, 250));
+    progress_->setGeometry(twipsRect(this, 7560, 80, 5175, 250));
+}
+
+void StatusStrip::showStatus(const std::string& text) {
+    status_->setText(QString::fromStdString(text));
+}
+
+void StatusStrip::showProgressControls(bool visible) {
+    cancel_->setVisible(visible);
+    progress_->setVisible(visible);
+}
+
+} // namespace shell::ui

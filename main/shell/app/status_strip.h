@@ -1,0 +1,52 @@
+// The status strip at the bottom of the main window: the status box, the
+// Cancel button and the progress box; and the progress box widget that the
+// quiet-mode progress window uses too.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "shell/progress.h"
+
+namespace shell::ui {
+
+// Shows the task text with the done part of the bar drawn inverted over it.
+class ProgressBox : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ProgressBox(QWidget* parent = nullptr);
+    void draw(int percent, const std::string& task);
+    void clearDrawing();
+    const ProgressBarModel& model() const { return model_; }
+  signals:
+    void clicked();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override { emit clicked(); }
+
+  private:
+    ProgressBarModel model_;
+};
+
+class StatusStrip : public QWidget {
+    Q_OBJECT
+  public:
+    explicit StatusStrip(QWidget* parent = nullptr);
+    void showStatus(const std::string& text);
+    void showProgressControls(bool visible);
+    ProgressBox* progressBox() const { return progress_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* statusBox() const { return status_; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override;
+
+  private:
+    QLabel* status_;
+    QPushButton* cancel_;
+    ProgressBox* progress_;
+};
+
+} // namespace shell::ui

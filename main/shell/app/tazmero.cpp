@@ -1,0 +1,6 @@
+// The tazmero program.
+#include "program.h"
+
+int main(int argc, char** argv) {
+    return shell::ui::runProgram(argc, argv);
+}

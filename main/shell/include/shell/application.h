@@ -1,0 +1,85 @@
+// Application: the root of the automation model. One instance holds the
+// program's global collections and offers scripts the program's services.
+// Collections of subsystems that are not built yet (plots, live monitors,
+// post-run tasks, user forms, text windows, field-computer nodes) are added
+// by those subsystems.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "automation/type_library.h"
+#include "objects/channels_collection.h"
+#include "objects/kelo_object.h"
+#include "shell/progress.h"
+#include "shell/shell_state.h"
+
+namespace shell {
+
+// What Application asks of the main window and the script engine.
+class ApplicationHost {
+  public:
+    virtual ~ApplicationHost() = default;
+    virtual void setWindowState(int state) = 0; // 0 normal, 1 minimised
+    virtual void setMainVisible(bool visible) = 0;
+    virtual void setMainFrmState(bool enabled) = 0;
+    virtual int32_t mainWnd() = 0;
+    virtual int32_t callbackWnd() = 0;
+    virtual void showStatus(const std::string& text) = 0;
+    virtual void closeProgram() = 0; // the normal close and shutdown
+    virtual bool runScript(const std::string& file) = 0;
+    virtual std::string currentMacroFile() = 0;
+};
+
+class Application : public vb::Object {
+  public:
+    // Clears the cancel request and creates the collections; the root object
+    // must exist.
+    Application(ShellState& state, Progress& progress, ApplicationHost& host);
+    ~Application() override;
+    std::string className() const override { return "Application"; }
+
+    // Empties the collections and deletes the program's own Kelo lists; runs
+    // once, before the interpreter ends, even while scripts hold the object.
+    void Terminate();
+
+    void Sleep(int32_t milliseconds);
+    std::shared_ptr<objects::ChannelsCollection> SelectedChannelsCopy();
+    std::string NextAvailableOutputName(const std::string& name);
+    std::string NextAvailableOutputStem(const std::string& name);
+    void OpenProgress(const vb::Variant& suppress = vb::Variant::missing());
+    void CloseProgress();
+    bool ShowProgress(const std::string& task, double count, double total);
+    void ShowFeedback(const std::string& s);
+    int16_t WinState() const { return winState_; }
+    void setWinState(int16_t value);
+    bool MainFrmEnabled() const { return state_.mainFrmEnabled; }
+    void setMainFrmEnabled(bool value);
+    bool Tazmerovisible() const { return !state_.command.quietMode; }
+    void setTazmerovisible(bool value);
+    std::string keloTmpFile();
+    bool keloDeleteFile(const std::string& filename);
+    int16_t NumParams() const { return int16_t(state_.command.paramCount); }
+    std::string GetParam(int16_t index) const;
+    void ClearParams() { state_.command.paramCount = 0; }
+    void AddParam(const std::string& s);
+    bool OKtoWrite(const std::string& filename);
+
+    ShellState& state() { return state_; }
+    ApplicationHost& host() { return host_; }
+    std::shared_ptr<objects::keloObject> workspace; // given its object by the workspace load
+    std::shared_ptr<objects::ChannelsCollection> ChannelsList, OutputChannelsList, SelectedChannels,
+        PostRunChannels;
+
+  private:
+    ShellState& state_;
+    Progress& progress_;
+    ApplicationHost& host_;
+    int16_t winState_ = 0;
+    bool terminated_ = false;
+};
+
+// Registers Application (not creatable by scripts) in the type library.
+void registerApplication(automation::TypeLibrary& library);
+
+} // namespace shell

@@ -1,0 +1,44 @@
+// Callback messages: comma-separated key=value lines that the kernel (and
+// programs of the test-control drivers) write into the main window's hidden
+// callback box. Each is shown as its Type says and answered 1 (go on) or
+// 0 (cancel).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shell/progress.h"
+#include "shell/ui_services.h"
+
+namespace shell {
+
+// The value of `key` in a callback line: pairs are read in order and the
+// first pair named exactly `key` wins; its value ends at the next comma. A
+// "key=" inside another pair's value is not taken for the key.
+std::string GetMessageField(const std::string& text, const std::string& key);
+
+class CallbackHandler {
+  public:
+    // setCancelFlag sets the root's "WinCancelFlag" when a cancel answer
+    // cannot travel back as the reply.
+    CallbackHandler(DisplayFlags& flags, ProgressDisplay& display, UiServices& ui,
+                    std::function<void()> setCancelFlag)
+        : flags_(flags), display_(display), ui_(ui), setCancelFlag_(std::move(setCancelFlag)) {}
+
+    // true: the sender is to cancel.
+    bool HandleCallbackMessage(const std::string& text);
+    // The callback box: the reply for the writer, 1 go on, 0 cancel. An empty
+    // text is not a message and is answered 1 without being handled.
+    int32_t OnCallbackText(const std::string& text);
+    // The automation entry: "Cancel" or "".
+    std::string DispatchMessage(const std::string& msg);
+
+  private:
+    DisplayFlags& flags_;
+    ProgressDisplay& display_;
+    UiServices& ui_;
+    std::function<void()> setCancelFlag_;
+};
+
+} // namespace shell

@@ -1,0 +1,22 @@
+// The per-user data folder <Documents>/Kavro/Tazmero with Users,
+// OutputFiles, Examples, VBScripts and Tmp.
+#pragma once
+
+#include <string>
+
+#include "shell/shell_state.h"
+
+namespace shell {
+
+// The user's documents folder; "" when it cannot be found.
+std::string GetDocumentsFolder();
+// Creates one folder; false on any error, an existing folder included.
+bool MakeFolder(const std::string& path);
+
+// Sets the folder variables below `documents` and creates the folders that
+// are missing. On the user's first run (no data folder yet) the install
+// folder's Examples and VBScripts are copied in. Answers whether this was
+// the first run.
+bool LayOutDataFolders(ShellState& state, const std::string& documents);
+
+} // namespace shell

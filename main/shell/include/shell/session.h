@@ -1,0 +1,78 @@
+// One run of the program without its windows: the steps of start-up and
+// shutdown in their order, over the UI services, the progress display and
+// the main window that the caller supplies. The program calls them around
+// its window code; tests call them with scripted stand-ins.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/shell_services.h"
+#include "shell/application.h"
+#include "shell/callback_messages.h"
+#include "shell/progress.h"
+#include "shell/shell_state.h"
+#include "shell/ui_services.h"
+#include "shell/workspace.h"
+
+namespace shell {
+
+// Runs a Basic script file; supplied by the script engine.
+class ScriptRunner {
+  public:
+    virtual ~ScriptRunner() = default;
+    virtual bool RunFile(const std::string& path) = 0;
+};
+
+class Session : public objects::ShellServices {
+  public:
+    Session(UiServices& ui, ProgressDisplay& display, ApplicationHost& host);
+    ~Session() override;
+
+    // Command line, data folders, kernel and root object, progress object,
+    // Application. false with `error` when the kernel does not start.
+    bool Start(const std::vector<std::string>& tokens, const std::string& installDir,
+               const std::string& documents, std::string& error);
+    // Gives the kernel the callback window that takes its messages.
+    void SetCallbackWindow(int32_t window);
+    // Restores the user's workspace and reads the last-used folders.
+    void RestoreSession(const std::string& userName);
+    // Opens the start file into the channels list; false when there is none.
+    bool OpenStartFile();
+    // The close request's part: saves the workspace to the user's file.
+    bool SaveSession();
+    // Ends Application, the workspace, the progress and root objects and the
+    // kernel, in that order. Runs once.
+    void Shutdown();
+
+    ShellState state;
+    Progress progress;
+    CallbackHandler callbacks;
+    std::shared_ptr<Application> app;
+    std::unique_ptr<Workspace> workspace;
+    // Answers the UI services get: the program can swap in a quiet set.
+    UiServices* ui;
+
+    // objects::ShellServices
+    bool FileExists(const std::string& path) override;
+    void BeginProgress() override { progress.BeginProgress(); }
+    bool UpdateProgress(const std::string& text, double done, double total, bool noAsk,
+                        bool onMainWindow) override {
+        return progress.UpdateProgress(text, done, total, noAsk, onMainWindow);
+    }
+    void EndProgress() override { progress.EndProgress(); }
+    void UpdateChannelList(int tab) override;
+    void FocusChannelList() override {}
+    bool ShowHistogramCompression(objects::Channel&) override;
+    void MessageBox(const std::string& text) override;
+
+    // Called when a channel list changes (the channel-list window listens).
+    std::function<void(int)> onChannelListChanged;
+
+  private:
+    ApplicationHost& host_;
+    bool started_ = false;
+};
+
+} // namespace shell

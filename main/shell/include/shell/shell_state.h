@@ -1,0 +1,41 @@
+// The shell state: what start-up sets and the rest of the shell reads
+// (folders, start-up modes, the command line, the root and progress handles,
+// the display flags). Folders carry no trailing separator.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "keloapi.h"
+#include "objects/kelo_object.h"
+#include "shell/command_line.h"
+#include "shell/progress.h"
+#include "shell/utilities.h"
+
+namespace shell {
+
+struct ShellState {
+    std::string installDir;
+    std::string makerDir;   // <Documents>/Kavro
+    std::string appDataDir; // <Documents>/Kavro/Tazmero
+    std::string usersDir, outputFilesDir, examplesDir, vbScriptsDir, tmpDir;
+    // Last-used folders, read from the workspace and written back to it.
+    std::string inputChannelsDir, saveChannelsDir, xmlDir, scriptsDir, vbideDir;
+    bool replaceCurrent = false;
+
+    CommandLine command;
+    bool opening = false, initialStartup = false, closing = false;
+    std::string userName, workspaceFile;
+
+    KeloHandle rootHandle = 0;                          // owned
+    KeloHandle progressHandle = 0;                      // owned
+    std::shared_ptr<objects::keloObject> historyObject; // borrowed from the root
+
+    PendingCloses pendingCloses;
+    std::string activeMDIChildType;
+    bool viewerInterface = false;
+    bool mainFrmEnabled = true;
+    DisplayFlags flags;
+};
+
+} // namespace shell

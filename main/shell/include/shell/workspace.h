@@ -1,0 +1,42 @@
+// The workspace: one Kelo object per user ("KELO::User") holding options,
+// last-used folders, the two main channel lists and the test-control
+// settings. Loaded from Users/<user>.cfg at start-up, saved there at shutdown.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "objects/kelo_object.h"
+#include "shell/application.h"
+#include "shell/ui_services.h"
+
+namespace shell {
+
+class Workspace {
+  public:
+    Workspace(Application& app, UiServices& ui) : app_(app), ui_(ui) {}
+
+    // At start-up a missing or unreadable file gives a new workspace. Later,
+    // a file that cannot be restored changes nothing.
+    void LoadWorkspace(const std::string& file);
+    // Stores the shell's folders into the workspace and writes it safely
+    // (temporary file, then rename). With "SaveChannelsList" or
+    // "SaveOutputChannelsList" off the saved copy holds that list empty; the
+    // running lists are kept. false, with a message, when the file cannot be
+    // written.
+    bool SaveWorkspace(const std::string& file);
+    // Reads the last-used folders from the workspace; "NONE" takes a default.
+    void ReadFolders();
+    // Deletes the workspace object; the wrappers of objects inside it are dropped.
+    void Close();
+
+    std::shared_ptr<objects::keloObject> TestControlObject;
+
+  private:
+    bool wireTestControl(KeloHandle ws);
+    void wireChannelLists(KeloHandle ws);
+    Application& app_;
+    UiServices& ui_;
+};
+
+} // namespace shell

@@ -1,0 +1,148 @@
+#include "shell/application.h"
+
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "vbrt/error.h"
+
+namespace shell {
+
+using objects::ChannelsCollection;
+
+namespace {
+
+std::shared_ptr<ChannelsCollection> namedCollection(const std::string& name) {
+    auto c = std::make_shared<ChannelsCollection>();
+    c->setName(name);
+    return c;
+}
+
+// The program's own list under the root object (not the workspace's).
+std::shared_ptr<ChannelsCollection> ownListCollection(KeloHandle root, const std::string& name) {
+    auto c = std::make_shared<ChannelsCollection>();
+    c->setHandle(objects::modKELOapi::NewObject(root, "KELO::ChannelsList"));
+    c->setName(name);
+    return c;
+}
+
+} // namespace
+
+Application::Application(ShellState& state, Progress& progress, ApplicationHost& host)
+    : state_(state), progress_(progress), host_(host) {
+    state_.flags.cancelRequested = false;
+    workspace = std::make_shared<objects::keloObject>();
+    ChannelsList = namedCollection("ChannelsList");
+    OutputChannelsList = namedCollection("OutputChannelsList");
+    SelectedChannels = ownListCollection(state_.rootHandle, "SelectedChannels");
+    PostRunChannels = ownListCollection(state_.rootHandle, "PostRunChannels");
+}
+
+Application::~Application() {
+    Terminate();
+}
+
+void Application::Terminate() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    // The program made these two lists; the other two belong to the workspace.
+    for (auto* c : {&SelectedChannels, &PostRunChannels}) {
+        if (*c && (*c)->Handle() != 0)
+            (*c)->Delete();
+    }
+    for (auto* c : {&SelectedChannels, &ChannelsList, &OutputChannelsList, &PostRunChannels})
+        c->reset();
+}
+
+void Application::Sleep(int32_t milliseconds) {
+    WaitWithEvents(milliseconds);
+}
+
+std::shared_ptr<ChannelsCollection> Application::SelectedChannelsCopy() {
+    if (SelectedChannels->Count() == 0)
+        return nullptr;
+    auto copy = std::make_shared<ChannelsCollection>();
+    copy->Init();
+    copy->setXLower(SelectedChannels->XLower());
+    copy->setXUpper(SelectedChannels->XUpper());
+    int32_t i = 0;
+    for (auto& channel : SelectedChannels->members()) {
+        copy->Add(vb::Variant(vb::ObjectRef(channel)));
+        ++i;
+        auto member = copy->Item(vb::Variant(i));
+        member->setProperty("XUpper", SelectedChannels->XUpper());
+        member->setProperty("XLower", SelectedChannels->XLower());
+        member->CallSub("ZoomReset");
+    }
+    return copy;
+}
+
+std::string Application::NextAvailableOutputName(const std::string& name) {
+    return NextFreeOutputName(state_.outputFilesDir, name);
+}
+
+std::string Application::NextAvailableOutputStem(const std::string& name) {
+    return NextFreeOutputStem(state_.outputFilesDir, name);
+}
+
+void Application::OpenProgress(const vb::Variant& suppress) {
+    if (!suppress.isMissing() && suppress.type() == vb::VarType::Boolean)
+        state_.flags.ignoreCallbackProgress = suppress.get<bool>();
+    progress_.BeginProgress();
+}
+
+void Application::CloseProgress() {
+    state_.flags.ignoreCallbackProgress = false;
+    progress_.EndProgress();
+}
+
+bool Application::ShowProgress(const std::string& task, double count, double total) {
+    return progress_.UpdateProgress(task, count, total, false, true);
+}
+
+void Application::ShowFeedback(const std::string& s) {
+    if (state_.flags.debugMessages)
+        host_.showStatus(s);
+}
+
+void Application::setWinState(int16_t value) {
+    if (value != 0 && value != 1)
+        return;
+    winState_ = value;
+    host_.setWindowState(value);
+}
+
+void Application::setMainFrmEnabled(bool value) {
+    state_.mainFrmEnabled = value;
+    host_.setMainFrmState(value);
+}
+
+void Application::setTazmerovisible(bool value) {
+    state_.command.quietMode = !value;
+    host_.setMainVisible(value);
+}
+
+std::string Application::keloTmpFile() {
+    return objects::modKELOapi::NewTmpFileName();
+}
+
+bool Application::keloDeleteFile(const std::string& filename) {
+    return keloObjectDeleteFile(state_.rootHandle, filename.c_str()) > 0;
+}
+
+std::string Application::GetParam(int16_t index) const {
+    if (index < 0 || index > maxParams)
+        vb::raise(vb::errSubscriptOutOfRange);
+    return state_.command.params[std::size_t(index)];
+}
+
+void Application::AddParam(const std::string& s) {
+    if (state_.command.paramCount >= maxParams)
+        vb::raise(vb::errSubscriptOutOfRange);
+    state_.command.params[std::size_t(++state_.command.paramCount)] = s;
+}
+
+bool Application::OKtoWrite(const std::string& filename) {
+    return CheckFileWritable(filename).empty();
+}
+
+} // namespace shell

@@ -1,0 +1,143 @@
+#include <cstdlib>
+
+#include "automation/class_builder.h"
+#include "objects/sample_filters.h"
+#include "shell/application.h"
+
+namespace shell {
+
+using automation::Arguments;
+using automation::ClassBuilder;
+using vb::Variant;
+using vb::VarType;
+
+namespace {
+
+const Variant none;
+
+Variant object(std::shared_ptr<objects::ChannelsCollection> c) {
+    return c ? Variant(vb::ObjectRef(std::move(c))) : Variant(vb::ObjectRef());
+}
+
+template <class F> auto text(F f) {
+    return [f](Application& app, Arguments&) { return Variant(f(app)); };
+}
+
+} // namespace
+
+void registerApplication(automation::TypeLibrary& library) {
+    using T = Application;
+    using P = automation::Parameter;
+    ClassBuilder<T> b("Application", "The Tazmero program.");
+    b.method("Sleep", {{"milliseconds", VarType::Long}},
+             [](T& o, Arguments& a) {
+                 o.Sleep(a.asLong(0));
+                 return none;
+             })
+        .method(
+            "GetParameter", {{"inputstring", VarType::String}, {"Keyword", VarType::String}},
+            [](T&, Arguments& a) { return Variant(ParseKeyValue(a.asString(0), a.asString(1))); })
+        .method("SelectedChannelsCopy", {},
+                [](T& o, Arguments&) { return object(o.SelectedChannelsCopy()); })
+        .method(
+            "NextAvailableOutputName", {{"name", VarType::String}},
+            [](T& o, Arguments& a) { return Variant(o.NextAvailableOutputName(a.asString(0))); })
+        .method(
+            "NextAvailableOutputStem", {{"name", VarType::String}},
+            [](T& o, Arguments& a) { return Variant(o.NextAvailableOutputStem(a.asString(0))); })
+        .method("OpenProgress", {P{"suppress", VarType::Variant, true}},
+                [](T& o, Arguments& a) {
+                    o.OpenProgress(a.has(0) ? a[0] : Variant::missing());
+                    return none;
+                })
+        .method("CloseProgress", {},
+                [](T& o, Arguments&) {
+                    o.CloseProgress();
+                    return none;
+                })
+        .method("ShowProgress",
+                {{"task", VarType::String}, {"Count", VarType::Double}, {"total", VarType::Double}},
+                [](T& o, Arguments& a) {
+                    return Variant(o.ShowProgress(a.asString(0), a.asDouble(1), a.asDouble(2)));
+                })
+        .method("ShowFeedback", {{"s", VarType::String}},
+                [](T& o, Arguments& a) {
+                    o.ShowFeedback(a.asString(0));
+                    return none;
+                })
+        .property(
+            "WinState", {}, [](T& o, Arguments&) { return Variant(o.WinState()); },
+            [](T& o, Arguments& a) {
+                o.setWinState(vb::CInt(a.assigned()));
+                return none;
+            })
+        .property(
+            "MainFrmEnabled", {}, [](T& o, Arguments&) { return Variant(o.MainFrmEnabled()); },
+            [](T& o, Arguments& a) {
+                o.setMainFrmEnabled(vb::CBool(a.assigned()));
+                return none;
+            })
+        .property(
+            "Tazmerovisible", {}, [](T& o, Arguments&) { return Variant(o.Tazmerovisible()); },
+            [](T& o, Arguments& a) {
+                o.setTazmerovisible(vb::CBool(a.assigned()));
+                return none;
+            })
+        .property("ChannelsList", {}, [](T& o, Arguments&) { return object(o.ChannelsList); })
+        .property("OutputChannelsList", {},
+                  [](T& o, Arguments&) { return object(o.OutputChannelsList); })
+        .property("SelectedChannels", {},
+                  [](T& o, Arguments&) { return object(o.SelectedChannels); })
+        .property("PostRunChannels", {}, [](T& o, Arguments&) { return object(o.PostRunChannels); })
+        .property("CurrentMacroFile", {}, text([](T& o) { return o.host().currentMacroFile(); }))
+        .property("InstallDir", {}, text([](T& o) { return o.state().installDir; }))
+        .property("ConfigDir", {}, text([](T& o) { return o.state().usersDir; }))
+        .property("VBScriptDir", {}, text([](T& o) { return o.state().vbScriptsDir; }))
+        .property("OutputFilesDir", {}, text([](T& o) { return o.state().outputFilesDir; }))
+        .method("FileExists", {{"filename", VarType::String}},
+                [](T&, Arguments& a) { return Variant(FileExists(a.asString(0))); })
+        .method("DirExists", {{"dirname", VarType::String}},
+                [](T&, Arguments& a) { return Variant(DirExists(a.asString(0))); })
+        .method("keloTmpFile", {}, text([](T& o) { return o.keloTmpFile(); }))
+        .method("keloDeleteFile", {{"filename", VarType::String}},
+                [](T& o, Arguments& a) { return Variant(o.keloDeleteFile(a.asString(0))); })
+        .method("CallbackWnd", {}, [](T& o, Arguments&) { return Variant(o.host().callbackWnd()); })
+        .method("MainWnd", {}, [](T& o, Arguments&) { return Variant(o.host().mainWnd()); })
+        .property("NumParams", {}, [](T& o, Arguments&) { return Variant(o.NumParams()); })
+        .property("GetParam", {{"Index", VarType::Integer}},
+                  [](T& o, Arguments& a) { return Variant(o.GetParam(a.asInteger(0))); })
+        .method("ClearParams", {},
+                [](T& o, Arguments&) {
+                    o.ClearParams();
+                    return none;
+                })
+        .method("AddParam", {{"s", VarType::String}},
+                [](T& o, Arguments& a) {
+                    o.AddParam(a.asString(0));
+                    return none;
+                })
+        .method("CrashMe", {},
+                [](T&, Arguments&) -> Variant {
+                    // No close request, no workspace save, no shutdown.
+                    std::_Exit(1);
+                })
+        .method("CloseTazmero", {},
+                [](T& o, Arguments&) {
+                    o.state().command.exitAfterScript = true;
+                    o.host().closeProgram();
+                    return none;
+                })
+        .method("RunScript", {{"scriptfile", VarType::String}},
+                [](T& o, Arguments& a) { return Variant(o.host().runScript(a.asString(0))); })
+        .method("OKtoWrite", {{"sfilename", VarType::String}},
+                [](T& o, Arguments& a) { return Variant(o.OKtoWrite(a.asString(0))); });
+    // The builder only registers whole classes; the filters add their members
+    // to the finished description.
+    automation::TypeLibrary scratch;
+    b.registerIn(scratch);
+    automation::ClassInfo info = *scratch.findClass("Application");
+    objects::filters::addSampleFilterMembers(info);
+    library.add(std::move(info));
+}
+
+} // namespace shell

@@ -1,0 +1,79 @@
+#include "shell/callback_messages.h"
+
+#include "vbrt/conversions.h"
+
+namespace shell {
+
+std::string GetMessageField(const std::string& text, const std::string& key) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        std::string pair =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::size_t eq = pair.find('=');
+        if (eq != std::string::npos && pair.compare(0, eq, key) == 0 && eq == key.size())
+            return pair.substr(eq + 1);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return "";
+}
+
+bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
+    std::string text = received + ",";
+    std::string callback = GetMessageField(text, "Callback");
+    std::string type = GetMessageField(text, "Type");
+    std::string message = GetMessageField(text, "Message");
+    std::string percentText = GetMessageField(text, "Percent");
+
+    if (callback != "MESSAGE")
+        ui_.MessageBox(text, Buttons::Ok, titleDefault);
+    if (flags_.captureMessages && (type == "ERROR" || type == "INFO" || type == "WARN")) {
+        flags_.capturedMessages += message + "\r\n";
+        return false;
+    }
+    if (type == "STATUS") {
+        display_.ShowStatusBox(message);
+    } else if (type == "ERROR") {
+        ui_.MessageBox(message, Buttons::Ok, titleError);
+        display_.HideProgressControls();
+    } else if (type == "INFO" || type == "WARN") {
+        if (flags_.debugMessages)
+            ui_.MessageBox(message, Buttons::Ok, type == "INFO" ? titleInfo : titleWarning);
+        display_.HideProgressControls();
+    } else if (type == "PROGRESS") {
+        if (flags_.ignoreCallbackProgress)
+            return false;
+        if (message.empty()) {
+            display_.CloseProgress();
+        } else {
+            int percent = int(vb::roundHalfEven(vb::Val(percentText)));
+            display_.ShowProgress(message, percent);
+        }
+    }
+    return flags_.cancelRequested;
+}
+
+int32_t CallbackHandler::OnCallbackText(const std::string& text) {
+    if (text.empty())
+        return 1;
+    if (!HandleCallbackMessage(text))
+        return 1;
+    // The writer runs on this thread and gets the reply straight back, so the
+    // cancel travels as the reply; "WinCancelFlag" is for senders that cannot
+    // receive one (the automation path).
+    flags_.cancelRequested = false;
+    return 0;
+}
+
+std::string CallbackHandler::DispatchMessage(const std::string& msg) {
+    if (!HandleCallbackMessage(msg))
+        return "";
+    if (setCancelFlag_)
+        setCancelFlag_();
+    flags_.cancelRequested = false;
+    return "Cancel";
+}
+
+} // namespace shell

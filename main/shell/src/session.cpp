@@ -1,0 +1,112 @@
+#include "shell/session.h"
+
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "shell/data_folders.h"
+#include "shell/kernel_session.h"
+
+namespace shell {
+
+Session::Session(UiServices& uiServices, ProgressDisplay& display, ApplicationHost& host)
+    : progress(state.flags, display, uiServices, 0),
+      callbacks(state.flags, display, uiServices,
+                [this] {
+                    objects::modKELOapi::SetPropLong(state.rootHandle, "WinCancelFlag", "", -1,
+                                                     vb::Variant(int32_t(1)));
+                }),
+      ui(&uiServices), host_(host) {}
+
+Session::~Session() {
+    Shutdown();
+}
+
+bool Session::Start(const std::vector<std::string>& tokens, const std::string& installDir,
+                    const std::string& documents, std::string& error) {
+    state.opening = true;
+    state.closing = false;
+    state.viewerInterface = false;
+    state.mainFrmEnabled = true;
+    state.flags = DisplayFlags{};
+    ParseCommandLine(tokens, state.command,
+                     [](const std::string& p) { return shell::FileExists(p); });
+    if (!state.command.error.empty())
+        ui->MessageBox(state.command.error, Buttons::Ok, titleError);
+    state.initialStartup = true;
+    state.installDir = installDir;
+    LayOutDataFolders(state, documents);
+
+    objects::context().shell = this;
+    if (!StartKernel(state, error)) {
+        objects::context().shell = nullptr;
+        return false;
+    }
+    started_ = true;
+    progress.setProgressHandle(state.progressHandle);
+    app = std::make_shared<Application>(state, progress, host_);
+    workspace = std::make_unique<Workspace>(*app, *ui);
+    return true;
+}
+
+void Session::SetCallbackWindow(int32_t window) {
+    objects::modKELOapi::SetPropLong(state.rootHandle, "WinCallbackHandle", "", -1,
+                                     vb::Variant(window));
+}
+
+void Session::RestoreSession(const std::string& userName) {
+    state.userName = userName;
+    state.pendingCloses.clear();
+    progress.BeginProgress();
+    progress.UpdateProgress("Restoring previous session...", 100, 100, false, true);
+    state.workspaceFile = state.usersDir + "/" + state.userName + ".cfg";
+    workspace->LoadWorkspace(state.workspaceFile);
+    workspace->ReadFolders();
+}
+
+bool Session::OpenStartFile() {
+    if (state.command.startFile.empty())
+        return false;
+    app->ChannelsList->Clear();
+    app->ChannelsList->AddFile(state.command.startFile);
+    UpdateChannelList(0);
+    return true;
+}
+
+bool Session::SaveSession() {
+    state.closing = true;
+    return workspace->SaveWorkspace(state.workspaceFile);
+}
+
+void Session::Shutdown() {
+    if (!started_)
+        return;
+    started_ = false;
+    if (app)
+        app->Terminate();
+    if (workspace)
+        workspace->Close();
+    state.historyObject.reset();
+    StopKernel(state);
+    objects::context().shell = nullptr;
+    objects::context().currentChannel.reset();
+}
+
+bool Session::FileExists(const std::string& path) {
+    return shell::FileExists(path);
+}
+
+void Session::UpdateChannelList(int tab) {
+    if (onChannelListChanged)
+        onChannelListChanged(tab);
+}
+
+bool Session::ShowHistogramCompression(objects::Channel&) {
+    // The histogram compression dialog belongs to the channel-list windows,
+    // which are not built yet; answering Cancel leaves the histogram as it is.
+    return false;
+}
+
+void Session::MessageBox(const std::string& text) {
+    ui->MessageBox(text, Buttons::Ok, titleDefault);
+}
+
+} // namespace shell

@@ -1,0 +1,206 @@
+#include "shell/utilities.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "vbrt/conversions.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasWildcard(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
+
+// A listing of the path's folder for the name pattern: the wildcard search
+// the probes are defined by.
+bool listingFinds(const std::string& path, bool folders) {
+    if (path.empty())
+        return false;
+    QFileInfo info(QString::fromStdString(path));
+    QString name = info.fileName();
+    if (name.isEmpty() || name.startsWith('.'))
+        return false;
+    if (!hasWildcard(path)) {
+        if (!info.exists())
+            return false;
+        return info.isFile() || (folders && info.isDir());
+    }
+    QDir dir = info.absoluteDir();
+    QDir::Filters filters = QDir::Files;
+    if (folders)
+        filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+    return !dir.entryList({name}, filters).isEmpty();
+}
+
+} // namespace
+
+bool FileExists(const std::string& path) {
+    return listingFinds(path, false);
+}
+
+bool DirExists(const std::string& path) {
+    return listingFinds(path, true);
+}
+
+std::string CheckFileWritable(const std::string& path) {
+    if (FileExists(path))
+        return "File Exists";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return std::strerror(errno);
+    std::fclose(f);
+    std::error_code ec;
+    fs::remove(path, ec);
+    return ec ? ec.message() : "";
+}
+
+std::string FormatCounter5(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%05d", n);
+    return text;
+}
+
+std::string NextFreeOutputName(const std::string& outputFilesDir, const std::string& stem) {
+    for (int n = 0; n <= 32767; ++n) {
+        std::string name = outputFilesDir + "/" + stem + "_" + FormatCounter5(n) + ".quf";
+        if (!FileExists(name))
+            return name;
+    }
+    return "";
+}
+
+std::string NextFreeOutputStem(const std::string& outputFilesDir, const std::string& stem) {
+    for (int n = 0; n <= 32767; ++n) {
+        std::string name = outputFilesDir + "/" + stem + "_" + FormatCounter5(n);
+        if (!FileExists(name + "*.*"))
+            return name;
+    }
+    return "";
+}
+
+std::string ParseKeyValue(const std::string& text, const std::string& key) {
+    QString haystack = QString::fromStdString(text);
+    qsizetype at = haystack.indexOf(QString::fromStdString(key + "="), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return "";
+    std::string rest = haystack.mid(at + qsizetype(key.size()) + 1).toStdString();
+    std::size_t comma = rest.find(','), crlf = rest.find("\r\n");
+    std::size_t cut = std::string::npos;
+    if (comma != std::string::npos && crlf == std::string::npos)
+        cut = comma;
+    else if (crlf != std::string::npos && comma == std::string::npos)
+        cut = crlf;
+    else if (comma == std::string::npos && crlf == std::string::npos)
+        cut = rest.find('\n') != std::string::npos ? rest.find('\n') : rest.find('\r');
+    if (cut != std::string::npos)
+        rest.resize(cut);
+    while (!rest.empty() && rest.back() == ' ')
+        rest.pop_back();
+    return rest;
+}
+
+std::vector<std::string> SplitFields(std::string text, char separator) {
+    if (std::size_t cr = text.find('\r'); cr != std::string::npos)
+        text.resize(cr);
+    text += separator;
+    std::vector<std::string> fields;
+    while (text.size() > 1 && fields.size() < 1000) {
+        std::size_t at = text.find(separator);
+        fields.push_back(text.substr(0, at));
+        text.erase(0, at + 1);
+    }
+    return fields;
+}
+
+int FilterNumericKey(int keyAscii, const std::string& text) {
+    if (keyAscii == 8 || keyAscii == 9 || (keyAscii >= '0' && keyAscii <= '9'))
+        return keyAscii;
+    if (keyAscii == '.')
+        return text.find('.') == std::string::npos ? keyAscii : 0;
+    return 0;
+}
+
+namespace {
+
+bool fieldBool(const std::string& field) {
+    QString f = QString::fromStdString(field).trimmed();
+    if (f.compare("True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (f.compare("False", Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    double v = f.toDouble(&ok);
+    return ok && v != 0;
+}
+
+int32_t fieldLong(const std::vector<std::string>& fields, std::size_t i) {
+    if (i >= fields.size())
+        return 0;
+    try {
+        return vb::CLng(vb::Variant(fields[i]));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+FontSpec ParseFontSpec(const std::string& text) {
+    std::vector<std::string> f =
+        SplitFields(text.empty() ? "Courier New|10|False|False|False|False|0" : text, '|');
+    auto at = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
+    FontSpec spec;
+    spec.Name = at(0);
+    spec.Size = fieldLong(f, 1);
+    spec.Bold = fieldBool(at(2));
+    spec.Italic = fieldBool(at(3));
+    spec.Underline = fieldBool(at(4));
+    spec.Strikethru = fieldBool(at(5));
+    spec.Color = fieldLong(f, 6);
+    return spec;
+}
+
+std::string FormatFontSpec(const FontSpec& spec) {
+    auto b = [](bool v) { return v ? "True" : "False"; };
+    return spec.Name + "|" + std::to_string(spec.Size) + "|" + b(spec.Bold) + "|" + b(spec.Italic) +
+           "|" + b(spec.Underline) + "|" + b(spec.Strikethru) + "|" + std::to_string(spec.Color);
+}
+
+void WaitWithEvents(int32_t milliseconds) {
+    if (milliseconds <= 0)
+        return;
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+int PendingCloses::QueueWindowClose(const std::string& key, int unloadMode) {
+    if (unloadMode != 0)
+        return 0;
+    keys_.push_back(key);
+    return 1;
+}
+
+std::string PendingCloses::take() {
+    if (keys_.empty())
+        return "";
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+} // namespace shell

@@ -1,0 +1,164 @@
+#include "shell/workspace.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+using namespace objects::modKELOapi;
+
+namespace {
+
+// Gives a collection the workspace's list `prop`, creating the list when
+// the workspace has none; the collection borrows it from the workspace.
+void wireList(objects::ChannelsCollection& collection, KeloHandle ws, const std::string& prop,
+              KeloHandle root) {
+    KeloHandle h = GetPropObject(ws, prop, "", -1, 0);
+    if (h == 0) {
+        KeloHandle own = NewObject(root, "KELO::ChannelsList");
+        keloObjectSetObject(ws, prop.c_str(), nullptr, -1, own);
+        DeleteObject(own);
+        h = GetPropObject(ws, prop, "", -1, 0);
+    }
+    collection.Clear();
+    if (h != 0)
+        collection.Init(vb::Variant(int32_t(h)));
+}
+
+bool flag(KeloHandle ws, const std::string& prop) {
+    vb::Variant v = GetPropBool(ws, prop, "", -1, false);
+    return v.type() == vb::VarType::Boolean && v.get<bool>();
+}
+
+} // namespace
+
+void Workspace::wireChannelLists(KeloHandle ws) {
+    wireList(*app_.ChannelsList, ws, "ChannelsList", app_.state().rootHandle);
+    wireList(*app_.OutputChannelsList, ws, "OutputChannelsList", app_.state().rootHandle);
+}
+
+bool Workspace::wireTestControl(KeloHandle ws) {
+    KeloHandle h = GetPropObject(ws, "TestControl", "", -1, 0);
+    if (!TestControlObject)
+        TestControlObject = std::make_shared<objects::keloObject>();
+    if (h == 0) {
+        KeloHandle own = NewObject(app_.state().rootHandle, "KELO::TestControl");
+        if (own == 0) {
+            ui_.MessageBox("Cannot create TestControl object", Buttons::Ok, titleDefault);
+            return false;
+        }
+        keloObjectSetObject(ws, "TestControl", nullptr, -1, own);
+        DeleteObject(own);
+        h = GetPropObject(ws, "TestControl", "", -1, 0);
+    }
+    TestControlObject->setHandle(h);
+    return true;
+}
+
+void Workspace::LoadWorkspace(const std::string& file) {
+    ShellState& state = app_.state();
+    auto& ws = *app_.workspace;
+    if (state.initialStartup) {
+        if (!ws.Load(file))
+            ws.Create("User");
+        objects::context().workspace = ws.Handle();
+        wireChannelLists(ws.Handle());
+        wireTestControl(ws.Handle());
+        return;
+    }
+    // A later load: restore first, so a file that cannot be read changes nothing.
+    KeloHandle restored = RestoreObject(state.rootHandle, file);
+    if (restored == 0)
+        return;
+    app_.ChannelsList->Clear();
+    app_.OutputChannelsList->Clear();
+    KeloHandle old = ws.Handle();
+    bool ownedOld = ws.owned();
+    ws.adoptOwned(restored);
+    if (ownedOld && old != 0)
+        DeleteObject(old);
+    objects::context().workspace = restored;
+    if (!wireTestControl(restored))
+        return;
+    wireChannelLists(restored);
+    SetPropBool(restored, "SaveDialogs", "", -1, vb::Variant(true));
+}
+
+void Workspace::ReadFolders() {
+    ShellState& s = app_.state();
+    KeloHandle ws = app_.workspace->Handle();
+    auto folder = [&](const char* prop, const std::string& fallback) {
+        std::string v = GetPropString(ws, prop, "", -1, "NONE");
+        return v == "NONE" ? fallback : v;
+    };
+    s.inputChannelsDir = folder("InputChannelsDir", s.examplesDir);
+    s.saveChannelsDir = folder("SaveChannelsDir", s.outputFilesDir);
+    s.xmlDir = folder("XMLDir", s.installDir);
+    s.scriptsDir = folder("ScriptsDir", s.vbScriptsDir);
+    s.vbideDir = folder("VBIDEDir", s.vbScriptsDir);
+    s.replaceCurrent = flag(ws, "ReplaceCurrent");
+}
+
+bool Workspace::SaveWorkspace(const std::string& file) {
+    ShellState& s = app_.state();
+    KeloHandle ws = app_.workspace->Handle();
+    if (ws == 0)
+        return false;
+    SetPropString(ws, "InputChannelsDir", "", -1, s.inputChannelsDir);
+    SetPropString(ws, "SaveChannelsDir", "", -1, s.saveChannelsDir);
+    SetPropBool(ws, "ReplaceCurrent", "", -1, vb::Variant(s.replaceCurrent));
+    SetPropString(ws, "XMLDir", "", -1, s.xmlDir);
+    SetPropString(ws, "ScriptsDir", "", -1, s.scriptsDir);
+    SetPropString(ws, "VBIDEDir", "", -1, s.vbideDir);
+
+    // A list the user chose not to keep is saved empty; the running list is
+    // not touched, so the save is a clone with the list emptied.
+    KeloHandle toSave = ws, copy = 0;
+    bool keepMain = flag(ws, "SaveChannelsList");
+    bool keepOutput = flag(ws, "SaveOutputChannelsList");
+    if (!keepMain || !keepOutput) {
+        copy = keloObjectClone(s.rootHandle, ws);
+        if (copy == 0) {
+            ui_.MessageBox("The workspace could not be saved to " + file + ".", Buttons::Ok,
+                           titleError);
+            return false;
+        }
+        for (auto [keep, prop] :
+             {std::pair{keepMain, "ChannelsList"}, std::pair{keepOutput, "OutputChannelsList"}}) {
+            KeloHandle list = keep ? 0 : GetPropObject(copy, prop, "", -1, 0);
+            if (list != 0)
+                keloObjectClear(list, "Channels", nullptr, -1);
+        }
+        toSave = copy;
+    }
+    std::string temporary = file + ".tmp" + std::to_string(::getpid());
+    bool saved = keloObjectSave(toSave, temporary.c_str()) == 1;
+    if (copy != 0)
+        DeleteObject(copy);
+    std::error_code ec;
+    if (saved)
+        fs::rename(temporary, file, ec);
+    if (!saved || ec) {
+        fs::remove(temporary, ec);
+        ui_.MessageBox("The workspace could not be saved to " + file + ".", Buttons::Ok,
+                       titleError);
+        return false;
+    }
+    return true;
+}
+
+void Workspace::Close() {
+    if (TestControlObject)
+        TestControlObject->setHandle(0);
+    TestControlObject.reset();
+    if (app_.workspace && app_.workspace->Handle() != 0 && app_.workspace->owned())
+        app_.workspace->Delete();
+    objects::context().workspace = 0;
+}
+
+} // namespace shell

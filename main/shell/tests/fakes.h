@@ -1,0 +1,67 @@
+// Stand-ins for the windows: a progress display and a main window that
+// record what they were asked to do, and a session fixture over a temporary
+// HOME with the staged install folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/session.h"
+
+namespace shell_test {
+
+struct RecordingDisplay : shell::ProgressDisplay {
+    void OpenProgress() override { calls.push_back("open"), visible = true; }
+    void ShowProgress(const std::string& task, int percent) override {
+        calls.push_back("show " + task + " " + std::to_string(percent));
+        visible = true;
+        bar.draw(100, percent, task);
+    }
+    void CloseProgress() override { calls.push_back("close"), visible = false, bar.clear(); }
+    void ShowStatusBox(const std::string& text) override { calls.push_back("status " + text); }
+    void HideProgressControls() override { calls.push_back("hide"), visible = false; }
+    std::vector<std::string> calls;
+    bool visible = false;
+    shell::ProgressBarModel bar;
+};
+
+struct RecordingHost : shell::ApplicationHost {
+    void setWindowState(int s) override { windowState = s; }
+    void setMainVisible(bool v) override { visible = v; }
+    void setMainFrmState(bool e) override { enabled = e; }
+    int32_t mainWnd() override { return 7; }
+    int32_t callbackWnd() override { return 8; }
+    void showStatus(const std::string& text) override { status.push_back(text); }
+    void closeProgram() override { ++closeRequests; }
+    bool runScript(const std::string& file) override { return false; }
+    std::string currentMacroFile() override { return ""; }
+    int windowState = -1, closeRequests = 0;
+    bool visible = false, enabled = true;
+    std::vector<std::string> status;
+};
+
+// A per-test HOME; Documents below it is what the program finds.
+std::filesystem::path freshHome(const std::string& name);
+std::string stageDir();
+// The staged example recording.
+std::string exampleFile();
+
+class SessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = freshHome(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    // Starts a session with these command-line tokens; fails the test when
+    // the kernel does not start.
+    void start(const std::vector<std::string>& tokens = {});
+    std::filesystem::path home;
+    shell::ScriptedUi ui;
+    RecordingDisplay display;
+    RecordingHost host;
+    std::unique_ptr<shell::Session> session;
+};
+
+} // namespace shell_test

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fakes.h"
+#include "objects/kelo_api.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace objects::modKELOapi;
+
+class Session : public shell_test::SessionTest {
+  protected:
+    fs::path data() const { return home / "Documents" / "Kavro" / "Tazmero"; }
+    int32_t savedChannels(const std::string& file, const char* list) {
+        KeloHandle ws = keloObjectRestore(session->state.rootHandle, file.c_str());
+        EXPECT_NE(ws, 0u);
+        int32_t n = GetPropSize(GetPropObject(ws, list, "", -1, 0), "Channels", "", -1);
+        keloObjectDelete(ws);
+        return n;
+    }
+};
+
+TEST_F(Session, FirstStartLaysOutFoldersAndTheNextStartRestoresTheLists) {
+    ASSERT_TRUE(fs::exists(shell_test::exampleFile())) << "examples are not staged";
+    start({shell_test::exampleFile()});
+    auto& s = session->state;
+    for (const char* sub : {"Users", "OutputFiles", "Examples", "VBScripts", "Tmp"})
+        EXPECT_TRUE(fs::is_directory(data() / sub)) << sub;
+    EXPECT_TRUE(fs::exists(data() / "Examples" / "StrainGaugeRecording.quf"));
+    EXPECT_EQ(GetPropString(s.rootHandle, "KELOTmpDir", "", -1, ""), (data() / "Tmp").string());
+    EXPECT_EQ(GetPropString(s.rootHandle, "AppDataDir", "", -1, ""), data().string());
+    EXPECT_EQ(s.command.startFile, shell_test::exampleFile());
+
+    session->RestoreSession("tester");
+    EXPECT_EQ(s.inputChannelsDir, s.examplesDir); // "NONE" takes its default
+    EXPECT_EQ(s.vbideDir, s.vbScriptsDir);
+    ASSERT_TRUE(session->OpenStartFile());
+    int32_t channels = session->app->ChannelsList->Count();
+    EXPECT_GT(channels, 0);
+    s.scriptsDir = "/somewhere/scripts";
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+    EXPECT_TRUE(fs::exists(data() / "Users" / "tester.cfg"));
+
+    // A later run copies nothing, even into an emptied Examples folder.
+    fs::remove_all(data() / "Examples");
+    start();
+    EXPECT_TRUE(fs::is_directory(data() / "Examples"));
+    EXPECT_FALSE(fs::exists(data() / "Examples" / "StrainGaugeRecording.quf"));
+    session->RestoreSession("tester");
+    EXPECT_EQ(session->app->ChannelsList->Count(), channels);
+    EXPECT_EQ(session->state.scriptsDir, "/somewhere/scripts");
+    EXPECT_NE(session->workspace->TestControlObject->Handle(), 0u);
+    session->Shutdown();
+}
+
+TEST_F(Session, AListNotKeptIsSavedEmptyWhileTheRunningListStays) {
+    start({shell_test::exampleFile()});
+    session->RestoreSession("tester");
+    session->OpenStartFile();
+    int32_t channels = session->app->ChannelsList->Count();
+    KeloHandle ws = session->app->workspace->Handle();
+    SetPropBool(ws, "SaveChannelsList", "", -1, vb::Variant(false));
+    ASSERT_TRUE(session->SaveSession());
+    EXPECT_EQ(session->app->ChannelsList->Count(), channels);
+    EXPECT_EQ(GetPropSize(GetPropObject(ws, "ChannelsList", "", -1, 0), "Channels", "", -1),
+              channels);
+    EXPECT_EQ(savedChannels(session->state.workspaceFile, "ChannelsList"), 0);
+
+    SetPropBool(ws, "SaveChannelsList", "", -1, vb::Variant(true));
+    ASSERT_TRUE(session->SaveSession());
+    EXPECT_EQ(savedChannels(session->state.workspaceFile, "ChannelsList"), channels);
+}
+
+TEST_F(Session, AFailedSaveIsReportedAndKeepsTheOldFile) {
+    start();
+    session->RestoreSession("tester");
+    ASSERT_TRUE(session->SaveSession());
+    auto before = fs::file_size(session->state.workspaceFile);
+    // A folder in the way of the temporary file's rename target.
+    std::string blocked = session->state.usersDir + "/blocked.cfg";
+    fs::create_directories(blocked + "/inside");
+    session->state.workspaceFile = blocked;
+    EXPECT_FALSE(session->SaveSession());
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().title, "Tazmero Error");
+    EXPECT_TRUE(fs::is_directory(blocked + "/inside"));
+    EXPECT_EQ(fs::file_size(session->state.usersDir + "/tester.cfg"), before);
+    for (auto& entry : fs::directory_iterator(session->state.usersDir))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(Session, AQuietStartKeepsStoredPlotsForTheNextSave) {
+    start();
+    session->RestoreSession("tester");
+    KeloHandle ws = session->app->workspace->Handle();
+    KeloHandle plot = NewObject(session->state.rootHandle, "KELO::ChannelsList");
+    ASSERT_EQ(keloObjectSetObject(ws, "Plots", nullptr, 0, plot), 1);
+    keloObjectDelete(plot);
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    start({"/Q"});
+    session->RestoreSession("tester");
+    ASSERT_TRUE(session->SaveSession());
+    KeloHandle saved =
+        keloObjectRestore(session->state.rootHandle, session->state.workspaceFile.c_str());
+    EXPECT_EQ(GetPropSize(saved, "Plots", "", -1), 1);
+    keloObjectDelete(saved);
+}
+
+TEST_F(Session, AStartFileIsNotOpenedWithAStartScript) {
+    start({"/Sgo.bas", shell_test::exampleFile()});
+    session->RestoreSession("tester");
+    EXPECT_FALSE(session->OpenStartFile());
+    EXPECT_EQ(session->app->ChannelsList->Count(), 0);
+    EXPECT_EQ(session->state.command.params[1], shell_test::exampleFile());
+}
+
+TEST_F(Session, AWorkspaceWithoutListsOrSettingsGetsThemMadeAndStored) {
+    start();
+    // A workspace saved before it held lists: only its class.
+    fs::create_directories(session->state.usersDir);
+    std::ofstream(session->state.usersDir + "/old.cfg")
+        << R"({"format": "Kelo object", "version": 1, "object": {"class": "KELO::User", )"
+        << R"("properties": {}, "attributes": {}, "dynamic": {}}})";
+    session->RestoreSession("old");
+    KeloHandle ws = session->app->workspace->Handle();
+    KeloHandle list = GetPropObject(ws, "ChannelsList", "", -1, 0);
+    EXPECT_NE(list, 0u);
+    EXPECT_EQ(session->app->ChannelsList->Handle(), list);
+    EXPECT_NE(GetPropObject(ws, "OutputChannelsList", "", -1, 0), 0u);
+    EXPECT_EQ(session->workspace->TestControlObject->Handle(),
+              GetPropObject(ws, "TestControl", "", -1, 0));
+    EXPECT_NE(session->workspace->TestControlObject->Handle(), 0u);
+}
+
+TEST_F(Session, ALaterLoadReplacesTheWorkspaceAndAnUnreadableFileChangesNothing) {
+    start({shell_test::exampleFile()});
+    session->RestoreSession("tester");
+    session->OpenStartFile();
+    int32_t channels = session->app->ChannelsList->Count();
+    std::string saved = session->state.usersDir + "/saved.WRK";
+    ASSERT_TRUE(session->workspace->SaveWorkspace(saved));
+    session->app->ChannelsList->Clear();
+    session->state.initialStartup = false;
+
+    KeloHandle before = session->app->workspace->Handle();
+    session->workspace->LoadWorkspace(session->state.usersDir + "/missing.WRK");
+    EXPECT_EQ(session->app->workspace->Handle(), before);
+
+    session->workspace->LoadWorkspace(saved);
+    KeloHandle ws = session->app->workspace->Handle();
+    EXPECT_NE(ws, before);
+    EXPECT_EQ(session->app->ChannelsList->Count(), channels);
+    EXPECT_EQ(GetPropBool(ws, "SaveDialogs", "", -1, false).get<bool>(), true);
+    EXPECT_EQ(session->workspace->TestControlObject->Handle(),
+              GetPropObject(ws, "TestControl", "", -1, 0));
+    EXPECT_EQ(keloObjectGetSize(before, "ChannelsList", nullptr, -1, nullptr), 0)
+        << "the old workspace object is released";
+}
+
+} // namespace
