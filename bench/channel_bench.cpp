@@ -32,7 +32,8 @@ void FullStackRead(benchmark::State& state) {
         int64_t total = 0;
         for (int32_t got; (got = keloChannelGetDataFloat(channel, kBlock, block.data())) > 0;)
             total += got;
-        if (total != int64_t(values.size())) state.SkipWithError("short read");
+        if (total != int64_t(values.size()))
+            state.SkipWithError("short read");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(values.size()) * 4);
 }
@@ -43,7 +44,8 @@ void PlainFread(benchmark::State& state) {
     for (auto _ : state) {
         FILE* f = std::fopen(file.c_str(), "rb");
         std::size_t total = 0;
-        for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;) total += n;
+        for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;)
+            total += n;
         std::fclose(f);
         benchmark::DoNotOptimize(total);
     }
@@ -56,8 +58,8 @@ void FullStackFastPlot(benchmark::State& state) {
     int32_t count = 0, minIndex = 0, maxIndex = 0;
     double minimum = 0, maximum = 0;
     for (auto _ : state)
-        if (!keloUtilsGetFPMinMax(root, channel, 1, kPairs, out.data(), int32_t(out.size()),
-                                  &count, &minimum, &maximum, &minIndex, &maxIndex))
+        if (!keloUtilsGetFPMinMax(root, channel, 1, kPairs, out.data(), int32_t(out.size()), &count,
+                                  &minimum, &maximum, &minIndex, &maxIndex))
             state.SkipWithError("fast plot failed");
 }
 BENCHMARK(FullStackFastPlot)->Unit(benchmark::kMillisecond);
@@ -69,8 +71,8 @@ void PlainMinMax(benchmark::State& state) {
         out.clear();
         std::size_t chunk = values.size() / kPairs;
         for (std::size_t at = 0; at < values.size(); at += chunk) {
-            auto [lo, hi] = std::minmax_element(values.begin() + at,
-                                                values.begin() + std::min(values.size(), at + chunk));
+            auto [lo, hi] = std::minmax_element(
+                values.begin() + at, values.begin() + std::min(values.size(), at + chunk));
             out.insert(out.end(), {double(at), double(*hi), double(at), double(*lo)});
         }
         benchmark::DoNotOptimize(out.data());
@@ -89,22 +91,25 @@ bool setUp() {
         v = x += float(int(seed >> 16) % 2001 - 1000) * 0.001f;
     }
     file = (std::filesystem::temp_directory_path() / "tazmero-channel-bench.quf").string();
-    if (!keloInit(1)) return false;
+    if (!keloInit(1))
+        return false;
     root = keloObjectNew(0, "KELO");
     KeloHandle out = keloChannelCreate(root, "TIMHIS", 2);
     keloObjectSetDouble(out, "SampleRate", nullptr, -1, 1000);
-    if (!keloChannelWriteHeader(out, file.c_str(), "WRITE")) return false;
+    if (!keloChannelWriteHeader(out, file.c_str(), "WRITE"))
+        return false;
     for (std::size_t at = 0; at < values.size(); at += kBlock)
         keloChannelSetDataFloat(out, int32_t(std::min<std::size_t>(kBlock, values.size() - at)),
                                 values.data() + at);
     keloObjectDelete(out);
     list = keloObjectNew(root, "KELO::ChannelsList");
     keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str());
-    if (!keloObjectCallSub(list, "AddFile")) return false;
+    if (!keloObjectCallSub(list, "AddFile"))
+        return false;
     return keloObjectGetObject(list, "Channels", nullptr, 0, &channel) == 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (!setUp()) {
@@ -114,9 +119,9 @@ int main(int argc, char** argv) {
     std::printf("Channel of %zu float samples (%s)\n", values.size(), file.c_str());
     // The goals are speeds: full stack at least half the plain way, so the
     // time ratio is at most 2.
-    int result = tzbench::runWithRatios(argc, argv,
-                                        {{"FullStackRead", "PlainFread", 2.0},
-                                         {"FullStackFastPlot", "PlainMinMax", 2.0}});
+    int result = tzbench::runWithRatios(
+        argc, argv,
+        {{"FullStackRead", "PlainFread", 2.0}, {"FullStackFastPlot", "PlainMinMax", 2.0}});
     keloObjectDelete(list);
     keloObjectDelete(root);
     keloDestroy();

@@ -29,15 +29,17 @@ void PerlSetGetDouble(benchmark::State& state) {
                        "); my $v; for my $x (1.." + std::to_string(batch) +
                        ") { $o->Set('BenchValue', $x, -1, undef); "
                        "$v = $o->Get('BenchValue', -1, undef) } 1";
-    for (auto _ : state) perl_eval_va(0, nullptr, code.c_str(), nullptr);
+    for (auto _ : state)
+        perl_eval_va(0, nullptr, code.c_str(), nullptr);
     state.counters["calls_per_iteration"] = batch;
 }
 BENCHMARK(PerlSetGetDouble)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    if (!keloInit(1)) return 1;
+    if (!keloInit(1))
+        return 1;
     root = keloObjectNew(0, "KELO");
     keloObjectSetDouble(root, "BenchValue", nullptr, -1, 0);
     std::printf("PerlSetGetDouble runs 1000 round trips per iteration.\n");
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
     if (bridge > 0 && perl > 0)
         std::printf("keloapi round trip %.3f us, Perl method-call round trip %.3f us, "
                     "ratio %.2f (goal: at most 2.00) %s\n",
-                    bridge * 1e6, perl * 1e6, bridge / perl, bridge / perl <= 2 ? "met" : "NOT MET");
+                    bridge * 1e6, perl * 1e6, bridge / perl,
+                    bridge / perl <= 2 ? "met" : "NOT MET");
     benchmark::Shutdown();
     keloObjectDelete(root);
     keloDestroy();

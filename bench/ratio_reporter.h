@@ -19,8 +19,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 secondsPerIteration[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> secondsPerIteration;
@@ -51,4 +50,4 @@ inline int runWithRatios(int argc, char** argv, const std::vector<Comparison>& c
     return 0;
 }
 
-}  // namespace tzbench
+} // namespace tzbench

@@ -54,8 +54,8 @@ KELOAPI_EXPORT int keloObjectGetDouble(KeloHandle handle, const char* name, cons
 KELOAPI_EXPORT int keloObjectGetString(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, char* buffer, int32_t size);
 /* *text is allocated by keloapi; free it with keloObjectDeleteString. */
-KELOAPI_EXPORT int keloObjectGetNewString(KeloHandle handle, const char* name,
-                                          const char* attr, int32_t index, char** text);
+KELOAPI_EXPORT int keloObjectGetNewString(KeloHandle handle, const char* name, const char* attr,
+                                          int32_t index, char** text);
 KELOAPI_EXPORT void keloObjectDeleteString(char* text);
 /* *value is borrowed from the parent: never delete it. */
 KELOAPI_EXPORT int keloObjectGetObject(KeloHandle handle, const char* name, const char* attr,
@@ -80,15 +80,15 @@ KELOAPI_EXPORT int keloObjectSetObject(KeloHandle handle, const char* name, cons
 /* The attribute is accepted and not passed on. */
 KELOAPI_EXPORT int keloObjectAppendString(KeloHandle handle, const char* name, const char* attr,
                                           int32_t index, const char* data, int32_t length);
-KELOAPI_EXPORT int keloObjectAppendCString(KeloHandle handle, const char* name,
-                                           const char* attr, int32_t index, const char* text);
+KELOAPI_EXPORT int keloObjectAppendCString(KeloHandle handle, const char* name, const char* attr,
+                                           int32_t index, const char* text);
 KELOAPI_EXPORT int keloObjectClear(KeloHandle handle, const char* name, const char* attr,
                                    int32_t index);
 KELOAPI_EXPORT int keloObjectRemove(KeloHandle handle, const char* name);
 KELOAPI_EXPORT int keloObjectCollapseCollection(KeloHandle handle, const char* name,
                                                 const char* attr, int32_t index);
-KELOAPI_EXPORT int keloObjectExpandCollection(KeloHandle handle, const char* name,
-                                              const char* attr, int32_t index);
+KELOAPI_EXPORT int keloObjectExpandCollection(KeloHandle handle, const char* name, const char* attr,
+                                              int32_t index);
 KELOAPI_EXPORT int keloObjectGetTmpFile(KeloHandle handle, char* buffer, int32_t size);
 KELOAPI_EXPORT int keloObjectDeleteFile(KeloHandle handle, const char* path);
 KELOAPI_EXPORT int keloObjectCallSub(KeloHandle handle, const char* sub);
@@ -107,11 +107,9 @@ KELOAPI_EXPORT KeloHandle keloChannelOpen(KeloHandle parent, const char* path,
 KELOAPI_EXPORT KeloHandle keloChannelCreate(KeloHandle parent, const char* dataModeType,
                                             int32_t numDims);
 KELOAPI_EXPORT int keloChannelDataSeek(KeloHandle channel, int32_t position, const char* mode);
-KELOAPI_EXPORT int keloChannelOutDataSeek(KeloHandle channel, int32_t position,
-                                          const char* mode);
+KELOAPI_EXPORT int keloChannelOutDataSeek(KeloHandle channel, int32_t position, const char* mode);
 KELOAPI_EXPORT int32_t keloChannelGetDataFloat(KeloHandle channel, int32_t count, float* buffer);
-KELOAPI_EXPORT int32_t keloChannelGetDataDouble(KeloHandle channel, int32_t count,
-                                                double* buffer);
+KELOAPI_EXPORT int32_t keloChannelGetDataDouble(KeloHandle channel, int32_t count, double* buffer);
 KELOAPI_EXPORT int32_t keloChannelSetDataFloat(KeloHandle channel, int32_t count,
                                                const float* data);
 KELOAPI_EXPORT int32_t keloChannelSetDataDouble(KeloHandle channel, int32_t count,
@@ -122,12 +120,12 @@ KELOAPI_EXPORT int keloChannelWriteNumPoints(KeloHandle channel);
 KELOAPI_EXPORT int32_t keloChannelAddBurst(KeloHandle channel, double base, int32_t numPoints,
                                            int32_t preTrigger);
 /* At most 7 bin indices (n from 0 to 7). */
-KELOAPI_EXPORT int keloChannelGetBinValue(KeloHandle channel, double* value,
-                                          const int32_t* indices, int32_t n);
-KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value,
-                                              int32_t* indices, int32_t n);
-KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value,
-                                          const int32_t* indices, int32_t n);
+KELOAPI_EXPORT int keloChannelGetBinValue(KeloHandle channel, double* value, const int32_t* indices,
+                                          int32_t n);
+KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value, int32_t* indices,
+                                              int32_t n);
+KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value, const int32_t* indices,
+                                          int32_t n);
 KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const int32_t* scans,
                                          double* times, const char* mode);
 KELOAPI_EXPORT int keloChannelTimeToScan(KeloHandle channel, int32_t n, const double* times,

@@ -109,7 +109,7 @@ bool convertOutput(pTHX_ const Output& out, SV* value) {
         return true;
     }
     }
-    return false;  // never recorded
+    return false; // never recorded
 }
 
 // Reads one input item and makes the scalar to push; null (with the reason
@@ -125,7 +125,8 @@ SV* readInput(pTHX_ char code, va_list& items, bool& refused) {
     case 'm': {
         const char* data = va_arg(items, const char*);
         int32_t length = va_arg(items, int);
-        if (!data) return &PL_sv_undef;
+        if (!data)
+            return &PL_sv_undef;
         if (length < 0) {
             report("perl_eval_va: a length below 0 was given.");
             refused = true;
@@ -144,7 +145,8 @@ SV* readInput(pTHX_ char code, va_list& items, bool& refused) {
         return sv_2mortal(newSVnv(va_arg(items, double)));
     case 'r': {
         KeloHandle handle = va_arg(items, unsigned int);
-        if (handle == 0) return &PL_sv_undef;
+        if (handle == 0)
+            return &PL_sv_undef;
         SV* sv = handles().resolve(aTHX_ handle);
         if (!sv || !sv_isobject(sv)) {
             report("Not a blessed object.");
@@ -222,8 +224,7 @@ bool readOutput(char code, va_list& items, std::vector<Output>& outputs) {
     return true;
 }
 
-int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
-               va_list& items) {
+int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method, va_list& items) {
     Form form = object ? Form::Method : package ? Form::ClassMethod : Form::Source;
     if (!method) {
         report("perl_eval_va: no method or source text was given.");
@@ -273,18 +274,18 @@ int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
             continue;
         }
         if (readingOutputs) {
-            if (!readOutput(c, items, outputs)) return fail();
+            if (!readOutput(c, items, outputs))
+                return fail();
         } else {
             bool refused = false;
             SV* sv = readInput(aTHX_ c, items, refused);
-            if (refused) return fail();
+            if (refused)
+                return fail();
             inputs.push_back(sv);
         }
     }
 
-    int context = outputs.empty() ? (G_VOID | G_DISCARD)
-                  : outputs.size() == 1 ? G_SCALAR
-                                        : G_LIST;
+    int context = outputs.empty() ? (G_VOID | G_DISCARD) : outputs.size() == 1 ? G_SCALAR : G_LIST;
     int count = 0;
     if (form == Form::Source) {
         // The text sees none of the inputs; it is evaluated on its own.
@@ -296,7 +297,8 @@ int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
         PUSHMARK(SP);
         EXTEND(SP, SSize_t(inputs.size()) + 1);
         PUSHs(invocant);
-        for (SV* sv : inputs) PUSHs(sv);
+        for (SV* sv : inputs)
+            PUSHs(sv);
         PUTBACK;
         count = call_method(method, context | G_EVAL);
     }
@@ -329,12 +331,13 @@ int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
     return outputs.empty() ? 0 : count;
 }
 
-}  // namespace
-}  // namespace keloapi
+} // namespace
+} // namespace keloapi
 
 extern "C" int perl_eval_va(KeloHandle object, const char* package, const char* method, ...) {
     using namespace keloapi;
-    if (!enterInterpreter("perl_eval_va")) return -1;
+    if (!enterInterpreter("perl_eval_va"))
+        return -1;
     dTHXa(state().interpreter);
     va_list items;
     va_start(items, method);

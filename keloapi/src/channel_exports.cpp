@@ -22,9 +22,11 @@ int64_t blockSize(KeloHandle channel, int32_t count, int valueBytes, const char*
         return -1;
     }
     int32_t numDims = 0;
-    if (!keloObjectGetLong(channel, "NumDims", nullptr, -1, &numDims)) return -1;
+    if (!keloObjectGetLong(channel, "NumDims", nullptr, -1, &numDims))
+        return -1;
     char* chanType = nullptr;
-    if (!keloObjectGetNewString(channel, "ChanType", nullptr, -1, &chanType)) return -1;
+    if (!keloObjectGetNewString(channel, "ChanType", nullptr, -1, &chanType))
+        return -1;
     bool oneValuePerPoint = std::strcmp(chanType, "HISTANDSEQ") == 0;
     keloObjectDeleteString(chanType);
     int64_t valuesPerPoint = oneValuePerPoint ? 1 : int64_t(numDims) - 1;
@@ -43,9 +45,11 @@ int64_t blockSize(KeloHandle channel, int32_t count, int valueBytes, const char*
 
 int32_t getBlock(KeloHandle channel, int32_t count, void* buffer, int valueBytes,
                  const char* method) {
-    if (!requireHandle(channel, method)) return 0;
+    if (!requireHandle(channel, method))
+        return 0;
     int64_t bytes = blockSize(channel, count, valueBytes, method);
-    if (bytes < 0) return 0;
+    if (bytes < 0)
+        return 0;
     if (!buffer && bytes > 0) {
         reportf("%s: no buffer was given.", method);
         return 0;
@@ -61,9 +65,11 @@ int32_t getBlock(KeloHandle channel, int32_t count, void* buffer, int valueBytes
 
 int32_t setBlock(KeloHandle channel, int32_t count, const void* data, int valueBytes,
                  const char* method) {
-    if (!requireHandle(channel, method)) return 0;
+    if (!requireHandle(channel, method))
+        return 0;
     int64_t bytes = blockSize(channel, count, valueBytes, method);
-    if (bytes < 0) return 0;
+    if (bytes < 0)
+        return 0;
     if (!data && bytes > 0) {
         reportf("%s: no data was given.", method);
         return 0;
@@ -82,28 +88,31 @@ bool binAddress(const int32_t* indices, int32_t n, int32_t (&address)[kMaxBinInd
         reportf("%s: %d bin indices were given; 0 to 7 fit.", exportName, int(n));
         return false;
     }
-    for (int i = 0; i < kMaxBinIndices; ++i) address[i] = i < n ? indices[i] : 0;
+    for (int i = 0; i < kMaxBinIndices; ++i)
+        address[i] = i < n ? indices[i] : 0;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 KELOAPI_EXPORT KeloHandle keloChannelOpen(KeloHandle parent, const char* path,
                                           int32_t channelNumber) {
-    if (!requireHandle(parent, "keloChannelOpen")) return 0;
+    if (!requireHandle(parent, "keloChannelOpen"))
+        return 0;
     KeloHandle result = 0;
     if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Channel", "a",
-                     "FilePath", "a", path, "a", "ChanNum", "l", channelNumber, "OUT", "r",
-                     &result, kEnd) < 0)
+                     "FilePath", "a", path, "a", "ChanNum", "l", channelNumber, "OUT", "r", &result,
+                     kEnd) < 0)
         return 0;
     return result;
 }
 
 KELOAPI_EXPORT KeloHandle keloChannelCreate(KeloHandle parent, const char* dataModeType,
                                             int32_t numDims) {
-    if (!requireHandle(parent, "keloChannelCreate")) return 0;
+    if (!requireHandle(parent, "keloChannelCreate"))
+        return 0;
     KeloHandle result = 0;
     if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Channel", "a",
                      "DataModeType", "a", dataModeType, "a", "NumDims", "l", numDims, "OUT", "r",
@@ -113,16 +122,17 @@ KELOAPI_EXPORT KeloHandle keloChannelCreate(KeloHandle parent, const char* dataM
 }
 
 KELOAPI_EXPORT int keloChannelDataSeek(KeloHandle channel, int32_t position, const char* mode) {
-    if (!requireHandle(channel, "keloChannelDataSeek")) return 0;
+    if (!requireHandle(channel, "keloChannelDataSeek"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(channel, nullptr, "keloChannelDataSeek", "l", position, "a", mode, "OUT",
                          "b", &ok, kEnd);
     return r < 0 ? 0 : ok;
 }
 
-KELOAPI_EXPORT int keloChannelOutDataSeek(KeloHandle channel, int32_t position,
-                                          const char* mode) {
-    if (!requireHandle(channel, "keloChannelOutDataSeek")) return 0;
+KELOAPI_EXPORT int keloChannelOutDataSeek(KeloHandle channel, int32_t position, const char* mode) {
+    if (!requireHandle(channel, "keloChannelOutDataSeek"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(channel, nullptr, "keloChannelOutDataSeek", "l", position, "a", mode,
                          "OUT", "b", &ok, kEnd);
@@ -133,8 +143,7 @@ KELOAPI_EXPORT int32_t keloChannelGetDataFloat(KeloHandle channel, int32_t count
     return getBlock(channel, count, buffer, 4, "keloChannelGetDataFloat");
 }
 
-KELOAPI_EXPORT int32_t keloChannelGetDataDouble(KeloHandle channel, int32_t count,
-                                                double* buffer) {
+KELOAPI_EXPORT int32_t keloChannelGetDataDouble(KeloHandle channel, int32_t count, double* buffer) {
     return getBlock(channel, count, buffer, 8, "keloChannelGetDataDouble");
 }
 
@@ -150,7 +159,8 @@ KELOAPI_EXPORT int32_t keloChannelSetDataDouble(KeloHandle channel, int32_t coun
 
 KELOAPI_EXPORT int keloChannelWriteHeader(KeloHandle channel, const char* outputFile,
                                           const char* mode) {
-    if (!requireHandle(channel, "keloChannelWriteHeader")) return 0;
+    if (!requireHandle(channel, "keloChannelWriteHeader"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(channel, nullptr, "keloChannelWriteHeader", "a", "OutputFile", "a",
                          outputFile, "a", "Mode", "a", mode, "OUT", "b", &ok, kEnd);
@@ -158,7 +168,8 @@ KELOAPI_EXPORT int keloChannelWriteHeader(KeloHandle channel, const char* output
 }
 
 KELOAPI_EXPORT int keloChannelWriteNumPoints(KeloHandle channel) {
-    if (!requireHandle(channel, "keloChannelWriteNumPoints")) return 0;
+    if (!requireHandle(channel, "keloChannelWriteNumPoints"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(channel, nullptr, "keloChannelWriteNumPoints", "OUT", "b", &ok, kEnd);
     return r < 0 ? 0 : ok;
@@ -166,28 +177,31 @@ KELOAPI_EXPORT int keloChannelWriteNumPoints(KeloHandle channel) {
 
 KELOAPI_EXPORT int32_t keloChannelAddBurst(KeloHandle channel, double base, int32_t numPoints,
                                            int32_t preTrigger) {
-    if (!requireHandle(channel, "keloChannelAddBurst")) return 0;
+    if (!requireHandle(channel, "keloChannelAddBurst"))
+        return 0;
     uint32_t answer = 0;
     int r = perl_eval_va(channel, nullptr, "keloChannelAddBurst", "d", base, "L", numPoints, "L",
                          preTrigger, "OUT", "L", &answer, kEnd);
     return r < 0 ? 0 : int32_t(answer);
 }
 
-KELOAPI_EXPORT int keloChannelGetBinValue(KeloHandle channel, double* value,
-                                          const int32_t* indices, int32_t n) {
-    if (!requireHandle(channel, "keloChannelGetBinValue")) return 0;
+KELOAPI_EXPORT int keloChannelGetBinValue(KeloHandle channel, double* value, const int32_t* indices,
+                                          int32_t n) {
+    if (!requireHandle(channel, "keloChannelGetBinValue"))
+        return 0;
     int32_t a[kMaxBinIndices];
-    if (!binAddress(indices, n, a, "keloChannelGetBinValue")) return 0;
-    return perl_eval_va(channel, nullptr, "keloChannelGetBinValue", "l", a[0], "l", a[1], "l",
-                        a[2], "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "d", value,
-                        kEnd) < 0
+    if (!binAddress(indices, n, a, "keloChannelGetBinValue"))
+        return 0;
+    return perl_eval_va(channel, nullptr, "keloChannelGetBinValue", "l", a[0], "l", a[1], "l", a[2],
+                        "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "d", value, kEnd) < 0
                ? 0
                : 1;
 }
 
-KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value,
-                                              int32_t* indices, int32_t n) {
-    if (!requireHandle(channel, "keloChannelGetNextBinValue")) return 0;
+KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value, int32_t* indices,
+                                              int32_t n) {
+    if (!requireHandle(channel, "keloChannelGetNextBinValue"))
+        return 0;
     if (n < 0 || n > kMaxBinIndices || (n > 0 && !indices) || !value) {
         reportf("keloChannelGetNextBinValue: %d bin indices were asked for; 0 to 7 fit.", int(n));
         return 0;
@@ -195,29 +209,33 @@ KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value,
     double binValue = 0;
     int32_t a[kMaxBinIndices] = {};
     if (perl_eval_va(channel, nullptr, "keloChannelGetNextBinValue", "OUT", "d", &binValue, "l",
-                     &a[0], "l", &a[1], "l", &a[2], "l", &a[3], "l", &a[4], "l", &a[5], "l",
-                     &a[6], kEnd) < 0)
+                     &a[0], "l", &a[1], "l", &a[2], "l", &a[3], "l", &a[4], "l", &a[5], "l", &a[6],
+                     kEnd) < 0)
         return 0;
-    for (int i = 0; i < n; ++i) indices[i] = a[i];
+    for (int i = 0; i < n; ++i)
+        indices[i] = a[i];
     *value = binValue;
     return binValue != 0 ? 1 : 0;
 }
 
-KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value,
-                                          const int32_t* indices, int32_t n) {
-    if (!requireHandle(channel, "keloChannelSetBinValue")) return 0;
+KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value, const int32_t* indices,
+                                          int32_t n) {
+    if (!requireHandle(channel, "keloChannelSetBinValue"))
+        return 0;
     int32_t a[kMaxBinIndices];
-    if (!binAddress(indices, n, a, "keloChannelSetBinValue")) return 0;
+    if (!binAddress(indices, n, a, "keloChannelSetBinValue"))
+        return 0;
     int32_t ok = 0;
-    int r = perl_eval_va(channel, nullptr, "keloChannelSetBinValue", "d", value, "l", a[0], "l",
-                         a[1], "l", a[2], "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "b",
-                         &ok, kEnd);
+    int r =
+        perl_eval_va(channel, nullptr, "keloChannelSetBinValue", "d", value, "l", a[0], "l", a[1],
+                     "l", a[2], "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "b", &ok, kEnd);
     return r < 0 ? 0 : ok;
 }
 
 KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const int32_t* scans,
                                          double* times, const char* mode) {
-    if (!requireHandle(channel, "keloChannelScanToTime")) return 0;
+    if (!requireHandle(channel, "keloChannelScanToTime"))
+        return 0;
     if (n < 0 || n > INT32_MAX / 8 || (n > 0 && (!scans || !times))) {
         reportf("keloChannelScanToTime: %d scans were given.", int(n));
         return 0;
@@ -231,7 +249,8 @@ KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const in
 
 KELOAPI_EXPORT int keloChannelTimeToScan(KeloHandle channel, int32_t n, const double* times,
                                          int32_t* scans, const char* mode) {
-    if (!requireHandle(channel, "keloChannelTimeToScan")) return 0;
+    if (!requireHandle(channel, "keloChannelTimeToScan"))
+        return 0;
     if (n < 0 || n > INT32_MAX / 8 || (n > 0 && (!scans || !times))) {
         reportf("keloChannelTimeToScan: %d times were given.", int(n));
         return 0;
@@ -243,4 +262,4 @@ KELOAPI_EXPORT int keloChannelTimeToScan(KeloHandle channel, int32_t n, const do
                : 1;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -9,4 +9,4 @@ namespace keloapi {
 // evaluates source text, and no export offers that form.
 bool requireHandle(KeloHandle handle, const char* exportName);
 
-}  // namespace keloapi
+} // namespace keloapi

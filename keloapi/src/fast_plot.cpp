@@ -2,8 +2,8 @@
 // (time, maximum, time, minimum) quadruple per chunk, every burst cut into
 // chunks, so a plot draws the whole channel from a fixed number of points and
 // still shows every peak.
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <initializer_list>
 #include <vector>
@@ -23,12 +23,15 @@ class ProgressGuard {
     explicit ProgressGuard(KeloHandle root)
         : progress_(root ? keloProgressNew(root, "Calculating max/min and plot buffer") : 0) {}
     ~ProgressGuard() {
-        if (!progress_) return;
+        if (!progress_)
+            return;
         keloObjectSetCString(progress_, "ProgressText", nullptr, -1, "");
         keloProgress(progress_, 0, 100);
         keloObjectDelete(progress_);
     }
-    bool goOn(double done, double total) { return !progress_ || keloProgress(progress_, done, total) != 0; }
+    bool goOn(double done, double total) {
+        return !progress_ || keloProgress(progress_, done, total) != 0;
+    }
 
   private:
     KeloHandle progress_;
@@ -92,7 +95,7 @@ int fail(KeloHandle errorObject, const char* text) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloHandle channel,
                                                    int32_t dim, int32_t numPairs, double* out,
@@ -104,7 +107,8 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
         !requireHandle(channel, "keloUtilsGetFPMinMax"))
         return 0;
     KeloHandle root = 0;
-    if (!keloObjectGetObject(channel, "KELO", nullptr, -1, &root)) root = 0;
+    if (!keloObjectGetObject(channel, "KELO", nullptr, -1, &root))
+        root = 0;
     ProgressGuard progress(root);
 
     int32_t numDims = 0;
@@ -129,14 +133,17 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
                     "In keloUtilsGetFPMinMax.  Failed to determine NumBursts or NumPoints.");
 
     int32_t bufferPoints = kMinimumBufferPoints;
-    if (numPoints / numPairs > bufferPoints) bufferPoints = numPoints / numPairs;
+    if (numPoints / numPairs > bufferPoints)
+        bufferPoints = numPoints / numPairs;
     ScanBuffer buffer(channel, numDims - 1, bufferPoints);
     Extremes all;
     int32_t position = 0;
     int32_t written = 0;
     auto append = [&](std::initializer_list<double> values) {
-        if (written + int32_t(values.size()) > capacity) return false;
-        for (double v : values) out[written++] = v;
+        if (written + int32_t(values.size()) > capacity)
+            return false;
+        for (double v : values)
+            out[written++] = v;
         return true;
     };
     const char* fullText = "In keloUtilsGetFPMinMax. The plot buffer is too small.";
@@ -152,7 +159,8 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
         int32_t scan = baseScan;
         // A channel of no points has no chunks to plan.
         int64_t chunks = numPoints > 0 ? int64_t(double(remaining) / numPoints * numPairs) : 1;
-        if (chunks < 1) chunks = 1;
+        if (chunks < 1)
+            chunks = 1;
         while (remaining > 0) {
             int64_t chunkLength = remaining / chunks;
             --chunks;
@@ -162,8 +170,10 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
                 continue;
             }
             if (!buffer.holds(scan, int32_t(chunkLength))) {
-                if (!buffer.load(scan, int32_t(chunkLength), errorObject)) return 0;
-                if (!progress.goOn(double(numPoints) - double(remaining), numPoints)) return 0;
+                if (!buffer.load(scan, int32_t(chunkLength), errorObject))
+                    return 0;
+                if (!progress.goOn(double(numPoints) - double(remaining), numPoints))
+                    return 0;
             }
             double chunkMax = -DBL_MAX, chunkMin = DBL_MAX;
             int32_t chunkMaxIndex = position, chunkMinIndex = position;
@@ -186,12 +196,14 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
                 all.minimum = chunkMin;
                 all.minIndex = chunkMinIndex;
             }
-            if (!append({time, chunkMax, time, chunkMin})) return fail(errorObject, fullText);
+            if (!append({time, chunkMax, time, chunkMin}))
+                return fail(errorObject, fullText);
             time += double(chunkLength) * sampleInc;
             scan += int32_t(chunkLength);
             remaining -= chunkLength;
         }
-        if (!append({kBurstSeparator, kBurstSeparator})) return fail(errorObject, fullText);
+        if (!append({kBurstSeparator, kBurstSeparator}))
+            return fail(errorObject, fullText);
     }
     *nDoubles = written;
     *minimum = all.minimum;

@@ -1,5 +1,7 @@
 #include "handle_table.h"
 
+#include <algorithm>
+
 namespace keloapi {
 
 HandleTable& handles() {
@@ -9,7 +11,8 @@ HandleTable& handles() {
 
 KeloHandle HandleTable::addOwned(pTHX_ SV* sv) {
     KeloHandle id = next_++;
-    if (id == 0) id = next_++;  // 0 means "no object", even after a wrap
+    if (id == 0)
+        id = next_++; // 0 means "no object", even after a wrap
     entries_.emplace(id, Entry{sv, true});
     ++owned_;
     return id;
@@ -18,7 +21,8 @@ KeloHandle HandleTable::addOwned(pTHX_ SV* sv) {
 KeloHandle HandleTable::addBorrowed(pTHX_ SV* slot) {
     auto known = borrowedBySlot_.find(slot);
     if (known != borrowedBySlot_.end()) {
-        if (resolve(aTHX_ known->second) == slot) return known->second;
+        if (resolve(aTHX_ known->second) == slot)
+            return known->second;
         // The slot this id named died and its address was reused.
         auto stale = entries_.find(known->second);
         if (stale != entries_.end()) {
@@ -34,18 +38,22 @@ KeloHandle HandleTable::addBorrowed(pTHX_ SV* slot) {
     SV* weak = newRV_inc(slot);
     sv_rvweaken(weak);
     KeloHandle id = next_++;
-    if (id == 0) id = next_++;
+    if (id == 0)
+        id = next_++;
     entries_.emplace(id, Entry{weak, false});
     borrowedBySlot_.emplace(slot, id);
     return id;
 }
 
 SV* HandleTable::resolve(pTHX_ KeloHandle handle) const {
-    if (handle == 0) return nullptr;
+    if (handle == 0)
+        return nullptr;
     auto it = entries_.find(handle);
-    if (it == entries_.end()) return nullptr;
+    if (it == entries_.end())
+        return nullptr;
     const Entry& entry = it->second;
-    if (entry.owned) return entry.sv;
+    if (entry.owned)
+        return entry.sv;
     return SvROK(entry.sv) ? SvRV(entry.sv) : nullptr;
 }
 
@@ -56,7 +64,8 @@ bool HandleTable::isOwned(KeloHandle handle) const {
 
 bool HandleTable::release(pTHX_ KeloHandle handle) {
     auto it = entries_.find(handle);
-    if (it == entries_.end() || !it->second.owned) return false;
+    if (it == entries_.end() || !it->second.owned)
+        return false;
     SV* sv = it->second.sv;
     // Erase first: dropping the count may run DESTROY, which may call back in.
     entries_.erase(it);
@@ -87,9 +96,11 @@ void HandleTable::clear(pTHX) {
     borrowedBySlot_.clear();
     owned_ = 0;
     for (auto& [id, entry] : all)
-        if (!entry.owned) SvREFCNT_dec(entry.sv);
+        if (!entry.owned)
+            SvREFCNT_dec(entry.sv);
     for (auto& [id, entry] : all)
-        if (entry.owned) SvREFCNT_dec(entry.sv);
+        if (entry.owned)
+            SvREFCNT_dec(entry.sv);
 }
 
-}  // namespace keloapi
+} // namespace keloapi

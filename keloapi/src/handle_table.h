@@ -38,7 +38,7 @@ class HandleTable {
 
   private:
     struct Entry {
-        SV* sv;  // owned: the handle's scalar; borrowed: a weak reference to the slot
+        SV* sv; // owned: the handle's scalar; borrowed: a weak reference to the slot
         bool owned;
     };
     void sweepStaleBorrowed(pTHX);
@@ -52,4 +52,4 @@ class HandleTable {
 
 HandleTable& handles();
 
-}  // namespace keloapi
+} // namespace keloapi

@@ -48,10 +48,12 @@ namespace {
 // that any file name and any characters in the path work.
 std::string installFolder() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&keloInit), &info) || !info.dli_fname) return {};
+    if (!dladdr(reinterpret_cast<void*>(&keloInit), &info) || !info.dli_fname)
+        return {};
     std::error_code error;
     std::filesystem::path self = std::filesystem::canonical(info.dli_fname, error);
-    if (error) self = info.dli_fname;
+    if (error)
+        self = info.dli_fname;
     return self.parent_path().string();
 }
 
@@ -66,7 +68,8 @@ void makePerlGlobal() {
 
 void systemInitOnce() {
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     int argc = 0;
     char** argv = nullptr;
@@ -78,7 +81,8 @@ PerlInterpreter* createInterpreter(const std::string& folder) {
     systemInitOnce();
     makePerlGlobal();
     PerlInterpreter* interpreter = perl_alloc();
-    if (!interpreter) return nullptr;
+    if (!interpreter)
+        return nullptr;
     PERL_SET_CONTEXT(interpreter);
     perl_construct(interpreter);
     dTHXa(interpreter);
@@ -89,10 +93,10 @@ PerlInterpreter* createInterpreter(const std::string& folder) {
     std::string script = folder + "/perl/site/lib/KeloInit.pl";
     std::string empty;
     std::string warnings = "-w";
-    char* args[] = {empty.data(), libFolder.data(), siteFolder.data(), warnings.data(),
-                    script.data(), nullptr};
-    bool started = perl_parse(interpreter, xs_init, 5, args, nullptr) == 0 &&
-                   perl_run(interpreter) == 0;
+    char* args[] = {empty.data(),    libFolder.data(), siteFolder.data(),
+                    warnings.data(), script.data(),    nullptr};
+    bool started =
+        perl_parse(interpreter, xs_init, 5, args, nullptr) == 0 && perl_run(interpreter) == 0;
     if (!started) {
         reportf("keloInit: the Kelo kernel %s could not be started.", script.c_str());
         perl_destruct(interpreter);
@@ -102,14 +106,15 @@ PerlInterpreter* createInterpreter(const std::string& folder) {
     return interpreter;
 }
 
-}  // namespace
-}  // namespace keloapi
+} // namespace
+} // namespace keloapi
 
 using namespace keloapi;
 
 extern "C" KELOAPI_EXPORT int keloInit(int create) {
     LibraryState& s = state();
-    if (s.interpreter) return 1;
+    if (s.interpreter)
+        return 1;
 
     std::string folder = installFolder();
     PerlInterpreter* interpreter = nullptr;
@@ -117,13 +122,16 @@ extern "C" KELOAPI_EXPORT int keloInit(int create) {
         interpreter = createInterpreter(folder);
     } else {
         interpreter = static_cast<PerlInterpreter*>(PERL_GET_CONTEXT);
-        if (!interpreter) report("keloInit: there is no interpreter to attach to.");
+        if (!interpreter)
+            report("keloInit: there is no interpreter to attach to.");
     }
-    if (!interpreter) return 0;
+    if (!interpreter)
+        return 0;
 
     PERL_SET_CONTEXT(interpreter);
     dTHXa(interpreter);
-    if (!create) keloapi_boot_xs(aTHX);
+    if (!create)
+        keloapi_boot_xs(aTHX);
 
     // Set as a value, never as source text, so any character in the path works.
     SV* installDir = get_sv("KELO::InstallDir", GV_ADD);
@@ -146,7 +154,8 @@ extern "C" KELOAPI_EXPORT int keloInit(int create) {
 
 extern "C" KELOAPI_EXPORT void keloDestroy(void) {
     LibraryState& s = state();
-    if (!s.interpreter) return;
+    if (!s.interpreter)
+        return;
     PERL_SET_CONTEXT(s.interpreter);
     dTHXa(s.interpreter);
     // The kernel finishes what native libraries still hold (open data files)

@@ -10,7 +10,8 @@ using keloapi::handles;
 // KeloApi::NewHandle($ref): a new owned handle on the object, 0 for a non-reference.
 XS(NewHandle) {
     dXSARGS;
-    if (items != 1) croak_xs_usage(cv, "ref");
+    if (items != 1)
+        croak_xs_usage(cv, "ref");
     SV* ref = ST(0);
     KeloHandle id = SvROK(ref) ? handles().addOwned(aTHX_ newSVsv(ref)) : 0;
     ST(0) = sv_2mortal(newSVuv(UV(id)));
@@ -20,7 +21,8 @@ XS(NewHandle) {
 // KeloApi::DeleteHandle($id): drops an owned handle; true when there was one.
 XS(DeleteHandle) {
     dXSARGS;
-    if (items != 1) croak_xs_usage(cv, "handle");
+    if (items != 1)
+        croak_xs_usage(cv, "handle");
     bool released = handles().release(aTHX_ KeloHandle(SvUV(ST(0))));
     ST(0) = released ? &PL_sv_yes : &PL_sv_no;
     XSRETURN(1);
@@ -30,7 +32,8 @@ XS(DeleteHandle) {
 // for an unknown, deleted or stale handle.
 XS(HandleObject) {
     dXSARGS;
-    if (items != 1) croak_xs_usage(cv, "handle");
+    if (items != 1)
+        croak_xs_usage(cv, "handle");
     SV* sv = handles().resolve(aTHX_ KeloHandle(SvUV(ST(0))));
     ST(0) = (sv && SvROK(sv)) ? sv_2mortal(newSVsv(sv)) : &PL_sv_undef;
     XSRETURN(1);
@@ -39,13 +42,14 @@ XS(HandleObject) {
 // KeloApi::HandleCount(): how many owned handles are alive, for leak checks.
 XS(HandleCount) {
     dXSARGS;
-    if (items != 0) croak_xs_usage(cv, "");
+    if (items != 0)
+        croak_xs_usage(cv, "");
     EXTEND(SP, 1);
     ST(0) = sv_2mortal(newSVuv(UV(handles().ownedCount())));
     XSRETURN(1);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" void keloapi::keloapi_boot_xs(pTHX) {
     static const char file[] = __FILE__;

@@ -10,12 +10,13 @@
 namespace keloapi {
 
 bool requireHandle(KeloHandle handle, const char* exportName) {
-    if (handle != 0) return true;
+    if (handle != 0)
+        return true;
     reportf("%s: no object handle was given.", exportName);
     return false;
 }
 
-}  // namespace keloapi
+} // namespace keloapi
 
 using namespace keloapi;
 
@@ -23,18 +24,22 @@ namespace {
 constexpr const char* kEnd = nullptr;
 
 // A call whose output is the kernel's boolean answer: that answer, or 0.
-int answer(int bridgeResult, int32_t value) { return bridgeResult < 0 ? 0 : value; }
-}  // namespace
+int answer(int bridgeResult, int32_t value) {
+    return bridgeResult < 0 ? 0 : value;
+}
+} // namespace
 
 extern "C" {
 
 KELOAPI_EXPORT KeloHandle keloObjectNew(KeloHandle parent, const char* package) {
     KeloHandle result = 0;
     if (package && std::strcmp(package, "KELO") == 0) {
-        if (perl_eval_va(0, "KELO", "keloObjectNew", "OUT", "r", &result, kEnd) < 0) return 0;
+        if (perl_eval_va(0, "KELO", "keloObjectNew", "OUT", "r", &result, kEnd) < 0)
+            return 0;
         return result;
     }
-    if (!requireHandle(parent, "keloObjectNew")) return 0;
+    if (!requireHandle(parent, "keloObjectNew"))
+        return 0;
     if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", package, "OUT", "r",
                      &result, kEnd) < 0)
         return 0;
@@ -42,19 +47,21 @@ KELOAPI_EXPORT KeloHandle keloObjectNew(KeloHandle parent, const char* package) 
 }
 
 KELOAPI_EXPORT void keloObjectDelete(KeloHandle handle) {
-    if (handle == 0 || !enterInterpreter("keloObjectDelete")) return;
+    if (handle == 0 || !enterInterpreter("keloObjectDelete"))
+        return;
     dTHXa(state().interpreter);
-    if (handles().release(aTHX_ handle)) return;
+    if (handles().release(aTHX_ handle))
+        return;
     if (handles().resolve(aTHX_ handle))
         reportf("keloObjectDelete: handle %u is borrowed from its parent and is not deleted.",
                 unsigned(handle));
     else
-        reportf("keloObjectDelete: handle %u is unknown or was deleted already.",
-                unsigned(handle));
+        reportf("keloObjectDelete: handle %u is unknown or was deleted already.", unsigned(handle));
 }
 
 KELOAPI_EXPORT int keloObjectSave(KeloHandle handle, const char* destination) {
-    if (!requireHandle(handle, "keloObjectSave")) return 0;
+    if (!requireHandle(handle, "keloObjectSave"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "keloObjectSave", "a", "Destination", "a", destination,
                          "OUT", "b", &ok, kEnd);
@@ -62,7 +69,8 @@ KELOAPI_EXPORT int keloObjectSave(KeloHandle handle, const char* destination) {
 }
 
 KELOAPI_EXPORT KeloHandle keloObjectRestore(KeloHandle handle, const char* source) {
-    if (!requireHandle(handle, "keloObjectRestore")) return 0;
+    if (!requireHandle(handle, "keloObjectRestore"))
+        return 0;
     KeloHandle result = 0;
     if (perl_eval_va(handle, nullptr, "keloObjectRestore", "a", "Source", "a", source, "OUT", "r",
                      &result, kEnd) < 0)
@@ -71,7 +79,8 @@ KELOAPI_EXPORT KeloHandle keloObjectRestore(KeloHandle handle, const char* sourc
 }
 
 KELOAPI_EXPORT KeloHandle keloObjectClone(KeloHandle handle, KeloHandle source) {
-    if (!requireHandle(handle, "keloObjectClone")) return 0;
+    if (!requireHandle(handle, "keloObjectClone"))
+        return 0;
     KeloHandle result = 0;
     if (perl_eval_va(handle, nullptr, "keloObjectClone", "a", "Source", "r", source, "OUT", "r",
                      &result, kEnd) < 0)
@@ -81,34 +90,38 @@ KELOAPI_EXPORT KeloHandle keloObjectClone(KeloHandle handle, KeloHandle source) 
 
 KELOAPI_EXPORT int keloObjectGetBool(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t* value) {
-    if (!requireHandle(handle, "keloObjectGetBool")) return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "b",
-                        value, kEnd) < 0
+    if (!requireHandle(handle, "keloObjectGetBool"))
+        return 0;
+    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "b", value,
+                        kEnd) < 0
                ? 0
                : 1;
 }
 
 KELOAPI_EXPORT int keloObjectGetLong(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t* value) {
-    if (!requireHandle(handle, "keloObjectGetLong")) return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "l",
-                        value, kEnd) < 0
+    if (!requireHandle(handle, "keloObjectGetLong"))
+        return 0;
+    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "l", value,
+                        kEnd) < 0
                ? 0
                : 1;
 }
 
 KELOAPI_EXPORT int keloObjectGetDouble(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, double* value) {
-    if (!requireHandle(handle, "keloObjectGetDouble")) return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "d",
-                        value, kEnd) < 0
+    if (!requireHandle(handle, "keloObjectGetDouble"))
+        return 0;
+    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "d", value,
+                        kEnd) < 0
                ? 0
                : 1;
 }
 
 KELOAPI_EXPORT int keloObjectGetString(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, char* buffer, int32_t size) {
-    if (!requireHandle(handle, "keloObjectGetString")) return 0;
+    if (!requireHandle(handle, "keloObjectGetString"))
+        return 0;
     return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "A",
                         buffer, size, kEnd) < 0
                ? 0
@@ -117,25 +130,29 @@ KELOAPI_EXPORT int keloObjectGetString(KeloHandle handle, const char* name, cons
 
 KELOAPI_EXPORT int keloObjectGetSize(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t* size) {
-    if (!requireHandle(handle, "keloObjectGetSize")) return 0;
-    return perl_eval_va(handle, nullptr, "GetSize", "a", name, "l", index, "a", attr, "OUT",
-                        "l", size, kEnd) < 0
+    if (!requireHandle(handle, "keloObjectGetSize"))
+        return 0;
+    return perl_eval_va(handle, nullptr, "GetSize", "a", name, "l", index, "a", attr, "OUT", "l",
+                        size, kEnd) < 0
                ? 0
                : 1;
 }
 
-KELOAPI_EXPORT int keloObjectGetNewString(KeloHandle handle, const char* name,
-                                          const char* attr, int32_t index, char** text) {
-    if (!text) return 0;
+KELOAPI_EXPORT int keloObjectGetNewString(KeloHandle handle, const char* name, const char* attr,
+                                          int32_t index, char** text) {
+    if (!text)
+        return 0;
     int32_t length = 0;
-    if (!keloObjectGetSize(handle, name, attr, index, &length)) return 0;
+    if (!keloObjectGetSize(handle, name, attr, index, &length))
+        return 0;
     if (length < 0) {
         reportf("keloObjectGetNewString: the kernel gave a length of %d for %s.", int(length),
                 name ? name : "(no name)");
         return 0;
     }
     *text = static_cast<char*>(std::malloc(std::size_t(length) + 1));
-    if (!*text) return 0;
+    if (!*text)
+        return 0;
     if (!keloObjectGetString(handle, name, attr, index, *text, length + 1)) {
         std::free(*text);
         *text = nullptr;
@@ -144,11 +161,14 @@ KELOAPI_EXPORT int keloObjectGetNewString(KeloHandle handle, const char* name,
     return 1;
 }
 
-KELOAPI_EXPORT void keloObjectDeleteString(char* text) { std::free(text); }
+KELOAPI_EXPORT void keloObjectDeleteString(char* text) {
+    std::free(text);
+}
 
 KELOAPI_EXPORT int keloObjectGetObject(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, KeloHandle* value) {
-    if (!requireHandle(handle, "keloObjectGetObject")) return 0;
+    if (!requireHandle(handle, "keloObjectGetObject"))
+        return 0;
     return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "l", 1, "OUT",
                         "R", value, kEnd) < 0
                ? 0
@@ -157,7 +177,8 @@ KELOAPI_EXPORT int keloObjectGetObject(KeloHandle handle, const char* name, cons
 
 KELOAPI_EXPORT int keloObjectSetLong(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t value) {
-    if (!requireHandle(handle, "keloObjectSetLong")) return 0;
+    if (!requireHandle(handle, "keloObjectSetLong"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Set", "a", name, "l", value, "l", index, "a", attr,
                          "OUT", "b", &ok, kEnd);
@@ -171,7 +192,8 @@ KELOAPI_EXPORT int keloObjectSetBool(KeloHandle handle, const char* name, const 
 
 KELOAPI_EXPORT int keloObjectSetDouble(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, double value) {
-    if (!requireHandle(handle, "keloObjectSetDouble")) return 0;
+    if (!requireHandle(handle, "keloObjectSetDouble"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Set", "a", name, "d", value, "l", index, "a", attr,
                          "OUT", "b", &ok, kEnd);
@@ -180,7 +202,8 @@ KELOAPI_EXPORT int keloObjectSetDouble(KeloHandle handle, const char* name, cons
 
 KELOAPI_EXPORT int keloObjectSetString(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, const char* data, int32_t length) {
-    if (!requireHandle(handle, "keloObjectSetString")) return 0;
+    if (!requireHandle(handle, "keloObjectSetString"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Set", "a", name, "A", data, length, "l", index, "a",
                          attr, "OUT", "b", &ok, kEnd);
@@ -195,8 +218,10 @@ KELOAPI_EXPORT int keloObjectSetCString(KeloHandle handle, const char* name, con
     }
     // An empty text must reach the kernel as an empty string, not as "up to NUL".
     int32_t length = int32_t(std::strlen(text));
-    if (length == 0) text = "";
-    if (!requireHandle(handle, "keloObjectSetCString")) return 0;
+    if (length == 0)
+        text = "";
+    if (!requireHandle(handle, "keloObjectSetCString"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Set", "a", name, "A", text, length, "l", index, "a",
                          attr, "OUT", "b", &ok, kEnd);
@@ -205,7 +230,8 @@ KELOAPI_EXPORT int keloObjectSetCString(KeloHandle handle, const char* name, con
 
 KELOAPI_EXPORT int keloObjectSetObject(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, KeloHandle value) {
-    if (!requireHandle(handle, "keloObjectSetObject")) return 0;
+    if (!requireHandle(handle, "keloObjectSetObject"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Set", "a", name, "r", value, "l", index, "a", attr,
                          "OUT", "b", &ok, kEnd);
@@ -214,34 +240,38 @@ KELOAPI_EXPORT int keloObjectSetObject(KeloHandle handle, const char* name, cons
 
 KELOAPI_EXPORT int keloObjectAppendString(KeloHandle handle, const char* name, const char* attr,
                                           int32_t index, const char* data, int32_t length) {
-    if (!requireHandle(handle, "keloObjectAppendString")) return 0;
+    if (!requireHandle(handle, "keloObjectAppendString"))
+        return 0;
     int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "AppendString", "a", name, "A", data, length, "l",
-                         index, "OUT", "b", &ok, kEnd);
+    int r = perl_eval_va(handle, nullptr, "AppendString", "a", name, "A", data, length, "l", index,
+                         "OUT", "b", &ok, kEnd);
     return answer(r, ok);
 }
 
-KELOAPI_EXPORT int keloObjectAppendCString(KeloHandle handle, const char* name,
-                                           const char* attr, int32_t index, const char* text) {
+KELOAPI_EXPORT int keloObjectAppendCString(KeloHandle handle, const char* name, const char* attr,
+                                           int32_t index, const char* text) {
     if (!text) {
         report("keloObjectAppendCString: no text was given.");
         return 0;
     }
     int32_t length = int32_t(std::strlen(text));
-    if (length == 0) text = "";
+    if (length == 0)
+        text = "";
     return keloObjectAppendString(handle, name, attr, index, text, length);
 }
 
 KELOAPI_EXPORT int keloObjectClear(KeloHandle handle, const char* name, const char* attr,
                                    int32_t index) {
-    if (!requireHandle(handle, "keloObjectClear")) return 0;
+    if (!requireHandle(handle, "keloObjectClear"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Clear", "a", name, "l", index, "OUT", "b", &ok, kEnd);
     return answer(r, ok);
 }
 
 KELOAPI_EXPORT int keloObjectRemove(KeloHandle handle, const char* name) {
-    if (!requireHandle(handle, "keloObjectRemove")) return 0;
+    if (!requireHandle(handle, "keloObjectRemove"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "Remove", "a", name, "OUT", "b", &ok, kEnd);
     return answer(r, ok);
@@ -249,16 +279,18 @@ KELOAPI_EXPORT int keloObjectRemove(KeloHandle handle, const char* name) {
 
 KELOAPI_EXPORT int keloObjectCollapseCollection(KeloHandle handle, const char* name,
                                                 const char* attr, int32_t index) {
-    if (!requireHandle(handle, "keloObjectCollapseCollection")) return 0;
+    if (!requireHandle(handle, "keloObjectCollapseCollection"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "CollapseCollection", "a", name, "l", index, "OUT", "b",
                          &ok, kEnd);
     return answer(r, ok);
 }
 
-KELOAPI_EXPORT int keloObjectExpandCollection(KeloHandle handle, const char* name,
-                                              const char* attr, int32_t index) {
-    if (!requireHandle(handle, "keloObjectExpandCollection")) return 0;
+KELOAPI_EXPORT int keloObjectExpandCollection(KeloHandle handle, const char* name, const char* attr,
+                                              int32_t index) {
+    if (!requireHandle(handle, "keloObjectExpandCollection"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "ExpandCollection", "a", name, "l", index, "OUT", "b",
                          &ok, kEnd);
@@ -266,28 +298,31 @@ KELOAPI_EXPORT int keloObjectExpandCollection(KeloHandle handle, const char* nam
 }
 
 KELOAPI_EXPORT int keloObjectGetTmpFile(KeloHandle handle, char* buffer, int32_t size) {
-    if (!requireHandle(handle, "keloObjectGetTmpFile")) return 0;
-    return perl_eval_va(handle, nullptr, "GetTmpFile", "OUT", "A", buffer, size, kEnd) < 0 ? 0
-                                                                                          : 1;
+    if (!requireHandle(handle, "keloObjectGetTmpFile"))
+        return 0;
+    return perl_eval_va(handle, nullptr, "GetTmpFile", "OUT", "A", buffer, size, kEnd) < 0 ? 0 : 1;
 }
 
 KELOAPI_EXPORT int keloObjectDeleteFile(KeloHandle handle, const char* path) {
-    if (!requireHandle(handle, "keloObjectDeleteFile")) return 0;
+    if (!requireHandle(handle, "keloObjectDeleteFile"))
+        return 0;
     int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "keloObjectDeleteFile", "a", "FilePath", "a", path,
-                         "OUT", "b", &ok, kEnd);
+    int r = perl_eval_va(handle, nullptr, "keloObjectDeleteFile", "a", "FilePath", "a", path, "OUT",
+                         "b", &ok, kEnd);
     return answer(r, ok);
 }
 
 KELOAPI_EXPORT int keloObjectCallSub(KeloHandle handle, const char* sub) {
-    if (!requireHandle(handle, "keloObjectCallSub")) return 0;
+    if (!requireHandle(handle, "keloObjectCallSub"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, sub, "OUT", "b", &ok, kEnd);
     return answer(r, ok);
 }
 
 KELOAPI_EXPORT int keloObjectRunPerl(KeloHandle handle, const char* code) {
-    if (!requireHandle(handle, "keloObjectRunPerl")) return 0;
+    if (!requireHandle(handle, "keloObjectRunPerl"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(handle, nullptr, "RunPerl", "a", code, "OUT", "b", &ok, kEnd);
     return answer(r, ok);
@@ -295,10 +330,11 @@ KELOAPI_EXPORT int keloObjectRunPerl(KeloHandle handle, const char* code) {
 
 namespace {
 int reportTo(KeloHandle handle, const char* method, const char* text) {
-    if (!requireHandle(handle, method)) return -1;
+    if (!requireHandle(handle, method))
+        return -1;
     return perl_eval_va(handle, nullptr, method, "a", text, kEnd);
 }
-}  // namespace
+} // namespace
 
 KELOAPI_EXPORT int keloObjectDebug(KeloHandle handle, const char* text) {
     return reportTo(handle, "Debug", text);
@@ -315,4 +351,4 @@ KELOAPI_EXPORT int keloObjectError(KeloHandle handle, const char* text) {
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <EXTERN.h>
-#include <perl.h>
 #include <XSUB.h>
+#include <perl.h>
 
 // perl.h defines these as macros; they clash with standard library names.
 #undef do_open
@@ -20,7 +20,7 @@ namespace keloapi {
 
 struct LibraryState {
     PerlInterpreter* interpreter = nullptr;
-    bool created = false;  // true when keloInit built the interpreter itself
+    bool created = false; // true when keloInit built the interpreter itself
     // The transfer buffer through which data blocks pass, and the one reference
     // to it that data-block calls hand to the kernel. Its storage is kept between
     // calls so a block costs one copy each way.
@@ -43,4 +43,4 @@ bool enterInterpreter(const char* exportName);
 // objects, so native code it calls receives the same kind of handle as any caller.
 extern "C" void keloapi_boot_xs(pTHX);
 
-}  // namespace keloapi
+} // namespace keloapi

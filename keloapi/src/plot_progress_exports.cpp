@@ -14,7 +14,8 @@ extern "C" {
 
 KELOAPI_EXPORT int keloPlotDraw(KeloHandle plot, int32_t left, int32_t right, int32_t top,
                                 int32_t bottom, int32_t deviceContext) {
-    if (!requireHandle(plot, "keloPlotDraw")) return 0;
+    if (!requireHandle(plot, "keloPlotDraw"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(plot, nullptr, "Draw", "L", left, "L", right, "L", top, "L", bottom, "l",
                          deviceContext, "OUT", "b", &ok, kEnd);
@@ -23,7 +24,8 @@ KELOAPI_EXPORT int keloPlotDraw(KeloHandle plot, int32_t left, int32_t right, in
 
 KELOAPI_EXPORT int keloPlotDrawCrossHairs(KeloHandle plot, int32_t which, int32_t a, int32_t b,
                                           int32_t deviceContext) {
-    if (!requireHandle(plot, "keloPlotDrawCrossHairs")) return 0;
+    if (!requireHandle(plot, "keloPlotDrawCrossHairs"))
+        return 0;
     int32_t ok = 0;
     int r = perl_eval_va(plot, nullptr, "DrawCrossHairs", "l", which, "l", a, "l", b, "l",
                          deviceContext, "OUT", "b", &ok, kEnd);
@@ -31,7 +33,8 @@ KELOAPI_EXPORT int keloPlotDrawCrossHairs(KeloHandle plot, int32_t which, int32_
 }
 
 KELOAPI_EXPORT KeloHandle keloProgressNew(KeloHandle parent, const char* text) {
-    if (!requireHandle(parent, "keloProgressNew")) return 0;
+    if (!requireHandle(parent, "keloProgressNew"))
+        return 0;
     KeloHandle result = 0;
     if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Progress", "a",
                      "ProgressText", "a", text, "OUT", "r", &result, kEnd) < 0)
@@ -42,7 +45,8 @@ KELOAPI_EXPORT KeloHandle keloProgressNew(KeloHandle parent, const char* text) {
 // A failed call answers 0 as a cancel does, so a broken progress object stops
 // the loop that asks it.
 KELOAPI_EXPORT int32_t keloProgress(KeloHandle progress, double done, double total) {
-    if (!requireHandle(progress, "keloProgress")) return 0;
+    if (!requireHandle(progress, "keloProgress"))
+        return 0;
     uint32_t goOn = 0;
     int r = perl_eval_va(progress, nullptr, "keloProgress", "d", done, "d", total, "OUT", "L",
                          &goOn, kEnd);
@@ -50,7 +54,8 @@ KELOAPI_EXPORT int32_t keloProgress(KeloHandle progress, double done, double tot
 }
 
 KELOAPI_EXPORT KeloHandle keloKeepReference(KeloHandle handle) {
-    if (handle == 0 || !enterInterpreter("keloKeepReference")) return 0;
+    if (handle == 0 || !enterInterpreter("keloKeepReference"))
+        return 0;
     dTHXa(state().interpreter);
     SV* sv = handles().resolve(aTHX_ handle);
     if (!sv) {
@@ -62,20 +67,25 @@ KELOAPI_EXPORT KeloHandle keloKeepReference(KeloHandle handle) {
     return handles().addOwned(aTHX_ SvROK(sv) ? newSVsv(sv) : newRV_inc(sv));
 }
 
-KELOAPI_EXPORT void keloTossReference(KeloHandle handle) { keloObjectDelete(handle); }
+KELOAPI_EXPORT void keloTossReference(KeloHandle handle) {
+    keloObjectDelete(handle);
+}
 
 KELOAPI_EXPORT void keloUtilsWeaken(KeloHandle handle) {
-    if (handle == 0 || !enterInterpreter("keloUtilsWeaken")) return;
+    if (handle == 0 || !enterInterpreter("keloUtilsWeaken"))
+        return;
     dTHXa(state().interpreter);
     SV* sv = handles().resolve(aTHX_ handle);
-    if (sv && SvROK(sv) && !SvWEAKREF(sv)) sv_rvweaken(sv);
+    if (sv && SvROK(sv) && !SvWEAKREF(sv))
+        sv_rvweaken(sv);
 }
 
 KELOAPI_EXPORT int keloUtilsIsWeak(KeloHandle handle) {
-    if (handle == 0 || !enterInterpreter("keloUtilsIsWeak")) return 0;
+    if (handle == 0 || !enterInterpreter("keloUtilsIsWeak"))
+        return 0;
     dTHXa(state().interpreter);
     SV* sv = handles().resolve(aTHX_ handle);
     return sv && SvROK(sv) && SvWEAKREF(sv) ? 1 : 0;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -46,11 +46,11 @@ class Bridge : public ::testing::Test {
 
 struct StringCase {
     const char* name;
-    const char* code;      // output type code
-    const char* method;    // returns 15 characters ("fill" puts 12 bytes in a block)
-    int32_t size;          // output size given
-    int expectedResult;    // the bridge's result
-    const char* expected;  // the buffer afterwards (compared over `compare` bytes)
+    const char* code;     // output type code
+    const char* method;   // returns 15 characters ("fill" puts 12 bytes in a block)
+    int32_t size;         // output size given
+    int expectedResult;   // the bridge's result
+    const char* expected; // the buffer afterwards (compared over `compare` bytes)
     int compare;
 };
 
@@ -72,11 +72,11 @@ TEST_F(Bridge, StringOutputsAreBoundedByTheirSize) {
         int result = 0;
         std::string out = captureStdout([&] {
             if (std::strcmp(c.code, "g") == 0)
-                result = perl_eval_va(probe, nullptr, c.method, "g", "OUT", "g", buffer, c.size,
-                                      kEnd);
+                result =
+                    perl_eval_va(probe, nullptr, c.method, "g", "OUT", "g", buffer, c.size, kEnd);
             else
-                result = perl_eval_va(probe, nullptr, c.method, "OUT", c.code, buffer, c.size,
-                                      kEnd);
+                result =
+                    perl_eval_va(probe, nullptr, c.method, "OUT", c.code, buffer, c.size, kEnd);
         });
         EXPECT_EQ(result, c.expectedResult) << c.name;
         EXPECT_EQ(std::string(buffer, c.compare), std::string(c.expected, c.compare)) << c.name;
@@ -90,7 +90,7 @@ TEST_F(Bridge, StringOutputsAreBoundedByTheirSize) {
 TEST_F(Bridge, UndefinedResultsFollowTheirTypeCode) {
     struct Case {
         const char* code;
-        const char* message;  // null: success with 0 written
+        const char* message; // null: success with 0 written
     } cases[] = {
         {"b", nullptr},
         {"l", "Perl returned a long that is undefined."},
@@ -101,9 +101,10 @@ TEST_F(Bridge, UndefinedResultsFollowTheirTypeCode) {
     };
     for (const char* method : {"nothing", "undefValue"}) {
         for (const auto& c : cases) {
-            double storage = 77;  // big enough for every code's destination
+            double storage = 77; // big enough for every code's destination
             int32_t* asInt = reinterpret_cast<int32_t*>(&storage);
-            if (c.message == nullptr) *asInt = 77;
+            if (c.message == nullptr)
+                *asInt = 77;
             int result = 0;
             std::string out = captureStdout([&] {
                 result = perl_eval_va(probe, nullptr, method, "OUT", c.code, &storage, kEnd);
@@ -122,23 +123,24 @@ TEST_F(Bridge, UndefinedResultsFollowTheirTypeCode) {
 
 TEST_F(Bridge, FewerValuesThanOutputsLeaveTheRestAlone) {
     int32_t out[8];
-    for (int i = 0; i < 8; ++i) out[i] = -100 - i;
-    int result = perl_eval_va(probe, nullptr, "three", "OUT", "l", &out[0], "l", &out[1], "l",
-                              &out[2], "l", &out[3], "l", &out[4], "l", &out[5], "l", &out[6],
-                              "l", &out[7], kEnd);
+    for (int i = 0; i < 8; ++i)
+        out[i] = -100 - i;
+    int result =
+        perl_eval_va(probe, nullptr, "three", "OUT", "l", &out[0], "l", &out[1], "l", &out[2], "l",
+                     &out[3], "l", &out[4], "l", &out[5], "l", &out[6], "l", &out[7], kEnd);
     EXPECT_EQ(result, 3);
     EXPECT_EQ(out[0], 11);
     EXPECT_EQ(out[1], 22);
     EXPECT_EQ(out[2], 33);
-    for (int i = 3; i < 8; ++i) EXPECT_EQ(out[i], -100 - i);
+    for (int i = 3; i < 8; ++i)
+        EXPECT_EQ(out[i], -100 - i);
 
     // More values than outputs: the last ones are used.
     int32_t last = 0;
     EXPECT_EQ(perl_eval_va(probe, nullptr, "three", "OUT", "l", &last, kEnd), 1);
     EXPECT_EQ(last, 33) << "scalar context returns the last value of a list";
     int32_t pair[2] = {};
-    EXPECT_EQ(perl_eval_va(probe, nullptr, "three", "OUT", "l", &pair[0], "l", &pair[1], kEnd),
-              3);
+    EXPECT_EQ(perl_eval_va(probe, nullptr, "three", "OUT", "l", &pair[0], "l", &pair[1], kEnd), 3);
     EXPECT_EQ(pair[0], 22);
     EXPECT_EQ(pair[1], 33);
 }
@@ -149,9 +151,9 @@ TEST_F(Bridge, InputsArriveTypedAndInOrder) {
     int32_t flag = 5, number = 0;
     double real = 0;
     uint32_t big = 0;
-    EXPECT_EQ(perl_eval_va(probe, nullptr, "echo", "A", (const char*)nullptr, 99, "l", 7, "d",
-                           2.5, "a", "word", "L", -1, "Outputs follow", "b", &flag, "l", &number,
-                           "d", &real, "A", text, int32_t(sizeof text), "L", &big, kEnd),
+    EXPECT_EQ(perl_eval_va(probe, nullptr, "echo", "A", (const char*)nullptr, 99, "l", 7, "d", 2.5,
+                           "a", "word", "L", -1, "Outputs follow", "b", &flag, "l", &number, "d",
+                           &real, "A", text, int32_t(sizeof text), "L", &big, kEnd),
               5);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(number, 7);
@@ -160,13 +162,11 @@ TEST_F(Bridge, InputsArriveTypedAndInOrder) {
     EXPECT_EQ(big, 0xFFFFFFFFu);
 
     // 'A' with length 0 takes the text up to its NUL; with a length, exactly that many bytes.
-    EXPECT_EQ(perl_eval_va(probe, nullptr, "first", "A", "abc\0def", 0, "OUT", "A", text, 64,
-                           kEnd),
+    EXPECT_EQ(perl_eval_va(probe, nullptr, "first", "A", "abc\0def", 0, "OUT", "A", text, 64, kEnd),
               1);
     EXPECT_STREQ(text, "abc");
     char bytes[8] = {};
-    EXPECT_EQ(perl_eval_va(probe, nullptr, "first", "A", "abc\0def", 7, "OUT", "m", bytes, 8,
-                           kEnd),
+    EXPECT_EQ(perl_eval_va(probe, nullptr, "first", "A", "abc\0def", 7, "OUT", "m", bytes, 8, kEnd),
               1);
     EXPECT_EQ(std::memcmp(bytes, "abc\0def", 7), 0);
 }
@@ -174,15 +174,15 @@ TEST_F(Bridge, InputsArriveTypedAndInOrder) {
 TEST_F(Bridge, BlocksPassThroughTheTransferBuffer) {
     const char block[] = {'\x01', '\0', '\x02', '\xff', 'z'};
     char description[32] = {};
-    EXPECT_EQ(perl_eval_va(probe, nullptr, "describeBlock", "p", block, 5, "OUT", "A",
-                           description, 32, kEnd),
+    EXPECT_EQ(perl_eval_va(probe, nullptr, "describeBlock", "p", block, 5, "OUT", "A", description,
+                           32, kEnd),
               1);
     EXPECT_EQ(std::string(description, 2), "5:");
     EXPECT_EQ(std::memcmp(description + 2, block, 5), 0);
 
     // The buffer holds exactly the last block copied in, not a longer earlier one.
-    EXPECT_EQ(perl_eval_va(probe, nullptr, "describeBlock", "p", "ab", 2, "OUT", "A",
-                           description, 32, kEnd),
+    EXPECT_EQ(perl_eval_va(probe, nullptr, "describeBlock", "p", "ab", 2, "OUT", "A", description,
+                           32, kEnd),
               1);
     EXPECT_STREQ(description, "2:ab");
 }
@@ -263,10 +263,10 @@ TEST_F(Bridge, RefusalsMakeNoCall) {
          }},
         {"21 outputs", "more than 20 outputs",
          [](KeloHandle h, int32_t* v, char*) {
-             return perl_eval_va(h, nullptr, "three", "OUT", "l", v, "l", v, "l", v, "l", v,
+             return perl_eval_va(h, nullptr, "three", "OUT", "l", v, "l", v, "l", v, "l", v, "l", v,
                                  "l", v, "l", v, "l", v, "l", v, "l", v, "l", v, "l", v, "l", v,
                                  "l", v, "l", v, "l", v, "l", v, "l", v, "l", v, "l", v, "l", v,
-                                 "l", v, kEnd);
+                                 kEnd);
          }},
     };
     long before = liveObjects();
@@ -283,9 +283,8 @@ TEST_F(Bridge, RefusalsMakeNoCall) {
 
 TEST_F(Bridge, EachCallReportsOnlyItsOwnError) {
     int32_t value = 0;
-    std::string out = captureStdout([&] {
-        EXPECT_EQ(perl_eval_va(probe, nullptr, "dies", "OUT", "l", &value, kEnd), -1);
-    });
+    std::string out = captureStdout(
+        [&] { EXPECT_EQ(perl_eval_va(probe, nullptr, "dies", "OUT", "l", &value, kEnd), -1); });
     EXPECT_EQ(out, "probe died\n");
     // The error of the last call does not fail the next one.
     EXPECT_EQ(perl_eval_va(probe, nullptr, "three", "OUT", "l", &value, kEnd), 1);
@@ -301,4 +300,4 @@ TEST_F(Bridge, EachCallReportsOnlyItsOwnError) {
     EXPECT_EQ(out, "text died\n");
 }
 
-}  // namespace
+} // namespace

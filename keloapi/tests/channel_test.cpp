@@ -29,7 +29,8 @@ class Channels : public ::testing::Test {
     }
     void TearDown() override {
         // Finishing the output files lets their objects go too.
-        for (auto& list : lists) keloObjectDelete(list);
+        for (auto& list : lists)
+            keloObjectDelete(list);
         EXPECT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
         std::filesystem::remove_all(folder);
         EXPECT_EQ(keloapiLiveHandleCount(), startHandles) << "owned handles leaked";
@@ -92,7 +93,8 @@ std::vector<float> randomWalk(std::size_t n, unsigned seed) {
     std::normal_distribution<float> step(0, 1);
     std::vector<float> values(n);
     float x = 0;
-    for (auto& v : values) v = x += step(random);
+    for (auto& v : values)
+        v = x += step(random);
     return values;
 }
 
@@ -119,7 +121,8 @@ TEST_F(Channels, WrittenBlocksReadBackEqualWithTheirDescription) {
 
     // A second channel appended after the first one's object is gone, in doubles.
     std::vector<double> second(1001);
-    for (std::size_t i = 0; i < second.size(); ++i) second[i] = std::sin(0.01 * double(i));
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = std::sin(0.01 * double(i));
     KeloHandle b = newChannel("TIMHIS", 2, "Sine");
     EXPECT_EQ(keloObjectSetDouble(b, "SampleRate", nullptr, -1, 100), 1);
     EXPECT_EQ(keloObjectSetDouble(b, "BaseTime", nullptr, -1, 1.5), 1);
@@ -177,7 +180,8 @@ TEST_F(Channels, HistogramBinsAndARainflowResidueRoundTrip) {
             KeloHandle dim = dimension(c, d);
             EXPECT_EQ(keloObjectSetLong(dim, "NumBins", nullptr, -1, bins), 1);
             for (int b = 0; b <= bins + 1; ++b) {
-                EXPECT_EQ(keloObjectSetDouble(dim, "LowerBinLimits", nullptr, b, 10.0 * (b - 1)), 1);
+                EXPECT_EQ(keloObjectSetDouble(dim, "LowerBinLimits", nullptr, b, 10.0 * (b - 1)),
+                          1);
                 EXPECT_EQ(keloObjectSetDouble(dim, "UpperBinLimits", nullptr, b, 10.0 * b), 1);
             }
         }
@@ -253,7 +257,8 @@ class BurstChannel : public Channels {
 TEST_F(BurstChannel, ScansAndTimesConvertWithinTheirBurst) {
     std::string file = path("bursts.quf");
     std::vector<float> values(50);
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i);
     writeBursts(file, values, 30);
     std::vector<KeloHandle> channels = addFile(file);
     ASSERT_EQ(channels.size(), 1u);
@@ -284,9 +289,9 @@ TEST_F(BurstChannel, ScansAndTimesConvertWithinTheirBurst) {
         const char* mode;
         int32_t scan;
     } cases[] = {
-        {100.0, "STRICT", 0},   {100.04, "STRICT", 0}, {100.06, "STRICT", 1},
-        {100.04, "UPPER", 1},   {100.06, "LOWER", 0},  {500.0, "STRICT", 30},
-        {300.0, "STRICT", 29},  {-DBL_MAX, "LOWER", 0}, {DBL_MAX, "UPPER", 49},
+        {100.0, "STRICT", 0},  {100.04, "STRICT", 0},  {100.06, "STRICT", 1},
+        {100.04, "UPPER", 1},  {100.06, "LOWER", 0},   {500.0, "STRICT", 30},
+        {300.0, "STRICT", 29}, {-DBL_MAX, "LOWER", 0}, {DBL_MAX, "UPPER", 49},
         {501.9, "UPPER", 49},
     };
     for (const auto& k : cases) {
@@ -380,4 +385,4 @@ TEST_F(BurstChannel, FastPlotEqualsABruteForceReduction) {
     EXPECT_EQ(small[8], -1);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,9 @@ void KernelEnvironment::TearDown() {
     keloDestroy();
 }
 
-KeloHandle KernelEnvironment::root() { return rootHandle; }
+KeloHandle KernelEnvironment::root() {
+    return rootHandle;
+}
 
 long evalLong(const std::string& code) {
     int32_t value = 0;
@@ -27,9 +29,11 @@ long evalLong(const std::string& code) {
     return value;
 }
 
-long liveObjects() { return evalLong("KELO::Object::LiveCount()"); }
+long liveObjects() {
+    return evalLong("KELO::Object::LiveCount()");
+}
 
-}  // namespace keloapi_test
+} // namespace keloapi_test
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

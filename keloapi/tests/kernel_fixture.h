@@ -28,4 +28,4 @@ template <typename F> std::string captureStdout(F&& body) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-}  // namespace keloapi_test
+} // namespace keloapi_test

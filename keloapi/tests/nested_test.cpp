@@ -42,7 +42,7 @@ sub KELO::CallNestedProbe {
     EXPECT_EQ(keloapiLiveHandleCount(), handles);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -84,4 +84,4 @@ KELO::Class::declare('KELO::Analysis::Probe', isa => 'KELO::Analysis',
     EXPECT_EQ(keloapiLiveHandleCount(), handles);
 }
 
-}  // namespace
+} // namespace

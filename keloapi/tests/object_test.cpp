@@ -106,8 +106,7 @@ TEST_F(Objects, RefusedValuesKeepTheOldOne) {
         EXPECT_EQ(keloObjectSetLong(sample, "Count", nullptr, -1, 5000), 0) << "above Limits";
         EXPECT_EQ(keloObjectSetCString(sample, "Mode", nullptr, -1, "Medium"), 0)
             << "not among the Limits";
-        EXPECT_EQ(keloObjectSetCString(sample, "Count", nullptr, -1, "many"), 0)
-            << "not a number";
+        EXPECT_EQ(keloObjectSetCString(sample, "Count", nullptr, -1, "many"), 0) << "not a number";
         int32_t value = 99;
         EXPECT_EQ(keloObjectGetLong(sample, "NoSuchProperty", nullptr, -1, &value), 0);
         EXPECT_EQ(value, 99) << "a failed get writes nothing";
@@ -126,7 +125,8 @@ TEST_F(Objects, ListsGrowCollapseAndExpand) {
     EXPECT_EQ(keloObjectSetDouble(sample, "Values", nullptr, 2, 7.5), 1) << "writing past the end";
     ASSERT_EQ(keloObjectGetSize(sample, "Values", nullptr, -1, &size), 1);
     EXPECT_EQ(size, 3);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(keloObjectSetDouble(sample, "Values", nullptr, i, i), 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(keloObjectSetDouble(sample, "Values", nullptr, i, i), 1);
 
     EXPECT_EQ(keloObjectCollapseCollection(sample, "Values", nullptr, 0), 1);
     double value = 0;
@@ -148,7 +148,8 @@ TEST_F(Objects, SelfDescriptionAndAttributes) {
     ASSERT_EQ(keloObjectGetSize(sample, "!_!AllProperties", nullptr, -1, &count), 1);
     ASSERT_GE(count, 8);
     std::string names;
-    for (int32_t i = 0; i < count; ++i) names += str(sample, "!_!AllProperties", nullptr, i) + ",";
+    for (int32_t i = 0; i < count; ++i)
+        names += str(sample, "!_!AllProperties", nullptr, i) + ",";
     EXPECT_NE(names.find("Count,Gain,Name,Mode,Enabled,Values,Child,Items,"), std::string::npos)
         << names;
     EXPECT_NE(names.find("ObjectType,"), std::string::npos) << names;
@@ -174,7 +175,7 @@ TEST_F(Objects, ObjectPropertiesHandOutBorrowedHandles) {
     EXPECT_EQ(keloObjectSetLong(child, "Count", nullptr, -1, 9), 1);
     EXPECT_EQ(keloObjectSetObject(sample, "Child", nullptr, -1, child), 1);
     EXPECT_EQ(keloObjectSetObject(sample, "Items", nullptr, 1, child), 1);
-    keloObjectDelete(child);  // the parent keeps it alive
+    keloObjectDelete(child); // the parent keeps it alive
 
     KeloHandle borrowed = 0;
     ASSERT_EQ(keloObjectGetObject(sample, "Child", nullptr, -1, &borrowed), 1);
@@ -277,7 +278,8 @@ TEST_F(Objects, TemporaryFilesAndDeletion) {
     ASSERT_GT(std::strlen(name), 0u);
     EXPECT_FALSE(std::filesystem::exists(name));
     std::string file = (folder / "scratch.txt").string();
-    if (FILE* f = std::fopen(file.c_str(), "wb")) std::fclose(f);
+    if (FILE* f = std::fopen(file.c_str(), "wb"))
+        std::fclose(f);
     EXPECT_EQ(keloObjectDeleteFile(sample, file.c_str()), 1);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -318,8 +320,7 @@ TEST_F(Objects, ReferencesOutliveTheirSourceAndWeakenOnRequest) {
     long live = liveObjects();
     keloTossReference(kept);
     EXPECT_EQ(liveObjects(), live - 1) << "a weak handle does not keep its object";
-    captureStdout(
-        [&] { EXPECT_EQ(keloObjectGetLong(weak, "Count", nullptr, -1, &count), 0); });
+    captureStdout([&] { EXPECT_EQ(keloObjectGetLong(weak, "Count", nullptr, -1, &count), 0); });
     keloTossReference(weak);
 }
 
@@ -335,4 +336,4 @@ TEST_F(Objects, MessagesReturnTheirDocumentedValues) {
     });
 }
 
-}  // namespace
+} // namespace
