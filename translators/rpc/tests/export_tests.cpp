@@ -1,0 +1,404 @@
+// RpcTranslator: the text forms of numbers, files built record by record read
+// back with their keywords and values, the header and groups we write checked
+// byte by byte, broken files refused with a reason, the INI file, and a
+// channel saved as RPC III added back with AddFile.
+#include "datamode.h"
+#include "keloapi.h"
+#include "kernel_session.h"
+#include "rpc_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+datamode_test::KernelSession kernel;
+KeloHandle root = 0;
+fs::path scratch;
+
+class KernelEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ASSERT_TRUE(kernel.start());
+        root = kernel.root();
+        std::string pattern = (fs::temp_directory_path() / "rpc-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+    }
+    void TearDown() override {
+        kernel.stop();
+        std::error_code error;
+        fs::remove_all(scratch, error);
+    }
+};
+
+std::string bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A 128-byte keyword record.
+std::string record(const std::string& keyword, const std::string& value) {
+    std::string r(128, '\0');
+    r.replace(0, keyword.size(), keyword);
+    r.replace(32, value.size(), value);
+    return r;
+}
+
+std::string samples(std::initializer_list<int16_t> values) {
+    std::string s;
+    for (int16_t v : values)
+        s.append(reinterpret_cast<const char*>(&v), 2);
+    return s;
+}
+
+int16_t sampleAt(const std::string& s, size_t at) {
+    int16_t v;
+    std::memcpy(&v, s.data() + at, 2);
+    return v;
+}
+
+class Rpc : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kernel.clearMessages();
+        folder = scratch / ("t" + std::to_string(++counter));
+        fs::create_directories(folder);
+        ASSERT_EQ(keloObjectSetCString(root, "AppDataDir", nullptr, -1, folder.c_str()), 1);
+    }
+    std::string path(const char* name) { return (folder / name).string(); }
+    static TranslatorHandle open(const std::string& p) {
+        return OpenDataFile(root, p.c_str(), int32_t(p.size()), 0);
+    }
+    static TranslatorHandle create(const std::string& p) {
+        return CreateDataFile(root, p.c_str(), int32_t(p.size()));
+    }
+    static std::string text(TranslatorHandle h, const char* name, bool general) {
+        char buffer[128] = {};
+        int32_t ok = general ? GetKeyWordGeneral(h, name, buffer, sizeof buffer)
+                             : GetKeyWord(h, name, buffer, sizeof buffer);
+        return ok ? buffer : "<none>";
+    }
+    static std::vector<float> readAll(TranslatorHandle h, int32_t points) {
+        std::vector<float> values(static_cast<size_t>(points));
+        EXPECT_EQ(PositionPointInChannel(h, 0, 0), 1);
+        int32_t got = Get4ByteScaledBuffer(h, values.data(), points);
+        values.resize(size_t(std::max(got, 0)));
+        return values;
+    }
+    fs::path folder;
+    static inline int counter = 0;
+};
+
+TEST(RpcTextForms, RealsAndNumbers) {
+    for (auto [value, expected] : {std::pair{2.5, "2.5000000E+00"},
+                                   {-0.001, "-1.0000000E-03"},
+                                   {10.0f / 32752, "3.0532488E-04"},
+                                   {1e100, "1.0000000E+00"},
+                                   {0.0, "0.0000000E+00"}})
+        EXPECT_EQ(rpc::realText(value), expected) << value;
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {{"12.", 12},          {"  -1.5E-2", -0.015},  {"+3", 3},
+                 {"0.001", 0.001},     {"1.5x", std::nullopt}, {"", std::nullopt},
+                 {"abc", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(rpc::readNumber(c.text), c.value) << c.text;
+}
+
+// A two-channel file of groups of 4 samples, 2 frames of 4 points, with the
+// keywords a reader acts on and some it must skip.
+std::string twoChannelFile(const std::string& format = "ASCII") {
+    std::string header =
+        record("FORMAT", format) + record("NUM_HEADER_BLOCKS", "4") + record("NUM_PARAMS", "13") +
+        record("FILE_TYPE", "TIME_HISTORY") + record("DELTA_T", "1.0E-03") +
+        record("CHANNELS", "2") + record("PTS_PER_FRAME", "4") + record("PTS_PER_GROUP", "4") +
+        record("frames", "2.") + record("SCALE.CHAN_1", "0.5") + record("SCALE.CHAN_2", "2") +
+        record("SCALE.CHAN_12", "99") + record("DESC.CHAN_1", "Load") +
+        record("UNITS.CHAN_2", "kN") + record("ENGAT10V.CHAN_1", "-5") +
+        record("ENGAT10V.CHAN_2", "0") + record("UNKNOWN_KEY", "x");
+    header.resize(4 * 512, '\0');
+    // Group 0: channel 1 then channel 2; then group 1.
+    return header + samples({1, 2, 3, 4}) + samples({-1, -2, -3, -4}) + samples({5, 6, 7, 8}) +
+           samples({32767, -32768, 0, 10});
+}
+
+TEST_F(Rpc, ReadsAFileBuiltFromTheRecordLayout) {
+    std::string file = path("two.rsp");
+    std::ofstream(file, std::ios::binary) << twoChannelFile();
+    EXPECT_EQ(IsThisFileThisType(root, file.c_str(), int32_t(file.size())), 1);
+    TranslatorHandle h = open(file);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(GetNumberOfChannels(h), 2);
+    EXPECT_EQ(text(h, "RPC_DELTA_T", true), "1.0E-03");
+    EXPECT_EQ(text(h, "RPC_FORMAT", true), "ASCII");
+    const std::vector<float> expected[] = {{0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4},
+                                           {-2, -4, -6, -8, 65534, -65536, 0, 20}};
+    for (int32_t c = 1; c <= 2; ++c) {
+        ASSERT_EQ(SetCurrentLogicalChannel(h, c), 1);
+        EXPECT_EQ(GetCurrentDataMode(h), c);
+        EXPECT_EQ(GetNumberOfPoints(h), 8);
+        float rate = 0, max = 0, min = 0;
+        ASSERT_EQ(GetSampleRate(h, &rate), 1);
+        EXPECT_FLOAT_EQ(rate, 1000);
+        ASSERT_EQ(GetUserDefinedMaxMin(h, &max, &min), 1);
+        EXPECT_FLOAT_EQ(max, c == 1 ? 16376 : 65504);
+        EXPECT_EQ(readAll(h, 8), expected[c - 1]) << c;
+        // Position in the second group and read one value.
+        double value = 0;
+        ASSERT_EQ(PositionPointInChannel(h, 6, 0), 1);
+        ASSERT_EQ(GetScaledValue(h, &value), 1);
+        EXPECT_EQ(value, expected[c - 1][6]);
+    }
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    char name[64];
+    ASSERT_EQ(GetChannelName(h, name, sizeof name), 1);
+    EXPECT_STREQ(name, "Load");
+    EXPECT_EQ(text(h, "RPC_POLARITY_CHAN_", false), "NEGATIVE");
+    EXPECT_EQ(text(h, "RPC_SCALE_CHAN_", false), "0.5");
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+    EXPECT_EQ(text(h, "RPC_POLARITY_CHAN_", false), " ");
+    EXPECT_EQ(text(h, "RPC_UNITS_CHAN_", false), "kN");
+    ASSERT_EQ(GetUnits(h, 2, name, sizeof name), 1);
+    EXPECT_STREQ(name, "kN");
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.messages().empty());
+}
+
+TEST_F(Rpc, BrokenFilesAreRefusedWithAReason) {
+    std::string good = twoChannelFile();
+    auto replaced = [&](size_t recordIndex, const std::string& with) {
+        std::string s = good;
+        s.replace(recordIndex * 128, 128, with);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        bool probe;
+        const char* reason;
+    } cases[] = {
+        {"notfirst.rsp", replaced(0, record("NUM_PARAMS", "13")), false, "no FORMAT record"},
+        {"format.rsp", replaced(0, record("FORMAT", "EBCDIC")), false, "no FORMAT record"},
+        {"blocks.rsp", replaced(1, record("NUM_HEADER_BLOCKS", "65536")), true,
+         "NUM_HEADER_BLOCKS"},
+        {"params.rsp", replaced(2, record("NUM_PARAMS", "x")), true, "NUM_PARAMS"},
+        {"type.rsp", replaced(3, record("FILE_TYPE", "FATIGUE")), true, "time histories"},
+        {"channels.rsp", replaced(5, record("CHANNELS", "0")), true, "channel count"},
+        {"nogroup.rsp", replaced(7, record("PTS_PER_GROUP", "0")), true, "group size"},
+        {"cut.rsp", good.substr(0, 128 * 6), true, "ends early"},
+        {"short.rsp", good.substr(0, 100), false, "no FORMAT record"},
+    };
+    for (const Case& c : cases) {
+        std::string file = path(c.name);
+        std::ofstream(file, std::ios::binary) << c.content;
+        EXPECT_EQ(IsThisFileThisType(root, file.c_str(), int32_t(file.size())), c.probe ? 1 : 0)
+            << c.name;
+        kernel.clearMessages();
+        EXPECT_EQ(open(file), -1) << c.name;
+        EXPECT_TRUE(kernel.reported(c.reason)) << c.name;
+    }
+}
+
+TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
+    std::string file = path("one.rsp");
+    TranslatorHandle h = create(file);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(AddLogicalChannel(h), 1);
+    ASSERT_EQ(PutAbsoluteMaxMin(h, 4, -10), 1);
+    ASSERT_EQ(PutSampleRate(h, 200), 1);
+    ASSERT_EQ(PutNumberOfPoints(h, 3000), 1);
+    ASSERT_EQ(PutLabels(h, 2, "Strain"), 1);
+    ASSERT_EQ(PutUnits(h, 2, "ue"), 1);
+    ASSERT_EQ(PutKeyWord(h, "DM_EngAtP10VAO", "-2.6"), 1);
+    std::vector<float> values(3000, 1.0f);
+    values[0] = 10;
+    values[1] = 20; // limited to the largest sample, not wrapped
+    values[2] = -20;
+    ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), 3000), 3000);
+    CloseDataFile(h, 0);
+    std::string s = bytes(file);
+    ASSERT_EQ(s.size(), 4096u + 2 * 4096u);
+    const std::pair<const char*, const char*> header[] = {
+        {"FORMAT", "Binary"},
+        {"NUM_HEADER_BLOCKS", "8"},
+        {"NUM_PARAMS", "29"},
+        {"FILE_TYPE", "TIME_HISTORY"},
+        {"TIME_TYPE", "RESPONSE"},
+        {"DELTA_T", "5.0000000E-03"},
+        {"PTS_PER_FRAME", "1024"},
+        {"CHANNELS", "1"},
+        {"PTS_PER_GROUP", "2048"},
+        {"BYPASS_FILTER", "0"},
+        {"FRAMES", "3"},
+        {"HALF_FRAMES", "0"},
+        {"REPEATS", "0"},
+        {"SCALE.CHAN_1", "3.0532488E-04"},
+        {"UPPER_LIMIT.CHAN_1", "1.0000000E+00"},
+        {"LOWER_LIMIT.CHAN_1", "-1.0000000E+00"},
+        {"MAP.CHAN_1", "1"},
+        {"ENGAT10V.CHAN_1", "-3.0000000E+00"},
+        {"PARTITIONS", "1"},
+        {"PART.CHAN_1", "1"},
+        {"PART.NCHAN_1", "1"},
+        {"DESC.CHAN_1", "Strain"},
+        {"UNITS.CHAN_1", "ue"},
+        {"DATE", "00/00/00"},
+        {"OPERATION", "Running"},
+        {"CONFIG", "aaa"},
+        {"PARENT_1", "test.dat"},
+        {"INT_FULL_SCALE", "32752"},
+    };
+    for (size_t i = 0; i < std::size(header); ++i)
+        EXPECT_EQ(s.substr(i * 128, 128), record(header[i].first, header[i].second)) << i;
+    EXPECT_EQ(s.substr(28 * 128, 4096 - 28 * 128), std::string(4096 - 28 * 128, '\0'));
+    EXPECT_EQ(sampleAt(s, 4096), 32752);
+    EXPECT_EQ(sampleAt(s, 4098), 32767);
+    EXPECT_EQ(sampleAt(s, 4100), -32768);
+    EXPECT_EQ(sampleAt(s, 4102), 3275);
+    // The second group: 952 values, then zeros.
+    EXPECT_EQ(sampleAt(s, 4096 + 4096 + 951 * 2), 3275);
+    EXPECT_EQ(s.substr(4096 + 4096 + 952 * 2), std::string(1096 * 2, '\0'));
+    EXPECT_EQ(bytes(folder / "RpcTranslator.INI"),
+              "[Main]\r\n; NumberType = INTEGER or FLOAT\r\nNumberType=INTEGER\r\n");
+}
+
+// The kernel writes one channel whole, then the next: every group must still
+// land in its own place.
+TEST_F(Rpc, AChannelByChannelWriterKeepsTheGroupOrder) {
+    for (const char* type : {"INTEGER", "float"}) {
+        std::ofstream(folder / "RpcTranslator.INI", std::ios::binary)
+            << "[Main]\r\nNumberType=" << type << "\r\n";
+        std::string file = path("two.rsp");
+        TranslatorHandle h = create(file);
+        ASSERT_GE(h, 0);
+        for (int c = 1; c <= 2; ++c) {
+            ASSERT_EQ(AddLogicalChannel(h), c);
+            ASSERT_EQ(PutUserDefinedMaxMin(h, 1000, -1000), 1);
+            ASSERT_EQ(PutNumberOfPoints(h, 5000), 1);
+        }
+        std::vector<float> values[2];
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < 5000; ++i)
+                values[c].push_back(float(c == 0 ? i % 997 : -(i % 313)) * 0.5f);
+            ASSERT_EQ(SetCurrentLogicalChannel(h, c + 1), 1);
+            ASSERT_EQ(Put4ByteScaledBuffer(h, values[c].data(), 5000), 5000);
+        }
+        CloseDataFile(h, 0);
+        TranslatorHandle r = open(file);
+        ASSERT_GE(r, 0) << type;
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(SetCurrentLogicalChannel(r, c + 1), 1);
+            ASSERT_EQ(GetNumberOfPoints(r), 5120) << "whole frames of 1024";
+            std::vector<float> back = readAll(r, 5000);
+            ASSERT_EQ(back.size(), 5000u);
+            float step = std::string(type) == "float" ? 0.0f : 1000.0f / 32752 / 2 + 1e-6f;
+            for (size_t i = 0; i < 5000; ++i)
+                ASSERT_NEAR(back[i], values[c][i], step) << type << " " << c << " " << i;
+        }
+        CloseDataFile(r, 0);
+    }
+}
+
+// ---- Through the kernel ------------------------------------------------------------------
+
+KeloHandle dimension(KeloHandle channel, int32_t index) {
+    KeloHandle d = 0;
+    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, index, &d), 1);
+    return d;
+}
+
+struct AddedFile {
+    KeloHandle list = 0;
+    std::vector<KeloHandle> channels;
+    ~AddedFile() {
+        if (list)
+            keloObjectDelete(list);
+    }
+};
+
+void addFile(const std::string& file, AddedFile& added) {
+    added.list = keloObjectNew(root, "KELO::ChannelsList");
+    ASSERT_NE(added.list, 0u);
+    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
+    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
+    int32_t count = 0;
+    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
+    for (int32_t i = 0; i < count; ++i) {
+        KeloHandle c = 0;
+        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
+        added.channels.push_back(c);
+    }
+}
+
+std::vector<double> readValues(KeloHandle channel, int32_t points) {
+    std::vector<double> values(static_cast<size_t>(points));
+    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
+    int32_t got = keloChannelGetDataDouble(channel, points, values.data());
+    values.resize(size_t(std::max(got, 0)));
+    return values;
+}
+
+void writeChannels(const std::string& file) {
+    std::vector<KeloHandle> channels;
+    for (int c = 0; c < 2; ++c) {
+        KeloHandle h = keloChannelCreate(root, "TIMHIS", 2);
+        keloObjectSetCString(h, "ChanName", nullptr, -1, c == 0 ? "Strain" : "Load");
+        keloObjectSetDouble(h, "SampleRate", nullptr, -1, 500);
+        keloObjectSetDouble(dimension(h, 1), "UserMax", nullptr, -1, 100);
+        keloObjectSetDouble(dimension(h, 1), "UserMin", nullptr, -1, -100);
+        ASSERT_EQ(keloChannelWriteHeader(h, file.c_str(), c == 0 ? "WRITE" : "APPEND"), 1);
+        channels.push_back(h);
+    }
+    for (int c = 0; c < 2; ++c) {
+        std::vector<float> values(3072);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = c == 0 ? float(std::sin(0.05 * double(i)) * 100) : float(i % 400) * 0.25f;
+        ASSERT_EQ(keloChannelSetDataFloat(channels[size_t(c)], 3072, values.data()), 3072);
+    }
+    for (KeloHandle h : channels)
+        keloObjectDelete(h);
+    ASSERT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+}
+
+TEST_F(Rpc, QufChannelsSavedAsRpcComeBackThroughAddFile) {
+    std::string quf = path("run.quf"), rsp = path("run.rsp");
+    writeChannels(quf);
+    writeChannels(rsp);
+    AddedFile fromQuf, fromRpc;
+    addFile(quf, fromQuf);
+    addFile(rsp, fromRpc);
+    ASSERT_EQ(fromQuf.channels.size(), 2u);
+    ASSERT_EQ(fromRpc.channels.size(), 2u) << kernel.messages().size();
+    for (size_t i = 0; i < 2; ++i) {
+        double rate = 0;
+        ASSERT_EQ(keloObjectGetDouble(fromRpc.channels[i], "SampleRate", nullptr, -1, &rate), 1);
+        EXPECT_FLOAT_EQ(float(rate), 500);
+        std::vector<double> a = readValues(fromQuf.channels[i], 3072);
+        std::vector<double> b = readValues(fromRpc.channels[i], 3072);
+        ASSERT_EQ(a.size(), 3072u);
+        ASSERT_EQ(b.size(), 3072u);
+        // 16-bit samples of a +-100 range: half a step of 100 / 32752.
+        for (size_t k = 0; k < a.size(); ++k)
+            ASSERT_NEAR(b[k], a[k], 100.0 / 32752 / 2 + 1e-6) << i << " " << k;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,382 @@
+#include "wav_file.h"
+
+#include "file_slots.h"
+#include "keloapi_binding.h"
+#include "tzwin32.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace wav {
+
+using namespace framework;
+
+namespace {
+
+constexpr const char* kTestTitle = "Standard WAV File";
+constexpr int32_t kFormatPcm = 1;
+// A PCM file may also describe itself with the extensible format tag.
+constexpr int32_t kFormatExtensible = 0xFFFE;
+
+uint32_t readU32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t readU16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+void putU32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = (unsigned char)(v >> (8 * i));
+}
+void putU16(unsigned char* p, uint16_t v) {
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+}
+
+int32_t fullScale(int32_t resolution) {
+    return resolution == 1 ? 127 : 32767;
+}
+
+} // namespace
+
+int32_t iflist_type::IsThisFileThisType(const std::string& name) {
+    int32_t slot = FileOpenRead(name);
+    if (slot < 0)
+        return 0;
+    unsigned char head[12];
+    int64_t got = FileRead(slot, head, 12);
+    FileClose(slot);
+    return got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0
+               ? 1
+               : 0;
+}
+
+WavFormatRecord& iflist_type::record() {
+    return *static_cast<WavFormatRecord*>(FormatRecords.at(0).get());
+}
+
+int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
+    if (general_type::OpenDataFile(caller, name) == -1)
+        return -1;
+    unsigned char head[12];
+    if (FileRead(FileSlot, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0) {
+        fail("Not a RIFF/WAVE file: " + name);
+        return -1;
+    }
+    // Chunks before the data chunk: the format is kept, every other chunk is
+    // skipped by its size and its pad byte.
+    std::vector<unsigned char> format;
+    uint32_t dataSize = 0;
+    for (;;) {
+        unsigned char chunk[8];
+        if (FileRead(FileSlot, chunk, 8) != 8) {
+            fail("The WAV file ends before its data chunk: " + name);
+            return -1;
+        }
+        uint32_t size = readU32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            dataSize = size;
+            break;
+        }
+        int64_t next = FilePos(FileSlot) + int64_t(size) + (size & 1);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16) {
+                fail("The WAV format chunk is too short: " + name);
+                return -1;
+            }
+            format.resize(16);
+            if (FileRead(FileSlot, format.data(), 16) != 16) {
+                fail("The WAV file ends in its format chunk: " + name);
+                return -1;
+            }
+        }
+        if (FileSeek(FileSlot, next) != next) {
+            fail("The WAV file ends before its data chunk: " + name);
+            return -1;
+        }
+    }
+    DataStart = FilePos(FileSlot);
+    if (format.empty()) {
+        fail("The WAV file has no format chunk before its data: " + name);
+        return -1;
+    }
+    int32_t tag = readU16(format.data());
+    int32_t channels = readU16(format.data() + 2);
+    uint32_t sampleRate = readU32(format.data() + 4);
+    int32_t blockAlign = readU16(format.data() + 12);
+    if (channels == 0) {
+        fail("The WAV file has no channels: " + name);
+        return -1;
+    }
+    Resolution = blockAlign / channels;
+    if ((tag != kFormatPcm && tag != kFormatExtensible) || blockAlign % channels != 0 ||
+        (Resolution != 1 && Resolution != 2)) {
+        fail("Only 8- and 16-bit PCM WAV files are read: " + name);
+        return -1;
+    }
+    // A data chunk that claims more than the file holds (a cut file, or a
+    // size left open by a recorder) is read as far as the file goes.
+    int64_t available = std::max<int64_t>(FileSize(FileSlot) - DataStart, 0);
+    int64_t dataBytes = std::min<int64_t>(dataSize, available);
+    TestTitle = kTestTitle;
+    CurrentChannel = 0;
+    CurrentChan = nullptr;
+    float scale = float(fullScale(Resolution));
+    for (int32_t i = 1; i <= channels; ++i) {
+        NewChannel(i);
+        ChannelHeader& c = channel(i);
+        c.UserMax = c.AbsMax = scale;
+        c.UserMin = c.AbsMin = -scale;
+        c.UserSet = c.AbsKnown = true;
+        c.NumPoints = int32_t(std::min<int64_t>(dataBytes / blockAlign, INT32_MAX));
+        c.SampleRate = float(sampleRate);
+    }
+    WavFormatRecord& r = record();
+    r.CurrentBlock = -1;
+    r.FramesPerBlock = kFramesPerBlock;
+    r.BlockAlign = blockAlign;
+    r.BlockBytes = kFramesPerBlock * blockAlign;
+    r.Buffer.assign(size_t(r.BlockBytes), 0);
+    return 1;
+}
+
+int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) {
+    int32_t answer = general_type::CreateDataFile(caller, name);
+    ReadINIFile();
+    DataWritten = 0;
+    return answer;
+}
+
+void iflist_type::ReadINIFile() {
+    Resolution = 2;
+    std::string folder = AppDataDir.empty() ? lastAppDataDir() : AppDataDir;
+    if (folder.empty())
+        return;
+    std::filesystem::path path = std::filesystem::path(folder) / "WavTranslator.INI";
+    if (!std::ifstream(path, std::ios::binary)) {
+        // Written under a temporary name first, so no half file is left.
+        std::filesystem::path temporary = path;
+        temporary += ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::binary);
+            out << "[Main]\r\n; Resolution = 1 for 8 bit, 2 for 16 bit\r\nResolution=2\r\n";
+        }
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        if (error)
+            std::filesystem::remove(temporary, error);
+    }
+    char value[100] = {};
+    GetPrivateProfileStringA("Main", "Resolution", "2", value, sizeof value, path.c_str());
+    if (std::strcmp(value, "1") == 0)
+        Resolution = 1;
+}
+
+void iflist_type::NewChannel(int32_t n) {
+    general_type::NewChannel(n);
+    if (n < 1 || NumChannels() < n || !Channels[size_t(n - 1)])
+        return;
+    if (n == 1) {
+        FormatRecords.clear();
+        FormatRecords.push_back(std::make_unique<WavFormatRecord>());
+        CurrentFormatRecord = FormatRecords[0].get();
+    }
+    ChannelHeader& c = channel(n);
+    c.Labels[0] = "time";
+    c.Labels[1] = "voice";
+    c.Units[0] = "secs";
+    c.Units[1] = "bits";
+    c.AbsMax = 1000;
+    c.AbsMin = -1000;
+    c.AbsKnown = false;
+    c.UserMax = 255;
+    c.UserMin = 0;
+    c.UserSet = false;
+    c.ChannelType = 1;
+    c.NumDims = 2;
+    c.DataModeType = "THist";
+    c.DataMode = 1;
+}
+
+int32_t iflist_type::AddLogicalChannel() {
+    return general_type::AddLogicalChannel();
+}
+
+int32_t iflist_type::GetChannelBits() const {
+    return Resolution == 1 ? 776 : Resolution == 2 ? 784 : 0;
+}
+
+int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t mode) {
+    if (point < 0 || FormatRecords.empty())
+        return 0;
+    WavFormatRecord& r = record();
+    int32_t block = point / kFramesPerBlock;
+    if (!Writing && block != r.CurrentBlock) {
+        int64_t got = FileReadAt(FileSlot, r.Buffer.data(), r.BlockBytes,
+                                 DataStart + int64_t(block) * r.BlockBytes);
+        // The last block is short: what is past the end of the file reads as 0.
+        std::fill(r.Buffer.begin() + std::max<int64_t>(got, 0), r.Buffer.end(), 0);
+        r.CurrentBlock = block;
+        r.LoadedAt = CurrentChan->CurrentPoint;
+    }
+    CurrentChan->CurrentPoint = point;
+    return 1;
+}
+
+int32_t iflist_type::GetScaledValue(double* value) {
+    int32_t point = CurrentChan->CurrentPoint;
+    if (point >= CurrentChan->NumPoints || FormatRecords.empty())
+        return 0;
+    int32_t frame = point % kFramesPerBlock;
+    PositionPointInChannel(point, 0);
+    CurrentChan->CurrentPoint = point + 1;
+    const unsigned char* at =
+        record().Buffer.data() +
+        size_t(NumChannels() * frame + CurrentChannel - 1) * size_t(Resolution);
+    *value = Resolution == 1 ? double(int(at[0]) - 128) : double(int16_t(readU16(at)));
+    return 1;
+}
+
+int32_t iflist_type::sample(const ChannelHeader& c, double value) const {
+    double limit = fullScale(Resolution);
+    double v = value * double(c.Scale);
+    if (std::isnan(v))
+        return 0;
+    return int32_t(std::lround(std::clamp(v, -limit, limit)));
+}
+
+void iflist_type::storeSample(unsigned char* at, int32_t v) const {
+    if (Resolution == 1)
+        at[0] = (unsigned char)(v + 128);
+    else
+        putU16(at, uint16_t(int16_t(v)));
+}
+
+bool iflist_type::writeFrames(const unsigned char* frames, int64_t first, int64_t count) {
+    int64_t align = int64_t(NumChannels()) * Resolution;
+    int64_t at = DataStart + first * align;
+    if (FileSeek(FileSlot, at) != at || FileWrite(FileSlot, frames, count * align) != count * align)
+        return false;
+    DataWritten = std::max(DataWritten, (first + count) * align);
+    return true;
+}
+
+void iflist_type::WriteHeader() {
+    int32_t channels = NumChannels();
+    int32_t align = Resolution * channels;
+    if (!HeaderPending)
+        FileSeek(FileSlot, 0);
+    if (FormatRecords.empty())
+        FormatRecords.push_back(std::make_unique<WavFormatRecord>());
+    WavFormatRecord& r = record();
+    r.CurrentBlock = -1;
+    r.FramesPerBlock = kFramesPerBlock;
+    r.BlockAlign = align;
+    r.BlockBytes = kFramesPerBlock * align;
+    r.Buffer.assign(size_t(r.BlockBytes), 0);
+
+    // The first header declares every point; the last one what was written.
+    int64_t points = channels > 0 ? channel(1).NumPoints : 0;
+    int64_t dataBytes = HeaderPending ? points * align : DataWritten;
+    uint32_t rate = channels > 0 ? uint32_t(std::max(0L, std::lround(channel(1).SampleRate))) : 0;
+    std::array<unsigned char, kHeaderBytes> h{};
+    std::memcpy(h.data(), "RIFF", 4);
+    putU32(h.data() + 4, uint32_t(36 + dataBytes));
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    putU32(h.data() + 16, 16);
+    putU16(h.data() + 20, kFormatPcm);
+    putU16(h.data() + 22, uint16_t(channels));
+    putU32(h.data() + 24, rate);
+    putU32(h.data() + 28, uint32_t(align) * rate);
+    putU16(h.data() + 32, uint16_t(align));
+    putU16(h.data() + 34, uint16_t(Resolution * 8));
+    std::memcpy(h.data() + 36, "data", 4);
+    putU32(h.data() + 40, uint32_t(dataBytes));
+    FileWrite(FileSlot, h.data(), 12);
+    FileWrite(FileSlot, h.data() + 12, 24);
+    FileWrite(FileSlot, h.data() + 36, 8);
+    DataStart = kHeaderBytes;
+
+    float peak = 0;
+    for (int32_t i = 1; i <= channels; ++i)
+        peak = std::max({peak, std::fabs(channel(i).AbsMax), std::fabs(channel(i).AbsMin)});
+    float scale = float(fullScale(Resolution));
+    for (int32_t i = 1; i <= channels; ++i) {
+        ChannelHeader& c = channel(i);
+        float divisor = c.UserSet ? std::max(std::fabs(c.UserMax), std::fabs(c.UserMin)) : peak;
+        // No range to scale by: values are stored as they are.
+        c.Scale = divisor > 0 && std::isfinite(divisor) ? scale / divisor : 1.0f;
+        c.UserMax = scale;
+        c.UserMin = -scale;
+    }
+}
+
+int32_t iflist_type::PutScaledValue(double value) {
+    if (HeaderPending) {
+        WriteHeader();
+        HeaderPending = false;
+    }
+    int32_t point = CurrentChan->CurrentPoint;
+    if (point >= CurrentChan->NumPoints || point < 0)
+        return 0;
+    int32_t frame = point % kFramesPerBlock;
+    CurrentChan->CurrentPoint = point + 1;
+    WavFormatRecord& r = record();
+    if (CurrentChannel == 1 && frame == 0)
+        std::fill(r.Buffer.begin(), r.Buffer.end(), 0);
+    size_t index = size_t(NumChannels() * frame + CurrentChannel - 1);
+    storeSample(r.Buffer.data() + index * size_t(Resolution), sample(*CurrentChan, value));
+    if (CurrentChannel == NumChannels() &&
+        (frame == kFramesPerBlock - 1 || CurrentChan->CurrentPoint == CurrentChan->NumPoints))
+        return writeFrames(r.Buffer.data(), point - frame, frame + 1) ? 1 : 0;
+    return 1;
+}
+
+int32_t iflist_type::Put4ByteScaledBuffer(const float* buffer, int32_t count) {
+    if (HeaderPending) {
+        WriteHeader();
+        HeaderPending = false;
+    }
+    int32_t first = CurrentChan->CurrentPoint;
+    count = std::min(count, CurrentChan->NumPoints - first);
+    if (count <= 0)
+        return 0;
+    // Each channel stages its values; the last channel's call writes the
+    // frames of all channels for the same points.
+    CurrentChan->WorkBlock.resize(size_t(count) * sizeof(float));
+    std::memcpy(CurrentChan->WorkBlock.data(), buffer, size_t(count) * sizeof(float));
+    CurrentChan->CurrentPoint = first + count;
+    int32_t channels = NumChannels();
+    if (CurrentChannel != channels)
+        return count;
+    std::vector<unsigned char> frames(size_t(count) * size_t(channels * Resolution), 0);
+    for (int32_t c = 1; c <= channels; ++c) {
+        const ChannelHeader& ch = channel(c);
+        int32_t staged = int32_t(ch.WorkBlock.size() / sizeof(float));
+        for (int32_t i = 0; i < std::min(count, staged); ++i) {
+            float v;
+            std::memcpy(&v, ch.WorkBlock.data() + size_t(i) * sizeof(float), sizeof v);
+            storeSample(frames.data() + size_t(i * channels + c - 1) * size_t(Resolution),
+                        sample(ch, v));
+        }
+    }
+    return writeFrames(frames.data(), first, count) ? count : 0;
+}
+
+void iflist_type::CloseDataFile(int32_t flag) {
+    if (Writing && FileSlot > 0) {
+        WriteHeader();
+        HeaderPending = false;
+    }
+    FormatRecords.clear();
+    CurrentFormatRecord = nullptr;
+    general_type::CloseDataFile(flag);
+}
+
+} // namespace wav
