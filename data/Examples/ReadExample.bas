@@ -15,8 +15,9 @@ Sub Main()
     Print #1, "Channels: " & n
     For i = 1 To n
         With ChannelsList.Item(i)
+            ' The recording's format keeps no units, so FullUnits would only say "NA".
             Print #1, .ChanName & vbTab & .NumPoints & " points" & vbTab & _
-                      .SampleRate & " samples/s" & vbTab & .FullUnits
+                      .SampleRate & " samples/s"
         End With
     Next i
     Close #1

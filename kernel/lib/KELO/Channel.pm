@@ -193,6 +193,11 @@ sub _load {
         push @dimensions, $dimension;
     }
     $v->{Dimensions} = \@dimensions;
+    # The channel's units are those of its values.
+    if ( my $values_dimension = $dimensions[-1] ) {
+        my $units = $values_dimension->{_values}{AxisUnits};
+        $v->{FullUnits} = $units if defined $units && $units ne 'NA';
+    }
     if ( my $last = $dimensions[-1] ) {
         my ( $max, $min ) = ( 0, 0 );
         if ( $has->('GetAbsoluteMaxMin') && $call->( 'GetAbsoluteMaxMin', $h, \$max, \$min ) ) {

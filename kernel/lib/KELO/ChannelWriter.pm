@@ -81,7 +81,10 @@ sub _put_description {
     my @dimensions = @{ $v->{Dimensions} // [] };
     for my $d ( 1 .. @dimensions ) {
         my $dv = $dimensions[ $d - 1 ]{_values};
-        $put->( 'PutUnits',  $d, $dv->{AxisUnits} ) if $dv->{AxisUnits} ne 'NA';
+        # A channel given only its "FullUnits" keeps them as its values' units.
+        my $units = $dv->{AxisUnits};
+        $units = $v->{FullUnits} if $d == @dimensions && $units eq 'NA' && $v->{FullUnits} ne 'NA';
+        $put->( 'PutUnits',  $d, $units ) if $units ne 'NA';
         $put->( 'PutLabels', $d, $dv->{AxisLabel} ) if $dv->{AxisLabel} ne 'NA';
         my $bins = $dv->{NumBins} // 0;
         next unless $bins > 0;

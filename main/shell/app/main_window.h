@@ -42,7 +42,7 @@ class MainWindow : public QMainWindow, public ProgressDisplay, public Applicatio
     bool runScript(const std::string& file) override;
     std::string currentMacroFile() override { return currentMacroFile_; }
 
-    ScriptRunner* scriptRunner = nullptr; // none until the script engine is built
+    ScriptRunner* scriptRunner = nullptr; // set by runProgram; none in window-only tests
     StatusStrip* statusStrip() const { return strip_; }
     QMdiArea* mdiArea() const { return mdi_; }
     ProgressWindow* progressWindow() const { return progressWindow_; }

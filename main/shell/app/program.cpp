@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
+#include "shell/basic_script_runner.h"
 #include "shell/data_folders.h"
 #include "splash.h"
 #include "widget_ui.h"
@@ -74,6 +75,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     registerApplication(automation::typeLibrary());
 
     window.attach(&session);
+    BasicScriptRunner scriptRunner(session);
+    window.scriptRunner = &scriptRunner;
     session.SetCallbackWindow(window.callbackBoxHandle());
     window.resize(1024, 700);
     window.hide();

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program twice without a display in a fresh HOME: the first run
 # lays out the data folders, copies the examples and writes the workspace at
-# shutdown; the second finds them. Also: a start script without a script
-# engine is reported and ends with a failure code, not success.
+# shutdown; the second finds them. Start scripts are tested in read_example.sh.
 set -euo pipefail
 stage="$1"
 home="$(mktemp -d)"
@@ -19,9 +18,4 @@ test -s "$TZ_SCREENSHOT"
 rm "$data/Examples/StrainGaugeRecording.quf"
 "$stage/tazmero_screenshot" /Q
 test ! -e "$data/Examples/StrainGaugeRecording.quf"
-if "$stage/tazmero" /Q "/S$stage/Examples/ReadExample.bas" /X 2>"$home/err"; then
-    echo "a script that could not run ended with success" >&2
-    exit 1
-fi
-grep -q "Tazmero Error: Scripts cannot be run" "$home/err"
 echo "program start: ok"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "vbrt/operators.h"
 #include "vbrt/variant.h"
 
@@ -97,6 +98,10 @@ enum class StmtKind {
     Const,
     End,
     Stop,
+    Open,      // Open value For fileMode As #to
+    PrintFile, // Print #to, printItems
+    LineInput, // Line Input #to, target
+    Close,     // Close #n, ... (printItems; none closes every file)
     Nothing
 };
 
@@ -125,6 +130,7 @@ struct Stmt {
     bool appendInPlace = false;     // s = s & x & y on a variable: appended without a copy
     std::vector<Expr*> appendParts; // x, y (owned by value)
     bool numeric = false;           // the value is arithmetic on variables and literals only
+    FileMode fileMode = FileMode::Input;
 };
 using StmtPtr = std::unique_ptr<Stmt>;
 

@@ -556,6 +556,18 @@ Variant fRGB(Interpreter&, const Args& a) {
         int32_t((whole(a, 0) & 0xFF) | ((whole(a, 1) & 0xFF) << 8) | ((whole(a, 2) & 0xFF) << 16)));
 }
 
+Variant fEOF(Interpreter& in, const Args& a) {
+    return Variant(in.files().AtEnd(whole(a, 0)));
+}
+
+// FreeFile(1) gives a number from 256 to 511, the range meant for shared code.
+Variant fFreeFile(Interpreter& in, const Args& a) {
+    int32_t range = a.has(0) ? whole(a, 0) : 0;
+    if (range != 0 && range != 1)
+        raiseError(vb::errInvalidProcedureCall);
+    return Variant(int16_t(in.files().FreeFile(range == 1)));
+}
+
 const Builtin builtins[] = {
     {"len", 1, 1, fLen},
     {"left", 2, 2, fLeft},
@@ -638,6 +650,8 @@ const Builtin builtins[] = {
     {"weekday", 1, 2, fWeekday},
     {"createobject", 1, 2, fCreateObject},
     {"rgb", 3, 3, fRGB},
+    {"eof", 1, 1, fEOF},
+    {"freefile", 0, 1, fFreeFile},
 };
 
 } // namespace

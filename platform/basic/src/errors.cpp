@@ -18,8 +18,24 @@ std::string errorText(int32_t number) {
         return "Out of stack space";
     case errSubNotDefined:
         return "Sub or Function not defined";
+    case errBadFileNumber:
+        return "Bad file name or number";
     case errFileNotFound:
         return "File not found";
+    case errBadFileMode:
+        return "Bad file mode";
+    case errFileAlreadyOpen:
+        return "File already open";
+    case errInputPastEnd:
+        return "Input past end of file";
+    case errBadFileName:
+        return "Bad file name";
+    case errTooManyFiles:
+        return "Too many files";
+    case errPathFileAccess:
+        return "Path/File access error";
+    case errPathNotFound:
+        return "Path not found";
     case errObjectNotSet:
         return "Object variable or With block variable not set";
     case errForNotInitialized:

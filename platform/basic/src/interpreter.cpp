@@ -338,8 +338,16 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Print:
         execPrint(s);
         return Flow::Normal;
+    case StmtKind::Open:
+    case StmtKind::PrintFile:
+    case StmtKind::LineInput:
+    case StmtKind::Close:
+        execFileStatement(s);
+        return Flow::Normal;
     case StmtKind::End:
         ended_ = true;
+        // End closes the script's files, as it resets its variables.
+        files_.CloseAll();
         return Flow::End;
     case StmtKind::Stop:
         return Flow::Normal;
@@ -535,9 +543,9 @@ void Interpreter::execDim(Stmt& s, bool redim) {
     }
 }
 
-void Interpreter::execPrint(Stmt& s) {
+std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline) {
     std::string line;
-    bool newline = true;
+    newline = true;
     for (auto& [e, sep] : s.printItems) {
         if (e) {
             Variant v = scalar(eval(*e));
@@ -553,16 +561,19 @@ void Interpreter::execPrint(Stmt& s) {
         }
         newline = sep == 0;
         if (sep == ',') {
-            std::size_t column = printColumn_ + line.size();
-            line.append(14 - column % 14, ' ');
+            std::size_t at = column + line.size();
+            line.append(14 - at % 14, ' ');
         }
     }
-    if (newline) {
+    column = newline ? 0 : column + line.size();
+    return line;
+}
+
+void Interpreter::execPrint(Stmt& s) {
+    bool newline = true;
+    std::string line = printText(s, printColumn_, newline);
+    if (newline)
         line += "\n";
-        printColumn_ = 0;
-    } else {
-        printColumn_ += line.size();
-    }
     output_(line);
 }
 

@@ -65,6 +65,7 @@ class Interpreter {
     bool textCompare() const { return module_.textCompare; }
     void print(const std::string& text) { output_(text); }
     vb::Variant evaluate(Expr& e) { return eval(e); }
+    FileTable& files() { return files_; }
 
   private:
     friend struct BuiltinCall;
@@ -77,6 +78,10 @@ class Interpreter {
     Flow execDo(Stmt& s);
     void execDim(Stmt& s, bool redim);
     void execPrint(Stmt& s);
+    void execFileStatement(Stmt& s);
+    // The text of Print's items; `column` is where the output stands before it
+    // and after it. The line end is left to the caller.
+    std::string printText(Stmt& s, std::size_t& column, bool& newline);
 
     vb::Variant eval(Expr& e);
     vb::Variant evalName(Expr& e);
@@ -124,6 +129,7 @@ class Interpreter {
     int errorLine_ = 0;
     std::shared_ptr<ErrObject> err_;
     std::size_t printColumn_ = 0;
+    FileTable files_;
 };
 
 } // namespace basic

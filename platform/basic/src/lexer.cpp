@@ -159,8 +159,10 @@ std::vector<Token> tokenize(std::string_view src) {
                          (out.back().kind == TokenKind::Name && space))) {
             auto close = src.find('#', i + 1);
             auto eol = src.find_first_of("\r\n", i + 1);
+            // A date has a separator; "Print #1, x" and "As #2" are file numbers.
             if (close != std::string_view::npos && close < eol && close > i + 1 &&
-                isDigit(src[i + 1])) {
+                isDigit(src[i + 1]) &&
+                src.substr(i + 1, close - i - 1).find_first_of("/-:") != std::string_view::npos) {
                 push(TokenKind::Date, "#", dateLiteral(src.substr(i + 1, close - i - 1), line));
                 i = close + 1;
                 continue;

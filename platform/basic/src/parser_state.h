@@ -138,6 +138,8 @@ class Parser {
     void singleStatement(Stmt& s, bool blockAllowed);
     std::string labelName();
     void printStatement(Stmt& s);
+    bool fileStatement(Stmt& s);
+    ExprPtr fileNumber();
     void ifStatement(Stmt& s, bool blockAllowed);
     void singleLineBranch(Block& b);
     void selectStatement(Stmt& s);

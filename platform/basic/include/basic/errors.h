@@ -20,7 +20,15 @@ inline constexpr int32_t errObjectNotSet = 91;
 inline constexpr int32_t errForNotInitialized = 92;
 inline constexpr int32_t errInvalidUseOfNull = 94;
 inline constexpr int32_t errInternal = 51;
+inline constexpr int32_t errBadFileNumber = 52;
 inline constexpr int32_t errFileNotFound = 53;
+inline constexpr int32_t errBadFileMode = 54;
+inline constexpr int32_t errFileAlreadyOpen = 55;
+inline constexpr int32_t errInputPastEnd = 62;
+inline constexpr int32_t errBadFileName = 64;
+inline constexpr int32_t errTooManyFiles = 67;
+inline constexpr int32_t errPathFileAccess = 75;
+inline constexpr int32_t errPathNotFound = 76;
 inline constexpr int32_t errCompile = 1002;
 
 class CompileError : public vb::Error {

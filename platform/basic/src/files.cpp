@@ -1,0 +1,191 @@
+#include "files.h"
+
+#include <filesystem>
+#include <random>
+
+#include "basic/errors.h"
+
+namespace basic {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t maxFileNumber = 511;
+constexpr int32_t maxFreeFileNumber = 255;
+
+std::string sameFileKey(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? path : p.string();
+}
+
+std::string temporaryNameFor(const std::string& path) {
+    static std::mt19937 random{std::random_device{}()};
+    return path + ".~" + std::to_string(random() % 1000000000u);
+}
+
+} // namespace
+
+FileTable::~FileTable() {
+    try {
+        CloseAll();
+    } catch (...) {
+        // A file that cannot be finished now has no one left to tell.
+    }
+}
+
+FileTable::File& FileTable::file(int32_t number) {
+    auto it = files_.find(number);
+    if (it == files_.end())
+        raiseError(errBadFileNumber);
+    return it->second;
+}
+
+void FileTable::Open(const std::string& path, FileMode mode, int32_t number) {
+    if (number < 1 || number > maxFileNumber)
+        raiseError(errBadFileNumber);
+    if (files_.count(number))
+        raiseError(errFileAlreadyOpen);
+    if (path.empty())
+        raiseError(errBadFileName);
+    // A file may be read through several numbers, but never written through
+    // one while it is open through another.
+    std::string key = sameFileKey(path);
+    for (auto& [n, f] : files_)
+        if ((mode != FileMode::Input || f.mode != FileMode::Input) && sameFileKey(f.path) == key)
+            raiseError(errFileAlreadyOpen);
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        raiseError(errPathFileAccess);
+    File f;
+    f.path = path;
+    f.mode = mode;
+    switch (mode) {
+    case FileMode::Input:
+        if (!fs::exists(path, ec))
+            raiseError(errFileNotFound);
+        f.stream = std::fopen(path.c_str(), "rb");
+        break;
+    case FileMode::Append:
+    case FileMode::Output: {
+        fs::path parent = fs::absolute(path, ec).parent_path();
+        if (!fs::is_directory(parent, ec))
+            raiseError(errPathNotFound);
+        if (mode == FileMode::Append) {
+            f.stream = std::fopen(path.c_str(), "ab");
+            break;
+        }
+        for (int attempt = 0; attempt < 10 && !f.stream; ++attempt) {
+            f.temporaryPath = temporaryNameFor(path);
+            f.stream = std::fopen(f.temporaryPath.c_str(), "wbx");
+        }
+        if (f.stream) {
+            // The file exists from Open on, as scripts expect; its old
+            // content is replaced only on Close.
+            if (!fs::exists(path, ec))
+                if (std::FILE* created = std::fopen(path.c_str(), "ab"))
+                    std::fclose(created);
+        }
+        break;
+    }
+    }
+    if (!f.stream)
+        raiseError(errPathFileAccess);
+    files_.emplace(number, std::move(f));
+}
+
+void FileTable::Write(int32_t number, const std::string& text) {
+    File& f = file(number);
+    if (f.mode == FileMode::Input)
+        raiseError(errBadFileMode);
+    if (std::fwrite(text.data(), 1, text.size(), f.stream) != text.size())
+        raiseError(errPathFileAccess);
+}
+
+std::string FileTable::ReadLine(int32_t number) {
+    File& f = file(number);
+    if (f.mode != FileMode::Input)
+        raiseError(errBadFileMode);
+    int c = std::fgetc(f.stream);
+    if (c == EOF)
+        raiseError(errInputPastEnd);
+    std::string line;
+    while (c != EOF && c != '\r' && c != '\n') {
+        line += char(c);
+        c = std::fgetc(f.stream);
+    }
+    if (c == '\r') {
+        int next = std::fgetc(f.stream);
+        if (next != '\n' && next != EOF)
+            std::ungetc(next, f.stream);
+    }
+    return line;
+}
+
+bool FileTable::AtEnd(int32_t number) {
+    File& f = file(number);
+    if (f.mode != FileMode::Input)
+        return true;
+    int c = std::fgetc(f.stream);
+    if (c == EOF)
+        return true;
+    std::ungetc(c, f.stream);
+    return false;
+}
+
+std::size_t& FileTable::column(int32_t number) {
+    return file(number).column;
+}
+
+void FileTable::finish(File& f) {
+    bool written = std::fclose(f.stream) == 0;
+    f.stream = nullptr;
+    if (f.temporaryPath.empty()) {
+        if (!written)
+            raiseError(errPathFileAccess);
+        return;
+    }
+    std::error_code ec;
+    if (written)
+        fs::rename(f.temporaryPath, f.path, ec);
+    if (!written || ec) {
+        fs::remove(f.temporaryPath, ec);
+        raiseError(errPathFileAccess);
+    }
+}
+
+void FileTable::Close(int32_t number) {
+    auto it = files_.find(number);
+    if (it == files_.end())
+        return;
+    File f = std::move(it->second);
+    files_.erase(it);
+    finish(f);
+}
+
+void FileTable::CloseAll() {
+    // Every file is closed even when one of them fails; the first failure is raised.
+    std::optional<vb::Error> first;
+    while (!files_.empty()) {
+        try {
+            Close(files_.begin()->first);
+        } catch (const vb::Error& e) {
+            if (!first)
+                first = e;
+        }
+    }
+    if (first)
+        throw *first;
+}
+
+int32_t FileTable::FreeFile(bool upperRange) const {
+    int32_t first = upperRange ? maxFreeFileNumber + 1 : 1;
+    int32_t last = upperRange ? maxFileNumber : maxFreeFileNumber;
+    for (int32_t n = first; n <= last; ++n)
+        if (!files_.count(n))
+            return n;
+    raiseError(errTooManyFiles);
+}
+
+} // namespace basic

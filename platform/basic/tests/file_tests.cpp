@@ -1,0 +1,104 @@
+// The bytes the file statements write, and the old file kept whole until
+// a file opened For Output is closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "basic/engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path =
+        fs::temp_directory_path() /
+        ("basic_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string basicText(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+TEST(FileStatements, PrintWritesCrLfLinesAndZones) {
+    TempFolder folder;
+    std::string path = folder.file("out.txt");
+    basic::Engine engine;
+    ASSERT_TRUE(engine.runSource(std::string("Sub Main()\n") + "Open " + basicText(path) +
+                                 " For Output As #1\n"
+                                 "Print #1, \"a\", 1.5; \"b\"\n"
+                                 "Print #1, \"part \";\n"
+                                 "Print #1, \"rest\"\n"
+                                 "Print #1,\n"
+                                 "Close #1\n"
+                                 "End Sub\n"))
+        << engine.ErrorText();
+    EXPECT_EQ(contents(path), "a              1.5 b\r\npart rest\r\n\r\n");
+}
+
+TEST(FileStatements, LineInputAcceptsEveryLineEnd) {
+    TempFolder folder;
+    std::string path = folder.file("in.txt");
+    std::ofstream(path, std::ios::binary) << "crlf\r\ncr\rlf\n\nlast";
+    basic::Engine engine;
+    std::string output;
+    engine.setOutput([&](const std::string& t) { output += t; });
+    ASSERT_TRUE(engine.runSource(std::string("Sub Main()\n") + "Open " + basicText(path) +
+                                 " For Input As #1\n"
+                                 "Do Until EOF(1)\n"
+                                 "Line Input #1, s\n"
+                                 "Debug.Print \"[\" & s & \"]\";\n"
+                                 "Loop\n"
+                                 "End Sub\n"))
+        << engine.ErrorText();
+    EXPECT_EQ(output, "[crlf][cr][lf][][last]");
+}
+
+TEST(FileStatements, OutputReplacesTheOldFileOnlyOnClose) {
+    TempFolder folder;
+    std::string path = folder.file("keep.txt");
+    std::ofstream(path, std::ios::binary) << "old\r\n";
+    basic::Engine engine;
+    ASSERT_TRUE(engine.load(std::string("Sub Begin()\n") + "Open " + basicText(path) +
+                            " For Output As #1\n"
+                            "Print #1, \"new\"\n"
+                            "End Sub\n"
+                            "Sub Finish()\n"
+                            "Close\n"
+                            "End Sub\n"))
+        << engine.ErrorText();
+    engine.CallProc(engine.FindProc("Sub Begin()"), {});
+    EXPECT_EQ(contents(path), "old\r\n");
+    engine.CallProc(engine.FindProc("Sub Finish()"), {});
+    EXPECT_EQ(contents(path), "new\r\n");
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+TEST(FileStatements, EndClosesTheScriptsFiles) {
+    TempFolder folder;
+    std::string path = folder.file("ended.txt");
+    basic::Engine engine;
+    ASSERT_TRUE(engine.runSource(std::string("Sub Main()\n") + "Open " + basicText(path) +
+                                 " For Output As #1\n"
+                                 "Print #1, \"kept\"\n"
+                                 "End\n"
+                                 "End Sub\n"))
+        << engine.ErrorText();
+    EXPECT_EQ(contents(path), "kept\r\n");
+}
+
+} // namespace
