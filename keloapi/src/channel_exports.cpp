@@ -99,44 +99,26 @@ extern "C" {
 
 KELOAPI_EXPORT KeloHandle keloChannelOpen(KeloHandle parent, const char* path,
                                           int32_t channelNumber) {
-    if (!requireHandle(parent, "keloChannelOpen"))
-        return 0;
-    KeloHandle result = 0;
-    if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Channel", "a",
-                     "FilePath", "a", path, "a", "ChanNum", "l", channelNumber, "OUT", "r", &result,
-                     kEnd) < 0)
-        return 0;
-    return result;
+    return kernelNewObject(parent, "keloChannelOpen", "ObjectNew", "a", "PackageName", "a",
+                           "KELO::Channel", "a", "FilePath", "a", path, "a", "ChanNum", "l",
+                           channelNumber);
 }
 
 KELOAPI_EXPORT KeloHandle keloChannelCreate(KeloHandle parent, const char* dataModeType,
                                             int32_t numDims) {
-    if (!requireHandle(parent, "keloChannelCreate"))
-        return 0;
-    KeloHandle result = 0;
-    if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Channel", "a",
-                     "DataModeType", "a", dataModeType, "a", "NumDims", "l", numDims, "OUT", "r",
-                     &result, kEnd) < 0)
-        return 0;
-    return result;
+    return kernelNewObject(parent, "keloChannelCreate", "ObjectNew", "a", "PackageName", "a",
+                           "KELO::Channel", "a", "DataModeType", "a", dataModeType, "a", "NumDims",
+                           "l", numDims);
 }
 
 KELOAPI_EXPORT int keloChannelDataSeek(KeloHandle channel, int32_t position, const char* mode) {
-    if (!requireHandle(channel, "keloChannelDataSeek"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(channel, nullptr, "keloChannelDataSeek", "l", position, "a", mode, "OUT",
-                         "b", &ok, kEnd);
-    return r < 0 ? 0 : ok;
+    return kernelAnswer(channel, "keloChannelDataSeek", "keloChannelDataSeek", "l", position, "a",
+                        mode);
 }
 
 KELOAPI_EXPORT int keloChannelOutDataSeek(KeloHandle channel, int32_t position, const char* mode) {
-    if (!requireHandle(channel, "keloChannelOutDataSeek"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(channel, nullptr, "keloChannelOutDataSeek", "l", position, "a", mode,
-                         "OUT", "b", &ok, kEnd);
-    return r < 0 ? 0 : ok;
+    return kernelAnswer(channel, "keloChannelOutDataSeek", "keloChannelOutDataSeek", "l", position,
+                        "a", mode);
 }
 
 KELOAPI_EXPORT int32_t keloChannelGetDataFloat(KeloHandle channel, int32_t count, float* buffer) {
@@ -159,20 +141,12 @@ KELOAPI_EXPORT int32_t keloChannelSetDataDouble(KeloHandle channel, int32_t coun
 
 KELOAPI_EXPORT int keloChannelWriteHeader(KeloHandle channel, const char* outputFile,
                                           const char* mode) {
-    if (!requireHandle(channel, "keloChannelWriteHeader"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(channel, nullptr, "keloChannelWriteHeader", "a", "OutputFile", "a",
-                         outputFile, "a", "Mode", "a", mode, "OUT", "b", &ok, kEnd);
-    return r < 0 ? 0 : ok;
+    return kernelAnswer(channel, "keloChannelWriteHeader", "keloChannelWriteHeader", "a",
+                        "OutputFile", "a", outputFile, "a", "Mode", "a", mode);
 }
 
 KELOAPI_EXPORT int keloChannelWriteNumPoints(KeloHandle channel) {
-    if (!requireHandle(channel, "keloChannelWriteNumPoints"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(channel, nullptr, "keloChannelWriteNumPoints", "OUT", "b", &ok, kEnd);
-    return r < 0 ? 0 : ok;
+    return kernelAnswer(channel, "keloChannelWriteNumPoints", "keloChannelWriteNumPoints");
 }
 
 KELOAPI_EXPORT int32_t keloChannelAddBurst(KeloHandle channel, double base, int32_t numPoints,

@@ -22,11 +22,6 @@ using namespace keloapi;
 
 namespace {
 constexpr const char* kEnd = nullptr;
-
-// A call whose output is the kernel's boolean answer: that answer, or 0.
-int answer(int bridgeResult, int32_t value) {
-    return bridgeResult < 0 ? 0 : value;
-}
 } // namespace
 
 extern "C" {
@@ -38,12 +33,7 @@ KELOAPI_EXPORT KeloHandle keloObjectNew(KeloHandle parent, const char* package) 
             return 0;
         return result;
     }
-    if (!requireHandle(parent, "keloObjectNew"))
-        return 0;
-    if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", package, "OUT", "r",
-                     &result, kEnd) < 0)
-        return 0;
-    return result;
+    return kernelNewObject(parent, "keloObjectNew", "ObjectNew", "a", "PackageName", "a", package);
 }
 
 KELOAPI_EXPORT void keloObjectDelete(KeloHandle handle) {
@@ -60,82 +50,48 @@ KELOAPI_EXPORT void keloObjectDelete(KeloHandle handle) {
 }
 
 KELOAPI_EXPORT int keloObjectSave(KeloHandle handle, const char* destination) {
-    if (!requireHandle(handle, "keloObjectSave"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "keloObjectSave", "a", "Destination", "a", destination,
-                         "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectSave", "keloObjectSave", "a", "Destination", "a",
+                        destination);
 }
 
 KELOAPI_EXPORT KeloHandle keloObjectRestore(KeloHandle handle, const char* source) {
-    if (!requireHandle(handle, "keloObjectRestore"))
-        return 0;
-    KeloHandle result = 0;
-    if (perl_eval_va(handle, nullptr, "keloObjectRestore", "a", "Source", "a", source, "OUT", "r",
-                     &result, kEnd) < 0)
-        return 0;
-    return result;
+    return kernelNewObject(handle, "keloObjectRestore", "keloObjectRestore", "a", "Source", "a",
+                           source);
 }
 
 KELOAPI_EXPORT KeloHandle keloObjectClone(KeloHandle handle, KeloHandle source) {
-    if (!requireHandle(handle, "keloObjectClone"))
-        return 0;
-    KeloHandle result = 0;
-    if (perl_eval_va(handle, nullptr, "keloObjectClone", "a", "Source", "r", source, "OUT", "r",
-                     &result, kEnd) < 0)
-        return 0;
-    return result;
+    return kernelNewObject(handle, "keloObjectClone", "keloObjectClone", "a", "Source", "r",
+                           source);
 }
 
 KELOAPI_EXPORT int keloObjectGetBool(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t* value) {
-    if (!requireHandle(handle, "keloObjectGetBool"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "b", value,
-                        kEnd) < 0
-               ? 0
-               : 1;
+    return kernelCall(handle, "keloObjectGetBool", "Get", "a", name, "l", index, "a", attr, "OUT",
+                      "b", value);
 }
 
 KELOAPI_EXPORT int keloObjectGetLong(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t* value) {
-    if (!requireHandle(handle, "keloObjectGetLong"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "l", value,
-                        kEnd) < 0
-               ? 0
-               : 1;
+    return kernelCall(handle, "keloObjectGetLong", "Get", "a", name, "l", index, "a", attr, "OUT",
+                      "l", value);
 }
 
 KELOAPI_EXPORT int keloObjectGetDouble(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, double* value) {
-    if (!requireHandle(handle, "keloObjectGetDouble"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "d", value,
-                        kEnd) < 0
-               ? 0
-               : 1;
+    return kernelCall(handle, "keloObjectGetDouble", "Get", "a", name, "l", index, "a", attr, "OUT",
+                      "d", value);
 }
 
 KELOAPI_EXPORT int keloObjectGetString(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, char* buffer, int32_t size) {
-    if (!requireHandle(handle, "keloObjectGetString"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "OUT", "A",
-                        buffer, size, kEnd) < 0
-               ? 0
-               : 1;
+    return kernelCall(handle, "keloObjectGetString", "Get", "a", name, "l", index, "a", attr, "OUT",
+                      "A", buffer, size);
 }
 
 KELOAPI_EXPORT int keloObjectGetSize(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t* size) {
-    if (!requireHandle(handle, "keloObjectGetSize"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "GetSize", "a", name, "l", index, "a", attr, "OUT", "l",
-                        size, kEnd) < 0
-               ? 0
-               : 1;
+    return kernelCall(handle, "keloObjectGetSize", "GetSize", "a", name, "l", index, "a", attr,
+                      "OUT", "l", size);
 }
 
 KELOAPI_EXPORT int keloObjectGetNewString(KeloHandle handle, const char* name, const char* attr,
@@ -167,22 +123,14 @@ KELOAPI_EXPORT void keloObjectDeleteString(char* text) {
 
 KELOAPI_EXPORT int keloObjectGetObject(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, KeloHandle* value) {
-    if (!requireHandle(handle, "keloObjectGetObject"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "Get", "a", name, "l", index, "a", attr, "l", 1, "OUT",
-                        "R", value, kEnd) < 0
-               ? 0
-               : 1;
+    return kernelCall(handle, "keloObjectGetObject", "Get", "a", name, "l", index, "a", attr, "l",
+                      1, "OUT", "R", value);
 }
 
 KELOAPI_EXPORT int keloObjectSetLong(KeloHandle handle, const char* name, const char* attr,
                                      int32_t index, int32_t value) {
-    if (!requireHandle(handle, "keloObjectSetLong"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Set", "a", name, "l", value, "l", index, "a", attr,
-                         "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectSetLong", "Set", "a", name, "l", value, "l", index, "a",
+                        attr);
 }
 
 // A boolean is set as a long: the same entry under a second name.
@@ -192,22 +140,14 @@ KELOAPI_EXPORT int keloObjectSetBool(KeloHandle handle, const char* name, const 
 
 KELOAPI_EXPORT int keloObjectSetDouble(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, double value) {
-    if (!requireHandle(handle, "keloObjectSetDouble"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Set", "a", name, "d", value, "l", index, "a", attr,
-                         "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectSetDouble", "Set", "a", name, "d", value, "l", index,
+                        "a", attr);
 }
 
 KELOAPI_EXPORT int keloObjectSetString(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, const char* data, int32_t length) {
-    if (!requireHandle(handle, "keloObjectSetString"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Set", "a", name, "A", data, length, "l", index, "a",
-                         attr, "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectSetString", "Set", "a", name, "A", data, length, "l",
+                        index, "a", attr);
 }
 
 KELOAPI_EXPORT int keloObjectSetCString(KeloHandle handle, const char* name, const char* attr,
@@ -220,32 +160,20 @@ KELOAPI_EXPORT int keloObjectSetCString(KeloHandle handle, const char* name, con
     int32_t length = int32_t(std::strlen(text));
     if (length == 0)
         text = "";
-    if (!requireHandle(handle, "keloObjectSetCString"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Set", "a", name, "A", text, length, "l", index, "a",
-                         attr, "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectSetCString", "Set", "a", name, "A", text, length, "l",
+                        index, "a", attr);
 }
 
 KELOAPI_EXPORT int keloObjectSetObject(KeloHandle handle, const char* name, const char* attr,
                                        int32_t index, KeloHandle value) {
-    if (!requireHandle(handle, "keloObjectSetObject"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Set", "a", name, "r", value, "l", index, "a", attr,
-                         "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectSetObject", "Set", "a", name, "r", value, "l", index,
+                        "a", attr);
 }
 
 KELOAPI_EXPORT int keloObjectAppendString(KeloHandle handle, const char* name, const char* attr,
                                           int32_t index, const char* data, int32_t length) {
-    if (!requireHandle(handle, "keloObjectAppendString"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "AppendString", "a", name, "A", data, length, "l", index,
-                         "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectAppendString", "AppendString", "a", name, "A", data,
+                        length, "l", index);
 }
 
 KELOAPI_EXPORT int keloObjectAppendCString(KeloHandle handle, const char* name, const char* attr,
@@ -262,70 +190,40 @@ KELOAPI_EXPORT int keloObjectAppendCString(KeloHandle handle, const char* name, 
 
 KELOAPI_EXPORT int keloObjectClear(KeloHandle handle, const char* name, const char* attr,
                                    int32_t index) {
-    if (!requireHandle(handle, "keloObjectClear"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Clear", "a", name, "l", index, "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectClear", "Clear", "a", name, "l", index);
 }
 
 KELOAPI_EXPORT int keloObjectRemove(KeloHandle handle, const char* name) {
-    if (!requireHandle(handle, "keloObjectRemove"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "Remove", "a", name, "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectRemove", "Remove", "a", name);
 }
 
 KELOAPI_EXPORT int keloObjectCollapseCollection(KeloHandle handle, const char* name,
                                                 const char* attr, int32_t index) {
-    if (!requireHandle(handle, "keloObjectCollapseCollection"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "CollapseCollection", "a", name, "l", index, "OUT", "b",
-                         &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectCollapseCollection", "CollapseCollection", "a", name,
+                        "l", index);
 }
 
 KELOAPI_EXPORT int keloObjectExpandCollection(KeloHandle handle, const char* name, const char* attr,
                                               int32_t index) {
-    if (!requireHandle(handle, "keloObjectExpandCollection"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "ExpandCollection", "a", name, "l", index, "OUT", "b",
-                         &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectExpandCollection", "ExpandCollection", "a", name, "l",
+                        index);
 }
 
 KELOAPI_EXPORT int keloObjectGetTmpFile(KeloHandle handle, char* buffer, int32_t size) {
-    if (!requireHandle(handle, "keloObjectGetTmpFile"))
-        return 0;
-    return perl_eval_va(handle, nullptr, "GetTmpFile", "OUT", "A", buffer, size, kEnd) < 0 ? 0 : 1;
+    return kernelCall(handle, "keloObjectGetTmpFile", "GetTmpFile", "OUT", "A", buffer, size);
 }
 
 KELOAPI_EXPORT int keloObjectDeleteFile(KeloHandle handle, const char* path) {
-    if (!requireHandle(handle, "keloObjectDeleteFile"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "keloObjectDeleteFile", "a", "FilePath", "a", path, "OUT",
-                         "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectDeleteFile", "keloObjectDeleteFile", "a", "FilePath",
+                        "a", path);
 }
 
 KELOAPI_EXPORT int keloObjectCallSub(KeloHandle handle, const char* sub) {
-    if (!requireHandle(handle, "keloObjectCallSub"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, sub, "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectCallSub", sub);
 }
 
 KELOAPI_EXPORT int keloObjectRunPerl(KeloHandle handle, const char* code) {
-    if (!requireHandle(handle, "keloObjectRunPerl"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(handle, nullptr, "RunPerl", "a", code, "OUT", "b", &ok, kEnd);
-    return answer(r, ok);
+    return kernelAnswer(handle, "keloObjectRunPerl", "RunPerl", "a", code);
 }
 
 namespace {

@@ -14,32 +14,19 @@ extern "C" {
 
 KELOAPI_EXPORT int keloPlotDraw(KeloHandle plot, int32_t left, int32_t right, int32_t top,
                                 int32_t bottom, int32_t deviceContext) {
-    if (!requireHandle(plot, "keloPlotDraw"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(plot, nullptr, "Draw", "L", left, "L", right, "L", top, "L", bottom, "l",
-                         deviceContext, "OUT", "b", &ok, kEnd);
-    return r < 0 ? 0 : ok;
+    return kernelAnswer(plot, "keloPlotDraw", "Draw", "L", left, "L", right, "L", top, "L", bottom,
+                        "l", deviceContext);
 }
 
 KELOAPI_EXPORT int keloPlotDrawCrossHairs(KeloHandle plot, int32_t which, int32_t a, int32_t b,
                                           int32_t deviceContext) {
-    if (!requireHandle(plot, "keloPlotDrawCrossHairs"))
-        return 0;
-    int32_t ok = 0;
-    int r = perl_eval_va(plot, nullptr, "DrawCrossHairs", "l", which, "l", a, "l", b, "l",
-                         deviceContext, "OUT", "b", &ok, kEnd);
-    return r < 0 ? 0 : ok;
+    return kernelAnswer(plot, "keloPlotDrawCrossHairs", "DrawCrossHairs", "l", which, "l", a, "l",
+                        b, "l", deviceContext);
 }
 
 KELOAPI_EXPORT KeloHandle keloProgressNew(KeloHandle parent, const char* text) {
-    if (!requireHandle(parent, "keloProgressNew"))
-        return 0;
-    KeloHandle result = 0;
-    if (perl_eval_va(parent, nullptr, "ObjectNew", "a", "PackageName", "a", "KELO::Progress", "a",
-                     "ProgressText", "a", text, "OUT", "r", &result, kEnd) < 0)
-        return 0;
-    return result;
+    return kernelNewObject(parent, "keloProgressNew", "ObjectNew", "a", "PackageName", "a",
+                           "KELO::Progress", "a", "ProgressText", "a", text);
 }
 
 // A failed call answers 0 as a cancel does, so a broken progress object stops
