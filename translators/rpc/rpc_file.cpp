@@ -1,6 +1,7 @@
 #include "rpc_file.h"
 
 #include "file_slots.h"
+#include "ini_file.h"
 #include "tzwin32.h"
 
 #include <algorithm>
@@ -347,22 +348,11 @@ int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) 
 
 void iflist_type::ReadIniFile() {
     OutputType = kInteger;
-    std::string folder = AppDataDir.empty() ? lastAppDataDir() : AppDataDir;
-    if (folder.empty())
+    std::filesystem::path path =
+        iniFileWithDefaults(AppDataDir.empty() ? lastAppDataDir() : AppDataDir, "RpcTranslator.INI",
+                            "[Main]\r\n; NumberType = INTEGER or FLOAT\r\nNumberType=INTEGER\r\n");
+    if (path.empty())
         return;
-    std::filesystem::path path = std::filesystem::path(folder) / "RpcTranslator.INI";
-    if (!std::ifstream(path, std::ios::binary)) {
-        std::filesystem::path temporary = path;
-        temporary += ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary);
-            out << "[Main]\r\n; NumberType = INTEGER or FLOAT\r\nNumberType=INTEGER\r\n";
-        }
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        if (error)
-            std::filesystem::remove(temporary, error);
-    }
     char value[100] = {};
     GetPrivateProfileStringA("Main", "NumberType", "INTEGER", value, sizeof value, path.c_str());
     if (equalsIgnoringCase(value, "FLOAT"))

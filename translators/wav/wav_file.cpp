@@ -1,6 +1,7 @@
 #include "wav_file.h"
 
 #include "file_slots.h"
+#include "ini_file.h"
 #include "keloapi_binding.h"
 #include "tzwin32.h"
 
@@ -155,23 +156,11 @@ int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) 
 
 void iflist_type::ReadINIFile() {
     Resolution = 2;
-    std::string folder = AppDataDir.empty() ? lastAppDataDir() : AppDataDir;
-    if (folder.empty())
+    std::filesystem::path path = iniFileWithDefaults(
+        AppDataDir.empty() ? lastAppDataDir() : AppDataDir, "WavTranslator.INI",
+        "[Main]\r\n; Resolution = 1 for 8 bit, 2 for 16 bit\r\nResolution=2\r\n");
+    if (path.empty())
         return;
-    std::filesystem::path path = std::filesystem::path(folder) / "WavTranslator.INI";
-    if (!std::ifstream(path, std::ios::binary)) {
-        // Written under a temporary name first, so no half file is left.
-        std::filesystem::path temporary = path;
-        temporary += ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary);
-            out << "[Main]\r\n; Resolution = 1 for 8 bit, 2 for 16 bit\r\nResolution=2\r\n";
-        }
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        if (error)
-            std::filesystem::remove(temporary, error);
-    }
     char value[100] = {};
     GetPrivateProfileStringA("Main", "Resolution", "2", value, sizeof value, path.c_str());
     if (std::strcmp(value, "1") == 0)

@@ -4,7 +4,7 @@
 // the kernel's AddFile.
 #include "datamode.h"
 #include "keloapi.h"
-#include "kernel_session.h"
+#include "kernel_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -23,34 +22,23 @@ std::filesystem::path appData;
 
 // The translator's options are read once per library: the folder gets its
 // options file (numbers with 3 decimals) before the first call.
-class KernelEnvironment : public ::testing::Environment {
+class KernelEnvironment : public datamode_test::KernelEnvironment {
   public:
+    KernelEnvironment()
+        : datamode_test::KernelEnvironment(kernel, root, appData, "ascii-app-XXXXXX") {}
     void SetUp() override {
-        ASSERT_TRUE(kernel.start());
-        root = kernel.root();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ascii-app-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        appData = pattern;
+        datamode_test::KernelEnvironment::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
         std::ofstream(appData / "AsciiTranslator.INI", std::ios::binary)
             << "[Main]\r\nFormat=F3\r\n";
         ASSERT_EQ(keloObjectSetCString(root, "AppDataDir", nullptr, -1, appData.c_str()), 1);
     }
-    void TearDown() override {
-        kernel.stop();
-        std::error_code error;
-        std::filesystem::remove_all(appData, error);
-    }
 };
 
-class Exports : public ::testing::Test {
+class Exports : public datamode_test::ScratchTest {
   protected:
-    void SetUp() override {
-        kernel.clearMessages();
-        folder = appData / ("t" + std::to_string(++counter));
-        std::filesystem::create_directories(folder);
-    }
-    std::string path(const char* name) { return (folder / name).string(); }
+    Exports() : ScratchTest(kernel, appData) {}
     TranslatorHandle open(const std::string& p) {
         return OpenDataFile(root, p.c_str(), int32_t(p.size()), 0);
     }
@@ -60,8 +48,6 @@ class Exports : public ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path folder;
-    static inline int counter = 0;
 };
 
 TEST_F(Exports, TwoChannelGoldenFile) {
@@ -160,11 +146,12 @@ TEST_F(Exports, LibraryTexts) {
 
 // ---- Through the kernel ------------------------------------------------------------------
 
-std::string text(KeloHandle h, const char* name, int32_t index = -1) {
-    char buffer[512] = {};
-    EXPECT_EQ(keloObjectGetString(h, name, nullptr, index, buffer, sizeof buffer), 1) << name;
-    return buffer;
-}
+using datamode_test::AddedFile;
+using datamode_test::addFile;
+using datamode_test::dimension;
+using datamode_test::readCells;
+using datamode_test::readValues;
+using datamode_test::text;
 
 double real(KeloHandle h, const char* name, int32_t index = -1) {
     double value = -12345;
@@ -176,53 +163,6 @@ int32_t number(KeloHandle h, const char* name, int32_t index = -1) {
     int32_t value = -12345;
     EXPECT_EQ(keloObjectGetLong(h, name, nullptr, index, &value), 1) << name;
     return value;
-}
-
-KeloHandle dimension(KeloHandle channel, int32_t index) {
-    KeloHandle d = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, index, &d), 1);
-    return d;
-}
-
-struct AddedFile {
-    KeloHandle list = 0;
-    std::vector<KeloHandle> channels;
-    ~AddedFile() {
-        if (list)
-            keloObjectDelete(list);
-    }
-};
-
-void addFile(const std::string& file, AddedFile& added) {
-    added.list = keloObjectNew(root, "KELO::ChannelsList");
-    ASSERT_NE(added.list, 0u);
-    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
-        added.channels.push_back(c);
-    }
-}
-
-std::vector<double> readValues(KeloHandle channel, int32_t points) {
-    std::vector<double> values(size_t(points) + 8);
-    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
-    int32_t got = keloChannelGetDataDouble(channel, points + 8, values.data());
-    values.resize(size_t(std::max(got, 0)));
-    return values;
-}
-
-std::map<std::pair<int32_t, int32_t>, double> readCells(KeloHandle channel) {
-    std::map<std::pair<int32_t, int32_t>, double> cells;
-    double value = 0;
-    int32_t at[2] = {};
-    for (int guard = 0; keloChannelGetNextBinValue(channel, &value, at, 2) == 1 && guard < 1000;
-         ++guard)
-        cells[{at[0], at[1]}] += value;
-    return cells;
 }
 
 // Writes two time histories and a peak-valley matrix through the kernel into
@@ -282,8 +222,8 @@ TEST_F(Exports, QufChannelsSavedAsTextComeBackThroughAddFile) {
     writeChannels(quf);
     writeChannels(txt);
     AddedFile fromQuf, fromText;
-    addFile(quf, fromQuf);
-    addFile(txt, fromText);
+    addFile(root, quf, fromQuf);
+    addFile(root, txt, fromText);
     ASSERT_EQ(fromText.channels.size(), 3u) << kernel.messages().size();
     ASSERT_EQ(fromQuf.channels.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {

@@ -4,6 +4,8 @@
 
 #include "ascii_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,22 +27,9 @@ struct AsciiTestAccess {
 
 namespace asciitest {
 
-class TempDir {
+class TempDir : public datamode_test::TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ascii-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
+    TempDir() : datamode_test::TempDir("ascii-test-") {}
 };
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {

@@ -3,7 +3,7 @@
 // histogram saved as Tolva files and added back with the kernel's AddFile.
 #include "datamode.h"
 #include "keloapi.h"
-#include "kernel_session.h"
+#include "kernel_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <tuple>
-#include <unistd.h>
 
 namespace {
 
@@ -20,33 +19,9 @@ datamode_test::KernelSession kernel;
 KeloHandle root = 0;
 std::filesystem::path scratch;
 
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_TRUE(kernel.start());
-        root = kernel.root();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "brivo-app-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-    }
-    void TearDown() override {
-        kernel.stop();
-        std::error_code error;
-        std::filesystem::remove_all(scratch, error);
-    }
-};
-
-class Exports : public ::testing::Test {
+class Exports : public datamode_test::ScratchTest {
   protected:
-    void SetUp() override {
-        kernel.clearMessages();
-        folder = scratch / ("t" + std::to_string(++counter));
-        std::filesystem::create_directories(folder);
-    }
-    std::string path(const char* name) { return (folder / name).string(); }
-    std::filesystem::path folder;
-    static inline int counter = 0;
+    Exports() : ScratchTest(kernel, scratch) {}
 };
 
 TEST_F(Exports, LibraryTexts) {
@@ -73,58 +48,12 @@ TEST_F(Exports, CorruptFilesAreRefusedWithAReason) {
 
 // ---- Through the kernel ------------------------------------------------------------------
 
-KeloHandle dimension(KeloHandle channel, int32_t index) {
-    KeloHandle d = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, index, &d), 1);
-    return d;
-}
-
-std::string text(KeloHandle h, const char* name) {
-    char buffer[512] = {};
-    EXPECT_EQ(keloObjectGetString(h, name, nullptr, -1, buffer, sizeof buffer), 1) << name;
-    return buffer;
-}
-
-struct AddedFile {
-    KeloHandle list = 0;
-    std::vector<KeloHandle> channels;
-    ~AddedFile() {
-        if (list)
-            keloObjectDelete(list);
-    }
-};
-
-void addFile(const std::string& file, AddedFile& added) {
-    added.list = keloObjectNew(root, "KELO::ChannelsList");
-    ASSERT_NE(added.list, 0u);
-    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
-        added.channels.push_back(c);
-    }
-}
-
-std::vector<double> readValues(KeloHandle channel, int32_t points) {
-    std::vector<double> values(size_t(points) + 8);
-    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
-    int32_t got = keloChannelGetDataDouble(channel, points + 8, values.data());
-    values.resize(size_t(std::max(got, 0)));
-    return values;
-}
-
-std::map<std::pair<int32_t, int32_t>, double> readCells(KeloHandle channel) {
-    std::map<std::pair<int32_t, int32_t>, double> cells;
-    double value = 0;
-    int32_t at[2] = {};
-    for (int guard = 0; keloChannelGetNextBinValue(channel, &value, at, 2) == 1 && guard < 1000;
-         ++guard)
-        cells[{at[0], at[1]}] += value;
-    return cells;
-}
+using datamode_test::AddedFile;
+using datamode_test::addFile;
+using datamode_test::dimension;
+using datamode_test::readCells;
+using datamode_test::readValues;
+using datamode_test::text;
 
 constexpr int32_t kPoints = 700;
 
@@ -175,8 +104,8 @@ TEST_F(Exports, QufChannelsSavedAsTolvaComeBackThroughAddFile) {
     writeTimeHistory(quf);
     writeTimeHistory(dac);
     AddedFile fromQuf, fromTolva;
-    addFile(quf, fromQuf);
-    addFile(dac, fromTolva);
+    addFile(root, quf, fromQuf);
+    addFile(root, dac, fromTolva);
     ASSERT_EQ(fromQuf.channels.size(), 1u);
     ASSERT_EQ(fromTolva.channels.size(), 1u) << kernel.messages().size();
     KeloHandle q = fromQuf.channels[0], t = fromTolva.channels[0];
@@ -193,8 +122,8 @@ TEST_F(Exports, HistogramsSavedAsTolvaComeBackThroughAddFile) {
     writeMatrix(quf);
     writeMatrix(dac);
     AddedFile fromQuf, fromTolva;
-    addFile(quf, fromQuf);
-    addFile(dac, fromTolva);
+    addFile(root, quf, fromQuf);
+    addFile(root, dac, fromTolva);
     ASSERT_EQ(fromTolva.channels.size(), 1u) << kernel.messages().size();
     KeloHandle q = fromQuf.channels[0], t = fromTolva.channels[0];
     EXPECT_EQ(text(t, "ChanName"), text(q, "ChanName"));
@@ -208,6 +137,7 @@ TEST_F(Exports, HistogramsSavedAsTolvaComeBackThroughAddFile) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(
+        new datamode_test::KernelEnvironment(kernel, root, scratch, "brivo-app-XXXXXX"));
     return RUN_ALL_TESTS();
 }

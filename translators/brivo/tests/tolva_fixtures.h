@@ -4,6 +4,8 @@
 
 #include "tolva_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,21 +18,9 @@
 
 namespace tolvatest {
 
-class TempDir {
+class TempDir : public datamode_test::TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tolva-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
+    TempDir() : datamode_test::TempDir("tolva-test-") {}
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

@@ -3,6 +3,7 @@
 // scipy gives, broken files refused with a reason on the caller, the table of
 // open files, and a channel saved as MAT added back with AddFile.
 #include "datamode.h"
+#include "kernel_round_trip.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -252,36 +253,9 @@ TEST_F(MatlabExports, TheTableHolds256Files) {
 
 // ---- Through the kernel ------------------------------------------------------------------
 
-struct AddedFile {
-    KeloHandle list = 0;
-    std::vector<KeloHandle> channels;
-    ~AddedFile() {
-        if (list)
-            keloObjectDelete(list);
-    }
-};
-
-void addFile(const std::string& file, AddedFile& added) {
-    added.list = keloObjectNew(root, "KELO::ChannelsList");
-    ASSERT_NE(added.list, 0u);
-    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
-        added.channels.push_back(c);
-    }
-}
-
-std::vector<double> readValues(KeloHandle channel, int32_t points) {
-    std::vector<double> values(size_t(points) + 8);
-    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
-    int32_t got = keloChannelGetDataDouble(channel, points + 8, values.data());
-    values.resize(size_t(std::max(got, 0)));
-    return values;
-}
+using datamode_test::AddedFile;
+using datamode_test::addFile;
+using datamode_test::readValues;
 
 void writeChannels(const std::string& file) {
     std::vector<KeloHandle> channels;
@@ -309,8 +283,8 @@ TEST_F(MatlabExports, QufChannelsSavedAsMatComeBackThroughAddFile) {
     writeChannels(quf);
     writeChannels(mat);
     AddedFile fromQuf, fromMat;
-    addFile(quf, fromQuf);
-    addFile(mat, fromMat);
+    addFile(root, quf, fromQuf);
+    addFile(root, mat, fromMat);
     ASSERT_EQ(fromQuf.channels.size(), 2u);
     ASSERT_EQ(fromMat.channels.size(), 2u) << kernel.messages().size();
     const char* names[] = {"Strain_1_Row1", "Load_Row1"};

@@ -1,6 +1,5 @@
+#include "kernel_round_trip.h"
 #include "test_support.h"
-
-#include <unistd.h>
 
 namespace matlab_test {
 
@@ -10,20 +9,15 @@ fs::path scratch;
 
 namespace {
 
-class KernelEnvironment : public ::testing::Environment {
+class KernelEnvironment : public datamode_test::KernelEnvironment {
   public:
+    KernelEnvironment()
+        : datamode_test::KernelEnvironment(kernel, root, scratch, "matlab-XXXXXX") {}
     void SetUp() override {
-        ASSERT_TRUE(kernel.start());
-        root = kernel.root();
-        std::string pattern = (fs::temp_directory_path() / "matlab-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
+        datamode_test::KernelEnvironment::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_EQ(keloObjectSetCString(root, "AppDataDir", nullptr, -1, scratch.c_str()), 1);
-    }
-    void TearDown() override {
-        kernel.stop();
-        std::error_code error;
-        fs::remove_all(scratch, error);
     }
 };
 

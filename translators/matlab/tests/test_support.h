@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keloapi.h"
+#include "kernel_round_trip.h"
 #include "kernel_session.h"
 
 #include <gtest/gtest.h>
@@ -33,16 +34,9 @@ inline std::string bytes(const fs::path& p) {
 }
 
 // A fresh folder for each test; the kernel's messages cleared.
-class ScratchTest : public ::testing::Test {
+class ScratchTest : public datamode_test::ScratchTest {
   protected:
-    void SetUp() override {
-        kernel.clearMessages();
-        folder = scratch / ("t" + std::to_string(++counter));
-        fs::create_directories(folder);
-    }
-    std::string path(const char* name) const { return (folder / name).string(); }
-    fs::path folder;
-    static inline int counter = 0;
+    ScratchTest() : datamode_test::ScratchTest(kernel, scratch) {}
 };
 
 // Element (r, c) of the reference matrices, both from 0.

@@ -4,6 +4,8 @@
 
 #include "mdas_file.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,21 +18,9 @@
 
 namespace mdastest {
 
-class TempDir {
+class TempDir : public datamode_test::TempDir {
   public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "mdas-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
+    TempDir() : datamode_test::TempDir("mdas-test-") {}
 };
 
 // Little-endian bytes appended to or placed in a byte string.

@@ -4,7 +4,7 @@
 // channel saved as RPC III added back with AddFile.
 #include "datamode.h"
 #include "keloapi.h"
-#include "kernel_session.h"
+#include "kernel_round_trip.h"
 #include "rpc_file.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -23,22 +22,6 @@ namespace fs = std::filesystem;
 datamode_test::KernelSession kernel;
 KeloHandle root = 0;
 fs::path scratch;
-
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_TRUE(kernel.start());
-        root = kernel.root();
-        std::string pattern = (fs::temp_directory_path() / "rpc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-    }
-    void TearDown() override {
-        kernel.stop();
-        std::error_code error;
-        fs::remove_all(scratch, error);
-    }
-};
 
 std::string bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -68,15 +51,13 @@ int16_t sampleAt(const std::string& s, size_t at) {
     return v;
 }
 
-class Rpc : public ::testing::Test {
+class Rpc : public datamode_test::ScratchTest {
   protected:
+    Rpc() : ScratchTest(kernel, scratch) {}
     void SetUp() override {
-        kernel.clearMessages();
-        folder = scratch / ("t" + std::to_string(++counter));
-        fs::create_directories(folder);
+        ScratchTest::SetUp();
         ASSERT_EQ(keloObjectSetCString(root, "AppDataDir", nullptr, -1, folder.c_str()), 1);
     }
-    std::string path(const char* name) { return (folder / name).string(); }
     static TranslatorHandle open(const std::string& p) {
         return OpenDataFile(root, p.c_str(), int32_t(p.size()), 0);
     }
@@ -96,8 +77,6 @@ class Rpc : public ::testing::Test {
         values.resize(size_t(std::max(got, 0)));
         return values;
     }
-    fs::path folder;
-    static inline int counter = 0;
 };
 
 TEST(RpcTextForms, RealsAndNumbers) {
@@ -313,42 +292,10 @@ TEST_F(Rpc, AChannelByChannelWriterKeepsTheGroupOrder) {
 
 // ---- Through the kernel ------------------------------------------------------------------
 
-KeloHandle dimension(KeloHandle channel, int32_t index) {
-    KeloHandle d = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, index, &d), 1);
-    return d;
-}
-
-struct AddedFile {
-    KeloHandle list = 0;
-    std::vector<KeloHandle> channels;
-    ~AddedFile() {
-        if (list)
-            keloObjectDelete(list);
-    }
-};
-
-void addFile(const std::string& file, AddedFile& added) {
-    added.list = keloObjectNew(root, "KELO::ChannelsList");
-    ASSERT_NE(added.list, 0u);
-    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
-        added.channels.push_back(c);
-    }
-}
-
-std::vector<double> readValues(KeloHandle channel, int32_t points) {
-    std::vector<double> values(static_cast<size_t>(points));
-    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
-    int32_t got = keloChannelGetDataDouble(channel, points, values.data());
-    values.resize(size_t(std::max(got, 0)));
-    return values;
-}
+using datamode_test::AddedFile;
+using datamode_test::addFile;
+using datamode_test::dimension;
+using datamode_test::readValues;
 
 void writeChannels(const std::string& file) {
     std::vector<KeloHandle> channels;
@@ -377,16 +324,16 @@ TEST_F(Rpc, QufChannelsSavedAsRpcComeBackThroughAddFile) {
     writeChannels(quf);
     writeChannels(rsp);
     AddedFile fromQuf, fromRpc;
-    addFile(quf, fromQuf);
-    addFile(rsp, fromRpc);
+    addFile(root, quf, fromQuf);
+    addFile(root, rsp, fromRpc);
     ASSERT_EQ(fromQuf.channels.size(), 2u);
     ASSERT_EQ(fromRpc.channels.size(), 2u) << kernel.messages().size();
     for (size_t i = 0; i < 2; ++i) {
         double rate = 0;
         ASSERT_EQ(keloObjectGetDouble(fromRpc.channels[i], "SampleRate", nullptr, -1, &rate), 1);
         EXPECT_FLOAT_EQ(float(rate), 500);
-        std::vector<double> a = readValues(fromQuf.channels[i], 3072);
-        std::vector<double> b = readValues(fromRpc.channels[i], 3072);
+        std::vector<double> a = readValues(fromQuf.channels[i], 3072, 0);
+        std::vector<double> b = readValues(fromRpc.channels[i], 3072, 0);
         ASSERT_EQ(a.size(), 3072u);
         ASSERT_EQ(b.size(), 3072u);
         // 16-bit samples of a +-100 range: half a step of 100 / 32752.
@@ -399,6 +346,7 @@ TEST_F(Rpc, QufChannelsSavedAsRpcComeBackThroughAddFile) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(
+        new datamode_test::KernelEnvironment(kernel, root, scratch, "rpc-XXXXXX"));
     return RUN_ALL_TESTS();
 }

@@ -4,7 +4,7 @@
 // refused with a reason, and a channel saved as WAV added back with AddFile.
 #include "datamode.h"
 #include "keloapi.h"
-#include "kernel_session.h"
+#include "kernel_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -22,22 +21,6 @@ datamode_test::KernelSession kernel;
 KeloHandle root = 0;
 fs::path appData;
 const fs::path reference = WAV_REFERENCE_DIR;
-
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_TRUE(kernel.start());
-        root = kernel.root();
-        std::string pattern = (fs::temp_directory_path() / "wav-app-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        appData = pattern;
-    }
-    void TearDown() override {
-        kernel.stop();
-        std::error_code error;
-        fs::remove_all(appData, error);
-    }
-};
 
 // The formulas of tests/make_reference_files.py.
 int32_t left(int32_t i) {
@@ -54,16 +37,14 @@ std::string bytes(const fs::path& p) {
     return s.str();
 }
 
-class WavExports : public ::testing::Test {
+class WavExports : public datamode_test::ScratchTest {
   protected:
+    WavExports() : ScratchTest(kernel, appData) {}
+    // Each test has its own folder for data files and the INI file.
     void SetUp() override {
-        kernel.clearMessages();
-        // Each test has its own folder for data files and the INI file.
-        folder = appData / ("t" + std::to_string(++counter));
-        fs::create_directories(folder);
+        ScratchTest::SetUp();
         ASSERT_EQ(keloObjectSetCString(root, "AppDataDir", nullptr, -1, folder.c_str()), 1);
     }
-    std::string path(const char* name) { return (folder / name).string(); }
     static TranslatorHandle open(const std::string& p) {
         return OpenDataFile(root, p.c_str(), int32_t(p.size()), 0);
     }
@@ -81,8 +62,6 @@ class WavExports : public ::testing::Test {
         values.resize(size_t(std::max(got, 0)));
         return values;
     }
-    fs::path folder;
-    static inline int counter = 0;
 };
 
 TEST_F(WavExports, ReadsFilesOfAnIndependentWriter) {
@@ -353,42 +332,10 @@ TEST_F(WavExports, LibraryTexts) {
 
 // ---- Through the kernel ------------------------------------------------------------------
 
-KeloHandle dimension(KeloHandle channel, int32_t index) {
-    KeloHandle d = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, index, &d), 1);
-    return d;
-}
-
-struct AddedFile {
-    KeloHandle list = 0;
-    std::vector<KeloHandle> channels;
-    ~AddedFile() {
-        if (list)
-            keloObjectDelete(list);
-    }
-};
-
-void addFile(const std::string& file, AddedFile& added) {
-    added.list = keloObjectNew(root, "KELO::ChannelsList");
-    ASSERT_NE(added.list, 0u);
-    ASSERT_EQ(keloObjectSetCString(added.list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    ASSERT_EQ(keloObjectCallSub(added.list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    ASSERT_EQ(keloObjectGetSize(added.list, "Channels", nullptr, -1, &count), 1);
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        ASSERT_EQ(keloObjectGetObject(added.list, "Channels", nullptr, i, &c), 1);
-        added.channels.push_back(c);
-    }
-}
-
-std::vector<double> readValues(KeloHandle channel, int32_t points) {
-    std::vector<double> values(size_t(points) + 8);
-    EXPECT_EQ(keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE"), 1);
-    int32_t got = keloChannelGetDataDouble(channel, points + 8, values.data());
-    values.resize(size_t(std::max(got, 0)));
-    return values;
-}
+using datamode_test::AddedFile;
+using datamode_test::addFile;
+using datamode_test::dimension;
+using datamode_test::readValues;
 
 // Two time histories of whole numbers with a user range of full scale, so
 // that the samples are the values: the WAV file must give them back exactly.
@@ -421,8 +368,8 @@ TEST_F(WavExports, QufChannelsSavedAsWavComeBackThroughAddFile) {
     writeChannels(quf);
     writeChannels(wavFile);
     AddedFile fromQuf, fromWav;
-    addFile(quf, fromQuf);
-    addFile(wavFile, fromWav);
+    addFile(root, quf, fromQuf);
+    addFile(root, wavFile, fromWav);
     ASSERT_EQ(fromQuf.channels.size(), 2u);
     ASSERT_EQ(fromWav.channels.size(), 2u) << kernel.messages().size();
     for (size_t i = 0; i < 2; ++i) {
@@ -440,6 +387,7 @@ TEST_F(WavExports, QufChannelsSavedAsWavComeBackThroughAddFile) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(
+        new datamode_test::KernelEnvironment(kernel, root, appData, "wav-app-XXXXXX"));
     return RUN_ALL_TESTS();
 }
