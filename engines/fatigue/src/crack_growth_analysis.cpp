@@ -68,25 +68,9 @@ int32_t cls_crackgrowth::RunCrackGrowth(KeloHandle object) {
     if (!ReadCrackGrowthParameters(object))
         return 0;
     ProgressStart(" ");
-    switch (analysisMode) {
-    case 1:
-        if (!OpenPreparedInput())
-            return 0;
-        break;
-    case 2:
-        inputMinimum = MinInput;
-        inputMaximum = MaxInput;
-        break;
-    case 3: {
-        if (!SetOutputFile(*this, outputFile))
-            return 0;
-        bool written = WriteGrowthRateCurve(outputFile, false);
-        FreeOutputChannels();
-        return written ? 1 : 0;
-    }
-    default:
-        break;
-    }
+    int32_t result = 0;
+    if (!TakeInputByMode([&] { return WriteGrowthRateCurve(outputFile, false); }, result))
+        return result;
     ClearUndefinedList();
     NoteIfUndefined("E", crack.E);
     NoteIfUndefined("CGI", crack.CGI);
@@ -106,10 +90,7 @@ int32_t cls_crackgrowth::RunCrackGrowth(KeloHandle object) {
         return 0;
     }
 
-    response = std::make_unique<cls_ssresponse>();
-    response->rule = cls_stressstrain::Elastic;
-    response->E = crack.E;
-    response->Initialize(inputMinimum, inputMaximum);
+    response = ElasticResponse(crack.E);
     crack.maximumStress = response->nominalStressAtMaximum;
     crack.minimumStress = response->nominalStressAtMinimum;
     crack.EffectiveStressRange();
@@ -121,11 +102,11 @@ int32_t cls_crackgrowth::RunCrackGrowth(KeloHandle object) {
     if (rc != 0) {
         blocks = static_cast<float>(rc);
         BuildCrackGrowthReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 1) {
-        if (reader.kind != "RF" && !CountCycles())
+        if (!CountUnlessMatrix())
             return 0;
         crack.VariableAmplitudeGrowth(cycleHistogram, damageHistogram, response->InchPerInch(1.0f));
         blocks = crack.blocks;
@@ -134,7 +115,7 @@ int32_t cls_crackgrowth::RunCrackGrowth(KeloHandle object) {
         if (!WriteCrackGrowthResults(outputFile))
             return 0;
         SetDoubleValue(analysis, "BlocksToFailure", -1, blocks);
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 2) {
@@ -142,15 +123,14 @@ int32_t cls_crackgrowth::RunCrackGrowth(KeloHandle object) {
         blocks = crack.blocks;
         SetDoubleValue(analysis, "BlocksToFailure", -1, blocks);
         BuildCrackGrowthReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     return 0;
 }
 
 bool cls_crackgrowth::BuildCrackGrowthReport() {
-    reports.BeginTable();
-    reports.AddTableLine("MATERIAL PROPERTIES");
+    StartTable("MATERIAL PROPERTIES");
     reports.AddTableRow("Material Name", MaterialName);
     reports.AddTableRow("Elastic Modulus", FormatNumber(10, 0, crack.E));
     reports.AddTableRow("Ultimate Strength", FormatNumber(10, 0, crack.SU));
@@ -160,9 +140,7 @@ bool cls_crackgrowth::BuildCrackGrowthReport() {
     reports.AddTableRow("Threshold Stress Intensity", FormatNumber(10, 3, crack.TSI));
     reports.AddTableRow("Critical Stress Intensity", FormatNumber(10, 3, crack.CSI));
     reports.AddTableRow("Matl. Property Ratio", FormatNumber(10, 3, crack.RRATIO));
-    reports.EndTable("LE_Material");
-    reports.BeginTable();
-    reports.AddTableLine("CRACK GROWTH ESTIMATE");
+    StartResultsTable("CRACK GROWTH ESTIMATE");
     WriteLifeLines("", blocks);
     WriteInputInformation(*this);
     reports.AddTableLine("CRACK GROWTH PARAMETERS");
@@ -178,27 +156,18 @@ bool cls_crackgrowth::BuildCrackGrowthReport() {
         reports.AddTableRow("Notch Radius", FormatNumber(10, 5, crack.Radius));
     reports.AddTableRow("Geometry", GetStringValue(analysis, "GEOM"));
     reports.AddTableRow("Closure Model", GetStringValue(analysis, "Closure"));
-    reports.AddTableLine("");
-    reports.AddTableLine("");
-    reports.EndTable("LE_Results");
-    reports.AppendMaterialToResults();
+    EndResultsTable();
     return true;
 }
 
 bool cls_crackgrowth::WriteCrackGrowthResults(const std::string& output) {
-    if (!SetOutputFile(*this, output))
+    KeloHandle channel = 0;
+    if (!OpenResultChannel(output, channel))
         return false;
-    KeloHandle channel = CreateTextChannel(*this);
-    SetReportKeywords(channel);
     auto key = [&](const char* name, const std::string& text) {
         SetChannelKeyword(channel, name, text);
     };
-    key("DM_ORIGIN", reader.filePath);
-    key("LE_INPUTNAME", reader.channelName);
-    key("LE_INPUTLABEL", reader.axisLabel);
-    key("LE_INPUTUNITS", reader.axisUnits);
-    key("LE_TIMESLICE", reader.timeSliceText);
-    key("LE_METHOD", "CrackGrowth");
+    SetInputKeywords(channel, "CrackGrowth");
     key("LE_MATDESC", MaterialName);
     key("LE_E", FormatNumber(10, 0, crack.E));
     key("LE_SU", FormatNumber(10, 1, crack.SU));
@@ -220,18 +189,7 @@ bool cls_crackgrowth::WriteCrackGrowthResults(const std::string& output) {
     key("LE_SCALE", FormatNumber(10, 3, SCALE));
     key("LE_BLOCKS_TO_FAILURE", LifeText(blocks));
     key("LE_HOURS_TO_FAILURE", HoursText(blocks));
-    WriteFirstHeader(*this, channel);
-    bool ok = true;
-    if (outputCycleHist && cycleHistogramValid)
-        WriteCycleHistogram(*this, output);
-    if (outputDamageHist && damageHistogramValid)
-        WriteDamageHistogram(*this, output, reader.axisUnits, "mean");
-    if (outputMaterials)
-        ok = WriteGrowthRateCurve(output, true);
-    if (ok && outputExceedance && cycleHistogramValid)
-        ok = WriteExceedance(*this);
-    FreeOutputChannels();
-    return ok && (blocks > 0 || blocks == -1);
+    return FinishResults(channel, output, [&] { return WriteGrowthRateCurve(output, true); });
 }
 
 bool cls_crackgrowth::WriteGrowthRateCurve(const std::string&, bool append) {
@@ -242,16 +200,7 @@ bool cls_crackgrowth::WriteGrowthRateCurve(const std::string&, bool append) {
     NoteIfUndefined("TSI", crack.TSI);
     if (!ShowUndefinedList())
         return false;
-    KeloHandle channel =
-        CreateCurveChannel(*this, "", "Stress Intensity", "", "Crack Growth Rate", "dadN_deltaK");
-    if (!channel)
-        return false;
-    SetChannelKeyword(channel, "PreferredPlot",
-                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=100" +
-                          ", YLower2=1.0e-12, YUpper2=1.0e-2" + ", LogX=On, LogY=On" +
-                          ", Title=dadN vs. delta_K");
-    return WriteCurve(*this, channel, append,
-                      MakeCrackGrowthRateCurve(crack.CGI, crack.CGE, crack.TSI));
+    return WriteGrowthRateChannel(*this, crack.CGI, crack.CGE, crack.TSI, append);
 }
 
 } // namespace fatigue

@@ -1,6 +1,8 @@
 #include "fatigue_analysis.h"
 #include "cycle_counting.h"
 #include "number_format.h"
+#include "result_writers.h"
+#include "stress_strain.h"
 
 namespace fatigue {
 
@@ -106,6 +108,98 @@ void cls_fatigue::WriteLifeLines(const std::string& label, double life) {
         reports.AddTableLine("Hours To Failure " + label +
                              " (AcqTime=" + FormatNumber(10, 3, reader.AcqTime) + " sec.)\t" +
                              LifeText(life * reader.AcqTime / 3600));
+}
+
+bool cls_fatigue::TakeInputByMode(const std::function<bool()>& writeCurve, int32_t& result,
+                                  int32_t lastCurveMode) {
+    result = 0;
+    if (analysisMode == 1)
+        return OpenPreparedInput();
+    if (analysisMode == 2) {
+        inputMinimum = MinInput;
+        inputMaximum = MaxInput;
+        return true;
+    }
+    if (analysisMode >= 3 && analysisMode <= lastCurveMode) {
+        result = WriteCurveFile(writeCurve) ? 1 : 0;
+        return false;
+    }
+    return true;
+}
+
+bool cls_fatigue::WriteCurveFile(const std::function<bool()>& writeCurve) {
+    if (!SetOutputFile(*this, outputFile))
+        return false;
+    bool written = writeCurve();
+    FreeOutputChannels();
+    return written;
+}
+
+bool cls_fatigue::CountUnlessMatrix() {
+    return reader.kind == "RF" || CountCycles();
+}
+
+std::unique_ptr<cls_ssresponse> cls_fatigue::ElasticResponse(double modulus) const {
+    auto response = std::make_unique<cls_ssresponse>();
+    response->rule = cls_stressstrain::Elastic;
+    response->E = modulus;
+    response->Initialize(inputMinimum, inputMaximum);
+    return response;
+}
+
+void cls_fatigue::PublishResults() {
+    SetTextValue(analysis, "ResultString", -1, reports.results);
+}
+
+void cls_fatigue::StartTable(const std::string& heading) {
+    reports.BeginTable();
+    reports.AddTableLine(heading);
+}
+
+void cls_fatigue::StartResultsTable(const std::string& heading) {
+    reports.EndTable("LE_Material");
+    StartTable(heading);
+}
+
+void cls_fatigue::EndResultsTable() {
+    reports.AddTableLine("");
+    reports.AddTableLine("");
+    reports.EndTable("LE_Results");
+    reports.AppendMaterialToResults();
+}
+
+bool cls_fatigue::OpenResultChannel(const std::string& output, KeloHandle& channel) {
+    if (!SetOutputFile(*this, output))
+        return false;
+    channel = CreateTextChannel(*this);
+    SetReportKeywords(channel);
+    return true;
+}
+
+void cls_fatigue::SetInputKeywords(KeloHandle channel, const char* method) {
+    SetChannelKeyword(channel, "DM_ORIGIN", reader.filePath);
+    SetChannelKeyword(channel, "LE_INPUTNAME", reader.channelName);
+    SetChannelKeyword(channel, "LE_INPUTLABEL", reader.axisLabel);
+    SetChannelKeyword(channel, "LE_INPUTUNITS", reader.axisUnits);
+    SetChannelKeyword(channel, "LE_TIMESLICE", reader.timeSliceText);
+    SetChannelKeyword(channel, "LE_METHOD", method);
+}
+
+bool cls_fatigue::FinishResults(KeloHandle channel, const std::string& output,
+                                const std::function<bool()>& appendCurve) {
+    WriteFirstHeader(*this, channel);
+    bool ok = true;
+    if (outputCycleHist && cycleHistogramValid)
+        WriteCycleHistogram(*this, output);
+    if (outputDamageHist && damageHistogramValid)
+        WriteDamageHistogram(*this, output, reader.axisUnits, "mean");
+    if (outputMaterials)
+        ok = appendCurve();
+    if (ok && outputExceedance && cycleHistogramValid)
+        ok = WriteExceedance(*this);
+    FreeOutputChannels();
+    // A history without damage is a result too: "INFINITE" in the report.
+    return ok && (blocks > 0 || blocks == -1);
 }
 
 } // namespace fatigue

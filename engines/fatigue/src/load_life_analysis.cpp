@@ -20,25 +20,9 @@ int32_t cls_loadlife::RunLoadLife(KeloHandle object) {
     NoteIfUndefined("LLS", LLS);
     if (!ShowUndefinedList())
         return 0;
-    switch (analysisMode) {
-    case 1:
-        if (!OpenPreparedInput())
-            return 0;
-        break;
-    case 2:
-        inputMinimum = MinInput;
-        inputMaximum = MaxInput;
-        break;
-    case 3: {
-        if (!SetOutputFile(*this, outputFile))
-            return 0;
-        bool written = WriteLoadLifeCurve(outputFile, false);
-        FreeOutputChannels();
-        return written ? 1 : 0;
-    }
-    default:
-        break;
-    }
+    int32_t result = 0;
+    if (!TakeInputByMode([&] { return WriteLoadLifeCurve(outputFile, false); }, result))
+        return result;
     damageModel = std::make_unique<cls_damage>();
     cls_damage& model = *damageModel;
     float amplitude = static_cast<float>((inputMaximum - inputMinimum) * 0.5);
@@ -49,11 +33,11 @@ int32_t cls_loadlife::RunLoadLife(KeloHandle object) {
     if (rc != 0) {
         blocks = static_cast<float>(rc);
         BuildLoadLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 1) {
-        if (reader.kind != "RF" && !CountCycles())
+        if (!CountUnlessMatrix())
             return 0;
         progress.Text("summing damage");
         blocks = SumLoadLifeDamage(model, cycleHistogram, damageHistogram,
@@ -63,7 +47,7 @@ int32_t cls_loadlife::RunLoadLife(KeloHandle object) {
         BuildLoadLifeReport();
         if (!WriteLoadLifeResults(outputFile))
             return 0;
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 2) {
@@ -71,63 +55,37 @@ int32_t cls_loadlife::RunLoadLife(KeloHandle object) {
         blocks = static_cast<float>(life);
         SetDoubleValue(analysis, "BlocksToFailure", -1, life);
         BuildLoadLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     return 0;
 }
 
 bool cls_loadlife::BuildLoadLifeReport() {
-    reports.BeginTable();
-    reports.AddTableLine("COMPONENT PROPERTIES");
+    StartTable("COMPONENT PROPERTIES");
     reports.AddTableRow("Component Name", ComponentName);
     reports.AddTableRow("Curve Intercept", FormatNumber(10, 0, LLI));
     reports.AddTableRow("Curve Slope", FormatNumber(10, 3, LLS));
     reports.AddTableRow("Fat. Limit Cycles", FormatNumber(10, 0, FLC));
     reports.AddTableLine("");
-    reports.EndTable("LE_Material");
-    reports.BeginTable();
-    reports.AddTableLine("LOADS LIFE ESTIMATE");
+    StartResultsTable("LOADS LIFE ESTIMATE");
     WriteLifeLines("", blocks);
     WriteInputInformation(*this);
-    reports.AddTableLine("");
-    reports.AddTableLine("");
-    reports.EndTable("LE_Results");
-    reports.AppendMaterialToResults();
+    EndResultsTable();
     return true;
 }
 
 bool cls_loadlife::WriteLoadLifeResults(const std::string& output) {
-    if (!SetOutputFile(*this, output))
+    KeloHandle channel = 0;
+    if (!OpenResultChannel(output, channel))
         return false;
-    KeloHandle channel = CreateTextChannel(*this);
-    SetReportKeywords(channel);
-    WriteFirstHeader(*this, channel);
-    bool ok = true;
-    if (outputCycleHist && cycleHistogramValid)
-        WriteCycleHistogram(*this, output);
-    if (outputDamageHist && damageHistogramValid)
-        WriteDamageHistogram(*this, output, reader.axisUnits, "mean");
-    if (outputMaterials)
-        ok = WriteLoadLifeCurve(output, true);
-    if (ok && outputExceedance && cycleHistogramValid)
-        ok = WriteExceedance(*this);
-    FreeOutputChannels();
-    return ok && (blocks > 0 || blocks == -1);
+    return FinishResults(channel, output, [&] { return WriteLoadLifeCurve(output, true); });
 }
 
 bool cls_loadlife::WriteLoadLifeCurve(const std::string&, bool append) {
     LifeCurve curve = MakeLoadLifeCurve(LLI, LLS);
-    KeloHandle channel =
-        CreateCurveChannel(*this, "", "Cycles To Failure", "", "Load Amplitude", "loadlife");
-    if (!channel)
-        return false;
-    SetChannelKeyword(channel, "PreferredPlot",
-                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=1.0e7" +
-                          ", YLower2=" + FormatNumber(10, 3, curve.lowerY) +
-                          ", YUpper2=" + FormatNumber(10, 3, curve.upperY) + ", LogX=On, LogY=On" +
-                          ", Title=" + ComponentName);
-    return WriteCurve(*this, channel, append, curve.points);
+    return WriteLifeCurve(*this, curve, "Load Amplitude", "loadlife", "1.0e7", ComponentName,
+                          append);
 }
 
 } // namespace fatigue

@@ -34,20 +34,17 @@ bool cls_material::RunMaterial(KeloHandle object) {
         return false;
     if (analysisMode < 1 || analysisMode > 3)
         return false;
-    if (!SetOutputFile(*this, outputFile))
-        return false;
-    bool written = false;
-    if (analysisMode == 1) {
-        // The line beyond the fatigue limit of a material plot is flat.
-        material.fatigueLimitMode = 1;
-        written = WriteStrainLifeCurve(*this, material, IsUndefined(FLC) ? 1e6 : FLC, false, false);
-    } else if (analysisMode == 2) {
-        written = WriteStressStrainCurve(*this, material, false);
-    } else {
-        written = WriteCrackGrowthCurve(false);
-    }
-    FreeOutputChannels();
-    return written;
+    return WriteCurveFile([&] {
+        if (analysisMode == 1) {
+            // The line beyond the fatigue limit of a material plot is flat.
+            material.fatigueLimitMode = 1;
+            return WriteStrainLifeCurve(*this, material, IsUndefined(FLC) ? 1e6 : FLC, false,
+                                        false);
+        }
+        if (analysisMode == 2)
+            return WriteStressStrainCurve(*this, material, false);
+        return WriteCrackGrowthCurve(false);
+    });
 }
 
 bool cls_material::WriteCrackGrowthCurve(bool append) {
@@ -58,15 +55,7 @@ bool cls_material::WriteCrackGrowthCurve(bool append) {
     NoteIfUndefined("TSI", TSI);
     if (!ShowUndefinedList())
         return false;
-    KeloHandle channel =
-        CreateCurveChannel(*this, "", "Stress Intensity", "", "Crack Growth Rate", "dadN_deltaK");
-    if (!channel)
-        return false;
-    SetChannelKeyword(channel, "PreferredPlot",
-                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=100" +
-                          ", YLower2=1.0e-12, YUpper2=1.0e-2" + ", LogX=On, LogY=On" +
-                          ", Title=dadN vs. delta_K");
-    return WriteCurve(*this, channel, append, MakeCrackGrowthRateCurve(CGI, CGE, TSI));
+    return WriteGrowthRateChannel(*this, CGI, CGE, TSI, append);
 }
 
 } // namespace fatigue

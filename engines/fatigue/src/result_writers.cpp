@@ -244,4 +244,30 @@ void WriteInputInformation(cls_fatigue& analysis) {
     reports.AddTableLine("");
 }
 
+bool WriteLifeCurve(cls_fatigue& analysis, const LifeCurve& curve, const char* yLabel,
+                    const char* name, const char* yUpper1, const std::string& title, bool append) {
+    KeloHandle channel = CreateCurveChannel(analysis, "", "Cycles To Failure", "", yLabel, name);
+    if (!channel)
+        return false;
+    SetChannelKeyword(channel, "PreferredPlot",
+                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=" + yUpper1 +
+                          ", YLower2=" + FormatNumber(10, 3, curve.lowerY) +
+                          ", YUpper2=" + FormatNumber(10, 3, curve.upperY) + ", LogX=On, LogY=On" +
+                          ", Title=" + title);
+    return WriteCurve(analysis, channel, append, curve.points);
+}
+
+bool WriteGrowthRateChannel(cls_fatigue& analysis, double CGI, double CGE, double TSI,
+                            bool append) {
+    KeloHandle channel = CreateCurveChannel(analysis, "", "Stress Intensity", "",
+                                            "Crack Growth Rate", "dadN_deltaK");
+    if (!channel)
+        return false;
+    SetChannelKeyword(channel, "PreferredPlot",
+                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=100" +
+                          ", YLower2=1.0e-12, YUpper2=1.0e-2" + ", LogX=On, LogY=On" +
+                          ", Title=dadN vs. delta_K");
+    return WriteCurve(analysis, channel, append, MakeCrackGrowthRateCurve(CGI, CGE, TSI));
+}
+
 } // namespace fatigue

@@ -30,6 +30,12 @@ void WriteInputInformation(cls_fatigue& analysis);
 // The three report slots and the plot command of the text channel.
 void SetReportKeywords(KeloHandle channel);
 
+// A life curve on log-log axes, the cycles to failure across.
+bool WriteLifeCurve(cls_fatigue& analysis, const LifeCurve& curve, const char* yLabel,
+                    const char* name, const char* yUpper1, const std::string& title, bool append);
+// The crack growth rate against the stress intensity range.
+bool WriteGrowthRateChannel(cls_fatigue& analysis, double CGI, double CGE, double TSI, bool append);
+
 // "PLOTXY Chan1=[Pars.Chan], Element1=1, Chan2=[Pars.Chan], Element2=2"
 std::string PlotXYPrefix();
 

@@ -41,27 +41,13 @@ bool cls_strainlife::RunStrainLife(KeloHandle object) {
     ProgressStart(" ");
     if (!ReadStrainLifeParameters(object))
         return false;
-    switch (analysisMode) {
-    case 1:
-        if (!OpenPreparedInput())
-            return false;
-        break;
-    case 2:
-        inputMinimum = MinInput;
-        inputMaximum = MaxInput;
-        break;
-    case 3:
-    case 4: {
-        if (!SetOutputFile(*this, outputFile))
-            return false;
-        bool written = analysisMode == 3 ? WriteStrainLifeCurve(*this, material, FLC, true, false)
-                                         : WriteStressStrainCurve(*this, material, false);
-        FreeOutputChannels();
-        return written;
-    }
-    default:
-        break;
-    }
+    int32_t result = 0;
+    auto writeCurve = [&] {
+        return analysisMode == 3 ? WriteStrainLifeCurve(*this, material, FLC, true, false)
+                                 : WriteStressStrainCurve(*this, material, false);
+    };
+    if (!TakeInputByMode(writeCurve, result, 4))
+        return result != 0;
 
     ClearUndefinedList();
     NoteIfUndefined("E", material.E);
@@ -137,7 +123,7 @@ bool cls_strainlife::RunStrainLife(KeloHandle object) {
     if (rc != 0) {
         blocks = static_cast<float>(rc);
         BuildStrainLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return true;
     }
     if (analysisMode == 1) {
@@ -160,7 +146,7 @@ bool cls_strainlife::RunStrainLife(KeloHandle object) {
         cycleHistogramValid = damageHistogramValid = true;
         if (!BuildStrainLifeReport() || !WriteStrainLifeResults(outputFile))
             return false;
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         SetTextValue(analysis, "MaterialString", -1, reports.material);
         return true;
     }
@@ -169,7 +155,7 @@ bool cls_strainlife::RunStrainLife(KeloHandle object) {
         blocks = life;
         SetDoubleValue(analysis, "BlocksToFailure", -1, life);
         BuildStrainLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return true;
     }
     return false;
@@ -179,8 +165,7 @@ bool cls_strainlife::BuildStrainLifeReport() {
     auto row = [](const char* label, int decimals, double value) {
         reports.AddTableRow(label, FormatNumber(10, decimals, value));
     };
-    reports.BeginTable();
-    reports.AddTableLine("MATERIAL PROPERTIES");
+    StartTable("MATERIAL PROPERTIES");
     reports.AddTableRow("Material Name", material.name);
     if (meanMode == 4 || meanMode == 5) {
         row("Elastic Modulus", 0, material.E);
@@ -208,10 +193,7 @@ bool cls_strainlife::BuildStrainLifeReport() {
         row("Fatigue Limit Cycles", 0, FLC);
     }
     reports.AddTableLine("");
-    reports.EndTable("LE_Material");
-
-    reports.BeginTable();
-    reports.AddTableLine("STRAIN LIFE ESTIMATE");
+    StartResultsTable("STRAIN LIFE ESTIMATE");
     if (matrixInput) {
         WriteLifeLines("(c)", blocks);
         WriteLifeLines("(n)", secondBlocks);
@@ -237,10 +219,7 @@ bool cls_strainlife::BuildStrainLifeReport() {
         row("Max. Notch. Stress", 3, response->notchStressMaximum);
         row("Min. Notch. Stress", 3, response->notchStressMinimum);
     }
-    reports.AddTableLine("");
-    reports.AddTableLine("");
-    reports.EndTable("LE_Results");
-    reports.AppendMaterialToResults();
+    EndResultsTable();
     return true;
 }
 
@@ -248,12 +227,7 @@ void cls_strainlife::SetStrainLifeKeywords(KeloHandle channel) {
     auto number = [&](const char* key, int decimals, double value) {
         SetChannelKeyword(channel, key, FormatNumber(10, decimals, value));
     };
-    SetChannelKeyword(channel, "DM_ORIGIN", reader.filePath);
-    SetChannelKeyword(channel, "LE_INPUTNAME", reader.channelName);
-    SetChannelKeyword(channel, "LE_INPUTLABEL", reader.axisLabel);
-    SetChannelKeyword(channel, "LE_INPUTUNITS", reader.axisUnits);
-    SetChannelKeyword(channel, "LE_TIMESLICE", reader.timeSliceText);
-    SetChannelKeyword(channel, "LE_METHOD", "StrainLife");
+    SetInputKeywords(channel, "StrainLife");
     SetChannelKeyword(channel, "LE_MATDESC", material.name);
     number("LE_E", 0, material.E);
     number("LE_SU", 1, SU);
@@ -330,10 +304,9 @@ bool cls_strainlife::WriteLoops() {
 }
 
 bool cls_strainlife::WriteStrainLifeResults(const std::string& output) {
-    if (!SetOutputFile(*this, output))
+    KeloHandle channel = 0;
+    if (!OpenResultChannel(output, channel))
         return false;
-    KeloHandle channel = CreateTextChannel(*this);
-    SetReportKeywords(channel);
     SetStrainLifeKeywords(channel);
     WriteFirstHeader(*this, channel);
     bool ok = true;

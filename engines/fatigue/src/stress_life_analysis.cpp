@@ -27,25 +27,9 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
     if (!ReadStressLifeParameters(object))
         return 0;
     ProgressStart(" ");
-    switch (analysisMode) {
-    case 1:
-        if (!OpenPreparedInput())
-            return 0;
-        break;
-    case 2:
-        inputMinimum = MinInput;
-        inputMaximum = MaxInput;
-        break;
-    case 3: {
-        if (!SetOutputFile(*this, outputFile))
-            return 0;
-        bool written = WriteStressLifeCurve(outputFile, false);
-        FreeOutputChannels();
-        return written ? 1 : 0;
-    }
-    default:
-        break;
-    }
+    int32_t result = 0;
+    if (!TakeInputByMode([&] { return WriteStressLifeCurve(outputFile, false); }, result))
+        return result;
     ClearUndefinedList();
     NoteIfUndefined("E", E);
     NoteIfUndefined("SLI", SLI);
@@ -59,10 +43,7 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
     if (!ShowUndefinedList())
         return 0;
 
-    response = std::make_unique<cls_ssresponse>();
-    response->rule = cls_stressstrain::Elastic;
-    response->E = E;
-    response->Initialize(inputMinimum, inputMaximum);
+    response = ElasticResponse(E);
     emax = response->nominalStrainMaximum;
     emin = response->nominalStrainMinimum;
     float amplitude = (emax - emin) * 0.5f;
@@ -83,11 +64,11 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
     if (rc != 0) {
         blocks = static_cast<float>(rc);
         BuildStressLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 1) {
-        if (reader.kind != "RF" && !CountCycles())
+        if (!CountUnlessMatrix())
             return 0;
         progress.Text("summing damage");
         blocks =
@@ -98,7 +79,7 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
         BuildStressLifeReport();
         if (!WriteStressLifeResults(outputFile))
             return 0;
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 2) {
@@ -106,15 +87,14 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
         blocks = static_cast<float>(life);
         SetDoubleValue(analysis, "BlocksToFailure", -1, blocks);
         BuildStressLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     return 0;
 }
 
 bool cls_stresslife::BuildStressLifeReport() {
-    reports.BeginTable();
-    reports.AddTableLine("MATERIAL PROPERTIES");
+    StartTable("MATERIAL PROPERTIES");
     reports.AddTableRow("Material Name", MaterialName);
     reports.AddTableRow("Elastic Modulus", FormatNumber(10, 0, E));
     reports.AddTableRow("Ultimate Strength", FormatNumber(10, 0, SU));
@@ -122,9 +102,7 @@ bool cls_stresslife::BuildStressLifeReport() {
     reports.AddTableRow("Curve Slope", FormatNumber(10, 3, SLS));
     reports.AddTableRow("Fat. Limit Cycles", FormatNumber(10, 0, FLC));
     reports.AddTableLine("");
-    reports.EndTable("LE_Material");
-    reports.BeginTable();
-    reports.AddTableLine("STRESS LIFE ESTIMATE");
+    StartResultsTable("STRESS LIFE ESTIMATE");
     WriteLifeLines("", blocks);
     WriteInputInformation(*this);
     reports.AddTableLine("STRESS LIFE PARAMETERS");
@@ -135,27 +113,18 @@ bool cls_stresslife::BuildStressLifeReport() {
         reports.AddTableRow("Mean Stress Model", meanModel);
         reports.AddTableRow("Notch Factor", FormatNumber(10, 2, KF));
     }
-    reports.AddTableLine("");
-    reports.AddTableLine("");
-    reports.EndTable("LE_Results");
-    reports.AppendMaterialToResults();
+    EndResultsTable();
     return true;
 }
 
 bool cls_stresslife::WriteStressLifeResults(const std::string& output) {
-    if (!SetOutputFile(*this, output))
+    KeloHandle channel = 0;
+    if (!OpenResultChannel(output, channel))
         return false;
-    KeloHandle channel = CreateTextChannel(*this);
-    SetReportKeywords(channel);
     auto key = [&](const char* name, const std::string& text) {
         SetChannelKeyword(channel, name, text);
     };
-    key("DM_ORIGIN", reader.filePath);
-    key("LE_INPUTNAME", reader.channelName);
-    key("LE_INPUTLABEL", reader.axisLabel);
-    key("LE_INPUTUNITS", reader.axisUnits);
-    key("LE_TIMESLICE", reader.timeSliceText);
-    key("LE_METHOD", "StressLife");
+    SetInputKeywords(channel, "StressLife");
     key("LE_SLFDESC", MaterialName);
     key("LE_E", FormatNumber(10, 0, E));
     key("LE_SU", FormatNumber(10, 0, SU));
@@ -171,19 +140,7 @@ bool cls_stresslife::WriteStressLifeResults(const std::string& output) {
     key("LE_MIN_NOMINAL_STRAIN", MicrostrainText(emin));
     key("LE_BLOCKS_TO_FAILURE", LifeText(blocks));
     key("LE_HOURS_TO_FAILURE", HoursText(blocks));
-    WriteFirstHeader(*this, channel);
-    bool ok = true;
-    if (outputCycleHist && cycleHistogramValid)
-        WriteCycleHistogram(*this, output);
-    if (outputDamageHist && damageHistogramValid)
-        WriteDamageHistogram(*this, output, reader.axisUnits, "mean");
-    if (outputMaterials)
-        ok = WriteStressLifeCurve(output, true);
-    if (ok && outputExceedance && cycleHistogramValid)
-        ok = WriteExceedance(*this);
-    FreeOutputChannels();
-    // A history without damage is a result too: "INFINITE" in the report.
-    return ok && (blocks > 0 || blocks == -1);
+    return FinishResults(channel, output, [&] { return WriteStressLifeCurve(output, true); });
 }
 
 bool cls_stresslife::WriteStressLifeCurve(const std::string&, bool append) {
@@ -198,16 +155,7 @@ bool cls_stresslife::WriteStressLifeCurve(const std::string&, bool append) {
     const char* label = StressUnits == 1   ? "Stress Amplitude (MPa)"
                         : StressUnits == 2 ? "Stress Amplitude (KSI)"
                                            : "Stress Amplitude (units)";
-    KeloHandle channel =
-        CreateCurveChannel(*this, "", "Cycles To Failure", "", label, "stresslife");
-    if (!channel)
-        return false;
-    SetChannelKeyword(channel, "PreferredPlot",
-                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=1.0e10" +
-                          ", YLower2=" + FormatNumber(10, 3, curve.lowerY) +
-                          ", YUpper2=" + FormatNumber(10, 3, curve.upperY) + ", LogX=On, LogY=On" +
-                          ", Title=" + MaterialName);
-    return WriteCurve(*this, channel, append, curve.points);
+    return WriteLifeCurve(*this, curve, label, "stresslife", "1.0e10", MaterialName, append);
 }
 
 } // namespace fatigue

@@ -39,29 +39,10 @@ int32_t cls_weldlife::RunWeldLife(KeloHandle object) {
     }
     if (!ShowUndefinedList())
         return 0;
-    switch (analysisMode) {
-    case 1:
-        if (!OpenPreparedInput())
-            return 0;
-        break;
-    case 2:
-        inputMinimum = MinInput;
-        inputMaximum = MaxInput;
-        break;
-    case 3: {
-        if (!SetOutputFile(*this, outputFile))
-            return 0;
-        bool written = WriteWeldLifeCurve(outputFile, false);
-        FreeOutputChannels();
-        return written ? 1 : 0;
-    }
-    default:
-        break;
-    }
-    response = std::make_unique<cls_ssresponse>();
-    response->rule = cls_stressstrain::Elastic;
-    response->E = E;
-    response->Initialize(inputMinimum, inputMaximum);
+    int32_t result = 0;
+    if (!TakeInputByMode([&] { return WriteWeldLifeCurve(outputFile, false); }, result))
+        return result;
+    response = ElasticResponse(E);
     emax = response->nominalStrainMaximum;
     emin = response->nominalStrainMinimum;
     float range = emax - emin;
@@ -79,11 +60,11 @@ int32_t cls_weldlife::RunWeldLife(KeloHandle object) {
     if (rc != 0) {
         blocks = static_cast<float>(rc);
         BuildWeldLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 1) {
-        if (reader.kind != "RF" && !CountCycles())
+        if (!CountUnlessMatrix())
             return 0;
         progress.Text("summing damage");
         WeldBlocks both =
@@ -96,7 +77,7 @@ int32_t cls_weldlife::RunWeldLife(KeloHandle object) {
         BuildWeldLifeReport();
         if (!WriteWeldLifeResults(outputFile))
             return 0;
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     if (analysisMode == 2) {
@@ -104,15 +85,14 @@ int32_t cls_weldlife::RunWeldLife(KeloHandle object) {
         designBlocks = model.BS5400_CyclesToFailureSD(range);
         SetDoubleValue(analysis, "BlocksToFailure", -1, blocks);
         BuildWeldLifeReport();
-        SetTextValue(analysis, "ResultString", -1, reports.results);
+        PublishResults();
         return 1;
     }
     return 0;
 }
 
 bool cls_weldlife::BuildWeldLifeReport() {
-    reports.BeginTable();
-    reports.AddTableLine("WELD COMPONENT PROPERTIES");
+    StartTable("WELD COMPONENT PROPERTIES");
     reports.AddTableRow("Weld Class", WeldName);
     reports.AddTableRow("Elastic Modulus", FormatNumber(10, 0, E));
     reports.AddTableRow("Ultimate Strength", FormatNumber(10, 0, SU));
@@ -121,33 +101,22 @@ bool cls_weldlife::BuildWeldLifeReport() {
     reports.AddTableRow("Std. Dev. Modifier", FormatNumber(10, 3, BS5400Delta));
     reports.AddTableRow("Design Criterion", FormatNumber(10, 3, STDEV));
     reports.AddTableLine("");
-    reports.EndTable("LE_Material");
-    reports.BeginTable();
-    reports.AddTableLine("WELD LIFE ESTIMATE");
+    StartResultsTable("WELD LIFE ESTIMATE");
     WriteLifeLines(" mean", blocks);
     WriteLifeLines(" at " + FormatNumber(5, 2, STDEV) + " Std. Devs.", designBlocks);
     WriteInputInformation(*this);
-    reports.AddTableLine("");
-    reports.AddTableLine("");
-    reports.EndTable("LE_Results");
-    reports.AppendMaterialToResults();
+    EndResultsTable();
     return true;
 }
 
 bool cls_weldlife::WriteWeldLifeResults(const std::string& output) {
-    if (!SetOutputFile(*this, output))
+    KeloHandle channel = 0;
+    if (!OpenResultChannel(output, channel))
         return false;
-    KeloHandle channel = CreateTextChannel(*this);
-    SetReportKeywords(channel);
     auto key = [&](const char* name, const std::string& text) {
         SetChannelKeyword(channel, name, text);
     };
-    key("DM_ORIGIN", reader.filePath);
-    key("LE_INPUTNAME", reader.channelName);
-    key("LE_INPUTLABEL", reader.axisLabel);
-    key("LE_INPUTUNITS", reader.axisUnits);
-    key("LE_TIMESLICE", reader.timeSliceText);
-    key("LE_METHOD", "BS5400");
+    SetInputKeywords(channel, "BS5400");
     key("LE_E", FormatNumber(10, 0, E));
     key("LE_SU", FormatNumber(10, 0, SU));
     key("LE_STRESSUNITS", "");
@@ -161,18 +130,7 @@ bool cls_weldlife::WriteWeldLifeResults(const std::string& output) {
     key("LE_MIN_NOMINAL_STRAIN", MicrostrainText(emin));
     key("LE_BLOCKS_TO_FAILURE", LifeText(blocks));
     key("LE_HOURS_TO_FAILURE", HoursText(blocks));
-    WriteFirstHeader(*this, channel);
-    bool ok = true;
-    if (outputCycleHist && cycleHistogramValid)
-        WriteCycleHistogram(*this, output);
-    if (outputDamageHist && damageHistogramValid)
-        WriteDamageHistogram(*this, output, reader.axisUnits, "mean");
-    if (outputMaterials)
-        ok = WriteWeldLifeCurve(output, true);
-    if (ok && outputExceedance && cycleHistogramValid)
-        ok = WriteExceedance(*this);
-    FreeOutputChannels();
-    return ok && (blocks > 0 || blocks == -1);
+    return FinishResults(channel, output, [&] { return WriteWeldLifeCurve(output, true); });
 }
 
 bool cls_weldlife::WriteWeldLifeCurve(const std::string&, bool append) {
@@ -180,15 +138,7 @@ bool cls_weldlife::WriteWeldLifeCurve(const std::string&, bool append) {
     const char* label = StressUnits == 1   ? "Stress Range (MPa)"
                         : StressUnits == 2 ? "Stress Range (KSI)"
                                            : "Stress Range (units)";
-    KeloHandle channel = CreateCurveChannel(*this, "", "Cycles To Failure", "", label, "BS5400");
-    if (!channel)
-        return false;
-    SetChannelKeyword(channel, "PreferredPlot",
-                      PlotXYPrefix() + ", YLower1=1.0, YUpper1=1.0e10" +
-                          ", YLower2=" + FormatNumber(10, 3, curve.lowerY) +
-                          ", YUpper2=" + FormatNumber(10, 3, curve.upperY) + ", LogX=On, LogY=On" +
-                          ", Title=Stress-Life");
-    return WriteCurve(*this, channel, append, curve.points);
+    return WriteLifeCurve(*this, curve, label, "BS5400", "1.0e10", "Stress-Life", append);
 }
 
 } // namespace fatigue
