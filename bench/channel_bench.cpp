@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "keloapi.h"
+#include "kelo_stack_bench.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -19,22 +19,13 @@ namespace {
 constexpr int32_t kBlock = 65536;
 constexpr int32_t kPairs = 2000;
 
-KeloHandle root = 0;
 KeloHandle list = 0;
 KeloHandle channel = 0;
 std::string file;
 std::vector<float> values;
 
 void FullStackRead(benchmark::State& state) {
-    std::vector<float> block(kBlock);
-    for (auto _ : state) {
-        keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE");
-        int64_t total = 0;
-        for (int32_t got; (got = keloChannelGetDataFloat(channel, kBlock, block.data())) > 0;)
-            total += got;
-        if (total != int64_t(values.size()))
-            state.SkipWithError("short read");
-    }
+    kelo_stack::fullStackRead(state, channel, int64_t(values.size()), kBlock);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(values.size()) * 4);
 }
 BENCHMARK(FullStackRead)->Unit(benchmark::kMillisecond);
@@ -58,8 +49,9 @@ void FullStackFastPlot(benchmark::State& state) {
     int32_t count = 0, minIndex = 0, maxIndex = 0;
     double minimum = 0, maximum = 0;
     for (auto _ : state)
-        if (!keloUtilsGetFPMinMax(root, channel, 1, kPairs, out.data(), int32_t(out.size()), &count,
-                                  &minimum, &maximum, &minIndex, &maxIndex))
+        if (!keloUtilsGetFPMinMax(kelo_stack::root(), channel, 1, kPairs, out.data(),
+                                  int32_t(out.size()), &count, &minimum, &maximum, &minIndex,
+                                  &maxIndex))
             state.SkipWithError("fast plot failed");
 }
 BENCHMARK(FullStackFastPlot)->Unit(benchmark::kMillisecond);
@@ -91,22 +83,16 @@ bool setUp() {
         v = x += float(int(seed >> 16) % 2001 - 1000) * 0.001f;
     }
     file = (std::filesystem::temp_directory_path() / "tazmero-channel-bench.quf").string();
-    if (!keloInit(1))
+    if (!kelo_stack::startKernel())
         return false;
-    root = keloObjectNew(0, "KELO");
-    KeloHandle out = keloChannelCreate(root, "TIMHIS", 2);
+    KeloHandle out = keloChannelCreate(kelo_stack::root(), "TIMHIS", 2);
     keloObjectSetDouble(out, "SampleRate", nullptr, -1, 1000);
     if (!keloChannelWriteHeader(out, file.c_str(), "WRITE"))
         return false;
-    for (std::size_t at = 0; at < values.size(); at += kBlock)
-        keloChannelSetDataFloat(out, int32_t(std::min<std::size_t>(kBlock, values.size() - at)),
-                                values.data() + at);
+    kelo_stack::writeFloats(out, values, kBlock);
     keloObjectDelete(out);
-    list = keloObjectNew(root, "KELO::ChannelsList");
-    keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str());
-    if (!keloObjectCallSub(list, "AddFile"))
-        return false;
-    return keloObjectGetObject(list, "Channels", nullptr, 0, &channel) == 1;
+    channel = kelo_stack::firstChannel(file, list);
+    return channel != 0;
 }
 
 } // namespace
@@ -123,8 +109,7 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"FullStackRead", "PlainFread", 2.0}, {"FullStackFastPlot", "PlainMinMax", 2.0}});
     keloObjectDelete(list);
-    keloObjectDelete(root);
-    keloDestroy();
+    kelo_stack::stopKernel();
     std::filesystem::remove(file);
     return result;
 }

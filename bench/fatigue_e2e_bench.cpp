@@ -4,7 +4,6 @@
 // the analysis costs at most three times the read.
 #include <benchmark/benchmark.h>
 
-#include <keloapi.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kelo_stack_bench.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -19,62 +19,37 @@ namespace {
 constexpr int32_t kSamples = 10'000'000;
 constexpr int32_t kBlock = 10000;
 
-KeloHandle root = 0;
 KeloHandle list = 0;
 KeloHandle channel = 0; // borrowed from list
 std::filesystem::path folder;
 
 // A strain gauge in microstrain: a random walk pulled back towards zero, so
 // the history stays within a plausible range at any length.
-bool writeHistory(const std::string& file) {
+std::vector<float> strainHistory() {
     std::mt19937 random(1);
     std::normal_distribution<float> step(0, 20);
-    KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
-    keloObjectSetCString(c, "ChanName", nullptr, -1, "Strain");
-    keloObjectSetDouble(c, "SampleRate", nullptr, -1, 1000);
-    bool ok = keloChannelWriteHeader(c, file.c_str(), "WRITE") == 1;
-    std::vector<float> block(kBlock);
+    std::vector<float> values(kSamples);
     float x = 0;
-    for (int32_t at = 0; ok && at < kSamples; at += kBlock) {
-        for (float& v : block)
-            v = x = 0.999f * x + step(random);
-        ok = keloChannelSetDataFloat(c, kBlock, block.data()) == kBlock;
-    }
-    keloObjectDelete(c);
-    return ok && keloObjectCallSub(root, "CloseOutputFiles") == 1;
+    for (float& v : values)
+        v = x = 0.999f * x + step(random);
+    return values;
 }
 
 bool setUp() {
-    if (!keloInit(1) || !(root = keloObjectNew(0, "KELO")))
-        return false;
     folder = std::filesystem::temp_directory_path() / ("fatigue-e2e-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const std::string file = (folder / "strain.quf").string();
-    if (!writeHistory(file))
-        return false;
-    list = keloObjectNew(root, "KELO::ChannelsList");
-    keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str());
-    return keloObjectCallSub(list, "AddFile") == 1 &&
-           keloObjectGetObject(list, "Channels", nullptr, 0, &channel) == 1 && channel != 0;
+    channel = kelo_stack::startWithHistory((folder / "strain.quf").string(), "Strain", 1000,
+                                           strainHistory(), kBlock, list);
+    return channel != 0;
 }
 
 void FullStackRead(benchmark::State& state) {
-    std::vector<float> block(kBlock);
-    for (auto _ : state) {
-        keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE");
-        int64_t total = 0;
-        for (int32_t got; (got = keloChannelGetDataFloat(channel, kBlock, block.data())) > 0;)
-            total += got;
-        if (total != kSamples)
-            state.SkipWithError("short read");
-        benchmark::DoNotOptimize(block.data());
-    }
+    kelo_stack::fullStackRead(state, channel, kSamples, kBlock);
 }
 
 void StrainLifeEndToEnd(benchmark::State& state) {
-    KeloHandle a = keloObjectNew(root, "KELO::Analysis::StrainLife");
-    keloObjectSetObject(a, "Channels", nullptr, 0, channel);
-    keloObjectSetCString(a, "Output", nullptr, -1, (folder / "strainlife.quf").c_str());
+    KeloHandle a = kelo_stack::newAnalysis("KELO::Analysis::StrainLife", {channel},
+                                           (folder / "strainlife.quf").c_str(), kelo_stack::ignore);
     const std::pair<const char*, double> steel[] = {{"E", 200000}, {"KP", 1258},  {"NP", 0.208},
                                                     {"SFP", 948},  {"B", -0.092}, {"EFP", 0.26},
                                                     {"C", -0.445}, {"SU", 900}};
@@ -82,7 +57,7 @@ void StrainLifeEndToEnd(benchmark::State& state) {
         keloObjectSetDouble(a, name, nullptr, -1, value);
     double blocks = 0;
     for (auto _ : state) {
-        if (keloObjectCallSub(a, "keloObjectRunEngine") != 1)
+        if (kelo_stack::runEngine(a) != 1)
             state.SkipWithError("the engine failed");
         keloObjectGetDouble(a, "BlocksToFailure", nullptr, -1, &blocks);
     }
@@ -104,10 +79,7 @@ int main(int argc, char** argv) {
     }
     const int result = tzbench::runWithRatios(
         argc, argv, {{"StrainLifeEndToEnd" + kSuffix, "FullStackRead" + kSuffix, 3.0}});
-    keloObjectDelete(list);
-    keloObjectCallSub(root, "CloseOutputFiles");
-    keloObjectDelete(root);
-    keloDestroy();
+    kelo_stack::stopWithList(list);
     std::filesystem::remove_all(folder);
     return result;
 }

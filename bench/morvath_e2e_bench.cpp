@@ -3,9 +3,8 @@
 // libMorvath.so reading and writing through VeskTranslator. Beside each run,
 // the same computation by SciPy on the same samples, timed in the same run by
 // the script below (python3 with python3-scipy).
+#include "kelo_stack.h"
 #include "ratio_reporter.h"
-
-#include <keloapi.h>
 
 #include <unistd.h>
 
@@ -47,7 +46,6 @@ for name, job in jobs.items():
 )";
 
 struct Stack {
-    KeloHandle root = 0;
     KeloHandle list = 0;
     KeloHandle input = 0;
     std::filesystem::path folder;
@@ -72,30 +70,18 @@ std::vector<float> MakeSignal() {
 
 bool SetUpStack() {
     Stack& s = TheStack();
-    if (keloInit(1) != 1)
+    if (!kelo_stack::startKernel())
         return false;
-    s.root = keloObjectNew(0, "KELO");
     s.folder = std::filesystem::temp_directory_path() /
                ("morvath-e2e-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(s.folder);
     const std::vector<float> x = MakeSignal();
 
     const std::string file = (s.folder / "input.quf").string();
-    KeloHandle c = keloChannelCreate(s.root, "TIMHIS", 2);
-    keloObjectSetCString(c, "ChanName", nullptr, -1, "Noise");
-    keloObjectSetDouble(c, "SampleRate", nullptr, -1, kRate);
-    if (keloChannelWriteHeader(c, file.c_str(), "WRITE") != 1)
+    if (!kelo_stack::writeHistoryFile(file, "Noise", kRate, x, 65536))
         return false;
-    for (int32_t at = 0; at < kSamples; at += 65536) {
-        const int32_t count = std::min(65536, kSamples - at);
-        if (keloChannelSetDataFloat(c, count, x.data() + at) != count)
-            return false;
-    }
-    keloObjectDelete(c);
-    s.list = keloObjectNew(s.root, "KELO::ChannelsList");
-    keloObjectSetCString(s.list, "FileToAdd", nullptr, -1, file.c_str());
-    if (keloObjectCallSub(s.list, "AddFile") != 1 ||
-        keloObjectGetObject(s.list, "Channels", nullptr, 0, &s.input) != 1)
+    s.input = kelo_stack::firstChannel(file, s.list);
+    if (s.input == 0)
         return false;
 
     const std::filesystem::path raw = s.folder / "input.f32";
@@ -121,9 +107,8 @@ bool SetUpStack() {
 void TearDownStack() {
     Stack& s = TheStack();
     keloObjectDelete(s.list);
-    keloObjectCallSub(s.root, "CloseOutputFiles");
-    keloObjectDelete(s.root);
-    keloDestroy();
+    keloObjectCallSub(kelo_stack::root(), "CloseOutputFiles");
+    kelo_stack::stopKernel();
     std::filesystem::remove_all(s.folder);
 }
 
@@ -133,11 +118,9 @@ void RunAnalysis(benchmark::State& state, const char* type, Configure configure)
     Stack& s = TheStack();
     const std::string output = (s.folder / "output.quf").string();
     for (auto _ : state) {
-        KeloHandle a = keloObjectNew(s.root, type);
-        keloObjectSetObject(a, "Channels", nullptr, 0, s.input);
-        keloObjectSetCString(a, "Output", nullptr, -1, output.c_str());
+        KeloHandle a = kelo_stack::newAnalysis(type, {s.input}, output.c_str(), kelo_stack::ignore);
         configure(a);
-        const int ok = keloObjectCallSub(a, "keloObjectRunEngine");
+        const int ok = kelo_stack::runEngine(a);
         keloObjectDelete(a);
         if (ok != 1) {
             state.SkipWithError("the run failed");

@@ -5,7 +5,6 @@
 // twice the read.
 #include <benchmark/benchmark.h>
 
-#include <keloapi.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kelo_stack_bench.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -20,65 +20,41 @@ namespace {
 constexpr int32_t kSamples = 10'000'000;
 constexpr int32_t kBlock = 10000; // as the engines read
 
-KeloHandle root = 0;
 KeloHandle list = 0;
 KeloHandle channel = 0; // borrowed from list
 std::filesystem::path folder;
 
-bool writeWalk(const std::string& file) {
+std::vector<float> randomWalk() {
     std::mt19937 random(1);
     std::normal_distribution<float> step(0, 1);
-    KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
-    keloObjectSetCString(c, "ChanName", nullptr, -1, "Walk");
-    keloObjectSetDouble(c, "SampleRate", nullptr, -1, 1000);
-    bool ok = keloChannelWriteHeader(c, file.c_str(), "WRITE") == 1;
-    std::vector<float> block(kBlock);
+    std::vector<float> values(kSamples);
     float x = 0;
-    for (int32_t at = 0; ok && at < kSamples; at += kBlock) {
-        for (float& v : block)
-            v = x += step(random);
-        ok = keloChannelSetDataFloat(c, kBlock, block.data()) == kBlock;
-    }
-    keloObjectDelete(c);
-    return ok && keloObjectCallSub(root, "CloseOutputFiles") == 1;
+    for (float& v : values)
+        v = x += step(random);
+    return values;
 }
 
 bool setUp() {
-    if (!keloInit(1) || !(root = keloObjectNew(0, "KELO")))
-        return false;
     folder = std::filesystem::temp_directory_path() / ("rainflow-e2e-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const std::string file = (folder / "walk.quf").string();
-    if (!writeWalk(file))
-        return false;
-    list = keloObjectNew(root, "KELO::ChannelsList");
-    keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str());
-    return keloObjectCallSub(list, "AddFile") == 1 &&
-           keloObjectGetObject(list, "Channels", nullptr, 0, &channel) == 1 && channel != 0;
+    channel = kelo_stack::startWithHistory((folder / "walk.quf").string(), "Walk", 1000,
+                                           randomWalk(), kBlock, list);
+    return channel != 0;
 }
 
 void FullStackRead(benchmark::State& state) {
-    std::vector<float> block(kBlock);
-    for (auto _ : state) {
-        keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE");
-        int64_t total = 0;
-        for (int32_t got; (got = keloChannelGetDataFloat(channel, kBlock, block.data())) > 0;)
-            total += got;
-        if (total != kSamples)
-            state.SkipWithError("short read");
-        benchmark::DoNotOptimize(block.data());
-    }
+    kelo_stack::fullStackRead(state, channel, kSamples, kBlock);
 }
 
 // The kernel's copy of the input channel, which every engine run makes once
 // per input for its output header: shown apart, as it is no part of counting.
 void CloneOfTheChannel(benchmark::State& state) {
     for (auto _ : state)
-        keloObjectDelete(keloObjectClone(root, channel));
+        keloObjectDelete(keloObjectClone(kelo_stack::root(), channel));
 }
 
 KeloHandle histDimension(double lower, double upper, int32_t numBins) {
-    KeloHandle d = keloObjectNew(root, "Analysis::HistDimension");
+    KeloHandle d = keloObjectNew(kelo_stack::root(), "Analysis::HistDimension");
     keloObjectSetDouble(d, "LowerBound", nullptr, -1, lower);
     keloObjectSetDouble(d, "UpperBound", nullptr, -1, upper);
     keloObjectSetLong(d, "NumBins", nullptr, -1, numBins);
@@ -87,16 +63,16 @@ KeloHandle histDimension(double lower, double upper, int32_t numBins) {
 
 // One analysis of type over the walk, run through keloObjectRunEngine.
 void EndToEnd(benchmark::State& state, const char* type) {
-    KeloHandle a = keloObjectNew(root, (std::string("KELO::Analysis::") + type).c_str());
-    keloObjectSetObject(a, "Channels", nullptr, 0, channel);
-    keloObjectSetCString(a, "Output", nullptr, -1, (folder / (std::string(type) + ".quf")).c_str());
+    KeloHandle a = kelo_stack::newAnalysis(std::string("KELO::Analysis::") + type, {channel},
+                                           (folder / (std::string(type) + ".quf")).c_str(),
+                                           kelo_stack::ignore);
     KeloHandle d = histDimension(-5000, 5000, 100);
     keloObjectSetObject(a, "Dimensions", nullptr, 0, d);
     keloObjectDelete(d);
     if (std::string(type) != "TimeAtLevel")
         keloObjectSetCString(a, "MatrixType", nullptr, -1, "RangeMean");
     for (auto _ : state)
-        if (keloObjectCallSub(a, "keloObjectRunEngine") != 1)
+        if (kelo_stack::runEngine(a) != 1)
             state.SkipWithError("the engine failed");
     keloObjectDelete(a);
 }
@@ -132,10 +108,7 @@ int main(int argc, char** argv) {
         {{"RainflowEndToEnd" + kSuffix, "FullStackRead" + kSuffix, 2.0},
          {"PeakValleyMatrixEndToEnd" + kSuffix, "FullStackRead" + kSuffix, 2.0},
          {"TimeAtLevelEndToEnd" + kSuffix, "FullStackRead" + kSuffix, 2.0}});
-    keloObjectDelete(list);
-    keloObjectCallSub(root, "CloseOutputFiles");
-    keloObjectDelete(root);
-    keloDestroy();
+    kelo_stack::stopWithList(list);
     std::filesystem::remove_all(folder);
     return result;
 }

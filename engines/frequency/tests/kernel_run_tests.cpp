@@ -8,27 +8,14 @@
 
 #include <string>
 
+#include "kelo_stack_gtest.h"
+
 namespace {
-
-KeloHandle root = 0;
-
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_EQ(keloInit(1), 1) << "the staged kernel did not start";
-        root = keloObjectNew(0, "KELO");
-        ASSERT_NE(root, 0u);
-    }
-    void TearDown() override {
-        keloObjectDelete(root);
-        keloDestroy();
-    }
-};
 
 class AnalysisObject : public ::testing::Test {
   protected:
     void Make(const char* type) {
-        object_ = keloObjectNew(root, type);
+        object_ = keloObjectNew(kelo_stack::root(), type);
         ASSERT_NE(object_, 0u) << type;
     }
     void TearDown() override { keloObjectDelete(object_); }
@@ -131,6 +118,6 @@ TEST_F(AnalysisObject, RefusalsBeforeAnyChannelIsRead) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(new kelo_stack::KernelEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -7,29 +7,14 @@
 #include <memory>
 #include <numbers>
 
+#include "kelo_stack_gtest.h"
+
 namespace morvath_test {
 
-namespace {
-
-KeloHandle root = 0;
-
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_EQ(keloInit(1), 1) << "the staged kernel did not start";
-        root = keloObjectNew(0, "KELO");
-        ASSERT_NE(root, 0u);
-    }
-    void TearDown() override {
-        keloObjectDelete(root);
-        keloDestroy();
-    }
-};
-
-} // namespace
+using kelo_stack::expect;
 
 KeloHandle Root() {
-    return root;
+    return kelo_stack::root();
 }
 
 std::vector<double> EngineSignal(std::size_t n, uint32_t seed) {
@@ -47,7 +32,7 @@ std::vector<double> EngineSignal(std::size_t n, uint32_t seed) {
 }
 
 void StackRun::SetUp() {
-    ASSERT_NE(root, 0u);
+    ASSERT_NE(Root(), 0u);
     folder_ = std::filesystem::temp_directory_path() /
               ("morvath-stack-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -59,7 +44,7 @@ void StackRun::TearDown() {
         keloObjectDelete(a);
     for (KeloHandle l : lists_)
         keloObjectDelete(l);
-    EXPECT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+    EXPECT_EQ(keloObjectCallSub(Root(), "CloseOutputFiles"), 1);
     std::filesystem::remove_all(folder_);
 }
 
@@ -67,10 +52,7 @@ std::vector<KeloHandle> StackRun::WriteInputs(const std::string& file,
                                               const std::vector<InputSignal>& signals) {
     bool first = true;
     for (const InputSignal& s : signals) {
-        KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
-        EXPECT_NE(c, 0u);
-        EXPECT_EQ(keloObjectSetCString(c, "ChanName", nullptr, -1, s.name.c_str()), 1);
-        EXPECT_EQ(keloObjectSetDouble(c, "SampleRate", nullptr, -1, s.sampleRate), 1);
+        KeloHandle c = kelo_stack::newHistory(s.name, s.sampleRate, expect);
         EXPECT_EQ(keloObjectSetCString(Axis(c, 0), "AxisUnits", nullptr, -1, "s"), 1);
         EXPECT_EQ(keloObjectSetCString(Axis(c, 0), "AxisLabel", nullptr, -1, "Time"), 1);
         EXPECT_EQ(keloObjectSetCString(Axis(c, 1), "AxisUnits", nullptr, -1, s.units.c_str()), 1);
@@ -88,40 +70,21 @@ std::vector<KeloHandle> StackRun::WriteInputs(const std::string& file,
 }
 
 std::vector<KeloHandle> StackRun::AddFile(const std::string& file) {
-    KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+    KeloHandle list = 0;
+    std::vector<KeloHandle> channels = kelo_stack::addFile(file, list, expect);
     lists_.push_back(list);
-    EXPECT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    EXPECT_EQ(keloObjectCallSub(list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    EXPECT_EQ(keloObjectGetSize(list, "Channels", nullptr, -1, &count), 1);
-    std::vector<KeloHandle> channels;
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        EXPECT_EQ(keloObjectGetObject(list, "Channels", nullptr, i, &c), 1);
-        channels.push_back(c);
-    }
     return channels;
 }
 
 KeloHandle StackRun::NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
                                  const std::string& output) {
-    KeloHandle a = keloObjectNew(root, type);
-    EXPECT_NE(a, 0u) << type;
+    KeloHandle a = kelo_stack::newAnalysis(type, inputs, output.c_str(), expect);
     analyses_.push_back(a);
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        EXPECT_EQ(keloObjectSetObject(a, "Channels", nullptr, int32_t(i), inputs[i]), 1);
-    EXPECT_EQ(keloObjectSetCString(a, "Output", nullptr, -1, output.c_str()), 1);
     return a;
 }
 
 std::string StackRun::Text(KeloHandle object, const char* key, int32_t index) {
-    char* text = nullptr;
-    EXPECT_EQ(keloObjectGetNewString(object, key, nullptr, index, &text), 1) << key;
-    if (text == nullptr)
-        return "";
-    std::string value(text);
-    keloObjectDeleteString(text);
-    return value;
+    return kelo_stack::text(object, key, index, expect);
 }
 
 bool StackRun::Has(KeloHandle object, const char* key) {
@@ -137,27 +100,19 @@ bool StackRun::Has(KeloHandle object, const char* key) {
 }
 
 int32_t StackRun::Long(KeloHandle object, const char* key, int32_t index) {
-    int32_t value = -12345;
-    EXPECT_EQ(keloObjectGetLong(object, key, nullptr, index, &value), 1) << key;
-    return value;
+    return kelo_stack::number(object, key, index, expect);
 }
 
 double StackRun::Double(KeloHandle object, const char* key, int32_t index) {
-    double value = -12345.0;
-    EXPECT_EQ(keloObjectGetDouble(object, key, nullptr, index, &value), 1) << key;
-    return value;
+    return kelo_stack::real(object, key, index, expect);
 }
 
 KeloHandle StackRun::Axis(KeloHandle channel, int32_t dimension) {
-    KeloHandle axis = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, dimension, &axis), 1);
-    return axis;
+    return kelo_stack::dimension(channel, dimension, expect);
 }
 
 std::string StackRun::Keyword(KeloHandle channel, const char* key) {
-    KeloHandle keywords = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "AllChannelKeywords", nullptr, -1, &keywords), 1);
-    return Text(keywords, key);
+    return kelo_stack::keyword(channel, key, expect);
 }
 
 bool StackRun::HasKeyword(KeloHandle channel, const char* key) {
@@ -192,6 +147,6 @@ std::vector<std::complex<double>> StackRun::ComplexValues(KeloHandle channel) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new morvath_test::KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(new kelo_stack::KernelEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 // object on the root, "keloObjectRunEngine", and the output file listed again.
 #pragma once
 
-#include <keloapi.h>
+#include "kelo_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ class StackRun : public ::testing::Test {
     // A new analysis object with its input channels and output file.
     KeloHandle NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
                            const std::string& output);
-    int Run(KeloHandle analysis) { return keloObjectCallSub(analysis, "keloObjectRunEngine"); }
+    int Run(KeloHandle analysis) { return kelo_stack::runEngine(analysis); }
 
     static std::string Text(KeloHandle object, const char* key, int32_t index = -1);
     static bool Has(KeloHandle object, const char* key);

@@ -4,28 +4,14 @@
 
 #include <random>
 
+#include "kelo_stack_gtest.h"
+
 namespace timedomain_e2e {
-namespace {
 
-KeloHandle rootHandle = 0;
-
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_EQ(keloInit(1), 1) << "the staged kernel did not start";
-        rootHandle = keloObjectNew(0, "KELO");
-        ASSERT_NE(rootHandle, 0u);
-    }
-    void TearDown() override {
-        keloObjectDelete(rootHandle);
-        keloDestroy();
-    }
-};
-
-} // namespace
+using kelo_stack::expect;
 
 KeloHandle root() {
-    return rootHandle;
+    return kelo_stack::root();
 }
 
 void EndToEnd::SetUp() {
@@ -50,10 +36,7 @@ std::vector<KeloHandle> EndToEnd::inputs(const std::vector<InputChannel>& channe
     const std::string file = path("input" + std::to_string(++files_) + ".quf");
     const char* mode = "WRITE";
     for (const InputChannel& c : channels) {
-        KeloHandle channel = keloChannelCreate(root(), "TIMHIS", 2);
-        EXPECT_NE(channel, 0u);
-        EXPECT_EQ(keloObjectSetCString(channel, "ChanName", nullptr, -1, c.name.c_str()), 1);
-        EXPECT_EQ(keloObjectSetDouble(channel, "SampleRate", nullptr, -1, c.sampleRate), 1);
+        KeloHandle channel = kelo_stack::newHistory(c.name, c.sampleRate, expect);
         EXPECT_EQ(keloObjectSetCString(dimension(channel, 1), "AxisUnits", nullptr, -1, "MPa"), 1);
         EXPECT_EQ(keloChannelWriteHeader(channel, file.c_str(), mode), 1);
         mode = "APPEND";
@@ -67,30 +50,17 @@ std::vector<KeloHandle> EndToEnd::inputs(const std::vector<InputChannel>& channe
 }
 
 std::vector<KeloHandle> EndToEnd::addFile(const std::string& file) {
-    KeloHandle list = keloObjectNew(root(), "KELO::ChannelsList");
+    KeloHandle list = 0;
+    std::vector<KeloHandle> channels = kelo_stack::addFile(file, list, expect);
     owned_.push_back(list);
-    EXPECT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    EXPECT_EQ(keloObjectCallSub(list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    EXPECT_EQ(keloObjectGetSize(list, "Channels", nullptr, -1, &count), 1);
-    std::vector<KeloHandle> channels;
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        EXPECT_EQ(keloObjectGetObject(list, "Channels", nullptr, i, &c), 1);
-        channels.push_back(c);
-    }
     return channels;
 }
 
 KeloHandle EndToEnd::analysis(const char* type, const std::vector<KeloHandle>& channels,
                               const std::string& output) {
-    KeloHandle a = keloObjectNew(root(), (std::string("KELO::Analysis::") + type).c_str());
-    EXPECT_NE(a, 0u) << type;
+    KeloHandle a = kelo_stack::newAnalysis(std::string("KELO::Analysis::") + type, channels,
+                                           output.c_str(), expect);
     owned_.push_back(a);
-    for (size_t i = 0; i < channels.size(); ++i)
-        EXPECT_EQ(keloObjectSetObject(a, "Channels", nullptr, static_cast<int32_t>(i), channels[i]),
-                  1);
-    EXPECT_EQ(keloObjectSetCString(a, "Output", nullptr, -1, output.c_str()), 1);
     return a;
 }
 
@@ -98,18 +68,14 @@ EngineRun EndToEnd::run(KeloHandle analysis) {
     // Without a callback window the kernel prints the engine's messages on
     // standard error.
     ::testing::internal::CaptureStderr();
-    const int result = keloObjectCallSub(analysis, "keloObjectRunEngine");
+    const int result = kelo_stack::runEngine(analysis);
     return {result, ::testing::internal::GetCapturedStderr()};
 }
 
 std::vector<float> EndToEnd::values(KeloHandle channel) {
     std::vector<float> all;
-    if (keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE") != 1)
-        return all;
     std::vector<float> block(4096);
-    for (int32_t got; (got = keloChannelGetDataFloat(channel, static_cast<int32_t>(block.size()),
-                                                     block.data())) > 0;)
-        all.insert(all.end(), block.begin(), block.begin() + got);
+    kelo_stack::readFloats(channel, block, &all);
     return all;
 }
 
@@ -120,21 +86,15 @@ std::string EndToEnd::text(KeloHandle object, const char* name, int32_t index) {
 }
 
 int32_t EndToEnd::number(KeloHandle object, const char* name, int32_t index) {
-    int32_t value = -12345;
-    EXPECT_EQ(keloObjectGetLong(object, name, nullptr, index, &value), 1) << name;
-    return value;
+    return kelo_stack::number(object, name, index, expect);
 }
 
 double EndToEnd::real(KeloHandle object, const char* name, int32_t index) {
-    double value = -12345;
-    EXPECT_EQ(keloObjectGetDouble(object, name, nullptr, index, &value), 1) << name;
-    return value;
+    return kelo_stack::real(object, name, index, expect);
 }
 
 KeloHandle EndToEnd::dimension(KeloHandle channel, int32_t d) {
-    KeloHandle dim = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "Dimensions", nullptr, d, &dim), 1);
-    return dim;
+    return kelo_stack::dimension(channel, d, expect);
 }
 
 BinCounts EndToEnd::bins(KeloHandle channel, int32_t numIndices) {
@@ -192,6 +152,6 @@ std::vector<double> reversalsOf(const std::vector<float>& x) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new timedomain_e2e::KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(new kelo_stack::KernelEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -13,22 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "kelo_stack_gtest.h"
+
 namespace {
-
-KeloHandle root = 0;
-
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ASSERT_EQ(keloInit(1), 1) << "the staged kernel did not start";
-        root = keloObjectNew(0, "KELO");
-        ASSERT_NE(root, 0u);
-    }
-    void TearDown() override {
-        keloObjectDelete(root);
-        keloDestroy();
-    }
-};
 
 struct EngineRun {
     int result;
@@ -46,7 +33,8 @@ EngineRun runEngine(KeloHandle analysis) {
 class Analysis {
   public:
     explicit Analysis(const char* type) {
-        handle_ = keloObjectNew(root, (std::string("KELO::Analysis::") + type).c_str());
+        handle_ =
+            keloObjectNew(kelo_stack::root(), (std::string("KELO::Analysis::") + type).c_str());
         EXPECT_NE(handle_, 0u) << type;
     }
     ~Analysis() {
@@ -58,7 +46,7 @@ class Analysis {
 
     // Adds an empty time history channel named name to "Channels".
     void addChannel(const std::string& name) {
-        KeloHandle channel = keloChannelCreate(root, "TIMHIS", 2);
+        KeloHandle channel = keloChannelCreate(kelo_stack::root(), "TIMHIS", 2);
         ASSERT_NE(channel, 0u);
         ASSERT_TRUE(keloObjectSetCString(channel, "ChanName", nullptr, -1, name.c_str()));
         ASSERT_TRUE(keloObjectSetObject(handle_, "Channels", nullptr,
@@ -187,7 +175,7 @@ TEST(EngineEntries, BinLimitsAreRefused) {
         Analysis analysis("TimeAtLevel");
         analysis.addChannel("A");
         analysis.addChannel("B");
-        KeloHandle dims = keloObjectNew(root, "Analysis::HistDimension");
+        KeloHandle dims = keloObjectNew(kelo_stack::root(), "Analysis::HistDimension");
         ASSERT_TRUE(keloObjectSetObject(analysis.get(), "Dimensions", nullptr, 0, dims));
         keloObjectDelete(dims);
         EngineRun run = runEngine(analysis.get());
@@ -233,7 +221,8 @@ TEST(TriggerPrePass, LeavesTheAnalysisObjectAsItWas) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("zandrel-prepass-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    ASSERT_TRUE(keloObjectSetCString(root, "KELOTmpDir", nullptr, -1, folder.c_str()));
+    ASSERT_TRUE(
+        keloObjectSetCString(kelo_stack::root(), "KELOTmpDir", nullptr, -1, folder.c_str()));
 
     Analysis analysis("PeakValley");
     analysis.addChannel("A");
@@ -257,7 +246,7 @@ TEST(TriggerPrePass, LeavesTheAnalysisObjectAsItWas) {
         if (entry.path() != output)
             left.push_back(entry.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.front();
-    keloObjectSetCString(root, "KELOTmpDir", nullptr, -1, "");
+    keloObjectSetCString(kelo_stack::root(), "KELOTmpDir", nullptr, -1, "");
     std::filesystem::remove_all(folder);
 }
 
@@ -265,6 +254,6 @@ TEST(TriggerPrePass, LeavesTheAnalysisObjectAsItWas) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(new kelo_stack::KernelEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -2,29 +2,14 @@
 
 #include <unistd.h>
 
+#include "kelo_stack_gtest.h"
+
 namespace fatigue_stack {
-namespace {
-KeloHandle rootHandle = 0;
-}
 
-void KernelEnvironment::SetUp() {
-    ASSERT_EQ(keloInit(1), 1) << "the staged kernel did not start";
-    rootHandle = keloObjectNew(0, "KELO");
-    ASSERT_NE(rootHandle, 0u);
-}
-
-void KernelEnvironment::TearDown() {
-    keloObjectDelete(rootHandle);
-    rootHandle = 0;
-    keloDestroy();
-}
-
-KeloHandle KernelEnvironment::root() {
-    return rootHandle;
-}
+using kelo_stack::expect;
 
 void Stack::SetUp() {
-    root = KernelEnvironment::root();
+    root = kelo_stack::root();
     ASSERT_NE(root, 0u);
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::temp_directory_path() /
@@ -43,10 +28,8 @@ void Stack::TearDown() {
 
 void Stack::writeHistory(const std::string& file, const std::vector<float>& values,
                          const std::string& units, double sampleRate) {
-    KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
+    KeloHandle c = kelo_stack::newHistory("history", sampleRate, expect);
     ASSERT_NE(c, 0u);
-    set(c, "ChanName", std::string("history"));
-    set(c, "SampleRate", sampleRate);
     KeloHandle dimension = 0;
     ASSERT_EQ(keloObjectGetObject(c, "Dimensions", nullptr, 1, &dimension), 1);
     set(dimension, "AxisUnits", units);
@@ -58,24 +41,14 @@ void Stack::writeHistory(const std::string& file, const std::vector<float>& valu
 }
 
 std::vector<KeloHandle> Stack::addFile(const std::string& file) {
-    KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+    KeloHandle list = 0;
+    std::vector<KeloHandle> channels = kelo_stack::addFile(file, list, expect);
     owned_.push_back(list);
-    EXPECT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str()), 1);
-    EXPECT_EQ(keloObjectCallSub(list, "AddFile"), 1) << file;
-    int32_t count = 0;
-    EXPECT_EQ(keloObjectGetSize(list, "Channels", nullptr, -1, &count), 1);
-    std::vector<KeloHandle> channels;
-    for (int32_t i = 0; i < count; ++i) {
-        KeloHandle c = 0;
-        EXPECT_EQ(keloObjectGetObject(list, "Channels", nullptr, i, &c), 1);
-        channels.push_back(c);
-    }
     return channels;
 }
 
 KeloHandle Stack::analysis(const std::string& type) {
-    KeloHandle a = keloObjectNew(root, ("KELO::Analysis::" + type).c_str());
-    EXPECT_NE(a, 0u) << type;
+    KeloHandle a = kelo_stack::newAnalysis("KELO::Analysis::" + type, {}, nullptr, expect);
     owned_.push_back(a);
     return a;
 }
@@ -85,7 +58,7 @@ void Stack::useInput(KeloHandle a, KeloHandle channel) {
 }
 
 int32_t Stack::run(KeloHandle a) {
-    return keloObjectCallSub(a, "keloObjectRunEngine");
+    return kelo_stack::runEngine(a);
 }
 
 void Stack::set(KeloHandle h, const char* name, double value) {
@@ -99,27 +72,17 @@ void Stack::setBool(KeloHandle h, const char* name, bool value) {
 }
 
 std::string Stack::text(KeloHandle h, const char* name, int32_t index) {
-    char* value = nullptr;
-    EXPECT_EQ(keloObjectGetNewString(h, name, nullptr, index, &value), 1) << name;
-    std::string out = value ? value : "";
-    keloObjectDeleteString(value);
-    return out;
+    return kelo_stack::text(h, name, index, expect);
 }
 double Stack::real(KeloHandle h, const char* name, int32_t index) {
-    double value = -12345;
-    EXPECT_EQ(keloObjectGetDouble(h, name, nullptr, index, &value), 1) << name;
-    return value;
+    return kelo_stack::real(h, name, index, expect);
 }
 int32_t Stack::number(KeloHandle h, const char* name, int32_t index) {
-    int32_t value = -12345;
-    EXPECT_EQ(keloObjectGetLong(h, name, nullptr, index, &value), 1) << name;
-    return value;
+    return kelo_stack::number(h, name, index, expect);
 }
 
 std::string Stack::keyword(KeloHandle channel, const char* key) {
-    KeloHandle keywords = 0;
-    EXPECT_EQ(keloObjectGetObject(channel, "AllChannelKeywords", nullptr, -1, &keywords), 1);
-    return text(keywords, key);
+    return kelo_stack::keyword(channel, key, expect);
 }
 
 std::vector<std::pair<float, float>> Stack::points(KeloHandle channel) {
@@ -137,6 +100,6 @@ std::vector<std::pair<float, float>> Stack::points(KeloHandle channel) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new fatigue_stack::KernelEnvironment);
+    ::testing::AddGlobalTestEnvironment(new kelo_stack::KernelEnvironment);
     return RUN_ALL_TESTS();
 }

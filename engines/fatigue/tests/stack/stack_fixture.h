@@ -13,14 +13,6 @@
 
 namespace fatigue_stack {
 
-// One kernel for the whole test program, started as the program starts it.
-class KernelEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override;
-    void TearDown() override;
-    static KeloHandle root();
-};
-
 class Stack : public ::testing::Test {
   protected:
     void SetUp() override;
