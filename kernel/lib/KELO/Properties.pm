@@ -125,6 +125,19 @@ sub _slot {
 
 sub Get {
     my ( $self, $name, $index, $attribute, $want_ref ) = @_;
+    # The common read, a declared scalar's whole value, goes straight to it:
+    # native code reads properties one call at a time.
+    if (   !$want_ref
+        && defined $name
+        && ( !defined $index || $index eq '' || $index == -1 )
+        && !( defined $attribute && length $attribute ) )
+    {
+        my $declaration = KELO::Class::declaration( ref $self, $name );
+        if ( $declaration && $declaration->{Order} eq 'SCALAR' && $name ne 'KELO' ) {
+            $@ = '';
+            return $self->{_values}{$name};
+        }
+    }
     $index = $self->_index( 'Get', $name, $index );
     my ( $slot, $is_list ) = $self->_slot( 'Get', $name, $index, $attribute );
     return $self->_done($slot) if $want_ref;
