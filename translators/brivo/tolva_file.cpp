@@ -94,23 +94,11 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
 }
 
 int32_t iflist_type::openFile(const std::string& name) {
-    FileSlot = framework::FileOpenRead(name);
-    if (FileSlot < 0)
-        return -1;
-    FileName = name;
-    clearContents();
-    return openBody(name);
+    return takeFileForReading(name) ? openBody(name) : -1;
 }
 
 int32_t iflist_type::createFile(const std::string& name) {
-    FileSlot = framework::FileCreate(name);
-    if (FileSlot < 0)
-        return -1;
-    FileName = name;
-    clearContents();
-    Writing = true;
-    HeaderPending = true;
-    return 1;
+    return takeFileForWriting(name) ? 1 : -1;
 }
 
 float iflist_type::fileFloat(const unsigned char* bytes) const {

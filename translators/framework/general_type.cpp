@@ -86,6 +86,26 @@ bool general_type::takeCaller(KeloHandle caller) {
     return true;
 }
 
+bool general_type::takeFileForReading(const std::string& name) {
+    FileSlot = FileOpenRead(name);
+    if (FileSlot < 0)
+        return false;
+    FileName = name;
+    clearContents();
+    return true;
+}
+
+bool general_type::takeFileForWriting(const std::string& name) {
+    FileSlot = FileCreate(name);
+    if (FileSlot < 0)
+        return false;
+    FileName = name;
+    clearContents();
+    Writing = true;
+    HeaderPending = true;
+    return true;
+}
+
 void general_type::clearContents() {
     Channels.clear();
     CurrentChannel = 0;

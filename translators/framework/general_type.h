@@ -224,6 +224,11 @@ class general_type {
     ChannelHeader& channel(int32_t n) { return *Channels[size_t(n - 1)]; }
     // Drops the file's channels, records and keywords.
     void clearContents();
+    // Takes the file without a caller, with an empty model: for reading, or
+    // made anew for writing (the header waits for the first value). False
+    // when the file cannot be opened or made.
+    bool takeFileForReading(const std::string& name);
+    bool takeFileForWriting(const std::string& name);
 
     KeloHandle Caller = 0;
     KeloHandle CallerRef = 0;
