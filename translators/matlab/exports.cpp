@@ -52,6 +52,31 @@ __attribute__((destructor)) void libraryUnload() {
     if (f == nullptr)                                                                              \
         return fail;
 
+namespace {
+
+// A new file object in the table, kept when `start` (parse or create) works.
+template <typename Start>
+TranslatorHandle startFile(KeloHandle caller, const char* name, Start start) {
+    if (name == nullptr || *name == '\0')
+        return DM_INVALID_HANDLE;
+    // Why an open fails is told to the caller that asked.
+    auto object =
+        std::unique_ptr<matlab::MatlabFile>(new (std::nothrow) matlab::MatlabFile(caller));
+    if (!object)
+        return DM_INVALID_HANDLE;
+    matlab::MatlabFile* f = object.get();
+    TranslatorHandle h = table().allocate(std::move(object));
+    if (h < 0)
+        return DM_INVALID_HANDLE;
+    if (!start(*f)) {
+        table().release(h);
+        return DM_INVALID_HANDLE;
+    }
+    return h;
+}
+
+} // namespace
+
 extern "C" {
 
 DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* name, int32_t length) {
@@ -66,41 +91,12 @@ DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* name, 
 
 DATAMODE_EXPORT TranslatorHandle OpenDataFile(KeloHandle caller, const char* name, int32_t length,
                                               int32_t reserved) {
-    if (name == nullptr || *name == '\0')
-        return DM_INVALID_HANDLE;
-    // Why an open fails is told to the caller that asked.
-    auto object =
-        std::unique_ptr<matlab::MatlabFile>(new (std::nothrow) matlab::MatlabFile(caller));
-    if (!object)
-        return DM_INVALID_HANDLE;
-    matlab::MatlabFile* f = object.get();
-    TranslatorHandle h = table().allocate(std::move(object));
-    if (h < 0)
-        return DM_INVALID_HANDLE;
-    if (!f->Parse(name)) {
-        table().release(h);
-        return DM_INVALID_HANDLE;
-    }
-    return h;
+    return startFile(caller, name, [&](matlab::MatlabFile& f) { return bool(f.Parse(name)); });
 }
 
 DATAMODE_EXPORT TranslatorHandle CreateDataFile(KeloHandle caller, const char* name,
                                                 int32_t length) {
-    if (name == nullptr || *name == '\0')
-        return DM_INVALID_HANDLE;
-    auto object =
-        std::unique_ptr<matlab::MatlabFile>(new (std::nothrow) matlab::MatlabFile(caller));
-    if (!object)
-        return DM_INVALID_HANDLE;
-    matlab::MatlabFile* f = object.get();
-    TranslatorHandle h = table().allocate(std::move(object));
-    if (h < 0)
-        return DM_INVALID_HANDLE;
-    if (!f->CreateFile(name)) {
-        table().release(h);
-        return DM_INVALID_HANDLE;
-    }
-    return h;
+    return startFile(caller, name, [&](matlab::MatlabFile& f) { return bool(f.CreateFile(name)); });
 }
 
 DATAMODE_EXPORT void CloseDataFile(TranslatorHandle h, int32_t flag) {
