@@ -18,6 +18,20 @@ XS(NewHandle) {
     XSRETURN(1);
 }
 
+// KeloApi::BorrowHandle(\$slot): a borrowed handle on the scalar slot (which
+// holds an object reference); it costs the object nothing and goes stale with
+// the slot. 0 when the argument is not a scalar reference.
+XS(BorrowHandle) {
+    dXSARGS;
+    if (items != 1)
+        croak_xs_usage(cv, "slotref");
+    SV* ref = ST(0);
+    bool scalarSlot = SvROK(ref) && SvTYPE(SvRV(ref)) < SVt_PVAV;
+    KeloHandle id = scalarSlot ? handles().addBorrowed(aTHX_ SvRV(ref)) : 0;
+    ST(0) = sv_2mortal(newSVuv(UV(id)));
+    XSRETURN(1);
+}
+
 // KeloApi::DeleteHandle($id): drops an owned handle; true when there was one.
 XS(DeleteHandle) {
     dXSARGS;
@@ -54,6 +68,7 @@ XS(HandleCount) {
 extern "C" void keloapi::keloapi_boot_xs(pTHX) {
     static const char file[] = __FILE__;
     newXS("KeloApi::NewHandle", NewHandle, file);
+    newXS("KeloApi::BorrowHandle", BorrowHandle, file);
     newXS("KeloApi::DeleteHandle", DeleteHandle, file);
     newXS("KeloApi::HandleObject", HandleObject, file);
     newXS("KeloApi::HandleCount", HandleCount, file);

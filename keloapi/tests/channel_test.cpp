@@ -172,6 +172,33 @@ TEST_F(Channels, WrittenBlocksReadBackEqualWithTheirDescription) {
     EXPECT_EQ(keloChannelGetDataDouble(s, 10, sine.data()), 0);
 }
 
+// A translator keeps the caller it was opened with and reports the progress of
+// later scans (maximum and minimum, fast plots) to it: the handle must stay
+// valid exactly as long as the file is open.
+TEST_F(Channels, TheTranslatorsCallerLivesAsLongAsTheOpenFile) {
+    std::string file = path("caller.quf");
+    KeloHandle c = newChannel("TIMHIS", 2, "Ramp");
+    ASSERT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
+    std::vector<float> ramp = {1, 2, 3, 4};
+    ASSERT_EQ(keloChannelSetDataFloat(c, 4, ramp.data()), 4);
+    keloObjectDelete(c);
+    ASSERT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+
+    std::string code = "use Scalar::Util qw(refaddr);"
+                       "my $root = KeloApi::HandleObject(" +
+                       std::to_string(root) +
+                       ");"
+                       "my $file = KELO::DataFile->open_for_reading($root, '" +
+                       file +
+                       "');"
+                       "my $h = $file->_caller_handle($root);"
+                       "my $open = KeloApi::HandleObject($h);"
+                       "my $lives = ($open && refaddr($open) == refaddr($root)) ? 1 : 0;"
+                       "undef $open; undef $file;"
+                       "$lives * 10 + (defined KeloApi::HandleObject($h) ? 0 : 1)";
+    EXPECT_EQ(evalLong(code), 11) << "10: valid while open; 1: stale once the file is gone";
+}
+
 TEST_F(Channels, HistogramBinsAndARainflowResidueRoundTrip) {
     std::string file = path("matrix.quf");
     const int bins = 4;

@@ -59,8 +59,8 @@ sub open_for_reading {
 sub create_for_writing {
     my ( $class, $owner, $path, $translator ) = @_;
     my $file = KELO::Object::create( $class, $owner->root, FilePath => $path, Translator => $translator );
-    my $handle = KELO::Native::with_handle( $file->_caller($owner),
-        sub { KELO::Translators::call( $translator, 'CreateDataFile', $_[0], $path, length $path ) } );
+    my $handle = KELO::Translators::call( $translator, 'CreateDataFile', $file->_caller_handle($owner), $path,
+        length $path );
     $owner->_fail( 'keloChannelWriteHeader', undef, "$translator cannot create '$path'" ) if $handle < 0;
     $file->{_handle}  = $handle;
     $file->{_writing} = 1;
@@ -68,33 +68,33 @@ sub create_for_writing {
     return $file;
 }
 
-# The object a translator reports on and reads "AppDataDir" and
+# The handle of the object a translator reports on and reads "AppDataDir" and
 # "KELOInstallDir" from: the root. A translator keeps its caller while the file
-# is open, so the caller must not be an object that keeps this file open.
-sub _caller {
+# is open (progress of later scans goes to it), so the handle is borrowed from a
+# slot of this file: it lives exactly as long as the file and keeps nothing alive.
+sub _caller_handle {
     my ( $self, $owner ) = @_;
-    return $self->root // $owner->_live_root('OpenDataFile');
+    die "KELO::DataFile: native code needs keloapi's handles, and keloapi is not loaded\n"
+      unless defined &KeloApi::BorrowHandle;
+    $self->{_caller} = $self->root // $owner->_live_root('OpenDataFile');
+    weaken( $self->{_caller} );
+    return KeloApi::BorrowHandle( \$self->{_caller} );
 }
 
 sub _open {
     my ( $self, $owner ) = @_;
     my $path = $self->{_values}{FilePath};
     $owner->_fail( 'OpenDataFile', undef, "the file '$path' does not exist" ) unless -f $path;
-    KELO::Native::with_handle(
-        $self->_caller($owner),
-        sub {
-            my ($caller) = @_;
-            my $translator = $self->{_values}{Translator};
-            if ( !length $translator ) {
-                $translator = KELO::Translators::probe( $caller, $path )
-                  // $owner->_fail( 'OpenDataFile', undef, "no translator reads the file '$path'" );
-                $self->{_values}{Translator} = $translator;
-            }
-            my $handle = KELO::Translators::call( $translator, 'OpenDataFile', $caller, $path, length $path, 0 );
-            $owner->_fail( 'OpenDataFile', undef, "$translator could not open '$path'" ) if $handle < 0;
-            $self->{_handle} = $handle;
-        }
-    );
+    my $caller     = $self->_caller_handle($owner);
+    my $translator = $self->{_values}{Translator};
+    if ( !length $translator ) {
+        $translator = KELO::Translators::probe( $caller, $path )
+          // $owner->_fail( 'OpenDataFile', undef, "no translator reads the file '$path'" );
+        $self->{_values}{Translator} = $translator;
+    }
+    my $handle = KELO::Translators::call( $translator, 'OpenDataFile', $caller, $path, length $path, 0 );
+    $owner->_fail( 'OpenDataFile', undef, "$translator could not open '$path'" ) if $handle < 0;
+    $self->{_handle} = $handle;
     $self->_track;
     $self->{_current} = 0;
     return $self;
