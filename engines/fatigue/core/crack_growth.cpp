@@ -92,8 +92,11 @@ float CrackGrowth::EffectiveStressRange() {
 int32_t CrackGrowth::CheckInitialCrack() {
     rejectionMessage.clear();
     float threshold = EffectiveThreshold();
-    double K0 =
-        GeometryFactor(static_cast<float>(AI)) * effectiveStressRange * std::sqrt(kCrackPi * AI);
+    // A crack of no size has no stress intensity; several factors are 0/0 or
+    // singular at a = 0 and would let a NaN through both checks.
+    double K0 = AI > 0 ? GeometryFactor(static_cast<float>(AI)) * effectiveStressRange *
+                             std::sqrt(kCrackPi * AI)
+                       : 0.0;
     if (K0 > 25.0 * threshold) {
         rejectionMessage =
             "Initial Stress Intensity of " + FormatNumber(8, 3, K0) + " is too large";

@@ -6,6 +6,7 @@
 
 #include "histogram.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ enum GeometryFlag : int32_t {
 
 // True for the positions whose factor is read from a table.
 bool GeometryIsTabulated(int32_t position);
+
+// Entries a geometry table holds. Table files are shared with installations
+// that read no more, so a longer file is refused rather than silently cut.
+inline constexpr size_t kGeometryTableLimit = 51;
 
 struct GeometryPoint {
     double x;

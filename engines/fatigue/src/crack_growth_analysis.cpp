@@ -57,6 +57,12 @@ bool cls_crackgrowth::LoadGeometryTable(const std::string& name) {
     std::vector<float> x, y;
     if (!ReadPointTable(path, x, y) || x.empty())
         return false;
+    if (x.size() > kGeometryTableLimit) {
+        ShowMessage("Table of geometry factors " + path + " has " + std::to_string(x.size()) +
+                        " points (at most " + std::to_string(kGeometryTableLimit) + ")",
+                    "ERROR");
+        return false;
+    }
     crack.table.clear();
     for (size_t k = 0; k < x.size(); ++k)
         crack.table.push_back({x[k], y[k]});

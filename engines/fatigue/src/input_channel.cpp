@@ -37,8 +37,14 @@ bool OpenInput(cls_datachan& reader, ChannelSource& source, KeloHandle channel) 
     reader.dimensions = GetLongValue(channel, "NumDims");
     reader.channelName = GetStringValue(channel, "ChanName");
     reader.sampleRate = static_cast<float>(GetDoubleValue(channel, "SampleRate"));
-    reader.RunTime = GetDoubleValue(channel, "RunTime");
-    reader.AcqTime = GetDoubleValue(channel, "AcqTime");
+    // A channel that never recorded its times reads 0: no time at all, which
+    // would report every life as 0 hours.
+    auto recordedTime = [&](const char* key) {
+        double seconds = GetDoubleValue(channel, key);
+        return seconds > 0 ? seconds : kUndefinedValue;
+    };
+    reader.RunTime = recordedTime("RunTime");
+    reader.AcqTime = recordedTime("AcqTime");
     if (KeloHandle dimension = GetObjectValue(channel, "Dimensions", reader.dimensions - 1)) {
         reader.axisLabel = GetStringValue(dimension, "AxisLabel");
         reader.axisUnits = GetStringValue(dimension, "AxisUnits");

@@ -138,6 +138,19 @@ TEST(CrackGrowthCheck, ThresholdAndToughness) {
     EXPECT_NEAR(g.AF, 0.99, 1e-6);
 }
 
+TEST(CrackGrowthCheck, NoInitialCrackNeverGrows) {
+    // Edge crack (0/0 at a = 0) and keyhole (singular at a = 0).
+    for (int32_t position : {1, 17}) {
+        CrackGrowth g = Plate(position);
+        g.AI = 0;
+        g.AF = 0.5;
+        g.maximumStress = g.effectiveStressRange = 100;
+        EXPECT_EQ(g.CheckInitialCrack(), -1) << position;
+        EXPECT_NE(g.rejectionMessage.find("is smaller than the Threshold"), std::string::npos)
+            << g.rejectionMessage;
+    }
+}
+
 TEST(CrackGrowthCheck, CriticalSizeWhereKReachesTheToughness) {
     CrackGrowth g = Plate(0);
     g.finalSizeFromToughness = true;

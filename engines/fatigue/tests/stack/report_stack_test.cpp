@@ -1,6 +1,7 @@
 // The report of a constant-amplitude run, word for word, and the life texts at
 // their edges: lives to failure in fixed or exponent form, a cycle below the
-// fatigue limit, a cycle beyond the curve (each with its reason).
+// fatigue limit, a cycle beyond the curve (each with its reason). The material
+// analysis has no report: its curve channel's name, axes and plot keyword.
 #include "stack_fixture.h"
 
 namespace fatigue_stack {
@@ -68,6 +69,59 @@ TEST_F(Stack, AWeldLifeBelowOneCycleInExponentForm) {
     EXPECT_NE(report.find("Cycles To Failure  at 1.00 Std. Devs.\t2.500E-01\r\n"),
               std::string::npos)
         << report;
+}
+
+TEST_F(Stack, MaterialCurveChannelsCarryTheirPlotKeywords) {
+    const std::string xy = "PLOTXY Chan1=[Pars.Chan], Element1=1, Chan2=[Pars.Chan], Element2=2";
+    struct Case {
+        const char* mode;
+        const char* name;
+        const char* xLabel;
+        const char* yLabel;
+        std::string plot;
+    } cases[] = {
+        {"Strain-Life Curve", "strainlife", "Reversals To Failure", "Strain Amplitude",
+         xy + ", YLower1=1.0, YUpper1=1.0e10, YLower2=0.0001, YUpper2=1.0, LogX=On, LogY=On"
+              ", Title=Test steel"},
+        // The cyclic curve reaches 2 % strain at 541 MPa: the axis top is 750.
+        {"Stress-Strain Curve", "stressstrain", "Strain", "Stress",
+         xy + ", YLower1=0, YUpper1=0.02, YLower2=0, YUpper2=750.000, Title=Test steel"},
+        {"Crack Growth Rate Curve", "dadN_deltaK", "Stress Intensity", "Crack Growth Rate",
+         xy + ", YLower1=1.0, YUpper1=100, YLower2=1.0e-12, YUpper2=1.0e-2, LogX=On, LogY=On"
+              ", Title=dadN vs. delta_K"},
+    };
+    for (const Case& c : cases) {
+        KeloHandle a = analysis("Material");
+        set(a, "AnalysisMode", std::string(c.mode));
+        const std::string output = path(std::string(c.name) + ".quf");
+        set(a, "Output", output);
+        KeloHandle m = 0;
+        ASSERT_EQ(keloObjectGetObject(a, "Material", nullptr, -1, &m), 1);
+        set(m, "MaterialName", std::string("Test steel"));
+        for (auto [name, value] : {std::pair{"E", 200000.0},
+                                   {"KP", 1258.0},
+                                   {"NP", 0.208},
+                                   {"SFP", 948.0},
+                                   {"B", -0.092},
+                                   {"EFP", 0.26},
+                                   {"C", -0.445},
+                                   {"FLC", 1e6},
+                                   {"CGI", 1e-7},
+                                   {"CGE", 3.0},
+                                   {"TSI", 5.0}})
+            set(m, name, value);
+        ASSERT_EQ(run(a), 1) << c.mode;
+        std::vector<KeloHandle> channels = addFile(output);
+        ASSERT_EQ(channels.size(), 1u) << c.mode;
+        KeloHandle curve = channels[0];
+        EXPECT_EQ(text(curve, "ChanName"), c.name);
+        EXPECT_EQ(keyword(curve, "PreferredPlot"), c.plot) << c.mode;
+        KeloHandle x = 0, y = 0;
+        ASSERT_EQ(keloObjectGetObject(curve, "Dimensions", nullptr, 1, &x), 1);
+        ASSERT_EQ(keloObjectGetObject(curve, "Dimensions", nullptr, 2, &y), 1);
+        EXPECT_EQ(text(x, "AxisLabel"), c.xLabel) << c.mode;
+        EXPECT_EQ(text(y, "AxisLabel"), c.yLabel) << c.mode;
+    }
 }
 
 } // namespace
