@@ -30,6 +30,7 @@ enum class NameKind {
     Builtin,
     ErrObject,
     WithObject,
+    Me, // the instance running a class module's procedure
 };
 
 struct Expr {
@@ -65,6 +66,7 @@ struct Declaration {
     int slot = -1;
     bool module = false;   // the slot is a module variable (also for Static locals)
     bool isStatic = false; // keeps its value between calls
+    bool isPublic = false; // declared Public or Global at module level
 };
 
 struct Stmt;
@@ -98,9 +100,14 @@ enum class StmtKind {
     Const,
     End,
     Stop,
-    Open,      // Open value For fileMode As #to
+    Open,      // Open value For fileMode As #to Len = step
     PrintFile, // Print #to, printItems
+    WriteFile, // Write #to, printItems
+    InputFile, // Input #to, printItems (the targets)
     LineInput, // Line Input #to, target
+    Get,       // Get #to, value (record, may be empty), target
+    Put,       // Put #to, value, target
+    Seek,      // Seek #to, value
     Close,     // Close #n, ... (printItems; none closes every file)
     Nothing
 };
@@ -131,6 +138,7 @@ struct Stmt {
     std::vector<Expr*> appendParts; // x, y (owned by value)
     bool numeric = false;           // the value is arithmetic on variables and literals only
     FileMode fileMode = FileMode::Input;
+    bool readOnly = false; // Open ... Access Read
 };
 using StmtPtr = std::unique_ptr<Stmt>;
 
@@ -187,6 +195,7 @@ struct UserType {
 
 struct Module {
     std::string name;
+    bool isClass = false; // a class module: Me names the running instance
     bool optionExplicit = false;
     bool textCompare = false;
     std::vector<Declaration> variables;

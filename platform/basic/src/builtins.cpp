@@ -499,9 +499,6 @@ Variant fIIf(Interpreter&, const Args& a) {
 Variant fErl(Interpreter& in, const Args&) {
     return Variant(int32_t(in.err().line));
 }
-Variant fDoEvents(Interpreter&, const Args&) {
-    return Variant(int16_t(0));
-}
 Variant fNow(Interpreter&, const Args&) {
     return Variant(vb::Now());
 }
@@ -634,7 +631,6 @@ const Builtin builtins[] = {
     {"array", 0, -1, fArray},
     {"iif", 3, 3, fIIf},
     {"erl", 0, 0, fErl},
-    {"doevents", 0, 0, fDoEvents},
     {"now", 0, 0, fNow},
     {"date", 0, 0, fDate},
     {"time", 0, 0, fTime},
@@ -660,6 +656,10 @@ const Builtin* findBuiltin(std::string_view name) {
     static const std::map<std::string, const Builtin*, std::less<>> byName = [] {
         std::map<std::string, const Builtin*, std::less<>> m;
         for (const Builtin& b : builtins)
+            m[b.name] = &b;
+        for (const Builtin& b : hostBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : fileBuiltins())
             m[b.name] = &b;
         return m;
     }();
@@ -696,6 +696,37 @@ std::optional<Variant> builtinConstant(std::string_view name) {
         {"vbbyte", Variant(int16_t(17))},
         {"vbarray", Variant(int16_t(8192))},
         {"vbobjecterror", Variant(automation::objectErrorBase)},
+        // MsgBox buttons and icons, and its answers
+        {"vbokonly", Variant(int16_t(0))},
+        {"vbokcancel", Variant(int16_t(1))},
+        {"vbabortretryignore", Variant(int16_t(2))},
+        {"vbyesnocancel", Variant(int16_t(3))},
+        {"vbyesno", Variant(int16_t(4))},
+        {"vbretrycancel", Variant(int16_t(5))},
+        {"vbcritical", Variant(int16_t(16))},
+        {"vbquestion", Variant(int16_t(32))},
+        {"vbexclamation", Variant(int16_t(48))},
+        {"vbinformation", Variant(int16_t(64))},
+        {"vbdefaultbutton1", Variant(int16_t(0))},
+        {"vbdefaultbutton2", Variant(int16_t(256))},
+        {"vbdefaultbutton3", Variant(int16_t(512))},
+        {"vbapplicationmodal", Variant(int16_t(0))},
+        {"vbsystemmodal", Variant(int16_t(4096))},
+        {"vbok", Variant(int16_t(1))},
+        {"vbcancel", Variant(int16_t(2))},
+        {"vbabort", Variant(int16_t(3))},
+        {"vbretry", Variant(int16_t(4))},
+        {"vbignore", Variant(int16_t(5))},
+        {"vbyes", Variant(int16_t(6))},
+        {"vbno", Variant(int16_t(7))},
+        // Dir's attributes
+        {"vbnormal", Variant(int16_t(0))},
+        {"vbreadonly", Variant(int16_t(1))},
+        {"vbhidden", Variant(int16_t(2))},
+        {"vbsystem", Variant(int16_t(4))},
+        {"vbvolume", Variant(int16_t(8))},
+        {"vbdirectory", Variant(int16_t(16))},
+        {"vbarchive", Variant(int16_t(32))},
     };
     auto it = constants.find(name);
     if (it == constants.end())

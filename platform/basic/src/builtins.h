@@ -30,6 +30,10 @@ struct Builtin {
 };
 
 const Builtin* findBuiltin(std::string_view name);
+// MsgBox, InputBox and DoEvents, which reach the host.
+std::span<const Builtin> hostBuiltins();
+// The file functions beyond EOF and FreeFile (LOF, LOC, Dir, Kill ...).
+std::span<const Builtin> fileBuiltins();
 std::optional<vb::Variant> builtinConstant(std::string_view name);
 
 } // namespace basic

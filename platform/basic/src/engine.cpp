@@ -4,16 +4,12 @@
 #include <sstream>
 
 #include "interpreter.h"
+#include "loaded_script.h"
 #include "parser.h"
 #include "resolver.h"
 #include "vbrt/code_page.h"
 
 namespace basic {
-
-struct LoadedScript {
-    std::unique_ptr<Module> module;
-    std::unique_ptr<Interpreter> interpreter;
-};
 
 namespace {
 
@@ -51,11 +47,41 @@ const std::string& ScriptProcedure::name() const {
     return procedure_->name;
 }
 
-Engine::Engine() : globals_(std::make_unique<std::vector<GlobalObject>>()) {}
-Engine::~Engine() = default;
+Engine::Engine()
+    : globals_(std::make_unique<std::vector<GlobalObject>>()),
+      host_(std::make_shared<HostServices>()) {
+    host_->output = [this](const std::string& text) {
+        if (output_)
+            output_(text);
+    };
+}
+
+Engine::~Engine() {
+    // Objects of class modules may outlive the engine; they no longer run.
+    host_->engineAlive = false;
+    host_->output = nullptr;
+}
 
 void Engine::setOutput(std::function<void(const std::string&)> output) {
     output_ = std::move(output);
+}
+
+void Engine::setHostUi(HostUi* ui) {
+    host_->ui = ui;
+}
+
+void Engine::setDoEvents(std::function<void()> callback) {
+    host_->doEvents = std::move(callback);
+}
+
+void Engine::requestStop() {
+    host_->stopRequested.store(true, std::memory_order_relaxed);
+}
+
+void Engine::setDebugger(Debugger* debugger) {
+    debugger_ = debugger;
+    if (script_ && script_->interpreter)
+        script_->interpreter->setDebugger(debugger);
 }
 
 void Engine::AddGlobal(const std::string& name, vb::Variant object) {
@@ -74,8 +100,16 @@ bool Engine::run(const std::function<void()>& body) {
     struct Busy {
         bool& busy;
         bool before;
-        ~Busy() { busy = before; }
-    } restore{busy_, busy_};
+        std::atomic<bool>& stop;
+        ~Busy() {
+            busy = before;
+            // A stop request ends only the run it was made in.
+            if (!before)
+                stop.store(false, std::memory_order_relaxed);
+        }
+    } restore{busy_, busy_, host_->stopRequested};
+    if (!busy_) // a request made while nothing ran is void
+        host_->stopRequested.store(false, std::memory_order_relaxed);
     busy_ = true;
     try {
         body();
@@ -103,9 +137,24 @@ bool Engine::load(std::string_view source, std::string moduleName) {
         };
         script->interpreter = std::make_unique<Interpreter>(*script->module, *globals_, output);
         Interpreter& in = *script->interpreter;
+        in.setHost(host_.get());
+        in.setDebugger(debugger_);
         resolveModule(*script->module, *globals_, [&in](Expr& e) { return in.evaluate(e); });
         script_ = script;
         in.start();
+    });
+}
+
+bool Engine::loadClassModule(const std::string& name, std::string_view source) {
+    return run([&] {
+        auto type = std::make_shared<ClassModule>();
+        type->module = parseModule(source, name);
+        type->module->isClass = true;
+        Interpreter constants(*type->module, *globals_, [](const std::string&) {});
+        constants.setHost(host_.get());
+        resolveModule(*type->module, *globals_,
+                      [&constants](Expr& e) { return constants.evaluate(e); });
+        host_->classes[automation::foldCase(name)] = type;
     });
 }
 

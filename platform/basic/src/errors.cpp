@@ -26,8 +26,12 @@ std::string errorText(int32_t number) {
         return "Bad file mode";
     case errFileAlreadyOpen:
         return "File already open";
+    case errBadRecordLength:
+        return "Bad record length";
     case errInputPastEnd:
         return "Input past end of file";
+    case errBadRecordNumber:
+        return "Bad record number";
     case errBadFileName:
         return "Bad file name";
     case errTooManyFiles:

@@ -127,7 +127,7 @@ Variant Interpreter::eval(Expr& e) {
         auto it = module_.types.find(automation::foldCase(e.name));
         if (it != module_.types.end())
             return initialValue(VariableInfo{"", vb::VarType::Object, it->first, false});
-        return Variant(typeLibrary().create(e.name));
+        return Variant(createObject(e.name));
     }
     case ExprKind::Missing:
         return Variant::missing();
@@ -180,6 +180,8 @@ Variant Interpreter::evalName(Expr& e) {
                             nullptr);
     case NameKind::ErrObject:
         return Variant(vb::ObjectRef(err_));
+    case NameKind::Me:
+        return Variant(self_.lock());
     default:
         raiseError(errSubNotDefined);
     }
@@ -219,6 +221,9 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
     Variant result;
     if (auto* script = dynamic_cast<ScriptObject*>(o.get())) {
         result = script->invoke(name, kind, args, value);
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            if (targets[i] && script->passesByReference(name, i))
+                *targets[i] = std::move(args[i]);
         return result;
     }
     result = typeLibrary().invoke(*o, name, kind, args, value);

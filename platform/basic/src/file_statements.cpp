@@ -1,7 +1,10 @@
-// Open, Print #, Line Input # and Close over the interpreter's file table.
+// The file statements over the interpreter's file table: Open, Print #,
+// Write #, Input #, Line Input #, Get, Put, Seek and Close.
 #include "basic/errors.h"
 #include "interpreter.h"
+#include "record_io.h"
 #include "vbrt/conversions.h"
+#include "vbrt/dates.h"
 
 namespace basic {
 
@@ -9,6 +12,42 @@ namespace {
 
 int32_t fileNumberOf(const vb::Variant& v) {
     return vb::CLng(v);
+}
+
+// An item of Write #, as Input # reads it back.
+std::string writeItem(const vb::Variant& v) {
+    switch (v.type()) {
+    case vb::VarType::Empty:
+        return {};
+    case vb::VarType::Null:
+        return "#NULL#";
+    case vb::VarType::Boolean:
+        return vb::CBool(v) ? "#TRUE#" : "#FALSE#";
+    case vb::VarType::Date:
+        return "#" + vb::formatGeneralDate(v.get<vb::Date>()) + "#";
+    case vb::VarType::Error:
+        return "#ERROR " + std::to_string(v.get<vb::ErrorCode>().code) + "#";
+    case vb::VarType::String:
+        return "\"" + v.get<std::string>() + "\"";
+    default:
+        return vb::CStr(v);
+    }
+}
+
+// A field of Input # as a Variant takes it: quoted text stays text, the
+// markers of Write # become their values, and a number a Double.
+vb::Variant inputValue(std::string field, bool quoted) {
+    if (quoted)
+        return vb::Variant(std::move(field));
+    if (field.empty())
+        return {};
+    if (field == "#TRUE#" || field == "#FALSE#")
+        return vb::Variant(field == "#TRUE#");
+    if (field == "#NULL#")
+        return vb::Variant(vb::Null{});
+    if (auto number = vb::parseNumber(field))
+        return vb::Variant(*number);
+    return vb::Variant(std::move(field));
 }
 
 } // namespace
@@ -20,34 +59,125 @@ void Interpreter::execFileStatement(Stmt& s) {
         if (path.isNull())
             raiseError(errInvalidUseOfNull);
         std::string name = vb::CStr(path);
-        files_.Open(name, s.fileMode, fileNumberOf(scalar(eval(*s.to))));
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        int32_t length = s.step ? vb::CLng(scalar(eval(*s.step))) : 0;
+        if (s.step && length <= 0)
+            raiseError(errBadRecordLength);
+        files_->Open(name, s.fileMode, number, length, s.readOnly);
         return;
     }
     case StmtKind::PrintFile: {
         int32_t number = fileNumberOf(scalar(eval(*s.to)));
         // Looked up again after the items: a function among them may close the file.
-        std::size_t column = files_.column(number);
+        std::size_t column = files_->column(number);
         bool newline = true;
         std::string text = printText(s, column, newline);
         // Text files for other programs: Windows line ends.
         if (newline)
             text += "\r\n";
-        files_.Write(number, text);
-        files_.column(number) = column;
+        files_->Write(number, text);
+        files_->column(number) = column;
+        return;
+    }
+    case StmtKind::WriteFile: {
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        std::string line;
+        for (std::size_t i = 0; i < s.printItems.size(); ++i) {
+            if (i > 0)
+                line += ',';
+            line += writeItem(scalar(eval(*s.printItems[i].first)));
+        }
+        files_->Write(number, line + "\r\n");
+        files_->column(number) = 0;
+        return;
+    }
+    case StmtKind::InputFile: {
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        for (auto& [target, sep] : s.printItems) {
+            bool quoted = false;
+            std::string field = files_->ReadField(number, quoted);
+            const VariableInfo* info = variableInfo(*target);
+            bool variant = !info || info->type == vb::VarType::Variant;
+            assign(*target, variant ? inputValue(std::move(field), quoted) : vb::Variant(field),
+                   false);
+        }
         return;
     }
     case StmtKind::LineInput: {
-        std::string line = files_.ReadLine(fileNumberOf(scalar(eval(*s.to))));
+        std::string line = files_->ReadLine(fileNumberOf(scalar(eval(*s.to))));
         assign(*s.target, vb::Variant(std::move(line)), false);
+        return;
+    }
+    case StmtKind::Get:
+    case StmtKind::Put: {
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        FileMode mode = files_->mode(number);
+        if (mode != FileMode::Binary && mode != FileMode::Random)
+            raiseError(errBadFileMode);
+        bool random = mode == FileMode::Random;
+        int32_t length = files_->recordLength(number);
+        if (s.value) {
+            int32_t at = vb::CLng(scalar(eval(*s.value)));
+            if (at < 1)
+                raiseError(errBadRecordNumber);
+            files_->SeekTo(number, random ? int64_t(at - 1) * length : int64_t(at - 1));
+        }
+        // A variable declared as Variant (or an element of a Variant array)
+        // stores its type with each value.
+        Expr* base = s.target->kind == ExprKind::Call ? s.target->object.get() : s.target.get();
+        const VariableInfo* info = variableInfo(*base);
+        RecordLayout layout{random, info && info->type == vb::VarType::Variant &&
+                                        info->typeName.empty() &&
+                                        (!info->isArray || base != s.target.get())};
+        if (s.kind == StmtKind::Put) {
+            std::string bytes;
+            encodeValue(eval(*s.target), layout, bytes);
+            if (random) {
+                if (bytes.size() > std::size_t(length))
+                    raiseError(errBadRecordLength);
+                bytes.resize(std::size_t(length), '\0'); // whole records keep the file's layout
+            }
+            files_->WriteBytes(number, bytes);
+            return;
+        }
+        vb::Variant current = eval(*s.target);
+        vb::Variant value;
+        if (random) {
+            std::string record = files_->ReadBytes(number, std::size_t(length));
+            std::size_t used = 0;
+            value = decodeValue(current, layout, [&](std::size_t n) {
+                std::string part = record.substr(std::min(used, record.size()), n);
+                used += n;
+                if (used > std::size_t(length))
+                    raiseError(errBadRecordLength);
+                return part;
+            });
+        } else {
+            value = decodeValue(current, layout,
+                                [&](std::size_t n) { return files_->ReadBytes(number, n); });
+        }
+        if (vb::Variant* v = variable(*s.target); v && value.isArray())
+            *v = std::move(value); // the array keeps its shape and element type
+        else
+            assign(*s.target, std::move(value), false);
+        return;
+    }
+    case StmtKind::Seek: {
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        int32_t at = vb::CLng(scalar(eval(*s.value)));
+        if (at < 1)
+            raiseError(errBadRecordNumber);
+        int64_t unit = files_->mode(number) == FileMode::Random ? files_->recordLength(number) : 1;
+        files_->SeekTo(number, int64_t(at - 1) * unit);
         return;
     }
     case StmtKind::Close:
         if (s.printItems.empty()) {
-            files_.CloseAll();
+            files_->CloseAll();
             return;
         }
         for (auto& [e, sep] : s.printItems)
-            files_.Close(fileNumberOf(scalar(eval(*e))));
+            files_->Close(fileNumberOf(scalar(eval(*e))));
         return;
     default:
         return;

@@ -27,6 +27,14 @@ std::string temporaryNameFor(const std::string& path) {
 
 } // namespace
 
+std::string localPath(std::string_view scriptPath) {
+    std::string path(scriptPath);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
 FileTable::~FileTable() {
     try {
         CloseAll();
@@ -42,18 +50,25 @@ FileTable::File& FileTable::file(int32_t number) {
     return it->second;
 }
 
-void FileTable::Open(const std::string& path, FileMode mode, int32_t number) {
+void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t number,
+                     int32_t recordLength, bool readOnly) {
     if (number < 1 || number > maxFileNumber)
         raiseError(errBadFileNumber);
     if (files_.count(number))
         raiseError(errFileAlreadyOpen);
-    if (path.empty())
+    if (scriptPath.empty())
         raiseError(errBadFileName);
+    if (recordLength < 0 || recordLength > 32767)
+        raiseError(errBadRecordLength);
+    std::string path = localPath(scriptPath);
     // A file may be read through several numbers, but never written through
     // one while it is open through another.
     std::string key = sameFileKey(path);
+    auto reads = [](FileMode m, bool readOnly) {
+        return m == FileMode::Input || (readOnly && m != FileMode::Output && m != FileMode::Append);
+    };
     for (auto& [n, f] : files_)
-        if ((mode != FileMode::Input || f.mode != FileMode::Input) && sameFileKey(f.path) == key)
+        if ((!reads(mode, readOnly) || !reads(f.mode, f.readOnly)) && sameFileKey(f.path) == key)
             raiseError(errFileAlreadyOpen);
     std::error_code ec;
     if (fs::is_directory(path, ec))
@@ -61,12 +76,30 @@ void FileTable::Open(const std::string& path, FileMode mode, int32_t number) {
     File f;
     f.path = path;
     f.mode = mode;
+    f.readOnly = readOnly;
+    f.recordLength = mode == FileMode::Random && recordLength == 0 ? 128 : recordLength;
     switch (mode) {
     case FileMode::Input:
         if (!fs::exists(path, ec))
             raiseError(errFileNotFound);
         f.stream = std::fopen(path.c_str(), "rb");
         break;
+    case FileMode::Binary:
+    case FileMode::Random: {
+        // Read and written in place: these files are records, not a text
+        // that is produced whole.
+        bool exists = fs::exists(path, ec);
+        if (readOnly) {
+            if (!exists)
+                raiseError(errFileNotFound);
+            f.stream = std::fopen(path.c_str(), "rb");
+            break;
+        }
+        if (!exists && !fs::is_directory(fs::absolute(path, ec).parent_path(), ec))
+            raiseError(errPathNotFound);
+        f.stream = std::fopen(path.c_str(), exists ? "r+b" : "w+b");
+        break;
+    }
     case FileMode::Append:
     case FileMode::Output: {
         fs::path parent = fs::absolute(path, ec).parent_path();
@@ -97,7 +130,7 @@ void FileTable::Open(const std::string& path, FileMode mode, int32_t number) {
 
 void FileTable::Write(int32_t number, const std::string& text) {
     File& f = file(number);
-    if (f.mode == FileMode::Input)
+    if (f.mode != FileMode::Output && f.mode != FileMode::Append)
         raiseError(errBadFileMode);
     if (std::fwrite(text.data(), 1, text.size(), f.stream) != text.size())
         raiseError(errPathFileAccess);
@@ -123,8 +156,104 @@ std::string FileTable::ReadLine(int32_t number) {
     return line;
 }
 
+std::string FileTable::ReadField(int32_t number, bool& quoted) {
+    File& f = file(number);
+    if (f.mode != FileMode::Input)
+        raiseError(errBadFileMode);
+    quoted = false;
+    int c = std::fgetc(f.stream);
+    while (c == ' ' || c == '\t')
+        c = std::fgetc(f.stream);
+    if (c == EOF)
+        raiseError(errInputPastEnd);
+    std::string field;
+    if (c == '"') {
+        quoted = true;
+        for (c = std::fgetc(f.stream); c != EOF && c != '"'; c = std::fgetc(f.stream))
+            field += char(c);
+        c = std::fgetc(f.stream);
+        // What follows the closing quote up to the separator is dropped.
+        while (c != EOF && c != ',' && c != '\r' && c != '\n')
+            c = std::fgetc(f.stream);
+    } else {
+        while (c != EOF && c != ',' && c != '\r' && c != '\n') {
+            field += char(c);
+            c = std::fgetc(f.stream);
+        }
+        while (!field.empty() && (field.back() == ' ' || field.back() == '\t'))
+            field.pop_back();
+    }
+    if (c == '\r') {
+        int next = std::fgetc(f.stream);
+        if (next != '\n' && next != EOF)
+            std::ungetc(next, f.stream);
+    }
+    return field;
+}
+
+FileMode FileTable::mode(int32_t number) {
+    return file(number).mode;
+}
+
+int32_t FileTable::recordLength(int32_t number) {
+    return file(number).recordLength;
+}
+
+void FileTable::WriteBytes(int32_t number, std::string_view bytes) {
+    File& f = file(number);
+    if (f.mode != FileMode::Binary && f.mode != FileMode::Random)
+        raiseError(errBadFileMode);
+    if (f.readOnly)
+        raiseError(errPathFileAccess);
+    // A write after a read needs a positioning call in between.
+    std::fseek(f.stream, 0, SEEK_CUR);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f.stream) != bytes.size())
+        raiseError(errPathFileAccess);
+}
+
+std::string FileTable::ReadBytes(int32_t number, std::size_t count) {
+    File& f = file(number);
+    if (f.mode != FileMode::Binary && f.mode != FileMode::Random)
+        raiseError(errBadFileMode);
+    std::fseek(f.stream, 0, SEEK_CUR);
+    std::string bytes(count, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, count, f.stream));
+    return bytes;
+}
+
+int64_t FileTable::Position(int32_t number) {
+    return int64_t(std::ftell(file(number).stream));
+}
+
+void FileTable::SeekTo(int32_t number, int64_t offset) {
+    File& f = file(number);
+    if (offset < 0)
+        raiseError(errBadRecordNumber);
+    if (std::fseek(f.stream, long(offset), SEEK_SET) != 0)
+        raiseError(errPathFileAccess);
+}
+
+int64_t FileTable::Length(int32_t number) {
+    File& f = file(number);
+    long here = std::ftell(f.stream);
+    std::fseek(f.stream, 0, SEEK_END);
+    long length = std::ftell(f.stream);
+    std::fseek(f.stream, here, SEEK_SET);
+    return int64_t(length);
+}
+
+bool FileTable::IsOpen(const std::string& path) const {
+    std::string key = sameFileKey(localPath(path));
+    for (auto& [n, f] : files_)
+        if (sameFileKey(f.path) == key)
+            return true;
+    return false;
+}
+
 bool FileTable::AtEnd(int32_t number) {
     File& f = file(number);
+    if (f.mode == FileMode::Binary || f.mode == FileMode::Random)
+        return Position(number) >= Length(number);
     if (f.mode != FileMode::Input)
         return true;
     int c = std::fgetc(f.stream);

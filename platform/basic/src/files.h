@@ -1,8 +1,9 @@
 // The files a script opens with Open ... As #n: text files read line by
 // line or written with CR LF line ends, as other programs on Windows read
-// them. A file opened For Output is written to a temporary file beside it
-// and takes its place on Close, so a script that fails part-way leaves the
-// old file whole.
+// them, and Binary and Random files read and written in place at a
+// position. A file opened For Output is written to a temporary file beside
+// it and takes its place on Close, so a script that fails part-way leaves
+// the old file whole.
 #pragma once
 
 #include <cstdio>
@@ -10,10 +11,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace basic {
 
-enum class FileMode { Input, Output, Append };
+enum class FileMode { Input, Output, Append, Binary, Random };
+
+// A path as scripts write it, with \ or / between folders, as the system takes it.
+std::string localPath(std::string_view scriptPath);
 
 class FileTable {
   public:
@@ -22,12 +28,31 @@ class FileTable {
     FileTable& operator=(const FileTable&) = delete;
     ~FileTable(); // closes every file
 
-    void Open(const std::string& path, FileMode mode, int32_t number);
+    // `recordLength` is Random's Len (0: 128); `readOnly` is Access Read.
+    void Open(const std::string& path, FileMode mode, int32_t number, int32_t recordLength = 0,
+              bool readOnly = false);
     // Writes text as it stands; Print supplies the line ends.
     void Write(int32_t number, const std::string& text);
     // The next line without its line end (CR LF, CR or LF).
     std::string ReadLine(int32_t number);
+    // The next field of Input #: text up to a comma or line end, or a quoted
+    // text (`quoted` is then true) with the rest of the field skipped.
+    std::string ReadField(int32_t number, bool& quoted);
     bool AtEnd(int32_t number);
+
+    FileMode mode(int32_t number);
+    int32_t recordLength(int32_t number);
+    // Binary and Random: bytes at the file's position, which they move on.
+    // ReadBytes gives fewer at the end of the file.
+    void WriteBytes(int32_t number, std::string_view bytes);
+    std::string ReadBytes(int32_t number, std::size_t count);
+    // Byte offset from 0 of the next read or write.
+    int64_t Position(int32_t number);
+    void SeekTo(int32_t number, int64_t offset);
+    // LOF: the length in bytes (for Output, of what was written so far).
+    int64_t Length(int32_t number);
+    // True when the file at `path` is open under any number.
+    bool IsOpen(const std::string& path) const;
     // Ignores a number that is not open.
     void Close(int32_t number);
     void CloseAll();
@@ -37,6 +62,14 @@ class FileTable {
     // Column after the last Print to the file, for the 14-column zones of ",".
     std::size_t& column(int32_t number);
 
+    // The listing a Dir with a pattern made, which Dir() goes on with.
+    struct Listing {
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        bool started = false;
+    };
+    Listing& listing() { return listing_; }
+
   private:
     struct File {
         std::string path;
@@ -44,10 +77,13 @@ class FileTable {
         FileMode mode = FileMode::Input;
         std::FILE* stream = nullptr;
         std::size_t column = 0;
+        int32_t recordLength = 0;
+        bool readOnly = false;
     };
     File& file(int32_t number);
     void finish(File& f);
     std::map<int32_t, File> files_;
+    Listing listing_;
 };
 
 } // namespace basic

@@ -5,6 +5,7 @@
 
 #include "basic/errors.h"
 #include "builtins.h"
+#include "debugger.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
@@ -93,7 +94,7 @@ void Interpreter::start() {
         if (d.isArray && !d.bounds.empty())
             moduleVariables_[std::size_t(d.slot)] = newArray(info, d.bounds);
         if (d.asNew)
-            moduleVariables_[std::size_t(d.slot)] = Variant(typeLibrary().create(d.typeName));
+            moduleVariables_[std::size_t(d.slot)] = Variant(createObject(d.typeName));
     }
 }
 
@@ -132,6 +133,9 @@ Flow Interpreter::execBlock(const Block& block) {
     std::size_t i = 0;
     while (i < statements.size()) {
         Stmt& s = *statements[i];
+        checkStop();
+        if (debugger_ && debugger_->armed) [[unlikely]]
+            debugger_->statement(*this, block, i);
         Flow flow;
         try {
             flow = exec(s);
@@ -340,19 +344,30 @@ Flow Interpreter::exec(Stmt& s) {
         return Flow::Normal;
     case StmtKind::Open:
     case StmtKind::PrintFile:
+    case StmtKind::WriteFile:
+    case StmtKind::InputFile:
     case StmtKind::LineInput:
+    case StmtKind::Get:
+    case StmtKind::Put:
+    case StmtKind::Seek:
     case StmtKind::Close:
         execFileStatement(s);
         return Flow::Normal;
     case StmtKind::End:
-        ended_ = true;
-        // End closes the script's files, as it resets its variables.
-        files_.CloseAll();
-        return Flow::End;
+        endScript();
     case StmtKind::Stop:
+        if (debugger_)
+            debugger_->stopStatement(*this, s);
         return Flow::Normal;
     }
     return Flow::Normal;
+}
+
+void Interpreter::endScript() {
+    ended_ = true;
+    // End closes the script's files, as it resets its variables.
+    files_->CloseAll();
+    throw ScriptEnded{};
 }
 
 Flow Interpreter::execIf(Stmt& s) {
@@ -481,6 +496,7 @@ Flow Interpreter::execForEach(Stmt& s) {
 
 Flow Interpreter::execDo(Stmt& s) {
     for (;;) {
+        checkStop(); // also an empty loop can be stopped
         if (s.value && s.testFirst && truth(eval(*s.value)) == s.until)
             break;
         Flow f = execBlock(s.body);
@@ -504,7 +520,7 @@ void Interpreter::execDim(Stmt& s, bool redim) {
             if (d.isArray && !d.bounds.empty() && !slot.isArray())
                 slot = newArray(info, d.bounds);
             else if (d.asNew && slot.isObject() && !slot.object())
-                slot = Variant(typeLibrary().create(d.typeName));
+                slot = Variant(createObject(d.typeName));
             continue;
         }
         if (info.fixed)

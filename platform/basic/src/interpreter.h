@@ -11,12 +11,15 @@
 
 #include "ast.h"
 #include "automation/type_library.h"
+#include "host_services.h"
 #include "runtime_objects.h"
 
 namespace basic {
 
 // Thrown by the End statement: leaves every procedure without being an error.
 struct ScriptEnded {};
+
+class Debugger;
 
 enum class Flow { Normal, ExitFor, ExitDo, ExitProcedure, GoTo, Resume, ResumeNext, End };
 
@@ -56,6 +59,26 @@ class Interpreter {
     vb::Variant call(Procedure& procedure, std::span<vb::Variant> arguments);
 
     bool ended() const { return ended_; }
+    // Ends the script as End does: every file closed, ScriptEnded thrown.
+    [[noreturn]] void endScript();
+    // The engine's services; set before the module runs.
+    void setHost(HostServices* host) { host_ = host; }
+    HostServices& host() { return *host_; }
+    // Class modules: a new object of the class (or of the type library),
+    // and what an instance's interpreter shares with the one that made it.
+    vb::ObjectRef createObject(const std::string& className);
+    void shareWith(Interpreter& creator, std::weak_ptr<vb::Object> self) {
+        files_ = creator.files_;
+        err_ = creator.err_;
+        self_ = std::move(self);
+    }
+    const vb::Variant& moduleVariable(std::size_t slot) const { return moduleVariables_[slot]; }
+    void storeModuleVariable(std::size_t slot, vb::Variant value, bool isSet);
+    // Honours a stop request of the host (also used by DoEvents).
+    void checkStop() {
+        if (host_->stopRequested.load(std::memory_order_relaxed))
+            endScript();
+    }
     // Line of the statement that raised the error now leaving the script.
     int errorLine() const { return errorLine_; }
     void clearErrorLine() { errorLine_ = 0; }
@@ -65,7 +88,14 @@ class Interpreter {
     bool textCompare() const { return module_.textCompare; }
     void print(const std::string& text) { output_(text); }
     vb::Variant evaluate(Expr& e) { return eval(e); }
-    FileTable& files() { return files_; }
+    FileTable& files() { return *files_; }
+
+    // The debugger asked before each statement while it is armed; not owned.
+    void setDebugger(Debugger* debugger) { debugger_ = debugger; }
+    // What a stopped script's watch expressions are bound against.
+    Module& module() { return module_; }
+    std::vector<GlobalObject>& globals() { return globals_; }
+    Procedure* currentProcedure() const { return frame_ ? frame_->procedure : nullptr; }
 
   private:
     friend struct BuiltinCall;
@@ -129,7 +159,12 @@ class Interpreter {
     int errorLine_ = 0;
     std::shared_ptr<ErrObject> err_;
     std::size_t printColumn_ = 0;
-    FileTable files_;
+    // Shared with the instances of class modules the script makes, as file
+    // numbers and Err belong to the whole script.
+    std::shared_ptr<FileTable> files_ = std::make_shared<FileTable>();
+    std::weak_ptr<vb::Object> self_; // Me, in an instance of a class module
+    HostServices* host_ = nullptr;
+    Debugger* debugger_ = nullptr;
 };
 
 } // namespace basic

@@ -247,63 +247,6 @@ void Parser::printStatement(Stmt& s) {
     }
 }
 
-// The file statements; false when the words at hand are none of them (a
-// host member called Open or Close stays a call).
-bool Parser::fileStatement(Stmt& s) {
-    if (isWord("open") && !isSymbol(".", 1) && !isSymbol("=", 1)) {
-        ++pos_;
-        s.kind = StmtKind::Open;
-        s.value = expression();
-        expectWord("for");
-        if (acceptWord("input"))
-            s.fileMode = FileMode::Input;
-        else if (acceptWord("output"))
-            s.fileMode = FileMode::Output;
-        else if (acceptWord("append"))
-            s.fileMode = FileMode::Append;
-        else
-            fail("expected Input, Output or Append");
-        expectWord("as");
-        s.to = fileNumber();
-        return true;
-    }
-    if (isWord("print") && isSymbol("#", 1)) {
-        ++pos_;
-        s.to = fileNumber();
-        if (!atLineEnd() && !isWord("else"))
-            expectSymbol(",");
-        printStatement(s);
-        s.kind = StmtKind::PrintFile;
-        return true;
-    }
-    if (isWord("line") && isWord("input", 1)) {
-        pos_ += 2;
-        s.kind = StmtKind::LineInput;
-        s.to = fileNumber();
-        expectSymbol(",");
-        s.target = postfix();
-        return true;
-    }
-    if (isWord("close") && (peek(1).kind == TokenKind::LineEnd || peek(1).kind == TokenKind::End ||
-                            isSymbol("#", 1) || peek(1).kind == TokenKind::Number)) {
-        ++pos_;
-        s.kind = StmtKind::Close;
-        while (!atLineEnd() && !isWord("else")) {
-            s.printItems.emplace_back(fileNumber(), ',');
-            if (!acceptSymbol(","))
-                break;
-        }
-        return true;
-    }
-    return false;
-}
-
-// [#]number
-ExprPtr Parser::fileNumber() {
-    acceptSymbol("#");
-    return expression();
-}
-
 void Parser::ifStatement(Stmt& s, bool blockAllowed) {
     expectWord("if");
     s.kind = StmtKind::If;

@@ -47,11 +47,11 @@ void Parser::moduleItem(Module& m) {
         endOfStatement();
         return;
     }
-    bool isPublic = true;
+    bool isPublic = true, declaredPublic = false;
     if (acceptWord("private"))
         isPublic = false;
     else if (acceptWord("public") || acceptWord("global"))
-        isPublic = true;
+        declaredPublic = true;
     if (isWord("sub") || isWord("function") || isWord("property")) {
         procedure(m, isPublic, line);
         return;
@@ -71,7 +71,10 @@ void Parser::moduleItem(Module& m) {
     acceptWord("dim");
     acceptWord("static");
     if (peek().kind == TokenKind::Name && !reserved.count(peek().lower)) {
+        std::size_t first = m.variables.size();
         declarations(m.variables, true, false);
+        for (std::size_t i = first; i < m.variables.size(); ++i)
+            m.variables[i].isPublic = declaredPublic;
         endOfStatement();
         return;
     }

@@ -139,6 +139,9 @@ class Parser {
     std::string labelName();
     void printStatement(Stmt& s);
     bool fileStatement(Stmt& s);
+    bool fileWord(const char* word) const;
+    void openStatement(Stmt& s);
+    void fileItems(Stmt& s, bool targets);
     ExprPtr fileNumber();
     void ifStatement(Stmt& s, bool blockAllowed);
     void singleLineBranch(Block& b);

@@ -366,6 +366,10 @@ class Resolver {
             e.nameKind = NameKind::ErrObject;
             return;
         }
+        if (key == "me" && m_.isClass) {
+            e.nameKind = NameKind::Me;
+            return;
+        }
         for (std::size_t i = 0; i < globals_.size(); ++i) {
             if (!globals_[i].name.empty() && automation::sameName(globals_[i].name, key)) {
                 e.nameKind = NameKind::Global;

@@ -17,6 +17,11 @@ class ScriptObject : public vb::Object {
   public:
     virtual vb::Variant invoke(std::string_view name, automation::InvokeKind kind,
                                std::span<vb::Variant> arguments, const vb::Variant* value) = 0;
+    // True when the member's parameter takes the caller's variable, whose
+    // new value the caller then keeps.
+    virtual bool passesByReference(std::string_view /*member*/, std::size_t /*index*/) const {
+        return false;
+    }
 };
 
 class ErrObject : public ScriptObject {

@@ -101,4 +101,42 @@ TEST(FileStatements, EndClosesTheScriptsFiles) {
     EXPECT_EQ(contents(path), "kept\r\n");
 }
 
+// The record layout other programs read: little-endian numbers, a Random
+// record's String after its 16-bit length, a Variant after its VarType,
+// every record padded to Len.
+TEST(FileStatements, PutWritesTheRunTimesRecordLayout) {
+    TempFolder folder;
+    std::string binary = folder.file("values.bin"), random = folder.file("values.dat");
+    basic::Engine engine;
+    ASSERT_TRUE(
+        engine.runSource(std::string("Sub Main()\n"
+                                     "Dim i As Integer, l As Long, d As Double, s As "
+                                     "String, b As Boolean, v\n"
+                                     "i = -2: l = 65536 + 3: d = 0.5: s = \"ab\": b = True: "
+                                     "v = 7\n"
+                                     "Open ") +
+                         basicText(binary) +
+                         " For Binary As #1\n"
+                         "Put #1, , i\nPut #1, , l\nPut #1, , d\nPut #1, , s\n"
+                         "Put #1, , b\nPut #1, , v\n"
+                         "Close #1\n"
+                         "Open " +
+                         basicText(random) +
+                         " For Random As #2 Len = 6\n"
+                         "Put #2, 2, s\nPut #2, 1, v\n"
+                         "Close #2\n"
+                         "End Sub\n"))
+        << engine.ErrorText();
+    using namespace std::string_literals;
+    EXPECT_EQ(contents(binary), "\xFE\xFF"s                         // Integer -2
+                                "\x03\x00\x01\x00"s                 // Long 65539
+                                "\x00\x00\x00\x00\x00\x00\xE0\x3F"s // Double 0.5
+                                "ab"s                               // String: its bytes
+                                "\xFF\xFF"s                         // Boolean True
+                                "\x02\x00\x07\x00"s);               // Variant: Integer 7
+    EXPECT_EQ(contents(random), "\x02\x00\x07\x00\x00\x00"s         // record 1: Variant
+                                "\x02\x00"
+                                "ab\x00\x00"s); // record 2: String
+}
+
 } // namespace

@@ -21,6 +21,8 @@ namespace basic {
 struct LoadedScript;
 struct Procedure;
 struct GlobalObject;
+struct HostServices;
+class Debugger;
 
 // The error that ended a script: run-time number and text, and the line of
 // the statement that raised it (compile errors too).
@@ -45,6 +47,19 @@ class ScriptProcedure : public vb::Object {
     Procedure* procedure_;
 };
 
+// The message and input boxes of the program, which scripts reach through
+// MsgBox and InputBox. The engine itself never shows a window.
+class HostUi {
+  public:
+    virtual ~HostUi() = default;
+    // The button chosen (vbOK, vbCancel, vbYes ...); `buttons` is MsgBox's
+    // second argument. An empty title means the program's name.
+    virtual int MsgBox(const std::string& prompt, int buttons, const std::string& title) = 0;
+    // The text entered; nullopt when the user cancelled.
+    virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                                const std::string& defaultText) = 0;
+};
+
 class Engine {
   public:
     Engine();
@@ -53,6 +68,17 @@ class Engine {
     Engine& operator=(const Engine&) = delete;
 
     void setOutput(std::function<void(const std::string&)> output);
+    // Not owned; nullptr (the default): MsgBox answers vbOK and InputBox its
+    // default text, showing nothing.
+    void setHostUi(HostUi* ui);
+    // Called by the script's DoEvents, so the program can process its events.
+    void setDoEvents(std::function<void()> callback);
+    // Ends the running script before its next statement (or in DoEvents) as
+    // End does. Safe to call from another thread; ignored when nothing runs.
+    void requestStop();
+    // The debugger every loaded module reports its statements to; not owned,
+    // nullptr for none.
+    void setDebugger(Debugger* debugger);
 
     // With the empty name every public member of the object becomes a global name.
     void AddGlobal(const std::string& name, vb::Variant object);
@@ -66,6 +92,10 @@ class Engine {
     // Compiles and initializes the module without running anything, so the
     // host can find and call its procedures. False on a compile error.
     bool load(std::string_view source, std::string moduleName = "Module1");
+    // A class module: scripts make its instances with New (Dim x As New
+    // name, Set x = New name). Loading a class of the same name again
+    // replaces it for later instances. False on a compile error.
+    bool loadClassModule(const std::string& name, std::string_view source);
 
     bool IsBusy() const { return busy_; }
     std::string ErrorText() const;
@@ -79,11 +109,26 @@ class Engine {
     vb::Variant CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
                          std::span<vb::Variant> arguments);
 
+    // A handler object for an event source: its default member, given an
+    // event name ("Click"), yields the procedure of the loaded script's sub
+    // named prefix + event name, or Nothing when there is none.
+    vb::Variant BindEvents(const std::string& prefix, vb::Variant eventSource);
+    // True when the module of that name (a module name or the script's file
+    // path) is loaded and has an instance in which handlers can run; makes a
+    // fresh instance after FreeModule.
+    bool InstanceModule(const std::string& moduleName);
+    // Frees that instance: its files are closed and its module variables start
+    // over at the next InstanceModule. While the module runs only the mark is
+    // dropped, so no running procedure loses its variables.
+    void FreeModule(const std::string& moduleName);
+
   private:
     bool run(const std::function<void()>& body);
 
-    // Declared before the script, whose interpreter refers to it.
+    // Declared before the script, whose interpreter refers to them.
     std::unique_ptr<std::vector<GlobalObject>> globals_;
+    std::shared_ptr<HostServices> host_;
+    Debugger* debugger_ = nullptr;
     std::shared_ptr<LoadedScript> script_;
     std::function<void(const std::string&)> output_;
     std::optional<ScriptError> lastError_;

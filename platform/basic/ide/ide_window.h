@@ -1,0 +1,73 @@
+// The IDE's window: one tab per script window, the debugger's commands in a
+// menu, a toolbar and the editor's context menu. It shows the ScriptIde's
+// model and sends every command through ScriptIde::IdeCommand, so the window
+// and a host driving the IDE by codes behave alike.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <string>
+
+class QAction;
+class QMessageBox;
+class QTabWidget;
+
+namespace basic {
+class ScriptIde;
+}
+
+namespace basic::ide {
+
+class CodeEditor;
+
+class IdeWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit IdeWindow(ScriptIde& ide);
+
+    // The model changed: windows added or renamed, a window's text, the caret
+    // or the current window, breakpoints or the stop.
+    void windowsChanged();
+    void codeChanged(int index);
+    void caretChanged();
+    void currentChanged();
+    void markersChanged();
+    // A script failed at `line` of window `index` (0: in no window).
+    void showError(int index, int line);
+    void showQuickWatch(const std::string& text);
+    // The selected text of the current editor, CR LF line ends.
+    std::string selectedText() const;
+    void clipboardCommand(int code);
+    void toolCommand(int code);
+
+    // The editor of a script window (from 1).
+    CodeEditor* editor(int index) const;
+    QTabWidget* tabs() const { return tabs_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    QAction* command(const QString& text, int code, const QKeySequence& shortcut = {});
+    void buildMenus();
+    void addEditor();
+    void showContextMenu(const QPoint& position);
+    void openFile();
+    void saveFile(bool askName);
+    void browse();
+    void updateActions();
+
+    ScriptIde& ide_;
+    QTabWidget* tabs_;
+    // True while the window writes the model's text into an editor, so the
+    // editor's change signals do not write it back.
+    bool syncing_ = false;
+    QList<QAction*> editActions_;
+    QList<QAction*> debugActions_;
+    QAction* pause_ = nullptr;
+    QAction* end_ = nullptr;
+    QAction* showNext_ = nullptr;
+    QPointer<QMessageBox> quickWatchBox_;
+};
+
+} // namespace basic::ide

@@ -1,0 +1,254 @@
+// The file functions: LOF, LOC, Seek, Dir, Kill, FileLen, FileDateTime,
+// MkDir, RmDir and ChDir. Paths may use \ or / between folders; names
+// match patterns without regard to case, as on the system scripts were
+// written for.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "basic/errors.h"
+#include "builtins.h"
+#include "interpreter.h"
+#include "vbrt/conversions.h"
+#include "vbrt/dates.h"
+
+namespace basic {
+
+using vb::Variant;
+using Args = BuiltinArguments;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t attributeHidden = 2;
+constexpr int32_t attributeVolume = 8;
+constexpr int32_t attributeDirectory = 16;
+
+std::string pathArgument(const Args& a, std::size_t i) {
+    if (a[i].isNull())
+        raiseError(errInvalidUseOfNull);
+    return localPath(vb::CStr(a[i]));
+}
+
+int32_t fileNumber(const Args& a) {
+    return vb::CLng(a[0]);
+}
+
+char fold(char c) {
+    return char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// * for any run of characters, ? for one.
+bool matches(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// "name.*" also matches a name without an extension, as "*.*" matches every name.
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+    if (matches(pattern, name))
+        return true;
+    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+           name.find('.') == std::string_view::npos &&
+           matches(pattern.substr(0, pattern.size() - 2), name);
+}
+
+struct Pattern {
+    fs::path folder;
+    std::string name;
+};
+
+Pattern splitPattern(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {".", path.empty() ? "*" : path};
+    std::string name = path.substr(slash + 1);
+    return {fs::path(slash == 0 ? "/" : path.substr(0, slash)), name.empty() ? "*" : name};
+}
+
+// The names in the pattern's folder that match it, sorted.
+std::vector<std::string> listNames(const std::string& path, int32_t attributes) {
+    Pattern p = splitPattern(path);
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (attributes == attributeVolume || !fs::is_directory(p.folder, ec))
+        return names;
+    bool directories = attributes & attributeDirectory;
+    bool hidden = attributes & attributeHidden;
+    for (auto it = fs::directory_iterator(p.folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.front() == '.' && !hidden)
+            continue;
+        bool isDirectory = it->is_directory(ec);
+        if ((isDirectory && !directories) || !matchesPattern(p.name, name))
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return fold(x) < fold(y); });
+    });
+    // The folder itself and its parent come first, as scripts written for
+    // the listing of Windows expect and skip.
+    if (directories)
+        for (const char* dot : {"..", "."})
+            if (matchesPattern(p.name, dot))
+                names.insert(names.begin(), dot);
+    return names;
+}
+
+Variant fLOF(Interpreter& in, const Args& a) {
+    return Variant(int32_t(in.files().Length(fileNumber(a))));
+}
+
+// Binary: the byte last read or written; Random: the record; text files:
+// the position in 128-byte blocks.
+Variant fLOC(Interpreter& in, const Args& a) {
+    int32_t number = fileNumber(a);
+    int64_t position = in.files().Position(number);
+    switch (in.files().mode(number)) {
+    case FileMode::Binary:
+        return Variant(int32_t(position));
+    case FileMode::Random:
+        return Variant(int32_t(position / in.files().recordLength(number)));
+    default:
+        return Variant(int32_t((position + 127) / 128));
+    }
+}
+
+// The position of the next read or write, from 1 (a record number in Random mode).
+Variant fSeek(Interpreter& in, const Args& a) {
+    int32_t number = fileNumber(a);
+    int64_t position = in.files().Position(number);
+    if (in.files().mode(number) == FileMode::Random)
+        return Variant(int32_t(position / in.files().recordLength(number) + 1));
+    return Variant(int32_t(position + 1));
+}
+
+// Dir(pattern[, attributes]) starts a listing; Dir() gives its next name,
+// "" at its end, and fails when called again after that.
+Variant fDir(Interpreter& in, const Args& a) {
+    FileTable::Listing& listing = in.files().listing();
+    if (a.has(0)) {
+        listing.names = listNames(pathArgument(a, 0), a.has(1) ? vb::CLng(a[1]) : 0);
+        listing.next = 0;
+        listing.started = true;
+    } else if (!listing.started) {
+        raiseError(vb::errInvalidProcedureCall);
+    }
+    if (listing.next < listing.names.size())
+        return Variant(listing.names[listing.next++]);
+    listing.started = false;
+    listing.names.clear();
+    return Variant(std::string());
+}
+
+Variant fKill(Interpreter& in, const Args& a) {
+    std::string path = pathArgument(a, 0);
+    std::vector<std::string> names = listNames(path, 0);
+    if (names.empty())
+        raiseError(errFileNotFound);
+    fs::path folder = splitPattern(path).folder;
+    for (const std::string& name : names)
+        if (in.files().IsOpen((folder / name).string()))
+            raiseError(errPathFileAccess);
+    for (const std::string& name : names) {
+        std::error_code ec;
+        if (!fs::remove(folder / name, ec) || ec)
+            raiseError(errPathFileAccess);
+    }
+    return {};
+}
+
+Variant fFileLen(Interpreter&, const Args& a) {
+    std::error_code ec;
+    auto size = fs::file_size(pathArgument(a, 0), ec);
+    if (ec)
+        raiseError(errFileNotFound);
+    return Variant(int32_t(size));
+}
+
+Variant fFileDateTime(Interpreter&, const Args& a) {
+    std::error_code ec;
+    auto written = fs::last_write_time(pathArgument(a, 0), ec);
+    if (ec)
+        raiseError(errFileNotFound);
+    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    std::tm local{};
+    localtime_r(&t, &local);
+    return Variant(vb::fromParts({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                  local.tm_hour, local.tm_min, local.tm_sec}));
+}
+
+Variant fMkDir(Interpreter&, const Args& a) {
+    fs::path path = pathArgument(a, 0);
+    std::error_code ec;
+    if (fs::exists(path, ec))
+        raiseError(errPathFileAccess);
+    fs::path parent = fs::absolute(path, ec).parent_path();
+    if (!fs::is_directory(parent, ec))
+        raiseError(errPathNotFound);
+    if (!fs::create_directory(path, ec) || ec)
+        raiseError(errPathFileAccess);
+    return {};
+}
+
+Variant fRmDir(Interpreter&, const Args& a) {
+    fs::path path = pathArgument(a, 0);
+    std::error_code ec;
+    if (!fs::is_directory(path, ec))
+        raiseError(errPathNotFound);
+    if (!fs::is_empty(path, ec) || !fs::remove(path, ec) || ec)
+        raiseError(errPathFileAccess);
+    return {};
+}
+
+Variant fChDir(Interpreter&, const Args& a) {
+    fs::path path = pathArgument(a, 0);
+    std::error_code ec;
+    if (!fs::is_directory(path, ec))
+        raiseError(errPathNotFound);
+    fs::current_path(path, ec);
+    if (ec)
+        raiseError(errPathFileAccess);
+    return {};
+}
+
+const Builtin builtins[] = {
+    {"lof", 1, 1, fLOF},
+    {"loc", 1, 1, fLOC},
+    {"seek", 1, 1, fSeek},
+    {"dir", 0, 2, fDir},
+    {"kill", 1, 1, fKill},
+    {"filelen", 1, 1, fFileLen},
+    {"filedatetime", 1, 1, fFileDateTime},
+    {"mkdir", 1, 1, fMkDir},
+    {"rmdir", 1, 1, fRmDir},
+    {"chdir", 1, 1, fChDir},
+};
+
+} // namespace
+
+std::span<const Builtin> fileBuiltins() {
+    return builtins;
+}
+
+} // namespace basic
