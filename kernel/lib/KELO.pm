@@ -14,6 +14,7 @@ use KELO::Progress;
 use KELO::Analysis;
 use KELO::Translators;
 use KELO::ChannelsList;
+use KELO::HTTP;
 
 our $InstallDir;
 our $Debug = 0;
