@@ -30,6 +30,7 @@ MainWindow::MainWindow() {
     connect(strip_->cancelButton(), &QPushButton::clicked, this, cancel);
     connect(strip_->progressBox(), &ProgressBox::clicked, this, cancel);
     connect(progressWindow_->cancelButton(), &QPushButton::clicked, this, cancel);
+    createMenus();
 }
 
 MainWindow::~MainWindow() {
@@ -94,11 +95,13 @@ void MainWindow::setMainVisible(bool visible) {
 }
 
 void MainWindow::setMainFrmState(bool enabled) {
+    if (scriptHost) {
+        scriptHost->SetMainFrmState(enabled);
+        return;
+    }
     if (session_)
         session_->state.mainFrmEnabled = enabled;
-    menuBar()->setEnabled(enabled);
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        bar->setEnabled(enabled);
+    setMenusAndToolbarsEnabled(enabled);
 }
 
 void MainWindow::closeProgram() {
@@ -106,13 +109,16 @@ void MainWindow::closeProgram() {
 }
 
 bool MainWindow::runScript(const std::string& file) {
-    currentMacroFile_ = file;
-    if (!scriptRunner) {
+    if (!scriptHost) {
         session_->ui->MessageBox("Scripts cannot be run: this build has no script engine.",
                                  Buttons::Ok, titleError);
         return false;
     }
-    return scriptRunner->RunFile(file);
+    return scriptHost->RunScript(file);
+}
+
+std::string MainWindow::currentMacroFile() {
+    return scriptHost ? scriptHost->currentMacroFile() : std::string();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -120,8 +126,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!session_->state.closing)
+    if (scriptHost) {
+        bool cancel = false;
+        scriptHost->QueryUnload(cancel);
+        if (!cancel)
+            scriptHost->Unload(cancel);
+        if (cancel) {
+            event->ignore();
+            return;
+        }
+    } else if (!session_->state.closing) {
         session_->SaveSession();
+    }
     event->accept();
     // Closing the main window ends the program, hidden (quiet) or not.
     QCoreApplication::quit();

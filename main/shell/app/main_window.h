@@ -7,15 +7,20 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 
 #include "progress_window.h"
+#include "shell/script_host.h"
 #include "shell/session.h"
 #include "status_strip.h"
 #include "tzwin32.h"
 
 namespace shell::ui {
 
-class MainWindow : public QMainWindow, public ProgressDisplay, public ApplicationHost {
+class MainWindow : public QMainWindow,
+                   public ProgressDisplay,
+                   public ApplicationHost,
+                   public ScriptHostWindow {
     Q_OBJECT
   public:
     MainWindow();
@@ -30,6 +35,8 @@ class MainWindow : public QMainWindow, public ProgressDisplay, public Applicatio
     void CloseProgress() override;
     void ShowStatusBox(const std::string& text) override;
     void HideProgressControls() override;
+    // Flashes the data lamp; the network client calls it as data arrives.
+    void TweakLED() { strip_->dataLamp()->TweakLED(); }
 
     // ApplicationHost
     void setWindowState(int state) override;
@@ -40,9 +47,18 @@ class MainWindow : public QMainWindow, public ProgressDisplay, public Applicatio
     void showStatus(const std::string& text) override { ShowStatusBox(text); }
     void closeProgram() override;
     bool runScript(const std::string& file) override;
-    std::string currentMacroFile() override { return currentMacroFile_; }
+    std::string currentMacroFile() override;
 
-    ScriptRunner* scriptRunner = nullptr; // set by runProgram; none in window-only tests
+    // ScriptHostWindow
+    void setMenusAndToolbarsEnabled(bool enabled) override;
+    void showMainWindow() override;
+    void bringToForeground(std::uintptr_t nativeWindow) override;
+    std::uintptr_t mainWindowHandle() override { return std::uintptr_t(winId()); }
+    void closeMainWindow() override { close(); }
+
+    // Set by runProgram; none in window-only tests. Not owned: it lives as
+    // long as the session, which ends before the window.
+    ScriptHost* scriptHost = nullptr;
     StatusStrip* statusStrip() const { return strip_; }
     QMdiArea* mdiArea() const { return mdi_; }
     ProgressWindow* progressWindow() const { return progressWindow_; }
@@ -52,6 +68,7 @@ class MainWindow : public QMainWindow, public ProgressDisplay, public Applicatio
 
   private:
     static int32_t onCallbackText(void* context, TzHwnd window, const char* text);
+    void createMenus();
     bool quiet() const { return session_ && session_->state.command.quietMode; }
 
     Session* session_ = nullptr;
@@ -60,7 +77,7 @@ class MainWindow : public QMainWindow, public ProgressDisplay, public Applicatio
     QLineEdit* callbackBox_; // hidden; holds the last message written to it
     ProgressWindow* progressWindow_;
     TzHwnd callbackHandle_ = 0;
-    std::string currentMacroFile_;
+    std::vector<QMenu*> mainMenus_; // the menus SetMainFrmState switches
 };
 
 } // namespace shell::ui

@@ -12,8 +12,8 @@
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
-#include "shell/basic_script_runner.h"
 #include "shell/data_folders.h"
+#include "shell/script_host.h"
 #include "splash.h"
 #include "widget_ui.h"
 
@@ -26,11 +26,30 @@ namespace {
 class ModeUi : public UiServices {
   public:
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override {
-        bool noUser = QGuiApplication::platformName() == "offscreen" ||
-                      QGuiApplication::platformName() == "minimal";
-        if (noUser || (quiet && *quiet))
+        if (noUser())
             return quietUi.MessageBox(text, buttons, title);
         return widgetUi.MessageBox(text, buttons, title);
+    }
+    std::string ChooseOpenFile(const std::string& title, const std::string& filter,
+                               const std::string& initialFolder) override {
+        if (noUser())
+            return quietUi.ChooseOpenFile(title, filter, initialFolder);
+        return widgetUi.ChooseOpenFile(title, filter, initialFolder);
+    }
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& defaultText) override {
+        if (noUser())
+            return quietUi.InputBox(prompt, title, defaultText);
+        return widgetUi.InputBox(prompt, title, defaultText);
+    }
+    std::string ShowPopupMenu(const std::vector<PopupItem>& items) override {
+        if (noUser())
+            return quietUi.ShowPopupMenu(items);
+        return widgetUi.ShowPopupMenu(items);
+    }
+    bool noUser() const {
+        return QGuiApplication::platformName() == "offscreen" ||
+               QGuiApplication::platformName() == "minimal" || (quiet && *quiet);
     }
     const bool* quiet = nullptr;
     WidgetUi widgetUi;
@@ -73,10 +92,17 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     ShellState& s = session.state;
     objects::registerObjectClasses(automation::typeLibrary());
     registerApplication(automation::typeLibrary());
+    registerExportList(automation::typeLibrary());
 
     window.attach(&session);
-    BasicScriptRunner scriptRunner(session);
-    window.scriptRunner = &scriptRunner;
+    // The one script engine of the program, for start scripts, the menu,
+    // Application.RunScript and the IDE.
+    ScriptHost scriptHost(session, window);
+    window.scriptHost = &scriptHost;
+    struct Detach {
+        MainWindow& window;
+        ~Detach() { window.scriptHost = nullptr; }
+    } detach{window};
     session.SetCallbackWindow(window.callbackBoxHandle());
     window.resize(1024, 700);
     window.hide();
@@ -95,10 +121,12 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
 
     int exitCode = 0;
     if (!s.command.startScript.empty()) {
-        bool ran = window.runScript(s.command.startScript);
+        bool ran = scriptHost.RunScript(s.command.startScript) && !scriptHost.lastRunFailed();
         if (s.command.exitAfterScript) {
             session.SaveSession();
+            scriptHost.EndEngine();
             session.Shutdown();
+            scriptHost.DeleteScriptBackups();
             return ran ? 0 : 1;
         }
         session.app->setTazmerovisible(true);
@@ -108,6 +136,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     session.progress.EndProgress();
     s.initialStartup = false;
     s.activeMDIChildType = "ChanList 0";
+    scriptHost.Startup();
     s.opening = false;
 
     if (afterStartup)
@@ -116,7 +145,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         exitCode = application.exec();
     if (!s.closing)
         session.SaveSession();
+    scriptHost.EndEngine();
     session.Shutdown();
+    scriptHost.DeleteScriptBackups();
     return exitCode;
 }
 

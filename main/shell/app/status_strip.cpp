@@ -48,6 +48,7 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     status_->setIndent(twips(this, 200));
     cancel_ = new QPushButton("Cancel", this);
     progress_ = new ProgressBox(this);
+    lamp_ = new DataLamp(this);
     showProgressControls(false);
 }
 
@@ -55,6 +56,9 @@ void StatusStrip::resizeEvent(QResizeEvent*) {
     status_->setGeometry(twipsRect(this, 0, 40, 6255, 300));
     cancel_->setGeometry(twipsRect(this, 6600, 80, 855, 250));
     progress_->setGeometry(twipsRect(this, 7560, 80, 5175, 250));
+    // The Test Control toolbar that would hold the lamp is not built yet, so it
+    // sits in the strip, to the right of the progress box.
+    lamp_->setGeometry(twipsRect(this, 12900, 112, 135, 135));
 }
 
 void StatusStrip::showStatus(const std::string& text) {

@@ -1,12 +1,13 @@
 // The status strip at the bottom of the main window: the status box, the
-// Cancel button and the progress box; and the progress box widget that the
-// quiet-mode progress window uses too.
+// Cancel button, the progress box and the data lamp; and the progress box
+// widget that the quiet-mode progress window uses too.
 #pragma once
 
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
+#include "data_lamp.h"
 #include "shell/progress.h"
 
 namespace shell::ui {
@@ -39,6 +40,7 @@ class StatusStrip : public QWidget {
     ProgressBox* progressBox() const { return progress_; }
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* statusBox() const { return status_; }
+    DataLamp* dataLamp() const { return lamp_; }
 
   protected:
     void resizeEvent(QResizeEvent*) override;
@@ -47,6 +49,7 @@ class StatusStrip : public QWidget {
     QLabel* status_;
     QPushButton* cancel_;
     ProgressBox* progress_;
+    DataLamp* lamp_;
 };
 
 } // namespace shell::ui

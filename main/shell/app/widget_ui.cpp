@@ -1,5 +1,9 @@
 #include "widget_ui.h"
 
+#include <QCursor>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -7,15 +11,103 @@
 namespace shell::ui {
 
 Answer WidgetUi::MessageBox(const std::string& text, Buttons buttons, const std::string& title) {
-    QString caption = QString::fromStdString(title.empty() ? titleDefault : title);
-    QString body = QString::fromStdString(text);
-    if (buttons == Buttons::YesNo)
-        return QMessageBox::question(parent, caption, body, QMessageBox::Yes | QMessageBox::No) ==
-                       QMessageBox::Yes
-                   ? Answer::Yes
-                   : Answer::No;
-    QMessageBox::information(parent, caption, body);
-    return Answer::Ok;
+    using B = QMessageBox::StandardButton;
+    static const std::pair<B, Answer> answers[] = {
+        {B::Ok, Answer::Ok},         {B::Yes, Answer::Yes},     {B::No, Answer::No},
+        {B::Cancel, Answer::Cancel}, {B::Abort, Answer::Abort}, {B::Retry, Answer::Retry},
+        {B::Ignore, Answer::Ignore}};
+    QMessageBox::StandardButtons shown = B::Ok;
+    switch (buttons) {
+    case Buttons::Ok:
+        break;
+    case Buttons::YesNo:
+        shown = B::Yes | B::No;
+        break;
+    case Buttons::OkCancel:
+        shown = B::Ok | B::Cancel;
+        break;
+    case Buttons::AbortRetryIgnore:
+        shown = B::Abort | B::Retry | B::Ignore;
+        break;
+    case Buttons::YesNoCancel:
+        shown = B::Yes | B::No | B::Cancel;
+        break;
+    case Buttons::RetryCancel:
+        shown = B::Retry | B::Cancel;
+        break;
+    }
+    QMessageBox box(buttons == Buttons::Ok ? QMessageBox::Information : QMessageBox::Question,
+                    QString::fromStdString(title.empty() ? titleDefault : title),
+                    QString::fromStdString(text), shown, parent);
+    auto chosen = B(box.exec());
+    for (const auto& [button, answer] : answers)
+        if (button == chosen)
+            return answer;
+    // Closed with Escape or the window's close box.
+    return buttons == Buttons::Ok      ? Answer::Ok
+           : buttons == Buttons::YesNo ? Answer::No
+                                       : Answer::Cancel;
+}
+
+std::optional<std::string> WidgetUi::InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& defaultText) {
+    bool ok = false;
+    QString text =
+        QInputDialog::getText(parent, QString::fromStdString(title.empty() ? titleDefault : title),
+                              QString::fromStdString(prompt), QLineEdit::Normal,
+                              QString::fromStdString(defaultText), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text.toStdString();
+}
+
+namespace {
+
+// "Description|*.ext|..." pairs as the dialog's "Description (patterns);;..."
+// list; each pattern also in upper and lower case, since extensions are
+// matched without regard to case.
+QString dialogFilter(const std::string& filter) {
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            patterns << p.toLower();
+            if (p.toUpper() != p.toLower())
+                patterns << p.toUpper();
+        }
+        entries << parts[i] + " (" + patterns.join(' ') + ")";
+    }
+    return entries.join(";;");
+}
+
+} // namespace
+
+std::string WidgetUi::ChooseOpenFile(const std::string& title, const std::string& filter,
+                                     const std::string& initialFolder) {
+    return QFileDialog::getOpenFileName(parent, QString::fromStdString(title),
+                                        QString::fromStdString(initialFolder), dialogFilter(filter))
+        .toStdString();
+}
+
+std::string WidgetUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
+    QMenu menu(parent);
+    for (const PopupItem& item : items) {
+        if (item.caption == "-")
+            menu.addSeparator();
+        else
+            menu.addAction(QString::fromStdString(item.caption))
+                ->setData(QString::fromStdString(item.key));
+    }
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toString().toStdString() : std::string();
+}
+
+std::optional<std::string> QuietUi::InputBox(const std::string& prompt, const std::string& title,
+                                             const std::string& defaultText) {
+    std::fprintf(stderr, "%s: %s\n", title.empty() ? titleDefault.c_str() : title.c_str(),
+                 prompt.c_str());
+    return ScriptedUi::InputBox(prompt, title, defaultText);
 }
 
 Answer QuietUi::MessageBox(const std::string& text, Buttons buttons, const std::string& title) {

@@ -11,12 +11,19 @@ namespace shell::ui {
 class WidgetUi : public UiServices {
   public:
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override;
+    std::string ChooseOpenFile(const std::string& title, const std::string& filter,
+                               const std::string& initialFolder) override;
+    std::string ShowPopupMenu(const std::vector<PopupItem>& items) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& defaultText) override;
     QWidget* parent = nullptr;
 };
 
 class QuietUi : public ScriptedUi {
   public:
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& defaultText) override;
 };
 
 } // namespace shell::ui

@@ -2,6 +2,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "shell/http_requests.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -27,7 +28,11 @@ std::shared_ptr<ChannelsCollection> ownListCollection(KeloHandle root, const std
 } // namespace
 
 Application::Application(ShellState& state, Progress& progress, ApplicationHost& host)
-    : state_(state), progress_(progress), host_(host) {
+    : localIPs([](const std::string& text) {
+          if (auto* shell = objects::context().shell)
+              shell->MessageBox(text);
+      }),
+      state_(state), progress_(progress), host_(host) {
     state_.flags.cancelRequested = false;
     workspace = std::make_shared<objects::keloObject>();
     ChannelsList = namedCollection("ChannelsList");
@@ -112,7 +117,7 @@ void Application::setWinState(int16_t value) {
 }
 
 void Application::setMainFrmEnabled(bool value) {
-    state_.mainFrmEnabled = value;
+    // The host stores the state: it compares it with the one applied last.
     host_.setMainFrmState(value);
 }
 
@@ -143,6 +148,31 @@ void Application::AddParam(const std::string& s) {
 
 bool Application::OKtoWrite(const std::string& filename) {
     return CheckFileWritable(filename).empty();
+}
+
+void Application::SetXLimits(ChannelsCollection& target, ChannelsCollection& old) {
+    target.setXLower(old.XLower());
+    target.setXUpper(old.XUpper());
+    for (auto& channel : target.members()) {
+        channel->setProperty("XLower", old.XLower());
+        channel->setProperty("XUpper", old.XUpper());
+        channel->CallSub("ZoomReset");
+    }
+}
+
+bool Application::DownloadFile(const std::string& filename, const std::string& url) {
+    return HttpDownloadFile(filename, url);
+}
+
+bool Application::UploadFileToRuxa(const std::string& filename, const std::string& url) {
+    return HttpUploadFile(filename, url);
+}
+
+std::string Application::OpenURLperl(const std::string& url) {
+    std::string text = HttpGetText(url);
+    // The kernel's transfer opened the progress display through its messages.
+    CloseProgress();
+    return text;
 }
 
 } // namespace shell

@@ -3,6 +3,8 @@
 #include "automation/class_builder.h"
 #include "objects/sample_filters.h"
 #include "shell/application.h"
+#include "vbrt/array.h"
+#include "vbrt/error.h"
 
 namespace shell {
 
@@ -17,6 +19,31 @@ const Variant none;
 
 Variant object(std::shared_ptr<objects::ChannelsCollection> c) {
     return c ? Variant(vb::ObjectRef(std::move(c))) : Variant(vb::ObjectRef());
+}
+
+objects::ChannelsCollection& collection(Arguments& a, std::size_t i) {
+    auto c = a.asObject<objects::ChannelsCollection>(i);
+    if (!c)
+        vb::raise(vb::errObjectRequired);
+    return *c;
+}
+
+// The pieces of `text` between the separators, as a String array from 0;
+// an empty text gives an empty array, an empty separator the whole text.
+Variant splitText(const std::string& text, const std::string& separator) {
+    std::vector<std::string> pieces;
+    if (!text.empty()) {
+        std::size_t start = 0, at;
+        while (!separator.empty() && (at = text.find(separator, start)) != std::string::npos) {
+            pieces.push_back(text.substr(start, at - start));
+            start = at + separator.size();
+        }
+        pieces.push_back(text.substr(start));
+    }
+    auto array = vb::Array::vector(VarType::String, 0, int32_t(pieces.size()) - 1);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        array.set(int32_t(i), Variant(pieces[i]));
+    return Variant(std::move(array));
 }
 
 template <class F> auto text(F f) {
@@ -39,6 +66,11 @@ void registerApplication(automation::TypeLibrary& library) {
             [](T&, Arguments& a) { return Variant(ParseKeyValue(a.asString(0), a.asString(1))); })
         .method("SelectedChannelsCopy", {},
                 [](T& o, Arguments&) { return object(o.SelectedChannelsCopy()); })
+        .method("SetXLimits", {{"target", VarType::Object}, {"old", VarType::Object}},
+                [](T& o, Arguments& a) {
+                    o.SetXLimits(collection(a, 0), collection(a, 1));
+                    return none;
+                })
         .method(
             "NextAvailableOutputName", {{"name", VarType::String}},
             [](T& o, Arguments& a) { return Variant(o.NextAvailableOutputName(a.asString(0))); })
@@ -116,6 +148,24 @@ void registerApplication(automation::TypeLibrary& library) {
                     o.AddParam(a.asString(0));
                     return none;
                 })
+        .method("DownloadFile", {{"filename", VarType::String}, {"URL", VarType::String}},
+                [](T& o, Arguments& a) {
+                    return Variant(o.DownloadFile(a.asString(0), a.asString(1)));
+                })
+        .method("UploadFileToRuxa", {{"filename", VarType::String}, {"URL", VarType::String}},
+                [](T& o, Arguments& a) {
+                    return Variant(o.UploadFileToRuxa(a.asString(0), a.asString(1)));
+                })
+        .method("OpenURLperl", {{"URL", VarType::String}},
+                [](T& o, Arguments& a) { return Variant(o.OpenURLperl(a.asString(0))); })
+        .method("FindLocalIPs", {},
+                [](T& o, Arguments&) {
+                    o.FindLocalIPs();
+                    return none;
+                })
+        .method("NumIPs", {}, [](T& o, Arguments&) { return Variant(o.NumIPs()); })
+        .method("LocalIP", {{"Index", VarType::Integer}},
+                [](T& o, Arguments& a) { return Variant(o.LocalIP(a.asInteger(0))); })
         .method("CrashMe", {},
                 [](T&, Arguments&) -> Variant {
                     // No close request, no workspace save, no shutdown.
@@ -130,7 +180,9 @@ void registerApplication(automation::TypeLibrary& library) {
         .method("RunScript", {{"scriptfile", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.host().runScript(a.asString(0))); })
         .method("OKtoWrite", {{"sfilename", VarType::String}},
-                [](T& o, Arguments& a) { return Variant(o.OKtoWrite(a.asString(0))); });
+                [](T& o, Arguments& a) { return Variant(o.OKtoWrite(a.asString(0))); })
+        .method("Split", {{"str1", VarType::String}, {"str2", VarType::String}},
+                [](T&, Arguments& a) { return splitText(a.asString(0), a.asString(1)); });
     // The builder only registers whole classes; the filters add their members
     // to the finished description.
     automation::TypeLibrary scratch;

@@ -6,11 +6,53 @@ Answer ScriptedUi::MessageBox(const std::string& text, Buttons buttons, const st
     shown.push_back({text, title.empty() ? titleDefault : title, buttons});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
-    if (answers.empty())
-        return Answer::No;
+    if (answers.empty()) {
+        // Nobody answers: the refusing choice of each set.
+        switch (buttons) {
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        default:
+            return Answer::Cancel;
+        }
+    }
     Answer a = answers.front();
     answers.pop_front();
     return a;
+}
+
+namespace {
+
+std::string next(std::deque<std::string>& queue) {
+    if (queue.empty())
+        return {};
+    std::string a = queue.front();
+    queue.pop_front();
+    return a;
+}
+
+} // namespace
+
+std::string ScriptedUi::ChooseOpenFile(const std::string& title, const std::string& filter,
+                                       const std::string& initialFolder) {
+    fileRequests.push_back({title, filter, initialFolder});
+    return next(fileAnswers);
+}
+
+std::optional<std::string> ScriptedUi::InputBox(const std::string& prompt, const std::string&,
+                                                const std::string&) {
+    inputPrompts.push_back(prompt);
+    if (inputAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> a = inputAnswers.front();
+    inputAnswers.pop_front();
+    return a;
+}
+
+std::string ScriptedUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
+    popups.push_back(items);
+    return next(popupAnswers);
 }
 
 } // namespace shell

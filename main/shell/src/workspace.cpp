@@ -30,6 +30,13 @@ void wireList(objects::ChannelsCollection& collection, KeloHandle ws, const std:
         collection.Init(vb::Variant(int32_t(h)));
 }
 
+// With exactly one local address the unit connections can only use that
+// one, so the test-control settings take it.
+void setLocalIP(const LocalIPs& addresses, KeloHandle testControl) {
+    if (addresses.LocalIPCount() == 1)
+        SetPropString(testControl, "LocalIP", "", -1, addresses.LocalIPByIndex(1));
+}
+
 bool flag(KeloHandle ws, const std::string& prop) {
     vb::Variant v = GetPropBool(ws, prop, "", -1, false);
     return v.type() == vb::VarType::Boolean && v.get<bool>();
@@ -63,12 +70,15 @@ bool Workspace::wireTestControl(KeloHandle ws) {
 void Workspace::LoadWorkspace(const std::string& file) {
     ShellState& state = app_.state();
     auto& ws = *app_.workspace;
+    // Rebuilt at every load, even one that fails, so the list is current.
+    app_.localIPs.EnumerateLocalIPs();
     if (state.initialStartup) {
         if (!ws.Load(file))
             ws.Create("User");
         objects::context().workspace = ws.Handle();
         wireChannelLists(ws.Handle());
-        wireTestControl(ws.Handle());
+        if (wireTestControl(ws.Handle()))
+            setLocalIP(app_.localIPs, TestControlObject->Handle());
         return;
     }
     // A later load: restore first, so a file that cannot be read changes nothing.
@@ -85,6 +95,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
     objects::context().workspace = restored;
     if (!wireTestControl(restored))
         return;
+    setLocalIP(app_.localIPs, TestControlObject->Handle());
     wireChannelLists(restored);
     SetPropBool(restored, "SaveDialogs", "", -1, vb::Variant(true));
 }

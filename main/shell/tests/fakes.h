@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "shell/script_host.h"
 #include "shell/session.h"
 
 namespace shell_test {
@@ -28,19 +30,35 @@ struct RecordingDisplay : shell::ProgressDisplay {
     shell::ProgressBarModel bar;
 };
 
+// Records what Application asks; with a script host set it forwards the
+// members that belong to the host, as the main window does.
 struct RecordingHost : shell::ApplicationHost {
     void setWindowState(int s) override { windowState = s; }
     void setMainVisible(bool v) override { visible = v; }
-    void setMainFrmState(bool e) override { enabled = e; }
+    void setMainFrmState(bool e) override {
+        enabled = e;
+        if (scriptHost)
+            scriptHost->SetMainFrmState(e);
+    }
     int32_t mainWnd() override { return 7; }
     int32_t callbackWnd() override { return 8; }
     void showStatus(const std::string& text) override { status.push_back(text); }
-    void closeProgram() override { ++closeRequests; }
-    bool runScript(const std::string& file) override { return false; }
-    std::string currentMacroFile() override { return ""; }
+    void closeProgram() override {
+        ++closeRequests;
+        if (onClose)
+            onClose();
+    }
+    bool runScript(const std::string& file) override {
+        return scriptHost && scriptHost->RunScript(file);
+    }
+    std::string currentMacroFile() override {
+        return scriptHost ? scriptHost->currentMacroFile() : "";
+    }
     int windowState = -1, closeRequests = 0;
     bool visible = false, enabled = true;
     std::vector<std::string> status;
+    shell::ScriptHost* scriptHost = nullptr;
+    std::function<void()> onClose;
 };
 
 // A per-test HOME; Documents below it is what the program finds.

@@ -11,6 +11,7 @@
 #include "automation/type_library.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_object.h"
+#include "shell/local_ip.h"
 #include "shell/progress.h"
 #include "shell/shell_state.h"
 
@@ -64,12 +65,21 @@ class Application : public vb::Object {
     void ClearParams() { state_.command.paramCount = 0; }
     void AddParam(const std::string& s);
     bool OKtoWrite(const std::string& filename);
+    void SetXLimits(objects::ChannelsCollection& target, objects::ChannelsCollection& old);
+    bool DownloadFile(const std::string& filename, const std::string& url);
+    bool UploadFileToRuxa(const std::string& filename, const std::string& url);
+    std::string OpenURLperl(const std::string& url);
+    void FindLocalIPs() { localIPs.EnumerateLocalIPs(); }
+    int16_t NumIPs() const { return localIPs.LocalIPCount(); }
+    std::string LocalIP(int16_t index) const { return localIPs.LocalIPByIndex(index); }
 
     ShellState& state() { return state_; }
     ApplicationHost& host() { return host_; }
     std::shared_ptr<objects::keloObject> workspace; // given its object by the workspace load
     std::shared_ptr<objects::ChannelsCollection> ChannelsList, OutputChannelsList, SelectedChannels,
         PostRunChannels;
+    // The host's local addresses; the workspace load rebuilds the list.
+    LocalIPs localIPs;
 
   private:
     ShellState& state_;

@@ -1,0 +1,125 @@
+// The main window's script host: the program's one script engine and IDE,
+// the scripts' global objects, running script files, the answers to the
+// engine's events, crash backups of the IDE's scripts and the engine's part
+// in closing the main window. It holds no widget: the main window sits
+// behind ScriptHostWindow, and every box, dialog and popup goes through the
+// session's UI services, so tests answer them from a script.
+#pragma once
+
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "basic/script_ide.h"
+#include "shell/export_list.h"
+#include "shell/session.h"
+
+namespace shell {
+
+// What the host asks of the main window.
+class ScriptHostWindow {
+  public:
+    virtual ~ScriptHostWindow() = default;
+    // The menus "&File" ... "P&rocedures" and every button of the main toolbars.
+    virtual void setMenusAndToolbarsEnabled(bool enabled) = 0;
+    // Restores the main window when it is minimised and brings it to the front.
+    virtual void showMainWindow() = 0;
+    virtual void bringToForeground(std::uintptr_t nativeWindow) = 0;
+    virtual std::uintptr_t mainWindowHandle() = 0;
+    // Asks the main window to close; its close runs QueryUnload and Unload.
+    virtual void closeMainWindow() = 0;
+};
+
+inline const std::string backupFolderName = "SaxBackup";
+inline const std::string backupLogName = "logfile.txt";
+inline const std::string recoverTitle = "Recover Tazmero Scripts";
+
+class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptRunner {
+  public:
+    // Makes the engine and gives it ExportList and Application as global
+    // objects. Application and ExportList must be registered in the type library.
+    ScriptHost(Session& session, ScriptHostWindow& window);
+    ~ScriptHost() override;
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // The engine and its IDE; they no longer exist after EndEngine.
+    basic::ScriptIde& ide() { return *ide_; }
+    const std::shared_ptr<ExportList>& exportList() const { return exportList_; }
+
+    // The end of start-up: the engine is ready, gets its file folder, and
+    // scripts left from a run that did not end normally are offered back.
+    void Startup();
+    bool engineReady() const { return engineReady_; }
+    // Ends the engine and the IDE before the kernel ends; Unload does it, and
+    // so must every other end of the program. Afterwards no script runs.
+    void EndEngine();
+
+    // Runs a script file and returns when it has ended. False only for a
+    // file that does not exist; a script that fails was reported and still
+    // gives true (lastRunFailed tells the start-script handling).
+    bool RunScript(const std::string& path);
+    bool RunFile(const std::string& path) override { return RunScript(path); }
+    const std::string& currentMacroFile() const { return currentMacroFile_; }
+    bool lastRunFailed() const { return lastRunFailed_; }
+
+    // The "Execute Macro" dialog in the scripts folder; "" on cancel.
+    std::string ChooseMacroFile();
+    void ExecuteMacroFile();
+    void ShowBasic();
+    void SetMainFrmState(bool state);
+
+    std::string backupFolder() const;
+    void SaveScriptBackups();
+    void RestoreScriptBackups();
+    void DeleteScriptBackups();
+    void SaveIdeFolder();
+    void ShowIdePopup();
+
+    // The main window's close: QueryUnload first, then, when it was not
+    // cancelled, Unload. A refused close leaves Closing cleared.
+    void QueryUnload(bool& cancel);
+    void Unload(bool& cancel);
+    bool timer2Armed() const { return timer2_.isActive(); }
+    bool timer5Armed() const { return timer5_.isActive(); }
+
+    // basic::IdeEvents
+    void OverrideMenuCommand(int code, bool& cancel) override;
+    void Pause() override;
+    void CloseWindow(bool& minimizeWindow) override;
+    void ShowForm() override;
+    void ModalDialog(bool displayed) override;
+    void ModalIdeDialog(bool displayed) override;
+    void OverrideModalWindowOwner(std::uintptr_t& ownerWindow) override;
+    void ErrorAlert() override;
+    void HandleError() override;
+    void WriteMacro(const std::string& fileName, std::string& code, bool& cancel) override;
+    void DoEvents() override;
+    void ParseProperties(const std::string& fileName, std::string& properties,
+                         bool& cancel) override;
+
+    // basic::HostUi: the scripts' MsgBox and InputBox, through the UI services.
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& defaultText) override;
+
+  private:
+    void Timer2Tick();
+    void Timer5Tick();
+    UiServices& ui() { return *session_.ui; }
+
+    Session& session_;
+    ScriptHostWindow& window_;
+    std::unique_ptr<basic::ScriptIde> ide_;
+    std::shared_ptr<ExportList> exportList_;
+    QTimer timer2_, timer5_;
+    bool engineReady_ = false;
+    bool lastRunFailed_ = false;
+    bool errorShown_ = false;
+    std::string currentMacroFile_;
+    std::string runningPath_; // the file RunScript runs now
+};
+
+} // namespace shell

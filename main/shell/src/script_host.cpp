@@ -1,0 +1,349 @@
+#include "shell/script_host.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "objects/kelo_api.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string report(const std::string& path, const basic::ScriptError& e) {
+    std::string text =
+        "Error " + std::to_string(e.number) + " in " + fs::path(path).filename().string();
+    if (e.line > 0)
+        text += " at line " + std::to_string(e.line);
+    return text + ": " + e.description;
+}
+
+void writeWorkspaceFolder(Session& session, const char* property, const std::string& folder) {
+    if (session.app && session.app->workspace)
+        objects::modKELOapi::SetPropString(session.app->workspace->Handle(), property, "", -1,
+                                           folder);
+}
+
+struct PopupEntry {
+    const char* key;
+    const char* caption;
+    int command;
+};
+
+// The host's own context menu of the IDE, in its order; an empty key is a
+// separator.
+const PopupEntry idePopup[] = {
+    {"Cut", "Cut", basic::ideCut},
+    {"Copy", "&Copy", basic::ideCopy},
+    {"Paste", "&Paste", basic::idePaste},
+    {"", "-", 0},
+    {"Run", "&Run", basic::ideRun},
+    {"Pause", "&Pause", basic::idePause},
+    {"End", "&End", basic::ideEnd},
+    {"", "-", 0},
+    {"Into", "Step &Into", basic::ideStepInto},
+    {"Cursor", "Step &to Cursor", basic::ideStepToCursor},
+    {"Toggle", "Toggle Break", basic::ideToggleBreak},
+    {"Clear", "Clear All Breaks", basic::ideClearAllBreaks},
+    {"", "-", 0},
+    {"Quick", "&Quick Watch", basic::ideQuickWatch},
+    {"Browse", "Br&owse", basic::ideBrowse},
+    {"Next", "Show Next Statement", basic::ideShowNextStatement},
+    {"", "-", 0},
+    {"UserDialog", "Edit UserDialog", basic::ideEditUserDialog},
+};
+
+} // namespace
+
+ScriptHost::ScriptHost(Session& session, ScriptHostWindow& window)
+    : session_(session), window_(window), ide_(std::make_unique<basic::ScriptIde>()) {
+    ide_->setEvents(this);
+    ide_->engine().setHostUi(this);
+    ide_->engine().setOutput([](const std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    });
+    exportList_ = std::make_shared<ExportList>(session.app);
+    ide_->AddGlobal("", vb::Variant(vb::ObjectRef(exportList_)));
+    if (session.app) {
+        vb::Variant app(vb::ObjectRef(session.app));
+        ide_->AddGlobal("", app);
+        ide_->AddGlobal("Application", app);
+    }
+    // Both timers are one-shot: their actions run after the engine's event
+    // that armed them has returned.
+    for (QTimer* timer : {&timer2_, &timer5_}) {
+        timer->setSingleShot(true);
+        timer->setInterval(100);
+    }
+    QObject::connect(&timer2_, &QTimer::timeout, &timer2_, [this] { Timer2Tick(); });
+    QObject::connect(&timer5_, &QTimer::timeout, &timer5_, [this] { Timer5Tick(); });
+}
+
+ScriptHost::~ScriptHost() {
+    EndEngine();
+}
+
+void ScriptHost::EndEngine() {
+    timer2_.stop();
+    timer5_.stop();
+    if (ide_)
+        ide_->setEvents(nullptr);
+    // Objects the scripts still hold (module variables, the ExportList
+    // variables) are released here, while the kernel they belong to runs.
+    ide_.reset();
+    exportList_.reset();
+}
+
+void ScriptHost::Startup() {
+    if (!ide_)
+        return;
+    engineReady_ = true;
+    ide_->FileFolder(session_.state.vbideDir);
+    RestoreScriptBackups();
+}
+
+bool ScriptHost::RunScript(const std::string& path) {
+    currentMacroFile_ = path;
+    lastRunFailed_ = false;
+    std::error_code ec;
+    if (!ide_ || !fs::is_regular_file(path, ec))
+        return false;
+    // A script may run another one inside itself; each reports its own file.
+    std::string outerPath = std::exchange(runningPath_, path);
+    errorShown_ = false;
+    ide_->RunFile("\"" + path + "\"");
+    const auto& error = ide_->engine().lastError();
+    if (error) {
+        lastRunFailed_ = true;
+        if (!errorShown_)
+            ui().MessageBox(report(path, *error), Buttons::Ok, titleError);
+    }
+    runningPath_ = outerPath;
+    errorShown_ = false;
+    return true;
+}
+
+std::string ScriptHost::ChooseMacroFile() {
+    ShellState& s = session_.state;
+    std::string path = ui().ChooseOpenFile("Execute Macro", "VB Files (*.BAS)|*.bas", s.scriptsDir);
+    if (!path.empty())
+        s.scriptsDir = fs::path(path).parent_path().string();
+    writeWorkspaceFolder(session_, "ScriptsDir", s.scriptsDir);
+    return path;
+}
+
+void ScriptHost::ExecuteMacroFile() {
+    std::string path = ChooseMacroFile();
+    if (!path.empty())
+        RunScript(path);
+}
+
+void ScriptHost::ShowBasic() {
+    if (!ide_)
+        return;
+    ide_->IdeVisible(true);
+    ide_->IdeEnabled(true);
+}
+
+void ScriptHost::SetMainFrmState(bool state) {
+    if (state == session_.state.mainFrmEnabled)
+        return;
+    session_.state.mainFrmEnabled = state;
+    window_.setMenusAndToolbarsEnabled(state);
+}
+
+void ScriptHost::SaveIdeFolder() {
+    if (!ide_)
+        return;
+    std::string file = ide_->IdeFilePath(1);
+    if (file.empty())
+        return;
+    std::string folder = fs::path(file).parent_path().string();
+    session_.state.vbideDir = folder;
+    writeWorkspaceFolder(session_, "VBIDEDir", folder);
+    ide_->FileFolder(folder);
+}
+
+void ScriptHost::ShowIdePopup() {
+    if (!ide_)
+        return;
+    std::vector<PopupItem> items;
+    for (const PopupEntry& e : idePopup)
+        items.push_back({e.key, e.caption});
+    std::string key = ui().ShowPopupMenu(items);
+    if (key.empty())
+        return;
+    for (const PopupEntry& e : idePopup)
+        if (key == e.key) {
+            ide_->IdeCommand(e.command);
+            return;
+        }
+}
+
+void ScriptHost::QueryUnload(bool& cancel) {
+    ShellState& s = session_.state;
+    cancel = false;
+    if (s.opening) {
+        cancel = true;
+        return;
+    }
+    s.closing = true;
+    int answer = ide_ ? ide_->QueryClose() : 0;
+    if (answer == -1) {
+        timer2_.start();
+        cancel = true;
+    } else if (answer == 1) {
+        cancel = true;
+    }
+    if (cancel) {
+        // The window stays open, so the program is not closing any more.
+        s.closing = false;
+        return;
+    }
+    SaveIdeFolder();
+    session_.SaveSession();
+}
+
+void ScriptHost::Unload(bool& cancel) {
+    ShellState& s = session_.state;
+    cancel = false;
+    s.closing = true;
+    if (engineReady_ && ide_)
+        cancel = !ide_->ConfirmExit();
+    if (cancel) {
+        // The program goes on: its objects must stay alive.
+        s.closing = false;
+        return;
+    }
+    EndEngine();
+    session_.Shutdown();
+    DeleteScriptBackups();
+}
+
+void ScriptHost::Timer2Tick() {
+    // Still busy: the close is dropped and the user closes again.
+    if (ide_ && !ide_->IsBusy())
+        window_.closeMainWindow();
+}
+
+void ScriptHost::Timer5Tick() {
+    if (ide_)
+        window_.bringToForeground(ide_->IdeWindowHandle());
+}
+
+void ScriptHost::OverrideMenuCommand(int code, bool& cancel) {
+    switch (code) {
+    case basic::ideMenuSuppressed:
+        cancel = true;
+        break;
+    case basic::ideMenuContextMenu:
+        ShowIdePopup();
+        cancel = true;
+        break;
+    case basic::ideMenuSaveAs:
+        SaveIdeFolder();
+        break;
+    case basic::ideRun:
+        SaveScriptBackups();
+        break;
+    default:
+        break;
+    }
+}
+
+void ScriptHost::Pause() {
+    if (session_.state.command.exitAfterScript)
+        return;
+    ide_->IdeVisible(true);
+    timer5_.start();
+}
+
+void ScriptHost::CloseWindow(bool& minimizeWindow) {
+    minimizeWindow = false;
+    ide_->IdeVisible(false);
+}
+
+void ScriptHost::ShowForm() {
+    window_.showMainWindow();
+}
+
+void ScriptHost::ModalDialog(bool displayed) {
+    ide_->IdeEnabled(!displayed);
+}
+
+void ScriptHost::ModalIdeDialog(bool displayed) {
+    ide_->IdeEnabled(!displayed);
+}
+
+void ScriptHost::OverrideModalWindowOwner(std::uintptr_t& ownerWindow) {
+    ownerWindow = window_.mainWindowHandle();
+}
+
+void ScriptHost::ErrorAlert() {
+    if (ide_->EngineFlag(21))
+        return;
+    // A script file run by the host is named in the report, so the user of
+    // a start script knows which file failed.
+    const auto& error = ide_->engine().lastError();
+    std::string text =
+        !runningPath_.empty() && error ? report(runningPath_, *error) : ide_->ErrorText();
+    ui().MessageBox(text, Buttons::Ok, titleError);
+    ide_->ErrorReply(false);
+    errorShown_ = true;
+}
+
+void ScriptHost::HandleError() {
+    ui().MessageBox("handle error", Buttons::Ok, "");
+}
+
+void ScriptHost::WriteMacro(const std::string& fileName, std::string&, bool&) {
+    ui().MessageBox("write macro " + fileName, Buttons::Ok, "");
+}
+
+void ScriptHost::DoEvents() {
+    QCoreApplication::processEvents();
+}
+
+int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+    // The low bits of MsgBox's buttons argument choose the set; icons and the
+    // default button are the dialog's business. Answers are vbOK (1) to vbNo (7).
+    static const Buttons sets[] = {
+        Buttons::Ok,          Buttons::OkCancel, Buttons::AbortRetryIgnore,
+        Buttons::YesNoCancel, Buttons::YesNo,    Buttons::RetryCancel};
+    int set = buttons & 7;
+    Answer answer = ui().MessageBox(prompt, set < 6 ? sets[set] : Buttons::Ok, title);
+    switch (answer) {
+    case Answer::Ok:
+        return 1;
+    case Answer::Cancel:
+        return 2;
+    case Answer::Abort:
+        return 3;
+    case Answer::Retry:
+        return 4;
+    case Answer::Ignore:
+        return 5;
+    case Answer::Yes:
+        return 6;
+    case Answer::No:
+        return 7;
+    }
+    return 1;
+}
+
+std::optional<std::string> ScriptHost::InputBox(const std::string& prompt, const std::string& title,
+                                                const std::string& defaultText) {
+    return ui().InputBox(prompt, title, defaultText);
+}
+
+void ScriptHost::ParseProperties(const std::string& fileName, std::string& properties, bool&) {
+    ui().MessageBox(fileName, Buttons::Ok, "");
+    ui().MessageBox(properties, Buttons::Ok, "");
+}
+
+} // namespace shell

@@ -1,0 +1,375 @@
+// The main window's script host over a real session (kernel, Application)
+// and the real script engine and IDE model: crash backups and their
+// recovery, the IDE's menu commands and popup, the engine's events, the
+// close protocol and RunScript.
+#include <gtest/gtest.h>
+
+#include "objects/kelo_api.h"
+#include "script_host_fixture.h"
+#include "shell/utilities.h"
+
+namespace {
+
+using namespace shell_test;
+using shell::Answer;
+
+TEST_F(ScriptHostTest, RunCommandWritesFreshBackupsOfEveryWindowBeforeTheRun) {
+    fillThreeWindows();
+    // A backup left from an earlier run with more windows must not survive.
+    fs::create_directories(backups());
+    writeBytes(backups() / "script4.bas", "old");
+
+    ::testing::internal::CaptureStdout();
+    ide().IdeCommand(basic::ideRun); // runs window C, the current one
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "C\n");
+
+    EXPECT_EQ(readBytes(backups() / "logfile.txt"), "A\r\nB\r\nC\r\n\r\n");
+    EXPECT_EQ(readBytes(backups() / "script1.bas"), codeOf("A") + "\r\n");
+    EXPECT_EQ(readBytes(backups() / "script2.bas"), codeOf("B") + "\r\n");
+    EXPECT_EQ(readBytes(backups() / "script3.bas"), codeOf("C") + "\r\n");
+    EXPECT_FALSE(fs::exists(backups() / "script4.bas"));
+}
+
+TEST_F(ScriptHostTest, RecoveryAsksThenOpensTheWindowsWithTheirNamesAndTexts) {
+    fillThreeWindows();
+    // The IDE's own name of an unnamed window is not written back.
+    ide().WindowName(2, "?A7");
+    bool cancel = false;
+    scriptHost->OverrideMenuCommand(basic::ideRun, cancel);
+    EXPECT_FALSE(cancel);
+
+    // The next start: a fresh engine whose IDE has one window.
+    makeHost();
+    basic::ScriptIde fresh;
+    fresh.IdeCommand(basic::ideNewWindow);
+    std::string nameOfASecondWindow = fresh.WindowName(2);
+    ui.answers = {Answer::Yes};
+    scriptHost->Startup();
+
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, "Recover Tazmero Scripts");
+    EXPECT_EQ(ui.shown[0].text, "Tazmero detects 3 Sax scripts that terminated improperly!\r\n"
+                                "     Do you wish to restore the scripts in the IDE?");
+    EXPECT_EQ(ui.shown[0].buttons, shell::Buttons::YesNo);
+    EXPECT_TRUE(ide().IdeVisible());
+    EXPECT_TRUE(ide().IdeEnabled());
+    ASSERT_EQ(ide().WindowCount(), 3);
+    EXPECT_EQ(ide().WindowName(1), "A");
+    EXPECT_EQ(ide().WindowName(2), nameOfASecondWindow);
+    EXPECT_EQ(ide().WindowName(3), "C");
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(ide().WindowCode(i),
+                  readBytes(backups() / ("script" + std::to_string(i) + ".bas")));
+        EXPECT_TRUE(ide().WindowFlag(i));
+    }
+    EXPECT_EQ(ide().WindowCode(2), codeOf("B") + "\r\n");
+    // A recovery keeps the files; the next orderly end removes them.
+    EXPECT_TRUE(fs::exists(backups() / "logfile.txt"));
+    EXPECT_EQ(ide().FileFolder(), session->state.vbideDir);
+}
+
+TEST_F(ScriptHostTest, RecoveryRefusedOrWithoutALogLeavesTheIdeAndTheFiles) {
+    fs::create_directories(backups());
+    writeBytes(backups() / "script1.bas", "x\r\n");
+    // No log: nothing to offer, and no question about a count below one.
+    scriptHost->RestoreScriptBackups();
+    EXPECT_TRUE(ui.shown.empty());
+
+    writeBytes(backups() / "logfile.txt", "A\r\n\r\n");
+    ui.answers = {Answer::No};
+    scriptHost->RestoreScriptBackups();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("detects 1 Sax scripts"), std::string::npos);
+    EXPECT_EQ(ide().WindowCount(), 1);
+    EXPECT_NE(ide().WindowName(1), "A");
+    EXPECT_FALSE(ide().IdeVisible());
+    EXPECT_TRUE(fs::exists(backups() / "script1.bas"));
+    EXPECT_TRUE(fs::exists(backups() / "logfile.txt"));
+}
+
+TEST_F(ScriptHostTest, DeleteRemovesTheFolderWithEveryFileInIt) {
+    fs::create_directories(backups());
+    writeBytes(backups() / "script1.bas", "x");
+    writeBytes(backups() / "notes.txt", "y");
+    scriptHost->DeleteScriptBackups();
+    EXPECT_FALSE(fs::exists(backups()));
+    scriptHost->DeleteScriptBackups(); // nothing there: no failure
+    EXPECT_FALSE(fs::exists(backups()));
+}
+
+TEST_F(ScriptHostTest, MenuCommandsTheHostTakesOver) {
+    // 32762 is swallowed, 32767 shows the host's popup instead of the IDE's.
+    bool cancel = false;
+    scriptHost->OverrideMenuCommand(basic::ideMenuSuppressed, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(ui.popups.empty());
+
+    ide().WindowCode(1, "Sub Main()\r\n    Debug.Print 1\r\nEnd Sub");
+    ide().CaretPosition(14); // on line 2
+    ui.popupAnswers = {"Toggle", ""};
+    cancel = false;
+    scriptHost->OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
+    EXPECT_TRUE(cancel);
+    ASSERT_EQ(ui.popups.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const shell::PopupItem& item : ui.popups[0])
+        items.emplace_back(item.key, item.caption);
+    std::vector<std::pair<std::string, std::string>> expected = {{"Cut", "Cut"},
+                                                                 {"Copy", "&Copy"},
+                                                                 {"Paste", "&Paste"},
+                                                                 {"", "-"},
+                                                                 {"Run", "&Run"},
+                                                                 {"Pause", "&Pause"},
+                                                                 {"End", "&End"},
+                                                                 {"", "-"},
+                                                                 {"Into", "Step &Into"},
+                                                                 {"Cursor", "Step &to Cursor"},
+                                                                 {"Toggle", "Toggle Break"},
+                                                                 {"Clear", "Clear All Breaks"},
+                                                                 {"", "-"},
+                                                                 {"Quick", "&Quick Watch"},
+                                                                 {"Browse", "Br&owse"},
+                                                                 {"Next", "Show Next Statement"},
+                                                                 {"", "-"},
+                                                                 {"UserDialog", "Edit UserDialog"}};
+    EXPECT_EQ(items, expected);
+    // The chosen key reaches the IDE as its command.
+    EXPECT_EQ(ide().Breakpoints(1), std::vector<int>{2});
+    // Closed without a choice: nothing happens.
+    scriptHost->OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
+    EXPECT_EQ(ide().Breakpoints(1), std::vector<int>{2});
+
+    // 1 keeps the folder of the IDE's file and lets the IDE go on.
+    fs::path folder = home / "macros";
+    fs::create_directories(folder);
+    ASSERT_TRUE(ide().OpenFile(script("macros/tool.bas", "Sub Main()\r\nEnd Sub\r\n").string()));
+    cancel = false;
+    scriptHost->OverrideMenuCommand(basic::ideMenuSaveAs, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(session->state.vbideDir, folder.string());
+    EXPECT_EQ(ide().FileFolder(), folder.string());
+    EXPECT_EQ(objects::modKELOapi::GetPropString(session->app->workspace->Handle(), "VBIDEDir", "",
+                                                 -1, ""),
+              folder.string());
+}
+
+TEST_F(ScriptHostTest, SetMainFrmStateChangesOnlyADifferentState) {
+    scriptHost->SetMainFrmState(true); // the state at start-up
+    EXPECT_TRUE(window.menuStates.empty());
+    // Application.MainFrmEnabled is the scripts' way to it.
+    vb::Variant off(false);
+    std::vector<vb::Variant> none;
+    automation::typeLibrary().invoke(*session->app, "MainFrmEnabled",
+                                     automation::InvokeKind::PropertyLet, none, &off);
+    scriptHost->SetMainFrmState(false);
+    EXPECT_EQ(window.menuStates, std::vector<bool>{false});
+    EXPECT_FALSE(session->state.mainFrmEnabled);
+    scriptHost->SetMainFrmState(true);
+    EXPECT_EQ(window.menuStates, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ScriptHostTest, EngineEventsAreAnswered) {
+    bool minimize = true;
+    ide().IdeVisible(true);
+    scriptHost->CloseWindow(minimize);
+    EXPECT_FALSE(minimize);
+    EXPECT_FALSE(ide().IdeVisible());
+
+    scriptHost->ModalDialog(true);
+    EXPECT_FALSE(ide().IdeEnabled());
+    scriptHost->ModalIdeDialog(false);
+    EXPECT_TRUE(ide().IdeEnabled());
+
+    std::uintptr_t owner = 0;
+    scriptHost->OverrideModalWindowOwner(owner);
+    EXPECT_EQ(owner, 4242u);
+    scriptHost->ShowForm();
+    EXPECT_EQ(window.shown, 1);
+
+    std::string code = "c", properties = "Caption=x";
+    bool cancel = false;
+    scriptHost->HandleError();
+    scriptHost->WriteMacro("m.bas", code, cancel);
+    scriptHost->ParseProperties("f.frm", properties, cancel);
+    std::vector<std::string> texts;
+    for (const auto& m : ui.shown)
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"handle error", "write macro m.bas", "f.frm",
+                                               "Caption=x"}));
+    EXPECT_EQ(code, "c");
+    EXPECT_FALSE(cancel);
+}
+
+TEST_F(ScriptHostTest, PauseShowsTheIdeAndRaisesItAfterwardsUnlessTheProgramEndsAfterTheScript) {
+    session->state.command.exitAfterScript = true;
+    scriptHost->Pause();
+    EXPECT_FALSE(ide().IdeVisible());
+    EXPECT_FALSE(scriptHost->timer5Armed());
+
+    session->state.command.exitAfterScript = false;
+    scriptHost->Pause();
+    EXPECT_TRUE(ide().IdeVisible());
+    EXPECT_TRUE(scriptHost->timer5Armed());
+    EXPECT_TRUE(window.foreground.empty()); // not inside the event
+    shell::WaitWithEvents(250);
+    EXPECT_FALSE(scriptHost->timer5Armed());
+    EXPECT_EQ(window.foreground, std::vector<std::uintptr_t>{ide().IdeWindowHandle()});
+}
+
+TEST_F(ScriptHostTest, RunScriptReportsAFailureOnceAndIsFalseOnlyForAMissingFile) {
+    std::string missing = (home / "none.bas").string();
+    EXPECT_FALSE(scriptHost->RunScript(missing));
+    EXPECT_TRUE(ui.shown.empty());
+    vb::Variant current = automation::typeLibrary().invoke(*session->app, "CurrentMacroFile",
+                                                           automation::InvokeKind::PropertyGet, {});
+    EXPECT_EQ(current.get<std::string>(), missing);
+
+    fs::path fails = script("fails.bas", "Sub Main()\r\n    Dim x As Integer\r\n"
+                                         "    x = 1 / 0\r\nEnd Sub\r\n");
+    EXPECT_TRUE(scriptHost->RunScript(fails.string()));
+    EXPECT_TRUE(scriptHost->lastRunFailed());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+    EXPECT_EQ(ui.shown[0].text, "Error 11 in fails.bas at line 3: Division by zero");
+
+    // A script may run another one; it runs in the same engine.
+    fs::path inner = script("inner.bas", "Sub Main()\r\n    Debug.Print \"inner\"\r\nEnd Sub\r\n");
+    fs::path outer = script("outer.bas", "Sub Main()\r\n    Debug.Print Application.RunScript(\"" +
+                                             inner.string() +
+                                             "\")\r\n"
+                                             "    Debug.Print Application.CurrentMacroFile\r\n"
+                                             "End Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(scriptHost->RunScript(outer.string()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "inner\nTrue\n" + inner.string() + "\n");
+    EXPECT_FALSE(scriptHost->lastRunFailed());
+}
+
+TEST_F(ScriptHostTest, ScriptsAskTheUserThroughTheUiServices) {
+    fs::path asks =
+        script("asks.bas", "Sub Main()\r\n"
+                           "    Debug.Print MsgBox(\"Go on?\", vbYesNo, \"Check\")\r\n"
+                           "    Debug.Print MsgBox(\"Again?\", vbRetryCancel + 48)\r\n"
+                           "    Debug.Print MsgBox(\"Done\")\r\n"
+                           "    Debug.Print \"[\" & InputBox(\"Name?\", \"\", \"x\") & \"]\"\r\n"
+                           "    Debug.Print \"[\" & InputBox(\"Other?\") & \"]\"\r\n"
+                           "End Sub\r\n");
+    ui.answers = {Answer::Yes, Answer::Retry};
+    ui.inputAnswers = {std::string("Ann")}; // the second question is cancelled
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(scriptHost->RunScript(asks.string()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), " 6 \n 4 \n 1 \n[Ann]\n[]\n");
+    ASSERT_EQ(ui.shown.size(), 3u);
+    EXPECT_EQ(ui.shown[0].title, "Check");
+    EXPECT_EQ(ui.shown[0].buttons, shell::Buttons::YesNo);
+    EXPECT_EQ(ui.shown[1].text, "Again?");
+    EXPECT_EQ(ui.shown[1].buttons, shell::Buttons::RetryCancel);
+    EXPECT_EQ(ui.shown[1].title, "Tazmero");
+    EXPECT_EQ(ui.shown[2].buttons, shell::Buttons::Ok);
+    EXPECT_EQ(ui.inputPrompts, (std::vector<std::string>{"Name?", "Other?"}));
+}
+
+TEST_F(ScriptHostTest, ExecuteMacroFileAsksInTheScriptsFolderAndRunsTheChoice) {
+    fs::path folder = home / "chosen";
+    fs::create_directories(folder);
+    fs::path file = folder / "hello.bas";
+    writeBytes(file, "Sub Main()\r\n    Debug.Print \"hello\"\r\nEnd Sub\r\n");
+    std::string scriptsDir = session->state.scriptsDir;
+
+    scriptHost->ExecuteMacroFile(); // cancelled
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Execute Macro");
+    EXPECT_EQ(ui.fileRequests[0].filter, "VB Files (*.BAS)|*.bas");
+    EXPECT_EQ(ui.fileRequests[0].initialFolder, scriptsDir);
+    EXPECT_EQ(scriptHost->currentMacroFile(), "");
+
+    ui.fileAnswers = {file.string()};
+    ::testing::internal::CaptureStdout();
+    scriptHost->ExecuteMacroFile();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "hello\n");
+    EXPECT_EQ(scriptHost->currentMacroFile(), file.string());
+    EXPECT_EQ(session->state.scriptsDir, folder.string());
+}
+
+// The close protocol: a close while a script runs is retried once after
+// 100 ms; refused, it leaves the program running and no longer closing.
+TEST_F(ScriptHostTest, CloseDuringAScriptIsRetriedOnceTheScriptHasEnded) {
+    scriptHost->Startup();
+    fs::create_directories(backups());
+    host.onClose = [this] { window.closeMainWindow(); };
+    fs::path closes = script("closes.bas", "Sub Main()\r\n    Application.CloseTazmero\r\n"
+                                           "    Debug.Print \"still running\"\r\nEnd Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    scriptHost->RunScript(closes.string());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "still running\n");
+    EXPECT_EQ(window.closes, std::vector<std::string>{"stays"});
+    EXPECT_FALSE(session->state.closing);
+    EXPECT_TRUE(scriptHost->timer2Armed());
+
+    shell::WaitWithEvents(250);
+    EXPECT_EQ(window.closes, (std::vector<std::string>{"stays", "closed"}));
+    EXPECT_TRUE(session->state.closing);
+    EXPECT_TRUE(fs::exists(session->state.workspaceFile));
+    EXPECT_FALSE(fs::exists(backups()));     // an orderly end
+    EXPECT_EQ(session->state.rootHandle, 0); // shut down
+}
+
+TEST_F(ScriptHostTest, CloseStillBusyAtTheRetryIsDropped) {
+    scriptHost->Startup();
+    host.onClose = [this] { window.closeMainWindow(); };
+    // The script outlives the retry: Sleep keeps events flowing.
+    fs::path closes = script("busy.bas", "Sub Main()\r\n    Application.CloseTazmero\r\n"
+                                         "    Application.Sleep 400\r\nEnd Sub\r\n");
+    scriptHost->RunScript(closes.string());
+    EXPECT_FALSE(scriptHost->timer2Armed());
+    shell::WaitWithEvents(250);
+    EXPECT_EQ(window.closes, std::vector<std::string>{"stays"});
+    EXPECT_FALSE(session->state.closing);
+    EXPECT_NE(session->state.rootHandle, 0);
+}
+
+TEST_F(ScriptHostTest, UnloadRefusedByTheEngineRunsNoShutdown) {
+    scriptHost->Startup();
+    fs::create_directories(backups());
+    // The unload arrives while a script runs: the engine ends the script and
+    // refuses, and the program must stay whole.
+    bool cancel = false;
+    host.onClose = [&] { scriptHost->Unload(cancel); };
+    fs::path closes = script("unload.bas", "Sub Main()\r\n    Application.CloseTazmero\r\n"
+                                           "    Debug.Print \"not reached\"\r\nEnd Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    scriptHost->RunScript(closes.string());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(cancel);
+    EXPECT_FALSE(session->state.closing);
+    EXPECT_NE(session->state.rootHandle, 0);
+    EXPECT_TRUE(fs::exists(backups()));
+    EXPECT_EQ(session->app->ChannelsList->Count(), 0); // Application still works
+}
+
+TEST_F(ScriptHostTest, UnloadReleasesWhatScriptsHoldBeforeTheKernelEnds) {
+    scriptHost->Startup();
+    fs::path keeps = script("keeps.bas", "Sub Main()\r\n"
+                                         "    Set tazmero_ActiveCollection = New keloCollection\r\n"
+                                         "End Sub\r\n");
+    ASSERT_TRUE(scriptHost->RunScript(keeps.string()));
+    std::weak_ptr<vb::Object> kept = scriptHost->exportList()->value(25);
+    ASSERT_FALSE(kept.expired());
+    bool cancel = true;
+    scriptHost->Unload(cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(session->state.rootHandle, 0);
+    EXPECT_TRUE(kept.expired());
+    // The engine has ended with the program.
+    EXPECT_FALSE(scriptHost->RunScript(keeps.string()));
+}
+
+TEST_F(ScriptHostTest, NoCloseWhileStartUpRuns) {
+    session->state.opening = true;
+    window.closeMainWindow();
+    EXPECT_EQ(window.closes, std::vector<std::string>{"stays"});
+    EXPECT_FALSE(session->state.closing);
+    EXPECT_FALSE(scriptHost->timer2Armed());
+}
+
+} // namespace
