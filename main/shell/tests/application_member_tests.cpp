@@ -17,10 +17,7 @@ class ApplicationMemberTest : public shell_test::SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        static bool registered = false;
-        if (!registered)
-            shell::registerApplication(automation::typeLibrary());
-        registered = true;
+        shell_test::registerScriptClasses();
         start();
         session->RestoreSession("tester");
     }

@@ -16,10 +16,7 @@ class ApplicationTest : public shell_test::SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        static bool registered = false;
-        if (!registered)
-            shell::registerApplication(automation::typeLibrary());
-        registered = true;
+        shell_test::registerScriptClasses();
         start({"p1", "p2"});
         session->RestoreSession("tester");
     }

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "automation/type_library.h"
+#include "objects/registration.h"
+#include "shell/application.h"
+#include "shell/export_list.h"
 #include "shell/script_host.h"
 #include "shell/session.h"
 
@@ -66,6 +70,18 @@ std::filesystem::path freshHome(const std::string& name);
 std::string stageDir();
 // The staged example recording.
 std::string exampleFile();
+
+// The classes scripts reach (channels, Application, ExportList), registered in
+// the type library once for the whole test program.
+inline void registerScriptClasses() {
+    static const bool registered = [] {
+        objects::registerObjectClasses(automation::typeLibrary());
+        shell::registerApplication(automation::typeLibrary());
+        shell::registerExportList(automation::typeLibrary());
+        return true;
+    }();
+    (void)registered;
+}
 
 class SessionTest : public ::testing::Test {
   protected:

@@ -48,10 +48,7 @@ class HttpRequestTest : public shell_test::SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        static bool registered = false;
-        if (!registered)
-            shell::registerApplication(automation::typeLibrary());
-        registered = true;
+        shell_test::registerScriptClasses();
         start();
         session->RestoreSession("tester");
         window = TzCreateTextWindow(

@@ -90,10 +90,7 @@ class LocalIPWorkspaceTest : public shell_test::SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        static bool registered = false;
-        if (!registered)
-            shell::registerApplication(automation::typeLibrary());
-        registered = true;
+        shell_test::registerScriptClasses();
         start();
     }
     void answer(HostAddresses a) {

@@ -50,13 +50,7 @@ class ScriptHostTest : public shell_test::SessionTest {
   protected:
     void SetUp() override {
         SessionTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            objects::registerObjectClasses(automation::typeLibrary());
-            shell::registerApplication(automation::typeLibrary());
-            shell::registerExportList(automation::typeLibrary());
-            registered = true;
-        }
+        shell_test::registerScriptClasses();
         start();
         session->RestoreSession("tester");
         session->state.opening = false;

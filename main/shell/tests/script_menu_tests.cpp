@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "automation/type_library.h"
+#include "fakes.h"
 #include "main_window.h"
-#include "objects/registration.h"
 
 namespace {
 
@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 class ScriptMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool registered = false;
-        if (!registered) {
-            objects::registerObjectClasses(automation::typeLibrary());
-            shell::registerApplication(automation::typeLibrary());
-            shell::registerExportList(automation::typeLibrary());
-            registered = true;
-        }
+        shell_test::registerScriptClasses();
         home = fs::temp_directory_path() / ("shell-menu-tests-" + std::to_string(::getpid()));
         fs::create_directories(home);
         std::string error;

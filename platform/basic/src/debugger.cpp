@@ -4,6 +4,7 @@
 #include "builtins.h"
 #include "interpreter.h"
 #include "parser.h"
+#include "resolver.h"
 #include "vbrt/conversions.h"
 
 namespace basic {
@@ -70,40 +71,8 @@ void bindNames(Expr& e, Interpreter& in, const Procedure* procedure, bool callee
             return;
         }
     }
-    if (key == "err") {
-        e.nameKind = NameKind::ErrObject;
+    if (resolveOuterName(e, key, in.globals()))
         return;
-    }
-    auto& globals = in.globals();
-    for (std::size_t i = 0; i < globals.size(); ++i) {
-        if (!globals[i].name.empty() && automation::sameName(globals[i].name, key)) {
-            e.nameKind = NameKind::Global;
-            e.index = int(i);
-            return;
-        }
-    }
-    if (const Builtin* b = findBuiltin(key)) {
-        e.nameKind = NameKind::Builtin;
-        e.builtin = b;
-        return;
-    }
-    if (auto v = builtinConstant(key)) {
-        e.nameKind = NameKind::Constant;
-        e.value = *v;
-        return;
-    }
-    for (std::size_t i = 0; i < globals.size(); ++i) {
-        if (!globals[i].name.empty() || !globals[i].object.isObject() ||
-            !globals[i].object.object())
-            continue;
-        const auto* info =
-            automation::typeLibrary().findClass(globals[i].object.object()->className());
-        if (info && info->find(key)) {
-            e.nameKind = NameKind::GlobalMember;
-            e.index = int(i);
-            return;
-        }
-    }
     throw vb::Error(errCompile, "Tazmero Basic", "Variable not defined: " + e.name);
 }
 

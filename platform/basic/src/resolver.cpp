@@ -362,48 +362,12 @@ class Resolver {
             e.procedure = it->second;
             return;
         }
-        if (key == "err") {
-            e.nameKind = NameKind::ErrObject;
-            return;
-        }
         if (key == "me" && m_.isClass) {
             e.nameKind = NameKind::Me;
             return;
         }
-        for (std::size_t i = 0; i < globals_.size(); ++i) {
-            if (!globals_[i].name.empty() && automation::sameName(globals_[i].name, key)) {
-                e.nameKind = NameKind::Global;
-                e.index = int(i);
-                return;
-            }
-        }
-        if (const Builtin* b = findBuiltin(key)) {
-            e.nameKind = NameKind::Builtin;
-            e.builtin = b;
+        if (resolveOuterName(e, key, globals_))
             return;
-        }
-        if (auto v = builtinConstant(key)) {
-            e.nameKind = NameKind::Constant;
-            e.value = *v;
-            return;
-        }
-        if (auto v = automation::typeLibrary().constant(key)) {
-            e.nameKind = NameKind::Constant;
-            e.value = vb::Variant(*v);
-            return;
-        }
-        for (std::size_t i = 0; i < globals_.size(); ++i) {
-            if (!globals_[i].name.empty() || !globals_[i].object.isObject() ||
-                !globals_[i].object.object())
-                continue;
-            const auto* info =
-                automation::typeLibrary().findClass(globals_[i].object.object()->className());
-            if (info && info->find(key)) {
-                e.nameKind = NameKind::GlobalMember;
-                e.index = int(i);
-                return;
-            }
-        }
         if (!current_)
             throw CompileError(e.line, "Variable not defined: " + e.name);
         if (callee && !locals_.count(key))
@@ -430,6 +394,48 @@ class Resolver {
 };
 
 } // namespace
+
+bool resolveOuterName(Expr& e, const std::string& key, const std::vector<GlobalObject>& globals) {
+    if (key == "err") {
+        e.nameKind = NameKind::ErrObject;
+        return true;
+    }
+    for (std::size_t i = 0; i < globals.size(); ++i) {
+        if (!globals[i].name.empty() && automation::sameName(globals[i].name, key)) {
+            e.nameKind = NameKind::Global;
+            e.index = int(i);
+            return true;
+        }
+    }
+    if (const Builtin* b = findBuiltin(key)) {
+        e.nameKind = NameKind::Builtin;
+        e.builtin = b;
+        return true;
+    }
+    if (auto v = builtinConstant(key)) {
+        e.nameKind = NameKind::Constant;
+        e.value = *v;
+        return true;
+    }
+    if (auto v = automation::typeLibrary().constant(key)) {
+        e.nameKind = NameKind::Constant;
+        e.value = vb::Variant(*v);
+        return true;
+    }
+    for (std::size_t i = 0; i < globals.size(); ++i) {
+        if (!globals[i].name.empty() || !globals[i].object.isObject() ||
+            !globals[i].object.object())
+            continue;
+        const auto* info =
+            automation::typeLibrary().findClass(globals[i].object.object()->className());
+        if (info && info->find(key)) {
+            e.nameKind = NameKind::GlobalMember;
+            e.index = int(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 void resolveModule(Module& module, const std::vector<GlobalObject>& globals,
                    const std::function<vb::Variant(Expr&)>& evaluateConstant) {
