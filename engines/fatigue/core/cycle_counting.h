@@ -18,27 +18,54 @@ namespace fatigue {
 // the last-pass flag, so the counter pushes its open point and closes what it
 // can. Data that end before the detector has seen a reversal (a flat history)
 // end the pass with nothing counted.
+//
+// The values come from the reader in runs and are scanned run by run; a run
+// ends at each progress report, so progress and cancelling are met at the same
+// values as when the pass takes them one at a time.
 template <class OnEvent>
 void RunRainflowPass(cls_datachan& reader, cls_RF& counter, ProgressSink& progress,
                      OnEvent&& onEvent) {
     const double toDeliver = reader.valuesToDeliver > 0 ? reader.valuesToDeliver : 1;
-    // About once a percent, counted in values: this loop runs once per sample.
+    // About once a percent, counted in values.
     const int32_t step = std::max<int32_t>(1, static_cast<int32_t>(toDeliver / 100));
     int32_t nextReport = step;
+    // Small enough to stay in the first-level cache while it is scanned.
+    constexpr int32_t kRunValues = 2048;
+    float run[kRunValues];
+    int32_t runLength = 0, taken = 0;
+    int32_t deliveredBefore = 0; // the reader's count before the run
     float value = 0;
+    auto reportProgress = [&](int32_t delivered) {
+        if (delivered < nextReport)
+            return true;
+        progress.Update(delivered, toDeliver);
+        nextReport += step;
+        return !progress.Cancelled();
+    };
     do {
         counter.lastPass = counter.endFlag;
         if (!counter.endFlag) {
             do {
-                counter.endFlag = reader.NoMoreWrapAround(value);
-                counter.DetectPV(value);
-                if (reader.valuesDelivered >= nextReport) {
-                    progress.Update(reader.valuesDelivered, toDeliver);
-                    nextReport += step;
-                    if (progress.Cancelled())
-                        return;
+                if (taken == runLength) {
+                    deliveredBefore = reader.valuesDelivered;
+                    runLength = reader.NextWrapAroundValues(run, kRunValues);
+                    taken = 0;
+                    if (runLength == 0) {
+                        // The end: the detector gives up its last candidate.
+                        counter.endFlag = true;
+                        counter.DetectPV(value);
+                        if (!reportProgress(reader.valuesDelivered))
+                            return;
+                        if (!counter.found)
+                            return;
+                        break;
+                    }
                 }
-                if (counter.endFlag && !counter.found)
+                const int32_t untilReport = nextReport - (deliveredBefore + taken);
+                const int32_t count = std::min(runLength - taken, std::max(untilReport, 1));
+                taken += counter.DetectPVRun(run + taken, count);
+                value = run[taken - 1];
+                if (!reportProgress(deliveredBefore + taken))
                     return;
             } while (!counter.found);
         }

@@ -1,7 +1,9 @@
 #include "input_history.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace fatigue {
 
@@ -46,6 +48,33 @@ bool cls_datachan::OpenHistory(SampleSource* historySource, int32_t points, int3
     return true;
 }
 
+bool cls_datachan::MayHoldExtreme(const float* stored, int32_t count, float high, float low) const {
+    // Four lanes at a time, in any order: only whether a value passes the
+    // extremes is asked here, the block is searched in order when one does.
+    // Two sets of lanes, so that one compare need not wait for the other.
+    typedef float Lanes __attribute__((vector_size(16)));
+    const Lanes highs = {high, high, high, high}, lows = {low, low, low, low};
+    Lanes top[2] = {highs, highs}, bottom[2] = {lows, lows};
+    int32_t k = 0;
+    for (; k + 8 <= count; k += 8)
+        for (int set = 0; set < 2; ++set) {
+            Lanes v;
+            std::memcpy(&v, stored + k + 4 * set, sizeof v);
+            v = scale * v + offset;
+            top[set] = v > top[set] ? v : top[set];
+            bottom[set] = v < bottom[set] ? v : bottom[set];
+        }
+    bool beyond = false;
+    for (int set = 0; set < 2; ++set)
+        for (int lane = 0; lane < 4; ++lane)
+            beyond = beyond || top[set][lane] > high || bottom[set][lane] < low;
+    for (; k < count; ++k) {
+        const float v = Scaled(stored[k]);
+        beyond = beyond || v > high || v < low;
+    }
+    return beyond;
+}
+
 void cls_datachan::CloseInput() {
     buffer_.clear();
 }
@@ -63,7 +92,8 @@ bool cls_datachan::Find_Largest_Data(ProgressSink& progress) {
         int32_t got = source->Read(want, buffer_.data());
         if (got <= 0)
             break;
-        for (int32_t k = 0; k < got; ++k) {
+        const bool search = done == 0 || MayHoldExtreme(buffer_.data(), got, maximum, minimum);
+        for (int32_t k = 0; search && k < got; ++k) {
             float v = Scaled(buffer_[k]);
             int32_t index = done + k + 1;
             if (index == 1) {
@@ -131,6 +161,42 @@ bool cls_datachan::NextWrapAroundValue(float& value) {
         source->Seek(firstPoint - 1);
     }
     return false;
+}
+
+int32_t cls_datachan::NextWrapAroundValues(float* values, int32_t limit) {
+    if (limit <= 0)
+        return 0;
+    int32_t n = 0;
+    if (bufferSlot == 0 || valuesDelivered >= valuesToDeliver || position >= lastPoint) {
+        if (NextWrapAroundValue(values[0]))
+            return 0;
+        n = 1;
+    }
+    if (bufferSlot == 0)
+        return n; // a wrap, or the constant-amplitude cycle
+    const int32_t run = std::min({limit - n, bufferPoints - bufferSlot,
+                                  valuesToDeliver - valuesDelivered, lastPoint - position});
+    if (run <= 0)
+        return n;
+    // Four lanes at a time: the same product and sum as Scaled, value by value.
+    typedef float Lanes __attribute__((vector_size(16)));
+    const float* stored = buffer_.data() + bufferSlot;
+    float* out = values + n;
+    int32_t k = 0;
+    for (; k + 4 <= run; k += 4) {
+        Lanes v;
+        std::memcpy(&v, stored + k, sizeof v);
+        v = scale * v + offset;
+        std::memcpy(out + k, &v, sizeof v);
+    }
+    for (; k < run; ++k)
+        out[k] = Scaled(stored[k]);
+    valuesDelivered += run;
+    position += run;
+    bufferSlot += run;
+    if (bufferSlot == bufferPoints)
+        bufferSlot = 0;
+    return n + run;
 }
 
 bool cls_datachan::LoadHistogram(cls_histogram& histogram, const RainflowMatrix& matrix,

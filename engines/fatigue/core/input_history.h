@@ -69,6 +69,12 @@ class cls_datachan {
         }
         return NextWrapAroundValue(value);
     }
+    // The next values of the pass, up to `limit` of them, into `values`: the
+    // values NoMoreWrapAround would give, in its order and with the same
+    // effect on the reader. 0 when the pass has ended. A call reads from the
+    // source or wraps to the first point only for its first value, so the
+    // end of the pass is met at the same place as value by value.
+    int32_t NextWrapAroundValues(float* values, int32_t limit);
     // Fills a cycle histogram from a matrix; sets binOverflow when a cell lies
     // outside the bins (it is dropped).
     bool LoadHistogram(cls_histogram& histogram, const RainflowMatrix& matrix, bool& binOverflow,
@@ -114,6 +120,9 @@ class cls_datachan {
   private:
     bool NextWrapAroundValue(float& value);
     float Scaled(float stored) const { return scale * stored + offset; }
+    // Whether a value of the block lies above `high` or below `low`: most
+    // blocks of a long history hold no new extreme and need no search.
+    bool MayHoldExtreme(const float* stored, int32_t count, float high, float low) const;
     std::vector<float> buffer_;
 };
 

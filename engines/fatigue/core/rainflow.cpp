@@ -9,6 +9,62 @@ void cls_PV::InitPV(float gateValue) {
     pvGate = gateValue;
 }
 
+namespace {
+
+// Runs the candidate of a peak (Falling: distance = candidate - value) or of a
+// valley (distance = value - candidate) over the values that stay within the
+// gate of it. Returns the index of the first value that leaves the gate.
+template <bool Falling>
+int32_t FollowCandidate(const float* values, int32_t count, float gate, float& candidate,
+                        int32_t& candidateIndex, int32_t& points) {
+    float c = candidate;
+    int32_t index = candidateIndex, point = points, k = 0;
+    for (; k < count; ++k) {
+        const float v = values[k];
+        const float d = Falling ? c - v : v - c;
+        if (!(d <= gate))
+            break;
+        ++point;
+        // A move on (or an equal value) takes the candidate to this point.
+        // Within the gate, d <= 0 is v <= c (v >= c for a peak); the min/max
+        // form keeps the candidate's dependency chain one instruction long.
+        const bool onward = Falling ? v >= c : v <= c;
+        index = onward ? point : index;
+        c = Falling ? (c > v ? c : v) : (c < v ? c : v);
+    }
+    candidate = c;
+    candidateIndex = index;
+    points = point;
+    return k;
+}
+
+} // namespace
+
+int32_t cls_PV::DetectPVRun(const float* values, int32_t count) {
+    int32_t k = 0;
+    while (k < count) {
+        if (!endFlag && (pvState == PV_Find_V || pvState == PV_Find_P)) {
+            const int32_t taken =
+                pvState == PV_Find_V
+                    ? FollowCandidate<false>(values + k, count - k, pvGate, valleyCandidate,
+                                             valleyCandidateIndex, pointCount)
+                    : FollowCandidate<true>(values + k, count - k, pvGate, peakCandidate,
+                                            peakCandidateIndex, pointCount);
+            if (taken > 0) {
+                k += taken;
+                lastValue = values[k - 1];
+                found = false;
+            }
+            if (k == count)
+                break;
+        }
+        DetectPVStep(values[k++]);
+        if (found)
+            break;
+    }
+    return k;
+}
+
 void cls_PV::Report(bool peak, float value, int32_t index) {
     found = true;
     isPeak = peak;

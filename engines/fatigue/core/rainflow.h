@@ -35,6 +35,11 @@ class cls_PV {
         }
         DetectPVStep(value);
     }
+    // Takes values[0..count) as DetectPV takes them one after the other, and
+    // stops after the first value that reports a reversal. Returns how many
+    // values it took. The counting passes scan their blocks through this: the
+    // samples between reversals then cost a compare and a move each.
+    int32_t DetectPVRun(const float* values, int32_t count);
     static std::string PV_Status(int state);
 
     int32_t pointCount = 0;

@@ -59,10 +59,12 @@ bool StrainLifePass::CountLoops(cls_datachan& reader, ProgressSink& progress) {
     counter.gate = static_cast<float>(rangeWidth);
     counter.InitRF(rows);
     RunRainflowPass(reader, counter, progress, [&](const cls_RF& c) {
-        int32_t bin = RangeBin(c.range, rangeWidth, rows);
+        // Only the open and closed states carry a range; the counter's other
+        // states pass by without a bin.
         if (c.state == cls_RF::Open_PV || c.state == cls_RF::Open_VP) {
-            response_.GetStressStrainState(c.state, bin, c.depth);
+            response_.GetStressStrainState(c.state, RangeBin(c.range, rangeWidth, rows), c.depth);
         } else if (c.CycleClosed()) {
+            int32_t bin = RangeBin(c.range, rangeWidth, rows);
             int32_t meanBin = RangeBin(static_cast<double>(c.mean) - minimum, meanWidth, cols);
             cycles_.Add(bin, meanBin, 1.0);
             response_.GetStressStrainState(c.state, bin, c.depth);

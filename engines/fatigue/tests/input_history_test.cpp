@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace fatigue {
 namespace {
@@ -150,6 +151,33 @@ TEST(CountCycles, BinsEveryClosedCycle) {
     EXPECT_FLOAT_EQ(cycles.rangeValues[10], 10);
     EXPECT_FLOAT_EQ(cycles.meanValues[1], 1);
     EXPECT_DOUBLE_EQ(damage.binWidth, 1);
+}
+
+TEST(InputHistory, ExtremesAndTheirFirstIndexAcrossBlocks) {
+    const int32_t block = cls_datachan::kReadBlockValues;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> level(-10, 10);
+    std::vector<float> values(3 * block + 5);
+    for (float& v : values)
+        v = level(random);
+    values[block + 7] = -40;         // the minimum, in the second block
+    values[2 * block + 3] = 30;      // the maximum, first seen in the third block
+    values[2 * block + 9] = 30;      // an equal value later does not move it
+    values[3 * block + 1] = -40;     // nor does an equal minimum in the last
+    values[3 * block + 2] = -39.99f; // a value near an extreme, not past it
+    for (float scale : {1.0f, -1.5f}) {
+        VectorSource source(values);
+        cls_datachan reader;
+        reader.OpenHistory(&source, static_cast<int32_t>(values.size()), 2);
+        reader.scale = scale;
+        reader.offset = 2;
+        ASSERT_TRUE(reader.Find_Largest_Data());
+        const bool flipped = scale < 0;
+        EXPECT_EQ(reader.maximum, flipped ? scale * -40 + 2 : 32.0f);
+        EXPECT_EQ(reader.minimum, flipped ? scale * 30 + 2 : -38.0f);
+        EXPECT_EQ(reader.maximumIndex, flipped ? block + 8 : 2 * block + 4);
+        EXPECT_EQ(reader.minimumIndex, flipped ? 2 * block + 4 : block + 8);
+    }
 }
 
 } // namespace

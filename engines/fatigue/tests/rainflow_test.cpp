@@ -1,9 +1,14 @@
+#include "cycle_counting.h"
 #include "rainflow.h"
+#include "vector_source.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -200,6 +205,154 @@ TEST(Rainflow, TheStackGrowsForANarrowingHistory) {
     auto cycles = Count(rf, narrowing, false);
     EXPECT_TRUE(cycles.empty());
     EXPECT_GT(rf.depth, 20000);
+}
+
+// The state of a detector that a caller can see, as text for one comparison.
+std::string DetectorState(const cls_PV& pv) {
+    return std::to_string(pv.pvState) + " " + std::to_string(pv.pointCount) + " " +
+           std::to_string(pv.peakCandidate) + "@" + std::to_string(pv.peakCandidateIndex) + " " +
+           std::to_string(pv.valleyCandidate) + "@" + std::to_string(pv.valleyCandidateIndex) +
+           " " + std::to_string(pv.lastValue) + " " + std::to_string(pv.found);
+}
+
+TEST(PeakValley, ARunOfValuesDetectsAsValueByValue) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> step(0, 1);
+    std::vector<float> walk(5000);
+    float x = 0;
+    for (float& v : walk)
+        v = x = std::round(4 * (x + step(random))) / 4; // quarter steps: many ties
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> histories = {
+        walk,
+        {0, 2, 2, 4, 4, 2, 2, 0, 0, 2},         // moves of exactly the gate and plateaus
+        {0.0f, -0.0f, 0.0f, 5, -0.0f, 0.0f, 5}, // a tie takes the later zero
+        {1, nan, 3, -4, nan, 9, -inf, 2, inf, -3, 7},
+    };
+    for (size_t h = 0; h < histories.size(); ++h)
+        for (int32_t runLength : {1, 3, 64, 100000}) {
+            const std::vector<float>& values = histories[h];
+            cls_PV single, runs;
+            single.InitPV(2);
+            runs.InitPV(2);
+            std::vector<std::string> expected, got;
+            for (size_t k = 0; k < values.size(); ++k) {
+                single.DetectPV(values[k]);
+                if (single.found)
+                    expected.push_back(std::to_string(k) + ": " + DetectorState(single) + " " +
+                                       std::to_string(single.reversalValue));
+            }
+            for (size_t k = 0; k < values.size();) {
+                const int32_t count =
+                    std::min<int32_t>(runLength, static_cast<int32_t>(values.size() - k));
+                const int32_t taken = runs.DetectPVRun(values.data() + k, count);
+                ASSERT_GE(taken, 1);
+                ASSERT_LE(taken, count);
+                k += taken;
+                // A run stops at a reversal, or at its end.
+                ASSERT_TRUE(runs.found || taken == count);
+                if (runs.found)
+                    got.push_back(std::to_string(k - 1) + ": " + DetectorState(runs) + " " +
+                                  std::to_string(runs.reversalValue));
+            }
+            SCOPED_TRACE("history " + std::to_string(h) + ", runs of " + std::to_string(runLength));
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(DetectorState(runs), DetectorState(single));
+        }
+}
+
+// What a counting pass shows: its events and progress, in their order.
+struct PassLog : ProgressSink {
+    std::vector<std::string> lines;
+    int cancelAfter = -1; // updates before the user stops; -1 never
+    int updates = 0;
+    void Update(double done, double total) override {
+        ++updates;
+        lines.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+    }
+    bool Cancelled() const override { return cancelAfter >= 0 && updates >= cancelAfter; }
+    void Event(const cls_RF& c) {
+        lines.push_back(std::to_string(c.state) + " " + std::to_string(c.range) + " " +
+                        std::to_string(c.mean) + " " + std::to_string(c.depth));
+    }
+};
+
+// The pass taken one value at a time, as the reader and the detector offer it.
+void ValueByValuePass(cls_datachan& reader, cls_RF& counter, PassLog& log) {
+    const double toDeliver = reader.valuesToDeliver > 0 ? reader.valuesToDeliver : 1;
+    const int32_t step = std::max<int32_t>(1, static_cast<int32_t>(toDeliver / 100));
+    int32_t nextReport = step;
+    float value = 0;
+    do {
+        counter.lastPass = counter.endFlag;
+        if (!counter.endFlag) {
+            do {
+                counter.endFlag = reader.NoMoreWrapAround(value);
+                counter.DetectPV(value);
+                if (reader.valuesDelivered >= nextReport) {
+                    log.Update(reader.valuesDelivered, toDeliver);
+                    nextReport += step;
+                    if (log.Cancelled())
+                        return;
+                }
+                if (counter.endFlag && !counter.found)
+                    return;
+            } while (!counter.found);
+        }
+        bool again;
+        do {
+            again = counter.ContinueRainflow(counter.reversalValue);
+            log.Event(counter);
+        } while (again);
+    } while (!counter.lastPass);
+}
+
+std::vector<std::string> Pass(const std::vector<float>* values, int cancelAfter, bool byValue) {
+    VectorSource source(values ? *values : std::vector<float>{});
+    cls_datachan reader;
+    if (values)
+        reader.OpenHistory(&source, static_cast<int32_t>(values->size()), 2);
+    else
+        reader.OpenConstantAmplitude();
+    reader.Find_Largest_Data();
+    reader.InitWrapAround(reader.largestIndex);
+    cls_RF counter;
+    counter.gate = (reader.maximum - reader.minimum) / 50;
+    counter.InitRF(50);
+    PassLog log;
+    log.cancelAfter = cancelAfter;
+    if (byValue)
+        ValueByValuePass(reader, counter, log);
+    else
+        RunRainflowPass(reader, counter, log, [&](const cls_RF& c) { log.Event(c); });
+    // A stopped pass may have taken values beyond the one it stopped at; what
+    // it counted up to there is the same.
+    if (cancelAfter < 0)
+        log.lines.push_back("delivered " + std::to_string(reader.valuesDelivered));
+    return log.lines;
+}
+
+TEST(RainflowPass, TakesTheValuesInRunsWithTheEventsAndProgressOfOneByOne) {
+    std::mt19937 random(5);
+    std::normal_distribution<float> step(0, 20);
+    const int32_t block = cls_datachan::kReadBlockValues;
+    // Lengths about the scan run and the read block, the shortest, and a flat
+    // history that ends the pass with nothing counted.
+    for (int32_t length :
+         {2, 3, 101, 2047, 2048, 2049, block - 1, block, block + 1, 3 * block + 17, -1}) {
+        std::vector<float> values(std::max(length, 500));
+        float x = 0;
+        for (float& v : values)
+            v = length < 0 ? 7.0f : (x = 0.99f * x + step(random));
+        for (int cancelAfter : {-1, 3}) {
+            auto expected = Pass(&values, cancelAfter, true);
+            auto got = Pass(&values, cancelAfter, false);
+            ASSERT_GT(expected.size(), 1u);
+            EXPECT_EQ(got, expected) << "length " << length << ", cancel " << cancelAfter;
+        }
+    }
+    EXPECT_EQ(Pass(nullptr, -1, false), Pass(nullptr, -1, true)); // constant amplitude
 }
 
 } // namespace
