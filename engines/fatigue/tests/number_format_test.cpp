@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fatigue {
 namespace {
@@ -37,8 +39,15 @@ TEST(FormatNumber, FixedExponentAndUndefined) {
 TEST(FormatNumber, IgnoresTheProcessLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
+#ifdef TZ_TEST_LOCPATH
+    // The locale the build made; the C library looks there first.
+    ::setenv("LOCPATH", TZ_TEST_LOCPATH, 1);
+#endif
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         GTEST_SKIP() << "no German locale here";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 1.5);
+    EXPECT_STREQ(probe, "1,50") << "the locale in force writes no decimal comma";
     EXPECT_EQ(FormatNumber(10, 2, 1.5), "1.50");
     EXPECT_EQ(FormatLife(0.5), "5.000E-01");
     std::setlocale(LC_NUMERIC, saved.c_str());
