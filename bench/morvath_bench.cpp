@@ -1,13 +1,21 @@
-// Autopower of a long signal through Morvath's core, beside the same blocks
-// transformed by a plain FFTW real-to-complex plan and averaged by hand.
+// Morvath's core on a long signal, each beside a plain reference: autopower
+// beside the same blocks transformed by a plain FFTW real-to-complex plan and
+// averaged by hand; zero-phase filtering (forward and backward passes of the
+// filtering engine, the forward result held in memory) beside the bare
+// recursion of the same coefficients run forwards and backwards over an array.
 #include "ratio_reporter.h"
 
 #include "block_spectrum_calculator.h"
+#include "codes.h"
+#include "filter_design.h"
+#include "filtering_engine.h"
+#include "held_time_history.h"
 #include "time_history_data.h"
 #include "windows.h"
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -99,14 +107,98 @@ void BM_PlainFftwAutoPower(benchmark::State& state) {
     fftw_free(out);
 }
 
+// Takes the backward pass's output and keeps one value of it, so that the
+// benchmark measures the engine, not a file.
+class DiscardingWriter : public morvath::OutputWriter {
+  public:
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+    bool CreateChannel(const std::string&, bool) override { return true; }
+    bool SetChanName(const std::string&) override { return true; }
+    bool SetXScale(double, double) override { return true; }
+    bool SetXAxisText(const std::string&, const std::string&) override { return true; }
+    bool SetYAxisText(const std::string&, const std::string&) override { return true; }
+    bool SetKeyword(const std::string&, const std::string&) override { return true; }
+    bool WriteHeader(int32_t) override { return true; }
+    bool WriteData(const std::vector<double>&) override { return true; }
+    bool WriteDataBackward(const std::vector<double>& values) override {
+        last = values.front();
+        return true;
+    }
+    bool WriteComplexData(const std::vector<std::complex<double>>&) override { return true; }
+    bool FinishChannel() override { return true; }
+    bool WriteUserRange(double, double) override { return true; }
+    int32_t AddOutputBurst(double, int32_t, int32_t) override { return 1; }
+    bool SeekOutput(int32_t) override { return true; }
+    void ResetRange() override {}
+    bool SetWrittenPoints(int32_t) override { return true; }
+    double last = 0.0;
+};
+
+void BM_MorvathZeroPhaseButterworth8(benchmark::State& state) {
+    Signal();
+    for (auto _ : state) {
+        MemoryChannel channel;
+        morvath::FilterDesign design(morvath::kButterworth, morvath::kLowPass, 8, 0.1, 0.0, 0);
+        if (!design.Design()) {
+            state.SkipWithError("design failed");
+            break;
+        }
+        morvath::HeldTimeHistory held;
+        morvath::FilteringEngine forward(channel, design);
+        DiscardingWriter output;
+        morvath::FilteringEngine backward(held, design);
+        const bool ok = forward.Run(held.Writer()) && backward.RunBackward(output);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(output.last);
+    }
+}
+
+// Direct form II transposed, the usual way to run b/a over an array.
+void PlainRecursion(const std::vector<double>& b, const std::vector<double>& a,
+                    std::vector<double>& x) {
+    std::vector<double> z(b.size(), 0.0);
+    for (double& sample : x) {
+        const double in = sample;
+        const double out = b[0] * in + z[0];
+        for (std::size_t k = 1; k < b.size(); ++k)
+            z[k - 1] = b[k] * in + z[k] - a[k] * out;
+        sample = out;
+    }
+}
+
+void BM_PlainRecursionZeroPhase(benchmark::State& state) {
+    morvath::FilterDesign design(morvath::kButterworth, morvath::kLowPass, 8, 0.1, 0.0, 0);
+    if (!design.Design()) {
+        state.SkipWithError("design failed");
+        return;
+    }
+    const std::vector<double> b = design.Filter()->Numerator();
+    const std::vector<double> a = design.Filter()->Denominator();
+    for (auto _ : state) {
+        std::vector<double> x(Signal().begin(), Signal().end());
+        PlainRecursion(b, a, x);
+        std::reverse(x.begin(), x.end());
+        PlainRecursion(b, a, x);
+        std::reverse(x.begin(), x.end());
+        benchmark::DoNotOptimize(x.data());
+    }
+}
+
 BENCHMARK(BM_MorvathAutoPower)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFftwAutoPower)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorvathZeroPhaseButterworth8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecursionZeroPhase)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Goal: the core's autopower within 2x a bare real-input FFTW loop (it
     // transforms complex blocks and reads through the channel interface).
-    return tzbench::runWithRatios(argc, argv,
-                                  {{"BM_MorvathAutoPower", "BM_PlainFftwAutoPower", 2.0}});
+    // Zero phase: no slower than the bare recursion over an array of doubles
+    // (the engine also reads floats in blocks and holds the forward result).
+    return tzbench::runWithRatios(
+        argc, argv,
+        {{"BM_MorvathAutoPower", "BM_PlainFftwAutoPower", 2.0},
+         {"BM_MorvathZeroPhaseButterworth8", "BM_PlainRecursionZeroPhase", 1.0}});
 }

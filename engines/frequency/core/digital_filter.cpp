@@ -1,9 +1,11 @@
 #include "digital_filter.h"
 
+#include "filter_kernels.h"
 #include "integer_math.h"
 
 #include <tzmath/fft.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -48,22 +50,54 @@ double DigitalFilter::Step(double x) {
         std::move_backward(inputHistory_.begin(), inputHistory_.end() - 1, inputHistory_.end());
         inputHistory_[0] = x;
     }
-    double acc = std::inner_product(b_.begin(), b_.end(), inputHistory_.begin(), 0.0);
-    if (!outputHistory_.empty())
-        acc -= std::inner_product(a_.begin() + 1, a_.end(), outputHistory_.begin(), 0.0);
-    const double y = acc / a_[0];
-    if (!outputHistory_.empty()) {
-        std::move_backward(outputHistory_.begin(), outputHistory_.end() - 1, outputHistory_.end());
-        outputHistory_[0] = y;
-    }
+    double y = std::inner_product(b_.begin(), b_.end(), inputHistory_.begin(), 0.0);
+    // The same sums in the same order as FilterBlock, so that a sample gives
+    // the same value either way; this also moves y into the output history.
+    Feedback(a_, &y, 1, outputHistory_.data());
     return y;
 }
 
+void DigitalFilter::RunBlock(std::size_t n) {
+    const std::size_t taps = b_.size();
+    outputs_.resize(n);
+    if (taps > 0) {
+        FeedForward(b_, inputs_.data() + (taps - 1), outputs_.data(), n);
+        for (std::size_t k = 0; k < taps; ++k)
+            inputHistory_[k] = inputs_[taps - 1 + n - 1 - k];
+    } else {
+        std::fill(outputs_.begin(), outputs_.end(), 0.0);
+    }
+    Feedback(a_, outputs_.data(), n, outputHistory_.data());
+}
+
 std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
-    std::vector<double> y(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        y[i] = Step(x[i]);
-    return y;
+    if (x.empty())
+        return {};
+    Prepare();
+    // Past inputs, oldest first, then the block: every output's feed-forward
+    // part is then a dot product over consecutive samples.
+    const std::size_t taps = b_.size();
+    const std::size_t past = taps > 0 ? taps - 1 : 0;
+    inputs_.resize(past + x.size());
+    for (std::size_t k = 0; k < past; ++k)
+        inputs_[past - 1 - k] = inputHistory_[k];
+    std::copy(x.begin(), x.end(), inputs_.begin() + static_cast<std::ptrdiff_t>(past));
+    RunBlock(x.size());
+    return std::vector<double>(outputs_.begin(), outputs_.end());
+}
+
+std::vector<double> DigitalFilter::FilterBlockReversed(const std::vector<double>& x) {
+    if (x.empty())
+        return {};
+    Prepare();
+    const std::size_t taps = b_.size();
+    const std::size_t past = taps > 0 ? taps - 1 : 0;
+    inputs_.resize(past + x.size());
+    for (std::size_t k = 0; k < past; ++k)
+        inputs_[past - 1 - k] = inputHistory_[k];
+    std::reverse_copy(x.begin(), x.end(), inputs_.begin() + static_cast<std::ptrdiff_t>(past));
+    RunBlock(x.size());
+    return std::vector<double>(outputs_.rbegin(), outputs_.rend());
 }
 
 std::vector<double> DigitalFilter::Flush() {

@@ -25,6 +25,9 @@ class DigitalFilter {
     virtual bool IsStable() const = 0;
     // Filter the next block of the signal; an empty block changes nothing.
     virtual std::vector<double> FilterBlock(const std::vector<double>& x);
+    // The next block of the signal given last sample first, answered in the
+    // order given: FilterBlock of x reversed, reversed, without the reversals.
+    virtual std::vector<double> FilterBlockReversed(const std::vector<double>& x);
     // The tail of the signal after its last block (none for a recursive filter).
     virtual std::vector<double> Flush();
     // Zero state; the coefficients stay.
@@ -57,6 +60,13 @@ class DigitalFilter {
   private:
     std::vector<double> inputHistory_;
     std::vector<double> outputHistory_;
+    // Runs the filter over the block that inputs_ holds after the taps' past
+    // inputs, into outputs_.
+    void RunBlock(std::size_t n);
+
+    // Scratch of the block filtering, kept to avoid allocations per block.
+    std::vector<double> inputs_;
+    std::vector<double> outputs_;
     bool flushed_ = false;
     bool needsPrepare_ = true;
 };

@@ -85,14 +85,14 @@ std::vector<double> FilteringEngine::ReadBackwardBlock(uint32_t n) {
         std::reverse(tail.begin(), tail.end());
         return tail;
     }
-    std::reverse(c.begin(), c.end());
-    std::vector<double> y = filter_.FilterBlock(c);
+    // The block filtered from its last sample to its first, in its own order.
+    std::vector<double> y = filter_.FilterBlockReversed(c);
     if (c.size() < n) {
+        // The tail follows the block in filtering order: it comes first here.
         std::vector<double> tail = filter_.Flush();
-        y.insert(y.end(), tail.begin(), tail.end());
         filter_.Reset();
+        y.insert(y.begin(), tail.rbegin(), tail.rend());
     }
-    std::reverse(y.begin(), y.end());
     return y;
 }
 

@@ -2,6 +2,7 @@
 
 #include "windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -86,6 +87,12 @@ std::vector<double> FirFilter::FilterBlock(const std::vector<double>& x) {
     pendingDelay_ -= skip;
     std::vector<double> rest(x.begin() + static_cast<std::ptrdiff_t>(skip), x.end());
     return DigitalFilter::FilterBlock(rest);
+}
+
+std::vector<double> FirFilter::FilterBlockReversed(const std::vector<double>& x) {
+    std::vector<double> y = FilterBlock(std::vector<double>(x.rbegin(), x.rend()));
+    std::reverse(y.begin(), y.end());
+    return y;
 }
 
 std::vector<double> FirFilter::Flush() {

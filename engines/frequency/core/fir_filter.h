@@ -15,6 +15,8 @@ class FirFilter : public DigitalFilter {
     bool Design() override;
     bool IsStable() const override { return true; }
     std::vector<double> FilterBlock(const std::vector<double>& x) override;
+    // Through FilterBlock, which removes the delay.
+    std::vector<double> FilterBlockReversed(const std::vector<double>& x) override;
     std::vector<double> Flush() override;
     int32_t Window() const { return window_; }
 

@@ -31,6 +31,11 @@ class OutputWriter {
     virtual bool SetKeyword(const std::string& key, const std::string& value) = 0;
     virtual bool WriteHeader(int32_t points) = 0;
     virtual bool WriteData(const std::vector<double>& values) = 0;
+    // Values already in the file's float form (as a held channel keeps them):
+    // the same as WriteData of their double values, without the conversions.
+    virtual bool WriteFloatData(const float* values, std::size_t count) {
+        return WriteData(std::vector<double>(values, values + count));
+    }
     // Blocks written from the end of the channel towards its start: each lands
     // just before the previous one, the first at the end.
     virtual bool WriteDataBackward(const std::vector<double>& values) = 0;

@@ -2,6 +2,8 @@
 
 #include "windows.h"
 
+#include <Eigen/Core>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -64,17 +66,20 @@ uint32_t PolyphaseResampler::PhaseOf(uint64_t k) const {
     return static_cast<uint32_t>(static_cast<uint64_t>(std::floor(k * step + 0.5)) % phases_);
 }
 
-const std::vector<double>& PolyphaseResampler::Taps(uint32_t phase) {
-    if (!antiAlias_)
-        return bank_[phase];
+const std::vector<double>& PolyphaseResampler::ReversedTaps(uint32_t phase) {
     std::vector<double>& g = combined_[phase];
     if (g.empty()) {
-        const std::vector<double> a = antiAlias_->Numerator();
         const std::vector<double>& row = bank_[phase];
-        g.assign(a.size() + row.size() - 1, 0.0);
-        for (std::size_t i = 0; i < row.size(); ++i)
-            for (std::size_t j = 0; j < a.size(); ++j)
-                g[i + j] += row[i] * a[j];
+        if (antiAlias_) {
+            const std::vector<double> a = antiAlias_->Numerator();
+            g.assign(a.size() + row.size() - 1, 0.0);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                for (std::size_t j = 0; j < a.size(); ++j)
+                    g[i + j] += row[i] * a[j];
+        } else {
+            g = row;
+        }
+        std::reverse(g.begin(), g.end());
     }
     return g;
 }
@@ -101,14 +106,12 @@ std::vector<double> PolyphaseResampler::FilterBlock(const std::vector<double>& x
         v = position > 0.0 ? static_cast<uint64_t>(position) : 0;
         if (buf.size() < span + v)
             break;
-        const std::vector<double>& g = Taps(PhaseOf(k));
-        const std::size_t length = g.size();
-        // out = sum of g[i] * buf[v + span - 1 - i]
-        const double* base = buf.data() + v + span - 1;
-        double sum = 0.0;
-        for (std::size_t i = 0; i < length; ++i)
-            sum += g[i] * base[-static_cast<std::ptrdiff_t>(i)];
-        out.push_back(sum);
+        // out = sum of g[i] * buf[v + span - 1 - i], with g reversed so that
+        // both run forwards and the dot product vectorises.
+        const std::vector<double>& g = ReversedTaps(PhaseOf(k));
+        const Eigen::Index length = static_cast<Eigen::Index>(g.size());
+        out.push_back(Eigen::Map<const Eigen::VectorXd>(g.data(), length)
+                          .dot(Eigen::Map<const Eigen::VectorXd>(buf.data() + v, length)));
     }
     produced_ += out.size();
     v = std::min<uint64_t>(v, buf.size());

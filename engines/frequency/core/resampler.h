@@ -29,8 +29,9 @@ class PolyphaseResampler : public FirFilter {
 
   private:
     // The taps of one phase, convolved with the anti-alias filter when there
-    // is one (cached: a phase's taps do not change after the design).
-    const std::vector<double>& Taps(uint32_t phase);
+    // is one, last tap first (cached: a phase's taps do not change after the
+    // design).
+    const std::vector<double>& ReversedTaps(uint32_t phase);
 
     double ratio_;
     uint32_t phases_;

@@ -61,14 +61,15 @@ uint32_t TimeHistoryData::ClampCount(uint32_t point, uint32_t n) {
 }
 
 std::vector<double> TimeHistoryData::ReadBlock(uint32_t m, bool advance) {
-    std::vector<float> buffer(m);
-    const int32_t c = ReadFloats(m, buffer.data());
+    if (readBuffer_.size() < m)
+        readBuffer_.resize(m);
+    const int32_t c = ReadFloats(m, readBuffer_.data());
     if (c <= 0)
         return {};
     const uint32_t got = static_cast<uint32_t>(c) < m ? static_cast<uint32_t>(c) : m;
     if (advance)
         position_ += got;
-    return std::vector<double>(buffer.begin(), buffer.begin() + got);
+    return std::vector<double>(readBuffer_.begin(), readBuffer_.begin() + got);
 }
 
 std::vector<double> TimeHistoryData::ReadNext(uint32_t n) {

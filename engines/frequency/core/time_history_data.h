@@ -58,6 +58,8 @@ class TimeHistoryData : public ResultChannel {
     std::optional<bool> hasBursts_;
     uint32_t position_ = 0;
     uint32_t startPosition_ = 0;
+    // Kept between blocks to avoid an allocation per read.
+    std::vector<float> readBuffer_;
 };
 
 } // namespace morvath

@@ -2,6 +2,11 @@
 // to its start. The data file cannot position before points it has not yet
 // closed, so this writer keeps the channel's values (as the file's floats)
 // and hands them to the file in order when the channel is finished.
+//
+// It may keep them in the backward pass's own input (the forward result held
+// in memory): each backward block lands on the points it was read from, after
+// they were read, so one array serves both and the points no block reached
+// are zeroed at the end, as the placeholders they stand for.
 #pragma once
 
 #include "output_writer.h"
@@ -12,7 +17,11 @@ namespace morvath {
 
 class BackwardSpoolWriter : public OutputWriter {
   public:
-    explicit BackwardSpoolWriter(OutputWriter& target) : target_(target) {}
+    explicit BackwardSpoolWriter(OutputWriter& target) : target_(target), values_(&own_) {}
+    // storage: the array to keep the values in (emptied when the channel is
+    // finished); it must outlive the writer.
+    BackwardSpoolWriter(OutputWriter& target, std::vector<float>& storage)
+        : target_(target), values_(&storage), inPlace_(true) {}
 
     bool Open() override { return target_.Open(); }
     bool Close() override { return target_.Close(); }
@@ -50,7 +59,9 @@ class BackwardSpoolWriter : public OutputWriter {
 
   private:
     OutputWriter& target_;
-    std::vector<float> values_;
+    std::vector<float> own_;
+    std::vector<float>* values_;
+    bool inPlace_ = false;
     std::size_t end_ = 0;          // values_[end_ ..] hold the blocks written so far
     std::size_t placeholders_ = 0; // points announced with WriteData before the blocks
     bool backward_ = false;        // a backward block has come

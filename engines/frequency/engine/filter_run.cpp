@@ -3,11 +3,10 @@
 #include "codes.h"
 #include "filter_design.h"
 #include "filtering_engine.h"
+#include "held_time_history.h"
 #include "run_frame.h"
 
 #include <cfloat>
-#include <memory>
-#include <optional>
 
 namespace morvath {
 
@@ -44,41 +43,22 @@ int32_t RunPreview(KeloHandle analysis, int32_t count, int32_t filterType, int32
     return 1;
 }
 
-// A temporary data file name. Writers are chosen by the file's extension and
-// none takes the kernel's ".tmp" name, so the data file goes beside it.
-std::optional<std::string> TemporaryDataFile(KeloHandle analysis) {
-    char name[81] = {};
-    if (!keloObjectGetTmpFile(analysis, name, sizeof name))
-        return std::nullopt;
-    return std::string(name) + ".quf";
-}
-
-// Forward into the temporary file, then backward from it into the output.
-// Each channel has a temporary file of its own: once the kernel has read a
-// file it writes no more channels into it.
-bool FilterZeroPhase(KeloHandle root, const std::string& temporaryFile, KeloInputChannel& input,
-                     FilterDesign& design, KeloOutputWriter& temporary, KeloOutputWriter& output,
+// Forward into memory, then backward from it into the output. The forward
+// result is held as the data file would hold it (floats), so the output is
+// what a temporary file would give, without writing and reading one back; the
+// backward result takes its place, 4 bytes a point in all.
+bool FilterZeroPhase(KeloInputChannel& input, FilterDesign& design, KeloOutputWriter& output,
                      bool& stopped) {
-    temporary.Open();
+    HeldTimeHistory forwardResult;
     FilteringEngine forward(input, design);
     forward.SetProgressCallback(EngineProgressCallback);
-    if (!forward.Run(temporary)) {
+    if (!forward.Run(forwardResult.Writer())) {
         stopped = forward.StopRequested();
         return false;
     }
-    temporary.Close();
-    const KeloHandle reopened = keloChannelOpen(root, temporaryFile.c_str(), 1);
-    if (reopened == 0)
-        return false;
-    std::unique_ptr<KeloHandle, void (*)(KeloHandle*)> owner(new KeloHandle(reopened),
-                                                             [](KeloHandle* h) {
-                                                                 keloObjectDelete(*h);
-                                                                 delete h;
-                                                             });
-    KeloInputChannel forwardResult(reopened);
     FilteringEngine backward(forwardResult, design);
     backward.SetProgressCallback(EngineProgressCallback);
-    BackwardSpoolWriter spool(output);
+    BackwardSpoolWriter spool(output, forwardResult.Samples());
     if (!backward.RunBackward(spool)) {
         stopped = backward.StopRequested();
         return false;
@@ -168,17 +148,7 @@ int32_t RunFilterDesign(KeloHandle analysis) {
         bool stopped = false;
         bool ok;
         if (*zeroPhase != 0) {
-            const auto temporaryFile = TemporaryDataFile(analysis);
-            if (!temporaryFile) {
-                writer.Close();
-                DiscardOutput(*root, *output, *append != 0);
-                return ReportEngineError(analysis, "Getting temporary file failed");
-            }
-            // The engine's own file: it goes when the channel is done.
-            KeloOutputWriter temporary(*root, *temporaryFile, false);
-            ok = FilterZeroPhase(*root, *temporaryFile, input, design, temporary, writer, stopped);
-            temporary.Close();
-            keloObjectDeleteFile(*root, temporaryFile->c_str());
+            ok = FilterZeroPhase(input, design, writer, stopped);
         } else {
             FilteringEngine engine(input, design);
             engine.SetProgressCallback(EngineProgressCallback);

@@ -1,5 +1,6 @@
 #include "kelo_input_channel.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -96,16 +97,72 @@ int32_t KeloInputChannel::BurstPoints(int32_t i) const {
     return keloObjectGetLong(channel_, "BurstPoints", nullptr, i, &value) ? value : -1;
 }
 
+namespace {
+// Points fetched at once when reading on from the kernel's last read.
+constexpr uint32_t kReadAhead = 65536;
+} // namespace
+
 bool KeloInputChannel::SeekData(uint32_t point) {
     if (point > static_cast<uint32_t>(INT32_MAX))
         return false;
-    return keloChannelDataSeek(channel_, static_cast<int32_t>(point), "POSITION_ABSOLUTE") != 0;
+    // A point in the window, or where the kernel stands, needs no kernel call.
+    const uint32_t windowEnd = windowStart_ + static_cast<uint32_t>(window_.size());
+    if ((point >= windowStart_ && point < windowEnd) || (kernelKnown_ && point == kernelAt_)) {
+        cursor_ = point;
+        return true;
+    }
+    if (keloChannelDataSeek(channel_, static_cast<int32_t>(point), "POSITION_ABSOLUTE") == 0) {
+        kernelKnown_ = false;
+        return false;
+    }
+    cursor_ = kernelAt_ = point;
+    kernelKnown_ = true;
+    readBefore_ = false;
+    return true;
+}
+
+int32_t KeloInputChannel::Fetch(uint32_t n) {
+    if (!kernelKnown_ || kernelAt_ != cursor_) {
+        if (keloChannelDataSeek(channel_, static_cast<int32_t>(cursor_), "POSITION_ABSOLUTE") ==
+            0) {
+            kernelKnown_ = false;
+            return 0;
+        }
+        kernelAt_ = cursor_;
+        kernelKnown_ = true;
+        readBefore_ = false;
+    }
+    // Reading on from the last read: a whole window. After a seek (the first
+    // block, or blocks walked backwards): only what was asked.
+    const uint32_t want = readBefore_ ? std::max(n, kReadAhead) : n;
+    window_.resize(want);
+    const int32_t got =
+        keloChannelGetDataFloat(channel_, static_cast<int32_t>(want), window_.data());
+    const uint32_t count = got > 0 ? std::min(static_cast<uint32_t>(got), want) : 0;
+    window_.resize(count);
+    windowStart_ = cursor_;
+    kernelAt_ = cursor_ + count;
+    readBefore_ = true;
+    return static_cast<int32_t>(count);
 }
 
 int32_t KeloInputChannel::ReadFloats(uint32_t n, float* buffer) {
     if (n == 0 || n > static_cast<uint32_t>(INT32_MAX))
         return 0;
-    return keloChannelGetDataFloat(channel_, static_cast<int32_t>(n), buffer);
+    uint32_t done = 0;
+    while (done < n) {
+        const uint32_t windowEnd = windowStart_ + static_cast<uint32_t>(window_.size());
+        if (cursor_ < windowStart_ || cursor_ >= windowEnd) {
+            if (Fetch(n - done) <= 0)
+                break;
+            continue;
+        }
+        const uint32_t take = std::min(n - done, windowEnd - cursor_);
+        std::copy_n(window_.begin() + (cursor_ - windowStart_), take, buffer + done);
+        cursor_ += take;
+        done += take;
+    }
+    return static_cast<int32_t>(done);
 }
 
 } // namespace morvath

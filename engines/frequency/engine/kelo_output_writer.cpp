@@ -1,7 +1,10 @@
 #include "kelo_output_writer.h"
 
+#include "value_range.h"
+
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace morvath {
 
@@ -122,9 +125,11 @@ void KeloOutputWriter::ResetRange() {
     minValue_ = DBL_MAX;
 }
 
-bool KeloOutputWriter::WriteFloats(const std::vector<float>& values) {
-    const int32_t count = static_cast<int32_t>(values.size());
-    if (keloChannelSetDataFloat(channel_, count, values.data()) != count)
+bool KeloOutputWriter::WriteFloats(const float* values, std::size_t count) {
+    if (count > static_cast<std::size_t>(INT32_MAX))
+        return Warn("kelo output write data");
+    const int32_t n = static_cast<int32_t>(count);
+    if (keloChannelSetDataFloat(channel_, n, values) != n)
         return Warn("kelo output write data");
     return true;
 }
@@ -132,9 +137,16 @@ bool KeloOutputWriter::WriteFloats(const std::vector<float>& values) {
 bool KeloOutputWriter::WriteData(const std::vector<double>& values) {
     if (values.empty())
         return false;
-    for (double v : values)
-        UpdateRange(v);
-    return WriteFloats(std::vector<float>(values.begin(), values.end()));
+    MergeRange(values.data(), values.size(), minValue_, maxValue_);
+    const std::vector<float> stored(values.begin(), values.end());
+    return WriteFloats(stored.data(), stored.size());
+}
+
+bool KeloOutputWriter::WriteFloatData(const float* values, std::size_t count) {
+    if (count == 0)
+        return false;
+    MergeRange(values, count, minValue_, maxValue_);
+    return WriteFloats(values, count);
 }
 
 bool KeloOutputWriter::WriteDataBackward(const std::vector<double>& values) {
@@ -145,7 +157,8 @@ bool KeloOutputWriter::WriteDataBackward(const std::vector<double>& values) {
     headerPoints_ -= static_cast<int32_t>(values.size());
     if (!keloChannelOutDataSeek(channel_, headerPoints_, "POSITION_ABSOLUTE"))
         return false;
-    return WriteFloats(std::vector<float>(values.begin(), values.end()));
+    const std::vector<float> stored(values.begin(), values.end());
+    return WriteFloats(stored.data(), stored.size());
 }
 
 bool KeloOutputWriter::WriteComplexData(const std::vector<std::complex<double>>& values) {

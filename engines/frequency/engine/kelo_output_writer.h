@@ -26,6 +26,7 @@ class KeloOutputWriter : public OutputWriter {
     bool SetKeyword(const std::string& key, const std::string& value) override;
     bool WriteHeader(int32_t points) override;
     bool WriteData(const std::vector<double>& values) override;
+    bool WriteFloatData(const float* values, std::size_t count) override;
     bool WriteDataBackward(const std::vector<double>& values) override;
     bool WriteComplexData(const std::vector<std::complex<double>>& values) override;
     bool FinishChannel() override;
@@ -41,7 +42,7 @@ class KeloOutputWriter : public OutputWriter {
                      const char* unitsWarning, const char* labelWarning);
     bool SetDimensionDouble(int32_t dimension, const char* key, double value, const char* warning);
     void UpdateRange(double value);
-    bool WriteFloats(const std::vector<float>& values);
+    bool WriteFloats(const float* values, std::size_t count);
 
     std::string fileName_;
     double maxValue_;

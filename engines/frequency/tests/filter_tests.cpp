@@ -2,6 +2,7 @@
 #include "codes.h"
 #include "custom_filter.h"
 #include "filter_design.h"
+#include "filter_kernels.h"
 #include "fir_filter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -106,6 +108,101 @@ TEST(DigitalFilter, StateAndReset) {
     CustomFilter pass;
     EXPECT_EQ(pass.FilterBlock({3.0, -1.0}), (std::vector<double>{3.0, -1.0}));
     EXPECT_TRUE(pass.IsStable());
+}
+
+std::vector<double> Noise(std::size_t n, uint32_t seed) {
+    std::vector<double> x(n);
+    for (double& v : x) {
+        seed = 1664525u * seed + 1013904223u;
+        v = seed / 4294967296.0 - 0.5;
+    }
+    return x;
+}
+
+// Blocks of every size from 1 up, past the 4- and 8-sample strides of the
+// vector loops, give exactly the values of the sample-by-sample step, forwards
+// and (as the backward pass of zero-phase filtering walks) backwards: the
+// state crosses each block edge whole, whichever loop ran.
+TEST(DigitalFilter, BlocksOfAnySizeGiveTheStepByStepValues) {
+    auto butterworth = [](int32_t pass, uint32_t order, double c1, double c2) {
+        auto f = std::make_unique<ButterworthFilter>(pass, order, c1, c2);
+        EXPECT_TRUE(f->Design());
+        return std::unique_ptr<DigitalFilter>(std::move(f));
+    };
+    auto custom = [](std::vector<double> a, std::vector<double> b) {
+        return std::unique_ptr<DigitalFilter>(std::make_unique<CustomFilter>(a, b));
+    };
+    std::vector<std::pair<std::string, std::unique_ptr<DigitalFilter>>> filters;
+    filters.emplace_back("low pass order 1", butterworth(kLowPass, 1, 0.3, 0.0));
+    filters.emplace_back("low pass order 8", butterworth(kLowPass, 8, 0.1, 0.0));
+    // 21 taps and 20 feedback terms: the largest unrolled loops.
+    filters.emplace_back("band pass order 10", butterworth(kBandPass, 10, 0.2, 0.4));
+    // 23 taps and 22 feedback terms: the general loops.
+    filters.emplace_back("band stop order 11", butterworth(kBandStop, 11, 0.2, 0.4));
+    filters.emplace_back("a[0] not 1", custom({2.0, -0.5, 0.25}, {0.5, 1.0, -0.25}));
+    filters.emplace_back("25 taps, no feedback", custom({1.0}, Noise(25, 3)));
+
+    const std::vector<double> x = Noise(700, 11);
+    for (auto& [what, filter] : filters) {
+        SCOPED_TRACE(what);
+        std::vector<double> want;
+        for (double v : x)
+            want.push_back(filter->Step(v));
+        filter->Reset();
+        std::vector<double> got;
+        std::size_t at = 0;
+        for (std::size_t size = 1; at < x.size(); ++size) {
+            const std::size_t n = std::min(size, x.size() - at);
+            const std::vector<double> y = filter->FilterBlock(std::vector<double>(
+                x.begin() + std::ptrdiff_t(at), x.begin() + std::ptrdiff_t(at + n)));
+            got.insert(got.end(), y.begin(), y.end());
+            at += n;
+        }
+        EXPECT_EQ(got, want);
+
+        // Backwards: the blocks from the end, each given in forward order.
+        filter->Reset();
+        std::vector<double> wantBackward(x.size());
+        for (std::size_t i = x.size(); i-- > 0;)
+            wantBackward[i] = filter->Step(x[i]);
+        filter->Reset();
+        std::vector<double> gotBackward(x.size());
+        std::size_t end = x.size();
+        for (std::size_t size = 1; end > 0; ++size) {
+            const std::size_t n = std::min(size, end);
+            const std::vector<double> y = filter->FilterBlockReversed(std::vector<double>(
+                x.begin() + std::ptrdiff_t(end - n), x.begin() + std::ptrdiff_t(end)));
+            ASSERT_EQ(y.size(), n);
+            std::copy(y.begin(), y.end(), gotBackward.begin() + std::ptrdiff_t(end - n));
+            end -= n;
+        }
+        EXPECT_EQ(gotBackward, wantBackward);
+    }
+}
+
+// The feed-forward loops (unrolled for 1 to 21 taps, general beyond; wide and
+// narrow registers) against the sum written out in its order.
+TEST(DigitalFilter, FeedForwardLoopsSumTheTapsInOrder) {
+    const std::vector<double> x = Noise(40 + 64, 5);
+    for (std::size_t taps = 1; taps <= 24; ++taps) {
+        const std::vector<double> b = Noise(taps, uint32_t(taps));
+        for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4),
+                              std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(64)}) {
+            const double* block = x.data() + 40;
+            std::vector<double> want(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                double sum = 0.0;
+                for (std::size_t k = 0; k < taps; ++k)
+                    sum += b[k] * block[std::ptrdiff_t(i) - std::ptrdiff_t(k)];
+                want[i] = sum;
+            }
+            std::vector<double> wide(n), narrow(n);
+            FeedForward(b, block, wide.data(), n);
+            FeedForwardNarrow(b, block, narrow.data(), n);
+            EXPECT_EQ(wide, want) << taps << " taps, " << n << " samples";
+            EXPECT_EQ(narrow, want) << taps << " taps, " << n << " samples";
+        }
+    }
 }
 
 TEST(Fir, WorkedLowPassTaps) {

@@ -1,11 +1,13 @@
 #include "butterworth_filter.h"
 #include "codes.h"
 #include "filtering_engine.h"
+#include "held_time_history.h"
 #include "memory_channels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -108,6 +110,70 @@ TEST(FilteringEngine, BackwardPassPrefillsThenWritesFromTheEnd) {
     }
     EXPECT_EQ(out.minValue, lo);
     EXPECT_EQ(out.maxValue, hi);
+}
+
+// Zero phase with the forward result held in memory gives the channel that a
+// temporary file of floats gives: the backward pass sees the same name, time
+// scale, axis texts, user range, bursts and samples.
+TEST(FilteringEngine, HeldForwardResultActsAsTheTemporaryFile) {
+    for (const std::vector<int32_t>& bursts : {std::vector<int32_t>{}, {12000, 8000}}) {
+        SCOPED_TRACE(bursts.empty() ? "plain" : "bursts");
+        // A channel is read once: each pass gets its own.
+        auto input = [&] {
+            auto c = std::make_unique<MemoryChannel>(Signal(20000), 1250.0, bursts);
+            c->SetName("Accel1");
+            c->SetLabel("Accel");
+            c->SetUnits("g");
+            c->baseTime_ = 12.5;
+            c->hasUserRange_ = true;
+            c->userMin_ = -3.0;
+            c->userMax_ = 4.0;
+            return c;
+        };
+        FilterDesign design(kButterworth, kLowPass, 4, 0.1, 0.0, 0);
+        ASSERT_TRUE(design.Design());
+
+        MemoryWriter temporary;
+        ASSERT_TRUE(FilteringEngine(*input(), design).Run(temporary));
+        HeldTimeHistory held;
+        ASSERT_TRUE(FilteringEngine(*input(), design).Run(held.Writer()));
+
+        const auto& file = temporary.channels[0];
+        EXPECT_EQ(held.GetName(), file.name);
+        EXPECT_EQ(held.GetSampleRate(), file.sampleRate);
+        EXPECT_EQ(held.GetBaseTime(), file.xStart);
+        EXPECT_EQ(held.GetXLabel(), file.xLabel);
+        EXPECT_EQ(held.GetXUnits(), file.xUnits);
+        EXPECT_EQ(held.GetLabel(), file.yLabel);
+        EXPECT_EQ(held.GetUnits(), file.yUnits);
+        double userMin = 0.0, userMax = 0.0;
+        ASSERT_TRUE(held.GetUserMin(userMin) && held.GetUserMax(userMax));
+        EXPECT_EQ(userMin, -3.0);
+        EXPECT_EQ(userMax, 4.0);
+        ASSERT_EQ(held.GetNumBursts(), int32_t(bursts.size()));
+        for (std::size_t i = 0; i < bursts.size(); ++i)
+            EXPECT_EQ(held.GetBurstLength(int32_t(i)), bursts[i]);
+        ASSERT_EQ(held.GetNumPoints(), 20000);
+        std::vector<double> stored;
+        for (double v : file.data)
+            stored.push_back(static_cast<float>(v));
+        std::vector<double> readBack;
+        for (std::vector<double> b; !(b = held.ReadNext(8192)).empty();)
+            readBack.insert(readBack.end(), b.begin(), b.end());
+        EXPECT_EQ(readBack, stored);
+
+        // The backward pass over each gives the same output.
+        MemoryChannel reopened(stored, file.sampleRate, bursts);
+        reopened.SetName(file.name);
+        HeldTimeHistory heldAgain;
+        ASSERT_TRUE(FilteringEngine(*input(), design).Run(heldAgain.Writer()));
+        MemoryWriter fromFile, fromHeld;
+        ASSERT_TRUE(FilteringEngine(reopened, design).RunBackward(fromFile));
+        ASSERT_TRUE(FilteringEngine(heldAgain, design).RunBackward(fromHeld));
+        EXPECT_EQ(fromHeld.channels[0].name, "Accel1.f.f");
+        EXPECT_EQ(fromHeld.channels[0].data, fromFile.channels[0].data);
+        EXPECT_EQ(fromHeld.channels[0].keywords, fromFile.channels[0].keywords);
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+// The two loops of running b(z)/a(z) over a block of samples, apart from the
+// filter's state keeping so that the usual orders get loops unrolled at
+// compile time. Both give the same values for every order: only the speed
+// differs between the fixed and the general loops.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace morvath {
+
+// y[i] = b[0] * x[i] + b[1] * x[i - 1] + ..., summed in that order from 0.0.
+// x points at the block's first sample, with b.size() - 1 past inputs before it.
+void FeedForward(const std::vector<double>& b, const double* x, double* y, std::size_t n);
+// The same with two-double registers only, as machines without wider ones run it.
+void FeedForwardNarrow(const std::vector<double>& b, const double* x, double* y, std::size_t n);
+
+// On entry y holds the feed-forward part; on return the outputs
+// y[i] = ((y[i] - (a[N] * y[i - N] + ... + a[2] * y[i - 2])) - a[1] * y[i - 1]) / a[0]
+// with N = a.size() - 1 (the newest output enters last, so that one output
+// waits for the previous one only by a multiply and a subtraction).
+// history holds the last N outputs before the block, newest first, and is
+// updated to those after it. a[0] == 1.0 skips the division (exact).
+void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* history);
+
+} // namespace morvath
