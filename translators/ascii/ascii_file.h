@@ -26,6 +26,8 @@ enum HeaderStyleCode : int32_t {
 
 // Entries of the seek index of a data mode: line k x SeekStride, k = 0..16.
 constexpr int32_t kSeekEntries = 17;
+// Values per point that a block read finds without splitting whole lines.
+constexpr int32_t kMaxFastValues = 8;
 // Cells of a dense histogram held in memory at most.
 constexpr int64_t kMaxDenseCells = 16 * 1024 * 1024;
 // Bins of one axis that a header may give.
@@ -143,6 +145,7 @@ class iflist_type : public framework::general_type {
     // Data.
     bool locateDataMode(int32_t dataMode);
     int32_t scanPoints(const char* progressText);
+    bool nextDataLine(AsciiFormatRecord& rec, int32_t p, std::string_view& line);
     bool readDataLine(AsciiFormatRecord& rec, int32_t p);
     void resetSeekIndex(AsciiFormatRecord& rec, int32_t stride);
     bool writeDataModeStart(int32_t dataMode);

@@ -133,24 +133,32 @@ int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t) {
     return 1;
 }
 
-// Reads the line of point p (1-based) of the data mode unless it is the one
-// already read; keeps the seek index while the reads go forwards in step.
-bool iflist_type::readDataLine(AsciiFormatRecord& rec, int32_t p) {
-    if (rec.CurrentLine == p)
-        return true;
+// Reads the line of point p (1-based) of the data mode, where the reader
+// stands; keeps the seek index while the reads go forwards in step.
+bool iflist_type::nextDataLine(AsciiFormatRecord& rec, int32_t p, std::string_view& line) {
     if (rec.CurrentLine >= 0 && p == rec.CurrentLine + 1 && rec.CurrentLine % rec.SeekStride == 0 &&
         rec.CurrentLine / rec.SeekStride < kSeekEntries &&
         rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] < 0)
         rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] = rec.Reader.consumed();
-    std::string_view line;
     if (!rec.Reader.nextLine(line)) {
         rec.CurrentLine = -1;
         return false;
     }
+    rec.CurrentLine = p;
+    return true;
+}
+
+// Reads the line of point p (1-based) of the data mode unless it is the one
+// already read, and splits it into LineFields.
+bool iflist_type::readDataLine(AsciiFormatRecord& rec, int32_t p) {
+    if (rec.CurrentLine == p)
+        return true;
+    std::string_view line;
+    if (!nextDataLine(rec, p, line))
+        return false;
     // The fields point into the reader's buffer, which holds the line until
     // the reader is next used.
     rec.LineFields.split(line);
-    rec.CurrentLine = p;
     return true;
 }
 
@@ -191,6 +199,35 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
     rec->Reader.seek(chan.DataPosition);
     rec->CurrentLine = chan.CurrentPoint;
     int32_t stored = 0;
+    // A plain channel's own fields are found without splitting the whole
+    // line; LineFields then gets the fields of the last line only.
+    std::string_view wanted[kMaxFastValues];
+    if (!utc && perPoint <= kMaxFastValues) {
+        std::string_view line;
+        bool lineRead = false;
+        for (int32_t n = 1; n <= points; ++n) {
+            int32_t p = ++chan.CurrentPoint;
+            if (p > chan.NumPoints) {
+                --chan.CurrentPoint;
+                break;
+            }
+            if (!nextDataLine(*rec, p, line)) {
+                --chan.CurrentPoint;
+                lineRead = false;
+                break;
+            }
+            lineRead = true;
+            if (FindFields(line, chan.Column, perPoint, wanted) == rec->NumColumns)
+                for (int32_t i = 0; i < perPoint; ++i)
+                    if (auto v = ParseNumber(wanted[i]))
+                        buffer[stored++] = T(*v);
+        }
+        // The reader has not moved since the last line: its text is still there.
+        if (lineRead)
+            rec->LineFields.split(line);
+        chan.DataPosition = rec->Reader.consumed();
+        return stored;
+    }
     for (int32_t n = 1; n <= points; ++n) {
         int32_t p = ++chan.CurrentPoint;
         if (p > chan.NumPoints) {

@@ -5,6 +5,8 @@
 
 #include "text/numbers.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using asciitest::File;
@@ -58,6 +60,62 @@ TEST(SequentialData, PositioningBeforeEveryBlockReadsOnCorrectly) {
         for (int32_t i = 0; i < got; ++i)
             ASSERT_EQ(block[size_t(i)], 2.0 * (start + i)) << start << " " << i;
     }
+}
+
+// Eight columns of long lines (over 64 bytes, CR LF): every channel read in
+// blocks of any size, floats or doubles, gives the numbers of its column, and
+// a channel that reads on in step after another's block sees the right line.
+TEST(SequentialData, BlocksOfLongLinesGiveEveryColumnsNumbers) {
+    TempDir dir;
+    std::string path = dir / "wide.txt";
+    constexpr int32_t kLines = 300, kColumns = 8;
+    std::vector<std::vector<std::string>> texts(kColumns);
+    std::string text = "c1 c2 c3 c4 c5 c6 c7 c8\r\n";
+    uint32_t seed = 7;
+    for (int32_t k = 0; k < kLines; ++k) {
+        for (int32_t c = 0; c < kColumns; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            char number[40];
+            // Mostly plain decimals of varying width, now and then an exponent.
+            if (seed % 17 == 0)
+                std::snprintf(number, sizeof number, "%.9e", double(int32_t(seed)) * 1e-7);
+            else
+                std::snprintf(number, sizeof number, "%.*f", int(seed >> 28),
+                              double(int32_t(seed)) * 1e-5);
+            texts[size_t(c)].push_back(number);
+            text += number;
+            text += c + 1 < kColumns ? (c % 3 == 0 ? ",\t" : "\t") : "\r\n";
+        }
+    }
+    asciitest::writeBytes(path, text);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    for (int32_t c = 1; c <= kColumns; ++c) {
+        std::vector<double> expected;
+        for (const std::string& number : texts[size_t(c - 1)])
+            expected.push_back(std::strtod(number.c_str(), nullptr));
+        ASSERT_EQ(file->SetCurrentLogicalChannel(c), 1);
+        ASSERT_EQ(file->GetNumberOfPoints(), kLines);
+        for (int32_t block : {1, 3, 64, 1000})
+            ASSERT_EQ(asciitest::readAll(*file, block), expected) << c << " " << block;
+        ASSERT_EQ(file->PositionPointInChannel(0, 0), 1);
+        std::vector<float> floats(size_t(kLines) + 5);
+        ASSERT_EQ(file->Get4ByteScaledBuffer(floats.data(), int32_t(floats.size())), kLines);
+        for (int32_t k = 0; k < kLines; ++k)
+            ASSERT_EQ(floats[size_t(k)], float(expected[size_t(k)])) << c << " " << k;
+    }
+    // Channel 1 reads lines 1 to 5 as a block; channel 2, standing after
+    // line 4, reads line 5 next.
+    file->SetCurrentLogicalChannel(2);
+    ASSERT_EQ(file->PositionPointInChannel(4, 0), 1);
+    file->SetCurrentLogicalChannel(1);
+    ASSERT_EQ(file->PositionPointInChannel(0, 0), 1);
+    double block[5];
+    ASSERT_EQ(file->Get8ByteScaledBuffer(block, 5), 5);
+    file->SetCurrentLogicalChannel(2);
+    double value = 0;
+    ASSERT_EQ(file->GetScaledValue(&value), 1);
+    EXPECT_EQ(value, std::strtod(texts[1][4].c_str(), nullptr));
 }
 
 TEST(SequentialData, ChannelsOfADataModeShareTheLineWhenReadInStep) {

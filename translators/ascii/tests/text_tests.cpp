@@ -8,7 +8,9 @@
 #include "text/numbers.h"
 #include "text/options.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 using namespace ascii;
 using asciitest::TempDir;
@@ -113,14 +115,15 @@ TEST(Fields, DelimiterRunsCountOnce) {
     EXPECT_EQ(NumericFieldCount("5. 1"), 2);
 }
 
-// Long lines are split 16 bytes at a time: any line splits as a plain
-// character-by-character split does.
+// Lines are split 64 bytes at a time with a shorter last piece: any line
+// splits as a plain character-by-character split does, and finding a few
+// fields gives those same fields and the same count.
 TEST(Fields, LongLinesSplitLikeShortOnes) {
-    const char alphabet[] = {'1', '.', '-', 'e', '\t', ' ', ',', '\r', '\0', 'x'};
+    const char alphabet[] = {'1', '.', '-', 'e', '\t', ' ', ',', '\r', '\0', 'x', '7', '5'};
     uint32_t seed = 12345;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         std::string line;
-        size_t length = size_t(round % 70);
+        size_t length = size_t(round % 200);
         for (size_t i = 0; i < length; ++i) {
             seed = seed * 1103515245u + 12345u;
             line += alphabet[(seed >> 16) % sizeof alphabet];
@@ -140,6 +143,52 @@ TEST(Fields, LongLinesSplitLikeShortOnes) {
         ASSERT_EQ(fields.count(), int32_t(expected.size())) << round;
         for (int32_t i = 1; i <= fields.count(); ++i)
             ASSERT_EQ(fields.text(i), expected[size_t(i - 1)]) << round << " field " << i;
+        // The wanted fields run past the line's last field: those stay empty.
+        for (int32_t first = 1; first <= int32_t(expected.size()) + 1; ++first) {
+            std::string_view wanted[3] = {"stale", "stale", "stale"};
+            ASSERT_EQ(FindFields(line, first, 3, wanted), int32_t(expected.size())) << round;
+            for (int32_t i = 0; i < 3; ++i)
+                ASSERT_EQ(wanted[i], fields.text(first + i)) << round << " field " << first + i;
+        }
+    }
+}
+
+// Plain decimals take a shorter way than other numbers; both must give the
+// double the general conversion gives, bit for bit (the sign of zero too).
+TEST(Numbers, PlainDecimalsConvertExactly) {
+    auto reference = [](std::string text) {
+        if (!text.empty() && text[0] == '+')
+            text.erase(0, 1);
+        double value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+        return value;
+    };
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<std::string> texts = {
+        "0", "-0", "-0.000000", "+0.5", "42", "0.1", "0.3", "-12.345678", "007.250",
+        // At and beyond the limits of the short way: 2^53, 19 and 20 digits,
+        // 22 and 23 decimals, and the notations it leaves to the general way.
+        "9007199254740992", "9007199254740993", "9007199254740992.5", "1234567890123456789",
+        "12345678901234567890", "0.0000000000000000000001", "1.0000000000000000000001",
+        "0.00000000000000000000001", "123.", "-.5", "1.5e3", "2.2250738585072014e-308"};
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int k = 0; k < 20000; ++k) {
+        std::string text = next() % 3 == 0 ? "-" : "";
+        int whole = 1 + int(next() % 12), decimals = int(next() % 14);
+        for (int i = 0; i < whole; ++i)
+            text += char('0' + (next() >> 8) % 10);
+        if (decimals > 0)
+            text += '.';
+        for (int i = 0; i < decimals; ++i)
+            text += char('0' + (next() >> 8) % 10);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        std::optional<double> parsed = ParseNumber(text);
+        ASSERT_TRUE(parsed) << text;
+        ASSERT_TRUE(same(*parsed, reference(text))) << text;
     }
 }
 

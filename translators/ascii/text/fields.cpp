@@ -19,56 +19,110 @@ struct DelimiterTable {
 };
 const DelimiterTable delimiters;
 
-inline bool isDelimiter(char c) {
-    return delimiters.is[static_cast<unsigned char>(c)];
+constexpr size_t kChunk = 64;
+
+// Bit k set when byte k of the 16 at p is a delimiter.
+inline uint64_t delimiterMask16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','),
+                  cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i d =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, blank)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, comma), _mm_cmpeq_epi8(c, cr)),
+                                  _mm_cmpeq_epi8(c, nul)));
+    return uint32_t(_mm_movemask_epi8(d));
+#else
+    uint64_t mask = 0;
+    for (size_t k = 0; k < 16; ++k)
+        mask |= uint64_t(delimiters.is[static_cast<unsigned char>(p[k])]) << k;
+    return mask;
+#endif
+}
+
+// The mask of the r < 64 bytes at p, every bit from r on set: the line ends
+// as if delimiters followed it. `before` bytes of the line precede p. Reads
+// no byte outside the line; a last piece under 16 bytes is read as the end of
+// 16 bytes reaching back into the line where it can (copying it would stall
+// the loads, and a byte at a time is slow).
+inline uint64_t delimiterMaskTail(const char* p, size_t r, size_t before) {
+    uint64_t mask = 0;
+    size_t k = 0;
+    for (; k + 16 <= r; k += 16)
+        mask |= delimiterMask16(p + k) << k;
+    if (k < r) {
+        if (before + r >= 16) {
+            mask |= (delimiterMask16(p + r - 16) >> (16 - (r - k))) << k;
+        } else {
+            for (; k < r; ++k)
+                mask |= uint64_t(delimiters.is[static_cast<unsigned char>(p[k])]) << k;
+        }
+    }
+    return mask | (~uint64_t(0) << r);
+}
+
+// Calls onStart(offset) for the first byte of every field and onEnd(offset)
+// for the byte after it, in order, 64 bytes at a time: long files spend most
+// of their reading time here. A short last chunk ends its last field itself.
+template <typename Start, typename End>
+void forEachField(std::string_view line, Start&& onStart, End&& onEnd) {
+    const char* p = line.data();
+    const size_t n = line.size();
+    uint64_t inField = 0; // 1 when the byte before the chunk belongs to a field
+    for (size_t base = 0; base < n; base += kChunk) {
+        uint64_t delimiter;
+        if (n - base >= kChunk) {
+            delimiter = delimiterMask16(p + base) | delimiterMask16(p + base + 16) << 16 |
+                        delimiterMask16(p + base + 32) << 32 | delimiterMask16(p + base + 48) << 48;
+        } else {
+            delimiter = delimiterMaskTail(p + base, n - base, base);
+        }
+        uint64_t other = ~delimiter;
+        uint64_t before = (other << 1) | inField;
+        uint64_t starts = other & ~before, ends = delimiter & before;
+        inField = other >> 63;
+        for (; starts != 0; starts &= starts - 1)
+            onStart(base + size_t(__builtin_ctzll(starts)));
+        for (; ends != 0; ends &= ends - 1)
+            onEnd(base + size_t(__builtin_ctzll(ends)));
+    }
+    if (inField != 0)
+        onEnd(n);
 }
 
 } // namespace
 
-// Long files spend most of their reading time here, so 16 bytes are
-// classified at once where the processor allows; the result is the same.
 void Fields::split(std::string_view line) {
     fields_.clear();
     const char* p = line.data();
-    const size_t n = line.size();
-    size_t i = 0;
-    bool inField = false;
-    size_t fieldStart = 0;
-#if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi8('\t'), blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','),
-                  cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i d =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, blank)),
-                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, comma), _mm_cmpeq_epi8(c, cr)),
-                                      _mm_cmpeq_epi8(c, nul)));
-        uint32_t delimiter = uint32_t(_mm_movemask_epi8(d));
-        uint32_t other = ~delimiter & 0xFFFFu;
-        uint32_t before = (other << 1) | (inField ? 1u : 0u);
-        uint32_t events = (other & ~before) | (delimiter & before);
-        while (events != 0) {
-            uint32_t bit = uint32_t(__builtin_ctz(events));
-            if ((other >> bit) & 1u) {
-                fieldStart = i + bit;
-            } else {
-                fields_.emplace_back(p + fieldStart, i + bit - fieldStart);
-            }
-            events &= events - 1;
-        }
-        inField = (other >> 15) & 1u;
-    }
-#endif
-    for (; i < n; ++i) {
-        bool delimiter = isDelimiter(p[i]);
-        if (!delimiter && !inField)
-            fieldStart = i;
-        else if (delimiter && inField)
-            fields_.emplace_back(p + fieldStart, i - fieldStart);
-        inField = !delimiter;
-    }
-    if (inField)
-        fields_.emplace_back(p + fieldStart, n - fieldStart);
+    size_t ended = 0;
+    forEachField(
+        line, [&](size_t start) { fields_.emplace_back(p + start, 0); },
+        [&](size_t end) {
+            std::string_view& field = fields_[ended++];
+            field = std::string_view(field.data(), size_t(p + end - field.data()));
+        });
+}
+
+int32_t FindFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted) {
+    for (int32_t i = 0; i < n; ++i)
+        wanted[i] = {};
+    const char* p = line.data();
+    int32_t started = 0, ended = 0;
+    forEachField(
+        line,
+        [&](size_t start) {
+            int32_t index = started++ - (first - 1);
+            if (uint32_t(index) < uint32_t(n))
+                wanted[index] = std::string_view(p + start, 0);
+        },
+        [&](size_t end) {
+            int32_t index = ended++ - (first - 1);
+            if (uint32_t(index) < uint32_t(n))
+                wanted[index] =
+                    std::string_view(wanted[index].data(), size_t(p + end - wanted[index].data()));
+        });
+    return started;
 }
 
 std::string_view Fields::text(int32_t i) const {

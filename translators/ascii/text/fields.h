@@ -23,6 +23,11 @@ class Fields {
     std::vector<std::string_view> fields_;
 };
 
+// Fields first..first+n-1 (1-based) of a line into wanted[0..n-1], empty
+// where the line has fewer, without keeping the others; the line's number of
+// fields. The same fields as Fields gives.
+int32_t FindFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted);
+
 // The number of fields of a line when every field is a header number, else 0.
 int32_t NumericFieldCount(std::string_view line);
 

@@ -50,9 +50,46 @@ std::optional<double> convert(std::string_view text) {
     return value;
 }
 
+// The plain decimals that long data files hold ("-12.345678", "42"): at most
+// 19 digits, no exponent. Their digits make an integer below 2^53 and the point
+// a power of ten up to 10^22, both exact doubles, so one division rounds
+// exactly as the general conversion does. False for any other text.
+bool plainDecimal(std::string_view text, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    const char* digitsStart = p;
+    uint64_t mantissa = 0;
+    while (p != end && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + unsigned(*p++ - '0');
+    size_t whole = size_t(p - digitsStart);
+    size_t fraction = 0;
+    bool point = p != end && *p == '.';
+    if (point) {
+        const char* fractionStart = ++p;
+        while (p != end && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        fraction = size_t(p - fractionStart);
+    }
+    if (p != end || whole == 0 || (point && fraction == 0) || whole + fraction > 19 ||
+        mantissa > (uint64_t(1) << 53) || fraction > 22)
+        return false;
+    value = double(mantissa) / kPowers[fraction];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 } // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
+    if (double value; plainDecimal(text, value))
+        return value;
     // A point with no digits after it reads as ".0"; with none before it as "0.".
     if (!text.empty() && text.front() == '.' && text.size() > 1) {
         char padded[64];
