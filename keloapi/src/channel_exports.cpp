@@ -1,6 +1,9 @@
 // Channel exports: open and create channels, move data blocks through the
-// transfer buffer, bursts, histogram bins and scan/time conversion.
+// transfer buffer (reads go straight into the caller's array), bursts,
+// histogram bins and scan/time conversion.
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,6 +50,18 @@ int32_t getBlock(KeloHandle channel, int32_t count, void* buffer, int valueBytes
                  const char* method) {
     if (!requireHandle(channel, method))
         return 0;
+    if (buffer && count >= 0) {
+        // The translator writes into the caller's array: one copy of the
+        // values instead of two, and one kernel call per block. The kernel
+        // checks the block size against the channel's dimensions itself.
+        char address[32];
+        std::snprintf(address, sizeof address, "%" PRIuPTR, reinterpret_cast<uintptr_t>(buffer));
+        uint32_t pointsRead = 0;
+        if (perl_eval_va(channel, nullptr, "_get_data_at_address", "a", method, "L", count, "a",
+                         address, "L", valueBytes, "OUT", "L", &pointsRead, kEnd) < 0)
+            return 0;
+        return int32_t(pointsRead);
+    }
     int64_t bytes = blockSize(channel, count, valueBytes, method);
     if (bytes < 0)
         return 0;
@@ -204,6 +219,34 @@ KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value, cons
         perl_eval_va(channel, nullptr, "keloChannelSetBinValue", "d", value, "l", a[0], "l", a[1],
                      "l", a[2], "l", a[3], "l", a[4], "l", a[5], "l", a[6], "OUT", "b", &ok, kEnd);
     return r < 0 ? 0 : ok;
+}
+
+// The bins go to the kernel as one block of records (value, then n indices),
+// so a whole histogram costs one kernel call instead of one per bin.
+KELOAPI_EXPORT int keloChannelSetBinValues(KeloHandle channel, int32_t count, const double* values,
+                                           const int32_t* indices, int32_t n) {
+    if (!requireHandle(channel, "keloChannelSetBinValues"))
+        return 0;
+    const int64_t record = 8 + 4 * int64_t(n);
+    if (n < 0 || n > kMaxBinIndices || count < 0 || count * record > INT32_MAX ||
+        (count > 0 && (!values || (n > 0 && !indices)))) {
+        reportf("keloChannelSetBinValues: %d bins of %d indices were given; 0 to 7 indices "
+                "fit, and the values and indices must be there.",
+                int(count), int(n));
+        return 0;
+    }
+    std::string block(size_t(count * record), '\0');
+    for (int32_t i = 0; i < count; ++i) {
+        char* at = block.data() + i * record;
+        std::memcpy(at, &values[i], 8);
+        if (n > 0)
+            std::memcpy(at + 8, indices + int64_t(i) * n, size_t(4 * n));
+    }
+    uint32_t written = 0;
+    if (perl_eval_va(channel, nullptr, "keloChannelSetBinValues", "L", count, "L", n, "p",
+                     block.data(), int32_t(block.size()), "OUT", "L", &written, kEnd) < 0)
+        return 0;
+    return written == uint32_t(count) ? 1 : 0;
 }
 
 KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const int32_t* scans,

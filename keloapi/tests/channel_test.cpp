@@ -199,6 +199,25 @@ TEST_F(Channels, TheTranslatorsCallerLivesAsLongAsTheOpenFile) {
     EXPECT_EQ(evalLong(code), 11) << "10: valid while open; 1: stale once the file is gone";
 }
 
+// Reads go straight into the caller's array; a block whose bytes cannot be
+// counted in 32 bits is refused before anything is written there.
+TEST_F(Channels, AReadIntoTheCallersArrayRefusesAnOversizedBlock) {
+    std::string file = path("small.quf");
+    KeloHandle c = newChannel("TIMHIS", 2, "Four");
+    ASSERT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
+    std::vector<float> four = {1, 2, 3, 4};
+    ASSERT_EQ(keloChannelSetDataFloat(c, 4, four.data()), 4);
+    keloObjectDelete(c);
+
+    KeloHandle read = addFile(file).at(0);
+    std::vector<double> buffer(8, -7.0);
+    EXPECT_EQ(keloChannelGetDataDouble(read, 300'000'000, buffer.data()), 0);
+    EXPECT_EQ(buffer, std::vector<double>(8, -7.0)) << "nothing written on a refusal";
+    EXPECT_EQ(keloChannelGetDataDouble(read, 8, buffer.data()), 4);
+    EXPECT_EQ(std::vector<double>(buffer.begin(), buffer.begin() + 4),
+              (std::vector<double>{1, 2, 3, 4}));
+}
+
 TEST_F(Channels, HistogramBinsAndARainflowResidueRoundTrip) {
     std::string file = path("matrix.quf");
     const int bins = 4;

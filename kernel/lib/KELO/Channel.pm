@@ -3,7 +3,8 @@ package KELO::Channel;
 # One channel of a data file: read from a file ("FilePath", "ChanNum") through
 # its translator, or made for writing ("DataModeType", "NumDims") and poured
 # into an output file. Blocks travel as packed little-endian floats or doubles
-# in the scalar that keloapi's transfer reference points to.
+# in the scalar that keloapi's transfer reference points to; blocks read for
+# keloapi go straight into its caller's array instead.
 
 use strict;
 use warnings;
@@ -317,6 +318,16 @@ sub _read_block {
     my ( $self, $method, $count, $ref, $width, $export ) = @_;
     $self->_fail( $method, undef, 'a block needs a count of 0 or more and a reference' )
       if !defined $count || $count < 0 || ref $ref ne 'SCALAR';
+    my $points = $self->_read_values( $method, $count, $width, $export, $ref );
+    return $self->_done_list( $points, $ref );
+}
+
+# Reads up to $count points from the current position into $$ref, or, when
+# $ref is undef, straight into native memory at $address that holds $count
+# points (so a native caller's array takes the values in one copy). The
+# number of points read.
+sub _read_values {
+    my ( $self, $method, $count, $width, $export, $ref, $address ) = @_;
     my $v        = $self->{_values};
     my $per      = $self->_values_per_point;
     my $file     = $self->_input($method);
@@ -326,8 +337,8 @@ sub _read_block {
     my $left     = $v->{NumPoints} - $position;
     $count = $left if $count > $left;
     if ( $count <= 0 || $per <= 0 ) {
-        $$ref = '';
-        return $self->_done_list( 0, $ref );
+        $$ref = '' if $ref;
+        return 0;
     }
     KELO::Translators::call( $t, 'PositionPointInChannel', $h, $position, 0 )
       or $self->_fail( $method, undef, "cannot position at point $position" );
@@ -342,18 +353,23 @@ sub _read_block {
         my $pointer = KELO::Native::buffer_address($floats);
         $read = KELO::Translators::call( $t, 'Get4ByteScaledBuffer', $h, $pointer, $values / $unit );
         $read = $read < 0 ? 0 : $read * $unit;
-        $$ref = pack 'd<*', unpack "f<$read", $floats;
+        my $doubles = pack 'd<*', unpack "f<$read", $floats;
+        if   ($ref) { $$ref = $doubles }
+        else        { KELO::Native::copy_to_address( $address, $doubles ) }
     }
     else {
-        KELO::Native::resize_buffer( $$ref, $values * $width );
-        my $pointer = KELO::Native::buffer_address($$ref);
+        my $pointer = $address;
+        if ($ref) {
+            KELO::Native::resize_buffer( $$ref, $values * $width );
+            $pointer = KELO::Native::buffer_address($$ref);
+        }
         $read = KELO::Translators::call( $t, $export, $h, $pointer, $values / $unit );
         $read = $read < 0 ? 0 : $read * $unit;
-        substr( $$ref, $read * $width ) = '';
+        substr( $$ref, $read * $width ) = '' if $ref;
     }
     my $points = int( $read / $per );
     $v->{CurPos} = $position + $points;
-    return $self->_done_list( $points, $ref );
+    return $points;
 }
 
 sub keloChannelGetDataFloat {
@@ -364,6 +380,30 @@ sub keloChannelGetDataFloat {
 sub keloChannelGetDataDouble {
     my ( $self, $count, $ref ) = @_;
     return $self->_read_block( 'keloChannelGetDataDouble', $count, $ref, 8, 'Get8ByteScaledBuffer' );
+}
+
+# keloapi's reads into the caller's own array: $address is the array's
+# address as decimal text, $width 4 (floats) or 8 (doubles). Only native
+# callers that own the array at $address may call this; it is not a property
+# or script method.
+sub _get_data_at_address {
+    my ( $self, $method, $count, $address, $width ) = @_;
+    $self->_fail( $method, undef, 'a block needs a count of 0 or more, an address and a width' )
+      if !defined $count
+      || $count < 0
+      || !defined $address
+      || $address !~ /^[1-9][0-9]*\z/
+      || !defined $width
+      || ( $width != 4 && $width != 8 );
+    my $v = $self->{_values};
+    $self->_fail( $method, undef, "the channel has $v->{NumDims} dimensions" )
+      if $v->{ChanType} ne 'HISTANDSEQ' && $v->{NumDims} < 1;
+    # The same limit as a block through the transfer buffer.
+    $self->_fail( $method, undef, "a block of $count points is too large to transfer at once" )
+      if $count * $self->_values_per_point * $width > 2147483647;
+    my $export = $width == 8 ? 'Get8ByteScaledBuffer' : 'Get4ByteScaledBuffer';
+    my $points = $self->_read_values( $method, $count, $width, $export, undef, 0 + $address );
+    return $self->_done($points);
 }
 
 sub _indices {

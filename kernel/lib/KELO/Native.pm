@@ -57,6 +57,15 @@ sub resize_buffer {
     FFI::Platypus::Buffer::grow( $_[0], $bytes, { clear => 0, set_length => 1 } );
 }
 
+# Copies the bytes of $bytes to native memory at $address, which must hold them.
+sub copy_to_address {
+    my ( $address, $bytes ) = @_;
+    load_ffi();
+    require FFI::Platypus::Memory;
+    FFI::Platypus::Memory::memcpy( $address, buffer_address($bytes), length $bytes )
+      if length $bytes;
+}
+
 # The function $export of library $name with the given signature, bound once.
 my %functions;
 
