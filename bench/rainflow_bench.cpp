@@ -43,8 +43,7 @@ void BM_RainflowCount(benchmark::State& state) {
         timedomain::ReversalDetector detector;
         for (int32_t offset = 0; offset < kSamples; offset += kBlock) {
             detector.process(values.data() + offset, kBlock, 0.5, offset + kBlock == kSamples);
-            for (const timedomain::Reversal& r : detector.reversals())
-                counter.rainflowPush(r.value);
+            counter.pushReversals(detector.reversals());
         }
         benchmark::DoNotOptimize(cycles.total());
         benchmark::DoNotOptimize(counter.residue().size());

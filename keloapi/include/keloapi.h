@@ -126,6 +126,10 @@ KELOAPI_EXPORT int keloChannelGetNextBinValue(KeloHandle channel, double* value,
                                               int32_t n);
 KELOAPI_EXPORT int keloChannelSetBinValue(KeloHandle channel, double value, const int32_t* indices,
                                           int32_t n);
+/* keloChannelSetBinValue of count bins in one call: bin i gets values[i] at
+   the n indices indices[i * n .. i * n + n - 1]. 1 when all were written. */
+KELOAPI_EXPORT int keloChannelSetBinValues(KeloHandle channel, int32_t count, const double* values,
+                                           const int32_t* indices, int32_t n);
 KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const int32_t* scans,
                                          double* times, const char* mode);
 KELOAPI_EXPORT int keloChannelTimeToScan(KeloHandle channel, int32_t n, const double* times,

@@ -84,11 +84,23 @@ class ProgressHandle {
     void start(KeloHandle root, const char* title) {
         reset();
         handle_.reset(keloProgressNew(root, title));
+        lastPercent_ = -1;
     }
     // False when the user asked to stop. Without a progress object (the kernel
-    // could not make one) the run goes on unshown.
+    // could not make one) the run goes on unshown. The kernel is asked once
+    // per whole percent: each call is a round trip through the kernel that
+    // costs as much as counting some thousand samples, and a block is far
+    // less than a percent of a long channel.
     bool report(double done, double total) {
-        if (handle_ && keloProgress(handle_.get(), done, total) == 0)
+        if (!handle_ || cancelled_)
+            return !cancelled_;
+        const double share = total > 0 ? done / total : 1.0;
+        const auto percent =
+            static_cast<int32_t>(share > 0 ? (share < 1 ? share : 1.0) * 100 : 0.0);
+        if (percent == lastPercent_)
+            return true;
+        lastPercent_ = percent;
+        if (keloProgress(handle_.get(), done, total) == 0)
             cancelled_ = true;
         return !cancelled_;
     }
@@ -105,6 +117,7 @@ class ProgressHandle {
   private:
     OwnedHandle handle_;
     bool cancelled_ = false;
+    int32_t lastPercent_ = -1; // the percent last shown; -1 before the first call
 };
 
 } // namespace timedomain

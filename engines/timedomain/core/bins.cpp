@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace timedomain {
 
@@ -44,42 +49,95 @@ int32_t userBinIndex(double x, int32_t numEdges, const double* uppers, double st
                   [&](int32_t k) { return userBinEdge(k, numEdges, uppers, start); });
 }
 
+BinAxis::BinAxis(const std::vector<double>& edges) {
+    bounds_.assign(edges.size() + 2, kInfinity);
+    bounds_.front() = -kInfinity;
+    std::copy(edges.begin(), edges.end(), bounds_.begin() + 1);
+}
+
 BinAxis BinAxis::linear(double lower, double upper, int32_t numBins, double start) {
-    BinAxis axis;
-    axis.edges_.resize(numBins + 1);
+    std::vector<double> edges(numBins + 1);
     for (int32_t k = 0; k <= numBins; ++k)
-        axis.edges_[k] = linearBinEdge(k + 1, lower, upper, numBins, start);
-    if (numBins > 0 && upper > lower)
+        edges[k] = linearBinEdge(k + 1, lower, upper, numBins, start);
+    BinAxis axis(edges);
+    if (numBins > 0 && upper > lower) {
         axis.inverseWidth_ = numBins / (upper - lower);
+        axis.lastGuess_ = numBins;
+    }
     return axis;
 }
 
 BinAxis BinAxis::userDefined(const std::vector<double>& uppers, double start) {
-    BinAxis axis;
     const auto numEdges = static_cast<int32_t>(uppers.size());
-    axis.edges_.resize(numEdges);
+    std::vector<double> edges(numEdges);
     for (int32_t k = 0; k < numEdges; ++k)
-        axis.edges_[k] = userBinEdge(k + 1, numEdges, uppers.data(), start);
-    return axis;
+        edges[k] = userBinEdge(k + 1, numEdges, uppers.data(), start);
+    return BinAxis(edges);
 }
 
-int32_t BinAxis::index(double x) const {
-    // The number of edges at or below x. A NaN is below no edge, so it lands
-    // in the overflow slot, as in slotOf.
-    const auto n = static_cast<int32_t>(edges_.size());
-    if (inverseWidth_ > 0 && std::isfinite(x)) {
-        // A guess from the width, then moved until the stored edges agree, so
-        // the slot is the one the header's edges give whatever the rounding.
-        const double guess = std::floor((x - edges_[0]) * inverseWidth_) + 1;
-        auto k = static_cast<int32_t>(std::clamp(guess, 0.0, static_cast<double>(n)));
-        while (k > 0 && x < edges_[k - 1])
-            --k;
-        while (k < n && x >= edges_[k])
-            ++k;
-        return k;
+namespace {
+
+// The smallest float at or above x: a float v is >= x exactly when v >= this,
+// and < x exactly when v < this, so float comparisons decide a double limit.
+float floatAtOrAbove(double x) {
+    float f = static_cast<float>(x);
+    if (static_cast<double>(f) < x)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+} // namespace
+
+void BinAxis::countValues(const float* values, int32_t count, int32_t* counts) const {
+    // Eight sets of counters, by position modulo 8, added at the end: runs of
+    // values in one slot would otherwise increment one counter back to back,
+    // each increment waiting for the previous store.
+    constexpr int32_t kLanes = 8;
+    const int32_t slots = slotCount();
+    std::vector<int32_t> lanes(static_cast<size_t>(slots) * kLanes, 0);
+    int32_t* lane = lanes.data();
+    int32_t k = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (inverseWidth_ > 0) {
+        // A sampled signal stays in one slot for long runs: four values at a
+        // time are tested against the limits of the slot of the value before
+        // them, and counted together when all four lie in it (a NaN never
+        // does). Equal widths keep the edges in order, so the test is the
+        // slot's definition.
+        __m128 lower = _mm_set1_ps(floatAtOrAbove(bounds_[k]));
+        __m128 upper = _mm_set1_ps(floatAtOrAbove(bounds_[k + 1]));
+        for (; i + 4 <= count; i += 4) {
+            const __m128 x = _mm_loadu_ps(values + i);
+            const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, lower), _mm_cmplt_ps(x, upper));
+            if (_mm_movemask_ps(inside) == 15) {
+                lane[k * kLanes + (i / 4 & (kLanes - 1))] += 4;
+                continue;
+            }
+            const int32_t before = k;
+            for (int32_t j = i; j < i + 4; ++j) {
+                k = indexFrom(k, values[j]);
+                ++lane[k * kLanes + (j & (kLanes - 1))];
+            }
+            if (k != before) {
+                lower = _mm_set1_ps(floatAtOrAbove(bounds_[k]));
+                upper = _mm_set1_ps(floatAtOrAbove(bounds_[k + 1]));
+            }
+        }
     }
-    auto it = std::upper_bound(edges_.begin(), edges_.end(), x);
-    return static_cast<int32_t>(it - edges_.begin());
+#endif
+    for (; i < count; ++i) {
+        k = indexFrom(k, values[i]);
+        ++lane[k * kLanes + (i & (kLanes - 1))];
+    }
+    for (int32_t slot = 0; slot < slots; ++slot)
+        for (int32_t j = 0; j < kLanes; ++j)
+            counts[slot] += lane[slot * kLanes + j];
+}
+
+int32_t BinAxis::searchedIndex(double x) const {
+    auto it = std::upper_bound(bounds_.begin() + 1, bounds_.end() - 1, x);
+    return static_cast<int32_t>(it - (bounds_.begin() + 1));
 }
 
 } // namespace timedomain

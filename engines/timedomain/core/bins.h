@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace timedomain {
@@ -26,16 +27,57 @@ class BinAxis {
     static BinAxis linear(double lower, double upper, int32_t numBins, double start);
     static BinAxis userDefined(const std::vector<double>& uppers, double start);
 
-    int32_t numBins() const { return static_cast<int32_t>(edges_.size()) - 1; }
+    int32_t numBins() const { return static_cast<int32_t>(bounds_.size()) - 3; }
     int32_t slotCount() const { return numBins() + 2; }
     // E(k) for k = 0..N.
-    double edge(int32_t k) const { return edges_[k]; }
-    int32_t index(double x) const;
+    double edge(int32_t k) const { return bounds_[k + 1]; }
+    // The number of edges at or below x: its slot. Inline, as the counting
+    // loops call it once or twice per value.
+    int32_t index(double x) const {
+        // x - x is 0 for finite x only: infinities and NaN (below no edge, so
+        // in the overflow slot) take the search.
+        if (inverseWidth_ > 0 && x - x == 0) {
+            // A guess from the width, then moved until the stored edges agree,
+            // so the slot is the one the header's edges give whatever the
+            // rounding. Truncation is a floor from -1 upward; a guess one too
+            // high for x just below the first edge is moved down. The
+            // infinite bounds at both ends stop the moves.
+            double t = (x - bounds_[1]) * inverseWidth_;
+            t = t < -1.0 ? -1.0 : t;
+            t = t > lastGuess_ ? lastGuess_ : t;
+            auto k = static_cast<int32_t>(t) + 1;
+            const double* bound = bounds_.data(); // bound[k] is E(k - 1)
+            while (x < bound[k])
+                --k;
+            while (x >= bound[k + 1])
+                ++k;
+            return k;
+        }
+        return searchedIndex(x);
+    }
+
+    // index(x), trying the slot hint first: a sampled signal mostly stays in
+    // the slot of the previous value, and two comparisons with that slot's
+    // limits settle it (a NaN fails both). Only for equal widths, whose edges
+    // are in order, so that the test is the slot's definition.
+    int32_t indexFrom(int32_t hint, double x) const {
+        if (inverseWidth_ > 0 && x >= bounds_[hint] && x < bounds_[hint + 1])
+            return hint;
+        return index(x);
+    }
+    // ++counts[index(x)] for each of the count values.
+    void countValues(const float* values, int32_t count, int32_t* counts) const;
 
   private:
-    std::vector<double> edges_{0.0};
+    explicit BinAxis(const std::vector<double>& edges);
+    int32_t searchedIndex(double x) const;
+
+    // -infinity, E(0) .. E(N), +infinity.
+    std::vector<double> bounds_{-kInfinity, 0.0, kInfinity};
     // Equal-width axes find a value's slot by arithmetic first; zero otherwise.
     double inverseWidth_ = 0;
+    double lastGuess_ = 0; // N: the largest (x - E(0)) / width worth converting
+    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
 };
 
 } // namespace timedomain

@@ -1,5 +1,6 @@
 #include "cycle_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -52,6 +53,39 @@ void CycleMatrix::add(double earlier, double later) {
     int32_t column = first_.index(c.first);
     int32_t row = kind() == 2 ? 0 : second_.index(c.second);
     ++counts_[static_cast<size_t>(row) * first_.slotCount() + column];
+}
+
+namespace {
+
+// One loop per type, so the coordinates and the row need no test per pair.
+template <MatrixType type>
+void addPairs(const BinAxis& first, const BinAxis& second, int32_t* counts, const CyclePair* pairs,
+              size_t count) {
+    const auto stride = static_cast<size_t>(first.slotCount());
+    // Consecutive cycles of a signal mostly share their slots: each axis
+    // tries the previous slot first.
+    int32_t column = 0;
+    int32_t row = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const CycleCoordinates c = cycleCoordinates(type, pairs[i].earlier, pairs[i].later);
+        column = first.indexFrom(column, c.first);
+        if (type != MatrixType::RangeOnly)
+            row = second.indexFrom(row, c.second);
+        ++counts[static_cast<size_t>(row) * stride + column];
+    }
+}
+
+} // namespace
+
+void CycleMatrix::addAll(const CyclePair* pairs, size_t count) {
+    switch (type_) {
+    case MatrixType::RangeOnly:
+        return addPairs<MatrixType::RangeOnly>(first_, second_, counts_.data(), pairs, count);
+    case MatrixType::RangeMean:
+        return addPairs<MatrixType::RangeMean>(first_, second_, counts_.data(), pairs, count);
+    case MatrixType::ToFrom:
+        return addPairs<MatrixType::ToFrom>(first_, second_, counts_.data(), pairs, count);
+    }
 }
 
 void CycleMatrix::clear() {

@@ -20,6 +20,12 @@ struct CycleCoordinates {
     double second = 0; // Dimensions[1]: mean, or the value it goes to (none for RangeOnly)
 };
 
+// A closed cycle or a range: its two reversal values in time order.
+struct CyclePair {
+    double earlier = 0;
+    double later = 0;
+};
+
 // earlier and later are the two reversal values in time order.
 CycleCoordinates cycleCoordinates(MatrixType type, double earlier, double later);
 
@@ -48,6 +54,8 @@ class CycleMatrix {
     int32_t rowCount() const { return kind() == 2 ? 1 : second_.slotCount(); }
 
     void add(double earlier, double later);
+    // The same counts as add of each pair, in one loop per matrix type.
+    void addAll(const CyclePair* pairs, size_t count);
     void clear();
     // column: slot of the first coordinate, row: slot of the second.
     int32_t count(int32_t column, int32_t row) const {
@@ -68,18 +76,24 @@ class ReversalPairCounter {
   public:
     explicit ReversalPairCounter(CycleMatrix& matrix) : matrix_(matrix) {}
     template <typename Reversals> void add(const Reversals& reversals) {
+        // Sized once for the block, so the loop only stores.
+        if (pairs_.size() < reversals.size())
+            pairs_.resize(reversals.size());
+        size_t n = 0;
         for (const auto& r : reversals) {
             if (hasLast_)
-                matrix_.add(last_, r.value);
+                pairs_[n++] = {last_, r.value};
             last_ = r.value;
             hasLast_ = true;
         }
+        matrix_.addAll(pairs_.data(), n);
     }
 
   private:
     CycleMatrix& matrix_;
     bool hasLast_ = false;
     double last_ = 0;
+    std::vector<CyclePair> pairs_; // the ranges of one block
 };
 
 } // namespace timedomain

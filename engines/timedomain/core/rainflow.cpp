@@ -1,43 +1,34 @@
 #include "rainflow.h"
 
+#include <algorithm>
+
 namespace timedomain {
+
+void RainflowCounter::rainflowPush(double x) {
+    size_ = push(reserveStack(1), size_, x);
+    cycles_.addAll(closed_.data(), closed_.size());
+    closed_.clear();
+}
+
+double* RainflowCounter::reserveStack(size_t more) {
+    // A block can add at most one entry per reversal.
+    if (stack_.size() < size_ + more)
+        stack_.resize(std::max(size_ + more, 2 * stack_.size()));
+    return stack_.data();
+}
 
 void RainflowCounter::reset() {
     stack_.clear();
+    size_ = 0;
     base_ = 0;
     lastRising_ = false;
+    closed_.clear();
 }
 
-void RainflowCounter::rainflowPush(double x) {
-    if (stack_.size() < 2) {
-        stack_.push_back(x);
-        if (stack_.size() == 2)
-            lastRising_ = x > stack_[0];
-        return;
-    }
-    // After a rise x is a valley: the newest range |R - Q| is at least the
-    // previous one |Q - P| when P >= R; after a fall, when R >= P.
-    const bool afterRise = lastRising_;
-    stack_.push_back(x);
-    while (stack_.size() >= base_ + 3) {
-        const size_t top = stack_.size() - 1;
-        const double p = stack_[top - 2];
-        const double q = stack_[top - 1];
-        const double r = stack_[top];
-        if (!(afterRise ? p >= r : r >= p))
-            break;
-        if (top == base_ + 2) {
-            // The previous range starts at the oldest open point: that point
-            // can never close, it becomes residue. An equal range leaves it.
-            if (p != r)
-                ++base_;
-            break;
-        }
-        cycles_.add(p, q);
-        stack_[top - 2] = r;
-        stack_.resize(top - 1);
-    }
-    lastRising_ = !afterRise;
+const std::vector<double>& RainflowCounter::residue() const {
+    // The room past the stack goes before the stack is shown.
+    stack_.resize(size_);
+    return stack_;
 }
 
 } // namespace timedomain

@@ -17,18 +17,71 @@ class RainflowCounter {
 
     // x: the next reversal value; consecutive values alternate between peaks and valleys.
     void rainflowPush(double x);
+    // The values of a block of reversals (anything with a member value), in
+    // order; the same counts as rainflowPush of each value. The cycles the
+    // block closes are binned in one loop after the stack walk: two tight
+    // loops run faster than one that alternates between them.
+    template <typename Reversals> void pushReversals(const Reversals& reversals) {
+        double* stack = reserveStack(reversals.size());
+        size_t size = size_;
+        for (const auto& r : reversals)
+            size = push(stack, size, r.value);
+        size_ = size;
+        cycles_.addAll(closed_.data(), closed_.size());
+        closed_.clear();
+    }
     void reset();
 
     // The unclosed reversals, oldest first.
-    const std::vector<double>& residue() const { return stack_; }
+    const std::vector<double>& residue() const;
     // Number of entries at the bottom of the stack that can no longer close.
     size_t base() const { return base_; }
 
   private:
+    double* reserveStack(size_t more);
+
+    // One reversal onto the stack of size entries; closed cycles go to closed_.
+    // Returns the new size.
+    size_t push(double* stack, size_t size, double x) {
+        if (size < 2) {
+            stack[size++] = x;
+            if (size == 2)
+                lastRising_ = x > stack[0];
+            return size;
+        }
+        // After a rise x is a valley: the newest range |R - Q| is at least the
+        // previous one |Q - P| when P >= R; after a fall, when R >= P.
+        const bool afterRise = lastRising_;
+        stack[size++] = x;
+        while (size >= base_ + 3) {
+            const size_t top = size - 1;
+            const double p = stack[top - 2];
+            const double q = stack[top - 1];
+            const double r = stack[top];
+            if (!(afterRise ? p >= r : r >= p))
+                break;
+            if (top == base_ + 2) {
+                // The previous range starts at the oldest open point: that point
+                // can never close, it becomes residue. An equal range leaves it.
+                if (p != r)
+                    ++base_;
+                break;
+            }
+            closed_.push_back({p, q});
+            stack[top - 2] = r;
+            size = top - 1;
+        }
+        lastRising_ = !afterRise;
+        return size;
+    }
+
     CycleMatrix& cycles_;
-    std::vector<double> stack_;
+    // stack_[0 .. size_) is the stack; entries past size_ are room for a block.
+    mutable std::vector<double> stack_;
+    size_t size_ = 0;
     size_t base_ = 0;
     bool lastRising_ = false; // the last segment pushed was a rise
+    std::vector<CyclePair> closed_;
 };
 
 } // namespace timedomain

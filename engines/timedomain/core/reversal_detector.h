@@ -28,6 +28,9 @@ class ReversalDetector {
   private:
     enum class State { NoSample, Unknown, Rising, Falling };
 
+    // Feeds one sample to the state machine.
+    [[gnu::always_inline]] inline void step(double x, int32_t scan, double hysteresis);
+
     double valleyValue_ = 0;
     double peakValue_ = 0;
     int32_t valleyScan_ = 0;
@@ -35,6 +38,7 @@ class ReversalDetector {
     int32_t scanBase_ = 0;
     State state_ = State::NoSample;
     std::vector<Reversal> reversals_;
+    std::vector<int32_t> candidates_; // positions in the block that can change the state
 };
 
 } // namespace timedomain

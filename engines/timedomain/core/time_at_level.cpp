@@ -28,6 +28,11 @@ TimeAtLevelCounter::TimeAtLevelCounter(std::vector<BinAxis> axes) : axes_(std::m
 }
 
 void TimeAtLevelCounter::add(const std::vector<const float*>& rows, int32_t count) {
+    if (axes_.size() == 1) {
+        // The usual single channel: its slot is the flat slot.
+        axes_[0].countValues(rows[0], count, counts_.data());
+        return;
+    }
     for (int32_t p = 0; p < count; ++p) {
         int64_t slot = 0;
         for (size_t q = 0; q < axes_.size(); ++q)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "block_feed.h"
@@ -102,6 +103,36 @@ TEST(ReversalPairCounter, CarryAcrossBlocksCountsEveryRangeOnce) {
             for (int32_t column = 0; column < whole.first().slotCount(); ++column)
                 ASSERT_EQ(split.count(column, row), whole.count(column, row));
     }
+}
+
+TEST(CycleMatrix, CountingAllPairsAtOnceEqualsCountingEachPair) {
+    // Values on and next to the edges, outside the axes, infinite and NaN,
+    // then a random walk's ranges.
+    std::vector<CyclePair> pairs{
+        {-10, 10},      {10, -10},     {2, 2},   {-9.5, -9.5}, {0, 1e300},
+        {-INFINITY, 3}, {4, INFINITY}, {NAN, 1}, {1, NAN},     {std::nextafter(2.0, 0.0), 6}};
+    std::vector<float> walk = test::randomWalk(5000, 4, 3.0);
+    for (size_t i = 1; i < walk.size(); ++i)
+        pairs.push_back({walk[i - 1], walk[i]});
+    MatrixBins user;
+    user.userDefined = true;
+    user.binUppers = {-10, -3, 0, 0.5, 4, 10};
+    user.lowerBound = -10;
+    user.upperBound = 10;
+    user.numBins = 5;
+    for (const MatrixBins& bins : {linearBins(-10, 10, 10), linearBins(-30, 30, 256), user})
+        for (MatrixType type : {MatrixType::RangeOnly, MatrixType::RangeMean, MatrixType::ToFrom}) {
+            CycleMatrix each(type, bins);
+            for (const CyclePair& p : pairs)
+                each.add(p.earlier, p.later);
+            CycleMatrix all(type, bins);
+            all.addAll(pairs.data(), pairs.size());
+            ASSERT_EQ(all.total(), static_cast<int64_t>(pairs.size()));
+            for (int32_t row = 0; row < all.rowCount(); ++row)
+                for (int32_t column = 0; column < all.first().slotCount(); ++column)
+                    ASSERT_EQ(all.count(column, row), each.count(column, row))
+                        << static_cast<int>(type) << " slot " << column << ", " << row;
+        }
 }
 
 } // namespace

@@ -275,5 +275,52 @@ TEST_F(Histograms, CancelThroughProgressFailsTheRun) {
     }
 }
 
+TEST_F(Histograms, BinBlockWritesWhatSingleBinWritesDoAndRefusesBadBlocks) {
+    // Two 4 x 4 matrices: one written bin by bin, one in a single block.
+    const std::vector<double> values{3, 0, 1.5, 7, 2};
+    const std::vector<int32_t> indices{1, 1, 0, 5, 1, 4, 2, 3, 4, 2};
+    auto matrix = [&](const char* name) {
+        KeloHandle c = keloChannelCreate(root(), "PVMATR", 3);
+        EXPECT_NE(c, 0u);
+        EXPECT_EQ(keloObjectSetCString(c, "ChanName", nullptr, -1, name), 1);
+        for (int32_t d = 0; d < 2; ++d) {
+            EXPECT_EQ(keloObjectSetLong(dimension(c, d), "NumBins", nullptr, -1, 4), 1);
+            for (int32_t b = 0; b <= 5; ++b) {
+                keloObjectSetDouble(dimension(c, d), "LowerBinLimits", nullptr, b, 10.0 * (b - 1));
+                keloObjectSetDouble(dimension(c, d), "UpperBinLimits", nullptr, b, 10.0 * b);
+            }
+        }
+        return c;
+    };
+    KeloHandle single = matrix("Single");
+    ASSERT_EQ(keloChannelWriteHeader(single, path("single.quf").c_str(), "WRITE"), 1);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(keloChannelSetBinValue(single, values[i], &indices[2 * i], 2), 1) << i;
+    keloObjectDelete(single);
+
+    KeloHandle block = matrix("Block");
+    ASSERT_EQ(keloChannelWriteHeader(block, path("block.quf").c_str(), "WRITE"), 1);
+    // Refused before anything reaches the file: too many indices, a negative
+    // count, missing arrays.
+    EXPECT_EQ(keloChannelSetBinValues(block, 1, values.data(), indices.data(), 8), 0);
+    EXPECT_EQ(keloChannelSetBinValues(block, -1, values.data(), indices.data(), 2), 0);
+    EXPECT_EQ(keloChannelSetBinValues(block, 2, nullptr, indices.data(), 2), 0);
+    EXPECT_EQ(keloChannelSetBinValues(block, 2, values.data(), nullptr, 2), 0);
+    EXPECT_EQ(keloChannelSetBinValues(block, 0, nullptr, nullptr, 2), 1);
+    ASSERT_EQ(keloChannelSetBinValues(block, static_cast<int32_t>(values.size()), values.data(),
+                                      indices.data(), 2),
+              1);
+    // A bin outside the matrix fails the call, as a single write does.
+    const double one = 1;
+    const int32_t outside[2] = {9, 1};
+    EXPECT_EQ(keloChannelSetBinValues(block, 1, &one, outside, 2), 0);
+    EXPECT_EQ(keloChannelSetBinValue(block, 1, outside, 2), 0);
+    keloObjectDelete(block);
+
+    const BinCounts expected{{{1, 1}, 3}, {{1, 4}, 1.5}, {{2, 3}, 7}, {{4, 2}, 2}};
+    EXPECT_EQ(nonzero(bins(only(path("single.quf")), 2)), expected);
+    EXPECT_EQ(nonzero(bins(only(path("block.quf")), 2)), expected);
+}
+
 } // namespace
 } // namespace timedomain_e2e

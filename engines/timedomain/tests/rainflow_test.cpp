@@ -160,17 +160,26 @@ TEST(Rainflow, AgreesWithAstmE1049OnRandomSignals) {
         AstmCount reference = astmE1049(reversals);
 
         // The engine's path: detector with hysteresis 0 over awkward blocks, then the counter.
+        // The block-wise push and one push per reversal must count alike.
         MatrixBins bins = linearBins(-60, 60, 256);
         CycleMatrix cycles(MatrixType::ToFrom, bins);
         RainflowCounter counter(cycles);
+        CycleMatrix singleCycles(MatrixType::ToFrom, bins);
+        RainflowCounter single(singleCycles);
         ReversalDetector detector;
         int32_t offset = 0;
         for (int32_t length : test::blockLengths(n, {997, 10000, 1})) {
             detector.process(signal.data() + offset, length, 0.0, offset + length == n);
+            counter.pushReversals(detector.reversals());
             for (const Reversal& r : detector.reversals())
-                counter.rainflowPush(r.value);
+                single.rainflowPush(r.value);
             offset += length;
         }
+        ASSERT_EQ(single.residue(), counter.residue()) << seed;
+        ASSERT_EQ(single.base(), counter.base()) << seed;
+        for (int32_t row = 0; row < cycles.rowCount(); ++row)
+            for (int32_t column = 0; column < cycles.first().slotCount(); ++column)
+                ASSERT_EQ(singleCycles.count(column, row), cycles.count(column, row)) << seed;
 
         CycleMatrix expected(MatrixType::ToFrom, bins);
         for (auto [from, to] : reference.cycles)

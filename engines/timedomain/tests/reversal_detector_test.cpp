@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "block_feed.h"
@@ -102,6 +103,114 @@ TEST(ReversalDetector, ReversalsAlternateAndMoveMoreThanTheHysteresis) {
         if (i >= 2) {
             EXPECT_LT((r[i].value - r[i - 1].value) * (r[i - 1].value - r[i - 2].value), 0);
         }
+    }
+}
+
+// The detector's rules applied to every sample in turn, with no skipping of
+// samples: what the detector must give, block by block.
+class SampleBySampleDetector {
+  public:
+    std::vector<Reversal> process(const std::vector<float>& block, double h, bool lastBlock) {
+        std::vector<Reversal> out;
+        for (float value : block) {
+            const double x = value;
+            const int32_t s = scan_++;
+            if (state_ == 0) {
+                valley_ = peak_ = x;
+                valleyScan_ = peakScan_ = s;
+                state_ = 1;
+            } else if (state_ == 1) {
+                if (x > peak_) {
+                    if (x - valley_ > h) {
+                        out.push_back({valleyScan_, valley_});
+                        state_ = 2;
+                    }
+                    peak_ = x;
+                    peakScan_ = s;
+                } else if (x < valley_) {
+                    if (peak_ - x > h) {
+                        out.push_back({peakScan_, peak_});
+                        state_ = 3;
+                    }
+                    valley_ = x;
+                    valleyScan_ = s;
+                }
+            } else if (state_ == 2) {
+                if (peak_ - x < 0) {
+                    peak_ = x;
+                    peakScan_ = s;
+                } else if (peak_ - x > h) {
+                    out.push_back({peakScan_, peak_});
+                    state_ = 3;
+                    valley_ = x;
+                    valleyScan_ = s;
+                }
+            } else {
+                if (x - valley_ <= 0) {
+                    valley_ = x;
+                    valleyScan_ = s;
+                } else if (x - valley_ > h) {
+                    out.push_back({valleyScan_, valley_});
+                    state_ = 2;
+                    peak_ = x;
+                    peakScan_ = s;
+                }
+            }
+        }
+        if (lastBlock && !block.empty()) {
+            const double x = block.back();
+            if (state_ == 2 && std::fabs(valley_ - x) > h)
+                out.push_back({peakScan_, peak_});
+            else if (state_ == 3 && std::fabs(peak_ - x) > h)
+                out.push_back({valleyScan_, valley_});
+        }
+        return out;
+    }
+
+  private:
+    int state_ = 0; // no sample, unknown, rising, falling
+    double peak_ = 0, valley_ = 0;
+    int32_t peakScan_ = 0, valleyScan_ = 0, scan_ = 0;
+};
+
+TEST(ReversalDetector, EachBlockConfirmsWhatASampleBySamplePassConfirms) {
+    // Monotone runs, plateaus with equal extremes, NaN, steps exactly the
+    // hysteresis; every block split, emissions compared per block.
+    std::vector<std::vector<float>> signals;
+    signals.push_back(test::randomWalk(12011, 7));
+    std::vector<float> stepped = test::randomWalk(12011, 8);
+    for (float& v : stepped)
+        v = std::round(v * 2) / 2; // many equal neighbours and repeated extremes
+    signals.push_back(stepped);
+    std::vector<float> withNan = test::randomWalk(9001, 9);
+    for (int32_t at : {1, 2, 500, 501, 4095, 9000})
+        withNan[at] = NAN;
+    signals.push_back(withNan);
+    std::vector<float> ramps;
+    for (int i = 0; i < 9000; ++i)
+        ramps.push_back(static_cast<float>((i / 700) % 2 ? 700 - i % 700 : i % 700) +
+                        (i % 5 == 0 ? 0.5f : 0.0f));
+    signals.push_back(ramps);
+
+    for (size_t k = 0; k < signals.size(); ++k) {
+        const std::vector<float>& values = signals[k];
+        const auto n = static_cast<int32_t>(values.size());
+        for (double h : {0.0, 0.5, 2.0})
+            for (const std::vector<int32_t>& pattern :
+                 {std::vector<int32_t>{1}, {2, 3}, {4, 5, 6}, {7, 4093}, {10000}, {n}}) {
+                ReversalDetector detector;
+                SampleBySampleDetector reference;
+                int32_t offset = 0;
+                for (int32_t length : test::blockLengths(n, pattern)) {
+                    const bool last = offset + length == n;
+                    detector.process(values.data() + offset, length, h, last);
+                    std::vector<float> block(values.begin() + offset,
+                                             values.begin() + offset + length);
+                    ASSERT_EQ(detector.reversals(), reference.process(block, h, last))
+                        << "signal " << k << " hysteresis " << h << " block at " << offset;
+                    offset += length;
+                }
+            }
     }
 }
 

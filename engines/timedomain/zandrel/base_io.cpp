@@ -166,15 +166,16 @@ bool BaseIO::setDimensionText(KeloHandle channel, int32_t d, const char* name, c
     return dim != 0 && keloObjectSetCString(dim, name, nullptr, -1, text);
 }
 
-bool BaseIO::setDimensionDouble(KeloHandle channel, int32_t d, const char* name, int32_t index,
-                                double value) {
+void BaseIO::setBinLimits(KeloHandle channel, int32_t d, const BinAxis& axis) {
+    // The dimension is looked up once: each lookup is a kernel call.
     KeloHandle dim = dimension(channel, d);
-    return dim != 0 && keloObjectSetDouble(dim, name, nullptr, index, value);
-}
-
-bool BaseIO::setDimensionLong(KeloHandle channel, int32_t d, const char* name, int32_t value) {
-    KeloHandle dim = dimension(channel, d);
-    return dim != 0 && keloObjectSetLong(dim, name, nullptr, -1, value);
+    if (dim == 0)
+        return;
+    keloObjectSetLong(dim, "NumBins", nullptr, -1, axis.numBins());
+    for (int32_t k = 1; k <= axis.numBins() + 1; ++k) {
+        keloObjectSetDouble(dim, "LowerBinLimits", nullptr, k, axis.edge(k - 1));
+        keloObjectSetDouble(dim, "UpperBinLimits", nullptr, k - 1, axis.edge(k - 1));
+    }
 }
 
 void BaseIO::deleteOutputFile() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bins.h"
 #include "kelo_handles.h"
 
 namespace timedomain {
@@ -60,9 +61,9 @@ class BaseIO {
     static void copyString(KeloHandle from, KeloHandle to, const char* name);
     // Sets a property of Dimensions[d] of a channel; false when the dimension is missing.
     static bool setDimensionText(KeloHandle channel, int32_t d, const char* name, const char* text);
-    static bool setDimensionDouble(KeloHandle channel, int32_t d, const char* name, int32_t index,
-                                   double value);
-    static bool setDimensionLong(KeloHandle channel, int32_t d, const char* name, int32_t value);
+    // NumBins and the limits of Dimensions[d] from an axis: slot k has the
+    // limits [E(k-1), E(k)), the edges the counting uses.
+    static void setBinLimits(KeloHandle channel, int32_t d, const BinAxis& axis);
     // The output file goes first when a run starts a new one; a missing file is no error.
     void deleteOutputFile() const;
     OwnedHandle createChannel(const char* dataModeType, int32_t numDims);

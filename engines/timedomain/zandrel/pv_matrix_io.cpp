@@ -1,5 +1,7 @@
 #include "pv_matrix_io.h"
 
+#include <vector>
+
 namespace timedomain {
 
 PVMatrixIO::PVMatrixIO(KeloHandle analysis) : PeakValleyIO(analysis) {
@@ -114,16 +116,24 @@ bool PVMatrixIO::countChannel() {
 }
 
 bool PVMatrixIO::writeSlots(const CycleMatrix& matrix, bool zeroSlotsToo) {
+    // Gathered first and written in one call: one kernel call per slot cost
+    // more than counting the whole channel.
     const int32_t n = matrix.kind() - 1;
+    std::vector<double> values;
+    std::vector<int32_t> indices;
     for (int32_t column = 0; column < matrix.first().slotCount(); ++column)
         for (int32_t row = 0; row < matrix.rowCount(); ++row) {
             const int32_t count = matrix.count(column, row);
             if (count == 0 && !zeroSlotsToo)
                 continue;
-            const int32_t indices[2] = {column, row};
-            if (!keloChannelSetBinValue(output_.get(), count, indices, n))
-                return error(format("Writing histogram failed! Output file: %s", outputFile()));
+            values.push_back(count);
+            indices.push_back(column);
+            if (n == 2)
+                indices.push_back(row);
         }
+    if (!keloChannelSetBinValues(output_.get(), static_cast<int32_t>(values.size()), values.data(),
+                                 indices.data(), n))
+        return error(format("Writing histogram failed! Output file: %s", outputFile()));
     return true;
 }
 
@@ -146,16 +156,9 @@ bool PVMatrixIO::writeMatrixHeader() {
     copyString(currentInput_, out, "ChanName");
     keloObjectSetCString(out, "HistogramType", nullptr, -1, histogramType_.c_str());
 
-    // Slot k has the limits [E(k-1), E(k)): the same edges the counting uses.
     const BinAxis* axes[2] = {&matrix.first(), &matrix.second()};
-    for (int32_t d = 0; d < kind - 1; ++d) {
-        const BinAxis& axis = *axes[d];
-        setDimensionLong(out, d, "NumBins", axis.numBins());
-        for (int32_t k = 1; k <= axis.numBins() + 1; ++k) {
-            setDimensionDouble(out, d, "LowerBinLimits", k, axis.edge(k - 1));
-            setDimensionDouble(out, d, "UpperBinLimits", k - 1, axis.edge(k - 1));
-        }
-    }
+    for (int32_t d = 0; d < kind - 1; ++d)
+        setBinLimits(out, d, *axes[d]);
 
     KeloText units;
     KeloHandle dataDim = 0;

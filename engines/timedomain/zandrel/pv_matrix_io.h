@@ -18,7 +18,7 @@ class PVMatrixIO : public PeakValleyIO {
 
   protected:
     virtual bool writeMatrixHeader();
-    // Sets each slot with keloChannelSetBinValue: all of them, or the nonzero ones.
+    // Sets the slots in column order: all of them, or the nonzero ones.
     bool writeSlots(const CycleMatrix& matrix, bool zeroSlotsToo);
 
     MatrixType matrixType_ = MatrixType::ToFrom;

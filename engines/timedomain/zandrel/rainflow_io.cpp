@@ -53,8 +53,7 @@ bool RainflowIO::countChannel(RainflowCounter& counter) {
                 break;
             position += count;
             detector.process(values.data(), count, hysteresis_, position >= numPoints);
-            for (const Reversal& r : detector.reversals())
-                counter.rainflowPush(r.value);
+            counter.pushReversals(detector.reversals());
             if (!progress_.report(position, numPoints))
                 return false;
         }

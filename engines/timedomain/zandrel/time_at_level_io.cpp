@@ -143,11 +143,7 @@ bool TimeAtLevelIO::writeHeader() {
     for (int32_t p = 0; p < channelCount; ++p) {
         const BinAxis& axis = counter_->axes()[p];
         keloObjectSetCString(out, "ChanName", nullptr, -1, chanNames_[p].c_str());
-        setDimensionLong(out, p, "NumBins", axis.numBins());
-        for (int32_t k = 1; k <= axis.numBins() + 1; ++k) {
-            setDimensionDouble(out, p, "LowerBinLimits", k, axis.edge(k - 1));
-            setDimensionDouble(out, p, "UpperBinLimits", k - 1, axis.edge(k - 1));
-        }
+        setBinLimits(out, p, axis);
         setDimensionText(out, p, "AxisLabel", chanNames_[p].c_str());
         setDimensionText(out, p, "AxisUnits", axisUnits_[p].c_str());
     }
@@ -160,12 +156,19 @@ bool TimeAtLevelIO::writeHeader() {
 }
 
 bool TimeAtLevelIO::writeSlots() {
+    // Gathered first and written in one kernel call.
     const auto n = static_cast<int32_t>(counter_->axes().size());
-    return counter_->forEachNonzero([&](const std::vector<int32_t>& indices, int32_t count) {
-        if (!keloChannelSetBinValue(output_.get(), count, indices.data(), n))
-            return error("Writing TAL histogram failed!");
+    std::vector<double> values;
+    std::vector<int32_t> indices;
+    counter_->forEachNonzero([&](const std::vector<int32_t>& slot, int32_t count) {
+        values.push_back(count);
+        indices.insert(indices.end(), slot.begin(), slot.end());
         return true;
     });
+    if (!keloChannelSetBinValues(output_.get(), static_cast<int32_t>(values.size()), values.data(),
+                                 indices.data(), n))
+        return error("Writing TAL histogram failed!");
+    return true;
 }
 
 } // namespace timedomain

@@ -250,6 +250,28 @@ sub keloChannelSetBinValue {
     return $self->_done(1);
 }
 
+# Many bins in one call, as keloChannelSetBinValue of each in turn: $$ref holds
+# $count records of a double (the value) and $n int32 indices, little-endian.
+# Stops at the first bin the translator refuses; the bins before it stay.
+sub keloChannelSetBinValues {
+    my ( $self, $count, $n, $ref ) = @_;
+    my $method = 'keloChannelSetBinValues';
+    $self->_fail( $method, undef, 'a block needs a count of 0 or more, 0 to 7 indices and a reference' )
+      if !defined $count || $count < 0 || !defined $n || $n < 0 || $n > 7 || ref $ref ne 'SCALAR';
+    $self->_fail( $method, undef, "the block holds fewer than $count bins" )
+      if length($$ref) < $count * ( 8 + 4 * $n );
+    return $self->_done(0) if $count == 0;
+    my ( $t, $h ) = $self->_output($method);
+    my ( $address, $used ) = $self->_indices;
+    my @fields = unpack "(d< l<$n)$count", $$ref;
+    for ( my $i = 0 ; $i < @fields ; $i += 1 + $n ) {
+        @$address[ 0 .. $n - 1 ] = @fields[ $i + 1 .. $i + $n ];
+        KELO::Translators::call( $t, 'PutBinValue', $h, $fields[$i], $address, $used )
+          or $self->_fail( $method, undef, 'no such bin: ' . join( ', ', @$address[ 0 .. $used - 1 ] ) );
+    }
+    return $self->_done($count);
+}
+
 sub keloChannelWriteNumPoints {
     my ($self) = @_;
     my ( $t, $h ) = $self->_output('keloChannelWriteNumPoints');
