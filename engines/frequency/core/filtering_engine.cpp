@@ -5,6 +5,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace morvath {
 
@@ -69,7 +70,9 @@ std::vector<double> FilteringEngine::ReadProcessedBlock(uint32_t n) {
         return tail;
     }
     std::vector<double> y = filter_.FilterBlock(c);
-    if (c.size() < n) {
+    // Each burst is a record of its own: the filter's tail closes it and the
+    // next burst starts from rest, also when the burst filled the last block.
+    if (c.size() < n || input_.AtBurstEnd()) {
         std::vector<double> tail = filter_.Flush();
         y.insert(y.end(), tail.begin(), tail.end());
         filter_.Reset();
@@ -77,7 +80,64 @@ std::vector<double> FilteringEngine::ReadProcessedBlock(uint32_t n) {
     return y;
 }
 
+bool FilteringEngine::StartBackwardWalk() {
+    BackwardWalk walk;
+    walk.bursts = walk.burst = input_.GetNumBursts();
+    // Bursts lie end to end from point 0: the walk starts after the last one.
+    int64_t end = 0;
+    for (int32_t i = 0; i < walk.bursts; ++i) {
+        const int32_t length = input_.GetBurstLength(i);
+        if (length < 0)
+            return false;
+        end += length;
+        if (end > INT32_MAX)
+            return false;
+    }
+    walk.start = static_cast<uint32_t>(end);
+    walk_ = walk;
+    return true;
+}
+
+std::vector<double> FilteringEngine::ReadBackwardBurstBlock(uint32_t n) {
+    BackwardWalk& walk = *walk_;
+    while (walk.left == 0) {
+        if (walk.burst == 0)
+            return {};
+        --walk.burst;
+        const int32_t length = input_.GetBurstLength(walk.burst);
+        if (length < 0 || static_cast<uint32_t>(length) > walk.start) {
+            readFailed_ = true;
+            return {};
+        }
+        walk.left = static_cast<uint32_t>(length);
+        walk.start -= walk.left;
+    }
+    const uint32_t count = std::min(n, walk.left);
+    walk.left -= count;
+    const std::vector<double> c = input_.ReadAt(walk.start + walk.left, count);
+    if (c.size() != count) {
+        // The block would land on the wrong points: give the pass up.
+        readFailed_ = true;
+        return {};
+    }
+    std::vector<double> y = filter_.FilterBlockReversed(c);
+    if (walk.left == 0) {
+        // The burst's first sample ends this record in filtering order; the
+        // burst before it starts from rest.
+        std::vector<double> tail = filter_.Flush();
+        filter_.Reset();
+        y.insert(y.begin(), tail.rbegin(), tail.rend());
+    }
+    return y;
+}
+
 std::vector<double> FilteringEngine::ReadBackwardBlock(uint32_t n) {
+    if (!walk_ && !StartBackwardWalk()) {
+        readFailed_ = true;
+        return {};
+    }
+    if (walk_->bursts > 0)
+        return ReadBackwardBurstBlock(n);
     std::vector<double> c = input_.ReadPrevious(n);
     if (c.empty()) {
         std::vector<double> tail = filter_.Flush();
@@ -124,6 +184,7 @@ bool FilteringEngine::RunBackward(OutputWriter& writer) {
     // The placeholder zeros are not part of the signal's range.
     writer.ResetRange();
     double fraction = 0.0;
+    int64_t written = 0;
     for (;;) {
         std::vector<double> block = ReadBackwardBlock(kBlockSize);
         if (block.empty())
@@ -134,10 +195,17 @@ bool FilteringEngine::RunBackward(OutputWriter& writer) {
             writer.Close();
             return false;
         }
+        written += static_cast<int64_t>(block.size());
         if (StopRequested())
             return false;
         fraction += block.size() / static_cast<double>(numPoints_);
         ReportProgress(fraction);
+    }
+    // Points no block reached would keep their placeholder zeros: that is
+    // lost data, not a result.
+    if (readFailed_ || written < numPoints_) {
+        writer.Close();
+        return false;
     }
     return FinishOutput(writer);
 }

@@ -6,6 +6,8 @@
 #include "filter_design.h"
 #include "time_domain_engine.h"
 
+#include <optional>
+
 namespace morvath {
 
 class FilteringEngine : public TimeDomainEngine {
@@ -24,9 +26,23 @@ class FilteringEngine : public TimeDomainEngine {
     bool SetupOutput(OutputWriter& writer) override;
 
   private:
+    // The backward walk over burst data: the bursts from the last to the
+    // first, each from its end. bursts <= 0: a plain channel, read with
+    // ReadPrevious.
+    struct BackwardWalk {
+        int32_t bursts = 0;
+        int32_t burst = 0;  // the burst being read
+        uint32_t start = 0; // its first point in the channel
+        uint32_t left = 0;  // its points still to read, counted from its start
+    };
+    bool StartBackwardWalk();
+    std::vector<double> ReadBackwardBurstBlock(uint32_t n);
+
     DigitalFilter& filter_;
     FilterDesign& design_;
     int32_t numPoints_ = 0;
+    std::optional<BackwardWalk> walk_;
+    bool readFailed_ = false; // a backward read gave less than the channel holds
 };
 
 } // namespace morvath

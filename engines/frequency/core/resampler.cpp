@@ -160,7 +160,9 @@ std::vector<double> Resampler::ReadProcessedBlock(uint32_t n) {
         return tail;
     }
     std::vector<double> y = polyphase_->FilterBlock(c);
-    if (c.size() < n) {
+    // A burst that fills the last block ends there too: its tail closes it and
+    // the next burst starts from rest.
+    if (c.size() < n || input_.AtBurstEnd()) {
         std::vector<double> tail = polyphase_->Flush();
         y.insert(y.end(), tail.begin(), tail.end());
         polyphase_->Reset();

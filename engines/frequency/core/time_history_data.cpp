@@ -86,6 +86,13 @@ std::vector<double> TimeHistoryData::ReadNext(uint32_t n) {
     return ReadBlock(m, true);
 }
 
+bool TimeHistoryData::AtBurstEnd() {
+    if (!HasBursts() || !positioned_ || position_ == 0)
+        return false;
+    // Past the last burst BurstIndexOf answers -1, which differs too.
+    return BurstIndexOf(position_ - 1) != BurstIndexOf(position_);
+}
+
 std::vector<double> TimeHistoryData::ReadAt(uint32_t position, uint32_t n) {
     if (!SeekTo(position))
         return {};

@@ -38,6 +38,10 @@ class TimeHistoryData : public ResultChannel {
     std::vector<double> ReadAt(uint32_t position, uint32_t n);
     // Walks back from the end, each block in forward order; plain channels only.
     std::vector<double> ReadPrevious(uint32_t n);
+    // The last forward read ended on the last point of a burst. A block that
+    // fills the size asked for can end a burst too, when the burst's length is
+    // a multiple of it.
+    bool AtBurstEnd();
 
   protected:
     // Kernel access. Points count from the start of the channel's data.

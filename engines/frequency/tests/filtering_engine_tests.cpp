@@ -176,4 +176,96 @@ TEST(FilteringEngine, HeldForwardResultActsAsTheTemporaryFile) {
     }
 }
 
+// Burst data: every burst is a record of its own, filtered as if it were the
+// whole channel. The first burst fills a read block exactly, so only the burst
+// layout tells the engine where it ends.
+const std::vector<int32_t> kThreeBursts{8192, 3000, 10000};
+
+std::vector<double> Slice(const std::vector<double>& x, std::size_t from, std::size_t n) {
+    return std::vector<double>(x.begin() + std::ptrdiff_t(from),
+                               x.begin() + std::ptrdiff_t(from + n));
+}
+
+// The plain channel's result for one burst's values: forward, or forward into
+// a held history and backward from it (zero phase).
+std::vector<double> FilteredAlone(const std::vector<double>& x, FilterDesign& design,
+                                  bool zeroPhase) {
+    MemoryChannel input(x, 1000.0);
+    MemoryWriter output;
+    if (!zeroPhase) {
+        EXPECT_TRUE(FilteringEngine(input, design).Run(output));
+        return output.channels.at(0).data;
+    }
+    HeldTimeHistory forward;
+    EXPECT_TRUE(FilteringEngine(input, design).Run(forward.Writer()));
+    EXPECT_TRUE(FilteringEngine(forward, design).RunBackward(output));
+    return output.channels.at(0).data;
+}
+
+std::vector<double> EachBurstAlone(const std::vector<double>& x, const std::vector<int32_t>& bursts,
+                                   FilterDesign& design, bool zeroPhase) {
+    std::vector<double> y;
+    std::size_t at = 0;
+    for (int32_t n : bursts) {
+        const std::vector<double> b =
+            FilteredAlone(Slice(x, at, std::size_t(n)), design, zeroPhase);
+        y.insert(y.end(), b.begin(), b.end());
+        at += std::size_t(n);
+    }
+    return y;
+}
+
+TEST(FilteringEngine, ForwardPassStartsEachBurstFromRest) {
+    const std::vector<double> x = Signal(21192);
+    // The FIR's delay tail must close each burst, the recursive filter's state
+    // must not run into the next one.
+    FilterDesign butterworth(kButterworth, kLowPass, 4, 0.1, 0.0, 0);
+    FilterDesign fir(kFir, kLowPass, 20, 0.3, 0.0, kHanning);
+    for (FilterDesign* design : {&butterworth, &fir}) {
+        SCOPED_TRACE(design == &fir ? "FIR" : "Butterworth");
+        ASSERT_TRUE(design->Design());
+        MemoryChannel input(x, 1000.0, kThreeBursts);
+        MemoryWriter output;
+        ASSERT_TRUE(FilteringEngine(input, *design).Run(output));
+        const auto& out = output.channels.at(0);
+        EXPECT_EQ(out.type, "BRSHIS");
+        EXPECT_EQ(out.burstPoints, kThreeBursts);
+        EXPECT_EQ(out.data, EachBurstAlone(x, kThreeBursts, *design, false));
+    }
+}
+
+TEST(FilteringEngine, ZeroPhaseFiltersEachBurstForwardsAndBackwards) {
+    const std::vector<double> x = Signal(21192);
+    FilterDesign design(kButterworth, kLowPass, 4, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    // Three bursts, and one burst given as such to the backward pass (the
+    // forward pass writes a single burst as a plain history).
+    for (const std::vector<int32_t>& bursts : {kThreeBursts, std::vector<int32_t>{21192}}) {
+        SCOPED_TRACE(bursts.size());
+        MemoryChannel input(x, 1000.0, bursts);
+        input.SetName("Accel1");
+        MemoryWriter temporary;
+        ASSERT_TRUE(FilteringEngine(input, design).Run(temporary));
+        MemoryChannel reopened(temporary.channels[0].data, 1000.0, bursts);
+        reopened.SetName(temporary.channels[0].name);
+        MemoryWriter output;
+        ASSERT_TRUE(FilteringEngine(reopened, design).RunBackward(output));
+        const auto& out = output.channels.at(0);
+        EXPECT_EQ(out.name, "Accel1.f.f");
+        EXPECT_EQ(out.type, bursts.size() > 1 ? "BRSHIS" : "TIMHIS");
+        EXPECT_EQ(out.burstPoints, bursts.size() > 1 ? bursts : std::vector<int32_t>{});
+        EXPECT_EQ(out.data, EachBurstAlone(x, bursts, design, true));
+    }
+}
+
+TEST(FilteringEngine, BackwardPassFailsWhereItCannotReachEveryPoint) {
+    // Bursts that cover 19000 of 20000 points: the rest would stay zeros.
+    MemoryChannel input(Signal(20000), 1000.0, {12000, 7000});
+    FilterDesign design(kButterworth, kLowPass, 2, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    MemoryWriter output;
+    EXPECT_FALSE(FilteringEngine(input, design).RunBackward(output));
+    EXPECT_FALSE(output.channels.at(0).finished);
+}
+
 } // namespace

@@ -107,7 +107,7 @@ class MemoryWriter : public morvath::OutputWriter {
         channels.push_back({});
         channels.back().type = type;
         channels.back().complex = complex;
-        cursor_ = 0;
+        backwardEnd_ = 0;
         ResetRange();
         return true;
     }
@@ -138,7 +138,7 @@ class MemoryWriter : public morvath::OutputWriter {
     }
     bool WriteHeader(int32_t points) override {
         Current().headerPoints = points;
-        cursor_ = static_cast<std::size_t>(points);
+        backwardEnd_ = static_cast<std::size_t>(points);
         return true;
     }
     bool WriteData(const std::vector<double>& values) override {
@@ -151,14 +151,15 @@ class MemoryWriter : public morvath::OutputWriter {
         return true;
     }
     bool WriteDataBackward(const std::vector<double>& values) override {
-        if (values.empty() || values.size() > cursor_)
+        if (values.empty() || values.size() > backwardEnd_)
             return false;
         Update(values);
-        cursor_ -= values.size();
+        backwardEnd_ -= values.size();
         auto& d = Current().data;
-        if (d.size() < cursor_ + values.size())
-            d.resize(cursor_ + values.size());
-        std::copy(values.begin(), values.end(), d.begin() + static_cast<std::ptrdiff_t>(cursor_));
+        if (d.size() < backwardEnd_ + values.size())
+            d.resize(backwardEnd_ + values.size());
+        std::copy(values.begin(), values.end(),
+                  d.begin() + static_cast<std::ptrdiff_t>(backwardEnd_));
         Current().blockSizes.push_back(static_cast<uint32_t>(values.size()));
         return true;
     }
@@ -188,10 +189,9 @@ class MemoryWriter : public morvath::OutputWriter {
         Current().burstPoints.push_back(points);
         return 1;
     }
-    bool SeekOutput(int32_t point) override {
-        cursor_ = static_cast<std::size_t>(point);
-        return true;
-    }
+    // Forward writes append here; backward blocks count down from the
+    // header's point count whatever the seek, as in the file writer.
+    bool SeekOutput(int32_t) override { return true; }
     void ResetRange() override {
         min_ = DBL_MAX;
         max_ = -DBL_MAX;
@@ -215,7 +215,7 @@ class MemoryWriter : public morvath::OutputWriter {
             max_ = std::max(max_, v);
         }
     }
-    std::size_t cursor_ = 0;
+    std::size_t backwardEnd_ = 0; // where the next backward block ends
     double min_ = DBL_MAX, max_ = -DBL_MAX;
 };
 

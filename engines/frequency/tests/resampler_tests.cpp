@@ -111,6 +111,24 @@ TEST(Resampler, BurstsAreResampledSeparately) {
     EXPECT_NEAR(static_cast<double>(out.data.size()), 1500.0, 6.0);
 }
 
+TEST(Resampler, EachBurstIsResampledAsAChannelOfItsOwn) {
+    // The first burst is exactly one read block long: only the burst layout
+    // tells the resampler where it ends.
+    const std::vector<double> x = Sine(11192, 5.0, 1000.0, 1.0);
+    const auto resample = [](const std::vector<double>& values, std::vector<int32_t> bursts) {
+        MemoryChannel input(values, 1000.0, std::move(bursts));
+        Resampler resampler(input, 500.0);
+        EXPECT_TRUE(resampler.PrepareResampler());
+        MemoryWriter writer;
+        EXPECT_TRUE(resampler.Run(writer));
+        return writer.channels.at(0).data;
+    };
+    std::vector<double> alone = resample({x.begin(), x.begin() + 8192}, {});
+    const std::vector<double> second = resample({x.begin() + 8192, x.end()}, {});
+    alone.insert(alone.end(), second.begin(), second.end());
+    EXPECT_EQ(resample(x, {8192, 3000}), alone);
+}
+
 TEST(Resampler, SingleBurstIsAPlainTimeHistory) {
     MemoryChannel input(Sine(1000, 5.0, 1000.0, 1.0), 1000.0, {1000});
     Resampler resampler(input, 500.0);

@@ -31,6 +31,20 @@ std::vector<double> EngineSignal(std::size_t n, uint32_t seed) {
     return x;
 }
 
+std::vector<double> DirectForm(const std::vector<double>& b, const std::vector<double>& a,
+                               const std::vector<double>& x) {
+    std::vector<double> y(x.size());
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        double acc = 0.0;
+        for (std::size_t k = 0; k < b.size() && k <= n; ++k)
+            acc += b[k] * x[n - k];
+        for (std::size_t k = 1; k < a.size() && k <= n; ++k)
+            acc -= a[k] * y[n - k];
+        y[n] = acc;
+    }
+    return y;
+}
+
 void StackRun::SetUp() {
     ASSERT_NE(Root(), 0u);
     folder_ = std::filesystem::temp_directory_path() /

@@ -29,6 +29,11 @@ struct InputSignal {
 // reference/make_reference.py (the same integers).
 std::vector<double> EngineSignal(std::size_t n, uint32_t seed);
 
+// y = b/a applied to x from zero state (a[0] = 1), as the filter's
+// difference equation reads.
+std::vector<double> DirectForm(const std::vector<double>& b, const std::vector<double>& a,
+                               const std::vector<double>& x);
+
 class StackRun : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -39,21 +39,6 @@ std::string PowerOfTenText(int e) {
     return "1" + std::string(std::size_t(e), '0') + ".";
 }
 
-// y = b/a applied to x from zero state (a[0] = 1).
-std::vector<double> DirectForm(const std::vector<double>& b, const std::vector<double>& a,
-                               const std::vector<double>& x) {
-    std::vector<double> y(x.size());
-    for (std::size_t n = 0; n < x.size(); ++n) {
-        double acc = 0.0;
-        for (std::size_t k = 0; k < b.size() && k <= n; ++k)
-            acc += b[k] * x[n - k];
-        for (std::size_t k = 1; k < a.size() && k <= n; ++k)
-            acc -= a[k] * y[n - k];
-        y[n] = acc;
-    }
-    return y;
-}
-
 // Amplitude and rms residual of the least-squares sine of frequency f over
 // samples [from, to) taken at t = start + k / rate.
 struct SineFit {
