@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sys/mman.h>
 
 namespace morvath {
 
@@ -91,7 +92,14 @@ bool HeldTimeHistory::HistoryWriter::SetYAxisText(const std::string& label,
 bool HeldTimeHistory::HistoryWriter::WriteHeader(int32_t points) {
     if (points < 0)
         return false;
-    history_.values_.reserve(static_cast<std::size_t>(points));
+    std::vector<float>& v = history_.values_;
+    v.reserve(static_cast<std::size_t>(points));
+    // A long history is held in huge pages where the system allows them: a
+    // first touch per 2 MB instead of per 4 KB.
+    const auto begin = (reinterpret_cast<uintptr_t>(v.data()) + 4095) & ~uintptr_t(4095);
+    const auto end = (reinterpret_cast<uintptr_t>(v.data() + v.capacity())) & ~uintptr_t(4095);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     return true;
 }
 

@@ -36,13 +36,18 @@ sub _percent {
 # program sets the root's "WinCancelFlag" instead; a cancel takes it back to 0.
 sub keloProgress {
     my ( $self, $done, $total ) = @_;
-    my $line =
-        KELO::Message::callback_line( 'PROGRESS', $self, $self->{_values}{ProgressText} )
-      . ',Percent='
-      . _percent( $done, $total );
-    my ( $taken, $reply ) = KELO::Message::send_line( $self, $line );
-    my $go_on = !( $taken && defined $reply && $reply == 0 );
+    my $go_on = 1;
     my $root  = $self->root;
+    # Engines ask once per block: without a callback window nobody reads the
+    # line, so it is not made.
+    if ( $root && $root->{_values}{WinCallbackHandle} ) {
+        my $line =
+            KELO::Message::callback_line( 'PROGRESS', $self, $self->{_values}{ProgressText} )
+          . ',Percent='
+          . _percent( $done, $total );
+        my ( $taken, $reply ) = KELO::Message::send_line( $self, $line );
+        $go_on = !( $taken && defined $reply && $reply == 0 );
+    }
     if ( $root && ( $root->{_values}{WinCancelFlag} // 0 ) != 0 ) {
         $root->{_values}{WinCancelFlag} = 0;
         $go_on = 0;

@@ -40,12 +40,19 @@ inline double roundedInteger(double value, double lo, double hi) {
 // A caller's float stored as f32: a finite value as it is, an infinity as the
 // largest finite value of its sign, a NaN quieted (what the conversion through
 // double does to it).
+// Without branches, through masks, so that the loop over a block vectorizes.
 inline uint32_t storedFloatBits(uint32_t bits) {
-    if ((bits & kExponent) != kExponent)
-        return bits;
-    if (bits & 0x007FFFFFu)
-        return bits | 0x00400000u;
-    return (bits & 0x80000000u) | 0x7F7FFFFFu;
+    const uint32_t special = 0u - uint32_t((bits & kExponent) == kExponent);
+    const uint32_t nan = 0u - uint32_t((bits & 0x007FFFFFu) != 0);
+    const uint32_t replaced =
+        (nan & (bits | 0x00400000u)) | (~nan & ((bits & 0x80000000u) | 0x7F7FFFFFu));
+    return (special & replaced) | (~special & bits);
+}
+
+inline void putLittleEndianWord(uint8_t* p, uint32_t bits) {
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap32(bits);
+    std::memcpy(p, &bits, 4);
 }
 
 // Scaling and limiting are done in double, whatever the caller's type.
@@ -95,7 +102,7 @@ bool toStored(const ChannelHeaderBody& h, const In* in, uint32_t n, uint8_t* out
             for (uint32_t i = 0; i < n; ++i) {
                 uint32_t bits;
                 std::memcpy(&bits, in + i, 4);
-                putU32(out + 4 * size_t(i), storedFloatBits(bits));
+                putLittleEndianWord(out + 4 * size_t(i), storedFloatBits(bits));
             }
             return true;
         }

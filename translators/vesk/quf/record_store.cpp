@@ -134,6 +134,8 @@ void QufFile::close(int32_t saveHeaderFlag) {
             flushChannel(*fcd);
         if (saveHeaderFlag != -1 && headerDirty_)
             SaveHeader();
+        if (!stream_->flush())
+            report("Close\n\nWriting the file %s failed !", name_.c_str());
     }
     channels_.clear();
     fileKeywordOverlay_.clear();
@@ -151,7 +153,12 @@ int32_t QufFile::clsCloseButSaveInfo() {
         flushChannel(*fcd);
     if (headerDirty_)
         SaveHeader();
+    const bool written = stream_->flush();
     stream_.reset();
+    if (!written) {
+        report("clsCloseButSaveInfo\n\nWriting the file %s failed !", name_.c_str());
+        return 0;
+    }
     return 1;
 }
 

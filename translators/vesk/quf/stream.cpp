@@ -40,6 +40,26 @@ ssize_t preadFully(int fd, uint8_t* out, size_t n, uint64_t at) {
     return static_cast<ssize_t>(done);
 }
 
+// Opens `name` empty for writing. An existing plain file is unlinked and made
+// anew rather than truncated: truncating a file whose blocks the filesystem
+// has just allocated makes it wait for their writeback and discards, and a
+// truncated file is flushed at close (ext4's replace-via-truncate rule); a
+// rewrite of the same output then costs tens of milliseconds instead of a few.
+// The new file keeps the old one's permissions. Links, other owners' files and
+// unlinkable names are truncated in place, so what the name points at stays.
+int createFresh(const std::string& name) {
+    struct stat old;
+    if (::lstat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+        old.st_uid == ::geteuid() && ::unlink(name.c_str()) == 0) {
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, old.st_mode & 07777);
+            return fd;
+        }
+    }
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
 } // namespace
 
 QufStream::~QufStream() {
@@ -57,7 +77,7 @@ bool QufStream::open(const std::string& name, Access access) {
     if (access == Access::Existing && endsWithSic(name) && openSplit(name))
         return true;
     if (access == Access::Create) {
-        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd_ = createFresh(name);
         writable_ = fd_ >= 0;
     } else {
         fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
@@ -104,6 +124,7 @@ bool QufStream::openSplit(const std::string& name) {
 }
 
 void QufStream::close() {
+    flush();
     if (fd_ >= 0)
         ::close(fd_);
     if (partFd_ >= 0)
@@ -113,6 +134,10 @@ void QufStream::close() {
     position_ = size_ = 0;
     cacheLength_ = 0;
     partStarts_.clear();
+    gathered_.clear();
+    gathered_.shrink_to_fit();
+    gatherOrigin_ = gatherLow_ = gatherHigh_ = 0;
+    writeFailed_ = false;
 }
 
 size_t QufStream::read(void* buffer, size_t n) {
@@ -136,12 +161,12 @@ size_t QufStream::readOrdinary(uint8_t* out, size_t n) {
             continue;
         }
         if (n - done >= kCacheBytes) {
-            ssize_t r = preadFully(fd_, out + done, n - done, position_);
+            ssize_t r = readAt(out + done, n - done, position_);
             done += static_cast<size_t>(r);
             position_ += static_cast<uint64_t>(r);
             break;
         }
-        ssize_t r = preadFully(fd_, cache_.data(), kCacheBytes, position_);
+        ssize_t r = readAt(cache_.data(), kCacheBytes, position_);
         if (r <= 0)
             break;
         cacheStart_ = position_;
@@ -154,7 +179,7 @@ const uint8_t* QufStream::peek(uint32_t offset, size_t n) {
     if (split_ || fd_ < 0 || n > kCacheBytes)
         return nullptr;
     if (offset < cacheStart_ || offset + n > cacheStart_ + cacheLength_) {
-        ssize_t r = preadFully(fd_, cache_.data(), kCacheBytes, offset);
+        ssize_t r = readAt(cache_.data(), kCacheBytes, offset);
         if (r < 0)
             return nullptr;
         cacheStart_ = offset;
@@ -195,17 +220,24 @@ size_t QufStream::readSplit(uint8_t* out, size_t n) {
 }
 
 size_t QufStream::write(const void* buffer, size_t n) {
-    if (split_ || fd_ < 0 || !writable_)
+    if (split_ || fd_ < 0 || !writable_ || writeFailed_)
         return 0;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(position_ + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += static_cast<size_t>(r);
+    if (gatherHigh_ > gatherLow_ && gather(in, n)) {
+        done = n;
+    } else if (flush()) {
+        // What does not join the gathered bytes goes after them, so the file
+        // sees the writes in the order they were made.
+        if (n <= kGatherBytes - kGapBytes) {
+            // Room before the write for links patched into earlier records.
+            gatherOrigin_ = position_ - std::min<uint64_t>(position_, kGapBytes);
+            gatherLow_ = gatherHigh_ = position_;
+            gather(in, n);
+            done = n;
+        } else {
+            done = writeThrough(in, n, position_);
+        }
     }
     // Keep the read-ahead equal to the file where the write overlaps it.
     uint64_t writeEnd = position_ + done;
@@ -219,6 +251,88 @@ size_t QufStream::write(const void* buffer, size_t n) {
     position_ += done;
     size_ = std::max(size_, position_);
     return done;
+}
+
+// The file's bytes at `at` as written so far: gathered bytes over what the
+// file holds, and zeros between the file's end and gathered bytes past it.
+ssize_t QufStream::readAt(uint8_t* out, size_t n, uint64_t at) {
+    // Reading back the record just written needs no system call.
+    if (at >= gatherLow_ && at < gatherHigh_ && (at + n <= gatherHigh_ || gatherHigh_ >= size_)) {
+        const size_t take = size_t(std::min<uint64_t>(n, gatherHigh_ - at));
+        std::memcpy(out, gathered_.data() + (at - gatherOrigin_), take);
+        return ssize_t(take);
+    }
+    ssize_t r = preadFully(fd_, out, n, at);
+    if (r < 0 || gatherLow_ == gatherHigh_ || at >= gatherHigh_ || at + n <= gatherLow_)
+        return r;
+    const uint64_t from = std::max(at, gatherLow_);
+    const uint64_t to = std::min(at + n, gatherHigh_);
+    if (from - at > uint64_t(r))
+        std::memset(out + r, 0, size_t(from - at) - size_t(r));
+    std::memcpy(out + (from - at), gathered_.data() + (from - gatherOrigin_), size_t(to - from));
+    return std::max(r, ssize_t(to - at));
+}
+
+// Adds the write to the gathered bytes when it fits in their window and lies
+// at most kGapBytes from them; the bytes between come from the file, which
+// holds them as they are.
+bool QufStream::gather(const uint8_t* in, size_t n) {
+    const uint64_t from = position_, to = position_ + n;
+    if (from < gatherOrigin_ || to > gatherOrigin_ + kGatherBytes)
+        return false;
+    if (to < gatherLow_ && gatherLow_ - to > kGapBytes)
+        return false;
+    if (from > gatherHigh_ && from - gatherHigh_ > kGapBytes)
+        return false;
+    if (gathered_.size() < kGatherBytes)
+        gathered_.resize(kGatherBytes);
+    if (to < gatherLow_ && !fillFromFile(to, gatherLow_))
+        return false;
+    if (from > gatherHigh_ && !fillFromFile(gatherHigh_, from))
+        return false;
+    std::memcpy(gathered_.data() + (from - gatherOrigin_), in, n);
+    gatherLow_ = std::min(gatherLow_, from);
+    gatherHigh_ = std::max(gatherHigh_, to);
+    return true;
+}
+
+bool QufStream::fillFromFile(uint64_t from, uint64_t to) {
+    uint8_t* out = gathered_.data() + (from - gatherOrigin_);
+    const size_t n = size_t(to - from);
+    const ssize_t r = preadFully(fd_, out, n, from);
+    if (r < 0)
+        return false;
+    // Past the file's end a write leaves zeros.
+    std::memset(out + r, 0, n - size_t(r));
+    return true;
+}
+
+size_t QufStream::writeThrough(const uint8_t* in, size_t n, uint64_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(at + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    return done;
+}
+
+bool QufStream::flush() {
+    if (writeFailed_)
+        return false;
+    if (gatherLow_ == gatherHigh_ || fd_ < 0)
+        return true;
+    const size_t n = size_t(gatherHigh_ - gatherLow_);
+    const size_t done =
+        writeThrough(gathered_.data() + (gatherLow_ - gatherOrigin_), n, gatherLow_);
+    // Bytes the caller was told were written are lost: every later write
+    // fails, so the failure cannot pass unnoticed.
+    writeFailed_ = done < n;
+    gatherLow_ = gatherHigh_ = 0;
+    return !writeFailed_;
 }
 
 int64_t QufStream::seek(int64_t offset, Origin origin) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quf {
@@ -36,8 +37,13 @@ class QufStream {
     // had that way (a split set, more than the read-ahead holds, the end of
     // the file); read() then gets them.
     const uint8_t* peek(uint32_t offset, size_t n);
-    // Bytes written; 0 for a split set or a file opened read-only.
+    // Bytes written; 0 for a split set or a file opened read-only, or once a
+    // write has failed. Small writes are gathered (reads see them) and reach
+    // the file in order when they no longer join up, at flush() and close().
     size_t write(const void* buffer, size_t n);
+    // Puts the gathered writes into the file; false when that failed, now or
+    // before.
+    bool flush();
     // The new position, or -1 when it cannot be reached.
     int64_t seek(int64_t offset, Origin origin);
     uint32_t tell() const { return static_cast<uint32_t>(position_); }
@@ -53,8 +59,16 @@ class QufStream {
     size_t readOrdinary(uint8_t* out, size_t n);
     size_t readSplit(uint8_t* out, size_t n);
     bool selectPart(size_t part);
+    ssize_t readAt(uint8_t* out, size_t n, uint64_t at);
+    bool gather(const uint8_t* in, size_t n);
+    bool fillFromFile(uint64_t from, uint64_t to);
+    size_t writeThrough(const uint8_t* in, size_t n, uint64_t at);
 
     static constexpr size_t kCacheBytes = 256 * 1024;
+    // A data record is about 2 KB and its link is patched in the record
+    // before: a syscall for each cost more than the values' conversion.
+    static constexpr size_t kGatherBytes = 1024 * 1024;
+    static constexpr size_t kGapBytes = 64 * 1024;
     static constexpr int kMaxParts = 256;
 
     int fd_ = -1;
@@ -67,6 +81,14 @@ class QufStream {
     std::vector<uint8_t> cache_;
     uint64_t cacheStart_ = 0;
     size_t cacheLength_ = 0;
+
+    // Writes not yet in the file: bytes gatherLow_ .. gatherHigh_, kept in a
+    // window of kGatherBytes that starts at gatherOrigin_.
+    std::vector<uint8_t> gathered_;
+    uint64_t gatherOrigin_ = 0;
+    uint64_t gatherLow_ = 0;
+    uint64_t gatherHigh_ = 0;
+    bool writeFailed_ = false;
 
     // Split set: directory, cumulative part sizes (entry 0 = 0), open part.
     std::string directory_;
