@@ -1,6 +1,6 @@
-// Channel exports: open and create channels, move data blocks through the
-// transfer buffer (reads go straight into the caller's array), bursts,
-// histogram bins and scan/time conversion.
+// Channel exports: open and create channels, move data blocks (straight to and
+// from the caller's array; the transfer buffer only for blocks without one),
+// bursts, histogram bins and scan/time conversion.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +82,17 @@ int32_t setBlock(KeloHandle channel, int32_t count, const void* data, int valueB
                  const char* method) {
     if (!requireHandle(channel, method))
         return 0;
+    if (data && count >= 0) {
+        // The translator reads the caller's array, as getBlock lets it write
+        // there: no copy of the block into the kernel, one kernel call.
+        char address[32];
+        std::snprintf(address, sizeof address, "%" PRIuPTR, reinterpret_cast<uintptr_t>(data));
+        uint32_t pointsWritten = 0;
+        if (perl_eval_va(channel, nullptr, "_set_data_at_address", "a", method, "L", count, "a",
+                         address, "L", valueBytes, "OUT", "L", &pointsWritten, kEnd) < 0)
+            return 0;
+        return int32_t(pointsWritten);
+    }
     int64_t bytes = blockSize(channel, count, valueBytes, method);
     if (bytes < 0)
         return 0;
@@ -247,6 +258,33 @@ KELOAPI_EXPORT int keloChannelSetBinValues(KeloHandle channel, int32_t count, co
                      block.data(), int32_t(block.size()), "OUT", "L", &written, kEnd) < 0)
         return 0;
     return written == uint32_t(count) ? 1 : 0;
+}
+
+// For the kernel only, not for engines: the bins of one keloChannelSetBinValues
+// block (records of a double value and n int32 indices, as packed above) go to
+// the translator's PutBinValue at putBinValue in one native loop, because a
+// foreign call per bin from the kernel cost more than counting the channel.
+// Indices past n are 0 and the translator is told used indices, as for a
+// single bin. Answers the number of bins written before the first one the
+// translator refused.
+KELOAPI_EXPORT int32_t keloKernelPutBinValues(void* putBinValue, int32_t translatorHandle,
+                                              int32_t count, int32_t n, int32_t used,
+                                              const char* block) {
+    using PutBinValue = int32_t (*)(int32_t, float, const int32_t*, int32_t);
+    if (!putBinValue || !block || count < 0 || n < 0 || n > kMaxBinIndices)
+        return 0;
+    const auto put = reinterpret_cast<PutBinValue>(putBinValue);
+    const int64_t record = 8 + 4 * int64_t(n);
+    int32_t address[kMaxBinIndices] = {};
+    for (int32_t i = 0; i < count; ++i) {
+        const char* at = block + i * record;
+        double value = 0;
+        std::memcpy(&value, at, 8);
+        std::memcpy(address, at + 8, size_t(4 * n));
+        if (!put(translatorHandle, static_cast<float>(value), address, used))
+            return i;
+    }
+    return count;
 }
 
 KELOAPI_EXPORT int keloChannelScanToTime(KeloHandle channel, int32_t n, const int32_t* scans,

@@ -96,6 +96,7 @@ void BinAxis::countValues(const float* values, int32_t count, int32_t* counts) c
     const int32_t slots = slotCount();
     std::vector<int32_t> lanes(static_cast<size_t>(slots) * kLanes, 0);
     int32_t* lane = lanes.data();
+    const BinLookup search = lookup();
     int32_t k = 0;
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -116,7 +117,7 @@ void BinAxis::countValues(const float* values, int32_t count, int32_t* counts) c
             }
             const int32_t before = k;
             for (int32_t j = i; j < i + 4; ++j) {
-                k = indexFrom(k, values[j]);
+                k = search.indexFrom(k, values[j]);
                 ++lane[k * kLanes + (j & (kLanes - 1))];
             }
             if (k != before) {
@@ -127,7 +128,7 @@ void BinAxis::countValues(const float* values, int32_t count, int32_t* counts) c
     }
 #endif
     for (; i < count; ++i) {
-        k = indexFrom(k, values[i]);
+        k = search.indexFrom(k, values[i]);
         ++lane[k * kLanes + (i & (kLanes - 1))];
     }
     for (int32_t slot = 0; slot < slots; ++slot)
@@ -135,9 +136,9 @@ void BinAxis::countValues(const float* values, int32_t count, int32_t* counts) c
             counts[slot] += lane[slot * kLanes + j];
 }
 
-int32_t BinAxis::searchedIndex(double x) const {
-    auto it = std::upper_bound(bounds_.begin() + 1, bounds_.end() - 1, x);
-    return static_cast<int32_t>(it - (bounds_.begin() + 1));
+int32_t BinLookup::searchedIndex(double x) const {
+    const double* edges = bound + 1;
+    return static_cast<int32_t>(std::upper_bound(edges, edges + edgeCount, x) - edges);
 }
 
 } // namespace timedomain

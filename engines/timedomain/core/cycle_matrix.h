@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bins.h"
+#include "reversal_detector.h"
 
 namespace timedomain {
 
@@ -56,6 +57,9 @@ class CycleMatrix {
     void add(double earlier, double later);
     // The same counts as add of each pair, in one loop per matrix type.
     void addAll(const CyclePair* pairs, size_t count);
+    // The same counts as add(before, r[0]), add(r[0], r[1]) ... of the values
+    // of count reversals: the ranges between consecutive reversals.
+    void addConsecutive(double before, const Reversal* reversals, size_t count);
     void clear();
     // column: slot of the first coordinate, row: slot of the second.
     int32_t count(int32_t column, int32_t row) const {
@@ -75,25 +79,28 @@ class CycleMatrix {
 class ReversalPairCounter {
   public:
     explicit ReversalPairCounter(CycleMatrix& matrix) : matrix_(matrix) {}
+    // reversals: contiguous (a vector or span of Reversal).
     template <typename Reversals> void add(const Reversals& reversals) {
-        // Sized once for the block, so the loop only stores.
-        if (pairs_.size() < reversals.size())
-            pairs_.resize(reversals.size());
-        size_t n = 0;
-        for (const auto& r : reversals) {
-            if (hasLast_)
-                pairs_[n++] = {last_, r.value};
-            last_ = r.value;
+        const Reversal* r = reversals.data();
+        size_t n = reversals.size();
+        if (n == 0)
+            return;
+        // Without a last reversal the first one only starts a range.
+        if (!hasLast_) {
+            last_ = r->value;
             hasLast_ = true;
+            ++r;
+            --n;
         }
-        matrix_.addAll(pairs_.data(), n);
+        matrix_.addConsecutive(last_, r, n);
+        if (n > 0)
+            last_ = r[n - 1].value;
     }
 
   private:
     CycleMatrix& matrix_;
     bool hasLast_ = false;
     double last_ = 0;
-    std::vector<CyclePair> pairs_; // the ranges of one block
 };
 
 } // namespace timedomain

@@ -18,17 +18,39 @@ class RainflowCounter {
     // x: the next reversal value; consecutive values alternate between peaks and valleys.
     void rainflowPush(double x);
     // The values of a block of reversals (anything with a member value), in
-    // order; the same counts as rainflowPush of each value. The cycles the
-    // block closes are binned in one loop after the stack walk: two tight
-    // loops run faster than one that alternates between them.
+    // order; the same counts as rainflowPush of each value. The state lives in
+    // locals for the block, and the cycles it closes are binned in one loop
+    // after the stack walk: two tight loops run faster than one that
+    // alternates between them.
     template <typename Reversals> void pushReversals(const Reversals& reversals) {
-        double* stack = reserveStack(reversals.size());
+        const size_t count = reversals.size();
+        double* stack = reserveStack(count);
+        // Every closed cycle takes two entries off the stack.
+        if (blockClosed_.size() < (size_ + count) / 2 + 1)
+            blockClosed_.resize((size_ + count) / 2 + 1);
+        CyclePair* closed = blockClosed_.data();
+        size_t n = 0;
         size_t size = size_;
-        for (const auto& r : reversals)
-            size = push(stack, size, r.value);
+        size_t base = base_;
+        bool rising = lastRising_;
+        for (const auto& reversal : reversals) {
+            const double x = reversal.value;
+            if (size < 2) {
+                stack[size++] = x;
+                if (size == 2)
+                    rising = x > stack[0];
+                continue;
+            }
+            // Peaks and valleys alternate, so the direction flips at every
+            // push and the walk is written once per direction.
+            size = rising ? walk<true>(stack, size, base, x, closed, n)
+                          : walk<false>(stack, size, base, x, closed, n);
+            rising = !rising;
+        }
         size_ = size;
-        cycles_.addAll(closed_.data(), closed_.size());
-        closed_.clear();
+        base_ = base;
+        lastRising_ = rising;
+        cycles_.addAll(closed, n);
     }
     void reset();
 
@@ -75,6 +97,33 @@ class RainflowCounter {
         return size;
     }
 
+    // x onto the stack of size entries after a rise (afterRise) or a fall:
+    // the cycles it closes go to closed[n++]. The newest range reaches past
+    // the previous one |Q - P| exactly when P lies beyond x, so P and x
+    // decide; x is compared in a register and stored once it has settled.
+    template <bool afterRise>
+    static size_t walk(double* stack, size_t size, size_t& base, double x, CyclePair* closed,
+                       size_t& n) {
+        size_t top = size; // where x goes
+        while (top >= base + 2) {
+            const double p = stack[top - 2];
+            if (!(afterRise ? p >= x : x >= p))
+                break;
+            if (top == base + 2) {
+                // The previous range starts at the oldest open point: that
+                // point can never close, it becomes residue. An equal range
+                // leaves it.
+                if (p != x)
+                    ++base;
+                break;
+            }
+            closed[n++] = {p, stack[top - 1]};
+            top -= 2;
+        }
+        stack[top] = x;
+        return top + 1;
+    }
+
     CycleMatrix& cycles_;
     // stack_[0 .. size_) is the stack; entries past size_ are room for a block.
     mutable std::vector<double> stack_;
@@ -82,6 +131,7 @@ class RainflowCounter {
     size_t base_ = 0;
     bool lastRising_ = false; // the last segment pushed was a rise
     std::vector<CyclePair> closed_;
+    std::vector<CyclePair> blockClosed_; // room for the cycles one block can close
 };
 
 } // namespace timedomain

@@ -77,55 +77,56 @@ int32_t selectCandidates(const float* x, int32_t count, int32_t* out) {
 
 } // namespace
 
-inline void ReversalDetector::step(double x, int32_t s, double hysteresis) {
-    switch (state_) {
+inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hysteresis,
+                                   std::vector<Reversal>& out) {
+    switch (t.state) {
     case State::NoSample:
-        valleyValue_ = peakValue_ = x;
-        valleyScan_ = peakScan_ = s;
-        state_ = State::Unknown;
+        t.valleyValue = t.peakValue = x;
+        t.valleyScan = t.peakScan = s;
+        t.state = State::Unknown;
         break;
     case State::Unknown:
-        if (x > peakValue_) {
-            if (x - valleyValue_ > hysteresis) {
-                reversals_.push_back({valleyScan_, valleyValue_});
-                state_ = State::Rising;
+        if (x > t.peakValue) {
+            if (x - t.valleyValue > hysteresis) {
+                out.push_back({t.valleyScan, t.valleyValue});
+                t.state = State::Rising;
             }
-            peakValue_ = x;
-            peakScan_ = s;
-        } else if (x < valleyValue_) {
-            if (peakValue_ - x > hysteresis) {
-                reversals_.push_back({peakScan_, peakValue_});
-                state_ = State::Falling;
+            t.peakValue = x;
+            t.peakScan = s;
+        } else if (x < t.valleyValue) {
+            if (t.peakValue - x > hysteresis) {
+                out.push_back({t.peakScan, t.peakValue});
+                t.state = State::Falling;
             }
-            valleyValue_ = x;
-            valleyScan_ = s;
+            t.valleyValue = x;
+            t.valleyScan = s;
         }
         break;
     case State::Rising: {
         // The first of equal maxima stays the peak.
-        const double d = peakValue_ - x;
+        const double d = t.peakValue - x;
         if (d < 0) {
-            peakValue_ = x;
-            peakScan_ = s;
+            t.peakValue = x;
+            t.peakScan = s;
         } else if (d > hysteresis) {
-            reversals_.push_back({peakScan_, peakValue_});
-            state_ = State::Falling;
-            valleyValue_ = x;
-            valleyScan_ = s;
+            out.push_back({t.peakScan, t.peakValue});
+            t.state = State::Falling;
+            t.valleyValue = x;
+            t.valleyScan = s;
         }
         break;
     }
     case State::Falling: {
         // The last of equal minima becomes the valley.
-        const double d = x - valleyValue_;
+        const double d = x - t.valleyValue;
         if (d <= 0) {
-            valleyValue_ = x;
-            valleyScan_ = s;
+            t.valleyValue = x;
+            t.valleyScan = s;
         } else if (d > hysteresis) {
-            reversals_.push_back({valleyScan_, valleyValue_});
-            state_ = State::Rising;
-            peakValue_ = x;
-            peakScan_ = s;
+            out.push_back({t.valleyScan, t.valleyValue});
+            t.state = State::Rising;
+            t.peakValue = x;
+            t.peakScan = s;
         }
         break;
     }
@@ -135,21 +136,28 @@ inline void ReversalDetector::step(double x, int32_t s, double hysteresis) {
 void ReversalDetector::process(const float* values, int32_t count, double hysteresis,
                                bool lastBlock) {
     reversals_.clear();
+    // At most one reversal per sample and one at the end: no growth in the loop.
+    reversals_.reserve(static_cast<size_t>(count > 0 ? count : 0) + 1);
+    Tracker t = tracker_;
+    std::vector<Reversal>& out = reversals_;
+    const int32_t scanBase = scanBase_;
     if (count > 0) {
         candidates_.resize(static_cast<size_t>(count) + 3);
         const int32_t n = selectCandidates(values, count, candidates_.data());
+        const int32_t* candidates = candidates_.data();
         for (int32_t c = 0; c < n; ++c) {
-            const int32_t i = candidates_[c];
-            step(values[i], scanBase_ + i, hysteresis);
+            const int32_t i = candidates[c];
+            step(t, values[i], scanBase + i, hysteresis, out);
         }
     }
     if (lastBlock && count > 0) {
         const double x = values[count - 1];
-        if (state_ == State::Rising && std::fabs(valleyValue_ - x) > hysteresis)
-            reversals_.push_back({peakScan_, peakValue_});
-        else if (state_ == State::Falling && std::fabs(peakValue_ - x) > hysteresis)
-            reversals_.push_back({valleyScan_, valleyValue_});
+        if (t.state == State::Rising && std::fabs(t.valleyValue - x) > hysteresis)
+            out.push_back({t.peakScan, t.peakValue});
+        else if (t.state == State::Falling && std::fabs(t.peakValue - x) > hysteresis)
+            out.push_back({t.valleyScan, t.valleyValue});
     }
+    tracker_ = t;
     scanBase_ += count;
 }
 

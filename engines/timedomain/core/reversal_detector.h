@@ -28,15 +28,22 @@ class ReversalDetector {
   private:
     enum class State { NoSample, Unknown, Rising, Falling };
 
-    // Feeds one sample to the state machine.
-    [[gnu::always_inline]] inline void step(double x, int32_t scan, double hysteresis);
+    // The state that carries from sample to sample. process works on a local
+    // copy, so that it stays in registers while reversals are stored.
+    struct Tracker {
+        double valleyValue = 0;
+        double peakValue = 0;
+        int32_t valleyScan = 0;
+        int32_t peakScan = 0;
+        State state = State::NoSample;
+    };
 
-    double valleyValue_ = 0;
-    double peakValue_ = 0;
-    int32_t valleyScan_ = 0;
-    int32_t peakScan_ = 0;
+    // Feeds one sample to the state machine.
+    [[gnu::always_inline]] static inline void step(Tracker& t, double x, int32_t scan,
+                                                   double hysteresis, std::vector<Reversal>& out);
+
+    Tracker tracker_;
     int32_t scanBase_ = 0;
-    State state_ = State::NoSample;
     std::vector<Reversal> reversals_;
     std::vector<int32_t> candidates_; // positions in the block that can change the state
 };

@@ -315,11 +315,18 @@ TEST_F(Histograms, BinBlockWritesWhatSingleBinWritesDoAndRefusesBadBlocks) {
     const int32_t outside[2] = {9, 1};
     EXPECT_EQ(keloChannelSetBinValues(block, 1, &one, outside, 2), 0);
     EXPECT_EQ(keloChannelSetBinValue(block, 1, outside, 2), 0);
+    // A refused bin inside a block stops it there: the bin before it is
+    // written, the one after it is not.
+    const double around[3] = {9, 1, 5};
+    const int32_t aroundIndices[6] = {3, 3, 9, 1, 2, 2};
+    EXPECT_EQ(keloChannelSetBinValues(block, 3, around, aroundIndices, 2), 0);
     keloObjectDelete(block);
 
     const BinCounts expected{{{1, 1}, 3}, {{1, 4}, 1.5}, {{2, 3}, 7}, {{4, 2}, 2}};
     EXPECT_EQ(nonzero(bins(only(path("single.quf")), 2)), expected);
-    EXPECT_EQ(nonzero(bins(only(path("block.quf")), 2)), expected);
+    BinCounts expectedBlock = expected;
+    expectedBlock[{3, 3}] = 9;
+    EXPECT_EQ(nonzero(bins(only(path("block.quf")), 2)), expectedBlock);
 }
 
 } // namespace

@@ -76,6 +76,40 @@ TEST(Rainflow, EqualRangeAtTheBaseKeepsTheBase) {
     EXPECT_EQ(counter.residue(), (std::vector<double>{0, 10}));
 }
 
+TEST(Rainflow, BlockPushEqualsSinglePushAtEveryBlockEdge) {
+    // Equal ranges at and above the base, a residue point that stops a
+    // closure, and cycles closed by the first reversal of the second block.
+    const std::vector<std::vector<double>> sequences{
+        {0, 10, 0, 10, 0, 10, 0},
+        {0, 10, -5, 5, -2, 3, -10},
+        {0, 10, 2, 8, 1, 9, 3, 7, 3, 7, -20, 20},
+        {5, -5, 4, -4, 4, -4, 3, -3, 3, -3, 100},
+    };
+    for (const std::vector<double>& values : sequences)
+        for (size_t cut = 0; cut <= values.size(); ++cut) {
+            CycleMatrix singleCycles(MatrixType::ToFrom, linearBins(-25, 25, 50));
+            RainflowCounter single(singleCycles);
+            for (double x : values)
+                single.rainflowPush(x);
+
+            CycleMatrix blockCycles(MatrixType::ToFrom, linearBins(-25, 25, 50));
+            RainflowCounter blocks(blockCycles);
+            std::vector<Reversal> first;
+            std::vector<Reversal> second;
+            for (size_t i = 0; i < values.size(); ++i)
+                (i < cut ? first : second).push_back({static_cast<int32_t>(i), values[i]});
+            blocks.pushReversals(first);
+            blocks.pushReversals(second);
+
+            ASSERT_EQ(blocks.residue(), single.residue()) << cut;
+            ASSERT_EQ(blocks.base(), single.base()) << cut;
+            for (int32_t row = 0; row < singleCycles.rowCount(); ++row)
+                for (int32_t column = 0; column < singleCycles.first().slotCount(); ++column)
+                    ASSERT_EQ(blockCycles.count(column, row), singleCycles.count(column, row))
+                        << cut;
+        }
+}
+
 TEST(Rainflow, GrowingOscillationKeepsEveryReversal) {
     // A steadily growing oscillation never closes a cycle: 10000 unclosed
     // reversals, far past any fixed stack, all stay in the residue.

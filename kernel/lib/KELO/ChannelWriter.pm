@@ -172,19 +172,58 @@ sub _write_block {
     $self->_fail( $method, undef, "the block holds fewer than $count points" )
       if length($$ref) < $values * $width;
     return $self->_done(0) if $values <= 0;
+    return $self->_done( $self->_write_values( $method, $count, $values, $width, $export, $ref ) );
+}
+
+# keloapi's block writes: the translator reads the caller's array at $address,
+# so a block is not copied into a scalar first. The caller vouches that the
+# array holds the block.
+sub _set_data_at_address {
+    my ( $self, $method, $count, $address, $width ) = @_;
+    $self->_fail( $method, undef, 'a block needs a count of 0 or more, an address and a width' )
+      if !defined $count
+      || $count < 0
+      || !defined $address
+      || $address !~ /^[1-9][0-9]*\z/
+      || !defined $width
+      || ( $width != 4 && $width != 8 );
+    my $v = $self->{_values};
+    $self->_fail( $method, undef, "the channel has $v->{NumDims} dimensions" )
+      if $v->{ChanType} ne 'HISTANDSEQ' && $v->{NumDims} < 1;
+    my $values = $count * $self->_values_per_point;
+    # The same limit as a block through the transfer buffer.
+    $self->_fail( $method, undef, "a block of $count points is too large to transfer at once" )
+      if $values * $width > 2147483647;
+    return $self->_done(0) if $values <= 0;
+    my $export = $width == 8 ? 'Put8ByteScaledBuffer' : 'Put4ByteScaledBuffer';
+    return $self->_done( $self->_write_values( $method, $count, $values, $width, $export, undef, 0 + $address ) );
+}
+
+# Writes $count points ($values values) from the scalar $ref or, without it,
+# from native memory at $address; answers the points written.
+sub _write_values {
+    my ( $self, $method, $count, $values, $width, $export, $ref, $address ) = @_;
+    my $per = $self->_values_per_point;
     my ( $t, $h ) = $self->_output($method);
-    return $self->_write_residue( $method, $t, $h, $count, $ref, $width )
-      if $self->{_values}{ChanType} eq 'HISTANDSEQ';
+    my $residue  = $self->{_values}{ChanType} eq 'HISTANDSEQ';
+    my $narrowed = $width == 8 && !KELO::Translators::exports( $t, $export );
+    if ( !$ref && ( $residue || $narrowed ) ) {
+        # These paths work on the values themselves.
+        KELO::Native::load_ffi();
+        my $bytes = FFI::Platypus::Buffer::buffer_to_scalar( $address, $values * $width );
+        $ref = \$bytes;
+    }
+    return $self->_write_residue( $method, $t, $h, $count, $ref, $width ) if $residue;
     my $unit = KELO::Translators::counts_points($t) ? $per : 1;
     my $written;
-    if ( $width == 8 && !KELO::Translators::exports( $t, $export ) ) {
+    if ($narrowed) {
         # A translator without double writes takes floats.
         my $floats = pack 'f<*', unpack "d<$values", $$ref;
         my $pointer = KELO::Native::buffer_address($floats);
         $written = KELO::Translators::call( $t, 'Put4ByteScaledBuffer', $h, $pointer, $values / $unit );
     }
     else {
-        my $pointer = KELO::Native::buffer_address($$ref);
+        my $pointer = $ref ? KELO::Native::buffer_address($$ref) : $address;
         $written = KELO::Translators::call( $t, $export, $h, $pointer, $values / $unit );
     }
     $written *= $unit if $written > 0;
@@ -197,7 +236,7 @@ sub _write_block {
     $self->{_output}->note_points_written( $self->{_output_number}, $self->{_written} )
       if $v->{ChanType} eq 'SEQUENTIAL' && !$self->{_bursts_added};
     $self->_fail( $method, undef, "only $points of $count points were written" ) if $points < $count;
-    return $self->_done($points);
+    return $points;
 }
 
 # The residue of a rainflow channel is a stack whose size the file keeps
@@ -217,7 +256,7 @@ sub _write_residue {
       if $written < $total;
     $self->{_written} = $total;
     $self->{_values}{NumPoints} = $total;
-    return $self->_done($count);
+    return $count;
 }
 
 sub keloChannelSetDataFloat {
@@ -263,11 +302,13 @@ sub keloChannelSetBinValues {
     return $self->_done(0) if $count == 0;
     my ( $t, $h ) = $self->_output($method);
     my ( $address, $used ) = $self->_indices;
-    my @fields = unpack "(d< l<$n)$count", $$ref;
-    for ( my $i = 0 ; $i < @fields ; $i += 1 + $n ) {
-        @$address[ 0 .. $n - 1 ] = @fields[ $i + 1 .. $i + $n ];
-        KELO::Translators::call( $t, 'PutBinValue', $h, $fields[$i], $address, $used )
-          or $self->_fail( $method, undef, 'no such bin: ' . join( ', ', @$address[ 0 .. $used - 1 ] ) );
+    my $written =
+      KELO::Translators::put_bin_values( $t, $h, $count, $n, $used, KELO::Native::buffer_address($$ref) );
+    if ( $written < $count ) {
+        my $record = 8 + 4 * $n;
+        my ( undef, @indices ) = unpack "d< l<$n", substr( $$ref, $written * $record, $record );
+        @$address[ 0 .. $n - 1 ] = @indices;
+        $self->_fail( $method, undef, 'no such bin: ' . join( ', ', @$address[ 0 .. $used - 1 ] ) );
     }
     return $self->_done($count);
 }

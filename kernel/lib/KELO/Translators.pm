@@ -120,6 +120,31 @@ sub exports {
     return $exported{"$name\0$export"} //= eval { KELO::Native::ffi($name)->find_symbol($export) } ? 1 : 0;
 }
 
+# The address of export $export of translator $name, for native code that
+# calls it many times in a loop; bound once, like the exports called from here.
+# Dies when the translator does not export it.
+my %address;
+
+sub address {
+    my ( $name, $export ) = @_;
+    return $address{"$name\0$export"} //= do {
+        my $address = eval { KELO::Native::ffi($name)->find_symbol($export) };
+        die "KELO::Translators: '$name' has no export '$export'\n" unless $address;
+        $address;
+    };
+}
+
+# PutBinValue of translator $name for each of $count bin records at native
+# address $block (a double value, then $n int32 indices), in keloapi's native
+# loop: one foreign call per block instead of one per bin. The translator is
+# told $used indices. Answers the number written before the first refused bin.
+sub put_bin_values {
+    my ( $name, $h, $count, $n, $used, $block ) = @_;
+    my $loop = KELO::Native::function( 'keloapi', 'keloKernelPutBinValues',
+        [ 'opaque', 'sint32', 'sint32', 'sint32', 'sint32', 'opaque' ], 'sint32' );
+    return $loop->call( address( $name, 'PutBinValue' ), $h, $count, $n, $used, $block );
+}
+
 # Calls one export of a translator: call($name, $export, @arguments).
 sub call {
     my ( $name, $export, @arguments ) = @_;
