@@ -25,11 +25,12 @@ bool CountCycles(cls_datachan& reader, cls_histogram& cycles, cls_histogram& dam
     cls_RF counter;
     counter.gate = static_cast<float>(rangeWidth);
     counter.InitRF(rows);
+    const EqualBins rangeBins(rangeWidth, rows), meanBins(meanWidth, cols);
     RunRainflowPass(reader, counter, progress, [&](const cls_RF& c) {
         if (!c.CycleClosed())
             return;
-        int32_t i = RangeBin(c.range, rangeWidth, rows);
-        int32_t j = RangeBin(static_cast<double>(c.mean) - minimum, meanWidth, cols);
+        int32_t i = rangeBins.Bin(c.range);
+        int32_t j = meanBins.Bin(static_cast<double>(c.mean) - minimum);
         cycles.Add(i, j, 1.0);
     });
     return true;

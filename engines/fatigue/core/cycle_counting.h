@@ -86,6 +86,54 @@ inline int32_t RangeBin(double range, double width, int32_t rows) {
     return bin < 1 ? 1 : bin > rows ? rows : static_cast<int32_t>(bin);
 }
 
+// Bins of equal width for the many cycles of a pass, without a division per
+// cycle. The product with the reciprocal differs from the quotient by a few
+// units in the last place, far less than kEdge: where the product lies more
+// than kEdge inside a bin, the quotient lies in the same bin. Near an edge,
+// and for anything unusual (NaN, overflow, out of range, more bins than the
+// bound holds for), the division decides as before, so every bin is the one
+// the division gives.
+class EqualBins {
+  public:
+    EqualBins(double width, int32_t count)
+        : width_(width), reciprocal_(width > 0 ? 1.0 / width : 0.0), count_(count),
+          fastLimit_(width > 0 && count <= kMaxFastBins ? count : 0) {}
+
+    // RangeBin(value, width, count).
+    int32_t Bin(double value) const {
+        const double estimate = value * reciprocal_;
+        if (estimate >= 0 && estimate < fastLimit_) {
+            const int32_t k = static_cast<int32_t>(estimate);
+            const double inside = estimate - k;
+            if (inside > kEdge && inside < 1 - kEdge)
+                return k + 1;
+        }
+        return RangeBin(value, width_, count_);
+    }
+
+    // The bin whose centre is nearest: trunc(value / width + 0.5) + 1 within
+    // 1..count (1 when the width is not positive).
+    int32_t NearestBin(double value) const {
+        const double estimate = value * reciprocal_ + 0.5;
+        if (estimate >= 0 && estimate < fastLimit_) {
+            const int32_t k = static_cast<int32_t>(estimate);
+            const double inside = estimate - k;
+            if (inside > kEdge && inside < 1 - kEdge)
+                return k + 1;
+        }
+        const double position = width_ > 0 ? std::trunc(value / width_ + 0.5) + 1 : 1;
+        return static_cast<int32_t>(std::clamp(position, 1.0, double(count_)));
+    }
+
+  private:
+    static constexpr double kEdge = 1e-6;
+    static constexpr int32_t kMaxFastBins = 1 << 20;
+    double width_;
+    double reciprocal_;
+    int32_t count_;
+    double fastLimit_; // 0: every bin by division
+};
+
 // Sets the bin values of both histograms from the reader's extremes and counts
 // the reader's history into the cycle histogram. Always true.
 bool CountCycles(cls_datachan& reader, cls_histogram& cycles, cls_histogram& damage,

@@ -42,13 +42,8 @@ void cls_histogram::Set(int32_t i, int32_t j, double value) {
         floats_[Index(i, j)] = static_cast<float>(value);
 }
 
-void cls_histogram::Add(int32_t i, int32_t j, double value) {
-    if (i < 1 || j < 1 || i > rows_ || j > cols_)
-        return;
-    if (kind_ == Counts)
-        counts_[Index(i, j)] += static_cast<int32_t>(std::nearbyint(value));
-    else
-        floats_[Index(i, j)] += static_cast<float>(value);
+int32_t cls_histogram::RoundedCount(double value) {
+    return static_cast<int32_t>(std::nearbyint(value));
 }
 
 } // namespace fatigue

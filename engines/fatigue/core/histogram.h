@@ -18,7 +18,15 @@ class cls_histogram {
     double Get(int32_t i, int32_t j) const;
     // Counts store the value rounded to the nearest whole number (ties to even).
     void Set(int32_t i, int32_t j, double value);
-    void Add(int32_t i, int32_t j, double value);
+    // Inline: a counting pass adds to a cell for every cycle.
+    void Add(int32_t i, int32_t j, double value) {
+        if (i < 1 || j < 1 || i > rows_ || j > cols_)
+            return;
+        if (kind_ == Counts)
+            counts_[Index(i, j)] += value == 1.0 ? 1 : RoundedCount(value);
+        else
+            floats_[Index(i, j)] += static_cast<float>(value);
+    }
 
     int32_t Rows() const { return rows_; }
     int32_t Cols() const { return cols_; }
@@ -33,6 +41,7 @@ class cls_histogram {
     double binWidth = 0;
 
   private:
+    static int32_t RoundedCount(double value);
     size_t Index(int32_t i, int32_t j) const {
         return static_cast<size_t>(i - 1) * cols_ + static_cast<size_t>(j - 1);
     }

@@ -19,6 +19,26 @@ int32_t FollowCandidate(const float* values, int32_t count, float gate, float& c
                         int32_t& candidateIndex, int32_t& points) {
     float c = candidate;
     int32_t index = candidateIndex, point = points, k = 0;
+    // Two values a step: the candidate then moves once per pair (to the
+    // extreme of the pair, the later value on a tie, as value by value), which
+    // halves the chain each step waits on. A pair that leaves the gate is left
+    // to the loop below, which takes it value by value.
+    for (; k + 2 <= count; k += 2) {
+        const float v0 = values[k], v1 = values[k + 1];
+        const float pair = Falling ? (v0 > v1 ? v0 : v1) : (v0 < v1 ? v0 : v1);
+        const float c0 = Falling ? (c > v0 ? c : v0) : (c < v0 ? c : v0);
+        const float d0 = Falling ? c - v0 : v0 - c;
+        const float d1 = Falling ? c0 - v1 : v1 - c0;
+        if (!((d0 <= gate) & (d1 <= gate)))
+            break;
+        const int32_t onward0 = Falling ? v0 >= c : v0 <= c;
+        const int32_t onward1 = Falling ? v1 >= c0 : v1 <= c0;
+        // Without branches: whether the candidate moves is a coin toss.
+        index += ((point + 1) - index) & -(onward0 & (1 - onward1));
+        index += ((point + 2) - index) & -onward1;
+        point += 2;
+        c = Falling ? (c > pair ? c : pair) : (c < pair ? c : pair);
+    }
     for (; k < count; ++k) {
         const float v = values[k];
         const float d = Falling ? c - v : v - c;

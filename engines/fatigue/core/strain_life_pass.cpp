@@ -58,27 +58,23 @@ bool StrainLifePass::CountLoops(cls_datachan& reader, ProgressSink& progress) {
     cls_RF counter;
     counter.gate = static_cast<float>(rangeWidth);
     counter.InitRF(rows);
+    const EqualBins rangeBins(rangeWidth, rows), meanBins(meanWidth, cols);
+    const EqualBins stressBins(meanStressWidth, cols);
     RunRainflowPass(reader, counter, progress, [&](const cls_RF& c) {
         // Only the open and closed states carry a range; the counter's other
         // states pass by without a bin.
         if (c.state == cls_RF::Open_PV || c.state == cls_RF::Open_VP) {
-            response_.GetStressStrainState(c.state, RangeBin(c.range, rangeWidth, rows), c.depth);
+            response_.GetStressStrainState(c.state, rangeBins.Bin(c.range), c.depth);
         } else if (c.CycleClosed()) {
-            int32_t bin = RangeBin(c.range, rangeWidth, rows);
-            int32_t meanBin = RangeBin(static_cast<double>(c.mean) - minimum, meanWidth, cols);
+            int32_t bin = rangeBins.Bin(c.range);
+            int32_t meanBin = meanBins.Bin(static_cast<double>(c.mean) - minimum);
             cycles_.Add(bin, meanBin, 1.0);
             response_.GetStressStrainState(c.state, bin, c.depth);
             response_.loopMeanStress = (response_.loopHighStress + response_.loopLowStress) / 2;
             // A loop centred below the lowest notch stress still counts, in
             // the first stress bin.
-            double position =
-                meanStressWidth > 0
-                    ? std::trunc((response_.loopMeanStress - response_.notchStressMinimum) /
-                                     meanStressWidth +
-                                 0.5) +
-                          1
-                    : 1;
-            int32_t stressBin = static_cast<int32_t>(std::clamp(position, 1.0, double(cols)));
+            int32_t stressBin =
+                stressBins.NearestBin(response_.loopMeanStress - response_.notchStressMinimum);
             damage_.Add(bin, stressBin, 1.0);
             RecordLoop(bin);
         }

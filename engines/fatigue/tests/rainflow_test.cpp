@@ -228,6 +228,8 @@ TEST(PeakValley, ARunOfValuesDetectsAsValueByValue) {
         walk,
         {0, 2, 2, 4, 4, 2, 2, 0, 0, 2},         // moves of exactly the gate and plateaus
         {0.0f, -0.0f, 0.0f, 5, -0.0f, 0.0f, 5}, // a tie takes the later zero
+        {10, 1, 0.0f, -0.0f, 5},                // also within a pair of values
+        {-10, -1, -0.0f, 0.0f, -5},
         {1, nan, 3, -4, nan, 9, -inf, 2, inf, -3, 7},
     };
     for (size_t h = 0; h < histories.size(); ++h)
@@ -331,6 +333,65 @@ std::vector<std::string> Pass(const std::vector<float>* values, int cancelAfter,
     if (cancelAfter < 0)
         log.lines.push_back("delivered " + std::to_string(reader.valuesDelivered));
     return log.lines;
+}
+
+// The bins of a pass come from a product with the reciprocal; they must be the
+// bins the division gives, above all on and next to the bin edges.
+TEST(EqualBins, GiveTheBinsOfTheDivisionOnAndNextToEveryEdge) {
+    const float low = -2117.3f, high = 2167.1f;
+    const std::pair<double, int32_t> cases[] = {
+        {(static_cast<double>(high) - low) / 50, 50}, // a strain history's range bins
+        {0.1, 64},
+        {1.0 / 3.0, 256},
+        {7.0, 1},
+        {1e-30, 50},
+        {3e300, 50},
+        {0.25, (1 << 20) + 1}, // more bins than the fast path takes
+        {0, 50},
+        {-2.0, 50},
+    };
+    std::mt19937 random(3);
+    for (auto [width, count] : cases) {
+        const EqualBins bins(width, count);
+        auto nearest = [&](double value) {
+            double position = width > 0 ? std::trunc(value / width + 0.5) + 1 : 1;
+            return static_cast<int32_t>(std::clamp(position, 1.0, double(count)));
+        };
+        std::vector<double> values{0.0,
+                                   -0.0,
+                                   -1.0,
+                                   1e-300,
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity()};
+        const int32_t edges = std::min(count, 300) + 2;
+        for (int32_t k = -1; k <= edges; ++k)
+            for (double edge : {k * width, (k - 0.5) * width}) {
+                values.push_back(edge);
+                // Neighbours as doubles, and as the float ranges of a pass.
+                const bool inFloat = std::fabs(edge) < 1e38;
+                double up = edge, down = edge;
+                float upFloat = inFloat ? static_cast<float>(edge) : 0, downFloat = upFloat;
+                for (int step = 0; step < 3; ++step) {
+                    up = std::nextafter(up, 1e308);
+                    down = std::nextafter(down, -1e308);
+                    values.insert(values.end(), {up, down});
+                    upFloat = std::nextafter(upFloat, 3e38f);
+                    downFloat = std::nextafter(downFloat, -3e38f);
+                    if (inFloat)
+                        values.insert(values.end(), {upFloat, downFloat});
+                }
+            }
+        if (width > 0 && width < 1e300) {
+            std::uniform_real_distribution<double> anywhere(-width, (count + 1) * width);
+            for (int n = 0; n < 2000; ++n)
+                values.push_back(static_cast<float>(anywhere(random)));
+        }
+        for (double value : values) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " value " << value);
+            EXPECT_EQ(bins.Bin(value), RangeBin(value, width, count));
+            EXPECT_EQ(bins.NearestBin(value), nearest(value));
+        }
+    }
 }
 
 TEST(RainflowPass, TakesTheValuesInRunsWithTheEventsAndProgressOfOneByOne) {
