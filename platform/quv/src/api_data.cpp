@@ -4,6 +4,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace quv;
 
@@ -37,12 +38,12 @@ int32_t search(quv_handle spigot, int32_t dimension, double value, int64_t* bloc
     if (it == stream.blocks.end())
         return 0;
     Output scratchOutput(s->context());
-    std::vector<uint8_t> scratch;
     std::string reason;
-    if (!decodeBlock(*s->file, *it, scratch, scratchOutput, reason)) {
+    if (!decodeBlock(*s->file, *it, scratchOutput, reason)) {
         s->context()->fail(reason);
         return 0;
     }
+    scratchOutput.materialise(0);
     const std::vector<double>& column = scratchOutput.values[0];
     if (column.empty())
         return 0;
@@ -125,7 +126,7 @@ QUV_EXPORT quv_handle quv_spigot_get(quv_handle spigot) {
         s->current = Ref<Output>::adopt(new Output(s->context()));
     int64_t index = s->position++;
     std::string reason;
-    if (!decodeBlock(*s->file, blocks[size_t(index)], s->scratch, *s->current, reason)) {
+    if (!decodeBlock(*s->file, blocks[size_t(index)], *s->current, reason)) {
         s->context()->fail(reason + " (block " + std::to_string(index) + ")");
         s->current.reset();
         return nullptr;
@@ -162,13 +163,39 @@ QUV_EXPORT quv_handle quv_copy(quv_handle output) {
     copy->record = o->record;
     copy->transformed = o->transformed;
     copy->linear = o->linear;
+    copy->encoded = o->encoded;
+    copy->pending = o->pending;
     copy->seal();
     return toHandle(copy);
 }
 
 QUV_EXPORT const quv_output_record* quv_output_get_struct(quv_handle output) {
     Output* o = as<Output>(output, Kind::Output);
-    return o ? &o->record : nullptr;
+    if (!o)
+        return nullptr;
+    o->materialiseAll();
+    return &o->record;
+}
+
+QUV_EXPORT uint32_t quv_output_get_rows(quv_handle output) {
+    Output* o = as<Output>(output, Kind::Output);
+    return o ? o->record.rows : 0;
+}
+
+QUV_EXPORT const double* quv_output_get_column(quv_handle output, int32_t column) {
+    Output* o = as<Output>(output, Kind::Output);
+    if (!o || column < 0 || size_t(column) >= o->pending.size() || !o->raw[size_t(column)].empty())
+        return nullptr;
+    o->materialise(size_t(column));
+    o->seal();
+    return o->values[size_t(column)].data();
+}
+
+QUV_EXPORT double quv_output_get_value(quv_handle output, int32_t column, uint32_t row) {
+    Output* o = as<Output>(output, Kind::Output);
+    if (!o || column < 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return o->valueAt(size_t(column), row);
 }
 
 QUV_EXPORT int32_t quv_binary_search(quv_handle spigot, int32_t dimension, double value,

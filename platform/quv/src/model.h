@@ -113,6 +113,14 @@ class Output : public Object {
     explicit Output(Context* context) : Object(Kind::Output, context) {}
     // Points the record at the columns after they were filled or moved.
     void seal();
+    // Fills the values of column c in the output's units, once; numeric
+    // columns are decoded only when someone asks for them, so that a reader
+    // that needs one column pays for that one.
+    void materialise(size_t c);
+    void materialiseAll();
+    // Value of a numeric column at row without decoding the column; NaN for
+    // a byte column or a row out of range.
+    double valueAt(size_t c, uint32_t row) const;
     std::vector<std::vector<double>> values; // empty for byte columns
     std::vector<std::vector<quv_raw_entry>> raw;
     std::vector<uint8_t> bytes;
@@ -122,6 +130,17 @@ class Output : public Object {
     // Per column: stored as start + row x step, so a transform rewrites it
     // without reading it back.
     std::vector<std::pair<bool, std::pair<double, double>>> linear;
+    // The block as stored, and per column its encoding, where its data
+    // starts in encoded, whether values hold it yet, and the scale and
+    // offset still to apply when it is decoded (1 and 0: none).
+    struct Pending {
+        uint8_t encoding = 0;
+        size_t at = 0;
+        bool ready = false;
+        double scale = 1.0, offset = 0.0;
+    };
+    std::vector<uint8_t> encoded;
+    std::vector<Pending> pending;
 };
 
 class Histogram : public Object {
@@ -140,16 +159,15 @@ class Spigot : public Object {
     int64_t position = 0;
     bool transforms = true;
     Ref<Output> current;
-    std::vector<uint8_t> scratch;
 };
 
 // Reads the container at path into a File; null with the reason on context.
 Ref<File> openContainer(Context& context, const std::string& path);
 
-// Decodes block of stream into output (raw values); false with the reason.
-// scratch holds the block's bytes while it is decoded (kept for the next one).
-bool decodeBlock(const FileData& file, const BlockEntry& block, std::vector<uint8_t>& scratch,
-                 Output& output, std::string& reason);
+// Reads block of stream into output (raw values; numeric columns are decoded
+// on first use); false with the reason.
+bool decodeBlock(const FileData& file, const BlockEntry& block, Output& output,
+                 std::string& reason);
 void transform(const StreamData& stream, Output& output);
 
 } // namespace quv

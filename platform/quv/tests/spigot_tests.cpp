@@ -2,7 +2,9 @@
 // dimension 0, group data and damaged blocks.
 #include "quv_samples.h"
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace quv_test {
 namespace {
@@ -112,6 +114,136 @@ TEST_F(Spigots, GroupTagsReadTheirChunks) {
     EXPECT_EQ(text, "setup-text");
     quv_handle first = quv_iterator_next(keep(quv_get_tags(file)));
     EXPECT_EQ(quv_attach_spigot(first), nullptr) << "a tag that holds its value has no data";
+}
+
+// Columns are decoded only when asked for, and transformed on the way when the
+// transform came first: every order must give the bits of decoding first and
+// transforming after. One column per encoding, 37 rows (not a multiple of any
+// vector width); the last column has no transform and holds -0.0, which a
+// transform applied anyway would turn into +0.0.
+TEST_F(QuvTest, ColumnsDecodedOnDemandEqualTheWholeRecordInEveryOrder) {
+    using quv::WriterColumn;
+    constexpr uint32_t kRows = 37;
+    struct Column {
+        WriterColumn::Encoding encoding;
+        double scale, offset;
+    };
+    const Column kinds[] = {
+        {WriterColumn::Linear, 0.001, 0.5}, {WriterColumn::Float64, 0.3, -2.7},
+        {WriterColumn::Float32, 1.1, 0.1},  {WriterColumn::Int16, 0.25, 3},
+        {WriterColumn::Int32, 1e-3, 7},     {WriterColumn::Float64, 1.0, 0.0},
+    };
+    std::vector<std::vector<double>> stored(std::size(kinds));
+    quv::Writer w(path("columns.quv"));
+    std::vector<quv::WriterDimension> dims;
+    std::vector<WriterColumn> columns;
+    for (size_t c = 0; c < std::size(kinds); ++c) {
+        dims.push_back({kinds[c].scale, kinds[c].offset, {}});
+        for (uint32_t r = 0; r < kRows; ++r)
+            stored[c].push_back(c == 5 && r == 3 ? -0.0
+                                                 : (double(r) - 11.0) * 0.37 * double(c + 1));
+        if (kinds[c].encoding == WriterColumn::Int16 || kinds[c].encoding == WriterColumn::Int32)
+            for (double& v : stored[c])
+                v = std::round(v * 100);
+        if (kinds[c].encoding == WriterColumn::Float32)
+            for (double& v : stored[c])
+                v = double(float(v));
+        columns.push_back(kinds[c].encoding == WriterColumn::Linear
+                              ? WriterColumn::linear(40.0, 1.0)
+                              : WriterColumn::of(kinds[c].encoding, stored[c]));
+    }
+    for (uint32_t r = 0; r < kRows; ++r)
+        stored[0][r] = 40.0 + double(r);
+    uint32_t channel = w.channel("all", -1, dims, {{"core:schema", "kavro:sequential"}});
+    std::vector<WriterColumn> before = columns;
+    before[0] = WriterColumn::linear(0.0, 1.0);
+    w.block(channel, kRows, before);
+    w.block(channel, kRows, columns);
+    ASSERT_TRUE(w.finish());
+    quv_handle f = open(path("columns.quv"));
+    ASSERT_NE(f, nullptr) << quv_context_last_error(context);
+    quv_handle spigot = keep(quv_attach_spigot(channelAt(f, 0)));
+    quv_spigot_disable_transforms(spigot, 1);
+
+    // The reference: the whole raw record, then transformed in place.
+    quv_spigot_seek(spigot, 1);
+    quv_handle whole = keep(quv_copy(quv_spigot_get(spigot)));
+    const quv_output_record* raw = quv_output_get_struct(whole);
+    ASSERT_EQ(raw->columnCount, std::size(kinds));
+    for (size_t c = 0; c < std::size(kinds); ++c)
+        for (uint32_t r = 0; r < kRows; ++r)
+            ASSERT_EQ(raw->columns[c].values[r], stored[c][r]) << c << " " << r;
+    quv_spigot_transform_output(spigot, whole);
+    const quv_output_record* expected = quv_output_get_struct(whole);
+    auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t c = 0; c < std::size(kinds); ++c) {
+        SCOPED_TRACE(c);
+        for (uint32_t r = 0; r < kRows; ++r) {
+            double linear = 40.0 * kinds[c].scale + kinds[c].offset + double(r) * kinds[c].scale;
+            double scaled = stored[c][r] * kinds[c].scale + kinds[c].offset;
+            double want = c == 0 ? linear : c == 5 ? stored[c][r] : scaled;
+            ASSERT_TRUE(sameBits(expected->columns[c].values[r], want)) << r;
+        }
+    }
+    EXPECT_TRUE(std::signbit(expected->columns[5].values[3]));
+
+    // Transformed before any column was decoded: single values first, then
+    // one column at a time, then the whole record.
+    quv_spigot_seek(spigot, 1);
+    quv_handle lazy = quv_spigot_get(spigot);
+    ASSERT_EQ(quv_output_get_rows(lazy), kRows);
+    EXPECT_TRUE(sameBits(quv_output_get_value(lazy, 3, 5), stored[3][5])) << "still raw";
+    quv_spigot_transform_output(spigot, lazy);
+    for (size_t c = 0; c < std::size(kinds); ++c) {
+        SCOPED_TRACE(c);
+        for (uint32_t r = 0; r < kRows; ++r)
+            ASSERT_TRUE(
+                sameBits(quv_output_get_value(lazy, int32_t(c), r), expected->columns[c].values[r]))
+                << r;
+        const double* column = quv_output_get_column(lazy, int32_t(c));
+        ASSERT_NE(column, nullptr);
+        for (uint32_t r = 0; r < kRows; ++r)
+            ASSERT_TRUE(sameBits(column[r], expected->columns[c].values[r])) << r;
+        EXPECT_TRUE(sameBits(quv_output_get_value(lazy, int32_t(c), kRows - 1), column[kRows - 1]));
+    }
+    const quv_output_record* all = quv_output_get_struct(lazy);
+    for (size_t c = 0; c < std::size(kinds); ++c)
+        EXPECT_EQ(std::memcmp(all->columns[c].values, expected->columns[c].values, kRows * 8), 0)
+            << c;
+
+    // Half decoded when transformed: the decoded column is scaled in place,
+    // the others on decoding.
+    quv_spigot_seek(spigot, 1);
+    quv_handle half = quv_spigot_get(spigot);
+    const double* early = quv_output_get_column(half, 3);
+    quv_handle copy = keep(quv_copy(half));
+    quv_spigot_transform_output(spigot, half);
+    quv_spigot_transform_output(spigot, copy);
+    for (quv_handle out : {half, copy}) {
+        const quv_output_record* r = quv_output_get_struct(out);
+        for (size_t c = 0; c < std::size(kinds); ++c)
+            EXPECT_EQ(std::memcmp(r->columns[c].values, expected->columns[c].values, kRows * 8), 0)
+                << c;
+    }
+    EXPECT_EQ(early, quv_output_get_struct(half)->columns[3].values) << "scaled in place";
+
+    EXPECT_TRUE(std::isnan(quv_output_get_value(half, 1, kRows)));
+    EXPECT_TRUE(std::isnan(quv_output_get_value(half, int32_t(std::size(kinds)), 0)));
+    EXPECT_EQ(quv_output_get_column(half, int32_t(std::size(kinds))), nullptr);
+    EXPECT_EQ(quv_output_get_column(half, -1), nullptr);
+    EXPECT_EQ(quv_output_get_rows(nullptr), 0u);
+    EXPECT_EQ(quv_output_get_column(spigot, 0), nullptr) << "a spigot is no output";
+}
+
+TEST_F(Spigots, ByteColumnsHaveNoNumbers) {
+    quv_handle tags = keep(quv_get_tags(file));
+    quv_iterator_next(tags);
+    quv_handle group = keep(quv_attach_spigot(quv_iterator_next(tags)));
+    quv_handle out = quv_spigot_get(group);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(quv_output_get_rows(out), 1u);
+    EXPECT_EQ(quv_output_get_column(out, 0), nullptr);
+    EXPECT_TRUE(std::isnan(quv_output_get_value(out, 0, 0)));
 }
 
 TEST(SpigotDamage, ADamagedBlockGivesNoOutputAndTheOthersStillRead) {

@@ -30,11 +30,12 @@ double pointOfRawIndex(const QuvChannelReader& c, double x) {
 }
 
 // Takes output as the block in hand: its first point and its rows, in
-// engineering units from now on.
+// engineering units from now on. Only the first raw index and the values
+// column are read, so the other columns of the block stay undecoded.
 bool takeBlock(QuvChannelReader& c, quv_handle output) {
-    const quv_output_record* r = output ? quv_output_get_struct(output) : nullptr;
-    const double* x = numbers(r, 0);
-    if (!r || !x || r->rows == 0) {
+    uint32_t rows = output ? quv_output_get_rows(output) : 0;
+    double x0 = rows ? quv_output_get_value(output, 0, 0) : 0;
+    if (rows == 0 || std::isnan(x0)) {
         c.dropOutput();
         c.block = -1;
         c.blockStart = 0;
@@ -42,11 +43,12 @@ bool takeBlock(QuvChannelReader& c, quv_handle output) {
         return false;
     }
     c.output = output;
-    c.record = r;
-    c.block = r->blockIndex;
-    c.blockStart = c.burst ? int64_t(pointOfRawIndex(c, x[0])) : int64_t(std::trunc(x[0]));
+    c.record = nullptr;
+    // The spigot moved past the block it just gave.
+    c.block = quv_spigot_tell(c.spigot.get()) - 1;
+    c.blockStart = c.burst ? int64_t(pointOfRawIndex(c, x0)) : int64_t(std::trunc(x0));
     quv_spigot_transform_output(c.spigot.get(), output);
-    c.blockRows = r->rows;
+    c.blockRows = rows;
     c.reseek = false;
     return true;
 }
@@ -125,6 +127,22 @@ bool position(QuvChannelReader& c, uint32_t p) {
         c.position = p;
         return true;
     }
+    // Reading on from the end of the block in hand, as a caller reading the
+    // channel in order does: the next block is the one, without a search.
+    quv_handle spigot = c.spigot.get();
+    if (!c.burst && c.hasOutput() && !c.reseek && int64_t(p) >= c.blockStart + c.blockRows &&
+        quv_spigot_tell(spigot) == c.block + 1) {
+        int64_t held = c.block;
+        if (takeBlock(c, quv_spigot_get(spigot)) && c.blockStart <= int64_t(p) &&
+            int64_t(p) < c.blockStart + c.blockRows) {
+            c.position = p;
+            return true;
+        }
+        // Not there: the block in hand stays as it was unless the search
+        // below finds the point.
+        quv_spigot_seek(spigot, held);
+        takeBlock(c, quv_spigot_get(spigot));
+    }
     double x = p;
     if (c.burst) {
         auto b =
@@ -184,7 +202,7 @@ int32_t read(QuvChannelReader& c, int32_t count, int width, void* buffer) {
         } else {
             int64_t i = int64_t(c.position) - c.blockStart;
             n = std::min<int64_t>(c.blockRows - i, left);
-            const double* values = numbers(c.record, 1);
+            const double* values = quv_output_get_column(c.output, 1);
             if (!values)
                 break;
             if (width == 4) {

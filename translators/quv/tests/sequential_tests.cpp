@@ -70,6 +70,36 @@ TEST_F(Translator, PositioningFindsThePointOrFails) {
     EXPECT_EQ(Get8ByteScaledBuffer(h, &value, 0), 0);
 }
 
+// Positioning at the end of the block in hand takes the next block without a
+// search; when the point is not in it, the block in hand must stay, so that
+// reading after a refused position goes on where it was. Steps in order.
+TEST_F(Translator, PositioningOnFromABlockEndKeepsTheBlockWhenRefused) {
+    TranslatorHandle h = openSample(1);
+    struct Step {
+        int32_t point, answer, read; // points read after it
+        double last;                 // the last of them
+    };
+    const Step steps[] = {
+        {0, 1, 10, 5.5},                  // block 0-9 read whole
+        {10, 1, 1, 6.0},                  // the next block
+        {12, 1, 0, 0},                    // inside it, nothing read
+        {25, 0, 1, 7.0},                  // missing point refused: 12 is still next
+        {19, 1, 1, 10.5},                 // to the end of 10-19
+        {30, 1, 3, 17.0},                 // the next block after the gap: 30, 31, 32
+        {20, 0, 1, 17.5},                 // refused: 33 is next
+        {39, 1, 1, 20.5}, {0, 1, 1, 1.0}, // back to the start
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.point);
+        ASSERT_EQ(PositionPointInChannel(h, step.point, 0), step.answer);
+        if (step.read == 0)
+            continue;
+        std::vector<double> values(size_t(step.read), -1);
+        ASSERT_EQ(Get8ByteScaledBuffer(h, values.data(), step.read), step.read);
+        EXPECT_DOUBLE_EQ(values.back(), step.last);
+    }
+}
+
 TEST_F(Translator, ReadingGoesOnAfterVisitingAnotherChannel) {
     TranslatorHandle h = openSample(1);
     std::vector<double> first(15), rest(25);

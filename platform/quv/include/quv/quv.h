@@ -135,6 +135,15 @@ typedef struct quv_output_record {
 
 QUV_EXPORT const quv_output_record* quv_output_get_struct(quv_handle output);
 
+/* Parts of an output without the whole record: a reader that needs one column
+ * leaves the others undecoded. Rows of the block (0 for a bad handle); the
+ * values of one numeric column in the output's units, valid as long as the
+ * output (null for a byte column, a column out of range or a bad handle); one
+ * value of a numeric column (NaN for those and for a row out of range). */
+QUV_EXPORT uint32_t quv_output_get_rows(quv_handle output);
+QUV_EXPORT const double* quv_output_get_column(quv_handle output, int32_t column);
+QUV_EXPORT double quv_output_get_value(quv_handle output, int32_t column, uint32_t row);
+
 /* Searches dimension 0 (the only one searchable) of the spigot's blocks, in the
  * units the spigot delivers (raw with transforms disabled). Nonzero when found,
  * with the block and row of the row whose value equals value (binary search),
