@@ -46,22 +46,28 @@ int64_t blockSize(KeloHandle channel, int32_t count, int valueBytes, const char*
     return bytes;
 }
 
+// A block read or written by the translator in the caller's own array: the
+// kernel gets the array's address as decimal text and answers the points done.
+int32_t blockAtAddress(KeloHandle channel, const char* kernelMethod, const char* method,
+                       int32_t count, const void* array, int valueBytes) {
+    char address[32];
+    std::snprintf(address, sizeof address, "%" PRIuPTR, reinterpret_cast<uintptr_t>(array));
+    uint32_t points = 0;
+    if (perl_eval_va(channel, nullptr, kernelMethod, "a", method, "L", count, "a", address, "L",
+                     valueBytes, "OUT", "L", &points, kEnd) < 0)
+        return 0;
+    return int32_t(points);
+}
+
 int32_t getBlock(KeloHandle channel, int32_t count, void* buffer, int valueBytes,
                  const char* method) {
     if (!requireHandle(channel, method))
         return 0;
-    if (buffer && count >= 0) {
-        // The translator writes into the caller's array: one copy of the
-        // values instead of two, and one kernel call per block. The kernel
-        // checks the block size against the channel's dimensions itself.
-        char address[32];
-        std::snprintf(address, sizeof address, "%" PRIuPTR, reinterpret_cast<uintptr_t>(buffer));
-        uint32_t pointsRead = 0;
-        if (perl_eval_va(channel, nullptr, "_get_data_at_address", "a", method, "L", count, "a",
-                         address, "L", valueBytes, "OUT", "L", &pointsRead, kEnd) < 0)
-            return 0;
-        return int32_t(pointsRead);
-    }
+    // The translator writes into the caller's array: one copy of the values
+    // instead of two, and one kernel call per block. The kernel checks the
+    // block size against the channel's dimensions itself.
+    if (buffer && count >= 0)
+        return blockAtAddress(channel, "_get_data_at_address", method, count, buffer, valueBytes);
     int64_t bytes = blockSize(channel, count, valueBytes, method);
     if (bytes < 0)
         return 0;
@@ -82,17 +88,10 @@ int32_t setBlock(KeloHandle channel, int32_t count, const void* data, int valueB
                  const char* method) {
     if (!requireHandle(channel, method))
         return 0;
-    if (data && count >= 0) {
-        // The translator reads the caller's array, as getBlock lets it write
-        // there: no copy of the block into the kernel, one kernel call.
-        char address[32];
-        std::snprintf(address, sizeof address, "%" PRIuPTR, reinterpret_cast<uintptr_t>(data));
-        uint32_t pointsWritten = 0;
-        if (perl_eval_va(channel, nullptr, "_set_data_at_address", "a", method, "L", count, "a",
-                         address, "L", valueBytes, "OUT", "L", &pointsWritten, kEnd) < 0)
-            return 0;
-        return int32_t(pointsWritten);
-    }
+    // The translator reads the caller's array, as getBlock lets it write
+    // there: no copy of the block into the kernel, one kernel call.
+    if (data && count >= 0)
+        return blockAtAddress(channel, "_set_data_at_address", method, count, data, valueBytes);
     int64_t bytes = blockSize(channel, count, valueBytes, method);
     if (bytes < 0)
         return 0;

@@ -382,11 +382,10 @@ sub keloChannelGetDataDouble {
     return $self->_read_block( 'keloChannelGetDataDouble', $count, $ref, 8, 'Get8ByteScaledBuffer' );
 }
 
-# keloapi's reads into the caller's own array: $address is the array's
-# address as decimal text, $width 4 (floats) or 8 (doubles). Only native
-# callers that own the array at $address may call this; it is not a property
-# or script method.
-sub _get_data_at_address {
+# The checks of a block in the caller's own array (reads and writes): $address
+# is the array's address as decimal text, $width 4 (floats) or 8 (doubles).
+# Answers the number of values the block holds.
+sub _address_block {
     my ( $self, $method, $count, $address, $width ) = @_;
     $self->_fail( $method, undef, 'a block needs a count of 0 or more, an address and a width' )
       if !defined $count
@@ -398,9 +397,18 @@ sub _get_data_at_address {
     my $v = $self->{_values};
     $self->_fail( $method, undef, "the channel has $v->{NumDims} dimensions" )
       if $v->{ChanType} ne 'HISTANDSEQ' && $v->{NumDims} < 1;
+    my $values = $count * $self->_values_per_point;
     # The same limit as a block through the transfer buffer.
     $self->_fail( $method, undef, "a block of $count points is too large to transfer at once" )
-      if $count * $self->_values_per_point * $width > 2147483647;
+      if $values * $width > 2147483647;
+    return $values;
+}
+
+# keloapi's reads into the caller's own array. Only native callers that own
+# the array at $address may call this; it is not a property or script method.
+sub _get_data_at_address {
+    my ( $self, $method, $count, $address, $width ) = @_;
+    $self->_address_block( $method, $count, $address, $width );
     my $export = $width == 8 ? 'Get8ByteScaledBuffer' : 'Get4ByteScaledBuffer';
     my $points = $self->_read_values( $method, $count, $width, $export, undef, 0 + $address );
     return $self->_done($points);

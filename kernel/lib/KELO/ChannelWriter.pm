@@ -180,20 +180,7 @@ sub _write_block {
 # array holds the block.
 sub _set_data_at_address {
     my ( $self, $method, $count, $address, $width ) = @_;
-    $self->_fail( $method, undef, 'a block needs a count of 0 or more, an address and a width' )
-      if !defined $count
-      || $count < 0
-      || !defined $address
-      || $address !~ /^[1-9][0-9]*\z/
-      || !defined $width
-      || ( $width != 4 && $width != 8 );
-    my $v = $self->{_values};
-    $self->_fail( $method, undef, "the channel has $v->{NumDims} dimensions" )
-      if $v->{ChanType} ne 'HISTANDSEQ' && $v->{NumDims} < 1;
-    my $values = $count * $self->_values_per_point;
-    # The same limit as a block through the transfer buffer.
-    $self->_fail( $method, undef, "a block of $count points is too large to transfer at once" )
-      if $values * $width > 2147483647;
+    my $values = $self->_address_block( $method, $count, $address, $width );
     return $self->_done(0) if $values <= 0;
     my $export = $width == 8 ? 'Put8ByteScaledBuffer' : 'Put4ByteScaledBuffer';
     return $self->_done( $self->_write_values( $method, $count, $values, $width, $export, undef, 0 + $address ) );
