@@ -64,6 +64,23 @@ template <typename T> void fill(void* buffer, int32_t at, int64_t n, T value) {
     std::fill_n(static_cast<T*>(buffer) + at, n, value);
 }
 
+// Whether every raw index of the channel is below x: the point follows the
+// last block (or the channel has none). Not found by a search also when a
+// block cannot be read, so the last block itself is looked at. Fetching it
+// replaces the spigot's output: the block in hand is fetched again when read.
+bool afterLastBlock(QuvChannelReader& c, double x) {
+    quv_handle spigot = c.spigot.get();
+    int64_t blocks = quv_spigot_seek(spigot, -1);
+    if (blocks == 0)
+        return true;
+    if (c.hasOutput())
+        c.leave();
+    quv_spigot_seek(spigot, blocks - 1);
+    quv_handle last = quv_spigot_get(spigot);
+    uint32_t rows = last ? quv_output_get_rows(last) : 0;
+    return rows > 0 && quv_output_get_value(last, 0, rows - 1) < x;
+}
+
 } // namespace
 
 void buildBursts(QuvChannelReader& c) {
@@ -133,8 +150,9 @@ bool position(QuvChannelReader& c, uint32_t p) {
     if (!c.burst && c.hasOutput() && !c.reseek && int64_t(p) >= c.blockStart + c.blockRows &&
         quv_spigot_tell(spigot) == c.block + 1) {
         int64_t held = c.block;
-        if (takeBlock(c, quv_spigot_get(spigot)) && c.blockStart <= int64_t(p) &&
-            int64_t(p) < c.blockStart + c.blockRows) {
+        // A point before the next block's start lies in the gap after the
+        // block in hand: Read fills it with NaN up to that block.
+        if (takeBlock(c, quv_spigot_get(spigot)) && int64_t(p) < c.blockStart + c.blockRows) {
             c.position = p;
             return true;
         }
@@ -152,8 +170,31 @@ bool position(QuvChannelReader& c, uint32_t p) {
         x = x - b->firstPoint + b->firstRawIndex;
     }
     int64_t block = 0, row = 0;
-    if (!quv_binary_search(c.spigot.get(), 0, x, &block, &row))
-        return false;
+    if (!quv_binary_search(c.spigot.get(), 0, x, &block, &row)) {
+        if (c.burst)
+            return false;
+        // A point no block holds is still valid to position at, since Read
+        // answers it as when reading through: NaN up to the block after a
+        // gap, nothing after the last block. So reading in pieces gives what
+        // one whole read gives.
+        if (quv_lower_bound(c.spigot.get(), 0, x, &block, &row)) {
+            // A miss inside a block means raw indices off the points: refused.
+            if (row != 0)
+                return false;
+        } else if (afterLastBlock(c, x)) {
+            // Read finds no next block, as at the end of a read through.
+            quv_spigot_seek(c.spigot.get(), -1);
+            c.dropOutput();
+            c.block = -1;
+            c.blockStart = 0;
+            c.blockRows = 0;
+            c.reseek = false;
+            c.position = p;
+            return true;
+        } else {
+            return false;
+        }
+    }
     quv_spigot_seek(c.spigot.get(), block);
     if (!takeBlock(c, quv_spigot_get(c.spigot.get())))
         return false;

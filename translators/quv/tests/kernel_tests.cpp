@@ -5,6 +5,7 @@
 
 #include "keloapi.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quvtest {
@@ -114,6 +115,48 @@ TEST_F(ThroughTheKernel, ValuesReadThroughTheKernel) {
     ASSERT_EQ(keloChannelDataSeek(rainflow, 0, "POSITION_ABSOLUTE"), 1);
     EXPECT_EQ(keloChannelGetDataFloat(rainflow, 4, residue), 3);
     EXPECT_EQ(residue[1], -2.0f);
+}
+
+// The kernel positions before every read, so a read in pieces whose piece
+// starts at a missing point must read on as one whole read does: blocks of 7
+// start at 21 and 28, in the gap 20-29, and at 35, past the last block of pv.
+TEST_F(ThroughTheKernel, ReadingInPiecesAcrossAGapGivesWhatOneReadGives) {
+    std::string file = path("mixed.quv");
+    writeMixedSample(file);
+    std::vector<KeloHandle> channels = addFile(file);
+    ASSERT_EQ(channels.size(), 8u);
+    kernel().clearMessages();
+
+    KeloHandle seq = channels[0];
+    std::vector<float> whole(40, -1), pieces(40, -2);
+    ASSERT_EQ(keloChannelDataSeek(seq, 0, "POSITION_ABSOLUTE"), 1);
+    ASSERT_EQ(keloChannelGetDataFloat(seq, 40, whole.data()), 40);
+    ASSERT_EQ(keloChannelDataSeek(seq, 0, "POSITION_ABSOLUTE"), 1);
+    for (int32_t at = 0; at < 40; at += 7) {
+        SCOPED_TRACE(at);
+        int32_t n = std::min(7, 40 - at);
+        ASSERT_EQ(keloChannelGetDataFloat(seq, n, pieces.data() + at), n);
+    }
+    std::vector<double> expected = sequentialValues();
+    for (size_t i = 0; i < 40; ++i) {
+        if (std::isnan(expected[i])) {
+            EXPECT_TRUE(std::isnan(whole[i])) << i;
+            EXPECT_TRUE(std::isnan(pieces[i])) << i;
+        } else {
+            EXPECT_EQ(whole[i], float(expected[i])) << i;
+            EXPECT_EQ(pieces[i], whole[i]) << i;
+        }
+    }
+
+    // Pv counts 1000 points and holds 4: the read after them finds nothing
+    // rather than failing, as a read running past them stops.
+    KeloHandle pv = channels[6];
+    std::vector<float> values(7, -1);
+    ASSERT_EQ(keloChannelDataSeek(pv, 0, "POSITION_ABSOLUTE"), 1);
+    ASSERT_EQ(keloChannelGetDataFloat(pv, 7, values.data()), 4);
+    EXPECT_EQ(values[3], -2.0f);
+    EXPECT_EQ(keloChannelGetDataFloat(pv, 7, values.data()), 0);
+    EXPECT_TRUE(kernel().messages().empty()) << kernel().messages().front();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "sample_files.h"
 #include "translator_fixture.h"
 
+#include "quv/quv_writer.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -49,10 +51,12 @@ TEST_F(Translator, PositioningFindsThePointOrFails) {
         int32_t point, mode, answer;
         double next; // value read after it, when answered
     };
+    const double missing = std::nan("");
     const Case cases[] = {
-        {12, 0, 1, 7.0},  {13, 0, 1, 7.5},  // inside the block in hand
-        {35, 0, 1, 18.5}, {-4, 1, 1, 17.0}, // relative: 36 read, so 32
-        {25, 0, 0, 0},    {40, 0, 0, 0},    {-1, 0, 0, 0}, {0, 0, 1, 1.0},
+        {12, 0, 1, 7.0},     {13, 0, 1, 7.5},  // inside the block in hand
+        {35, 0, 1, 18.5},    {-4, 1, 1, 17.0}, // relative: 36 read, so 32
+        {25, 0, 1, missing}, {4, 1, 1, 16.0},  // a missing point, then 26 + 4
+        {40, 0, 0, 0},       {-1, 0, 0, 0},    {0, 0, 1, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
@@ -60,7 +64,10 @@ TEST_F(Translator, PositioningFindsThePointOrFails) {
         double value = 0;
         if (c.answer) {
             ASSERT_EQ(GetScaledValue(h, &value), 1);
-            EXPECT_DOUBLE_EQ(value, c.next);
+            if (std::isnan(c.next))
+                EXPECT_TRUE(std::isnan(value));
+            else
+                EXPECT_DOUBLE_EQ(value, c.next);
         }
     }
     double value = 0;
@@ -71,23 +78,25 @@ TEST_F(Translator, PositioningFindsThePointOrFails) {
 }
 
 // Positioning at the end of the block in hand takes the next block without a
-// search; when the point is not in it, the block in hand must stay, so that
-// reading after a refused position goes on where it was. Steps in order.
-TEST_F(Translator, PositioningOnFromABlockEndKeepsTheBlockWhenRefused) {
+// search; a point past that block is searched for, and a point in the gap
+// before it reads NaN up to it. A refused position leaves the block in hand,
+// so that reading goes on where it was. Steps in order.
+TEST_F(Translator, PositioningOnFromABlockEnd) {
     TranslatorHandle h = openSample(1);
     struct Step {
         int32_t point, answer, read; // points read after it
         double last;                 // the last of them
     };
     const Step steps[] = {
-        {0, 1, 10, 5.5},                  // block 0-9 read whole
-        {10, 1, 1, 6.0},                  // the next block
-        {12, 1, 0, 0},                    // inside it, nothing read
-        {25, 0, 1, 7.0},                  // missing point refused: 12 is still next
-        {19, 1, 1, 10.5},                 // to the end of 10-19
-        {30, 1, 3, 17.0},                 // the next block after the gap: 30, 31, 32
-        {20, 0, 1, 17.5},                 // refused: 33 is next
-        {39, 1, 1, 20.5}, {0, 1, 1, 1.0}, // back to the start
+        {0, 1, 10, 5.5},                    // block 0-9 read whole
+        {10, 1, 1, 6.0},                    // the next block
+        {12, 1, 0, 0},                      // inside it, nothing read
+        {40, 0, 1, 7.0},                    // refused: 12 is still next
+        {19, 1, 1, 10.5},                   // to the end of 10-19
+        {24, 1, 7, 16.0},                   // in the gap: 24-29 missing, then 30
+        {35, 1, 1, 18.5},                   // inside the block in hand
+        {9, 1, 1, 5.5},   {33, 1, 1, 17.5}, // from a block end past the next block
+        {39, 1, 1, 20.5}, {0, 1, 1, 1.0},   // back to the start
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.point);
@@ -98,6 +107,93 @@ TEST_F(Translator, PositioningOnFromABlockEndKeepsTheBlockWhenRefused) {
         ASSERT_EQ(Get8ByteScaledBuffer(h, values.data(), step.read), step.read);
         EXPECT_DOUBLE_EQ(values.back(), step.last);
     }
+}
+
+// A read in pieces positions before each piece (as the kernel does), so every
+// point below the number of points must be a place to start: one in a gap
+// reads NaN up to the next block, one after the last block reads nothing.
+// Each start is reached from several blocks in hand, since positioning takes
+// a different way from each.
+TEST_F(Translator, PositioningAtAMissingPointReadsAsAReadThrough) {
+    TranslatorHandle h = openSample(1);
+    const std::vector<double> expected = sequentialValues();
+    // -1: as the previous read left it; 19: at a block end, as a read through
+    // leaves it, so the next block is taken without a search.
+    for (int32_t before : {-1, 5, 19, 35}) {
+        for (int32_t start : {20, 25, 29}) {
+            SCOPED_TRACE(testing::Message() << "from " << before << " to " << start);
+            if (before >= 0) {
+                double value = 0;
+                ASSERT_EQ(PositionPointInChannel(h, before, 0), 1);
+                ASSERT_EQ(GetScaledValue(h, &value), 1);
+                EXPECT_DOUBLE_EQ(value, expected[size_t(before)]);
+            }
+            ASSERT_EQ(PositionPointInChannel(h, start, 0), 1);
+            std::vector<double> values(40 - size_t(start), -1);
+            ASSERT_EQ(Get8ByteScaledBuffer(h, values.data(), int32_t(values.size())),
+                      int32_t(values.size()));
+            expectValues(values, expected, size_t(start));
+            std::vector<float> narrow(3, -1);
+            ASSERT_EQ(PositionPointInChannel(h, start, 0), 1);
+            ASSERT_EQ(Get4ByteScaledBuffer(h, narrow.data(), 3), 3);
+            EXPECT_TRUE(std::isnan(narrow[0]));
+        }
+    }
+
+    // Pv holds 4 points of 1000: after them there is nothing to read, and the
+    // data is still there afterwards.
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 7), 1);
+    std::vector<float> values(8, -1);
+    for (int32_t point : {4, 999}) {
+        SCOPED_TRACE(point);
+        ASSERT_EQ(PositionPointInChannel(h, point, 0), 1);
+        EXPECT_EQ(Get4ByteScaledBuffer(h, values.data(), 8), 0);
+    }
+    EXPECT_EQ(PositionPointInChannel(h, 1000, 0), 0);
+    ASSERT_EQ(PositionPointInChannel(h, 2, 0), 1);
+    ASSERT_EQ(Get4ByteScaledBuffer(h, values.data(), 8), 2);
+    EXPECT_EQ(values[0], 2.0f);
+    EXPECT_EQ(values[1], -2.0f);
+}
+
+// Where no block holds the point and it is neither in a gap nor after the
+// data, positioning still fails: here raw indices run in steps of 2, so odd
+// points fall inside a block.
+TEST_F(Translator, PositioningBeforeTheFirstBlockAndBetweenRawIndices) {
+    std::string file = path("gaps.quv");
+    {
+        quv::Writer w(file);
+        uint32_t test = w.test({});
+        std::vector<quv::WriterDimension> two(2);
+        uint32_t late = w.channel("late", test, two, {{"core:schema", "kavro:sequential"}});
+        w.block(late, 3,
+                {quv::WriterColumn::linear(3, 1),
+                 quv::WriterColumn::of(quv::WriterColumn::Float64, {3, 4, 5})});
+        uint32_t sparse = w.channel("sparse", test, two, {{"core:schema", "kavro:sequential"}});
+        w.block(sparse, 3,
+                {quv::WriterColumn::linear(0, 2),
+                 quv::WriterColumn::of(quv::WriterColumn::Float64, {0, 2, 4})});
+        std::string error;
+        ASSERT_TRUE(w.finish(&error)) << error;
+    }
+    TranslatorHandle h = openFile(file);
+    ASSERT_GE(h, 0);
+    opened.push_back(h);
+
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(GetNumberOfPoints(h), 6);
+    std::vector<double> values(6, -1);
+    ASSERT_EQ(PositionPointInChannel(h, 1, 0), 1);
+    ASSERT_EQ(Get8ByteScaledBuffer(h, values.data(), 6), 5);
+    expectValues(values, {0, std::nan(""), std::nan(""), 3, 4, 5, -1}, 1);
+
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+    ASSERT_EQ(GetNumberOfPoints(h), 5);
+    EXPECT_EQ(PositionPointInChannel(h, 0, 0), 1);
+    EXPECT_EQ(PositionPointInChannel(h, 3, 0), 0);
+    double value = -1;
+    ASSERT_EQ(GetScaledValue(h, &value), 1);
+    EXPECT_EQ(value, 0) << "the refused position left the one before";
 }
 
 TEST_F(Translator, ReadingGoesOnAfterVisitingAnotherChannel) {
