@@ -22,25 +22,18 @@ TZ_FRAMEWORK_LIBRARY_MAIN(AsciiTraits)
 
 extern "C" DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* fileName,
                                                       int32_t fileNameLength) {
-    if (fileName == nullptr || *fileName == '\0')
-        return 0;
-    try {
-        return ascii::iflist_type::IsThisFileThisType(caller, fileName);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return framework::probeFile(fileName, [&](const char* name) {
+        return ascii::iflist_type::IsThisFileThisType(caller, name);
+    });
 }
 
 // Word 0 on entry says which output the caller asks about (1 and 3 are told
 // apart from the rest); word 7 is the channel limit, word 4 the dimensions a
 // channel header holds.
 extern "C" DATAMODE_EXPORT void GetOutputCapabilities(int32_t* record) {
-    if (record == nullptr)
-        return;
-    int32_t asked = record[0];
+    int32_t asked = record ? record[0] : 0;
     const int32_t words[DM_CAPABILITY_WORDS] = {
         1, 1, asked == 1 || asked == 3 ? 1 : 0, 1, framework::kMaxDimensions,
         0, 0, framework::kMaxChannels,          0, asked == 1 ? 1 : 0};
-    for (int i = 0; i < DM_CAPABILITY_WORDS; ++i)
-        record[i] = words[i];
+    framework::writeCapabilities(record, words);
 }

@@ -22,20 +22,12 @@ TZ_FRAMEWORK_LIBRARY_MAIN(BrivoTraits)
 
 extern "C" DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* fileName,
                                                       int32_t fileNameLength) {
-    if (fileName == nullptr || *fileName == '\0')
-        return 0;
-    try {
-        return brivo::iflist_type::IsThisFileThisType(fileName);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return framework::probeFile(
+        fileName, [](const char* name) { return brivo::iflist_type::IsThisFileThisType(name); });
 }
 
 // One channel a file: a time history or a histogram.
 extern "C" DATAMODE_EXPORT void GetOutputCapabilities(int32_t* record) {
-    if (record == nullptr)
-        return;
     const int32_t words[DM_CAPABILITY_WORDS] = {1, 1, 1, 1, 2, 0, 0, 1, 0, 0};
-    for (int i = 0; i < DM_CAPABILITY_WORDS; ++i)
-        record[i] = words[i];
+    framework::writeCapabilities(record, words);
 }

@@ -49,6 +49,26 @@ class CallerScope {
     CallerScope& operator=(const CallerScope&) = delete;
 };
 
+// IsThisFileThisType of a format: no name, or a probe that throws, is "not
+// this type".
+template <class Probe> int32_t probeFile(const char* fileName, Probe&& probe) {
+    if (fileName == nullptr || *fileName == '\0')
+        return 0;
+    try {
+        return probe(fileName);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// GetOutputCapabilities: the format's words into the caller's record.
+inline void writeCapabilities(int32_t* record, const int32_t (&words)[DM_CAPABILITY_WORDS]) {
+    if (record == nullptr)
+        return;
+    for (int i = 0; i < DM_CAPABILITY_WORDS; ++i)
+        record[i] = words[i];
+}
+
 template <typename Traits> class ExportLayer {
   public:
     using Format = typename Traits::Format;

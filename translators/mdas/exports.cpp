@@ -22,20 +22,12 @@ TZ_FRAMEWORK_LIBRARY_MAIN(MdasTraits)
 
 extern "C" DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* fileName,
                                                       int32_t fileNameLength) {
-    if (fileName == nullptr || *fileName == '\0')
-        return 0;
-    try {
-        return mdas::iflist_type::IsThisFileThisType(fileName);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return framework::probeFile(
+        fileName, [](const char* name) { return mdas::iflist_type::IsThisFileThisType(name); });
 }
 
 // Time histories of up to 32 channels are written.
 extern "C" DATAMODE_EXPORT void GetOutputCapabilities(int32_t* record) {
-    if (record == nullptr)
-        return;
     const int32_t words[DM_CAPABILITY_WORDS] = {1, 1, 0, 1, 2, 0, 0, mdas::kMaxIdChannels, 1, 0};
-    for (int i = 0; i < DM_CAPABILITY_WORDS; ++i)
-        record[i] = words[i];
+    framework::writeCapabilities(record, words);
 }

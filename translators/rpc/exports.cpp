@@ -22,20 +22,12 @@ TZ_FRAMEWORK_LIBRARY_MAIN(RpcTraits)
 
 extern "C" DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* fileName,
                                                       int32_t fileNameLength) {
-    if (fileName == nullptr || *fileName == '\0')
-        return 0;
-    try {
-        return rpc::iflist_type::IsThisFileThisType(fileName);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return framework::probeFile(
+        fileName, [](const char* name) { return rpc::iflist_type::IsThisFileThisType(name); });
 }
 
 // Sequence channels of two dimensions, at most 100 channels, 2048 points a group.
 extern "C" DATAMODE_EXPORT void GetOutputCapabilities(int32_t* record) {
-    if (record == nullptr)
-        return;
     const int32_t words[DM_CAPABILITY_WORDS] = {1, 1, 0, 1, 2, 0, 0, 100, 2048, 0};
-    for (int i = 0; i < DM_CAPABILITY_WORDS; ++i)
-        record[i] = words[i];
+    framework::writeCapabilities(record, words);
 }

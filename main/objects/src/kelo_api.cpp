@@ -122,53 +122,52 @@ int32_t GetPropSize(KeloHandle handle, const std::string& prop, const std::strin
     return size;
 }
 
-int32_t SetPropLong(KeloHandle handle, const std::string& prop, const std::string& attr,
-                    int32_t index, const vb::Variant& value) {
-    int32_t number = 0;
+namespace {
+
+// A number from a script's value for a LONG or DOUBLE property: numbers are
+// converted, an empty text or a Byte clears the property, anything else is
+// refused (-1).
+template <class T, class Convert, class Set>
+int32_t setNumber(KeloHandle handle, const std::string& prop, int32_t index,
+                  const vb::Variant& value, Convert toNumber, Set set) {
+    T number = 0;
     switch (value.type()) {
+    case vb::VarType::String:
+        if (value.get<std::string>().empty())
+            return clear(handle, prop, index);
+        [[fallthrough]];
     case vb::VarType::Integer:
     case vb::VarType::Long:
     case vb::VarType::Single:
     case vb::VarType::Double:
-        if (!convert([&] { number = vb::CLng(value); }))
+        if (!convert([&] { number = toNumber(value); }))
             return -1;
-        break;
-    case vb::VarType::String:
-        if (value.get<std::string>().empty())
-            return clear(handle, prop, index);
-        if (!convert([&] { number = vb::CLng(value); }))
-            return -1;
-        break;
+        return set(number);
     case vb::VarType::Byte:
         return clear(handle, prop, index);
     default:
         return -1;
     }
-    return keloObjectSetLong(handle, prop.c_str(), attribute(attr), index, number);
+}
+
+} // namespace
+
+int32_t SetPropLong(KeloHandle handle, const std::string& prop, const std::string& attr,
+                    int32_t index, const vb::Variant& value) {
+    return setNumber<int32_t>(
+        handle, prop, index, value, [](const vb::Variant& v) { return vb::CLng(v); },
+        [&](int32_t n) {
+            return keloObjectSetLong(handle, prop.c_str(), attribute(attr), index, n);
+        });
 }
 
 int32_t SetPropDouble(KeloHandle handle, const std::string& prop, const std::string& attr,
                       int32_t index, const vb::Variant& value) {
-    double number = 0;
-    switch (value.type()) {
-    case vb::VarType::Integer:
-    case vb::VarType::Long:
-    case vb::VarType::Single:
-    case vb::VarType::Double:
-        number = vb::CDbl(value);
-        break;
-    case vb::VarType::String:
-        if (value.get<std::string>().empty())
-            return clear(handle, prop, index);
-        if (!convert([&] { number = vb::CDbl(value); }))
-            return -1;
-        break;
-    case vb::VarType::Byte:
-        return clear(handle, prop, index);
-    default:
-        return -1;
-    }
-    return keloObjectSetDouble(handle, prop.c_str(), attribute(attr), index, number);
+    return setNumber<double>(
+        handle, prop, index, value, [](const vb::Variant& v) { return vb::CDbl(v); },
+        [&](double n) {
+            return keloObjectSetDouble(handle, prop.c_str(), attribute(attr), index, n);
+        });
 }
 
 int32_t SetPropBool(KeloHandle handle, const std::string& prop, const std::string& attr,
