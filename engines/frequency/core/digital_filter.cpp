@@ -70,9 +70,7 @@ void DigitalFilter::RunBlock(std::size_t n) {
     Feedback(a_, outputs_.data(), n, outputHistory_.data());
 }
 
-std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
-    if (x.empty())
-        return {};
+void DigitalFilter::RunBlock(const std::vector<double>& x, bool reversed) {
     Prepare();
     // Past inputs, oldest first, then the block: every output's feed-forward
     // part is then a dot product over consecutive samples.
@@ -81,22 +79,25 @@ std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
     inputs_.resize(past + x.size());
     for (std::size_t k = 0; k < past; ++k)
         inputs_[past - 1 - k] = inputHistory_[k];
-    std::copy(x.begin(), x.end(), inputs_.begin() + static_cast<std::ptrdiff_t>(past));
+    auto block = inputs_.begin() + static_cast<std::ptrdiff_t>(past);
+    if (reversed)
+        std::reverse_copy(x.begin(), x.end(), block);
+    else
+        std::copy(x.begin(), x.end(), block);
     RunBlock(x.size());
+}
+
+std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
+    if (x.empty())
+        return {};
+    RunBlock(x, false);
     return std::vector<double>(outputs_.begin(), outputs_.end());
 }
 
 std::vector<double> DigitalFilter::FilterBlockReversed(const std::vector<double>& x) {
     if (x.empty())
         return {};
-    Prepare();
-    const std::size_t taps = b_.size();
-    const std::size_t past = taps > 0 ? taps - 1 : 0;
-    inputs_.resize(past + x.size());
-    for (std::size_t k = 0; k < past; ++k)
-        inputs_[past - 1 - k] = inputHistory_[k];
-    std::reverse_copy(x.begin(), x.end(), inputs_.begin() + static_cast<std::ptrdiff_t>(past));
-    RunBlock(x.size());
+    RunBlock(x, true);
     return std::vector<double>(outputs_.rbegin(), outputs_.rend());
 }
 

@@ -63,6 +63,9 @@ class DigitalFilter {
     // Runs the filter over the block that inputs_ holds after the taps' past
     // inputs, into outputs_.
     void RunBlock(std::size_t n);
+    // Loads the block after the kept inputs (last sample first when reversed)
+    // and filters it into outputs_.
+    void RunBlock(const std::vector<double>& x, bool reversed);
 
     // Scratch of the block filtering, kept to avoid allocations per block.
     std::vector<double> inputs_;
