@@ -5,8 +5,10 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quftest {
 namespace {
@@ -137,13 +139,42 @@ TEST_F(Reader, SplitSetReadsItsPartsAsOneFileAndRefusesWrites) {
     EXPECT_EQ(readAll(*single.file), ramp(3));
 }
 
+// The superuser may write any file, so a superuser's test opens the file as
+// "nobody": the write access is then refused by the system as it is for any
+// user, and the reader takes the same read-only path.
+class AsUnprivilegedUser {
+  public:
+    explicit AsUnprivilegedUser(const std::filesystem::path& folder) {
+        if (uid_ != 0)
+            return;
+        ::chmod(folder.c_str(), 0755);
+        if (::setegid(65534) == 0)
+            ::seteuid(65534);
+    }
+    ~AsUnprivilegedUser() {
+        if (::geteuid() != uid_)
+            ::seteuid(uid_);
+        if (::getegid() != gid_)
+            ::setegid(gid_);
+    }
+    bool refusesWrites() const { return ::geteuid() != 0; }
+
+  private:
+    const uid_t uid_ = ::geteuid();
+    const gid_t gid_ = ::getegid();
+};
+
 TEST_F(Reader, ReadOnlyFileReadsNormallyAndRefusesUpdates) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes read-only files";
     std::string path = file(sequentialChannel(ramp(20)).build());
     ::chmod(path.c_str(), 0444);
     Quf q;
-    ASSERT_EQ(q->open(path), 1);
+    {
+        AsUnprivilegedUser user(dir.path());
+        ASSERT_TRUE(user.refusesWrites()) << "cannot give up the superuser's rights";
+        ASSERT_EQ(::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS), -1)
+            << "the file is still writable";
+        ASSERT_EQ(q->open(path), 1);
+    }
     ASSERT_EQ(q->SetCurrentLogicalChannel(1), 1);
     EXPECT_EQ(readAll(*q.file), ramp(20));
     EXPECT_EQ(q->PutKeyWord("Key", "Value"), 0);
