@@ -126,7 +126,8 @@ TEST(EngineEntries, ParameterErrorsAreReportedAndFail) {
          {{"TriggerType", "FalseTrue"}},
          {},
          "Property \"PreTriggerLength\" is not valid!"},
-        {"PeakValley", 1, {{"TriggerType", "None"}}, {}, "TriggerType Unknown"},
+        // "None" means no trigger only where none is required.
+        {"TimeHistory", 2, {{"TriggerType", "None"}}, {}, "TriggerType Unknown"},
         {"PeakValley",
          2,
          {},

@@ -1,5 +1,7 @@
 #include "triggered_io.h"
 
+#include <cstring>
+
 namespace timedomain {
 
 TriggeredIO::TriggeredIO(KeloHandle analysis) : BaseIO(analysis) {
@@ -15,6 +17,10 @@ TriggeredIO::TriggeredIO(KeloHandle analysis) : BaseIO(analysis) {
             propertyError("TriggerType");
         return;
     }
+    // "None" is the type of an analysis whose trigger is optional and unused;
+    // the pre-pass compares it the same way.
+    if (!triggerRequired_ && std::strcmp(typeName.c_str(), "None") == 0)
+        return;
     TriggerType type = triggerTypeFromName(typeName.c_str());
     if (type == TriggerType::Unknown) {
         keloObjectWarn(analysis, format("Unknown Trigger Type: %s", typeName.c_str()).c_str());

@@ -43,11 +43,17 @@ sub stress_units_property {
         Limits => [ stress_units() ], Label => 'Stress units' } );
 }
 
-# A material constant the user must supply: no default, so a missing one is
-# reported by the engine.
+# What the fatigue engine takes for "not given": it lists every constant its
+# analysis needs that still holds this value, and fills the optional ones
+# (the shear constants) from the others.
+use constant NOT_GIVEN => 1e50;
+
+# A material constant the user supplies. Until then it reads as NOT_GIVEN, so
+# the engine reads a value (and nothing is printed) and still knows it is missing.
 sub constant {
     my ($label) = @_;
-    return { Type => 'DOUBLE', Label => $label };
+    return { Type => 'DOUBLE', Default => NOT_GIVEN, Label => $label,
+        Description => '1E+50: not given' };
 }
 
 KELO::Class::declare(

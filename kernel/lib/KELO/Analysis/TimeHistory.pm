@@ -10,13 +10,14 @@ use warnings;
 use KELO::Class;
 
 # TriggerRequired: nonzero makes a missing trigger type, index or channel an
-# error. TriggerType has no default: while it is absent and no trigger is
-# required, the engines run without one.
+# error. Where a trigger is required the user picks its type (no default);
+# where it is optional the type is "None" until one is picked, and the
+# engines run without a trigger.
 sub trigger_properties {
     my (%option) = @_;
     return (
         TriggerRequired => { Type => 'LONG', Default => $option{required} // 0, Label => 'Trigger required' },
-        TriggerType     => { Type => 'STRING', Default => undef, Label => 'Trigger type',
+        TriggerType     => { Type => 'STRING', Default => $option{default}, Label => 'Trigger type',
             DisplayChoices => [ @{ $option{choices} } ],
             Description    => 'Compared without regard to case' },
         TriggerChannelIndex => { Type => 'LONG', Default => 0, Limits => [ -1, '' ], Label => 'Trigger channel',
@@ -29,7 +30,7 @@ sub trigger_properties {
 sub pre_pass_properties {
     return (
         UseTrigger => { Type => 'BOOL', Default => 0, Label => 'Use a trigger' },
-        trigger_properties( choices => [qw(None Trigger Gate OneShot)] ),
+        trigger_properties( choices => [qw(None Trigger Gate OneShot)], default => 'None' ),
     );
 }
 
