@@ -1,0 +1,135 @@
+// Tabular: one page of the input channels as table text. Three heading rows
+// (file, channel name, units), then one row per scan of the first channel
+// with its x in column 0 and every data column of every channel beside it;
+// a channel without a sample at that x leaves its cell empty. The page puts
+// the asked-for x in its middle, so paging up from a page's first row finds
+// earlier rows.
+#include <algorithm>
+#include <cmath>
+
+#include "analysis_run.h"
+#include "exports.h"
+#include "table_text.h"
+
+namespace kelo_analysis {
+namespace {
+
+constexpr int kTimeDigits = 10;
+constexpr int kValueDigits = 7;
+
+class TabularRun {
+  public:
+    explicit TabularRun(KeloHandle analysis) : run_(analysis) {}
+
+    bool run() {
+        if (!run_.healthy())
+            return false;
+        const KeloHandle a = run_.analysis();
+        for (KeloHandle channel : run_.inputs()) {
+            spans_.push_back(run_.span(channel));
+            const ChannelSpan& s = spans_.back();
+            if (s.chanType != "SEQUENTIAL" && s.chanType != "MESSAGE")
+                return run_.error("A table pages sequential channels; " + s.name + " is " +
+                                  s.chanType);
+        }
+        const int32_t lines = std::clamp(wholeOf(a, "NumLines", 500), 1, 100000);
+        const double x = realOf(a, "XLower", 0);
+        const ChannelSpan& first = spans_.front();
+
+        double minTime = HUGE_VAL, maxTime = -HUGE_VAL;
+        for (const ChannelSpan& s : spans_)
+            if (s.points() > 0) {
+                minTime = std::min(minTime, run_.timeOfScan(s.channel, s.firstScan));
+                maxTime = std::max(maxTime, run_.timeOfScan(s.channel, s.endScan - 1));
+            }
+        if (minTime > maxTime)
+            minTime = maxTime = 0;
+
+        // The page: scans [start, end) of the first channel.
+        int32_t at = first.firstScan;
+        keloChannelTimeToScan(first.channel, 1, &x, &at, "UPPER");
+        at = std::clamp(at, first.firstScan, std::max(first.firstScan, first.endScan - 1));
+        int32_t start = std::max(first.firstScan, at - lines / 2);
+        const int32_t end = std::min(first.endScan, start + lines);
+        start = std::max(first.firstScan, end - lines);
+
+        std::vector<int32_t> scans;
+        for (int32_t s = start; s < end; ++s)
+            scans.push_back(s);
+        std::vector<double> times(scans.size());
+        if (!scans.empty() && !keloChannelScanToTime(first.channel, int32_t(scans.size()),
+                                                     scans.data(), times.data(), "STRICT"))
+            return run_.error("Cannot read the times of " + first.name);
+
+        TableRows rows = headings();
+        for (double t : times)
+            rows.push_back({numberText(t, kTimeDigits)});
+        for (const ChannelSpan& s : spans_)
+            if (!addColumns(s, times, rows))
+                return false;
+
+        keloObjectSetDouble(a, "MinTime", nullptr, -1, minTime);
+        keloObjectSetDouble(a, "MaxTime", nullptr, -1, maxTime);
+        keloObjectSetDouble(a, "XLower", nullptr, -1, times.empty() ? x : times.front());
+        keloObjectSetDouble(a, "XUpper", nullptr, -1, times.empty() ? x : times.back());
+        keloObjectSetCString(a, "TableString", nullptr, -1, tableText(rows, false).c_str());
+        return true;
+    }
+
+  private:
+    TableRows headings() {
+        const KeloHandle xAxis = dimensionOf(spans_.front().channel, 0);
+        TableRows rows{{""}, {textOf(xAxis, "AxisLabel")}, {textOf(xAxis, "AxisUnits")}};
+        for (const ChannelSpan& s : spans_)
+            for (int32_t c = 0; c < s.columns; ++c) {
+                rows[0].push_back(s.file);
+                rows[1].push_back(s.columns > 1 ? s.name + " " + std::to_string(c + 1) : s.name);
+                rows[2].push_back(textOf(dimensionOf(s.channel, c + 1), "AxisUnits"));
+            }
+        return rows;
+    }
+
+    // The values of one channel at the page's times, read in one piece.
+    bool addColumns(const ChannelSpan& s, const std::vector<double>& times, TableRows& rows) {
+        const std::size_t n = times.size();
+        std::vector<int32_t> scans(n);
+        if (n &&
+            !keloChannelTimeToScan(s.channel, int32_t(n), times.data(), scans.data(), "STRICT"))
+            return run_.error("Cannot find the scans of " + s.name);
+        std::vector<double> scanTimes(n);
+        if (n &&
+            !keloChannelScanToTime(s.channel, int32_t(n), scans.data(), scanTimes.data(), "STRICT"))
+            return run_.error("Cannot read the times of " + s.name);
+        const double tolerance = s.sampleRate > 0 ? 0.5 / s.sampleRate : 0.5;
+        int32_t low = s.endScan, high = s.firstScan - 1;
+        for (std::size_t r = 0; r < n; ++r)
+            if (scans[r] >= s.firstScan && scans[r] < s.endScan) {
+                low = std::min(low, scans[r]);
+                high = std::max(high, scans[r]);
+            }
+        std::vector<double> values;
+        if (high >= low && run_.read(s, low, high - low + 1, values) != high - low + 1)
+            return false;
+        for (std::size_t r = 0; r < n; ++r) {
+            const bool present = scans[r] >= low && scans[r] <= high &&
+                                 std::fabs(scanTimes[r] - times[r]) <= tolerance;
+            for (int32_t c = 0; c < s.columns; ++c)
+                rows[r + 3].push_back(
+                    present ? numberText(values[std::size_t(scans[r] - low) * s.columns + c],
+                                         kValueDigits)
+                            : std::string());
+        }
+        return true;
+    }
+
+    AnalysisRun run_;
+    std::vector<ChannelSpan> spans_;
+};
+
+} // namespace
+
+int32_t runTabular(KeloHandle analysis) {
+    return TabularRun(analysis).run() ? 1 : 0;
+}
+
+} // namespace kelo_analysis
