@@ -2,7 +2,7 @@
 // beside the same blocks transformed by a plain FFTW real-to-complex plan and
 // averaged by hand; zero-phase filtering (forward and backward passes of the
 // filtering engine, the forward result held in memory) beside the bare
-// recursion of the same coefficients run forwards and backwards over an array.
+// cascade of the same sections run forwards and backwards over an array.
 #include "ratio_reporter.h"
 
 #include "block_spectrum_calculator.h"
@@ -154,32 +154,36 @@ void BM_MorvathZeroPhaseButterworth8(benchmark::State& state) {
     }
 }
 
-// Direct form II transposed, the usual way to run b/a over an array.
-void PlainRecursion(const std::vector<double>& b, const std::vector<double>& a,
-                    std::vector<double>& x) {
-    std::vector<double> z(b.size(), 0.0);
+// The usual way to run a cascade over an array: each second-order section in
+// direct form II transposed, one sample through all sections at a time.
+void PlainCascade(const std::vector<morvath::SecondOrderSection>& sections,
+                  std::vector<double>& x) {
+    std::vector<double> z(2 * sections.size(), 0.0);
     for (double& sample : x) {
-        const double in = sample;
-        const double out = b[0] * in + z[0];
-        for (std::size_t k = 1; k < b.size(); ++k)
-            z[k - 1] = b[k] * in + z[k] - a[k] * out;
-        sample = out;
+        double v = sample;
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            const morvath::SecondOrderSection& s = sections[k];
+            const double out = s.b0 * v + z[2 * k];
+            z[2 * k] = s.b1 * v - s.a1 * out + z[2 * k + 1];
+            z[2 * k + 1] = s.b2 * v - s.a2 * out;
+            v = out;
+        }
+        sample = v;
     }
 }
 
-void BM_PlainRecursionZeroPhase(benchmark::State& state) {
+void BM_PlainCascadeZeroPhase(benchmark::State& state) {
     morvath::FilterDesign design(morvath::kButterworth, morvath::kLowPass, 8, 0.1, 0.0, 0);
     if (!design.Design()) {
         state.SkipWithError("design failed");
         return;
     }
-    const std::vector<double> b = design.Filter()->Numerator();
-    const std::vector<double> a = design.Filter()->Denominator();
+    const std::vector<morvath::SecondOrderSection> sections = design.Filter()->Sections();
     for (auto _ : state) {
         std::vector<double> x(Signal().begin(), Signal().end());
-        PlainRecursion(b, a, x);
+        PlainCascade(sections, x);
         std::reverse(x.begin(), x.end());
-        PlainRecursion(b, a, x);
+        PlainCascade(sections, x);
         std::reverse(x.begin(), x.end());
         benchmark::DoNotOptimize(x.data());
     }
@@ -188,17 +192,17 @@ void BM_PlainRecursionZeroPhase(benchmark::State& state) {
 BENCHMARK(BM_MorvathAutoPower)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFftwAutoPower)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MorvathZeroPhaseButterworth8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRecursionZeroPhase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCascadeZeroPhase)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Goal: the core's autopower within 2x a bare real-input FFTW loop (it
     // transforms complex blocks and reads through the channel interface).
-    // Zero phase: no slower than the bare recursion over an array of doubles
+    // Zero phase: no slower than the bare cascade over an array of doubles
     // (the engine also reads floats in blocks and holds the forward result).
     return tzbench::runWithRatios(
         argc, argv,
         {{"BM_MorvathAutoPower", "BM_PlainFftwAutoPower", 2.0},
-         {"BM_MorvathZeroPhaseButterworth8", "BM_PlainRecursionZeroPhase", 1.0}});
+         {"BM_MorvathZeroPhaseButterworth8", "BM_PlainCascadeZeroPhase", 1.0}});
 }

@@ -31,10 +31,12 @@ from scipy import signal
 x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
 runs = int(sys.argv[2])
 b, a = signal.butter(8, 0.1)
+sos = signal.butter(8, 0.1, output="sos")
 jobs = {
     "welch": lambda: signal.welch(x, fs=1000.0, window="hann", nperseg=4096, noverlap=2048,
                                   detrend=False, scaling="spectrum"),
     "filtfilt": lambda: signal.filtfilt(b, a, x),
+    "sosfiltfilt": lambda: signal.sosfiltfilt(sos, x),
     "resample_poly": lambda: signal.resample_poly(x, 3, 50),
 }
 for name, job in jobs.items():
@@ -177,6 +179,10 @@ BENCHMARK_CAPTURE(BM_Scipy, filtfilt, "filtfilt")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kIterations)
     ->UseManualTime();
+BENCHMARK_CAPTURE(BM_Scipy, sosfiltfilt, "sosfiltfilt")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kIterations)
+    ->UseManualTime();
 BENCHMARK(BM_StackResample1000To60)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 BENCHMARK_CAPTURE(BM_Scipy, resample_poly, "resample_poly")
     ->Unit(benchmark::kMillisecond)
@@ -195,6 +201,9 @@ int main(int argc, char** argv) {
         {{"BM_StackAutoPower/iterations:3", "BM_Scipy/welch/iterations:3/manual_time", 1.0},
          {"BM_StackZeroPhaseButterworth8/iterations:3",
           "BM_Scipy/filtfilt/iterations:3/manual_time", 1.0},
+         // The engine runs the filter as sections, as sosfiltfilt does.
+         {"BM_StackZeroPhaseButterworth8/iterations:3",
+          "BM_Scipy/sosfiltfilt/iterations:3/manual_time", 1.0},
          {"BM_StackResample1000To60/iterations:3",
           "BM_Scipy/resample_poly/iterations:3/manual_time", 2.0}});
     TearDownStack();

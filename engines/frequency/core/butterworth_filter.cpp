@@ -1,24 +1,71 @@
 #include "butterworth_filter.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
 
 namespace morvath {
 
-using tzmath::ComplexLu;
-using tzmath::ComplexMatrix;
-
 namespace {
 
-ComplexMatrix Identity(Eigen::Index n) {
-    return ComplexMatrix::Identity(n, n);
+// The two roots of s^2 - c s + w^2 = 0: c/2 +- sqrt((c/2)^2 - w^2).
+std::pair<Complex, Complex> QuadraticRoots(Complex c, double w) {
+    const Complex half = c / 2.0;
+    const Complex root = std::sqrt(half * half - w * w);
+    return {half + root, half - root};
 }
 
-// C * inv(A), through the factorisation of the transpose.
-ComplexMatrix RightDivide(const ComplexMatrix& c, const ComplexMatrix& a) {
-    return ComplexLu(a.transpose()).solve(c.transpose()).transpose();
+// The analogue sections of the filter from the prototype's poles: each
+// conjugate pair (taken by its member above the real axis) and each real
+// pole gives one low- or high-pass section and two band sections, with the
+// pole's factor of the prototype gain.
+std::vector<AnalogSection> AnalogSections(const ComplexVector& prototype, int32_t passType,
+                                          double wn, double bw) {
+    std::vector<AnalogSection> sections;
+    const double tolerance = 100.0 * DBL_EPSILON;
+    for (const Complex& p : prototype) {
+        const bool real = std::abs(p.imag()) <= tolerance * std::abs(p);
+        if (!real && p.imag() < 0.0)
+            continue;
+        // -p for a real pole, |p|^2 for a pair: its share of prod(-p).
+        const double share = real ? -p.real() : std::norm(p);
+        const auto pair = [&](Complex q) {
+            return real ? ComplexVector{q} : ComplexVector{q, std::conj(q)};
+        };
+        switch (passType) {
+        case 1: // s -> wn / s: each pole's factor -1/p s / (s - wn / p)
+            sections.push_back({pair(wn / (real ? Complex(p.real(), 0.0) : p)),
+                                ComplexVector(real ? 1 : 2, Complex(0.0, 0.0)), 1.0});
+            break;
+        case 2:
+        case 3: {
+            // Band pass: s -> (s^2 + wn^2) / (bw s), each pole's factor
+            // bw s / (s^2 - p bw s + wn^2). Band stop: s -> bw s / (s^2 + wn^2),
+            // each factor (s^2 + wn^2) / (s^2 - bw / p s + wn^2).
+            const Complex c = passType == 2 ? p * bw : bw / p;
+            const auto [plus, minus] = QuadraticRoots(real ? Complex(c.real(), 0.0) : c, wn);
+            const ComplexVector zeros = passType == 2
+                                            ? ComplexVector{Complex(0.0, 0.0)}
+                                            : ComplexVector{Complex(0.0, wn), Complex(0.0, -wn)};
+            if (real) {
+                sections.push_back({{plus, minus}, zeros, passType == 2 ? share * bw : 1.0});
+            } else {
+                // The pair's four poles as two conjugate pairs, each with half
+                // of the pair's zeros and gain.
+                const double gain = passType == 2 ? std::sqrt(share) * bw : 1.0;
+                sections.push_back({{plus, std::conj(plus)}, zeros, gain});
+                sections.push_back({{minus, std::conj(minus)}, zeros, gain});
+            }
+            break;
+        }
+        default: // s -> s / wn
+            sections.push_back({pair(wn * (real ? Complex(p.real(), 0.0) : p)),
+                                {},
+                                share * std::pow(wn, real ? 1.0 : 2.0)});
+            break;
+        }
+    }
+    return sections;
 }
 
 } // namespace
@@ -34,6 +81,36 @@ std::pair<ComplexVector, double> ButterworthFilter::Prototype(uint32_t n) const 
     return {poles, product.real()};
 }
 
+SecondOrderSection BilinearSection(const AnalogSection& s, double fs) {
+    const double twice = 2.0 * fs;
+    Complex gain = s.gain;
+    ComplexVector poles, zeros;
+    for (const Complex& p : s.poles) {
+        poles.push_back((twice + p) / (twice - p));
+        gain /= twice - p;
+    }
+    for (const Complex& z : s.zeros) {
+        zeros.push_back((twice + z) / (twice - z));
+        gain *= twice - z;
+    }
+    zeros.resize(poles.size(), Complex(-1.0, 0.0));
+    SecondOrderSection section;
+    const double k = gain.real();
+    if (poles.size() == 1) {
+        section.firstOrder = true;
+        section.a1 = -poles[0].real();
+        section.b0 = k;
+        section.b1 = -k * zeros[0].real();
+        return section;
+    }
+    section.a1 = -(poles[0] + poles[1]).real();
+    section.a2 = (poles[0] * poles[1]).real();
+    section.b0 = k;
+    section.b1 = -k * (zeros[0] + zeros[1]).real();
+    section.b2 = k * (zeros[0] * zeros[1]).real();
+    return section;
+}
+
 bool ButterworthFilter::Design() {
     const double saved1 = cutoff1_, saved2 = cutoff2_;
     if (!CheckCutoffs()) {
@@ -41,170 +118,25 @@ bool ButterworthFilter::Design() {
         cutoff2_ = saved2;
         return false;
     }
+    // Prewarped to the analogue scale on which the sampling rate is 2.
     const double u1 = 4.0 * std::tan(std::numbers::pi * cutoff1_ / 2.0);
     const double u2 = 4.0 * std::tan(std::numbers::pi * cutoff2_ / 2.0);
     const bool band = passType_ == 2 || passType_ == 3;
     const double wn = band ? std::sqrt(u1 * u2) : u1;
     const double bw = u2 - u1;
-
-    auto [poles, gain] = Prototype(order_);
-    StateSpace s = ZeroPoleToStateSpace(poles, gain);
-    switch (passType_) {
-    case 1:
-        s = LowpassToHighpass(wn, s);
-        break;
-    case 2:
-        s = LowpassToBandpass(wn, bw, s);
-        break;
-    case 3:
-        s = LowpassToBandstop(wn, bw, s);
-        break;
-    default:
-        s = LowpassToLowpass(wn, s);
-        break;
-    }
-    s = BilinearTransform(s, 2.0);
-
-    const ComplexVector den = CharacteristicPolynomial(s.A);
-    const ComplexVector num = CharacteristicPolynomial(s.A - s.B * s.C);
-    const double d = s.D(0, 0).real();
-    a_.resize(den.size());
-    for (std::size_t i = 0; i < den.size(); ++i)
-        a_[i] = den[i].real();
-    b_.resize(num.size());
-    for (std::size_t i = 0; i < num.size(); ++i)
-        b_[i] = num[i].real() + (d - 1.0) * a_[i];
+    const ComplexVector poles = Prototype(order_).first;
+    std::vector<SecondOrderSection> sections;
+    for (const AnalogSection& s : AnalogSections(poles, passType_, wn, bw))
+        sections.push_back(BilinearSection(s, 2.0));
+    SetSections(std::move(sections));
     return true;
 }
 
-bool ComplexPair(ComplexVector& x) {
-    if (x.empty())
-        return false;
-    const double tol = 100.0 * DBL_EPSILON;
-    std::vector<double> reals;
-    ComplexVector complexes;
-    for (const Complex& v : x) {
-        if (std::abs(v.imag()) <= tol * std::abs(v))
-            reals.push_back(v.real());
-        else
-            complexes.push_back(v);
-    }
-    std::sort(reals.begin(), reals.end());
-    if (complexes.size() % 2 != 0)
-        return false;
-    std::stable_sort(complexes.begin(), complexes.end(),
-                     [](const Complex& l, const Complex& r) { return l.real() < r.real(); });
-    x = complexes;
-    for (double r : reals)
-        x.emplace_back(r, 0.0);
-    return true;
-}
-
-StateSpace ZeroPoleToStateSpace(ComplexVector poles, double gain) {
-    ComplexPair(poles);
-    std::size_t np = poles.size();
-    StateSpace s;
-    s.A.resize(0, 0);
-    s.B.resize(0, 1);
-    s.C.resize(1, 0);
-    s.D = ComplexMatrix::Ones(1, 1);
-    if (np % 2 == 1) {
-        s.A = ComplexMatrix::Constant(1, 1, poles[np - 1]);
-        s.B = ComplexMatrix::Ones(1, 1);
-        s.C = ComplexMatrix::Ones(1, 1);
-        s.D = ComplexMatrix::Zero(1, 1);
-        --np;
-    }
-    for (std::size_t i = 0; i < np; i += 2) {
-        const ComplexVector den = PolyFromRoots({poles[i], poles[i + 1]});
-        const double d1 = den[1].real(), d2 = den[2].real();
-        double wn = std::sqrt(std::abs(poles[i]) * std::abs(poles[i + 1]));
-        if (wn == 0.0)
-            wn = 1.0;
-        ComplexMatrix a1(2, 2), b1(2, 1), c1(1, 2);
-        a1 << -d1, -d2 / wn, wn, 0.0;
-        b1 << 1.0, 0.0;
-        c1 << 0.0, 1.0 / wn;
-        const Complex d1s = 0.0;
-        const Eigen::Index m = s.A.rows();
-        ComplexMatrix a = ComplexMatrix::Zero(m + 2, m + 2);
-        a.topLeftCorner(m, m) = s.A;
-        a.bottomLeftCorner(2, m) = b1 * s.C;
-        a.bottomRightCorner(2, 2) = a1;
-        ComplexMatrix b(m + 2, 1);
-        b.topRows(m) = s.B;
-        b.bottomRows(2) = b1 * s.D;
-        ComplexMatrix c(1, m + 2);
-        c.leftCols(m) = d1s * s.C;
-        c.rightCols(2) = c1;
-        s.A = a;
-        s.B = b;
-        s.C = c;
-        s.D = d1s * s.D;
-    }
-    s.C *= gain;
-    s.D *= gain;
-    return s;
-}
-
-StateSpace LowpassToLowpass(double wn, const StateSpace& s) {
-    return {wn * s.A, wn * s.B, s.C, s.D};
-}
-
-StateSpace LowpassToHighpass(double wn, const StateSpace& s) {
-    const ComplexLu lu(s.A);
-    const ComplexMatrix invA = lu.inverse();
-    const ComplexMatrix invAB = lu.solve(s.B);
-    const ComplexMatrix cInvA = RightDivide(s.C, s.A);
-    return {wn * invA, -wn * invAB, cInvA, s.D - cInvA * s.B};
-}
-
-StateSpace LowpassToBandpass(double wn, double bw, const StateSpace& s) {
-    const Eigen::Index n = s.A.rows();
-    const double q = wn / bw;
-    ComplexMatrix a = ComplexMatrix::Zero(2 * n, 2 * n);
-    a.topLeftCorner(n, n) = s.A / q;
-    a.topRightCorner(n, n) = Identity(n);
-    a.bottomLeftCorner(n, n) = -Identity(n);
-    ComplexMatrix b = ComplexMatrix::Zero(2 * n, 1);
-    b.topRows(n) = bw * s.B;
-    ComplexMatrix c = ComplexMatrix::Zero(1, 2 * n);
-    c.leftCols(n) = s.C;
-    return {wn * a, b, c, s.D};
-}
-
-StateSpace LowpassToBandstop(double wn, double bw, const StateSpace& s) {
-    const Eigen::Index n = s.A.rows();
-    const double q = wn / bw;
-    const ComplexLu lu(s.A);
-    const ComplexMatrix invA = lu.inverse();
-    const ComplexMatrix invAB = lu.solve(s.B);
-    const ComplexMatrix cInvA = RightDivide(s.C, s.A);
-    ComplexMatrix a = ComplexMatrix::Zero(2 * n, 2 * n);
-    a.topLeftCorner(n, n) = wn / q * invA;
-    a.topRightCorner(n, n) = wn * Identity(n);
-    a.bottomLeftCorner(n, n) = -wn * Identity(n);
-    ComplexMatrix b = ComplexMatrix::Zero(2 * n, 1);
-    b.topRows(n) = -bw * invAB;
-    ComplexMatrix c = ComplexMatrix::Zero(1, 2 * n);
-    c.leftCols(n) = cInvA;
-    return {a, b, c, s.D - cInvA * s.B};
-}
-
-StateSpace BilinearTransform(const StateSpace& s, double fs) {
-    const double t = 1.0 / fs;
-    const double r = std::sqrt(t);
-    const Eigen::Index n = s.A.rows();
-    const ComplexMatrix t1 = Identity(n) + s.A * t / 2.0;
-    const ComplexMatrix t2 = Identity(n) - s.A * t / 2.0;
-    const ComplexLu lu(t2);
-    StateSpace out;
-    out.A = lu.solve(t1);
-    const ComplexMatrix cPrime = RightDivide(s.C, t2);
-    out.C = r * cPrime;
-    out.D = cPrime * s.B * t / 2.0 + s.D;
-    out.B = (t / r) * lu.solve(s.B);
-    return out;
+bool ButterworthFilter::IsStable() const {
+    for (const SecondOrderSection& s : Sections())
+        if (!IsStablePolynomial(s.Denominator()))
+            return false;
+    return !Sections().empty();
 }
 
 } // namespace morvath

@@ -17,9 +17,29 @@ DigitalFilter::DigitalFilter(int32_t passType, uint32_t order, double cutoff1, d
     : order_(order), a_(order + 1, 0.0), b_(order + 1, 0.0), cutoff1_(cutoff1), cutoff2_(cutoff2),
       passType_(passType) {}
 
+std::vector<double> SecondOrderSection::Numerator() const {
+    return firstOrder ? std::vector<double>{b0, b1} : std::vector<double>{b0, b1, b2};
+}
+
+std::vector<double> SecondOrderSection::Denominator() const {
+    return firstOrder ? std::vector<double>{1.0, a1} : std::vector<double>{1.0, a1, a2};
+}
+
+namespace {
+
+std::vector<double> Multiply(const std::vector<double>& p, const std::vector<double>& q) {
+    std::vector<double> r(p.size() + q.size() - 1, 0.0);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = 0; j < q.size(); ++j)
+            r[i + j] += p[i] * q[j];
+    return r;
+}
+
+} // namespace
+
 DigitalFilter::DigitalFilter(const DigitalFilter& other)
     : order_(other.order_), a_(other.a_), b_(other.b_), cutoff1_(other.cutoff1_),
-      cutoff2_(other.cutoff2_), passType_(other.passType_) {}
+      cutoff2_(other.cutoff2_), passType_(other.passType_), sections_(other.sections_) {}
 
 DigitalFilter& DigitalFilter::operator=(const DigitalFilter& other) {
     if (this != &other) {
@@ -29,6 +49,7 @@ DigitalFilter& DigitalFilter::operator=(const DigitalFilter& other) {
         cutoff1_ = other.cutoff1_;
         cutoff2_ = other.cutoff2_;
         passType_ = other.passType_;
+        sections_ = other.sections_;
         needsPrepare_ = true;
         flushed_ = false;
     }
@@ -40,12 +61,18 @@ void DigitalFilter::Prepare() {
         return;
     inputHistory_.resize(b_.size(), 0.0);
     outputHistory_.resize(a_.empty() ? 0 : a_.size() - 1, 0.0);
+    sectionHistory_.resize(sections_.empty() ? 0 : 2 * (sections_.size() + 1), 0.0);
     needsPrepare_ = false;
     flushed_ = false;
 }
 
 double DigitalFilter::Step(double x) {
     Prepare();
+    if (!sections_.empty()) {
+        // The block loop on one sample: the same operations either way.
+        RunSections(sections_, &x, 1, sectionHistory_.data());
+        return x;
+    }
     if (!inputHistory_.empty()) {
         std::move_backward(inputHistory_.begin(), inputHistory_.end() - 1, inputHistory_.end());
         inputHistory_[0] = x;
@@ -72,6 +99,15 @@ void DigitalFilter::RunBlock(std::size_t n) {
 
 void DigitalFilter::RunBlock(const std::vector<double>& x, bool reversed) {
     Prepare();
+    if (!sections_.empty()) {
+        outputs_.resize(x.size());
+        if (reversed)
+            std::reverse_copy(x.begin(), x.end(), outputs_.begin());
+        else
+            std::copy(x.begin(), x.end(), outputs_.begin());
+        RunSections(sections_, outputs_.data(), outputs_.size(), sectionHistory_.data());
+        return;
+    }
     // Past inputs, oldest first, then the block: every output's feed-forward
     // part is then a dot product over consecutive samples.
     const std::size_t taps = b_.size();
@@ -110,6 +146,32 @@ void DigitalFilter::Reset() {
     needsPrepare_ = true;
     std::fill(inputHistory_.begin(), inputHistory_.end(), 0.0);
     std::fill(outputHistory_.begin(), outputHistory_.end(), 0.0);
+    std::fill(sectionHistory_.begin(), sectionHistory_.end(), 0.0);
+}
+
+void DigitalFilter::SetSections(std::vector<SecondOrderSection> sections) {
+    std::vector<double> a{1.0}, b{1.0};
+    for (const SecondOrderSection& s : sections) {
+        a = Multiply(a, s.Denominator());
+        b = Multiply(b, s.Numerator());
+    }
+    a_ = std::move(a);
+    b_ = std::move(b);
+    sections_ = std::move(sections);
+    sectionHistory_.clear();
+    needsPrepare_ = true;
+}
+
+ComplexVector DigitalFilter::Response(uint32_t n) const {
+    if (sections_.empty())
+        return FrequencyResponse(a_, b_, n);
+    ComplexVector h(n, Complex(1.0, 0.0));
+    for (const SecondOrderSection& s : sections_) {
+        const ComplexVector part = FrequencyResponse(s.Denominator(), s.Numerator(), n);
+        for (uint32_t k = 0; k < n && k < part.size(); ++k)
+            h[k] *= part[k];
+    }
+    return h;
 }
 
 bool DigitalFilter::CheckCutoffs() {

@@ -13,6 +13,15 @@ namespace morvath {
 using Complex = std::complex<double>;
 using ComplexVector = std::vector<Complex>;
 
+// One stage of a cascade: (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2);
+// a first-order stage has b2 = a2 = 0.
+struct SecondOrderSection {
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    bool firstOrder = false;
+    std::vector<double> Numerator() const;
+    std::vector<double> Denominator() const;
+};
+
 class DigitalFilter {
   public:
     // passType: 0 LowPass, 1 HighPass, 2 BandPass, 3 BandStop, 4 none.
@@ -41,12 +50,21 @@ class DigitalFilter {
     double Cutoff2() const { return cutoff2_; }
     std::vector<double> Denominator() const { return a_; }
     std::vector<double> Numerator() const { return b_; }
+    // The cascade the filter runs when it has one (empty otherwise): a[] and
+    // b[] are then its product, kept for the coefficient lists only, since
+    // high orders at low cutoffs lose their accuracy in one polynomial.
+    const std::vector<SecondOrderSection>& Sections() const { return sections_; }
+    // The response at n frequencies k/(2n) of the sampling rate: of the
+    // cascade when there is one, else of b(z)/a(z).
+    ComplexVector Response(uint32_t n) const;
 
   protected:
     void Prepare();
     bool NeedsPrepare() const { return needsPrepare_; }
     bool Flushed() const { return flushed_; }
     void SetFlushed() { flushed_ = true; }
+    // Replaces the coefficients by a cascade and its product.
+    void SetSections(std::vector<SecondOrderSection> sections);
     // Swaps band cutoffs into order and checks the range; false when invalid.
     bool CheckCutoffs();
 
@@ -58,6 +76,10 @@ class DigitalFilter {
     int32_t passType_;
 
   private:
+    std::vector<SecondOrderSection> sections_;
+    // The cascade's state: the last two inputs, then the last two outputs of
+    // each section (which are the next section's inputs), newest first.
+    std::vector<double> sectionHistory_;
     std::vector<double> inputHistory_;
     std::vector<double> outputHistory_;
     // Runs the filter over the block that inputs_ holds after the taps' past

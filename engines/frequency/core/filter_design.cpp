@@ -59,7 +59,7 @@ bool FilterDesign::IsStable() {
 ComplexVector FilterDesign::Response(uint32_t n) const {
     if (!filter_)
         return {};
-    return FrequencyResponse(filter_->Denominator(), filter_->Numerator(), n);
+    return filter_->Response(n);
 }
 
 int32_t Preview(double cutoff1, double cutoff2, int32_t order, int32_t filterType, int32_t passType,

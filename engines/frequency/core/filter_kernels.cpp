@@ -1,5 +1,8 @@
 #include "filter_kernels.h"
 
+#include "digital_filter.h"
+
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -169,6 +172,54 @@ bool FeedbackDispatch(std::size_t order, const double* a, double* y, std::size_t
     return ((order == Sizes + 1 && (FeedbackFixed<Sizes + 1>(a, y, n, history), true)) || ...);
 }
 
+// The cascade one sample at a time through every section: each section's
+// recursion waits only on its own last output, so the sections of successive
+// samples overlap in the processor. Count is the number of sections, fixed at
+// compile time (the history then lives in registers) or given at run time.
+template <class Count>
+void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size_t n,
+                  double* history) {
+    const std::size_t m = count;
+    constexpr std::size_t kMost = 16;
+    double b0[kMost], b1[kMost], b2[kMost], a1[kMost], a2[kMost];
+    double newest[kMost + 1], older[kMost + 1];
+    for (std::size_t k = 0; k < m; ++k) {
+        b0[k] = s[k].b0, b1[k] = s[k].b1, b2[k] = s[k].b2;
+        a1[k] = s[k].a1, a2[k] = s[k].a2;
+    }
+    for (std::size_t k = 0; k <= m; ++k)
+        newest[k] = history[2 * k], older[k] = history[2 * k + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+        double value = y[i];
+        double in1 = newest[0], in2 = older[0];
+        older[0] = in1;
+        newest[0] = value;
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < m; ++k) {
+            const double out1 = newest[k + 1], out2 = older[k + 1];
+            const double out =
+                ((b0[k] * value + b1[k] * in1 + b2[k] * in2) - a2[k] * out2) - a1[k] * out1;
+            in1 = out1;
+            in2 = out2;
+            older[k + 1] = out1;
+            newest[k + 1] = out;
+            value = out;
+        }
+        y[i] = value;
+    }
+    for (std::size_t k = 0; k <= m; ++k)
+        history[2 * k] = newest[k], history[2 * k + 1] = older[k];
+}
+
+template <std::size_t... Sizes>
+bool SectionsDispatch(std::size_t count, const SecondOrderSection* s, double* y, std::size_t n,
+                      double* history, std::index_sequence<Sizes...>) {
+    return ((count == Sizes + 1 &&
+             (SectionsLoop(std::integral_constant<std::size_t, Sizes + 1>(), s, y, n, history),
+              true)) ||
+            ...);
+}
+
 // Orders up to 20 cover Butterworth band filters up to order 10 (the largest
 // the design tables hold) with unrolled loops; larger ones take the general loop.
 constexpr std::size_t kUnrolled = 21;
@@ -185,6 +236,28 @@ void FeedForwardNarrow(const std::vector<double>& b, const double* x, double* y,
     if (!FeedForwardDispatch(false, b.size(), b.data(), x, y, n,
                              std::make_index_sequence<kUnrolled>()))
         FeedForwardGeneral(b.data(), b.size(), x, y, n);
+}
+
+void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
+                 double* history) {
+    // Ten sections hold a low- or high-pass of order 20 and band filters of
+    // order 10 in registers.
+    if (SectionsDispatch(sections.size(), sections.data(), y, n, history,
+                         std::make_index_sequence<10>()))
+        return;
+    // Longer cascades run as chains of at most 16 sections, each over the
+    // whole block: the same operations in the same order per section. A chain
+    // starts from its input's history before the block, which the chain
+    // before it has already moved on.
+    constexpr std::size_t kChain = 16;
+    const std::vector<double> before(history, history + 2 * (sections.size() + 1));
+    for (std::size_t first = 0; first < sections.size(); first += kChain) {
+        const std::size_t count = std::min(kChain, sections.size() - first);
+        double chain[2 * (kChain + 1)];
+        std::copy_n(before.begin() + std::ptrdiff_t(2 * first), 2 * (count + 1), chain);
+        SectionsLoop(count, sections.data() + first, y, n, chain);
+        std::copy_n(chain, 2 * (count + 1), history + 2 * first);
+    }
 }
 
 void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* history) {

@@ -9,6 +9,8 @@
 
 namespace morvath {
 
+struct SecondOrderSection;
+
 // y[i] = b[0] * x[i] + b[1] * x[i - 1] + ..., summed in that order from 0.0.
 // x points at the block's first sample, with b.size() - 1 past inputs before it.
 void FeedForward(const std::vector<double>& b, const double* x, double* y, std::size_t n);
@@ -22,5 +24,12 @@ void FeedForwardNarrow(const std::vector<double>& b, const double* x, double* y,
 // history holds the last N outputs before the block, newest first, and is
 // updated to those after it. a[0] == 1.0 skips the division (exact).
 void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* history);
+
+// Runs y[0..n-1] in place through the cascade, each section as
+// out = ((b0 * in + b1 * in1 + b2 * in2) - a2 * out2) - a1 * out1 (the newest
+// output enters last). history: the last two inputs, then each section's last
+// two outputs, newest first; updated to those after the block.
+void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
+                 double* history);
 
 } // namespace morvath

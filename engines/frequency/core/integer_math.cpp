@@ -1,6 +1,8 @@
 #include "integer_math.h"
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 namespace morvath {
@@ -40,6 +42,30 @@ uint32_t LargestSmoothAtMost(uint32_t n) {
         }
     }
     return n;
+}
+
+Fraction SimplestFraction(double x, uint64_t maxDenominator) {
+    // Convergents h/k of the continued fraction of x.
+    uint64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+    double rest = x;
+    const double tolerance = 8.0 * DBL_EPSILON * x;
+    for (int step = 0; step < 64; ++step) {
+        const double whole = std::floor(rest);
+        if (whole > 9.0e15)
+            break;
+        const uint64_t a = static_cast<uint64_t>(whole);
+        const uint64_t h2 = a * h1 + h0, k2 = a * k1 + k0;
+        if (k2 > maxDenominator)
+            break;
+        h0 = h1, h1 = h2, k0 = k1, k1 = k2;
+        if (std::abs(static_cast<double>(h1) / static_cast<double>(k1) - x) <= tolerance ||
+            rest == whole)
+            break;
+        rest = 1.0 / (rest - whole);
+    }
+    if (k1 == 0)
+        return {static_cast<uint64_t>(std::llround(x)), 1};
+    return {h1, k1};
 }
 
 } // namespace morvath

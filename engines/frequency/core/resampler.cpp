@@ -1,5 +1,6 @@
 #include "resampler.h"
 
+#include "integer_math.h"
 #include "windows.h"
 
 #include <Eigen/Core>
@@ -54,6 +55,15 @@ bool PolyphaseResampler::Design() {
         for (uint32_t m = 0; m < taps_; ++m)
             bank_[j][m] = p[static_cast<uint64_t>(m) * phases_ + j];
     combined_.assign(phases_, {});
+    // Output k lies at input position k / ratio = k * den / num, counted in
+    // 1/L of a sample as a whole part and a remainder over num: exact, so the
+    // window and the phase always come from the same rounded position.
+    const Fraction f = SimplestFraction(ratio_, uint64_t(1) << 31);
+    outputsPerStep_ = f.numerator;
+    const uint64_t step = static_cast<uint64_t>(phases_) * f.denominator;
+    stepSamples_ = step / outputsPerStep_ / phases_;
+    stepPhase_ = static_cast<uint32_t>(step / outputsPerStep_ % phases_);
+    stepRemainder_ = step % outputsPerStep_;
     return true;
 }
 
@@ -62,8 +72,34 @@ bool PolyphaseResampler::IsStable() const {
 }
 
 uint32_t PolyphaseResampler::PhaseOf(uint64_t k) const {
-    const double step = phases_ / ratio_;
-    return static_cast<uint32_t>(static_cast<uint64_t>(std::floor(k * step + 0.5)) % phases_);
+    const Fraction f = SimplestFraction(ratio_, uint64_t(1) << 31);
+    const unsigned __int128 twice = static_cast<unsigned __int128>(2 * k) * phases_ * f.denominator;
+    const unsigned __int128 rounded = (twice + f.numerator) / (2 * f.numerator);
+    return static_cast<uint32_t>(rounded % phases_);
+}
+
+PolyphaseResampler::Position PolyphaseResampler::Rounded() const {
+    // Half a step of 1/L or more rounds up, possibly into the next sample.
+    Position p = position_;
+    if (2 * p.remainder >= outputsPerStep_ && ++p.phase == phases_) {
+        p.phase = 0;
+        ++p.sample;
+    }
+    return p;
+}
+
+void PolyphaseResampler::Advance() {
+    position_.sample += stepSamples_;
+    position_.phase += stepPhase_;
+    position_.remainder += stepRemainder_;
+    if (position_.remainder >= outputsPerStep_) {
+        position_.remainder -= outputsPerStep_;
+        ++position_.phase;
+    }
+    if (position_.phase >= phases_) {
+        position_.phase -= phases_;
+        ++position_.sample;
+    }
 }
 
 const std::vector<double>& PolyphaseResampler::ReversedTaps(uint32_t phase) {
@@ -100,18 +136,18 @@ std::vector<double> PolyphaseResampler::FilterBlock(const std::vector<double>& x
     const uint64_t span = antiAliasOrder_ + taps_;
     std::vector<double> out;
     uint64_t v = 0;
-    for (uint64_t p = 0;; ++p) {
-        const uint64_t k = produced_ + p;
-        const double position = static_cast<double>(k) / ratio_ - static_cast<double>(consumed_);
-        v = position > 0.0 ? static_cast<uint64_t>(position) : 0;
+    for (;;) {
+        const Position at = Rounded();
+        v = at.sample - consumed_;
         if (buf.size() < span + v)
             break;
         // out = sum of g[i] * buf[v + span - 1 - i], with g reversed so that
         // both run forwards and the dot product vectorises.
-        const std::vector<double>& g = ReversedTaps(PhaseOf(k));
+        const std::vector<double>& g = ReversedTaps(at.phase);
         const Eigen::Index length = static_cast<Eigen::Index>(g.size());
         out.push_back(Eigen::Map<const Eigen::VectorXd>(g.data(), length)
                           .dot(Eigen::Map<const Eigen::VectorXd>(buf.data() + v, length)));
+        Advance();
     }
     produced_ += out.size();
     v = std::min<uint64_t>(v, buf.size());
@@ -133,6 +169,7 @@ void PolyphaseResampler::Reset() {
     carry_.clear();
     produced_ = 0;
     consumed_ = 0;
+    position_ = {};
     started_ = false;
 }
 

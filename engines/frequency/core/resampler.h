@@ -26,8 +26,22 @@ class PolyphaseResampler : public FirFilter {
     const FirFilter* AntiAlias() const { return antiAlias_.get(); }
     // The phase row used for output k.
     uint32_t PhaseOf(uint64_t k) const;
+    // Row j of the bank: the taps of phase j, before the anti-alias filter.
+    const std::vector<double>& BankRow(uint32_t j) const { return bank_[j]; }
 
   private:
+    // An input position: a sample, a phase (1/L of a sample) and the rest of
+    // the exact value, a remainder over outputsPerStep_.
+    struct Position {
+        uint64_t sample = 0;
+        uint32_t phase = 0;
+        uint64_t remainder = 0;
+    };
+    // The position of the next output rounded to the nearest phase.
+    Position Rounded() const;
+    // On to the next output's exact position.
+    void Advance();
+
     // The taps of one phase, convolved with the anti-alias filter when there
     // is one, last tap first (cached: a phase's taps do not change after the
     // design).
@@ -41,6 +55,13 @@ class PolyphaseResampler : public FirFilter {
     std::vector<double> carry_;
     uint64_t produced_ = 0;
     uint64_t consumed_ = 0;
+    Position position_;
+    // One output advances the position by L * den / num phases, with
+    // ratio = num / den: whole samples, phases and a remainder over num.
+    uint64_t outputsPerStep_ = 1;
+    uint64_t stepSamples_ = 0;
+    uint32_t stepPhase_ = 0;
+    uint64_t stepRemainder_ = 0;
     std::unique_ptr<FirFilter> antiAlias_;
     uint32_t antiAliasOrder_;
     int32_t antiAliasWindow_;

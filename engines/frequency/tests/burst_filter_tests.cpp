@@ -10,12 +10,6 @@ namespace {
 
 using namespace morvath_test;
 
-struct Burst {
-    double base;
-    int32_t points;
-    int32_t preTrigger;
-};
-
 // Different lengths; the first fills one of the engine's read blocks exactly,
 // the last takes two.
 const std::vector<Burst> kThreeBursts{{1.0, 8192, 100}, {20.0, 3000, 0}, {40.0, 10000, 250}};
@@ -27,34 +21,6 @@ std::vector<double> Reversed(std::vector<double> x) {
 
 class BurstFilter : public StackRun {
   protected:
-    // A BRSHIS channel holding x as the given bursts, in a file of its own.
-    KeloHandle WriteBurstChannel(const std::string& file, const char* name,
-                                 const std::vector<double>& x, const std::vector<Burst>& bursts) {
-        KeloHandle c = keloChannelCreate(Root(), "BRSHIS", 2);
-        EXPECT_NE(c, 0u);
-        EXPECT_EQ(keloObjectSetCString(c, "ChanName", nullptr, -1, name), 1);
-        EXPECT_EQ(keloObjectSetDouble(c, "SampleRate", nullptr, -1, 1000.0), 1);
-        EXPECT_EQ(keloObjectSetCString(Axis(c, 1), "AxisUnits", nullptr, -1, "V"), 1);
-        EXPECT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
-        std::size_t at = 0;
-        for (const Burst& b : bursts) {
-            EXPECT_NE(keloChannelAddBurst(c, b.base, b.points, b.preTrigger), 0);
-            EXPECT_EQ(keloChannelSetDataDouble(c, b.points, x.data() + at), b.points);
-            at += std::size_t(b.points);
-        }
-        keloObjectDelete(c);
-        const std::vector<KeloHandle> listed = AddFile(file);
-        EXPECT_EQ(listed.size(), 1u);
-        return listed.empty() ? 0 : listed[0];
-    }
-
-    void Set(KeloHandle a, const char* key, const char* value) {
-        ASSERT_EQ(keloObjectSetCString(a, key, nullptr, -1, value), 1) << key;
-    }
-    void Set(KeloHandle a, const char* key, int32_t value) {
-        ASSERT_EQ(keloObjectSetLong(a, key, nullptr, -1, value), 1) << key;
-    }
-
     // The design's coefficients, left on the analysis object by the run.
     static std::vector<double> Coefficients(KeloHandle a, const char* key) {
         std::vector<double> c;

@@ -58,17 +58,6 @@ TEST(Butterworth, CutoffsOutOfRangeFail) {
     EXPECT_FALSE(band.Design());
 }
 
-TEST(Butterworth, ComplexPairOrdering) {
-    ComplexVector x{Complex(1, 2), 0.5, Complex(1, -2), -1.0};
-    ASSERT_TRUE(ComplexPair(x));
-    EXPECT_EQ(x, (ComplexVector{Complex(1, 2), Complex(1, -2), -1.0, 0.5}));
-    ComplexVector odd{Complex(1, 2), 0.5};
-    EXPECT_FALSE(ComplexPair(odd));
-    EXPECT_EQ(odd.size(), 2u);
-    ComplexVector empty;
-    EXPECT_FALSE(ComplexPair(empty));
-}
-
 TEST(Polynomials, StabilityRootsAndEvaluation) {
     EXPECT_TRUE(IsStablePolynomial({1.0, -0.5}));
     EXPECT_FALSE(IsStablePolynomial({1.0, -1.0}));
@@ -343,12 +332,15 @@ TEST(Preview, AdjustedAsTheFilteringWillRun) {
     EXPECT_EQ(phase[40], 0.0f);
 }
 
-TEST(Preview, UnstableDesignReportsMinusOne) {
-    // A very narrow high-order low-pass has poles that round onto or outside
-    // the unit circle.
+TEST(Preview, NarrowHighOrderDesignIsStableWithUnitGain) {
+    // Order 60 at 0.0005 of Nyquist: as one polynomial its roots round onto
+    // the unit circle; as sections every pole stays inside.
     std::vector<float> mag(200), phase(200);
     EXPECT_EQ(Preview(0.0005, 0.0, 60, kButterworth, kLowPass, 0, mag.data(), phase.data(), 200),
-              -1);
+              1);
+    EXPECT_NEAR(mag[0], 0.0f, 1e-6);
+    // Ten times the cutoff: 60 orders of 20 dB per decade.
+    EXPECT_NEAR(mag[1], -1200.0f, 1.0f);
 }
 
 } // namespace

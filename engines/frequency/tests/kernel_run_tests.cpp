@@ -78,7 +78,8 @@ TEST_F(AnalysisObject, FilterPreviewStatuses) {
     SetLong("Order", 60);
     SetDouble("Cutoff1", 0.0005);
     ASSERT_EQ(Run(), 1);
-    EXPECT_EQ(Text("FilterStatus"), "NotStable");
+    EXPECT_EQ(Text("FilterStatus"), "OK"); // run as sections, it is stable
+    EXPECT_NEAR(Element("MagBuffer", 0), 0.0, 1e-6);
 
     SetText("FilterType", "FIR");
     SetLong("Order", 3);

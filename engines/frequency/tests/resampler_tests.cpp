@@ -1,5 +1,6 @@
 #include "memory_channels.h"
 #include "resampler.h"
+#include "resampling_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,42 @@ TEST(PolyphaseResampler, AntiAliasOrders) {
     EXPECT_EQ(twice.PhaseOf(0), 0u);
     EXPECT_EQ(twice.PhaseOf(1), 2048u);
     EXPECT_EQ(twice.PhaseOf(2), 0u);
+}
+
+std::vector<double> Noise(std::size_t n, uint32_t seed) {
+    std::vector<double> x(n);
+    for (double& v : x) {
+        seed = 1664525u * seed + 1013904223u;
+        v = static_cast<float>(seed / 4294967296.0 - 0.5);
+    }
+    return x;
+}
+
+// Ratios whose output positions fall close below a whole sample: each output
+// must come from the window its rounded position starts, sample for sample.
+TEST(Resampler, EveryOutputSitsAtItsExactPosition) {
+    const struct {
+        uint64_t from, to;
+        std::size_t n;
+    } cases[] = {{1000, 1370, 20011},   {1000, 60, 20000},   {44100, 48000, 20000},
+                 {48000, 44100, 20000}, {1024, 1000, 16385}, {3, 7, 9000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        const std::vector<double> x = Noise(c.n, 5);
+        MemoryChannel input(x, double(c.from));
+        Resampler resampler(input, double(c.to));
+        ASSERT_TRUE(resampler.PrepareResampler());
+        MemoryWriter writer;
+        ASSERT_TRUE(resampler.Run(writer));
+        const std::vector<double>& got = writer.channels[0].data;
+
+        const std::vector<double> want = morvath_test::ResampledReference(x, c.from, c.to);
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            wrong += std::abs(got[k] - want[k]) > 1e-12;
+        EXPECT_EQ(wrong, 0u) << "of " << got.size();
+    }
 }
 
 TEST(Resampler, RatioLimits) {

@@ -83,6 +83,27 @@ std::vector<KeloHandle> StackRun::WriteInputs(const std::string& file,
     return AddFile(file);
 }
 
+KeloHandle StackRun::WriteBurstChannel(const std::string& file, const char* name,
+                                       const std::vector<double>& x,
+                                       const std::vector<Burst>& bursts) {
+    KeloHandle c = keloChannelCreate(Root(), "BRSHIS", 2);
+    EXPECT_NE(c, 0u);
+    EXPECT_EQ(keloObjectSetCString(c, "ChanName", nullptr, -1, name), 1);
+    EXPECT_EQ(keloObjectSetDouble(c, "SampleRate", nullptr, -1, 1000.0), 1);
+    EXPECT_EQ(keloObjectSetCString(Axis(c, 1), "AxisUnits", nullptr, -1, "V"), 1);
+    EXPECT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
+    std::size_t at = 0;
+    for (const Burst& b : bursts) {
+        EXPECT_NE(keloChannelAddBurst(c, b.base, b.points, b.preTrigger), 0);
+        EXPECT_EQ(keloChannelSetDataDouble(c, b.points, x.data() + at), b.points);
+        at += std::size_t(b.points);
+    }
+    keloObjectDelete(c);
+    const std::vector<KeloHandle> listed = AddFile(file);
+    EXPECT_EQ(listed.size(), 1u);
+    return listed.empty() ? 0 : listed[0];
+}
+
 std::vector<KeloHandle> StackRun::AddFile(const std::string& file) {
     KeloHandle list = 0;
     std::vector<KeloHandle> channels = kelo_stack::addFile(file, list, expect);
@@ -95,6 +116,29 @@ KeloHandle StackRun::NewAnalysis(const char* type, const std::vector<KeloHandle>
     KeloHandle a = kelo_stack::newAnalysis(type, inputs, output.c_str(), expect);
     analyses_.push_back(a);
     return a;
+}
+
+int StackRun::RunQuiet(KeloHandle analysis, std::string* messages) {
+    ::testing::internal::CaptureStderr();
+    const int result = Run(analysis);
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    if (messages != nullptr)
+        *messages = text;
+    else
+        EXPECT_EQ(text, "") << "unexpected messages";
+    return result;
+}
+
+void StackRun::Set(KeloHandle a, const char* key, const char* value) {
+    EXPECT_EQ(keloObjectSetCString(a, key, nullptr, -1, value), 1) << key;
+}
+
+void StackRun::Set(KeloHandle a, const char* key, int32_t value) {
+    EXPECT_EQ(keloObjectSetLong(a, key, nullptr, -1, value), 1) << key;
+}
+
+void StackRun::SetReal(KeloHandle a, const char* key, double value) {
+    EXPECT_EQ(keloObjectSetDouble(a, key, nullptr, -1, value), 1) << key;
 }
 
 std::string StackRun::Text(KeloHandle object, const char* key, int32_t index) {

@@ -34,6 +34,12 @@ std::vector<double> EngineSignal(std::size_t n, uint32_t seed);
 std::vector<double> DirectForm(const std::vector<double>& b, const std::vector<double>& a,
                                const std::vector<double>& x);
 
+struct Burst {
+    double base;
+    int32_t points;
+    int32_t preTrigger;
+};
+
 class StackRun : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -43,6 +49,10 @@ class StackRun : public ::testing::Test {
     // Writes the signals as TIMHIS channels of one file and lists them.
     std::vector<KeloHandle> WriteInputs(const std::string& file,
                                         const std::vector<InputSignal>& signals);
+    // A BRSHIS channel holding x as the given bursts at 1000 samples per
+    // second, in a file of its own, listed (borrowed).
+    KeloHandle WriteBurstChannel(const std::string& file, const char* name,
+                                 const std::vector<double>& x, const std::vector<Burst>& bursts);
     // The channels of a file as the program's channel list reads them (borrowed).
     std::vector<KeloHandle> AddFile(const std::string& file);
 
@@ -50,6 +60,12 @@ class StackRun : public ::testing::Test {
     KeloHandle NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
                            const std::string& output);
     int Run(KeloHandle analysis) { return kelo_stack::runEngine(analysis); }
+    // Runs and captures what the kernel prints of the run's messages; without
+    // messages, the run must print nothing.
+    int RunQuiet(KeloHandle analysis, std::string* messages = nullptr);
+    static void Set(KeloHandle a, const char* key, const char* value);
+    static void Set(KeloHandle a, const char* key, int32_t value);
+    static void SetReal(KeloHandle a, const char* key, double value);
 
     static std::string Text(KeloHandle object, const char* key, int32_t index = -1);
     static bool Has(KeloHandle object, const char* key);

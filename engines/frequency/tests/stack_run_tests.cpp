@@ -85,26 +85,6 @@ std::set<std::string> TemporaryDataFiles() {
 
 class Stack : public StackRun {
   protected:
-    void Set(KeloHandle a, const char* key, const char* value) {
-        ASSERT_EQ(keloObjectSetCString(a, key, nullptr, -1, value), 1) << key;
-    }
-    void Set(KeloHandle a, const char* key, int32_t value) {
-        ASSERT_EQ(keloObjectSetLong(a, key, nullptr, -1, value), 1) << key;
-    }
-    void SetReal(KeloHandle a, const char* key, double value) {
-        ASSERT_EQ(keloObjectSetDouble(a, key, nullptr, -1, value), 1) << key;
-    }
-    // Runs and captures what the kernel prints of the run's messages.
-    int RunQuiet(KeloHandle a, std::string* messages = nullptr) {
-        ::testing::internal::CaptureStderr();
-        const int result = Run(a);
-        const std::string text = ::testing::internal::GetCapturedStderr();
-        if (messages != nullptr)
-            *messages = text;
-        else
-            EXPECT_EQ(text, "") << "unexpected messages";
-        return result;
-    }
     void ExpectFrequencyAxis(KeloHandle c, double df) {
         // The file keeps the rate in single precision.
         EXPECT_NEAR(Double(c, "SampleRate"), 1.0 / df, 1e-6 / df);
