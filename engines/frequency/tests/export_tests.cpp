@@ -54,7 +54,8 @@ TEST_F(MorvathLibrary, UpdateMagnitudeAndPhaseStatuses) {
     // Cutoff out of range, and Custom without a coefficient file.
     EXPECT_EQ(preview(1.0, 0.0, 2, 0, 0, 0, mag.data(), phase.data(), 200), 0);
     EXPECT_EQ(preview(0.5, 0.0, 2, 2, 0, 0, mag.data(), phase.data(), 200), 0);
-    EXPECT_EQ(preview(0.0005, 0.0, 60, 0, 0, 0, mag.data(), phase.data(), 200), -1);
+    // Run as sections, even order 60 at 0.0005 of Nyquist is stable.
+    EXPECT_EQ(preview(0.0005, 0.0, 60, 0, 0, 0, mag.data(), phase.data(), 200), 1);
     EXPECT_EQ(preview(0.5, 0.0, 2, 0, 0, 0, nullptr, phase.data(), 200), 0);
 }
 
