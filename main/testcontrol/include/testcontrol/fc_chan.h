@@ -1,0 +1,141 @@
+// FCChan: one channel of the test network, with its setup properties and the
+// two live streams the drivers fill (0: binary real-time values, 1: the Quv
+// data stream), and FCChansCollection, the ordered channel list used by the
+// network, its nodes, the live monitors and the hand-held display.
+//
+// A proxy channel (SourceChan set) passes its live-buffer operations, stream
+// selection, check mark and the reading of its alarm limits to its source, so
+// every list that shows a network channel sees the same samples.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vbrt/variant.h"
+
+namespace testcontrol {
+
+enum tzFCNodeTypes : int32_t { fcruxa = 1, fcOvix = 2, fcclassic = 3 };
+
+// One slot of a live ring.
+struct LiveSample {
+    double x = 0, y = 0, ymin = 0, ymax = 0;
+    int16_t state = 0; // 0 in limits, 1 in limits after an alarm, 2 out of limits
+};
+
+// Source of the rows of a decoded Quv block: column 0 is x, column 1 is y.
+struct QuvBlock {
+    std::vector<double> x, y;
+};
+
+class FCChan : public vb::Object {
+  public:
+    std::string className() const override { return "FCChan"; }
+
+    std::string ChanName, Units, DMType, GroupType, HdwType, NodeName, Connector, CalDate;
+    float FSMin = 0, FSMax = 0;
+    int32_t NodeType = 0;
+    int32_t NodeIndex = 0;
+    double SampleRate = 10000;
+    int16_t TrigIndex = 0;
+    double XMax = 0, Quv_XMax = 0, Quv_YMax = 0;
+    int32_t SetupIndex = 0;
+    std::string Specifics;
+
+    // Limits: reading follows the source chain, writing sets this channel's.
+    float LowerLimit() const;
+    float UpperLimit() const;
+    void setLowerLimit(float value) { lowerLimit_ = value; }
+    void setUpperLimit(float value) { upperLimit_ = value; }
+    const std::string& Mask() const { return mask_; }
+    float AbsMin() const { return absMin_; }
+    float AbsMax() const { return absMax_; }
+
+    std::shared_ptr<FCChan> SourceChan() const { return source_; }
+    // Refuses a source that would make the chain loop back to this channel.
+    void setSourceChan(std::shared_ptr<FCChan> source);
+
+    // Live buffers (all follow the source chain).
+    void AddXYPair(int16_t mode, double y, std::optional<double> x = std::nullopt,
+                   std::optional<double> ymin = std::nullopt,
+                   std::optional<double> ymax = std::nullopt);
+    bool GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin, double& ymax,
+                   int16_t& retState);
+    std::string FormattedY() const;
+    int32_t CurrentCount(int16_t mode) const;
+    void setCurrentCount(int16_t mode, int32_t value);
+    int32_t BufSize() const;
+    void setBufSize(int32_t size);
+    bool StreamSelected(int16_t mode) const;
+    void setStreamSelected(int16_t mode, bool value);
+    bool Checked() const;
+    void setChecked(bool value);
+    int16_t AlarmLatch(int16_t mode) const;
+    void ResetLiveData();
+    void ResetCounts();
+    void Copy(FCChan& target) const;
+
+    // The last decoded Quv block (follows the source chain).
+    int32_t QuvChannel() const;
+    void setQuvChannel(int32_t handle);
+    int32_t QuvSpigot() const;
+    void setQuvSpigot(int32_t handle);
+    void PushQuvBuffer(QuvBlock block);
+    void Quv_GetXY(int32_t index, double& x, double& y) const;
+    void PopQuvBuffer(std::vector<double>& x, std::vector<double>& y) const;
+    int32_t QuvNumScans() const;
+
+  private:
+    struct Stream {
+        int32_t count = 0;
+        int32_t writePosition = 0;
+        int16_t alarmLatch = 0;
+        std::vector<LiveSample> slots;
+        bool selected = false;
+    };
+    // The channel that owns the buffers: the end of the source chain.
+    FCChan& owner();
+    const FCChan& owner() const;
+    Stream& stream(int16_t mode);
+    const Stream& stream(int16_t mode) const;
+    void resetMask();
+
+    std::shared_ptr<FCChan> source_;
+    float lowerLimit_ = 0, upperLimit_ = 0;
+    float absMin_ = 0, absMax_ = 0;
+    std::string mask_ = "######.##";
+    std::string formattedY_ = "---- ";
+    int32_t bufSize_ = 0;
+    std::array<Stream, 2> streams_;
+    bool checked_ = false;
+    int32_t quvChannel_ = 0, quvSpigot_ = 0;
+    QuvBlock quv_;
+};
+
+class FCChansCollection : public vb::Object {
+  public:
+    std::string className() const override { return "FCChansCollection"; }
+    // A new channel; with a source, a proxy of it with a copy of its properties.
+    std::shared_ptr<FCChan> Add(std::shared_ptr<FCChan> source = nullptr);
+    std::shared_ptr<FCChan> CurChan() const { return current_; }
+    int32_t Count() const { return int32_t(items_.size()); }
+    // 1-based; Subscript out of range outside 1..Count.
+    std::shared_ptr<FCChan> Item(int32_t index) const;
+    void Remove(int32_t index);
+    void Clear();
+    void Move(int32_t index, int32_t direction);
+    const std::vector<std::shared_ptr<FCChan>>& items() const { return items_; }
+
+  private:
+    std::vector<std::shared_ptr<FCChan>> items_;
+    std::shared_ptr<FCChan> current_;
+};
+
+// A display format for numbers up to the larger of |a| and |b|.
+std::string NumberFormatFor(double a, double b);
+
+} // namespace testcontrol

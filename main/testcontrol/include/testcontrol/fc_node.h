@@ -1,0 +1,139 @@
+// FCNode: one data-acquisition node of the test network (a Ruxa unit, a Ruxa
+// Classic unit or an Ovix field computer). It keeps the node's settings from
+// the setup, its channel lists and transfer lists, and forwards every unit
+// operation to the driver of its type, answering itself where that driver
+// kind has no such operation.
+//
+// A member that needs a driver raises "Object variable not set" (91) before
+// Init has made one; members with a fixed answer keep working.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testcontrol/fc_chan.h"
+#include "testcontrol/node_driver.h"
+#include "testcontrol/xml_document.h"
+
+namespace testcontrol {
+
+class FCNodesCollection;
+
+enum tzFCMasterSlaveTypes : int16_t {
+    fcStandAlone = 1,
+    fcSlave = 2,
+    fcMaster = 3,
+    fcMegadacMaster = 4,
+    fcGPSMaster = 5,
+    fcGPSStandAlone = 6
+};
+enum tzGetDataModes : int32_t { fcAllRuns = 1, fcCurrentRun = 2 };
+
+// One data file a unit offers for transfer.
+struct TestFileAttributes {
+    std::string name;
+    double size = 0;
+    std::string GetURL, DeleteURL, Modified, ext;
+};
+
+class FCNode : public vb::Object {
+  public:
+    FCNode();
+    ~FCNode() override;
+    std::string className() const override { return "FCNode"; }
+
+    std::string IP, NodeName, Setupfilename, ShortStatus, CurrentSetupFromBox, ExportDir;
+    int16_t StatusIndex = 0;
+    double ScanRate = 0;
+    int16_t SetupFileIndex = 0;
+    int16_t NumTransfers = 0;
+    int16_t NumPossibleTransfers = 0;
+    int16_t NodeIndex = 0;
+    FCNodesCollection* Owner = nullptr;
+    int32_t NodeType = 0;
+    int16_t MasterSlave = 0;
+    std::shared_ptr<XMLDoc> Xml;
+    bool Simulation = false;
+    std::string FileTypeChosen;
+    bool Checked = true;
+
+    bool Init();
+    void Show();
+    void Teardown();
+    bool HasDriver() const { return ruxa_ || ovix_; }
+    bool IsRuxa() const { return NodeType == fcruxa || NodeType == fcclassic; }
+
+    int16_t CurrentStatus();
+    int32_t ErrorCode();
+    std::string ErrorString();
+    std::string RunTime();
+    int32_t RAMUsed();
+    double RAMTotal();
+    double PCCardUsed();
+    double PCCardTotal();
+    double RunNumber();
+    bool DataAvailable();
+    bool Zero() const { return NodeType >= 1 && NodeType <= 3; }
+    std::string DataSetName() const { return ""; }
+    bool StartStream();
+    void StopStream();
+    bool Streaming();
+    void WebCommand(const std::string& cmd);
+    void WriteKeyWord(const std::string& key, const std::string& value);
+    std::string ReadKeyWord(const std::string& key);
+    std::string GetHardwareInfo();
+    bool TestGetDataFile(const std::string& filename, int32_t mode, bool testing);
+    bool GetDataFile(const std::string& filename, int16_t run, bool testing);
+    int32_t DataFileSize(int16_t run);
+    std::string TestStatus(const vb::Variant& timeout = vb::Variant::missing());
+    bool StartContinuousStatus();
+    void StopContinuousStatus();
+    std::string TestInit();
+    std::string TestStart(const std::string& runDesc, int16_t& runNum);
+    std::string TestPreview();
+    std::string TestStop();
+    void EndTest();
+    std::string GetSetupString();
+    std::string FilenameFromBox();
+    void ReadSetupFromBox();
+    bool Initialized();
+    bool SetupsMatch();
+    std::string RecentTransfer(int16_t index) const;
+    TestFileAttributes PossibleTransfer(int16_t index) const;
+    void FindPossibleTransfers();
+    bool Trigger(int16_t index);
+    void setTrigger(int16_t index, bool value);
+    void SetTriggers(int16_t mask, int16_t value);
+    int16_t GetTriggers();
+    void ClearErrorFlags();
+    void SetBaseTime();
+    void ChooseDefaultFileType();
+    std::string FileTypeAvailable() const;
+    void setFileTypeAvailable(const std::string& text);
+    const std::shared_ptr<FCChansCollection>& NodeChans() const { return nodeChans_; }
+    const std::shared_ptr<FCChansCollection>& RTChans() const { return rtChans_; }
+
+    // For the drivers and the network.
+    void RaiseDataAvailable(int32_t callbackType, int16_t chanIndex);
+    std::string StopClock();
+    std::string StartClock();
+    void PrepSystem();
+    void AddRecentTransfer(const std::string& name);
+    void AddPossibleTransfer(const TestFileAttributes& record);
+
+  private:
+    NodeDriver& driver();
+    RuxaDriver& ruxa();
+
+    std::unique_ptr<RuxaDriver> ruxa_;
+    std::unique_ptr<OvixDriver> ovix_;
+    std::string fileTypeAvailable_;
+    std::shared_ptr<FCChansCollection> nodeChans_, rtChans_;
+    std::vector<std::string> recentTransfers_;
+    std::vector<TestFileAttributes> possibleTransfers_;
+    bool initialized_ = false;
+    bool setupsMatch_ = false;
+};
+
+} // namespace testcontrol

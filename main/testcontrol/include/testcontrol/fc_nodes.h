@@ -1,0 +1,162 @@
+// FCNodesCollection: the test network. It owns the nodes, the network-wide
+// channel lists and the eleven setup slots; it turns each network command
+// into calls on the nodes in a fixed master/slave order, folds the nodes'
+// status codes into one, and raises NodeDataAvailable.
+//
+// Network commands do not stop at a failing node. In single-node mode (at
+// least one node unchecked) a command goes to the last checked node alone.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testcontrol/fc_chan.h"
+#include "testcontrol/fc_node.h"
+#include "testcontrol/module_services.h"
+#include "testcontrol/neighbours.h"
+#include "testcontrol/node_driver.h"
+#include "testcontrol/xml_document.h"
+
+namespace testcontrol {
+
+enum fcCallbackTypes : int32_t {
+    fcStatusChange = 0,
+    fcPlotDataAvailable = 1,
+    fcHiSpeedDataAvailable = 2,
+    fcRunStopped = 3
+};
+
+inline constexpr int kSetupSlots = 11;
+
+class FCNodesCollection : public vb::Object {
+  public:
+    FCNodesCollection();
+    ~FCNodesCollection() override;
+    std::string className() const override { return "FCNodesCollection"; }
+
+    // Script-visible fields.
+    int16_t CurrentChanIndex = 0;
+    int16_t CurrentNodeIndex = 0;
+    std::string LastSetupFile;
+    bool TCNTestOpen = false;
+    std::string CurrentTCNDirectory, CurrentFileString, CurrentFileDateTime;
+    std::string RunDescription;
+    int16_t NextRunNumber = 0;
+    bool RuxaPresent = false, OvixPresent = false;
+    int16_t NumSetups = 0;
+    std::string TestGetFileStem;
+
+    // What the model uses of the program; set by whoever makes the network.
+    TestControlHost* Host;
+    DriverFactories Drivers;
+    OvixServerLink* Ovix = nullptr;
+    LiveMonitors* Monitors;
+    PostRunTasks* Tasks;
+    std::string InstallDir;
+    TestControlModule Module;
+    // NodeDataAvailable(Index, callbacktype) listeners (the panel's handler).
+    std::vector<std::function<void(int16_t, int32_t)>> NodeDataAvailable;
+
+    // Collection members.
+    std::shared_ptr<FCNode> Add(int32_t nodeType);
+    int32_t Count() const { return int32_t(nodes_.size()); }
+    std::shared_ptr<FCNode> Item(int32_t index) const;
+    void Remove(int32_t index);
+    void Clear();
+    void RemoveAll();
+    std::shared_ptr<FCNode> CurFCNode(const vb::Variant& name = vb::Variant::missing());
+    std::shared_ptr<FCNode> CurFCNode(const std::string& name);
+    std::shared_ptr<XMLDoc> Xml(int32_t index);
+    // Puts a document (or an empty slot) into a setup slot.
+    void setXml(int32_t index, std::shared_ptr<XMLDoc> doc);
+    const std::vector<std::shared_ptr<FCNode>>& nodes() const { return nodes_; }
+    std::shared_ptr<FCChansCollection> TotalChans, TotalTransducerChans, TotalComputedChans,
+        QufChans, RTChans;
+
+    // Setup members.
+    bool LoadSetup(const std::string& filename);
+    bool SaveSetup(const std::string& filename);
+    std::string CurrentTCNSetup();
+    std::string CurrentSetupString() const { return CurrentFileString; }
+    std::string TestDir();
+    bool SetupChanged();
+    void ReadSetupFromBox();
+    bool Initialized();
+    bool SetupsMatch();
+
+    // Test commands.
+    std::string TestInit();
+    std::string TestStart(std::string runDesc, int16_t& runNum);
+    std::string TestPreview();
+    std::string TestStop();
+    void EndTest();
+    std::string TestStatus();
+    int16_t CurrentStatus();
+    bool StartContinuousStatus();
+    void StopContinuousStatus();
+    void SetBaseTime();
+    bool ResetTimeBase(bool all);
+    bool Streaming();
+    void setStreaming(bool on);
+    bool DataAvailable();
+    bool TestGetDataFile(const std::string& filename, int32_t mode, bool testing);
+    void PerformPostRunTasks();
+
+    // Ovix server pass-through: the reply, "" without a connected server.
+    std::string OSTCommand(const std::string& cmd, const vb::Variant& arg = vb::Variant::missing());
+
+    int16_t NumRUXAS() const { return Module.DiscoveredUnitCount(); }
+    std::string RUXAIP(int16_t index) const { return Module.DiscoveredUnitIP(index); }
+    std::string RUXASerialNum(int16_t index) const { return Module.DiscoveredUnitSerial(index); }
+
+    // For the panel, the drivers and the setup Parts.
+    int16_t SelectedNodeIndex() const { return selectedNodeIndex_; }
+    bool ResumePreview() const { return resumePreview_; }
+    bool StreamWasOn = false;
+    bool SingleNodeMode();
+    void RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType, int16_t chanIndex);
+    // True while a command that waits on units runs; nested ones are refused.
+    bool Busy() const { return busy_; }
+    bool beginBusy(const char* what);
+    void endBusy() { busy_ = false; }
+
+  private:
+    FCNode& selected();
+    // Calls `f` on every node whose MasterSlave is one of `roles`, in order.
+    template <class F> void forRoles(std::initializer_list<int16_t> roles, bool lastFirst, F f);
+
+    std::vector<std::shared_ptr<FCNode>> nodes_;
+    std::shared_ptr<FCNode> current_;
+    std::array<std::shared_ptr<XMLDoc>, kSetupSlots> slots_;
+    bool streaming_ = false;
+    int16_t selectedNodeIndex_ = 0;
+    bool resumePreview_ = false;
+    bool busy_ = false;
+    TestControlHost defaultHost_;
+    PlainLiveMonitors plainMonitors_;
+    PlainPostRunTasks plainTasks_;
+};
+
+// Holds the network's busy mark for one command; `ok` is false when another
+// command already holds it.
+class BusyScope {
+  public:
+    BusyScope(FCNodesCollection& net, const char* what) : net_(net), ok(net.beginBusy(what)) {}
+    ~BusyScope() {
+        if (ok)
+            net_.endBusy();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    FCNodesCollection& net_;
+
+  public:
+    const bool ok;
+};
+
+} // namespace testcontrol

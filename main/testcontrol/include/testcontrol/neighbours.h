@@ -1,0 +1,148 @@
+// What the test-control model asks of the rest of the program: the host
+// (progress, messages, options, folders, clock), the Ovix server link, the
+// live monitors with the hand-held display, and the post-run tasks. The
+// modules that own them implement these interfaces; until a module lands,
+// the plain versions below keep the settings the setup files carry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testcontrol/fc_chan.h"
+
+namespace testcontrol {
+
+class XMLDoc;
+
+class TestControlHost {
+  public:
+    virtual ~TestControlHost() = default;
+    virtual void BeginProgress() {}
+    // The answer (cancel) is not used: reading a setup never stops half-way.
+    virtual void UpdateProgress(const std::string& text, double done, double total) {}
+    virtual void EndProgress() {}
+    virtual void MessageBox(const std::string& text) {}
+    // The workspace option "MultipleSetups".
+    virtual bool MultipleSetups() { return false; }
+    // The main window's status box.
+    virtual void ShowStatusBox(const std::string& text) {}
+    // The per-user data folder (RunDescriptions.txt lives there).
+    virtual std::string AppDataDir() { return ""; }
+    // Milliseconds of a monotonic clock, 32 bits wide.
+    virtual uint32_t TickCount();
+    // The setup text a Ruxa unit at `ip` holds ("" when it cannot be read).
+    virtual std::string SetupStringFromIP(const std::string& ip) { return ""; }
+    // True when `text` is the setup `doc` holds.
+    virtual bool SetupsMatch(const XMLDoc& doc, const std::string& text);
+    // Initialises node `nodeIndex` with its setup through the YOL program.
+    virtual bool InitialiseWithYOL(int16_t nodeIndex, const std::string& setupFile) {
+        return false;
+    }
+};
+
+// The link to the Ovix field computers' automation server.
+class OvixServerLink {
+  public:
+    virtual ~OvixServerLink() = default;
+    virtual bool Connected() = 0;
+    virtual bool ConnectServer() = 0;
+    virtual void DisconnectServer() = 0;
+    virtual std::string ServerCommand(const std::string& text) = 0;
+    // The card-type name of an Ovix module id ("" for an unknown one).
+    virtual std::string CardTypeName(int16_t moduleId) = 0;
+};
+
+// The settings of one live monitor that a setup file carries.
+struct MonitorSettings {
+    std::string PlotMode, Caption;
+    bool checked = false;
+    int16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    int16_t ChansPerTab = 1, TableRows = 0, TableCols = 0;
+    double WidthInSeconds = 0;
+    bool ShowMaxMin = false, TraceVisible = false, LogScale = false;
+    std::shared_ptr<FCChansCollection> RTChans = std::make_shared<FCChansCollection>();
+};
+
+// The hand-held display's settings.
+struct HandHeldSettings {
+    int16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    double WidthInSeconds = 30;
+    bool ShowMaxMin = true;
+    bool UseRunDescriptions = false, MaintainAlarmConditions = false, PanMode = false,
+         AudibleAlarm = false, UploadOnTestStop = false, WarnMemBelow5Percent = false,
+         WarnMemBelow10Percent = false, WarnMemBelow25Percent = false,
+         WarnMemBelow50Percent = false;
+    std::string PlotMode = "None";
+    std::shared_ptr<FCChansCollection> RTChans = std::make_shared<FCChansCollection>();
+};
+
+inline constexpr int kHandHeldSlots = 24;
+
+class LiveMonitors {
+  public:
+    virtual ~LiveMonitors() = default;
+    // A new monitor of a known kind, else nullptr.
+    virtual MonitorSettings* Add(const std::string& kind) = 0;
+    virtual int32_t Count() = 0;
+    virtual MonitorSettings& Item(int32_t index) = 0; // 1-based
+    virtual void Remove(int32_t index) = 0;
+    virtual void Clear() = 0;
+    // Resets every monitor's data buffers and scan pointers.
+    virtual void ResetAll() {}
+    virtual HandHeldSettings& HandHeld() = 0;
+    // Empties the hand-held slots and gives it 24 fresh ones.
+    virtual void ClearHandHeld() = 0;
+    virtual bool HandHeldVisible() { return false; }
+    // The panel's refresh from the network.
+    virtual void UpdateControls() {}
+};
+
+struct PostRunTaskSettings {
+    std::string TaskMode;
+    bool Checked = false;
+    std::string FilePath;
+    std::shared_ptr<FCChansCollection> PRChans = std::make_shared<FCChansCollection>();
+};
+
+class PostRunTasks {
+  public:
+    virtual ~PostRunTasks() = default;
+    virtual PostRunTaskSettings& Add(const std::string& type) = 0;
+    virtual int32_t Count() = 0;
+    virtual PostRunTaskSettings& Item(int32_t index) = 0; // 1-based
+    virtual void Clear() = 0;
+    virtual void PerformPostRunTasks() {}
+};
+
+// Keeps the settings only: no windows, no task runs.
+class PlainLiveMonitors : public LiveMonitors {
+  public:
+    MonitorSettings* Add(const std::string& kind) override;
+    int32_t Count() override { return int32_t(monitors_.size()); }
+    MonitorSettings& Item(int32_t index) override;
+    void Remove(int32_t index) override;
+    void Clear() override { monitors_.clear(); }
+    HandHeldSettings& HandHeld() override { return handHeld_; }
+    void ClearHandHeld() override;
+
+  private:
+    std::vector<std::unique_ptr<MonitorSettings>> monitors_;
+    HandHeldSettings handHeld_;
+};
+
+class PlainPostRunTasks : public PostRunTasks {
+  public:
+    PostRunTaskSettings& Add(const std::string& type) override;
+    int32_t Count() override { return int32_t(tasks_.size()); }
+    PostRunTaskSettings& Item(int32_t index) override;
+    void Clear() override { tasks_.clear(); }
+
+  private:
+    std::vector<std::unique_ptr<PostRunTaskSettings>> tasks_;
+};
+
+bool IsMonitorKind(const std::string& kind);
+
+} // namespace testcontrol

@@ -1,0 +1,63 @@
+// Setup and test-control-network files: loading a file into a setup slot,
+// building the network from it, the program's own sections (live monitors,
+// hand-held display, post-run tasks, channel limits), the data modes and the
+// channel descriptions, and saving a slot to its file.
+//
+// Loading is all or nothing: a file that cannot be read, converted or built
+// leaves the network and the slots as they were, with a message saying why.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace testcontrol {
+
+class FCNodesCollection;
+class XMLDoc;
+
+// A setup the reader refuses (a whole-number key out of range, ...).
+class SetupError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace modTCN {
+
+bool LoadSetupFile(FCNodesCollection& net, const std::string& path);
+// Fills `doc` from a file: its text, names, time and XML form.
+bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path);
+bool ReadSetup(FCNodesCollection& net, int16_t slot);
+// Reads slots 0 to NumSetups - 1 again, in order.
+void ReloadAllSetups(FCNodesCollection& net);
+
+bool SaveSetupFile(FCNodesCollection& net, int16_t slot, const std::string& path);
+bool SaveMainSetupFile(FCNodesCollection& net, const std::string& path);
+void WriteDisplayItems(FCNodesCollection& net);
+void WriteHandHeldDisplay(FCNodesCollection& net);
+void WritePostRunTasks(FCNodesCollection& net);
+void WriteChannelLimits(FCNodesCollection& net);
+// The four program sections of a slot's document, into the network.
+void ReadProgramSections(FCNodesCollection& net, pugi::xml_node root);
+void ReadChannelLimits(FCNodesCollection& net, pugi::xml_node root);
+
+// Data modes (output channels) and the channel descriptions.
+void ReadDataItems(FCNodesCollection& net, pugi::xml_node container);
+void ReadDataModes(FCNodesCollection& net, pugi::xml_node container);
+std::string DataItemType(const std::string& prefix);
+std::string DataModeTypeName(int32_t code);
+std::string DataTypeName(const std::string& code);
+std::string TransducerSpecifics(pugi::xml_node item);
+std::string ComputedSpecifics(pugi::xml_node item);
+
+// Numbers in setups: blanks, a sign, digits with one period, an exponent;
+// what follows is ignored; no number reads 0. Always the C locale.
+double LeadingNumber(std::string_view text);
+// The leading number rounded half to even; the default outside 16 bits.
+int16_t IntOrDefault(std::string_view text, int16_t fallback);
+
+} // namespace modTCN
+} // namespace testcontrol

@@ -1,0 +1,275 @@
+#include "testcontrol/fc_chan.h"
+
+#include <cmath>
+
+#include "vbrt/error.h"
+#include "vbrt/format.h"
+
+namespace testcontrol {
+
+namespace {
+
+// Longer chains than this are a programming error, not a setup.
+constexpr int kMaxSourceDepth = 64;
+
+} // namespace
+
+std::string NumberFormatFor(double a, double b) {
+    double m = std::max(std::fabs(a), std::fabs(b));
+    if (m < 0.00001)
+        return "0.00000e00";
+    int n = int(std::floor(std::log10(m))) + 1;
+    std::string mask = n <= 1 ? "0" : std::string(std::size_t(n - 1), '#') + "0";
+    if (6 - n > 0)
+        mask += ".0" + std::string(std::size_t(6 - n - 1), '#');
+    return mask;
+}
+
+// ---- FCChan ----
+
+FCChan& FCChan::owner() {
+    FCChan* c = this;
+    for (int depth = 0; c->source_; ++depth) {
+        if (depth >= kMaxSourceDepth)
+            vb::raise(vb::errInvalidProcedureCall);
+        c = c->source_.get();
+    }
+    return *c;
+}
+
+const FCChan& FCChan::owner() const {
+    return const_cast<FCChan*>(this)->owner();
+}
+
+void FCChan::setSourceChan(std::shared_ptr<FCChan> source) {
+    int depth = 0;
+    for (FCChan* c = source.get(); c; c = c->source_.get())
+        if (c == this || ++depth > kMaxSourceDepth)
+            vb::raise(vb::errInvalidProcedureCall);
+    source_ = std::move(source);
+}
+
+FCChan::Stream& FCChan::stream(int16_t mode) {
+    if (mode != 0 && mode != 1)
+        vb::raise(vb::errSubscriptOutOfRange);
+    return streams_[std::size_t(mode)];
+}
+
+const FCChan::Stream& FCChan::stream(int16_t mode) const {
+    return const_cast<FCChan*>(this)->stream(mode);
+}
+
+float FCChan::LowerLimit() const {
+    return source_ ? owner().lowerLimit_ : lowerLimit_;
+}
+
+float FCChan::UpperLimit() const {
+    return source_ ? owner().upperLimit_ : upperLimit_;
+}
+
+void FCChan::AddXYPair(int16_t mode, double y, std::optional<double> x, std::optional<double> ymin,
+                       std::optional<double> ymax) {
+    FCChan& o = owner();
+    Stream& s = o.stream(mode);
+    if (o.bufSize_ < 1)
+        vb::raise(vb::errInvalidProcedureCall); // no slots until a size is given
+    s.writePosition = s.count % o.bufSize_;
+    if (!x) {
+        if (o.SampleRate == 0)
+            vb::raise(vb::errDivisionByZero);
+        x = s.writePosition / o.SampleRate * 1000;
+    }
+    double low = ymin.value_or(y), high = ymax.value_or(y);
+    if (s.count == 0) {
+        o.absMin_ = float(low);
+        o.absMax_ = float(high);
+    }
+    o.absMin_ = std::min(o.absMin_, float(low));
+    o.absMax_ = std::max(o.absMax_, float(high));
+    int16_t state = s.alarmLatch;
+    if (float(high) > o.upperLimit_ || float(low) < o.lowerLimit_) {
+        state = 2;
+        s.alarmLatch = 1;
+    }
+    s.slots[std::size_t(s.writePosition)] = {*x, y, low, high, state};
+    ++s.count;
+}
+
+bool FCChan::GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin,
+                       double& ymax, int16_t& retState) {
+    FCChan& o = owner();
+    const Stream& s = o.stream(mode);
+    o.formattedY_ = "---- ";
+    if (index == 0)
+        return false;
+    if (o.bufSize_ < 1 || index < 0)
+        vb::raise(vb::errSubscriptOutOfRange);
+    const LiveSample& slot = s.slots[std::size_t((index - 1) % o.bufSize_)];
+    x = slot.x;
+    y = slot.y;
+    ymin = slot.ymin;
+    ymax = slot.ymax;
+    retState = slot.state;
+    o.formattedY_ = vb::Format(vb::Variant(y), o.mask_);
+    return true;
+}
+
+std::string FCChan::FormattedY() const {
+    return owner().formattedY_;
+}
+
+int32_t FCChan::CurrentCount(int16_t mode) const {
+    return owner().stream(mode).count;
+}
+
+void FCChan::setCurrentCount(int16_t mode, int32_t value) {
+    owner().stream(mode).count = value;
+}
+
+int32_t FCChan::BufSize() const {
+    return owner().bufSize_;
+}
+
+void FCChan::setBufSize(int32_t size) {
+    if (size < 1)
+        vb::raise(vb::errInvalidProcedureCall);
+    FCChan& o = owner();
+    o.bufSize_ = size;
+    for (Stream& s : o.streams_)
+        s.slots.assign(std::size_t(size), LiveSample{});
+}
+
+bool FCChan::StreamSelected(int16_t mode) const {
+    return owner().stream(mode).selected;
+}
+
+void FCChan::setStreamSelected(int16_t mode, bool value) {
+    owner().stream(mode).selected = value;
+}
+
+bool FCChan::Checked() const {
+    return owner().checked_;
+}
+
+void FCChan::setChecked(bool value) {
+    owner().checked_ = value;
+}
+
+int16_t FCChan::AlarmLatch(int16_t mode) const {
+    return owner().stream(mode).alarmLatch;
+}
+
+void FCChan::resetMask() {
+    mask_ = NumberFormatFor(FSMin, FSMax);
+}
+
+void FCChan::ResetLiveData() {
+    XMax = Quv_XMax = Quv_YMax = 0;
+    if (source_) {
+        source_->ResetLiveData();
+        return;
+    }
+    resetMask();
+    for (Stream& s : streams_)
+        s.alarmLatch = 0, s.writePosition = 0, s.count = 0;
+}
+
+void FCChan::ResetCounts() {
+    for (Stream& s : streams_)
+        s.writePosition = 0, s.count = 0;
+    resetMask();
+}
+
+void FCChan::Copy(FCChan& target) const {
+    target.ChanName = ChanName;
+    target.Units = Units;
+    target.FSMin = FSMin;
+    target.FSMax = FSMax;
+    target.lowerLimit_ = LowerLimit();
+    target.upperLimit_ = UpperLimit();
+    target.HdwType = HdwType;
+    target.NodeName = NodeName;
+    target.NodeIndex = NodeIndex;
+    target.NodeType = NodeType;
+    target.DMType = DMType;
+    target.SampleRate = SampleRate;
+    target.TrigIndex = TrigIndex;
+}
+
+int32_t FCChan::QuvChannel() const {
+    return owner().quvChannel_;
+}
+void FCChan::setQuvChannel(int32_t handle) {
+    owner().quvChannel_ = handle;
+}
+int32_t FCChan::QuvSpigot() const {
+    return owner().quvSpigot_;
+}
+void FCChan::setQuvSpigot(int32_t handle) {
+    owner().quvSpigot_ = handle;
+}
+
+void FCChan::PushQuvBuffer(QuvBlock block) {
+    if (block.x.empty() || block.x.size() != block.y.size())
+        vb::raise(vb::errInvalidProcedureCall);
+    owner().quv_ = std::move(block);
+}
+
+void FCChan::Quv_GetXY(int32_t index, double& x, double& y) const {
+    const QuvBlock& q = owner().quv_;
+    if (index < 0 || std::size_t(index) >= q.x.size())
+        vb::raise(vb::errSubscriptOutOfRange);
+    x = q.x[std::size_t(index)];
+    y = q.y[std::size_t(index)];
+}
+
+void FCChan::PopQuvBuffer(std::vector<double>& x, std::vector<double>& y) const {
+    x = owner().quv_.x;
+    y = owner().quv_.y;
+}
+
+int32_t FCChan::QuvNumScans() const {
+    return int32_t(owner().quv_.x.size());
+}
+
+// ---- FCChansCollection ----
+
+std::shared_ptr<FCChan> FCChansCollection::Add(std::shared_ptr<FCChan> source) {
+    auto c = std::make_shared<FCChan>();
+    if (source) {
+        c->setSourceChan(source);
+        source->Copy(*c);
+    }
+    items_.push_back(c);
+    current_ = c;
+    return c;
+}
+
+std::shared_ptr<FCChan> FCChansCollection::Item(int32_t index) const {
+    if (index < 1 || index > Count())
+        vb::raise(vb::errSubscriptOutOfRange);
+    return items_[std::size_t(index - 1)];
+}
+
+void FCChansCollection::Remove(int32_t index) {
+    Item(index);
+    items_.erase(items_.begin() + (index - 1));
+    current_.reset();
+}
+
+void FCChansCollection::Clear() {
+    while (!items_.empty())
+        items_.pop_back();
+    current_.reset();
+}
+
+void FCChansCollection::Move(int32_t index, int32_t direction) {
+    if (Count() < 2 || index < 1 || index > Count() || (direction != -1 && direction != 1))
+        return;
+    int32_t other = index + direction;
+    if (other < 1 || other > Count())
+        return;
+    std::swap(items_[std::size_t(index - 1)], items_[std::size_t(other - 1)]);
+}
+
+} // namespace testcontrol

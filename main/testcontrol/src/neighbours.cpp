@@ -1,0 +1,83 @@
+#include "testcontrol/neighbours.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "testcontrol/ini_xml.h"
+#include "testcontrol/xml_document.h"
+#include "vbrt/error.h"
+
+namespace testcontrol {
+
+uint32_t TestControlHost::TickCount() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool TestControlHost::SetupsMatch(const XMLDoc& doc, const std::string& text) {
+    XMLDoc other;
+    return other.LoadXML(ConvertINIToXML("TCNSetup", text)) &&
+           ConvertXMLToINI(other) == ConvertXMLToINI(doc);
+}
+
+bool IsMonitorKind(const std::string& kind) {
+    static const std::array<const char*, 11> kinds = {
+        "StripChart", "QuvStripChart", "Overlay",     "QuvOverlay", "XYPlot",  "QuvXYPlot",
+        "QuvFFT",     "AngularGauge",  "Annunciator", "Table",      "TableAll"};
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+MonitorSettings* PlainLiveMonitors::Add(const std::string& kind) {
+    if (!IsMonitorKind(kind))
+        return nullptr;
+    auto m = std::make_unique<MonitorSettings>();
+    m->PlotMode = kind;
+    m->Caption = "Monitor #" + std::to_string(monitors_.size() + 1);
+    if (kind == "StripChart" || kind == "QuvStripChart")
+        m->ChansPerTab = 6;
+    else if (kind == "Overlay" || kind == "QuvOverlay")
+        m->ChansPerTab = 4;
+    else if (kind == "Table" || kind == "TableAll")
+        m->ChansPerTab = 50;
+    monitors_.push_back(std::move(m));
+    return monitors_.back().get();
+}
+
+MonitorSettings& PlainLiveMonitors::Item(int32_t index) {
+    if (index < 1 || index > Count())
+        vb::raise(vb::errSubscriptOutOfRange);
+    return *monitors_[std::size_t(index - 1)];
+}
+
+void PlainLiveMonitors::Remove(int32_t index) {
+    Item(index);
+    monitors_.erase(monitors_.begin() + (index - 1));
+}
+
+void PlainLiveMonitors::ClearHandHeld() {
+    HandHeldSettings fresh;
+    for (int i = 0; i < kHandHeldSlots; ++i) {
+        auto slot = fresh.RTChans->Add();
+        slot->FSMin = 0;
+        slot->FSMax = 1;
+    }
+    handHeld_ = std::move(fresh);
+}
+
+PostRunTaskSettings& PlainPostRunTasks::Add(const std::string& type) {
+    static const std::array<const char*, 6> modes = {"Transfer", "OverPlot", "MultiPlot",
+                                                     "XYPlot",   "Table",    "Script"};
+    auto t = std::make_unique<PostRunTaskSettings>();
+    t->TaskMode = std::find(modes.begin(), modes.end(), type) != modes.end() ? type : "None";
+    tasks_.push_back(std::move(t));
+    return *tasks_.back();
+}
+
+PostRunTaskSettings& PlainPostRunTasks::Item(int32_t index) {
+    if (index < 1 || index > Count())
+        vb::raise(vb::errSubscriptOutOfRange);
+    return *tasks_[std::size_t(index - 1)];
+}
+
+} // namespace testcontrol

@@ -1,0 +1,309 @@
+#include <unordered_map>
+
+#include "channel_index.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/ini_xml.h"
+#include "testcontrol/setup_files.h"
+#include "vbrt/number_format.h"
+
+namespace testcontrol::modTCN {
+
+namespace {
+
+std::string key(pugi::xml_node item, const std::string& name) {
+    return item.attribute(name.c_str()).value();
+}
+
+const char* boolText(bool b) {
+    return b ? "True" : "False";
+}
+
+std::string singleText(float v) {
+    return vb::formatGeneral(v);
+}
+
+std::string doubleText(double v) {
+    return vb::formatGeneral(v, 15);
+}
+
+void set(pugi::xml_node e, const std::string& name, const std::string& value) {
+    pugi::xml_attribute a = e.attribute(name.c_str());
+    if (!a)
+        a = e.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+}
+
+// Removes the last section of that name and, unless there is nothing to
+// write, appends a fresh one at the end of the document.
+pugi::xml_node rebuildSection(FCNodesCollection& net, const char* name, bool write) {
+    pugi::xml_node root = net.Xml(0)->documentElement();
+    if (!root)
+        return {};
+    pugi::xml_node last;
+    for (pugi::xml_node c : root.children(name))
+        last = c;
+    if (last) {
+        net.Xml(0)->dom()->forgetSubtree(last);
+        root.remove_child(last);
+    }
+    return write ? root.append_child(name) : pugi::xml_node();
+}
+
+void readBool(pugi::xml_node e, const char* name, bool& target) {
+    std::string v = key(e, name);
+    if (!v.empty())
+        target = v == "True";
+}
+
+void readWhole(pugi::xml_node e, const char* name, int16_t& target) {
+    std::string v = key(e, name);
+    if (!v.empty())
+        target = IntOrDefault(v, 1);
+}
+
+void readGeometry(pugi::xml_node e, int16_t& left, int16_t& top, int16_t& width, int16_t& height) {
+    left = IntOrDefault(key(e, "Left"), 0);
+    top = IntOrDefault(key(e, "Top"), 0);
+    width = IntOrDefault(key(e, "Width"), 0);
+    height = IntOrDefault(key(e, "Height"), 0);
+}
+
+void writeGeometry(pugi::xml_node e, int16_t left, int16_t top, int16_t width, int16_t height) {
+    set(e, "Left", std::to_string(left));
+    set(e, "Top", std::to_string(top));
+    set(e, "Width", std::to_string(width));
+    set(e, "Height", std::to_string(height));
+}
+
+// WidthInSeconds keeps its fraction both ways.
+void readSeconds(pugi::xml_node e, double& target) {
+    std::string v = key(e, "WidthInSeconds");
+    if (!v.empty())
+        target = LeadingNumber(v);
+}
+
+void writeChannelTriples(pugi::xml_node e, const FCChansCollection& channels) {
+    set(e, "InputChs", std::to_string(channels.Count()));
+    int j = 0;
+    for (const auto& chan : channels.items()) {
+        std::string n = std::to_string(++j);
+        set(e, "InputCh_" + n, chan->ChanName);
+        set(e, "FSMin_" + n, singleText(chan->FSMin));
+        set(e, "FSMax_" + n, singleText(chan->FSMax));
+    }
+}
+
+void readDisplayRange(pugi::xml_node e, const std::string& n, FCChan& chan) {
+    std::string low = key(e, "FSMin_" + n), high = key(e, "FSMax_" + n);
+    if (!low.empty())
+        chan.FSMin = float(LeadingNumber(low));
+    if (!high.empty())
+        chan.FSMax = float(LeadingNumber(high));
+}
+
+void readDisplayItem(FCNodesCollection& net, const ChannelIndex& channels, pugi::xml_node e) {
+    MonitorSettings* m = net.Monitors->Add(key(e, "Type"));
+    if (!m)
+        return; // not a monitor kind: the item is skipped
+    m->checked = key(e, "Checked") == "True";
+    readGeometry(e, m->Left, m->Top, m->Width, m->Height);
+    readWhole(e, "ChansPerTab", m->ChansPerTab);
+    readWhole(e, "TableRows", m->TableRows);
+    readWhole(e, "TableCols", m->TableCols);
+    readSeconds(e, m->WidthInSeconds);
+    readBool(e, "ShowMaxMin", m->ShowMaxMin);
+    readBool(e, "TraceVisible", m->TraceVisible);
+    readBool(e, "LogScale", m->LogScale);
+    int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
+    for (int16_t j = 1; j <= inputs; ++j) {
+        std::string n = std::to_string(j);
+        for (const auto& source : channels.matching(key(e, "InputCh_" + n))) {
+            if (!source->Checked())
+                continue;
+            auto chan = m->RTChans->Add(source);
+            readDisplayRange(e, n, *chan);
+        }
+    }
+    if (m->RTChans->Count() == 0)
+        net.Monitors->Remove(net.Monitors->Count());
+}
+
+void readHandHeld(FCNodesCollection& net, const ChannelIndex& channels, pugi::xml_node e) {
+    HandHeldSettings& h = net.Monitors->HandHeld();
+    readGeometry(e, h.Left, h.Top, h.Width, h.Height);
+    readSeconds(e, h.WidthInSeconds);
+    readBool(e, "ShowMaxMin", h.ShowMaxMin);
+    readBool(e, "UseRunDescriptions", h.UseRunDescriptions);
+    readBool(e, "MaintainAlarmConditions", h.MaintainAlarmConditions);
+    readBool(e, "PanMode", h.PanMode);
+    readBool(e, "AudibleAlarm", h.AudibleAlarm);
+    readBool(e, "UploadOnTestStop", h.UploadOnTestStop);
+    readBool(e, "WarnMemBelow5Percent", h.WarnMemBelow5Percent);
+    readBool(e, "WarnMemBelow10Percent", h.WarnMemBelow10Percent);
+    readBool(e, "WarnMemBelow25Percent", h.WarnMemBelow25Percent);
+    readBool(e, "WarnMemBelow50Percent", h.WarnMemBelow50Percent);
+    int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
+    for (int16_t n = 1; n <= inputs && n <= h.RTChans->Count(); ++n) {
+        std::string text = std::to_string(n);
+        auto slot = h.RTChans->Item(n);
+        for (const auto& source : channels.matching(key(e, "InputCh_" + text))) {
+            if (!source->Checked())
+                continue;
+            slot->setSourceChan(source);
+            source->Copy(*slot);
+            readDisplayRange(e, text, *slot);
+        }
+    }
+}
+
+} // namespace
+
+void ReadProgramSections(FCNodesCollection& net, pugi::xml_node root) {
+    ChannelIndex channels(*net.TotalChans);
+    if (pugi::xml_node items = root.child("DisplayItems"))
+        for (pugi::xml_node e : items.children("DisplayItem"))
+            readDisplayItem(net, channels, e);
+    if (pugi::xml_node e = root.child("HandHeldDisplay"))
+        readHandHeld(net, channels, e);
+    if (pugi::xml_node items = root.child("PostRunTasks")) {
+        ChannelIndex outputs(*net.QufChans);
+        for (pugi::xml_node e : items.children("PostRunTask")) {
+            PostRunTaskSettings& task = net.Tasks->Add(key(e, "Type"));
+            task.Checked = key(e, "Checked") == "True";
+            task.FilePath = key(e, "FilePath");
+            int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
+            for (int16_t j = 1; j <= inputs; ++j)
+                for (const auto& chan : outputs.named(key(e, "InputCh_" + std::to_string(j))))
+                    task.PRChans->Add(chan);
+        }
+    }
+}
+
+void ReadChannelLimits(FCNodesCollection& net, pugi::xml_node root) {
+    pugi::xml_node limits = root.child("ChannelLimits");
+    if (!limits)
+        return;
+    std::unordered_map<std::string, std::string> values;
+    for (pugi::xml_attribute a : limits.attributes())
+        values.emplace(DecodeXmlName(a.name()), a.value());
+    auto lookup = [&](const std::string& name) {
+        auto it = values.find(name);
+        return it == values.end() ? std::string() : it->second;
+    };
+    for (const auto& chan : net.TotalChans->items()) {
+        std::string low = lookup(chan->ChanName + "_LowerLimit");
+        std::string high = lookup(chan->ChanName + "_UpperLimit");
+        if (!low.empty())
+            chan->setLowerLimit(float(LeadingNumber(low)));
+        if (!high.empty())
+            chan->setUpperLimit(float(LeadingNumber(high)));
+    }
+}
+
+void WriteDisplayItems(FCNodesCollection& net) {
+    LiveMonitors& monitors = *net.Monitors;
+    pugi::xml_node section = rebuildSection(net, "DisplayItems", monitors.Count() > 0);
+    if (!section)
+        return;
+    for (int32_t i = 1; i <= monitors.Count(); ++i) {
+        const MonitorSettings& m = monitors.Item(i);
+        pugi::xml_node e = section.append_child("DisplayItem");
+        set(e, "Type", m.PlotMode);
+        set(e, "Checked", boolText(m.checked));
+        writeGeometry(e, m.Left, m.Top, m.Width, m.Height);
+        set(e, "ChansPerTab", std::to_string(m.ChansPerTab));
+        set(e, "TableRows", std::to_string(m.TableRows));
+        set(e, "TableCols", std::to_string(m.TableCols));
+        set(e, "WidthInSeconds", doubleText(m.WidthInSeconds));
+        set(e, "ShowMaxMin", boolText(m.ShowMaxMin));
+        if (m.PlotMode == "XYPlot" || m.PlotMode == "QuvXYPlot")
+            set(e, "TraceVisible", boolText(m.TraceVisible));
+        if (m.PlotMode == "QuvFFT")
+            set(e, "LogScale", boolText(m.LogScale));
+        writeChannelTriples(e, *m.RTChans);
+    }
+}
+
+void WriteHandHeldDisplay(FCNodesCollection& net) {
+    // Written whatever the monitors: the display's settings are its own.
+    pugi::xml_node e = rebuildSection(net, "HandHeldDisplay", true);
+    if (!e)
+        return;
+    const HandHeldSettings& h = net.Monitors->HandHeld();
+    writeGeometry(e, h.Left, h.Top, h.Width, h.Height);
+    set(e, "WidthInSeconds", doubleText(h.WidthInSeconds));
+    set(e, "ShowMaxMin", boolText(h.ShowMaxMin));
+    set(e, "UseRunDescriptions", boolText(h.UseRunDescriptions));
+    set(e, "MaintainAlarmConditions", boolText(h.MaintainAlarmConditions));
+    set(e, "PanMode", boolText(h.PanMode));
+    set(e, "AudibleAlarm", boolText(h.AudibleAlarm));
+    set(e, "UploadOnTestStop", boolText(h.UploadOnTestStop));
+    set(e, "WarnMemBelow5Percent", boolText(h.WarnMemBelow5Percent));
+    set(e, "WarnMemBelow10Percent", boolText(h.WarnMemBelow10Percent));
+    set(e, "WarnMemBelow25Percent", boolText(h.WarnMemBelow25Percent));
+    set(e, "WarnMemBelow50Percent", boolText(h.WarnMemBelow50Percent));
+    writeChannelTriples(e, *h.RTChans);
+}
+
+void WritePostRunTasks(FCNodesCollection& net) {
+    PostRunTasks& tasks = *net.Tasks;
+    pugi::xml_node section = rebuildSection(net, "PostRunTasks", tasks.Count() > 0);
+    if (!section)
+        return;
+    for (int32_t i = 1; i <= tasks.Count(); ++i) {
+        const PostRunTaskSettings& t = tasks.Item(i);
+        pugi::xml_node e = section.append_child("PostRunTask");
+        set(e, "Type", t.TaskMode);
+        set(e, "Checked", boolText(t.Checked));
+        set(e, "FilePath", t.FilePath);
+        set(e, "InputChs", std::to_string(t.PRChans->Count()));
+        int j = 0;
+        for (const auto& chan : t.PRChans->items())
+            set(e, "InputCh_" + std::to_string(++j), chan->ChanName);
+    }
+}
+
+void WriteChannelLimits(FCNodesCollection& net) {
+    bool differ = false;
+    for (const auto& chan : net.TotalChans->items())
+        differ = differ || chan->LowerLimit() != chan->FSMin || chan->UpperLimit() != chan->FSMax;
+    pugi::xml_node e = rebuildSection(net, "ChannelLimits", differ);
+    if (!e)
+        return;
+    for (const auto& chan : net.TotalChans->items()) {
+        if (chan->LowerLimit() == chan->FSMin && chan->UpperLimit() == chan->FSMax)
+            continue;
+        set(e, EncodeXmlName(chan->ChanName + "_UpperLimit"), singleText(chan->UpperLimit()));
+        set(e, EncodeXmlName(chan->ChanName + "_LowerLimit"), singleText(chan->LowerLimit()));
+    }
+}
+
+bool SaveSetupFile(FCNodesCollection& net, int16_t slot, const std::string& path) {
+    if (path.empty())
+        return false;
+    WriteDisplayItems(net);
+    WriteHandHeldDisplay(net);
+    WritePostRunTasks(net);
+    WriteChannelLimits(net);
+    std::shared_ptr<XMLDoc> doc = net.Xml(slot);
+    std::string text = ConvertXMLToINI(*doc);
+    if (!WriteTextFile(path, text)) {
+        net.Host->MessageBox("The setup could not be written to " + path + ".");
+        return false;
+    }
+    std::string time = FileDateTimeText(path);
+    net.CurrentFileString = text;
+    net.CurrentFileDateTime = time;
+    doc->INIfilename = path;
+    doc->INIFileString = text;
+    doc->INIFileDateTime = time;
+    if (net.OvixPresent && !net.Streaming())
+        net.OSTCommand("RELOAD");
+    return true;
+}
+
+bool SaveMainSetupFile(FCNodesCollection& net, const std::string& path) {
+    return SaveSetupFile(net, 0, path);
+}
+
+} // namespace testcontrol::modTCN

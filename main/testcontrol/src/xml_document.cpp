@@ -1,0 +1,351 @@
+#include "testcontrol/xml_document.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+#include "vbrt/conversions.h"
+#include "vbrt/error.h"
+
+namespace testcontrol {
+
+namespace {
+
+constexpr int32_t errObjectNotSet = 91;
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
+
+bool isWithin(pugi::xml_node node, pugi::xml_node ancestor) {
+    for (; node; node = node.parent())
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- XmlDomState ----
+
+XmlDomState::XmlDomState() : tree_(std::make_unique<pugi::xml_document>()) {}
+
+void XmlDomState::replaceTree(std::unique_ptr<pugi::xml_document> tree) {
+    forgetSubtree(*tree_);
+    tree_ = std::move(tree);
+}
+
+void XmlDomState::track(const std::shared_ptr<XMLNode>& wrapper) {
+    // Sweep dead entries once the list has doubled since the last sweep, so
+    // tracking costs amortised constant time.
+    if (wrappers_.size() >= 2 * liveAtLastSweep_ + 64) {
+        std::erase_if(wrappers_, [](const std::weak_ptr<XMLNode>& w) { return w.expired(); });
+        liveAtLastSweep_ = wrappers_.size();
+    }
+    wrappers_.push_back(wrapper);
+}
+
+void XmlDomState::forgetSubtree(pugi::xml_node node) {
+    for (auto& weak : wrappers_)
+        if (auto w = weak.lock(); w && w->DomNode() && isWithin(w->DomNode(), node))
+            w->SetDomNode(nullptr, pugi::xml_node());
+}
+
+// ---- XMLNode ----
+
+XMLNode::XMLNode(std::shared_ptr<XmlDomState> dom, pugi::xml_node node)
+    : dom_(std::move(dom)), node_(node) {}
+
+void XMLNode::SetDomNode(std::shared_ptr<XmlDomState> dom, pugi::xml_node node) {
+    if (dom)
+        dom_ = std::move(dom);
+    node_ = node;
+}
+
+pugi::xml_node XMLNode::requireNode() const {
+    if (!node_)
+        vb::raise(errObjectNotSet);
+    return node_;
+}
+
+std::string XMLNode::NodeName() const {
+    if (node_.type() == pugi::node_pcdata)
+        return "#text";
+    if (node_.type() == pugi::node_comment)
+        return "#comment";
+    return node_.name();
+}
+
+int32_t XMLNode::NumAttributes() const {
+    int32_t n = 0;
+    for ([[maybe_unused]] auto a : node_.attributes())
+        ++n;
+    return n;
+}
+
+void XMLNode::ClearAttributes() {
+    pugi::xml_node node = requireNode();
+    while (pugi::xml_attribute a = node.last_attribute())
+        node.remove_attribute(a);
+}
+
+std::string XMLNode::AttributeKey(int32_t index) const {
+    pugi::xml_attribute a = attributeAt(vb::Variant(index));
+    if (!a)
+        vb::raise(vb::errInvalidProcedureCall);
+    return a.name();
+}
+
+pugi::xml_attribute XMLNode::attributeAt(const vb::Variant& index) const {
+    if (index.isString())
+        return node_.attribute(index.get<std::string>().c_str());
+    int32_t i = vb::CLng(index);
+    for (pugi::xml_attribute a : node_.attributes())
+        if (--i == 0)
+            return a;
+    return {};
+}
+
+std::string XMLNode::AttributeValue(const vb::Variant& index) const {
+    try {
+        return attributeAt(index).value();
+    } catch (const vb::Error&) {
+        return "";
+    }
+}
+
+void XMLNode::SetAttributeValue(const vb::Variant& index, const std::string& value) {
+    requireNode();
+    pugi::xml_attribute a = attributeAt(index);
+    if (!a)
+        vb::raise(vb::errInvalidProcedureCall);
+    a.set_value(value.c_str());
+}
+
+std::string XMLNode::AttributeTable() const {
+    std::string table;
+    for (pugi::xml_attribute a : node_.attributes())
+        table.append(a.name()).append("\t").append(a.value()).append("\r\n");
+    return table;
+}
+
+int32_t XMLNode::NumChildren() const {
+    int32_t n = 0;
+    for ([[maybe_unused]] auto c : node_.children())
+        ++n;
+    return n;
+}
+
+pugi::xml_node XMLNode::childAt(int32_t index) const {
+    if (index < 1)
+        return {};
+    for (pugi::xml_node c : node_.children())
+        if (--index == 0)
+            return c;
+    return {};
+}
+
+std::shared_ptr<XMLNode> XMLNode::Child(int32_t index) const {
+    auto child = std::make_shared<XMLNode>(dom_, childAt(index));
+    if (dom_)
+        dom_->track(child);
+    return child;
+}
+
+void XMLNode::SwapChildren(int32_t index1, int32_t index2) {
+    pugi::xml_node node = requireNode();
+    int32_t first = std::min(index1, index2), later = std::max(index1, index2);
+    pugi::xml_node a = childAt(first), b = childAt(later);
+    if (!a || !b || a == b)
+        return;
+    node.insert_move_before(b, a);
+}
+
+void XMLNode::RemoveChild(const vb::Variant& indexOrKey) {
+    pugi::xml_node node = requireNode();
+    pugi::xml_node victim;
+    if (indexOrKey.isString()) {
+        const std::string name = indexOrKey.get<std::string>();
+        for (pugi::xml_node c : node.children())
+            if (name == c.name())
+                victim = c;
+    } else {
+        victim = childAt(vb::CLng(indexOrKey));
+    }
+    if (!victim)
+        return;
+    if (dom_)
+        dom_->forgetSubtree(victim);
+    node.remove_child(victim);
+}
+
+int32_t XMLNode::ChildIndex(const std::string& name) const {
+    int32_t at = 0, found = 0;
+    for (pugi::xml_node c : node_.children()) {
+        ++at;
+        if (name == c.name())
+            found = at;
+    }
+    return found;
+}
+
+void XMLNode::adopt(XMLNode& newNode, pugi::xml_node before) {
+    pugi::xml_node node = requireNode();
+    pugi::xml_node source = newNode.requireNode();
+    if (isWithin(node, source))
+        vb::raise(vb::errInvalidProcedureCall); // a node cannot hold itself
+    if (source.root() == node.root()) {
+        before ? node.insert_move_before(source, before) : node.append_move(source);
+        return;
+    }
+    // From a detached holder or another document: copy it in, then let the
+    // caller's wrapper follow the copy.
+    pugi::xml_node copy =
+        before ? node.insert_copy_before(source, before) : node.append_copy(source);
+    if (!copy)
+        vb::raise(vb::errInvalidProcedureCall);
+    auto sourceDom = newNode.dom_;
+    bool wasDetached = sourceDom && source.root() == sourceDom->detached();
+    if (sourceDom)
+        sourceDom->forgetSubtree(source);
+    if (wasDetached)
+        source.parent().remove_child(source);
+    newNode.SetDomNode(dom_, copy);
+    if (dom_)
+        dom_->track(newNode.shared_from_this());
+}
+
+void XMLNode::AppendChild(XMLNode& newNode) {
+    adopt(newNode, pugi::xml_node());
+}
+
+void XMLNode::InsertChild(XMLNode& newNode, XMLNode& refNode) {
+    pugi::xml_node ref = refNode.requireNode();
+    if (ref.parent() != requireNode())
+        vb::raise(vb::errInvalidProcedureCall);
+    adopt(newNode, ref);
+}
+
+void XMLNode::SetAttribute(const std::string& name, const std::string& value) {
+    pugi::xml_node node = requireNode();
+    if (node.type() != pugi::node_element)
+        vb::raise(vb::errInvalidProcedureCall);
+    pugi::xml_attribute a = node.attribute(name.c_str());
+    if (!a)
+        a = node.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+}
+
+// ---- XMLDoc ----
+
+XMLDoc::XMLDoc() : dom_(std::make_shared<XmlDomState>()), root_(std::make_shared<XMLNode>()) {}
+
+bool XMLDoc::adoptParsed(std::unique_ptr<pugi::xml_document> tree,
+                         const pugi::xml_parse_result& r) {
+    if (!r) {
+        lastError_ = std::string(r.description()) + " at offset " + std::to_string(r.offset);
+        return false;
+    }
+    std::string duplicate = FindDuplicateAttribute(*tree);
+    if (!duplicate.empty()) {
+        // Well-formed XML names each attribute once; taking either copy would
+        // silently drop the other's value.
+        lastError_ = "attribute given twice: " + duplicate;
+        return false;
+    }
+    lastError_.clear();
+    dom_->replaceTree(std::move(tree));
+    root_->SetDomNode(dom_, dom_->tree().document_element());
+    return true;
+}
+
+bool XMLDoc::Load(const std::string& xmlFile) {
+    std::error_code ec;
+    if (xmlFile.empty() || !std::filesystem::is_regular_file(xmlFile, ec)) {
+        lastError_ = "no file " + xmlFile;
+        return false;
+    }
+    auto tree = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result r = tree->load_file(xmlFile.c_str(), kParseOptions);
+    if (adoptParsed(std::move(tree), r))
+        return true;
+    dom_->replaceTree(std::make_unique<pugi::xml_document>());
+    root_->SetDomNode(dom_, pugi::xml_node());
+    return false;
+}
+
+bool XMLDoc::LoadXML(const std::string& xmlText) {
+    if (xmlText.empty()) {
+        lastError_ = "empty text";
+        return false;
+    }
+    auto tree = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result r =
+        tree->load_buffer(xmlText.data(), xmlText.size(), kParseOptions, pugi::encoding_utf8);
+    return adoptParsed(std::move(tree), r);
+}
+
+void XMLDoc::Save(const std::string& xmlFile) const {
+    if (!dom_->tree().save_file(xmlFile.c_str(), "\t", pugi::format_default, pugi::encoding_utf8))
+        vb::raise(vb::errInvalidProcedureCall);
+}
+
+std::shared_ptr<XMLNode> XMLDoc::SelectedNode(const std::string& match) const {
+    try {
+        pugi::xml_node element = documentElement();
+        if (!element || match.empty())
+            return nullptr;
+        pugi::xml_node found = element.select_node(match.c_str()).node();
+        if (!found)
+            return nullptr;
+        auto w = std::make_shared<XMLNode>(dom_, found);
+        dom_->track(w);
+        return w;
+    } catch (...) {
+        return nullptr; // a query the XPath engine refuses finds nothing
+    }
+}
+
+std::shared_ptr<XMLNode> XMLDoc::NewNode(const std::string& nodeName) {
+    if (nodeName.empty())
+        vb::raise(vb::errInvalidProcedureCall);
+    pugi::xml_node node = dom_->detached().append_child(nodeName.c_str());
+    if (!node)
+        return nullptr;
+    auto w = std::make_shared<XMLNode>(dom_, node);
+    dom_->track(w);
+    return w;
+}
+
+std::shared_ptr<XMLNode> XMLDoc::CloneNode(const XMLNode& source) {
+    if (!source.valid())
+        return nullptr;
+    pugi::xml_node copy = dom_->detached().append_copy(source.DomNode());
+    if (!copy)
+        return nullptr;
+    auto w = std::make_shared<XMLNode>(dom_, copy);
+    dom_->track(w);
+    return w;
+}
+
+std::string FindDuplicateAttribute(pugi::xml_node root) {
+    std::unordered_set<std::string_view> seen;
+    for (pugi::xml_node n = root; n;) {
+        if (n.type() == pugi::node_element && n.first_attribute() != n.last_attribute()) {
+            seen.clear();
+            for (pugi::xml_attribute a : n.attributes())
+                if (!seen.insert(a.name()).second)
+                    return std::string(n.name()) + "/" + a.name();
+        }
+        // Depth-first walk without recursion.
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return "";
+}
+
+} // namespace testcontrol

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "testcontrol/xml_document.h"
+#include "vbrt/error.h"
+
+using namespace testcontrol;
+using vb::Variant;
+
+namespace {
+
+std::shared_ptr<XMLDoc> docOf(const std::string& xml) {
+    auto doc = std::make_shared<XMLDoc>();
+    EXPECT_TRUE(doc->LoadXML(xml)) << doc->lastError();
+    return doc;
+}
+
+std::string childNames(XMLNode& node) {
+    std::string names;
+    for (int32_t i = 1; i <= node.NumChildren(); ++i)
+        names += node.Child(i)->NodeName() + (i < node.NumChildren() ? "," : "");
+    return names;
+}
+
+Variant text(const char* s) {
+    return Variant(std::string(s));
+}
+
+} // namespace
+
+TEST(XmlDocument, SwapChildrenMovesTheLaterInFrontOfTheEarlier) {
+    auto doc = docOf("<r><a/><b/><c/><d/><e/></r>");
+    auto root = doc->Root();
+    root->SwapChildren(2, 5);
+    EXPECT_EQ(childNames(*root), "a,e,b,c,d");
+    root->SwapChildren(4, 3);
+    EXPECT_EQ(childNames(*root), "a,e,c,b,d");
+    root->SwapChildren(1, 9); // past the end: nothing
+    EXPECT_EQ(childNames(*root), "a,e,c,b,d");
+}
+
+TEST(XmlDocument, RemoveChildAndChildIndexTakeTheLastExactMatch) {
+    auto doc = docOf("<r><CHAN n='1'/><X/><CHAN n='2'/><Y/></r>");
+    auto root = doc->Root();
+    EXPECT_EQ(root->ChildIndex("CHAN"), 3);
+    EXPECT_EQ(root->ChildIndex("chan"), 0);
+    root->RemoveChild(text("chan"));
+    EXPECT_EQ(root->NumChildren(), 4);
+    root->RemoveChild(text("CHAN"));
+    EXPECT_EQ(childNames(*root), "CHAN,X,Y");
+    EXPECT_EQ(root->Child(1)->AttributeValue(text("n")), "1");
+    root->RemoveChild(Variant(int32_t(0)));
+    root->RemoveChild(Variant(int32_t(2)));
+    EXPECT_EQ(childNames(*root), "CHAN,Y");
+}
+
+TEST(XmlDocument, HeldWrappersStayOnTheirNodes) {
+    auto doc = docOf("<r><a/><b/></r>");
+    auto first = doc->SelectedNode("a");
+    for (int i = 0; i < 1500; ++i)
+        doc->SelectedNode("b");
+    EXPECT_EQ(first->NodeName(), "a");
+    auto root = doc->Root();
+    auto one = root->Child(1), two = root->Child(2);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one->NodeName(), "a");
+    EXPECT_EQ(two->NodeName(), "b");
+}
+
+TEST(XmlDocument, WrappersOfRemovedOrReloadedNodesPointNowhere) {
+    auto doc = docOf("<r><a><inner/></a><b/></r>");
+    auto inner = doc->SelectedNode("a/inner");
+    ASSERT_TRUE(inner);
+    doc->Root()->RemoveChild(text("a"));
+    EXPECT_FALSE(inner->valid());
+    EXPECT_EQ(inner->NodeName(), "");
+    EXPECT_EQ(inner->NumChildren(), 0);
+    EXPECT_THROW(inner->SetAttribute("k", "v"), vb::Error);
+
+    auto b = doc->SelectedNode("b");
+    ASSERT_TRUE(doc->LoadXML("<other/>"));
+    EXPECT_FALSE(b->valid());
+    EXPECT_EQ(doc->Root()->NodeName(), "other");
+}
+
+TEST(XmlDocument, ChildPastTheEndIsHarmless) {
+    auto doc = docOf("<r><a/></r>");
+    auto none = doc->Root()->Child(5);
+    EXPECT_FALSE(none->valid());
+    EXPECT_EQ(none->AttributeValue(text("x")), "");
+    EXPECT_FALSE(none->Child(1)->valid());
+    EXPECT_THROW(none->AppendChild(*doc->NewNode("z")), vb::Error);
+}
+
+TEST(XmlDocument, LoadXmlFailuresKeepTheRoot) {
+    auto doc = docOf("<r/>");
+    EXPECT_FALSE(doc->LoadXML(""));
+    EXPECT_FALSE(doc->LoadXML("<unclosed>"));
+    EXPECT_FALSE(doc->LoadXML("<r a='1' a='2'/>"));
+    EXPECT_EQ(doc->Root()->NodeName(), "r");
+    EXPECT_FALSE(doc->Load("/no/such/file.xml"));
+    EXPECT_EQ(doc->Root()->NodeName(), "r");
+}
+
+TEST(XmlDocument, AttributesByNameAndNumber) {
+    auto doc = docOf("<r k1='v1' k2='a&amp;b'>text</r>");
+    auto root = doc->Root();
+    EXPECT_EQ(root->NumAttributes(), 2);
+    EXPECT_EQ(root->AttributeKey(2), "k2");
+    EXPECT_THROW(root->AttributeKey(3), vb::Error);
+    EXPECT_EQ(root->AttributeValue(Variant(int32_t(2))), "a&b");
+    EXPECT_EQ(root->AttributeValue(text("k1")), "v1");
+    EXPECT_EQ(root->AttributeValue(text("none")), "");
+    EXPECT_EQ(root->AttributeTable(), "k1\tv1\r\nk2\ta&b\r\n");
+    root->SetAttributeValue(text("k1"), "new");
+    EXPECT_THROW(root->SetAttributeValue(text("missing"), "x"), vb::Error);
+    root->SetAttribute("k3", "3");
+    EXPECT_EQ(root->AttributeValue(Variant(int32_t(3))), "3");
+    EXPECT_EQ(root->NumChildren(), 1); // the text node
+    root->ClearAttributes();
+    EXPECT_EQ(root->NumAttributes(), 0);
+}
+
+TEST(XmlDocument, NewAndClonedNodesJoinTheTree) {
+    auto doc = docOf("<r><a/><c/></r>");
+    auto other = docOf("<o><sec k='v'><x/></sec></o>");
+    auto root = doc->Root();
+
+    auto b = doc->NewNode("b");
+    root->InsertChild(*b, *root->Child(2));
+    EXPECT_EQ(childNames(*root), "a,b,c");
+    b->SetAttribute("added", "yes"); // the wrapper follows its node into the tree
+    EXPECT_EQ(root->Child(2)->AttributeValue(text("added")), "yes");
+
+    auto copy = doc->CloneNode(*other->SelectedNode("sec"));
+    root->AppendChild(*copy);
+    EXPECT_EQ(childNames(*root), "a,b,c,sec");
+    EXPECT_EQ(doc->SelectedNode("sec")->AttributeValue(text("k")), "v");
+    EXPECT_EQ(other->Root()->NumChildren(), 1); // the source stays
+
+    // Moving a node of the same document moves it.
+    root->AppendChild(*root->Child(1));
+    EXPECT_EQ(childNames(*root), "b,c,sec,a");
+    EXPECT_THROW(root->Child(1)->AppendChild(*root), vb::Error);
+}
+
+TEST(XmlDocument, SelectedNodeFindsChildrenOfTheDocumentElement) {
+    auto doc = docOf("<TCNSetup><Main a='1'/><NODEs><NODE/></NODEs></TCNSetup>");
+    EXPECT_EQ(doc->SelectedNode("Main")->AttributeValue(text("a")), "1");
+    EXPECT_EQ(doc->SelectedNode("NODEs")->NumChildren(), 1);
+    EXPECT_EQ(doc->SelectedNode("Nothing"), nullptr);
+    EXPECT_EQ(doc->SelectedNode("[[bad query"), nullptr);
+    XMLDoc empty;
+    EXPECT_EQ(empty.SelectedNode("Main"), nullptr);
+}
