@@ -185,8 +185,26 @@ bool Resampler::PrepareResampler() {
     return polyphase_->Design();
 }
 
+uint64_t PolyphaseResampler::OutputCount(uint64_t n) const {
+    // Output k is produced while its window starts at a sample below n: its
+    // position rounded to a phase, (2 k L den + num) / (2 num), stays below
+    // n L, that is for k < (2 n L - 1) num / (2 L den).
+    if (n == 0)
+        return 0;
+    const Fraction f = SimplestFraction(ratio_, uint64_t(1) << 31);
+    using Wide = unsigned __int128;
+    const Wide limit = (Wide(2) * n * phases_ - 1) * f.numerator;
+    const Wide step = Wide(2) * phases_ * f.denominator;
+    return static_cast<uint64_t>((limit + step - 1) / step);
+}
+
 int32_t Resampler::OutputBurstLength(int32_t i) const {
-    return static_cast<int32_t>(input_.GetBurstLength(i) * newRate_ / input_.GetSampleRate());
+    // The burst's exact output count: the bursts are declared before their
+    // data, so each must hold exactly what its resampling gives.
+    const int32_t length = input_.GetBurstLength(i);
+    if (length <= 0 || !polyphase_)
+        return 0;
+    return static_cast<int32_t>(polyphase_->OutputCount(static_cast<uint64_t>(length)));
 }
 
 std::vector<double> Resampler::ReadProcessedBlock(uint32_t n) {
@@ -228,7 +246,7 @@ bool Resampler::Run(OutputWriter& writer) {
     }
     if (bursts > 1) {
         for (int32_t i = 0; i < bursts; ++i) {
-            const int32_t n = OutputBurstLength(i) + 1;
+            const int32_t n = OutputBurstLength(i);
             writer.AddOutputBurst(input_.GetBurstStartTime(i), n,
                                   input_.GetBurstPreTriggerLength(i));
             points += n;

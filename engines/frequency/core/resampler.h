@@ -26,6 +26,9 @@ class PolyphaseResampler : public FirFilter {
     const FirFilter* AntiAlias() const { return antiAlias_.get(); }
     // The phase row used for output k.
     uint32_t PhaseOf(uint64_t k) const;
+    // The number of outputs a record of n input samples gives (its tail
+    // included).
+    uint64_t OutputCount(uint64_t n) const;
     // Row j of the bank: the taps of phase j, before the anti-alias filter.
     const std::vector<double>& BankRow(uint32_t j) const { return bank_[j]; }
 

@@ -87,6 +87,7 @@ TEST(Resampler, EveryOutputSitsAtItsExactPosition) {
 
         const std::vector<double> want = morvath_test::ResampledReference(x, c.from, c.to);
         ASSERT_EQ(got.size(), want.size());
+        EXPECT_EQ(got.size(), PolyphaseResampler(double(c.to) / double(c.from)).OutputCount(c.n));
         std::size_t wrong = 0;
         for (std::size_t k = 0; k < got.size(); ++k)
             wrong += std::abs(got[k] - want[k]) > 1e-12;
@@ -144,8 +145,10 @@ TEST(Resampler, BurstsAreResampledSeparately) {
     ASSERT_TRUE(resampler.Run(writer));
     const auto& out = writer.channels[0];
     EXPECT_EQ(out.type, "BRSHIS");
-    EXPECT_EQ(out.burstPoints, (std::vector<int32_t>{501, 601, 401}));
-    EXPECT_NEAR(static_cast<double>(out.data.size()), 1500.0, 6.0);
+    // Declared before the data, each burst holds exactly what its resampling
+    // gives, so no burst's samples spill into the next.
+    EXPECT_EQ(out.burstPoints, (std::vector<int32_t>{500, 600, 400}));
+    EXPECT_EQ(out.data.size(), 1500u);
 }
 
 TEST(Resampler, EachBurstIsResampledAsAChannelOfItsOwn) {
