@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fake_drivers.h"
+#include "testcontrol/ini_xml.h"
+#include "testcontrol/setup_files.h"
+
+using namespace testcontrol;
+using namespace testcontrol::fakes;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(TZ_SOURCE_DIR) / "main/testcontrol/tests/corpus";
+
+struct RecordingHost : TestControlHost {
+    std::vector<std::string> messages;
+    bool multiple = false;
+    void MessageBox(const std::string& text) override { messages.push_back(text); }
+    bool MultipleSetups() override { return multiple; }
+};
+
+struct RecordingOvixLink : OvixServerLink {
+    bool connected = false;
+    std::vector<std::string> commands;
+    bool Connected() override { return connected; }
+    bool ConnectServer() override { return connected = true; }
+    void DisconnectServer() override { connected = false; }
+    std::string ServerCommand(const std::string& text) override {
+        commands.push_back(text);
+        return "";
+    }
+    std::string CardTypeName(int16_t id) override { return id == 3 ? "Strain Card" : ""; }
+};
+
+class Setups : public ::testing::Test {
+  protected:
+    Setups() {
+        dir = fs::temp_directory_path() /
+              ("tz_setups_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        net.Host = &host;
+        net.Ovix = &link;
+    }
+    ~Setups() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::string& text) {
+        std::ofstream((dir / name).string(), std::ios::binary) << text;
+        return (dir / name).string();
+    }
+    std::string corpus(const std::string& name) {
+        fs::copy_file(kCorpus / name, dir / name, fs::copy_options::overwrite_existing);
+        return (dir / name).string();
+    }
+    std::vector<std::string> names(const FCChansCollection& list) {
+        std::vector<std::string> out;
+        for (const auto& c : list.items())
+            out.push_back(c->ChanName);
+        return out;
+    }
+    fs::path dir;
+    RecordingHost host;
+    RecordingOvixLink link;
+    FakeNetwork f;
+    FCNodesCollection& net = f.net;
+};
+
+} // namespace
+
+TEST_F(Setups, RuxaNetworkBuildsNodesAndChannels) {
+    ASSERT_TRUE(net.LoadSetup(corpus("ruxa_network.tcn")));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(net.NumSetups, 1);
+    EXPECT_TRUE(net.TCNTestOpen);
+    EXPECT_TRUE(net.RuxaPresent);
+    EXPECT_EQ(net.Xml(0)->INIFileType, "YOLClassic");
+    ASSERT_EQ(net.Count(), 3);
+    auto ruxa1 = net.Item(1), ruxa2 = net.Item(2), ruxa3 = net.Item(3);
+    EXPECT_EQ(ruxa1->IP, "ruxa1");
+    EXPECT_EQ(ruxa1->MasterSlave, fcMaster);
+    EXPECT_EQ(ruxa2->MasterSlave, fcSlave);
+    EXPECT_EQ(ruxa1->NodeType, fcruxa);    // SN digits 12
+    EXPECT_EQ(ruxa2->NodeType, fcclassic); // SN digits 05
+    EXPECT_EQ(ruxa3->NodeType, fcruxa);    // not a QDNTW serial
+    EXPECT_EQ(ruxa1->ScanRate, 12.5);
+    EXPECT_EQ(ruxa2->ScanRate, 25); // the frame rate replaces the frame-size flag
+    EXPECT_EQ(ruxa1->FileTypeAvailable(), "BOTH");
+    EXPECT_EQ(ruxa1->SetupFileIndex, 0);
+    EXPECT_TRUE(ruxa1->HasDriver());
+
+    // ChanItems: NumIDs channels named ID_i sharing Units_1 and the full scale.
+    auto& total = *net.TotalChans;
+    ASSERT_GE(total.Count(), 6);
+    std::vector<std::string> all = names(total);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 6),
+              (std::vector<std::string>{"Strain_A", "Strain_B", "Strain_C", "Accel_X", "Load_1",
+                                        "Load_2"}));
+    auto strainC = total.Item(3);
+    EXPECT_EQ(strainC->Units, "\xb5"
+                              "e");
+    EXPECT_EQ(strainC->FSMin, -2500);
+    EXPECT_EQ(strainC->UpperLimit(), 2500);
+    EXPECT_EQ(strainC->SampleRate, 2000);
+    EXPECT_EQ(strainC->SetupIndex, 1);
+    EXPECT_EQ(strainC->Connector, "C1");
+    EXPECT_EQ(strainC->HdwType, "SG");
+    EXPECT_EQ(names(*net.TotalTransducerChans),
+              (std::vector<std::string>{"Strain_A", "Accel_X", "Load_1"}));
+    EXPECT_EQ(net.TotalTransducerChans->Item(1)->Specifics, "FS=-2500/2500 \xb5"
+                                                            "e Filt@ 500Hz");
+    EXPECT_EQ(net.TotalTransducerChans->Item(1)->CalDate, "2025-03-14");
+
+    // SoftItems: NumIDs channels all named ID_1; the computed list at rate 555.
+    EXPECT_EQ(total.Count(), 16);
+    EXPECT_EQ(total.Item(9)->ChanName, "Calc_deskcalc");
+    EXPECT_EQ(total.Item(10)->ChanName, "Calc_deskcalc");
+    EXPECT_EQ(total.Item(9)->SampleRate, 10000);
+    auto& computed = *net.TotalComputedChans;
+    ASSERT_EQ(computed.Count(), 10);
+    for (const auto& c : computed.items())
+        EXPECT_EQ(c->SampleRate, 555);
+    EXPECT_EQ(computed.Item(3)->ChanName, "Calc_deskcalc");
+    EXPECT_EQ(computed.Item(4)->ChanName, "Calc_deskcalc");
+    EXPECT_EQ(computed.Item(5)->TrigIndex, 3);
+    std::vector<std::string> specifics;
+    for (const auto& c : computed.items())
+        specifics.push_back(c->Specifics);
+    EXPECT_EQ(specifics,
+              (std::vector<std::string>{"Strain_A@4", "Accel_X@2", "Strain_A+Strain_B*2",
+                                        "Strain_A+Strain_B*2", "Load_1 [TrigIndex=3]",
+                                        "Load_2 Lag@16", "Strain_C ScaleFactor=2 [Reset on Trig_1]",
+                                        "Accel_X [Delay=n/a][Sustain=0.5:Edge]",
+                                        "Elapsed [Strain_A][Int16]", "Load_1 Length=9"}));
+
+    // Node lists hold proxies of the network channels, with live rings.
+    EXPECT_EQ(ruxa1->NodeChans()->Count(), 4 + 6);
+    ASSERT_EQ(ruxa2->RTChans()->Count(), 2 + 4);
+    auto proxy = ruxa2->RTChans()->Item(1);
+    EXPECT_EQ(proxy->SourceChan(), total.Item(5));
+    EXPECT_EQ(proxy->BufSize(), 1000);
+    EXPECT_EQ(total.Item(5)->NodeIndex, 3);
+
+    // Data modes.
+    EXPECT_EQ(
+        names(*net.QufChans),
+        (std::vector<std::string>{"PV_1@Strain_A", "PV_1@Strain_B", "TH_1@Accel_X", "TL_1",
+                                  "TA_1@Load_1", "PS_1@Strain_C", "EV_1@Strain_C", "RF_1@Load_2"}));
+    std::vector<std::string> types;
+    for (const auto& c : net.QufChans->items())
+        types.push_back(c->DMType);
+    EXPECT_EQ(types, (std::vector<std::string>{"PEKVAL", "PEKVAL", "TIMHIS", "TIMLEV_MD",
+                                               "TIMLEV_1D", "PVSLICE", "EVENTSLICE", "RANFLW"}));
+}
+
+TEST_F(Setups, ProgramSectionsComeBack) {
+    ASSERT_TRUE(net.LoadSetup(corpus("ruxa_network.tcn")));
+    LiveMonitors& monitors = *net.Monitors;
+    ASSERT_EQ(monitors.Count(), 3);
+    MonitorSettings& strip = monitors.Item(1);
+    EXPECT_EQ(strip.PlotMode, "StripChart");
+    EXPECT_TRUE(strip.checked);
+    EXPECT_EQ(strip.Width, 6000);
+    EXPECT_EQ(strip.WidthInSeconds, 2.5);
+    EXPECT_EQ(names(*strip.RTChans), (std::vector<std::string>{"Strain_A", "Load_1"}));
+    EXPECT_EQ(strip.RTChans->Item(2)->FSMax, 50); // the display range of the item
+    EXPECT_EQ(strip.RTChans->Item(2)->SourceChan(), net.TotalChans->Item(5));
+    EXPECT_TRUE(monitors.Item(2).TraceVisible);
+    EXPECT_TRUE(monitors.Item(3).LogScale);
+
+    HandHeldSettings& hhd = monitors.HandHeld();
+    EXPECT_EQ(hhd.RTChans->Count(), kHandHeldSlots);
+    EXPECT_EQ(hhd.RTChans->Item(1)->ChanName, "Strain_B");
+    EXPECT_EQ(hhd.RTChans->Item(1)->FSMin, -1000);
+    EXPECT_EQ(hhd.RTChans->Item(2)->ChanName, "");
+    EXPECT_TRUE(hhd.UploadOnTestStop);
+    EXPECT_FALSE(hhd.AudibleAlarm);
+    EXPECT_TRUE(hhd.WarnMemBelow25Percent);
+
+    ASSERT_EQ(net.Tasks->Count(), 2);
+    EXPECT_EQ(net.Tasks->Item(1).TaskMode, "OverPlot");
+    EXPECT_EQ(names(*net.Tasks->Item(1).PRChans),
+              (std::vector<std::string>{"PV_1@Strain_A", "PV_1@Strain_B"}));
+    EXPECT_EQ(net.Tasks->Item(2).FilePath, "/home/test/Scripts/After Run.bas");
+
+    auto strainA = net.TotalChans->Item(1);
+    EXPECT_EQ(strainA->UpperLimit(), 2000);
+    EXPECT_EQ(strainA->LowerLimit(), -1500);
+}
+
+TEST_F(Setups, SaveAndLoadAgainGivesTheSameSetup) {
+    ASSERT_TRUE(net.LoadSetup(corpus("ruxa_network.tcn")));
+    net.Monitors->Item(1).WidthInSeconds = 3.25;
+    net.TotalChans->Item(2)->setUpperLimit(123.5f);
+    net.Monitors->HandHeld().PanMode = false;
+    std::string first = (dir / "first.tcn").string(), second = (dir / "second.tcn").string();
+    ASSERT_TRUE(net.SaveSetup(first));
+    EXPECT_EQ(net.Xml(0)->INIfilename, first);
+    EXPECT_EQ(net.Xml(0)->INIDirectory, dir.string() + "/");
+    EXPECT_FALSE(net.SetupChanged());
+    std::string saved = ReadTextFile(first);
+    EXPECT_EQ(saved, net.CurrentFileString + "\r\n");
+    // Every section of the file survives; the program's sections move to the end.
+    for (const char* s : {"[Test_Info]", "[RunDescriptions]", "[Layers]", "[SoftItem_9]",
+                          "[HardItem_3]", "[DataItem_7]", "Units_1=\xb5"})
+        EXPECT_NE(saved.find(s), std::string::npos) << s;
+    EXPECT_LT(saved.find("[Layers]"), saved.find("[DisplayItem_1]"));
+    EXPECT_LT(saved.find("[DisplayItem_3]"), saved.find("[HandHeldDisplay]"));
+    EXPECT_LT(saved.find("[HandHeldDisplay]"), saved.find("[PostRunTask_1]"));
+    EXPECT_LT(saved.find("[PostRunTask_2]"), saved.find("[ChannelLimits]"));
+    EXPECT_NE(saved.find("Strain_B_UpperLimit=123.5\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("WidthInSeconds=3.25\r\n"), std::string::npos);
+
+    FakeNetwork again;
+    again.net.Host = &host;
+    ASSERT_TRUE(again.net.LoadSetup(first));
+    EXPECT_EQ(again.net.Monitors->Item(1).WidthInSeconds, 3.25);
+    EXPECT_EQ(again.net.TotalChans->Item(2)->UpperLimit(), 123.5f);
+    EXPECT_FALSE(again.net.Monitors->HandHeld().PanMode);
+    EXPECT_EQ(again.net.TotalChans->Count(), net.TotalChans->Count());
+    ASSERT_TRUE(again.net.SaveSetup(second));
+    EXPECT_EQ(ReadTextFile(second), saved);
+}
+
+TEST_F(Setups, ProgramSectionsThatHaveNothingToSayAreLeftOut) {
+    std::string path = file("plain.tcn", "[NetNode_1]\r\nNodeName=u\r\nNodeType=1\r\n\r\n"
+                                         "[ChanItem_1]\r\nNumIDs=1\r\nNodeName=u\r\nID_1=A\r\n"
+                                         "FS_Min_1=-1\r\nFS_Max_1=1\r\n\r\n"
+                                         "[DisplayItem_1]\r\nType=StripChart\r\nInputChs=1\r\n"
+                                         "InputCh_1=Nobody\r\n\r\n"
+                                         "[ChannelLimits]\r\nNobody_UpperLimit=5\r\n\r\n");
+    ASSERT_TRUE(net.LoadSetup(path));
+    EXPECT_EQ(net.Monitors->Count(), 0); // no channel matched: the monitor is dropped
+    ASSERT_TRUE(net.SaveSetup(path));
+    std::string saved = ReadTextFile(path);
+    EXPECT_EQ(saved.find("[DisplayItem"), std::string::npos);
+    EXPECT_EQ(saved.find("[ChannelLimits]"), std::string::npos);
+    EXPECT_NE(saved.find("[HandHeldDisplay]"), std::string::npos); // written without monitors
+    EXPECT_NE(saved.find("InputChs=24\r\n"), std::string::npos);
+}
+
+TEST_F(Setups, OvixNetworkMasterSlaveAndDataModes) {
+    ASSERT_TRUE(net.LoadSetup(corpus("ovix_network.Ov1")));
+    EXPECT_EQ(net.Xml(0)->INIFileType, "Ostrel");
+    EXPECT_TRUE(net.OvixPresent);
+    EXPECT_TRUE(link.connected);
+    ASSERT_EQ(net.Count(), 2);
+    EXPECT_EQ(net.Item(1)->MasterSlave, fcMaster);
+    EXPECT_EQ(net.Item(2)->MasterSlave, fcSlave);
+    EXPECT_EQ(net.Item(1)->IP, "10042");
+    EXPECT_EQ(f.takeLog(), "FC_A.PrepSystem FC_B.PrepSystem ");
+    EXPECT_EQ(net.TotalChans->Item(1)->HdwType, "Strain Card");
+    EXPECT_EQ(net.TotalChans->Item(3)->HdwType, "");
+    EXPECT_EQ(net.Item(2)->NodeChans()->Count(), 1);
+    // The live-display data mode checks FC_A's CH1 and CH2 and makes them live.
+    EXPECT_TRUE(net.TotalChans->Item(1)->Checked());
+    EXPECT_FALSE(net.TotalChans->Item(3)->Checked());
+    EXPECT_EQ(net.Item(1)->RTChans()->Count(), 2);
+    EXPECT_EQ(net.Item(1)->RTChans()->Item(1)->BufSize(), 1000);
+    // Every non-empty ChanList name counts, the last one too; code 7 makes nothing.
+    EXPECT_EQ(names(*net.QufChans),
+              (std::vector<std::string>{"TH.CH1", "TH.CH2", "TL1.CH1.CH2", "RF1.CH1"}));
+
+    link.commands.clear();
+    ASSERT_TRUE(net.SaveSetup((dir / "saved.Ov1").string()));
+    EXPECT_EQ(link.commands, std::vector<std::string>{"RELOAD"});
+    f.units["FC_A"].streaming = f.units["FC_B"].streaming = true;
+    link.commands.clear();
+    ASSERT_TRUE(net.SaveSetup((dir / "saved.Ov1").string()));
+    EXPECT_TRUE(link.commands.empty());
+}
+
+TEST_F(Setups, AnOvixNodeAfterARuxaUnitIsASlave) {
+    std::string path = file("mixed.tcn", "[NetNode_1]\r\nNodeName=u\r\nNodeType=1\r\n\r\n"
+                                         "[NODE_1]\r\nNodeName=fc\r\nSerialNum=1\r\n\r\n");
+    ASSERT_TRUE(net.LoadSetup(path));
+    EXPECT_EQ(net.Item(2)->NodeType, fcOvix);
+    EXPECT_EQ(net.Item(2)->MasterSlave, fcSlave);
+    EXPECT_EQ(net.Xml(0)->INIFileType, "Ostrel");
+}
+
+TEST_F(Setups, AFailedLoadKeepsThePreviousNetwork) {
+    ASSERT_TRUE(net.LoadSetup(corpus("ruxa_network.tcn")));
+    const int32_t channels = net.TotalChans->Count();
+    struct Bad {
+        const char* what;
+        std::string text;
+    };
+    const Bad bads[] = {
+        {"no node", "[RunDescriptions]\r\nNumDesc=0\r\n\r\n"},
+        {"channels without a unit",
+         "[NODE_1]\r\nNodeName=fc\r\n\r\n[ChanItem_1]\r\nNumIDs=1\r\n\r\n"},
+        {"a count beyond 16 bits", "[NetNode_1]\r\nNodeName=u\r\nNodeType=1\r\n\r\n"
+                                   "[ChanItem_1]\r\nNumIDs=99999\r\nNodeName=u\r\n\r\n"},
+        {"a key given twice", "[NetNode_1]\r\nNodeName=u\r\nNodeName=v\r\n\r\n"},
+    };
+    for (const Bad& bad : bads) {
+        host.messages.clear();
+        EXPECT_FALSE(net.LoadSetup(file("bad.tcn", bad.text))) << bad.what;
+        EXPECT_EQ(net.NumSetups, 1) << bad.what;
+        EXPECT_EQ(net.Count(), 3) << bad.what;
+        EXPECT_EQ(net.TotalChans->Count(), channels) << bad.what;
+        EXPECT_EQ(net.Monitors->Count(), 3) << bad.what;
+        EXPECT_TRUE(net.TCNTestOpen) << bad.what;
+        EXPECT_EQ(net.CurrentTCNSetup(), (dir / "ruxa_network.tcn").string()) << bad.what;
+    }
+    host.messages.clear();
+    EXPECT_FALSE(net.LoadSetup((dir / "missing.tcn").string()));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("does not exist"), std::string::npos);
+    EXPECT_EQ(net.Count(), 3);
+}
+
+TEST_F(Setups, AFailedFirstLoadLeavesAnEmptyNetwork) {
+    EXPECT_FALSE(net.LoadSetup(file("only.tcn", "[RunDescriptions]\r\nNumDesc=0\r\n\r\n")));
+    EXPECT_EQ(net.Count(), 0);
+    EXPECT_EQ(net.NumSetups, 0);
+    EXPECT_FALSE(net.TCNTestOpen);
+    EXPECT_EQ(net.CurrentTCNSetup(), "No File");
+    f.ovixReachable = false;
+    EXPECT_FALSE(net.LoadSetup(corpus("ovix_network.Ov1")));
+    EXPECT_EQ(net.Count(), 0);
+    EXPECT_FALSE(net.OvixPresent);
+}
+
+TEST_F(Setups, MultipleSetupsFillSlotsUpToEleven) {
+    host.multiple = true;
+    for (int i = 0; i < kSetupSlots; ++i) {
+        std::string name = "u" + std::to_string(i);
+        ASSERT_TRUE(net.LoadSetup(
+            file(name + ".yol", "[NetNode_1]\r\nNodeName=" + name + "\r\nNodeType=1\r\n\r\n")));
+    }
+    EXPECT_EQ(net.NumSetups, kSetupSlots);
+    EXPECT_EQ(net.Count(), kSetupSlots);
+    EXPECT_EQ(net.Item(11)->SetupFileIndex, 10);
+    EXPECT_FALSE(net.LoadSetup(file("twelfth.yol", "[NetNode_1]\r\nNodeName=x\r\n\r\n")));
+    EXPECT_EQ(net.Count(), kSetupSlots);
+
+    // Without the option a new file replaces everything.
+    host.multiple = false;
+    ASSERT_TRUE(net.LoadSetup(file("alone.yol", "[NetNode_1]\r\nNodeName=z\r\n\r\n")));
+    EXPECT_EQ(net.NumSetups, 1);
+    EXPECT_EQ(net.Count(), 1);
+}
+
+TEST_F(Setups, ASecondSetupBesideAnOvixComputerIsRefused) {
+    host.multiple = true;
+    ASSERT_TRUE(net.LoadSetup(corpus("ovix_network.Ov1")));
+    EXPECT_TRUE(net.LoadSetup(file("more.yol", "[NetNode_1]\r\nNodeName=u\r\n\r\n")));
+    EXPECT_EQ(host.messages, std::vector<std::string>{
+                                 "Multiple setup capability is reserverd for Ruxa systems only!"});
+    EXPECT_EQ(net.NumSetups, 1);
+    EXPECT_EQ(net.Count(), 2);
+}
+
+TEST(SetupValues, NumbersAndWholeNumbers) {
+    struct Case {
+        const char* text;
+        double number;
+        int16_t whole;
+    };
+    const Case cases[] = {{"12.5kHz", 12.5, 12},
+                          {"  -3e2x", -300, -300},
+                          {"2.5", 2.5, 2},
+                          {"3.5", 3.5, 4},
+                          {"", 0, 0},
+                          {"abc", 0, 0},
+                          {"1.2.3", 1.2, 1},
+                          {"40000", 40000, 9},
+                          {"+.5", 0.5, 0},
+                          {"7e", 7, 7}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(modTCN::LeadingNumber(c.text), c.number) << c.text;
+        EXPECT_EQ(modTCN::IntOrDefault(c.text, 9), c.whole) << c.text;
+    }
+}
+
+TEST(SetupValues, DataTypeAndModeNames) {
+    EXPECT_EQ(modTCN::DataTypeName("784"), "Int16");
+    EXPECT_EQ(modTCN::DataTypeName("032"), "Flt32");
+    EXPECT_EQ(modTCN::DataTypeName("785"), "");
+    EXPECT_EQ(modTCN::DataTypeName("0032"), "");
+    EXPECT_EQ(modTCN::DataTypeName(" 32"), "");
+    EXPECT_EQ(modTCN::DataItemType("RANFLW"), "RANFLW");
+    EXPECT_EQ(modTCN::DataModeTypeName(7), "");
+    EXPECT_EQ(modTCN::DataModeTypeName(8), "RTDISP");
+}
+
+TEST(ModuleServices, TextFilesAndLists) {
+    fs::path dir = fs::temp_directory_path() / ("tz_module_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string path = (dir / "nul.txt").string();
+    std::ofstream(path, std::ios::binary) << std::string("ab\0cd", 5);
+    EXPECT_EQ(ReadTextFile(path), std::string("ab\0cd", 5));
+    EXPECT_EQ(ReadTextFile((dir / "none").string()), "");
+    EXPECT_FALSE(WriteTextFile((dir / "no/such/dir/x.txt").string(), "x"));
+    ASSERT_TRUE(WriteTextFile(path, "new"));
+    EXPECT_EQ(ReadTextFile(path), "new\r\n");
+    EXPECT_FALSE(fs::exists(path + ".tmp~"));
+
+    TestControlModule m;
+    m.AddRunDescription("keep");
+    m.SetRunDescriptions("");
+    EXPECT_EQ(m.RunDescriptionList.size(), 1u);
+    m.SetRunDescriptions("one\r\n\r\ntwo");
+    EXPECT_EQ(m.RunDescriptionList, (std::vector<std::string>{"one", "two"}));
+    m.JoinRunDescriptions();
+    EXPECT_EQ(m.RunDescriptionsText, "one\r\ntwo");
+    EXPECT_EQ(m.RunDescriptionItem(3), "");
+    ASSERT_TRUE(m.SaveRunDescriptions(dir.string(), "x\r\ny"));
+    TestControlModule loaded;
+    loaded.LoadRunDescriptions(dir.string());
+    EXPECT_EQ(loaded.RunDescriptionList, (std::vector<std::string>{"x", "y"}));
+
+    m.AddDiscoveredUnit("10.0.0.1", "SN1");
+    m.AddDiscoveredUnit("10.0.0.1", "SN1 again");
+    m.AddDiscoveredUnit("10.0.0.2", "SN2");
+    EXPECT_EQ(m.DiscoveredUnitCount(), 2);
+    EXPECT_EQ(m.DiscoveredUnitSerial(1), "SN1");
+    EXPECT_EQ(m.DiscoveredUnitIP(3), "");
+    fs::remove_all(dir);
+}
+
+TEST(ModuleServices, NamesAndFullChannelNames) {
+    EXPECT_EQ(StatusName(-2), "Inconsistent Node Status");
+    EXPECT_EQ(StatusName(5), "");
+    EXPECT_EQ(MasterSlaveName(4), "Sync Master");
+    EXPECT_EQ(NodeTypeName(3), "Ruxa Classic");
+    EXPECT_EQ(NodeTypeName(0), "");
+    struct Case {
+        const char* in;
+        const char* after;
+        const char* prefix;
+        const char* name;
+        int16_t number;
+    };
+    const Case cases[] = {{"Plain", "Plain", "", "", 0},
+                          {"PV_1@Strain", "Strain", "PV_1", "", 0},
+                          {"PV@Chan_12.RN_3", "Chan_12.RN_3", "PV", "Chan_12", 12},
+                          {"TH@Chan.x", "Chan.x", "TH", "Chan", 0}};
+    for (const Case& c : cases) {
+        std::string name = c.in;
+        FullChanNameParts parts;
+        ParseFullChanName(name, parts);
+        EXPECT_EQ(name, c.after) << c.in;
+        EXPECT_EQ(parts.PrefixPart, c.prefix) << c.in;
+        EXPECT_EQ(parts.NamePart, c.name) << c.in;
+        EXPECT_EQ(parts.NumberPart, c.number) << c.in;
+    }
+}
