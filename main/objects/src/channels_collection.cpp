@@ -160,20 +160,21 @@ void ChannelsCollection::AddNew(const std::string& dataModeType, int32_t nodims)
     context().currentChannel = channel;
 }
 
-void ChannelsCollection::AddFile(const std::string& filename, const vb::Variant&) {
+bool ChannelsCollection::AddFile(const std::string& filename, const vb::Variant&) {
     int32_t before = GetPropSize(handle_, channelsProperty, "", -1);
     ProgressScope progress;
     if (!shell().UpdateProgress("Loading " + filename, 1, 1, false, false))
-        return;
+        return false;
     SetPropString(handle_, "FileToAdd", "", -1, filename);
     if (CallObjectSub(handle_, "AddFile") == 0)
-        return;
+        return false;
     int32_t after = GetPropSize(handle_, channelsProperty, "", -1);
     for (int32_t i = before + 1; i <= after; ++i) {
         auto channel = wrapElement(i - 1);
         channel->setProperty("Element", 1);
         members_.add(channel, channel->Key());
     }
+    return true;
 }
 
 void ChannelsCollection::AddList(ChannelsCollection& source) {

@@ -2,8 +2,13 @@
 // channels, member i wraps element i-1 after every change, keys are never
 // reused, and the selection holds references.
 #include "objects/channels_collection.h"
+
+#include <filesystem>
+#include <fstream>
+
 #include "objects/kelo_api.h"
 #include "scripted_shell.h"
+#include "tzwin32.h"
 #include "vbrt/error.h"
 
 using namespace objects;
@@ -75,14 +80,71 @@ TEST_F(Collections, AddFileWrapsOnlyTheNewChannels) {
     EXPECT_EQ(shell.depth, 0);
 
     // A file the kernel cannot read adds nothing; the progress still closes.
-    c.AddFile(path("missing.quf"));
+    EXPECT_FALSE(c.AddFile(path("missing.quf")));
     EXPECT_EQ(c.Count(), 7);
     EXPECT_EQ(shell.depth, 0);
     // A cancel at the report reads nothing.
     shell.progressAnswers = {false};
-    c.AddFile(first);
+    EXPECT_FALSE(c.AddFile(first));
     EXPECT_EQ(c.Count(), 7);
     EXPECT_EQ(shell.depth, 0);
+}
+
+// The kernel's callback lines while a test runs, as the main window takes them.
+class CallbackLines {
+  public:
+    CallbackLines() {
+        window_ = TzCreateTextWindow(
+            [](void* context, TzHwnd, const char* text) {
+                static_cast<CallbackLines*>(context)->lines.emplace_back(text);
+                return int32_t(1);
+            },
+            this);
+        modKELOapi::SetPropLong(context().root, "WinCallbackHandle", "", -1, Variant(window_));
+    }
+    ~CallbackLines() {
+        modKELOapi::SetPropLong(context().root, "WinCallbackHandle", "", -1, Variant(int32_t(0)));
+        TzDestroyTextWindow(window_);
+    }
+    std::vector<std::string> lines;
+
+  private:
+    TzHwnd window_ = 0;
+};
+
+TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
+    std::filesystem::create_directories(path("folder.quf"));
+    { std::ofstream(path("empty.quf")); }
+    { std::ofstream(path("notes.quf")) << "Not a data file, only a few words.\n"; }
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {path("missing.quf"), "the file does not exist"},
+        {path("folder.quf"), "it is a folder"},
+        {path("empty.quf"), "the file is empty"},
+        {path("notes.quf"), "it is not a data file that any translator reads"},
+    };
+    ChannelsCollection c;
+    ASSERT_TRUE(c.Init());
+    ASSERT_TRUE(c.AddFile(first));
+    for (const auto& test : cases) {
+        CallbackLines callback;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.AddFile(test.file)) << test.file;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing on the terminal";
+        EXPECT_EQ(c.Count(), 3);
+        EXPECT_EQ(elements(c).size(), 3u);
+        EXPECT_EQ(callback.lines,
+                  (Names{"Callback=MESSAGE,Type=ERROR,Category=ChannelsList,Message=Cannot open "
+                         "the data file '" +
+                         test.file + "': " + test.reason + "."}));
+    }
+    CallbackLines callback;
+    EXPECT_FALSE(c.AddFile(""));
+    EXPECT_EQ(callback.lines,
+              (Names{"Callback=MESSAGE,Type=ERROR,Category=ChannelsList,Message=No data file was "
+                     "named."}));
+    EXPECT_EQ(objects_test::scriptedShell().depth, 0);
 }
 
 TEST_F(Collections, RemoveAddAndKeysStayAligned) {

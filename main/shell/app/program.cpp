@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
+#include "shell/command_line.h"
 #include "shell/data_folders.h"
 #include "shell/script_host.h"
 #include "splash.h"
@@ -56,6 +58,30 @@ class ModeUi : public UiServices {
     QuietUi quietUi;
 };
 
+const char* const noDisplayText =
+    "no display is available, so the program's windows cannot be shown. Without a display, "
+    "run a script quietly: tazmero /Q /S<script> /X";
+const char* const alreadyRunningText =
+    "Tazmero is already running for this user, so this start ends here: nothing was opened "
+    "or run.";
+
+// The windowless platforms: what the program shows there nobody sees.
+bool noDisplay() {
+    return QGuiApplication::platformName() == "offscreen" ||
+           QGuiApplication::platformName() == "minimal";
+}
+
+// Notes of the windowless platform that a window operation does nothing there,
+// and of a shell without a runtime folder: true of every quiet run, and of no
+// use to its user, who would see them on every run.
+QtMessageHandler qtMessages = nullptr;
+void dropWindowlessNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && (text.startsWith(QLatin1String("This plugin does not support")) ||
+                                 text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))))
+        return;
+    qtMessages(type, context, text);
+}
+
 // One running copy per user: the lock is keyed by the user's documents folder.
 std::unique_ptr<QLockFile> lockInstance(const std::string& documents) {
     QByteArray key =
@@ -71,13 +97,36 @@ std::unique_ptr<QLockFile> lockInstance(const std::string& documents) {
 } // namespace
 
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup) {
+    // Without a display Qt cannot start its windowing at all; a quiet script
+    // run needs none, so it gets the windowless platform.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        qtMessages = qInstallMessageHandler(dropWindowlessNotes);
     QApplication application(argc, argv);
+    std::vector<std::string> tokens(argv + 1, argv + argc);
+    CommandLine command;
+    ParseCommandLine(tokens, command, [](const std::string&) { return false; });
+    // Nobody sees a window here: only a start script can do anything, and the
+    // run ends with it.
+    const bool headless = noDisplay() && !afterStartup;
+    if (headless && command.startScript.empty()) {
+        std::fprintf(stderr, "tazmero: %s\n", noDisplayText);
+        return 2;
+    }
+
     std::string documents = GetDocumentsFolder();
     auto lock = lockInstance(documents);
-    if (!lock)
-        return 0; // a second copy ends before it touches anything
+    if (!lock) {
+        // A second copy ends before it touches anything, and says so.
+        std::fprintf(stderr, "tazmero: %s\n", alreadyRunningText);
+        if (!noDisplay() && !command.quietMode)
+            QMessageBox::warning(nullptr, QStringLiteral("Tazmero"),
+                                 QString::fromUtf8(alreadyRunningText));
+        return 3;
+    }
 
-    std::vector<std::string> tokens(argv + 1, argv + argc);
     ModeUi modeUi;
     MainWindow window;
     Session session(modeUi, window, window);
@@ -90,6 +139,10 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         return 1;
     }
     ShellState& s = session.state;
+    if (headless) {
+        s.command.quietMode = true;
+        s.command.exitAfterScript = true;
+    }
     objects::registerObjectClasses(automation::typeLibrary());
     registerApplication(automation::typeLibrary());
     registerExportList(automation::typeLibrary());

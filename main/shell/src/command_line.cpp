@@ -20,22 +20,33 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     return tokens;
 }
 
+namespace {
+
+// 'S', 'Q' or 'X' for a token that begins with that switch in any case; 0 otherwise.
+char switchOf(const std::string& token) {
+    if (token.size() < 2 || token[0] != '/')
+        return 0;
+    char c = char(std::toupper(static_cast<unsigned char>(token[1])));
+    return c == 'S' || c == 'Q' || c == 'X' ? c : 0;
+}
+
+} // namespace
+
 void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
                       const std::function<bool(const std::string&)>& fileExists) {
     line.quietMode = false;
     line.exitAfterScript = false;
     line.startScript.clear();
     line.startFile.clear();
+    line.missingStartFile.clear();
     line.error.clear();
     for (const std::string& token : tokens) {
-        std::string head = token.substr(0, 2);
-        for (char& c : head)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (head == "/S") {
+        char which = switchOf(token);
+        if (which == 'S') {
             line.startScript = token.substr(2);
-        } else if (head == "/Q") {
+        } else if (which == 'Q') {
             line.quietMode = true;
-        } else if (head == "/X") {
+        } else if (which == 'X') {
             line.exitAfterScript = true;
         } else if (line.paramCount >= maxParams) {
             // The table has room for 50 parameters; more would be lost silently.
@@ -45,8 +56,13 @@ void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
             line.params[++line.paramCount] = token;
         }
     }
-    if (line.startScript.empty() && !tokens.empty() && fileExists(tokens.front()))
-        line.startFile = tokens.front();
+    if (line.startScript.empty() && !tokens.empty()) {
+        const std::string& first = tokens.front();
+        if (fileExists(first))
+            line.startFile = first;
+        else if (!first.empty() && switchOf(first) == 0)
+            line.missingStartFile = first;
+    }
 }
 
 } // namespace shell

@@ -111,8 +111,17 @@ bool ScriptHost::RunScript(const std::string& path) {
     currentMacroFile_ = path;
     lastRunFailed_ = false;
     std::error_code ec;
-    if (!ide_ || !fs::is_regular_file(path, ec))
+    if (!ide_)
         return false;
+    if (!fs::is_regular_file(path, ec)) {
+        // The engine would only say "file not found"; the user needs the path.
+        ui().MessageBox(
+            "Cannot run the script '" + path +
+                "': " + (fs::exists(path, ec) ? "it is not a file." : "the file does not exist."),
+            Buttons::Ok, titleError);
+        lastRunFailed_ = true;
+        return false;
+    }
     // A script may run another one inside itself; each reports its own file.
     std::string outerPath = std::exchange(runningPath_, path);
     errorShown_ = false;

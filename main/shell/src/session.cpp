@@ -63,12 +63,16 @@ void Session::RestoreSession(const std::string& userName) {
 }
 
 bool Session::OpenStartFile() {
+    // A file named on the command line that is not there: the kernel tells
+    // the user as for any file it cannot read, and the restored list stays.
+    if (!state.command.missingStartFile.empty())
+        return app->ChannelsList->AddFile(state.command.missingStartFile);
     if (state.command.startFile.empty())
         return false;
     app->ChannelsList->Clear();
-    app->ChannelsList->AddFile(state.command.startFile);
+    bool added = app->ChannelsList->AddFile(state.command.startFile);
     UpdateChannelList(0);
-    return true;
+    return added;
 }
 
 bool Session::SaveSession() {

@@ -53,6 +53,28 @@ TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
     }
 }
 
+TEST(CommandLine, AFirstTokenThatNamesNoFileIsKeptForStartUpToReport) {
+    const struct {
+        const char* text;
+        const char* missing;
+    } cases[] = {
+        {"nofile.quf", "nofile.quf"},
+        {"nofile.quf /Q", "nofile.quf"},
+        {"data.quf", ""},
+        {"/Snofile.bas nofile.quf", ""},
+        {"/Q nofile.quf", ""},
+        {"/S nofile.quf", ""},
+        {"\"\" nofile.quf", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CommandLine line;
+        shell::ParseCommandLine(shell::SplitCommandLine(c.text), line, onlyDataExists);
+        EXPECT_EQ(line.missingStartFile, c.missing);
+    }
+}
+
 TEST(CommandLine, ParsingAgainClearsSwitchesButKeepsParameters) {
     CommandLine line;
     shell::ParseCommandLine({"/Q", "/Sx.bas", "p"}, line, onlyDataExists);

@@ -219,7 +219,12 @@ TEST_F(ScriptHostTest, PauseShowsTheIdeAndRaisesItAfterwardsUnlessTheProgramEnds
 TEST_F(ScriptHostTest, RunScriptReportsAFailureOnceAndIsFalseOnlyForAMissingFile) {
     std::string missing = (home / "none.bas").string();
     EXPECT_FALSE(scriptHost->RunScript(missing));
-    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_TRUE(scriptHost->lastRunFailed());
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+    EXPECT_EQ(ui.shown[0].text,
+              "Cannot run the script '" + missing + "': the file does not exist.");
+    ui.shown.clear();
     vb::Variant current = automation::typeLibrary().invoke(*session->app, "CurrentMacroFile",
                                                            automation::InvokeKind::PropertyGet, {});
     EXPECT_EQ(current.get<std::string>(), missing);

@@ -5,6 +5,7 @@
 
 #include "fakes.h"
 #include "objects/kelo_api.h"
+#include "tzwin32.h"
 
 namespace {
 
@@ -118,6 +119,51 @@ TEST_F(Session, AStartFileIsNotOpenedWithAStartScript) {
     EXPECT_FALSE(session->OpenStartFile());
     EXPECT_EQ(session->app->ChannelsList->Count(), 0);
     EXPECT_EQ(session->state.command.params[1], shell_test::exampleFile());
+}
+
+TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
+    // The restored list of an earlier run, so the missing file's list stays.
+    start({shell_test::exampleFile()});
+    session->RestoreSession("tester");
+    ASSERT_TRUE(session->OpenStartFile());
+    int32_t restored = session->app->ChannelsList->Count();
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    fs::path folder = home / "files";
+    fs::create_directories(folder);
+    { std::ofstream((folder / "empty.quf").string()); }
+    { std::ofstream((folder / "notes.txt").string()) << "Some words, not a data file.\n"; }
+    const struct {
+        std::string file, reason;
+        int32_t channelsAfter;
+    } cases[] = {
+        {(folder / "missing.quf").string(), "the file does not exist", restored},
+        {(folder / "empty.quf").string(), "the file is empty", 0},
+        {(folder / "notes.txt").string(), "it is not a data file that any translator reads", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        start({c.file});
+        session->RestoreSession("tester");
+        // The main window's callback box, which shows the kernel's messages.
+        TzHwnd box = TzCreateTextWindow(
+            [](void* context, TzHwnd, const char* text) {
+                return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
+            },
+            session.get());
+        session->SetCallbackWindow(box);
+        ui.shown.clear();
+        EXPECT_FALSE(session->OpenStartFile());
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+        EXPECT_EQ(ui.shown[0].text,
+                  "Cannot open the data file '" + c.file + "': " + c.reason + ".");
+        EXPECT_EQ(session->app->ChannelsList->Count(), c.channelsAfter);
+        session->SetCallbackWindow(0);
+        TzDestroyTextWindow(box);
+        session->Shutdown();
+    }
 }
 
 TEST_F(Session, AWorkspaceWithoutListsOrSettingsGetsThemMadeAndStored) {

@@ -40,7 +40,9 @@ class ChannelsCollection : public vb::Object {
     bool Init(const vb::Variant& source = vb::Variant::missing());
     void Add(const vb::Variant& source, const vb::Variant& index = vb::Variant::missing());
     void AddNew(const std::string& dataModeType, int32_t nodims);
-    void AddFile(const std::string& filename, const vb::Variant& key = vb::Variant::missing());
+    // False when the file was not read (the kernel has told the user why) or
+    // the user cancelled; nothing is added then.
+    bool AddFile(const std::string& filename, const vb::Variant& key = vb::Variant::missing());
     void AddList(ChannelsCollection& source);
     void Clear();
     void RemoveFile(const std::string& path);

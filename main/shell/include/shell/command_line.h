@@ -18,6 +18,9 @@ struct CommandLine {
     bool exitAfterScript = false;
     std::string startScript;
     std::string startFile;
+    // The first token when it would have been the start file but names no
+    // existing file: start-up tells the user.
+    std::string missingStartFile;
     std::vector<std::string> params = std::vector<std::string>(maxParams + 1);
     int paramCount = 0;
     // Set when the line holds more tokens than the parameter table takes.

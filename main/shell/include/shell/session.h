@@ -38,7 +38,8 @@ class Session : public objects::ShellServices {
     void SetCallbackWindow(int32_t window);
     // Restores the user's workspace and reads the last-used folders.
     void RestoreSession(const std::string& userName);
-    // Opens the start file into the channels list; false when there is none.
+    // Opens the start file into the channels list; false when there is none
+    // or it could not be read (the user was told why).
     bool OpenStartFile();
     // The close request's part: saves the workspace to the user's file.
     bool SaveSession();

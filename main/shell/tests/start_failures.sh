@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Starts that cannot do what was asked say why on standard error and end
+# with a failure code: a start script that is not there, a start without a
+# display that has nothing to run, and a second start while one runs. A quiet
+# run ends when its script ends, and a file it cannot read is reported.
+set -euo pipefail
+stage="$1"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+# No display and no platform chosen, as on a server or in CI.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export HOME="$home"
+program="$stage/tazmero"
+
+fail() {
+    echo "start failures: $*" >&2
+    echo "--- stdout" >&2
+    cat "$home/out" >&2
+    echo "--- stderr" >&2
+    cat "$home/err" >&2
+    exit 1
+}
+# Runs the program; its exit code in $rc, its output in out and err.
+start() {
+    rc=0
+    timeout 60 "$program" "$@" >"$home/out" 2>"$home/err" || rc=$?
+    [ "$rc" -ne 124 ] || fail "tazmero $* did not end"
+}
+
+start /Q "/S$home/nothere.bas" /X
+[ "$rc" -ne 0 ] || fail "a missing start script ended with success"
+grep -qx "Tazmero Error: Cannot run the script '$home/nothere.bas': the file does not exist." \
+    "$home/err" || fail "no reason for the missing start script"
+
+for args in "/Q" "$stage/Examples/StrainGaugeRecording.quf" "$home/nothere.quf /Q"; do
+    # shellcheck disable=SC2086
+    start $args
+    [ "$rc" -ne 0 ] || fail "tazmero $args without a display ended with success"
+    grep -q "^tazmero: no display is available" "$home/err" || fail "tazmero $args: no reason"
+done
+
+# A quiet run without /X ends with its script; a file it cannot read is
+# reported on standard error while the script goes on; and nothing else is
+# printed there.
+: >"$home/empty.quf"
+printf 'Sub Main()\r\n    ChannelsList.AddFile "%s"\r\n    Debug.Print "count " & ChannelsList.Count\r\nEnd Sub\r\n' \
+    "$home/empty.quf" >"$home/adds.bas"
+start /Q "/S$home/adds.bas"
+[ "$rc" -eq 0 ] || fail "the quiet run failed"
+grep -qx "count 0" "$home/out" || fail "the script did not go on"
+[ "$(cat "$home/err")" = "Tazmero Error: Cannot open the data file '$home/empty.quf': the file is empty." ] ||
+    fail "the unreadable file was not reported alone"
+
+# A second start while one runs.
+printf 'Sub Main()\r\n    Open "%s" For Output As #1\r\n    Close #1\r\n    Application.Sleep 2000\r\nEnd Sub\r\n' \
+    "$home/running" >"$home/wait.bas"
+printf 'Sub Main()\r\n    Debug.Print "second ran"\r\nEnd Sub\r\n' >"$home/second.bas"
+"$program" /Q "/S$home/wait.bas" /X >/dev/null 2>&1 &
+first=$!
+# The first start's script runs: it holds the lock.
+for _ in $(seq 200); do
+    [ -e "$home/running" ] && break
+    sleep 0.1
+done
+[ -e "$home/running" ] || fail "the first start did not run its script"
+start /Q "/S$home/second.bas" /X
+wait "$first"
+[ "$rc" -ne 0 ] || fail "the second start ended with success"
+! grep -q "second ran" "$home/out" || fail "the second start ran its script"
+grep -qx "tazmero: Tazmero is already running for this user, so this start ends here: nothing was opened or run." \
+    "$home/err" || fail "the second start gave no reason"
+echo "start failures: ok"
