@@ -211,6 +211,8 @@ bool iflist_type::makeChannels(int32_t n) {
 void iflist_type::CloseDataFile(int32_t flag) {
     writePendingMatrix(0);
     flushOutput();
+    if (Writing && headerWritten_)
+        finishHeader();
     FormatRecords.clear();
     general_type::CloseDataFile(flag);
 }
@@ -321,8 +323,13 @@ bool iflist_type::WriteHeader() {
     Separator = options().Delimiter != 0 ? options().Delimiter : '\t';
     headerWritten_ = true;
     switch (HeaderStyle) {
-    case kKeywordStyle:
-        return WriteKeloHeader();
+    case kKeywordStyle: {
+        bool first = output_.empty() && framework::FileSize(FileSlot) == 0;
+        bool ok = WriteKeloHeader();
+        if (first && ok)
+            writtenHeader_ = output_;
+        return ok;
+    }
     case kOvixStyle:
         return WriteOvixHeader();
     case kDadispStyle:
@@ -330,6 +337,23 @@ bool iflist_type::WriteHeader() {
     default:
         return true;
     }
+}
+
+void iflist_type::finishHeader() {
+    if (HeaderStyle != kKeywordStyle || writtenHeader_.empty() || outputFailed_)
+        return;
+    std::string data;
+    std::swap(data, output_);
+    HeaderPending = true;
+    bool ok = WriteKeloHeader();
+    HeaderPending = false;
+    std::string header;
+    std::swap(header, output_);
+    output_ = std::move(data);
+    if (ok && header != writtenHeader_ &&
+        !framework::FileReplaceHead(FileSlot, int64_t(writtenHeader_.size()), header))
+        fail("Cannot finish the header of " + FileName);
+    writtenHeader_.clear();
 }
 
 // ---- Small operations ---------------------------------------------------------------------------

@@ -173,6 +173,11 @@ class iflist_type : public framework::general_type {
     std::string output_;
     bool outputFailed_ = false;
     bool headerWritten_ = false;
+    // The header as written at the first value; it is written again at the
+    // close, when the number of points and the ranges are known.
+    std::string writtenHeader_;
+    // Rewrites the keyword header with what is known at the close.
+    void finishHeader();
     int32_t pendingMatrix_ = 0; // data mode of a matrix with cells put and not written
     std::string failure_;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace framework {
 
@@ -144,6 +145,39 @@ int64_t FileSize(int32_t slot) {
     if (s == nullptr || ::fstat(s->descriptor, &info) != 0)
         return -1;
     return info.st_size;
+}
+
+bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
+    FileSlot* s = slotOf(slot);
+    int64_t size = FileSize(slot);
+    if (s == nullptr || s->temporaryName.empty() || oldBytes < 0 || size < oldBytes)
+        return false;
+    if (int64_t(head.size()) == oldBytes)
+        return ::pwrite(s->descriptor, head.data(), head.size(), 0) == ssize_t(head.size());
+    std::filesystem::path target(s->finalName);
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0644);
+    bool ok = ::write(fd, head.data(), head.size()) == ssize_t(head.size());
+    std::vector<char> chunk(1 << 20);
+    for (int64_t at = oldBytes; ok && at < size;) {
+        ssize_t n = ::pread(s->descriptor, chunk.data(), chunk.size(), off_t(at));
+        ok = n > 0 && ::write(fd, chunk.data(), size_t(n)) == n;
+        at += n;
+    }
+    if (!ok) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    ::close(s->descriptor);
+    ::unlink(s->temporaryName.c_str());
+    s->descriptor = fd;
+    s->temporaryName = pattern;
+    return true;
 }
 
 void FileClose(int32_t slot) {

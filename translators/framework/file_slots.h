@@ -30,6 +30,10 @@ int64_t FilePos(int32_t slot);
 int64_t FileSize(int32_t slot);
 // Reads count bytes at position without moving the current position.
 int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position);
+// Replaces the first oldBytes bytes of a created file with head, moving what
+// follows: a header that grew or shrank once every value was in. The file is
+// rewritten under a new temporary name; false (file untouched) on failure.
+bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head);
 // Closes the file and frees the slot; a created file gets its real name now.
 // A failed close shows "closeVesk failed"; the slot is freed anyway.
 void FileClose(int32_t slot);

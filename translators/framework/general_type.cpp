@@ -164,6 +164,10 @@ void general_type::discard() {
     CloseDataFile(0);
 }
 
+void general_type::warn(const std::string& text) const {
+    reportWarning(CallerRef, text);
+}
+
 void general_type::fail(const std::string& text) {
     if (!Reported)
         reportError(CallerRef, text);

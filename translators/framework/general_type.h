@@ -256,6 +256,8 @@ class general_type {
     // Reports text on the caller once and marks the failure as said.
     void fail(const std::string& text);
     bool Reported = false;
+    // Reports a caveat of work that was done on the caller.
+    void warn(const std::string& text) const;
 
   private:
     bool takeCaller(KeloHandle caller);

@@ -129,6 +129,11 @@ void reportError(KeloHandle object, const std::string& text) {
         api.keloObjectError(object, text.c_str());
 }
 
+void reportWarning(KeloHandle object, const std::string& text) {
+    if (api.keloObjectWarn && object != 0)
+        api.keloObjectWarn(object, text.c_str());
+}
+
 Progress::Progress(KeloHandle parent, const std::string& text) {
     if (api.keloProgressNew && parent != 0)
         object_ = api.keloProgressNew(parent, text.c_str());

@@ -67,6 +67,8 @@ std::string GetKeloString(KeloHandle object, const char* name);
 
 // Reports text on object through keloObjectError (nothing without keloapi).
 void reportError(KeloHandle object, const std::string& text);
+// Reports text on object through keloObjectWarn: the work was done, with a caveat.
+void reportWarning(KeloHandle object, const std::string& text);
 
 // A progress object under a parent, deleted when this goes. One rule in every
 // library: keloProgress answering 0 means cancel. Without a progress object

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace matlab {
@@ -44,7 +45,10 @@ MatlabFile::MatlabFile(KeloHandle caller) : FileTranslatorWriter(caller) {
     SetDescription("Matlab", "Version String");
 }
 
-MatlabFile::~MatlabFile() = default;
+// A written file dropped without a close still gets its matrices.
+MatlabFile::~MatlabFile() {
+    MatlabFile::CloseFile();
+}
 
 int32_t MatlabFile::Parse(const char* name) {
     if (file_ != nullptr)
@@ -174,68 +178,76 @@ std::string MatlabFile::writtenName() const {
     return name.substr(0, 18);
 }
 
-int32_t MatlabFile::writeHeaders() {
-    int32_t selected = CurrentChannelNumber();
-    blocks_.clear();
+int32_t MatlabFile::writeMatrices() {
+    if (std::fseek(file_, 0, SEEK_SET) != 0)
+        return ReportError("Unable to seek to start of file.");
+    std::vector<double> group(1000);
     for (int32_t n = 1; n <= ChannelCount(); ++n) {
         SelectChannel(n);
+        const framework::StagedValues* staged =
+            size_t(n) <= staged_.size() ? &staged_[size_t(n - 1)] : nullptr;
+        int64_t points = staged ? staged->points() : 0;
         std::string name = writtenName();
         std::string header;
         putU32(header, 0);
         putU32(header, 1);
-        putU32(header, uint32_t(current_->points));
+        putU32(header, uint32_t(points));
         putU32(header, 0);
         putU32(header, uint32_t(name.size() + 1));
         header += name;
         header.push_back('\0');
         if (std::fwrite(header.data(), 1, header.size(), file_) != header.size())
             return ReportError("Unable to write header.");
-        MatlabDataBlock block;
-        block.offset = ftello(file_);
-        block.end = block.offset + int64_t(current_->points) * 8;
-        blocks_.push_back(block);
-        if (fseeko(file_, block.end, SEEK_SET) != 0)
-            return ReportError("Unable to seek to start of data write.");
+        for (int64_t done = 0; done < points;) {
+            int64_t got = staged->read(done, group.data(), int64_t(group.size()));
+            if (got <= 0 || std::fwrite(group.data(), 8, size_t(got), file_) != size_t(got))
+                return ReportError("Error writing data.");
+            done += got;
+        }
     }
-    headersPending_ = false;
-    if (selected >= 1)
-        SelectChannel(selected);
     return 1;
 }
 
 int32_t MatlabFile::WriteScaled(const float* buffer, int32_t count) {
     if (file_ == nullptr || current_ == nullptr || count <= 0)
         return 0;
-    if (fseeko(file_, 0, SEEK_SET) != 0)
-        return ReportError("Unable to seek to start of file.");
-    if (headersPending_ && !writeHeaders())
-        return 0;
-    if (size_t(currentIndex_) >= blocks_.size())
-        return ReportError("Channel %d was added after the file was laid out.",
-                           CurrentChannelNumber());
-    MatlabDataBlock& block = blocks_[size_t(currentIndex_)];
-    // Values past the declared points would overwrite the next matrix's header.
-    int64_t room = (block.end - block.offset) / 8;
+    if (staged_.size() < size_t(ChannelCount()))
+        staged_.resize(size_t(ChannelCount()));
+    framework::StagedValues& staged = staged_[size_t(currentIndex_)];
+    if (!staged.isOpen() && !staged.open(std::filesystem::path(target_).parent_path().string()))
+        return ReportError("Unable to seek to start of data write.");
+    // The matrix holds the points the channel was given; successive writes append.
+    int64_t first = staged.points();
+    int64_t room = int64_t(current_->points) - first;
     if (count > room) {
         ReportError("Unable to write %d points past the %d points of channel %d.",
-                    int32_t(count - room), current_->points, CurrentChannelNumber());
-        count = int32_t(room);
+                    int32_t(count - std::max<int64_t>(room, 0)), current_->points,
+                    CurrentChannelNumber());
+        count = int32_t(std::max<int64_t>(room, 0));
         if (count <= 0)
             return 0;
     }
-    if (fseeko(file_, block.offset, SEEK_SET) != 0)
-        return ReportError("Unable to seek to start of data write.");
-    double group[1000];
-    for (int32_t done = 0; done < count;) {
-        int32_t n = std::min(count - done, 1000);
-        for (int32_t i = 0; i < n; ++i)
-            group[i] = double(buffer[done + i]);
-        if (std::fwrite(group, 8, size_t(n), file_) != size_t(n))
-            return ReportError("Error writing data.");
-        done += n;
-    }
-    block.offset += int64_t(count) * 8;
+    std::vector<double> values(buffer, buffer + count);
+    if (!staged.write(first, values.data(), count))
+        return ReportError("Error writing data.");
     return count;
+}
+
+int32_t MatlabFile::CloseFile() {
+    bool written = true;
+    if (file_ != nullptr && !temporary_.empty())
+        written = writeMatrices() != 0;
+    staged_.clear();
+    if (!written && file_ != nullptr) {
+        // The older file of the name stays.
+        std::fclose(file_);
+        file_ = nullptr;
+        std::error_code error;
+        std::filesystem::remove(temporary_, error);
+        temporary_.clear();
+        return 0;
+    }
+    return FileTranslatorWriter::CloseFile();
 }
 
 } // namespace matlab

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "file_translator.h"
+#include "staged_values.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,17 +30,21 @@ class MatlabFile : public FileTranslatorWriter {
     int32_t Parse(const char* name);
     int32_t ReadScaled(float* buffer, int32_t count) override;
     int32_t WriteScaled(const float* buffer, int32_t count) override;
+    // A written file gets its matrices here, each as long as what was written.
+    int32_t CloseFile() override;
 
   private:
     int32_t addMatrixChannels(const char* matrixName, uint32_t rows, uint32_t columns,
                               int64_t dataStart, int32_t type, int32_t imaginary);
-    int32_t writeHeaders();
+    int32_t writeMatrices();
     // The matrix name of the current channel as written.
     std::string writtenName() const;
 
     std::vector<MatlabDataBlock> blocks_;
     int64_t fileSize_ = 0;
-    bool headersPending_ = true;
+    // Writing: each channel's values until the close, when the number of
+    // points of every matrix is known.
+    std::vector<framework::StagedValues> staged_;
 };
 
 } // namespace matlab

@@ -342,7 +342,7 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
 int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) {
     int32_t answer = general_type::CreateDataFile(caller, name);
     ReadIniFile();
-    LayoutChannels = 0;
+    staged_.clear();
     return answer;
 }
 
@@ -394,7 +394,7 @@ int32_t iflist_type::AddLogicalChannel() {
 }
 
 int64_t iflist_type::groupOffset(int32_t n, int32_t group) {
-    int32_t channels = Writing ? LayoutChannels : NumChannels();
+    int32_t channels = NumChannels();
     return DataStart + (int64_t(group) * channels + n - 1) * record(n).GroupBytes;
 }
 
@@ -439,41 +439,78 @@ int32_t iflist_type::GetScaledValue(double* value) {
     return CurrentChan->CurrentPoint <= CurrentChan->NumPoints ? 1 : 0;
 }
 
-void iflist_type::writeGroup(int32_t n, int32_t group) {
+bool iflist_type::writeGroup(int32_t n, int32_t group) {
     RpcChannelRecord& rec = record(n);
     int64_t at = groupOffset(n, group);
-    if (FileSeek(FileSlot, at) == at)
-        FileWrite(FileSlot, rec.Buffer.data(), rec.GroupBytes);
+    return FileSeek(FileSlot, at) == at &&
+           FileWrite(FileSlot, rec.Buffer.data(), rec.GroupBytes) == rec.GroupBytes;
+}
+
+int32_t iflist_type::putValues(const double* values, int32_t count) {
+    if (!Writing || count <= 0 || CurrentChan->CurrentPoint < 0)
+        return 0;
+    if (staged_.size() < size_t(NumChannels()))
+        staged_.resize(size_t(NumChannels()));
+    framework::StagedValues& staged = staged_[size_t(CurrentChannel - 1)];
+    std::string folder = std::filesystem::path(FileName).parent_path().string();
+    if (!staged.isOpen() && !staged.open(folder)) {
+        fail("Cannot write " + FileName + ": no room for its values in " + folder);
+        return 0;
+    }
+    if (!staged.write(CurrentChan->CurrentPoint, values, count)) {
+        fail("Cannot write the values of " + FileName);
+        return 0;
+    }
+    CurrentChan->CurrentPoint += count;
+    return count;
 }
 
 int32_t iflist_type::PutScaledValue(double value) {
-    if (HeaderPending) {
-        WriteHeader();
-        HeaderPending = false;
+    return putValues(&value, 1);
+}
+
+int32_t iflist_type::Put4ByteScaledBuffer(const float* buffer, int32_t count) {
+    std::vector<double> values(buffer, buffer + std::max(count, 0));
+    return putValues(values.data(), count);
+}
+
+int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
+    return putValues(buffer, count);
+}
+
+void iflist_type::finishWriting() {
+    int32_t channels = NumChannels();
+    int64_t points = 0;
+    for (const framework::StagedValues& s : staged_)
+        points = std::max(points, s.points());
+    WriteHeader(points);
+    std::vector<double> values(kWriteGroupPoints);
+    for (int32_t n = 1; n <= channels && size_t(n) <= staged_.size(); ++n) {
+        const framework::StagedValues& staged = staged_[size_t(n - 1)];
+        RpcChannelRecord& rec = record(n);
+        double scale = double(channel(n).Scale);
+        for (int64_t first = 0, g = 0; first < staged.points(); first += kWriteGroupPoints, ++g) {
+            std::fill(rec.Buffer.begin(), rec.Buffer.end(), 0);
+            int64_t got = staged.read(first, values.data(), kWriteGroupPoints);
+            for (int64_t k = 0; k < got; ++k) {
+                unsigned char* at = rec.Buffer.data() + size_t(k) * size_t(rec.ValueWidth);
+                if (OutputType == kFloat) {
+                    float f = float(values[size_t(k)]);
+                    std::memcpy(at, &f, 4);
+                } else {
+                    double v = std::nearbyint(values[size_t(k)] / scale);
+                    // The scale covers every value staged; NaN has no sample.
+                    int16_t sample = std::isnan(v) ? 0 : int16_t(std::clamp(v, -32768.0, 32767.0));
+                    at[0] = (unsigned char)(uint16_t(sample) & 0xFF);
+                    at[1] = (unsigned char)(uint16_t(sample) >> 8);
+                }
+            }
+            if (!writeGroup(n, int32_t(g))) {
+                fail("Cannot write the values of " + FileName);
+                return;
+            }
+        }
     }
-    // A channel added after the data were laid out has no place in the file.
-    if (CurrentChannel > LayoutChannels)
-        return 0;
-    RpcChannelRecord& rec = record(CurrentChannel);
-    int32_t point = CurrentChan->CurrentPoint;
-    int32_t k = point % rec.GroupPoints;
-    if (k == 0)
-        std::fill(rec.Buffer.begin(), rec.Buffer.end(), 0);
-    unsigned char* at = rec.Buffer.data() + size_t(k) * size_t(rec.ValueWidth);
-    if (OutputType == kFloat) {
-        float f = float(value);
-        std::memcpy(at, &f, 4);
-    } else {
-        double v = std::nearbyint(value / double(CurrentChan->Scale));
-        // Out-of-range values are limited, not wrapped round to the other sign.
-        int16_t s = std::isnan(v) ? 0 : int16_t(std::clamp(v, -32768.0, 32767.0));
-        at[0] = (unsigned char)(uint16_t(s) & 0xFF);
-        at[1] = (unsigned char)(uint16_t(s) >> 8);
-    }
-    CurrentChan->CurrentPoint = point + 1;
-    if (k == rec.GroupPoints - 1)
-        writeGroup(CurrentChannel, point / rec.GroupPoints);
-    return 1;
 }
 
 void iflist_type::WriteKey(int32_t index, const std::string& value, int32_t channel) {
@@ -486,22 +523,9 @@ void iflist_type::WriteKey(int32_t index, const std::string& value, int32_t chan
     FileWrite(FileSlot, bytes, kRecordBytes);
 }
 
-void iflist_type::WriteHeader() {
+void iflist_type::WriteHeader(int64_t points) {
     int32_t channels = NumChannels();
-    if (!HeaderPending) {
-        // The last, partial group of each channel, zero-padded, at its own place.
-        for (int32_t n = 1; n <= std::min(channels, LayoutChannels); ++n) {
-            RpcChannelRecord& rec = record(n);
-            int32_t put = channel(n).CurrentPoint;
-            if (rec.GroupPoints > 0 && put % rec.GroupPoints != 0)
-                writeGroup(n, put / rec.GroupPoints);
-        }
-        channels = LayoutChannels;
-    } else {
-        LayoutChannels = channels;
-    }
     float rate = channels > 0 ? channel(1).SampleRate : 1.0f;
-    int64_t points = channels > 0 ? channel(1).NumPoints : 0;
     int64_t frames = (points + kWriteFramePoints - 1) / kWriteFramePoints;
     std::vector<int64_t> engAt10V(size_t(channels) + 1, 0);
     for (int32_t n = 1; n <= channels; ++n) {
@@ -511,23 +535,22 @@ void iflist_type::WriteHeader() {
         rec.GroupPoints = kWriteGroupPoints;
         rec.ValueWidth = OutputType == kFloat ? 4 : 2;
         rec.GroupBytes = rec.ValueWidth * kWriteGroupPoints;
-        if (HeaderPending)
-            rec.Buffer.assign(size_t(rec.GroupBytes), 0);
+        rec.Buffer.assign(size_t(rec.GroupBytes), 0);
         if (const KeywordEntry* e = c.Keywords.find("DM_EngAtP10VAO"))
             if (std::optional<double> v = readNumber(e->Value))
                 engAt10V[size_t(n)] = count(*v);
-        // The scale is fixed by the first header: the samples are written with it.
-        if (!HeaderPending)
-            continue;
         c.Scale = 1.0f;
         if (OutputType == kInteger) {
-            float peak = 0;
+            // The range of the values written counts too: a range that is not
+            // known, or too narrow, would round the values away or clip them.
+            double peak =
+                size_t(n) <= staged_.size() ? staged_[size_t(n - 1)].largestMagnitude() : 0;
             if (c.AbsKnown)
-                peak = std::max({peak, std::fabs(c.AbsMax), std::fabs(c.AbsMin)});
+                peak = std::max({peak, double(std::fabs(c.AbsMax)), double(std::fabs(c.AbsMin))});
             if (c.UserSet)
-                peak = std::max({peak, std::fabs(c.UserMax), std::fabs(c.UserMin)});
+                peak = std::max({peak, double(std::fabs(c.UserMax)), double(std::fabs(c.UserMin))});
             if (peak > 0 && std::isfinite(peak))
-                c.Scale = peak / float(kIntFullScale);
+                c.Scale = float(peak / kIntFullScale);
         }
     }
     int64_t params = 8 * int64_t(channels) + 21;
@@ -578,10 +601,9 @@ void iflist_type::WriteHeader() {
 }
 
 void iflist_type::CloseDataFile(int32_t flag) {
-    if (Writing && FileSlot > 0) {
-        WriteHeader();
-        HeaderPending = false;
-    }
+    if (Writing && FileSlot > 0)
+        finishWriting();
+    staged_.clear();
     FormatRecords.clear();
     general_type::CloseDataFile(flag);
 }

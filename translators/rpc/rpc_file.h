@@ -4,6 +4,7 @@
 #pragma once
 
 #include "general_type.h"
+#include "staged_values.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,21 +57,29 @@ class iflist_type : public framework::general_type {
     int32_t PositionPointInChannel(int32_t point, int32_t mode) override;
     int32_t GetScaledValue(double* value) override;
     int32_t PutScaledValue(double value) override;
+    int32_t Put4ByteScaledBuffer(const float* buffer, int32_t count);
+    int32_t Put8ByteScaledBuffer(const double* buffer, int32_t count);
 
     int32_t outputType() const { return OutputType; }
 
   private:
     void ReadIniFile();
-    void WriteHeader();
+    // The header for frames of 1024 points; sets each channel's scale.
+    void WriteHeader(int64_t points);
     void WriteKey(int32_t index, const std::string& value, int32_t channel);
     RpcChannelRecord& record(int32_t n);
     // Writes channel n's group g from its buffer at the group's own place.
-    void writeGroup(int32_t n, int32_t group);
+    bool writeGroup(int32_t n, int32_t group);
     int64_t groupOffset(int32_t n, int32_t group);
+    // Stages count values of the current channel from its current point on.
+    int32_t putValues(const double* values, int32_t count);
+    // Turns the staged values into the file: header, then every group.
+    void finishWriting();
 
     int32_t OutputType = kInteger;
-    // The channel count the data were laid out for at the first value.
-    int32_t LayoutChannels = 0;
+    // Writing: each channel's values in its units until the close, when the
+    // number of points and the range the samples are scaled by are known.
+    std::vector<framework::StagedValues> staged_;
 };
 
 } // namespace rpc

@@ -150,7 +150,7 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
 int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) {
     int32_t answer = general_type::CreateDataFile(caller, name);
     ReadINIFile();
-    DataWritten = 0;
+    staged_.clear();
     return answer;
 }
 
@@ -232,11 +232,13 @@ int32_t iflist_type::GetScaledValue(double* value) {
     return 1;
 }
 
-int32_t iflist_type::sample(const ChannelHeader& c, double value) const {
+int32_t iflist_type::sample(const ChannelHeader& c, double value, int64_t& clipped) const {
     double limit = fullScale(Resolution);
     double v = value * double(c.Scale);
     if (std::isnan(v))
         return 0;
+    if (std::fabs(v) > limit + 0.5)
+        ++clipped;
     return int32_t(std::lround(std::clamp(v, -limit, limit)));
 }
 
@@ -247,32 +249,10 @@ void iflist_type::storeSample(unsigned char* at, int32_t v) const {
         putU16(at, uint16_t(int16_t(v)));
 }
 
-bool iflist_type::writeFrames(const unsigned char* frames, int64_t first, int64_t count) {
-    int64_t align = int64_t(NumChannels()) * Resolution;
-    int64_t at = DataStart + first * align;
-    if (FileSeek(FileSlot, at) != at || FileWrite(FileSlot, frames, count * align) != count * align)
-        return false;
-    DataWritten = std::max(DataWritten, (first + count) * align);
-    return true;
-}
-
-void iflist_type::WriteHeader() {
+bool iflist_type::WriteHeader(int64_t frames) {
     int32_t channels = NumChannels();
     int32_t align = Resolution * channels;
-    if (!HeaderPending)
-        FileSeek(FileSlot, 0);
-    if (FormatRecords.empty())
-        FormatRecords.push_back(std::make_unique<WavFormatRecord>());
-    WavFormatRecord& r = record();
-    r.CurrentBlock = -1;
-    r.FramesPerBlock = kFramesPerBlock;
-    r.BlockAlign = align;
-    r.BlockBytes = kFramesPerBlock * align;
-    r.Buffer.assign(size_t(r.BlockBytes), 0);
-
-    // The first header declares every point; the last one what was written.
-    int64_t points = channels > 0 ? channel(1).NumPoints : 0;
-    int64_t dataBytes = HeaderPending ? points * align : DataWritten;
+    int64_t dataBytes = frames * align;
     uint32_t rate = channels > 0 ? uint32_t(std::max(0L, std::lround(channel(1).SampleRate))) : 0;
     std::array<unsigned char, kHeaderBytes> h{};
     std::memcpy(h.data(), "RIFF", 4);
@@ -287,82 +267,121 @@ void iflist_type::WriteHeader() {
     putU16(h.data() + 34, uint16_t(Resolution * 8));
     std::memcpy(h.data() + 36, "data", 4);
     putU32(h.data() + 40, uint32_t(dataBytes));
-    FileWrite(FileSlot, h.data(), 12);
-    FileWrite(FileSlot, h.data() + 12, 24);
-    FileWrite(FileSlot, h.data() + 36, 8);
     DataStart = kHeaderBytes;
+    if (FileSeek(FileSlot, 0) != 0 || FileWrite(FileSlot, h.data(), kHeaderBytes) != kHeaderBytes)
+        return false;
 
-    float peak = 0;
-    for (int32_t i = 1; i <= channels; ++i)
-        peak = std::max({peak, std::fabs(channel(i).AbsMax), std::fabs(channel(i).AbsMin)});
-    float scale = float(fullScale(Resolution));
+    // A range that is not known is that of the values written: scaled by a
+    // guess, large values would clip and small ones keep a few levels only.
+    double peak = 0;
+    for (int32_t i = 1; i <= channels; ++i) {
+        const ChannelHeader& c = channel(i);
+        if (c.AbsKnown)
+            peak = std::max({peak, double(std::fabs(c.AbsMax)), double(std::fabs(c.AbsMin))});
+        if (size_t(i) <= staged_.size())
+            peak = std::max(peak, staged_[size_t(i - 1)].largestMagnitude());
+    }
+    double scale = fullScale(Resolution);
     for (int32_t i = 1; i <= channels; ++i) {
         ChannelHeader& c = channel(i);
-        float divisor = c.UserSet ? std::max(std::fabs(c.UserMax), std::fabs(c.UserMin)) : peak;
+        double divisor = c.UserSet ? std::max(std::fabs(c.UserMax), std::fabs(c.UserMin)) : peak;
         // No range to scale by: values are stored as they are.
-        c.Scale = divisor > 0 && std::isfinite(divisor) ? scale / divisor : 1.0f;
-        c.UserMax = scale;
-        c.UserMin = -scale;
+        c.Scale = divisor > 0 && std::isfinite(divisor) ? float(scale / divisor) : 1.0f;
+        c.UserMax = float(scale);
+        c.UserMin = float(-scale);
     }
+    return true;
+}
+
+int32_t iflist_type::putValues(const double* values, int32_t count) {
+    if (!Writing || count <= 0)
+        return 0;
+    int32_t first = CurrentChan->CurrentPoint;
+    // The number of points is put before the values, as the header holds it.
+    count = std::min(count, CurrentChan->NumPoints - first);
+    if (count <= 0 || first < 0)
+        return 0;
+    if (staged_.size() < size_t(NumChannels()))
+        staged_.resize(size_t(NumChannels()));
+    framework::StagedValues& staged = staged_[size_t(CurrentChannel - 1)];
+    std::string folder = std::filesystem::path(FileName).parent_path().string();
+    if (!staged.isOpen() && !staged.open(folder)) {
+        fail("Cannot write " + FileName + ": no room for its values in " + folder);
+        return 0;
+    }
+    if (!staged.write(first, values, count)) {
+        fail("Cannot write the values of " + FileName);
+        return 0;
+    }
+    CurrentChan->CurrentPoint = first + count;
+    return count;
 }
 
 int32_t iflist_type::PutScaledValue(double value) {
-    if (HeaderPending) {
-        WriteHeader();
-        HeaderPending = false;
-    }
-    int32_t point = CurrentChan->CurrentPoint;
-    if (point >= CurrentChan->NumPoints || point < 0)
-        return 0;
-    int32_t frame = point % kFramesPerBlock;
-    CurrentChan->CurrentPoint = point + 1;
-    WavFormatRecord& r = record();
-    if (CurrentChannel == 1 && frame == 0)
-        std::fill(r.Buffer.begin(), r.Buffer.end(), 0);
-    size_t index = size_t(NumChannels() * frame + CurrentChannel - 1);
-    storeSample(r.Buffer.data() + index * size_t(Resolution), sample(*CurrentChan, value));
-    if (CurrentChannel == NumChannels() &&
-        (frame == kFramesPerBlock - 1 || CurrentChan->CurrentPoint == CurrentChan->NumPoints))
-        return writeFrames(r.Buffer.data(), point - frame, frame + 1) ? 1 : 0;
-    return 1;
+    return putValues(&value, 1);
 }
 
 int32_t iflist_type::Put4ByteScaledBuffer(const float* buffer, int32_t count) {
-    if (HeaderPending) {
-        WriteHeader();
-        HeaderPending = false;
-    }
-    int32_t first = CurrentChan->CurrentPoint;
-    count = std::min(count, CurrentChan->NumPoints - first);
-    if (count <= 0)
-        return 0;
-    // Each channel stages its values; the last channel's call writes the
-    // frames of all channels for the same points.
-    CurrentChan->WorkBlock.resize(size_t(count) * sizeof(float));
-    std::memcpy(CurrentChan->WorkBlock.data(), buffer, size_t(count) * sizeof(float));
-    CurrentChan->CurrentPoint = first + count;
+    std::vector<double> values(buffer, buffer + std::max(count, 0));
+    return putValues(values.data(), count);
+}
+
+int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
+    return putValues(buffer, count);
+}
+
+void iflist_type::finishWriting() {
     int32_t channels = NumChannels();
-    if (CurrentChannel != channels)
-        return count;
-    std::vector<unsigned char> frames(size_t(count) * size_t(channels * Resolution), 0);
-    for (int32_t c = 1; c <= channels; ++c) {
-        const ChannelHeader& ch = channel(c);
-        int32_t staged = int32_t(ch.WorkBlock.size() / sizeof(float));
-        for (int32_t i = 0; i < std::min(count, staged); ++i) {
-            float v;
-            std::memcpy(&v, ch.WorkBlock.data() + size_t(i) * sizeof(float), sizeof v);
-            storeSample(frames.data() + size_t(i * channels + c - 1) * size_t(Resolution),
-                        sample(ch, v));
+    int64_t frames = 0, shortest = INT64_MAX;
+    for (int32_t i = 1; i <= channels; ++i) {
+        int64_t n = size_t(i) <= staged_.size() ? staged_[size_t(i - 1)].points() : 0;
+        frames = std::max(frames, n);
+        shortest = std::min(shortest, n);
+    }
+    // The RIFF sizes are 32-bit.
+    int64_t align = std::max<int64_t>(int64_t(channels) * Resolution, 1);
+    int64_t limit = (int64_t(UINT32_MAX) - 36) / align;
+    if (frames > limit) {
+        fail("Cannot write " + FileName + " whole: a WAV file holds at most " +
+             std::to_string(limit) + " points of " + std::to_string(channels) +
+             " channels; the points after those were left out");
+        frames = limit;
+    }
+    if (!WriteHeader(frames)) {
+        fail("Cannot write the header of " + FileName);
+        return;
+    }
+    int64_t clipped = 0;
+    std::vector<unsigned char> block(size_t(kFramesPerBlock * align));
+    std::vector<double> values(kFramesPerBlock);
+    for (int64_t first = 0; first < frames; first += kFramesPerBlock) {
+        int64_t count = std::min<int64_t>(kFramesPerBlock, frames - first);
+        std::fill(block.begin(), block.end(), 0);
+        for (int32_t c = 1; c <= channels; ++c) {
+            std::fill(values.begin(), values.end(), 0.0);
+            if (size_t(c) <= staged_.size())
+                staged_[size_t(c - 1)].read(first, values.data(), count);
+            for (int64_t i = 0; i < count; ++i)
+                storeSample(block.data() + size_t(i * channels + c - 1) * size_t(Resolution),
+                            sample(channel(c), values[size_t(i)], clipped));
+        }
+        if (FileWrite(FileSlot, block.data(), count * align) != count * align) {
+            fail("Cannot write the values of " + FileName);
+            return;
         }
     }
-    return writeFrames(frames.data(), first, count) ? count : 0;
+    if (channels > 0 && shortest < frames)
+        warn(FileName + ": its channels hold different numbers of points; the shorter ones"
+                        " end in silence");
+    if (clipped > 0)
+        warn(FileName + ": " + std::to_string(clipped) +
+             " values lay beyond their channel's user range and were limited to it");
 }
 
 void iflist_type::CloseDataFile(int32_t flag) {
-    if (Writing && FileSlot > 0) {
-        WriteHeader();
-        HeaderPending = false;
-    }
+    if (Writing && FileSlot > 0)
+        finishWriting();
+    staged_.clear();
     FormatRecords.clear();
     CurrentFormatRecord = nullptr;
     general_type::CloseDataFile(flag);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "general_type.h"
+#include "staged_values.h"
 
 #include <cstdint>
 #include <string>
@@ -41,23 +42,28 @@ class iflist_type : public framework::general_type {
     int32_t GetScaledValue(double* value) override;
     int32_t PutScaledValue(double value) override;
     int32_t Put4ByteScaledBuffer(const float* buffer, int32_t count);
+    int32_t Put8ByteScaledBuffer(const double* buffer, int32_t count);
 
     int32_t resolution() const { return Resolution; }
 
   private:
-    void WriteHeader();
+    // The header for frames of every channel; sets each channel's scale.
+    bool WriteHeader(int64_t frames);
     void ReadINIFile();
     WavFormatRecord& record();
-    // A value in the channel's units as a stored sample (8-bit: offset by 128).
-    int32_t sample(const framework::ChannelHeader& channel, double value) const;
+    // A value in the channel's units as a stored sample (8-bit: offset by 128);
+    // clipped counts the values limited to full scale.
+    int32_t sample(const framework::ChannelHeader& channel, double value, int64_t& clipped) const;
     void storeSample(unsigned char* at, int32_t sample) const;
-    // Writes frames of the block at frame position first; remembers the data end.
-    bool writeFrames(const unsigned char* frames, int64_t first, int64_t count);
+    // Stages count values of the current channel from its current point on.
+    int32_t putValues(const double* values, int32_t count);
+    // Turns the staged values into the file: header, then every frame.
+    void finishWriting();
 
     // Bytes per sample: 1 or 2.
     int32_t Resolution = 2;
-    // Data bytes written so far (the end of the last frame written).
-    int64_t DataWritten = 0;
+    // Writing: each channel's values in its units, until the close.
+    std::vector<framework::StagedValues> staged_;
 };
 
 } // namespace wav

@@ -417,11 +417,9 @@ TEST_F(Stack, ResamplingKeepsASinesFrequencyAndAmplitude) {
     }
 }
 
-// The value range of each result and the coherence's user range 0 .. 1 are
-// set once the data are written. Disabled: the kernel passes a channel's
-// description to the translator only when its header is written, so these
-// read back as 0 (reported; enable when the kernel writes them at close).
-TEST_F(Stack, DISABLED_ValueRangesReachTheFile) {
+// The value range of each real result and the coherence's user range 0 .. 1
+// are known only once the data are written; they reach the file all the same.
+TEST_F(Stack, ValueRangesReachTheFile) {
     auto in = WriteInputs(Path("in.quf"), {{"X", 1000.0, ref::kFrfX}, {"Y", 1000.0, ref::kFrfY}});
     const std::string out = Path("frf.quf");
     KeloHandle a = NewAnalysis("KELO::Analysis::FRF", in, out);
@@ -430,15 +428,24 @@ TEST_F(Stack, DISABLED_ValueRangesReachTheFile) {
     Set(a, "StoreCoherence", 1);
     ASSERT_EQ(RunQuiet(a), 1);
     auto result = AddFile(out);
-    ASSERT_EQ(result.size(), 3u);
+    ASSERT_EQ(result.size(), 4u) << "two autopowers, the coherence and the FRF";
+    int coherences = 0;
     for (KeloHandle c : result) {
+        const std::string type = Text(c, "DataModeType");
+        SCOPED_TRACE(type);
+        if (type == "FRF")
+            continue; // complex: no single value range
         const std::vector<double> v = RealValues(c);
         ASSERT_FALSE(v.empty());
-        EXPECT_EQ(Double(Axis(c, 1), "MinValue"), *std::min_element(v.begin(), v.end()));
-        EXPECT_EQ(Double(Axis(c, 1), "MaxValue"), *std::max_element(v.begin(), v.end()));
+        EXPECT_EQ(Double(Axis(c, 1), "MinValue"), float(*std::min_element(v.begin(), v.end())));
+        EXPECT_EQ(Double(Axis(c, 1), "MaxValue"), float(*std::max_element(v.begin(), v.end())));
+        if (type == "COHERENCE") {
+            ++coherences;
+            EXPECT_EQ(Double(Axis(c, 1), "UserMin"), 0.0);
+            EXPECT_EQ(Double(Axis(c, 1), "UserMax"), 1.0);
+        }
     }
-    EXPECT_EQ(Double(Axis(result[2], 1), "UserMin"), 0.0);
-    EXPECT_EQ(Double(Axis(result[2], 1), "UserMax"), 1.0);
+    EXPECT_EQ(coherences, 1);
 }
 
 // The program's cancel: the root's "WinCancelFlag" makes the next progress

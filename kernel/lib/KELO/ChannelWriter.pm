@@ -12,6 +12,7 @@ use strict;
 use warnings;
 
 use KELO::Native;
+use Scalar::Util qw(weaken);
 
 use KELO::DataFile;
 use KELO::Translators;
@@ -60,10 +61,20 @@ sub keloChannelWriteHeader {
     else {
         $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" );
     }
+    # A sequence the format cannot keep is refused before it is half written:
+    # its values would be taken for points of their own.
+    my $most = KELO::Translators::max_dimensions( $file->translator );
+    $self->_fail( $method, undef,
+        "'$path' cannot keep this channel: its format holds sequences of at most $most dimensions, the channel has $self->{_values}{NumDims}" )
+      if $self->{_values}{ChanType} eq 'SEQUENTIAL' && $self->{_values}{NumDims} > $most;
     $self->{_output}        = $file;
     $self->{_output_number} = $file->add_channel($self);
     $self->{_written}       = 0;
     $self->_put_description($file);
+    if ( my $last = ( $self->{_values}{Dimensions} // [] )->[-1] ) {
+        $last->{_writer} = $self;
+        weaken( $last->{_writer} );
+    }
     return $self->_done(1);
 }
 
@@ -97,7 +108,10 @@ sub _put_description {
             $put->( 'PutBinPosition', $b, $d, 2, $uppers->[$b] ) if defined $uppers->[$b];
         }
     }
-    $put->( 'PutNumberOfPoints', $v->{NumPoints} ) if $v->{NumPoints} > 0;
+    if ( $v->{NumPoints} > 0 ) {
+        $put->( 'PutNumberOfPoints', $v->{NumPoints} );
+        $self->{_declared} = $v->{NumPoints};
+    }
     $put->( 'PutSampleRate', $v->{SampleRate} );
     $put->( 'PutBaseTime',   $v->{BaseTime} );
     if ( my $last = $dimensions[-1] ) {
@@ -114,14 +128,15 @@ sub _put_description {
       if $v->{ChanType} ne 'SEQUENTIAL' && $v->{HistogramType} ne 'NA' && length $v->{HistogramType};
 }
 
-# Ranges set after the header (engines learn them while writing) reach the
-# file when the channel is done with.
-sub _put_final_ranges {
+# The value range and user range of the channel's values. Engines learn them
+# while writing: a range set on the last dimension reaches the file at once
+# (see KELO::Dimension), and again when the channel is done with.
+sub _put_ranges {
     my ($self) = @_;
     my $file = $self->{_output} or return;
     return unless defined $file->{_handle};
     my $last = ( $self->{_values}{Dimensions} // [] )->[-1] or return;
-    my ( $t, $h ) = $self->_output('keloObjectDelete');
+    my ( $t, $h ) = $self->_output('keloChannelWriteHeader');
     my $lv = $last->{_values};
     my ( $umax, $umin, $max, $min ) = map { $lv->{$_} // 0 } qw(UserMax UserMin MaxValue MinValue);
     KELO::Translators::call( $t, 'PutUserDefinedMaxMin', $h, $umax, $umin )
@@ -133,7 +148,7 @@ sub _put_final_ranges {
 sub DESTROY {
     my ($self) = @_;
     local $@;
-    eval { $self->_put_final_ranges };
+    eval { $self->_put_ranges };
     $self->SUPER::DESTROY();
 }
 
@@ -201,6 +216,7 @@ sub _write_values {
         $ref = \$bytes;
     }
     return $self->_write_residue( $method, $t, $h, $count, $ref, $width ) if $residue;
+    $self->_declare_points( $t, $h, $self->{_written} + $count );
     my $unit = KELO::Translators::counts_points($t) ? $per : 1;
     my $written;
     if ($narrowed) {
@@ -224,6 +240,19 @@ sub _write_values {
       if $v->{ChanType} eq 'SEQUENTIAL' && !$self->{_bursts_added};
     $self->_fail( $method, undef, "only $points of $count points were written" ) if $points < $count;
     return $points;
+}
+
+# Engines often learn how many points they write only by writing them, and
+# formats refuse values past the number of points they were told: the count
+# grows before a block would pass it. The file gets the real count at its close.
+sub _declare_points {
+    my ( $self, $t, $h, $points ) = @_;
+    return if $points <= ( $self->{_declared} // 0 );
+    my $v = $self->{_values};
+    return unless $v->{ChanType} eq 'SEQUENTIAL' && !$self->{_bursts_added};
+    return unless KELO::Translators::exports( $t, 'PutNumberOfPoints' );
+    KELO::Translators::call( $t, 'PutNumberOfPoints', $h, $points );
+    $self->{_declared} = $points;
 }
 
 # The residue of a rainflow channel is a stack whose size the file keeps
@@ -304,6 +333,7 @@ sub keloChannelWriteNumPoints {
     my ($self) = @_;
     my ( $t, $h ) = $self->_output('keloChannelWriteNumPoints');
     KELO::Translators::call( $t, 'PutNumberOfPoints', $h, $self->{_values}{NumPoints} );
+    $self->{_declared} = $self->{_values}{NumPoints};
     return $self->_done(1);
 }
 

@@ -28,6 +28,22 @@ KELO::Class::declare(
     ],
 );
 
+# While the axis's channel is being written, a range set here reaches its file
+# at once: engines learn the ranges of their results only as they write them.
+my %RANGE = map { $_ => 1 } qw(UserMin UserMax MinValue MaxValue);
+
+sub Set {
+    my $self   = shift;
+    my $answer = $self->SUPER::Set(@_);
+    if ( my $writer = $self->{_writer} ) {
+        if ( defined $_[0] && $RANGE{ $_[0] } ) {
+            local $@;
+            eval { $writer->_put_ranges };
+        }
+    }
+    return $answer;
+}
+
 # The bin centres follow from the two edges wherever both are known.
 sub Get {
     my $self = shift;

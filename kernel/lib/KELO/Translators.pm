@@ -93,7 +93,26 @@ my %SIGNATURE = (
     PutKeyWord                     => [ [ 'sint32', 'string', 'string' ], 'sint32' ],
     PutKeyWordGeneral              => [ [ 'sint32', 'string', 'string' ], 'sint32' ],
     GetKeloDllDescriptionString    => [ [ 'opaque', 'sint32' ], 'sint32' ],
+    GetOutputCapabilities          => [ ['opaque'], 'void' ],
 );
+
+# The most dimensions a channel written by translator $name has: word 4 of its
+# output capabilities; formats that leave it 0 keep plain sequences of values.
+my %max_dimensions;
+
+sub max_dimensions {
+    my ($name) = @_;
+    return $max_dimensions{$name} //= do {
+        my $words = 2;
+        if ( exports( $name, 'GetOutputCapabilities' ) ) {
+            my $record = pack 'l<10', (0) x 10;
+            call( $name, 'GetOutputCapabilities', KELO::Native::buffer_address($record) );
+            my @word = unpack 'l<10', $record;
+            $words = $word[4] if $word[4] > 0;
+        }
+        $words;
+    };
+}
 
 # The translators whose library is installed, in probe order.
 sub installed {

@@ -203,7 +203,8 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
     ASSERT_EQ(PutKeyWord(h, "DM_EngAtP10VAO", "-2.6"), 1);
     std::vector<float> values(3000, 1.0f);
     values[0] = 10;
-    values[1] = 20; // limited to the largest sample, not wrapped
+    // Values beyond the absolute range widen the scale: nothing is clipped.
+    values[1] = 20;
     values[2] = -20;
     ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), 3000), 3000);
     CloseDataFile(h, 0);
@@ -223,7 +224,7 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
         {"FRAMES", "3"},
         {"HALF_FRAMES", "0"},
         {"REPEATS", "0"},
-        {"SCALE.CHAN_1", "3.0532488E-04"},
+        {"SCALE.CHAN_1", "6.1064976E-04"},
         {"UPPER_LIMIT.CHAN_1", "1.0000000E+00"},
         {"LOWER_LIMIT.CHAN_1", "-1.0000000E+00"},
         {"MAP.CHAN_1", "1"},
@@ -242,12 +243,12 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
     for (size_t i = 0; i < std::size(header); ++i)
         EXPECT_EQ(s.substr(i * 128, 128), record(header[i].first, header[i].second)) << i;
     EXPECT_EQ(s.substr(28 * 128, 4096 - 28 * 128), std::string(4096 - 28 * 128, '\0'));
-    EXPECT_EQ(sampleAt(s, 4096), 32752);
-    EXPECT_EQ(sampleAt(s, 4098), 32767);
-    EXPECT_EQ(sampleAt(s, 4100), -32768);
-    EXPECT_EQ(sampleAt(s, 4102), 3275);
+    EXPECT_EQ(sampleAt(s, 4096), 16376);
+    EXPECT_EQ(sampleAt(s, 4098), 32752);
+    EXPECT_EQ(sampleAt(s, 4100), -32752);
+    EXPECT_EQ(sampleAt(s, 4102), 1638);
     // The second group: 952 values, then zeros.
-    EXPECT_EQ(sampleAt(s, 4096 + 4096 + 951 * 2), 3275);
+    EXPECT_EQ(sampleAt(s, 4096 + 4096 + 951 * 2), 1638);
     EXPECT_EQ(s.substr(4096 + 4096 + 952 * 2), std::string(1096 * 2, '\0'));
     EXPECT_EQ(bytes(folder / "RpcTranslator.INI"),
               "[Main]\r\n; NumberType = INTEGER or FLOAT\r\nNumberType=INTEGER\r\n");

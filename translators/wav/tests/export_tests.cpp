@@ -163,7 +163,9 @@ TEST_F(WavExports, WritesTheBytesOfAnIndependentWriter) {
         expected[44] = expected[44 + 256] = '\1';
         EXPECT_EQ(bytes(file), expected);
     }
-    EXPECT_TRUE(kernel.messages().empty());
+    // Those two are the only values limited, and the caller is told.
+    ASSERT_EQ(kernel.messages().size(), 1u);
+    EXPECT_TRUE(kernel.reported("2 values lay beyond their channel's user range"));
 }
 
 uint32_t u32(const std::string& s, size_t at) {
@@ -187,8 +189,8 @@ TEST_F(WavExports, ScalesValuesIntoSamples) {
     } cases[] = {
         {"user range", 1, -1, 0, 0, {0, 1, -1, 2, -0.5}, {0, 32767, -32767, 32767, -16384}},
         {"peak of the absolute ranges", 0, 0, 4, -8, {8, -4, 1}, {32767, -16384, 4096}},
-        // No range at all: values are stored as they are.
-        {"peak 0", 0, 0, 0, 0, {5, -7, 40000}, {5, -7, 32767}},
+        // No range known: the values written give the scale, nothing clips.
+        {"peak 0", 0, 0, 0, 0, {5, -7, 40000}, {4, -6, 32767}},
         {"user range 0", 0.0f, 0.0f, 0, 0, {3}, {3}},
     };
     for (const Case& c : cases) {

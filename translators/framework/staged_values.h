@@ -1,0 +1,41 @@
+// The values of one channel being written, kept in a scratch file until the
+// file is closed. Formats whose header holds each channel's point count or the
+// range its samples are scaled by learn both only once every value is in:
+// engines know how many points they write, and their range, only at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace framework {
+
+class StagedValues {
+  public:
+    StagedValues() = default;
+    StagedValues(const StagedValues&) = delete;
+    StagedValues& operator=(const StagedValues&) = delete;
+    StagedValues(StagedValues&& other) noexcept;
+    StagedValues& operator=(StagedValues&& other) noexcept;
+    ~StagedValues();
+
+    // The scratch file is made in folder (beside the file being written, so
+    // it lies on the same disk) and has no name: it goes with this object.
+    bool open(const std::string& folder);
+    bool isOpen() const { return descriptor_ >= 0; }
+    // Stores count values from point on; points between the last one stored
+    // and point read as 0.
+    bool write(int64_t point, const double* values, int64_t count);
+    // Values from point on, as many as were stored (fewer at the end).
+    int64_t read(int64_t point, double* values, int64_t count) const;
+    // One past the furthest point stored.
+    int64_t points() const { return points_; }
+    // The largest magnitude of the finite values stored (0 for none).
+    double largestMagnitude() const { return largest_; }
+
+  private:
+    int descriptor_ = -1;
+    int64_t points_ = 0;
+    double largest_ = 0;
+};
+
+} // namespace framework
