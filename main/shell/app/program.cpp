@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "controls/control_host.h"
+#include "controls/registration.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
@@ -17,6 +19,7 @@
 #include "shell/data_folders.h"
 #include "shell/script_host.h"
 #include "splash.h"
+#include "vbrt/conversions.h"
 #include "widget_ui.h"
 
 namespace shell::ui {
@@ -48,6 +51,17 @@ class ModeUi : public UiServices {
         if (noUser())
             return quietUi.ShowPopupMenu(items);
         return widgetUi.ShowPopupMenu(items);
+    }
+    void ShowModal(ModalDialog& dialog) override {
+        if (noUser())
+            return quietUi.ShowModal(dialog);
+        widgetUi.ShowModal(dialog);
+    }
+    std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
+                                bool newStyle) override {
+        if (noUser())
+            return quietUi.BrowseForFolder(title, startFolder, newStyle);
+        return widgetUi.BrowseForFolder(title, startFolder, newStyle);
     }
     bool noUser() const {
         return QGuiApplication::platformName() == "offscreen" ||
@@ -146,6 +160,21 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     objects::registerObjectClasses(automation::typeLibrary());
     registerApplication(automation::typeLibrary());
     registerExportList(automation::typeLibrary());
+    controls::registerControlClasses(automation::typeLibrary());
+    controls::ControlHost controlHost;
+    controlHost.ui = &modeUi;
+    controlHost.mainWindow = &window;
+    controlHost.outputFilesDir = s.outputFilesDir;
+    controlHost.addResultFile = [&session](const std::string& file) {
+        bool toOutput =
+            session.app->workspace && vb::CBool(session.app->workspace->value("UseOutputList"));
+        (toOutput ? session.app->OutputChannelsList : session.app->ChannelsList)->AddFile(file);
+        session.UpdateChannelList(toOutput ? 1 : 0);
+    };
+    controls::installHost(&controlHost);
+    struct Uninstall {
+        ~Uninstall() { controls::installHost(nullptr); }
+    } uninstall;
 
     window.attach(&session);
     // The one script engine of the program, for start scripts, the menu,

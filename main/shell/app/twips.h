@@ -12,6 +12,12 @@ inline int twips(const QWidget* w, int value) {
     return (value * dpi + 720) / 1440;
 }
 
+// Pixels of the widget's coordinates back to twips.
+inline double pixelsToTwips(const QWidget* w, double pixels) {
+    int dpi = w ? w->logicalDpiX() : 96;
+    return pixels * 1440.0 / dpi;
+}
+
 inline QRect twipsRect(const QWidget* w, int left, int top, int width, int height) {
     return QRect(twips(w, left), twips(w, top), twips(w, width), twips(w, height));
 }

@@ -1,6 +1,7 @@
 #include "widget_ui.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -101,6 +102,20 @@ std::string WidgetUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
     }
     QAction* chosen = menu.exec(QCursor::pos());
     return chosen ? chosen->data().toString().toStdString() : std::string();
+}
+
+std::string WidgetUi::BrowseForFolder(const std::string& title, const std::string& startFolder,
+                                      bool newStyle) {
+    // Only file-system folders can be chosen here; the classic picker is
+    // the program's own, not resizable.
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    if (!newStyle)
+        options |= QFileDialog::DontUseNativeDialog;
+    QString start = QDir(QString::fromStdString(startFolder)).exists()
+                        ? QString::fromStdString(startFolder)
+                        : QString();
+    return QFileDialog::getExistingDirectory(parent, QString::fromStdString(title), start, options)
+        .toStdString();
 }
 
 std::optional<std::string> QuietUi::InputBox(const std::string& prompt, const std::string& title,

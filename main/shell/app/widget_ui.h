@@ -16,6 +16,8 @@ class WidgetUi : public UiServices {
     std::string ShowPopupMenu(const std::vector<PopupItem>& items) override;
     std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                         const std::string& defaultText) override;
+    std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
+                                bool newStyle) override;
     QWidget* parent = nullptr;
 };
 

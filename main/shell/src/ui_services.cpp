@@ -55,4 +55,20 @@ std::string ScriptedUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
     return next(popupAnswers);
 }
 
+void ScriptedUi::ShowModal(ModalDialog& dialog) {
+    dialogsShown.push_back(dialog.dialogName());
+    if (dialogAnswers.empty()) {
+        dialog.cancelModal();
+        return;
+    }
+    auto answer = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    answer(dialog);
+}
+
+std::string ScriptedUi::BrowseForFolder(const std::string&, const std::string& startFolder, bool) {
+    folderStarts.push_back(startFolder);
+    return next(folderAnswers);
+}
+
 } // namespace shell

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,19 @@ struct PopupItem {
     std::string key, caption;
 };
 
+// One of the program's own modal dialogs (ordered choice, input box, grid
+// editor ...): the real services run it; the scripted ones answer it from
+// their queue, or cancel it when nobody answers.
+class ModalDialog {
+  public:
+    virtual ~ModalDialog() = default;
+    virtual std::string dialogName() const = 0;
+    // Shows the dialog and returns when the user has closed it.
+    virtual void runModal() = 0;
+    // Closes it as the Cancel button does.
+    virtual void cancelModal() = 0;
+};
+
 class UiServices {
   public:
     virtual ~UiServices() = default;
@@ -42,6 +56,13 @@ class UiServices {
     // A one-line text question; nullopt on cancel.
     virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                                 const std::string& defaultText) = 0;
+    virtual void ShowModal(ModalDialog& dialog) { dialog.runModal(); }
+    // The folder picker opened on startFolder (when it exists); the chosen
+    // folder, or "" on cancel.
+    virtual std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
+                                        bool newStyle) {
+        return {};
+    }
 };
 
 struct FileRequest {
@@ -64,6 +85,9 @@ class ScriptedUi : public UiServices {
     std::string ShowPopupMenu(const std::vector<PopupItem>& items) override;
     std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                         const std::string& defaultText) override;
+    void ShowModal(ModalDialog& dialog) override;
+    std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
+                                bool newStyle) override;
 
     std::deque<Answer> answers;
     std::vector<ShownMessage> shown;
@@ -72,6 +96,12 @@ class ScriptedUi : public UiServices {
     std::vector<std::vector<PopupItem>> popups;
     std::deque<std::optional<std::string>> inputAnswers;
     std::vector<std::string> inputPrompts;
+    // Each answer acts on the dialog (fills it, presses its buttons) before
+    // the call returns.
+    std::deque<std::function<void(ModalDialog&)>> dialogAnswers;
+    std::vector<std::string> dialogsShown;
+    std::deque<std::string> folderAnswers;
+    std::vector<std::string> folderStarts;
 };
 
 } // namespace shell

@@ -1,0 +1,36 @@
+// What the controls and dialogs ask of the program around them: the UI
+// services every modal box and dialog goes through, the main window they
+// centre on, the output folder, help pages, and adding a result file to
+// the channel lists. The program installs one at start-up; tests install
+// one over scripted UI services.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "shell/ui_services.h"
+
+class QWidget;
+
+namespace controls {
+
+struct ControlHost {
+    shell::UiServices* ui = nullptr;
+    QWidget* mainWindow = nullptr;
+    std::string outputFilesDir;
+    // Opens a help topic; empty while the program has no help.
+    std::function<void(const std::string&)> showHelpTopic;
+    // Adds a result file's channels to the channel list the options name.
+    std::function<void(const std::string&)> addResultFile;
+};
+
+// The installed host; an automation error when none is, so a control used
+// without a program fails clearly instead of showing nothing.
+ControlHost& host();
+void installHost(ControlHost* host);
+shell::UiServices& ui();
+
+// Centres a dialog over the main window (or the screen without one).
+void CenterForm(QWidget& form);
+
+} // namespace controls

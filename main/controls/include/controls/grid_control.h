@@ -1,0 +1,145 @@
+// GridControl: the program's table widget. It shows a table of texts and,
+// when its owner allows, edits single cells in place. The owner names each
+// cell's kind on demand (CellChoices) and may refuse a value before it is
+// stored (CellChanged). The control keeps its own cell model, from which it
+// rebuilds the display, and exchanges the whole table as grid text.
+//
+// Kinds: "STRING", "DOUBLE", "LONG" (text box with a key filter), "BOOL"
+// (Insert or double click flips it), "LIST" and "COL_LIST" (a drop-down list
+// of the entries that follow the kind, one a line).
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+#include "controls/grid_display.h"
+#include "controls/grid_text.h"
+#include "vbrt/variant.h"
+
+class QPrinter;
+
+namespace controls {
+
+// The events of a grid; a host overrides those it answers.
+class GridEvents {
+  public:
+    virtual ~GridEvents() = default;
+    // Fills choices with the cell's kind (and list entries, CR LF between
+    // lines); leaving it empty makes the cell read-only.
+    virtual void CellChoices(int32_t row, int32_t col, std::string& choices) {}
+    // A text in errmsg refuses newvalue; the cell keeps its old value.
+    virtual void CellChanged(std::string& errmsg, int32_t row, int32_t col,
+                             const std::string& newvalue) {}
+    virtual void FormResize() {}
+};
+
+class GridControl : public QWidget, public vb::Object {
+    Q_OBJECT
+  public:
+    explicit GridControl(QWidget* parent = nullptr);
+    std::string className() const override { return "GridControl"; }
+
+    GridEvents* events = nullptr;
+
+    // Settings the owner makes before filling, and the sizes a rebuild reports.
+    int32_t FixedRows = 0, FixedCols = 0;
+    int32_t ScrollBars = 3; // 0 none, 1 horizontal, 2 vertical, 3 both
+    bool EditAllowed = false;
+    bool AutoResizing = true;
+    int32_t MinimumWidth = 0;              // twips
+    int32_t GridWidth = 0, GridHeight = 0; // twips
+    int32_t RowsPerPage = 0;
+
+    void InitGrid();
+    void GetGridFromString(const std::string& text, bool invert = false);
+    void FillGridSheet();
+    std::string GetGridString(bool byRows) const;
+    void AcceptValues();
+    std::string TextMatrix(int32_t row, int32_t col) const;
+    void setTextMatrix(int32_t row, int32_t col, const std::string& text);
+    int32_t rows() const { return display_.rowCount(); }
+    int32_t cols() const { return display_.columnCount(); }
+    int32_t toprow() const;
+    void setToprow(int32_t row);
+    int32_t ColWidth(int32_t col) const;
+    void setColWidth(int32_t col, int32_t twips);
+    int32_t SelectedRow() const;
+    int32_t SelectedCol() const;
+    int32_t CurrentRow() const { return SelectedRow(); }
+    void SetRowColor(int32_t row, int32_t colour);
+    void SetBackColor(int32_t colour);
+    void FindRowsPerPage();
+    int32_t AllowUserResizing() const { return allowUserResizing_; }
+    void setAllowUserResizing(int32_t mode);
+    QTableView* ctl() const { return table_; }
+    void InsertItem(int32_t) {}
+
+    bool Selected() const;
+    void SelectAll();
+    bool CopyCells();
+    bool PasteCells();
+    void Restore();
+    void SetGridArray(const TextGrid& cells) { gridArray_ = cells; }
+    const TextGrid& gridArray() const { return gridArray_; }
+    // Prints on the workspace's printer; a message names a missing one.
+    void PrintGrid();
+    // Draws the table on one page of the printer with the margins in inches.
+    void PrintGridTo(QPrinter& printer, double leftInches, double topInches);
+
+    // The cell editors, laid over the current cell while an edit runs.
+    QLineEdit* EditBox;
+    QComboBox* Pulldown;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Block {
+        int32_t top, left, bottom, right;
+    };
+    Block selectedBlock() const;
+    void rebuild();
+    std::string CommitCell(int32_t row, int32_t col, const std::string& text);
+    void BeginEdit(int keyCode);
+    void EndEdit();
+    void MoveAfterEdit(bool enter);
+    void enterCell(int32_t row, int32_t col);
+    void leaveCell(int32_t row, int32_t col);
+    void openList(int32_t row, int32_t col, const std::string& choices, bool takeFocus);
+    void placeEditor(QWidget* editor, int32_t row, int32_t col, bool listWidth);
+    void hideList();
+    bool listShowing() const { return Pulldown->isVisible(); }
+    bool textEditing() const { return EditBox->isVisible(); }
+    std::string askChoices(int32_t row, int32_t col);
+    bool keyAccepted(int key, const QString& text) const;
+    bool editableCell(int32_t row, int32_t col) const;
+    bool gridKey(QKeyEvent* event);
+    bool editBoxKey(QKeyEvent* event);
+    bool listKey(QKeyEvent* event);
+    void listChosen(int index);
+    void showRefusal(const std::string& message);
+    void showContextMenu();
+    void setCurrent(int32_t row, int32_t col);
+    int32_t textWidthTwips(const std::string& text) const;
+    void widenFor(int32_t col, const std::string& text);
+
+    QTableView* table_;
+    GridDisplay display_;
+    TextGrid gridArray_, savedArray_;
+    int32_t lastRow_ = 0, colCount_ = 0;
+    std::string cellKind_;
+    int pulldownMode_ = 0; // 1 LIST, 3 COL_LIST
+    std::string openingText_;
+    bool placementHome_ = true;
+    bool suppressClick_ = false;
+    int32_t editRow_ = -1, editCol_ = -1; // the cell the open editor belongs to
+    int32_t allowUserResizing_ = 0;
+};
+
+} // namespace controls

@@ -1,0 +1,171 @@
+#include "controls/list_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace controls {
+
+void ListModel::setColumns(std::vector<QString> captions) {
+    beginResetModel();
+    captions_ = std::move(captions);
+    if (captions_.empty())
+        captions_.push_back(QString());
+    endResetModel();
+}
+
+void ListModel::beginRebuild(const TextGrid& cells) {
+    beginResetModel();
+    rows_.clear();
+    cellCols_ = cells.cols();
+    cells_.clear();
+    cells_.reserve(std::size_t(cells.rows()) * cellCols_);
+    for (int32_t r = 0; r < cells.rows(); ++r)
+        for (int32_t c = 0; c < cellCols_; ++c)
+            cells_.push_back(QString::fromStdString(cells.at(r, c)));
+    rows_.reserve(cells.rows());
+}
+
+void ListModel::addRow(int32_t source, int32_t cellRow, bool blue) {
+    rows_.push_back(Row{source, cellRow, blue, false, false});
+}
+
+void ListModel::endRebuild() {
+    endResetModel();
+}
+
+void ListModel::clearRows() {
+    beginResetModel();
+    rows_.clear();
+    cells_.clear();
+    cellCols_ = 0;
+    endResetModel();
+}
+
+QString ListModel::text(int32_t position, int32_t column) const {
+    const Row& r = row(position);
+    if (column == 0)
+        return QString::number(r.source);
+    if (column - 1 >= cellCols_)
+        return QString();
+    return cells_[std::size_t(r.cellRow) * cellCols_ + column - 1];
+}
+
+void ListModel::setText(int32_t position, int32_t column, const QString& text) {
+    if (column < 1)
+        return;
+    if (column > cellCols_) {
+        // A sub-item beyond the widest line of the text widens the store.
+        std::size_t stored = cells_.size() / cellCols_;
+        std::vector<QString> cells(stored * column);
+        for (std::size_t r = 0; r < stored; ++r)
+            for (int32_t c = 0; c < cellCols_; ++c)
+                cells[r * column + c] = std::move(cells_[r * cellCols_ + c]);
+        cells_ = std::move(cells);
+        cellCols_ = column;
+    }
+    cells_[std::size_t(row(position).cellRow) * cellCols_ + column - 1] = text;
+    QModelIndex i = index(position - 1, column);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void ListModel::rowChanged(int32_t position) {
+    emit dataChanged(index(position - 1, 0), index(position - 1, columnCount() - 1));
+}
+
+void ListModel::setChecked(int32_t position, bool on) {
+    rows_[position - 1].checked = on;
+    rowChanged(position);
+}
+
+void ListModel::setSelected(int32_t position, bool on) {
+    Row& r = rows_[position - 1];
+    if (r.selected == on)
+        return;
+    r.selected = on;
+    rowChanged(position);
+}
+
+void ListModel::setAllSelected(bool on) {
+    for (Row& r : rows_)
+        r.selected = on;
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(count() - 1, columnCount() - 1));
+}
+
+void ListModel::setCheckboxes(bool on) {
+    checkboxes_ = on;
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(count() - 1, 0));
+}
+
+void ListModel::sortByColumn(int32_t column, SortKind kind, bool descending) {
+    std::vector<QString> keys(rows_.size());
+    for (int32_t p = 1; p <= count(); ++p)
+        keys[p - 1] = text(p, column);
+    std::vector<int32_t> order = SortedOrder(keys, kind, descending);
+    emit layoutAboutToBeChanged();
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    for (int32_t i : order)
+        sorted.push_back(rows_[i]);
+    rows_ = std::move(sorted);
+    emit layoutChanged();
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(captions_.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const Row& r = rows_[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row() + 1, index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == 0 && checkboxes_)
+            return r.checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::ForegroundRole:
+        if (r.selected)
+            return QBrush(QGuiApplication::palette().color(QPalette::HighlightedText));
+        return QBrush(r.blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    case Qt::BackgroundRole:
+        if (r.selected)
+            return QBrush(QGuiApplication::palette().color(QPalette::Highlight));
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != 0)
+        return false;
+    setChecked(index.row() + 1, value.toInt() == Qt::Checked);
+    emit itemChecked(index.row() + 1);
+    return true;
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnCount())
+        return captions_[section];
+    return {};
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (index.column() == 0 && checkboxes_)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+} // namespace controls

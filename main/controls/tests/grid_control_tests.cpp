@@ -1,0 +1,316 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QTest>
+
+#include <map>
+
+#include <unistd.h>
+
+#include "controls/grid_control.h"
+#include "controls_test.h"
+#include "keloapi.h"
+#include "objects/object_context.h"
+
+namespace controls_test {
+
+// An owner that names each column's kind and may refuse values.
+struct GridOwner : controls::GridEvents {
+    void CellChoices(int32_t row, int32_t col, std::string& choices) override {
+        auto found = kinds.find(col);
+        if (found != kinds.end())
+            choices = found->second;
+    }
+    void CellChanged(std::string& errmsg, int32_t row, int32_t col,
+                     const std::string& newvalue) override {
+        changes.push_back(std::to_string(row) + "," + std::to_string(col) + "=" + newvalue);
+        if (newvalue == refuse)
+            errmsg = "Not allowed: " + newvalue;
+    }
+    void FormResize() override { ++resized; }
+    std::map<int32_t, std::string> kinds;
+    std::vector<std::string> changes;
+    std::string refuse = "\x01";
+    int resized = 0;
+};
+
+class GridControlTest : public ControlsTest {
+  protected:
+    void fill(const std::string& text, bool editable = true) {
+        grid.events = &owner;
+        grid.EditAllowed = editable;
+        grid.resize(600, 400);
+        grid.InitGrid();
+        grid.FixedRows = 1;
+        grid.FixedCols = 1;
+        grid.GetGridFromString(text);
+        grid.FillGridSheet();
+        grid.show();
+        QApplication::processEvents();
+        owner.changes.clear();
+    }
+    void go(int32_t row, int32_t col) {
+        grid.ctl()->setCurrentIndex(grid.ctl()->model()->index(row, col));
+    }
+    // Keys go where the user's keys would: to the text box once it shows.
+    void type(const std::string& keys) {
+        for (char c : keys)
+            QTest::keyClick(
+                grid.EditBox->isVisible() ? static_cast<QWidget*>(grid.EditBox) : grid.ctl(), c);
+    }
+    void key(Qt::Key k, QWidget* target = nullptr) {
+        QTest::keyClick(target ? target : grid.ctl(), k);
+    }
+    std::string cell(int32_t row, int32_t col) { return grid.gridArray().at(row, col); }
+
+    controls::GridControl grid;
+    GridOwner owner;
+    const std::string table = "Name\tA\tB\r\nr1\t1\tx\r\nr2\t2\ty\r\nr3\t3\tz\r\n";
+};
+
+TEST_F(GridControlTest, TypedKeysOpenTheTextBoxByKind) {
+    owner.kinds = {{1, "LONG"}, {2, "STRING"}};
+    fill(table);
+    go(1, 2);
+    type("a");
+    ASSERT_TRUE(grid.EditBox->isVisible());
+    EXPECT_EQ(grid.EditBox->text(), "a");
+    EXPECT_EQ(grid.EditBox->cursorPosition(), 1);
+    key(Qt::Key_Escape, grid.EditBox);
+    EXPECT_FALSE(grid.EditBox->isVisible());
+    EXPECT_EQ(cell(1, 2), "x");
+
+    go(1, 1);
+    type("x");
+    EXPECT_FALSE(grid.EditBox->isVisible()) << "x is no key of a LONG cell";
+    type("-");
+    ASSERT_TRUE(grid.EditBox->isVisible());
+    key(Qt::Key_Return, grid.EditBox);
+    EXPECT_EQ(cell(1, 1), "1") << "a lone minus is no number: the old value stays";
+    EXPECT_TRUE(owner.changes.empty());
+    EXPECT_EQ(grid.SelectedRow(), 2) << "Enter moves down";
+}
+
+TEST_F(GridControlTest, DoubleKeepsTheTextAsTypedAndReportsIt) {
+    owner.kinds = {{1, "DOUBLE"}};
+    fill(table);
+    go(2, 1);
+    type("1.5E3");
+    key(Qt::Key_Tab, grid.EditBox);
+    EXPECT_EQ(cell(2, 1), "1.5E3");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "1.5E3");
+    EXPECT_EQ(owner.changes, std::vector<std::string>{"2,1=1.5E3"});
+    EXPECT_EQ(grid.SelectedCol(), 2) << "Tab moves right";
+}
+
+TEST_F(GridControlTest, ARefusedValueKeepsTheOldOneInModelAndDisplay) {
+    owner.kinds = {{2, "STRING"}};
+    owner.refuse = "bad";
+    fill(table);
+    go(1, 2);
+    type("bad");
+    key(Qt::Key_Return, grid.EditBox);
+    EXPECT_EQ(cell(1, 2), "x");
+    EXPECT_EQ(grid.TextMatrix(1, 2), "x");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "Not allowed: bad");
+}
+
+TEST_F(GridControlTest, BoolFlipsAreReportedAndMayBeRefused) {
+    owner.kinds = {{2, "BOOL"}};
+    fill("h\th\th\r\nr\tx\t\r\nr\tx\tTrue\r\n");
+    go(1, 1);
+    go(1, 2);
+    key(Qt::Key_Insert);
+    EXPECT_EQ(cell(1, 2), "True");
+    type("a");
+    EXPECT_EQ(cell(1, 2), "True") << "a typed key does nothing on a BOOL cell";
+    go(2, 2);
+    owner.refuse = "False";
+    key(Qt::Key_Insert);
+    EXPECT_EQ(cell(2, 2), "True");
+    EXPECT_EQ(grid.TextMatrix(2, 2), "True");
+    EXPECT_EQ(owner.changes, (std::vector<std::string>{"1,2=True", "2,2=False"}));
+}
+
+TEST_F(GridControlTest, ListCellsCommitEachChoiceAndEscapeTakesItBack) {
+    owner.kinds = {{2, "LIST\r\nx\r\ny\r\nz"}};
+    fill(table);
+    go(1, 1);
+    go(1, 2);
+    ASSERT_TRUE(grid.Pulldown->isVisible()) << "entering a LIST cell shows its list";
+    EXPECT_EQ(grid.Pulldown->currentText(), "x");
+    EXPECT_TRUE(owner.changes.empty()) << "showing the list stores nothing";
+    key(Qt::Key_Space);
+    EXPECT_EQ(cell(1, 2), "y");
+    key(Qt::Key_Space, grid.Pulldown);
+    key(Qt::Key_Space, grid.Pulldown);
+    EXPECT_EQ(cell(1, 2), "x") << "Space after the last entry goes to the first";
+    key(Qt::Key_Space, grid.Pulldown);
+    key(Qt::Key_Escape, grid.Pulldown);
+    EXPECT_EQ(cell(1, 2), "x");
+    EXPECT_EQ(grid.TextMatrix(1, 2), "x");
+    EXPECT_EQ(owner.changes,
+              (std::vector<std::string>{"1,2=y", "1,2=z", "1,2=x", "1,2=y", "1,2=x"}));
+
+    owner.refuse = "z";
+    go(2, 2); // "y"
+    key(Qt::Key_Space);
+    EXPECT_EQ(cell(2, 2), "y");
+    EXPECT_EQ(grid.TextMatrix(2, 2), "y") << "a refused choice leaves the display alone too";
+    key(Qt::Key_Escape, grid.Pulldown);
+    EXPECT_EQ(grid.TextMatrix(2, 2), "y");
+}
+
+TEST_F(GridControlTest, PasteTilesTheBlockAndDropsWhatFallsOutside) {
+    owner.kinds = {{1, "STRING"}, {2, "STRING"}};
+    fill("h\th\th\r\nr\t1\t2\r\nr\t3\t4\r\nr\t5\t6\r\n");
+    // A one-by-two block over a three-by-two selection: six cells.
+    grid.ctl()->setCurrentIndex(grid.ctl()->model()->index(1, 1));
+    grid.ctl()->selectionModel()->select(
+        QItemSelection(grid.ctl()->model()->index(1, 1), grid.ctl()->model()->index(3, 2)),
+        QItemSelectionModel::ClearAndSelect);
+    QApplication::clipboard()->setText("a\tb");
+    ASSERT_TRUE(grid.PasteCells());
+    EXPECT_EQ(grid.GetGridString(false), "h\th\th\r\nr\ta\tb\r\nr\ta\tb\r\nr\ta\tb");
+    EXPECT_EQ(owner.changes.size(), 6u);
+
+    // A block reaching past the table: only the cells inside are stored.
+    go(3, 2);
+    QApplication::clipboard()->setText("p\tq\r\ns\tt\r\n");
+    ASSERT_TRUE(grid.PasteCells());
+    EXPECT_EQ(grid.GetGridString(false), "h\th\th\r\nr\ta\tb\r\nr\ta\tb\r\nr\ta\tp");
+    EXPECT_EQ(grid.rows(), 4);
+
+    // An empty clipboard stores the empty text.
+    go(2, 1);
+    QApplication::clipboard()->setText("");
+    grid.PasteCells();
+    EXPECT_EQ(cell(2, 1), "");
+
+    grid.EditAllowed = false;
+    EXPECT_FALSE(grid.PasteCells());
+}
+
+TEST_F(GridControlTest, CopyWritesTheSelectedBlockAndSelectAllTakesTheHeaders) {
+    fill(table, false);
+    go(2, 1);
+    ASSERT_TRUE(grid.CopyCells());
+    EXPECT_EQ(QApplication::clipboard()->text(), "2");
+    EXPECT_FALSE(grid.Selected());
+    grid.SelectAll();
+    EXPECT_TRUE(grid.Selected());
+    grid.CopyCells();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "Name\tA\tB\r\nr1\t1\tx\r\nr2\t2\ty\r\nr3\t3\tz");
+    // A copied block pastes back whole, its last row included.
+    grid.EditAllowed = true;
+    grid.ctl()->setCurrentIndex(grid.ctl()->model()->index(2, 1));
+    grid.ctl()->selectionModel()->select(
+        QItemSelection(grid.ctl()->model()->index(2, 1), grid.ctl()->model()->index(3, 2)),
+        QItemSelectionModel::ClearAndSelect);
+    grid.CopyCells();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "2\ty\r\n3\tz");
+    go(1, 1);
+    grid.PasteCells();
+    EXPECT_EQ(grid.GetGridString(false), "Name\tA\tB\r\nr1\t2\ty\r\nr2\t3\tz\r\nr3\t3\tz");
+}
+
+TEST_F(GridControlTest, GridTextRoundTripsAndRestoreLeavesTheHeaders) {
+    owner.kinds = {{1, "STRING"}, {2, "STRING"}};
+    fill(table);
+    EXPECT_EQ(grid.GetGridString(false) + "\r\n", table);
+    grid.setTextMatrix(0, 1, "A2");
+    grid.setTextMatrix(1, 0, "R1");
+    grid.setTextMatrix(1, 1, "edited");
+    grid.Restore();
+    EXPECT_EQ(cell(1, 1), "1");
+    EXPECT_EQ(cell(0, 1), "A2");
+    EXPECT_EQ(cell(1, 0), "R1");
+    EXPECT_EQ(grid.TextMatrix(1, 1), "edited") << "the display waits for the next rebuild";
+    key(Qt::Key_F8);
+    EXPECT_EQ(grid.TextMatrix(1, 1), "1");
+    EXPECT_THROW(grid.TextMatrix(9, 0), vb::Error);
+}
+
+TEST_F(GridControlTest, AutoResizingReportsTheTableWidth) {
+    fill(table, false);
+    int32_t expected = 100;
+    for (int32_t c = 0; c < 3; ++c)
+        expected += grid.ColWidth(c);
+    EXPECT_NEAR(grid.GridWidth, expected, 45) << "one pixel of rounding a column";
+    EXPECT_GE(owner.resized, 1);
+    grid.MinimumWidth = 20000;
+    grid.FillGridSheet();
+    EXPECT_EQ(grid.GridWidth, 20000);
+    // A committed text only widens its column.
+    grid.EditAllowed = true;
+    owner.kinds = {{2, "STRING"}};
+    int32_t before = grid.ColWidth(2);
+    go(1, 2);
+    type(std::string(60, 'W'));
+    key(Qt::Key_Return, grid.EditBox);
+    EXPECT_GT(grid.ColWidth(2), before);
+    int32_t wide = grid.ColWidth(2);
+    go(1, 2);
+    type("i");
+    key(Qt::Key_Return, grid.EditBox);
+    EXPECT_EQ(grid.ColWidth(2), wide);
+}
+
+TEST_F(GridControlTest, EnterAndTabWrapAroundTheTable) {
+    owner.kinds = {{1, "STRING"}, {2, "STRING"}};
+    fill(table);
+    struct Case {
+        int32_t row, col;
+        Qt::Key key;
+        int32_t toRow, toCol;
+    } cases[] = {
+        {1, 1, Qt::Key_Return, 2, 1}, {3, 1, Qt::Key_Return, 1, 2}, {3, 2, Qt::Key_Return, 1, 1},
+        {1, 1, Qt::Key_Tab, 1, 2},    {1, 2, Qt::Key_Tab, 2, 1},    {3, 2, Qt::Key_Tab, 1, 1},
+    };
+    for (const Case& c : cases) {
+        go(c.row, c.col);
+        key(c.key);
+        EXPECT_EQ(grid.SelectedRow(), c.toRow) << c.row << "," << c.col;
+        EXPECT_EQ(grid.SelectedCol(), c.toCol) << c.row << "," << c.col;
+    }
+}
+
+TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
+    fill(table, false);
+    QString file = QDir::tempPath() + "/grid-print-" + QString::number(::getpid()) + ".pdf";
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        grid.PrintGridTo(printer, 0.5, 0.5);
+    }
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 500);
+    pdf.remove();
+
+    keloObjectSetCString(objects::context().workspace, "PrinterDeviceName", nullptr, -1,
+                         "No Such Printer");
+    grid.PrintGrid();
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().text, "Can't find printer No Such Printer");
+}
+
+TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {
+    fill(table, false);
+    ui.popupAnswers.push_back("SelectAll");
+    QTest::mouseClick(grid.ctl()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_EQ(ui.popups.size(), 1u);
+    std::vector<std::string> keys;
+    for (auto& item : ui.popups[0])
+        keys.push_back(item.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Copy", "SelectAll", "Restore"}));
+    EXPECT_TRUE(grid.Selected());
+}
+
+} // namespace controls_test
