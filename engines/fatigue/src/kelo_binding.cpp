@@ -35,12 +35,19 @@ void* LoadKeloApi() {
 
 template <class Function>
 void Look(Function& slot, const char* name, std::vector<std::string>& missing) {
-    slot = reinterpret_cast<Function>(dlsym(library, name));
+    slot = reinterpret_cast<Function>(GetProcOrReport(library, name));
     if (!slot)
         missing.push_back(name);
 }
 
 } // namespace
+
+void* GetProcOrReport(void* library, const char* name) {
+    void* entry = library ? dlsym(library, name) : nullptr;
+    if (!entry)
+        ShowMessage(name, "Bad Proc");
+    return entry;
+}
 
 bool BindKeloApi(KeloHandle analysis) {
     messageTarget = analysis;
@@ -49,6 +56,9 @@ bool BindKeloApi(KeloHandle analysis) {
     library = LoadKeloApi();
     if (!library)
         return false;
+    // The error entry first, so that a missing name can be reported.
+    api.ObjectError =
+        reinterpret_cast<decltype(api.ObjectError)>(dlsym(library, "keloObjectError"));
     std::vector<std::string> missing;
     Look(api.ObjectNew, "keloObjectNew", missing);
     Look(api.ObjectDelete, "keloObjectDelete", missing);
@@ -86,8 +96,6 @@ bool BindKeloApi(KeloHandle analysis) {
     Look(api.ChannelTimeToScan, "keloChannelTimeToScan", missing);
     Look(api.KeepReference, "keloKeepReference", missing);
     Look(api.TossReference, "keloTossReference", missing);
-    for (const std::string& name : missing)
-        ShowMessage(name, "Bad Proc");
     // Any missing entry fails the run before an analysis starts, so no call
     // can go through a null entry.
     return missing.empty();

@@ -60,6 +60,9 @@ extern Api api;
 // be loaded or an entry point the engine calls is missing (each missing name
 // is reported once, as "Bad Proc").
 bool BindKeloApi(KeloHandle analysis);
+// The entry point of that name in the library; null, reported as "Bad Proc"
+// with the name as its text, when the library has none.
+void* GetProcOrReport(void* library, const char* name);
 void UnbindKeloApi();
 
 // The analysis of the current run: messages are reported on it.

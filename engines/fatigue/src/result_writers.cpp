@@ -97,8 +97,11 @@ std::string PlotXYPrefix() {
 
 bool SetOutputFile(cls_fatigue&, const std::string& path) {
     outputChannels.clear();
-    if (path.empty())
+    if (path.empty()) {
+        // Without it the run would end having written nothing, silently.
+        ShowMessage("No output file was given", "ERROR");
         return false;
+    }
     outputPath = path;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
