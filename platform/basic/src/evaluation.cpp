@@ -226,17 +226,48 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
                 *targets[i] = std::move(args[i]);
         return result;
     }
-    result = typeLibrary().invoke(*o, name, kind, args, value);
-    if (call) {
-        const automation::ClassInfo* info = typeLibrary().findClass(o->className());
-        const automation::Member* m =
-            info ? info->find(name.empty() ? info->defaultMember : name) : nullptr;
-        if (m)
-            for (std::size_t i = 0; i < args.size() && i < m->parameters.size(); ++i)
-                if (m->parameters[i].byRef && targets[i])
-                    *targets[i] = std::move(args[i]);
+    return invokeHost(*o, name, kind, args, targets, value, 0);
+}
+
+Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, InvokeKind kind,
+                                std::vector<Variant>& args, std::vector<Variant*>& targets,
+                                const Variant* value, int depth) {
+    const automation::ClassInfo* info = typeLibrary().findClass(object.className());
+    const automation::Member* m =
+        info ? info->find(name.empty() ? info->defaultMember : name) : nullptr;
+    if (m && m->parameters.empty() && !args.empty() &&
+        (kind == InvokeKind::Method || kind == InvokeKind::PropertyGet)) {
+        Variant returned = typeLibrary().invoke(object, name, kind, {}, nullptr);
+        return applyArguments(std::move(returned), args, targets, depth + 1);
     }
+    Variant result = typeLibrary().invoke(object, name, kind, args, value);
+    if (m)
+        for (std::size_t i = 0; i < targets.size() && i < m->parameters.size(); ++i)
+            if (m->parameters[i].byRef && targets[i])
+                *targets[i] = std::move(args[i]);
     return result;
+}
+
+// As the dialect has it, arguments after a member that takes none belong to
+// what it returned: `Application.ChannelsList(2)` is the list's Item(2), and
+// a property that returns an array is indexed. A chain of default members
+// is followed a few steps, never around a loop.
+Variant Interpreter::applyArguments(Variant returned, std::vector<Variant>& args,
+                                    std::vector<Variant*>& targets, int depth) {
+    if (returned.isArray()) {
+        std::vector<int32_t> at;
+        for (const Variant& a : args)
+            at.push_back(vb::CLng(a));
+        return at.size() == 1 ? returned.array().get(at[0]) : returned.array().get(at);
+    }
+    if (!returned.isObject() || depth > 4)
+        vb::raise(vb::errWrongArguments);
+    vb::ObjectRef inner = returned.object();
+    if (!inner)
+        raiseError(errObjectNotSet);
+    if (auto* script = dynamic_cast<ScriptObject*>(inner.get()))
+        return script->invoke("", InvokeKind::PropertyGet, args, nullptr);
+    return invokeHost(*inner, "", InvokeKind::PropertyGet, args, targets, nullptr, depth);
 }
 
 std::vector<int32_t> Interpreter::indices(Expr& call) {

@@ -136,6 +136,12 @@ class Interpreter {
     vb::Variant invokeMember(const vb::Variant& object, const std::string& name,
                              automation::InvokeKind kind, Expr* call,
                              const vb::Variant* value = nullptr);
+    // A member of a class of the type library, arguments evaluated.
+    vb::Variant invokeHost(vb::Object& object, const std::string& name, automation::InvokeKind kind,
+                           std::vector<vb::Variant>& args, std::vector<vb::Variant*>& targets,
+                           const vb::Variant* value, int depth);
+    vb::Variant applyArguments(vb::Variant returned, std::vector<vb::Variant>& args,
+                               std::vector<vb::Variant*>& targets, int depth);
     vb::Variant index(vb::Variant& container, Expr& call, const std::string& memberName = {});
     vb::Variant callProcedure(Procedure& p, Expr* call, std::span<vb::Variant> hostArguments);
     vb::Variant callBuiltin(const Builtin& b, Expr* call);

@@ -4,6 +4,7 @@
 
 #include "automation/class_builder.h"
 #include "basic/engine.h"
+#include "vbrt/array.h"
 #include "vbrt/conversions.h"
 
 namespace {
@@ -138,6 +139,73 @@ End Sub
                         " 51 Internal error: driver fault\n"
                         "TestInstrument 1 \n");
     EXPECT_EQ(instrument->gain, 2);
+}
+
+// A bench that hands out a shelf of channels (a collection whose default
+// member is Item) and its readings through members without parameters, as
+// Application hands out its channel lists.
+struct Shelf : vb::Object {
+    std::string className() const override { return "TestShelf"; }
+    std::vector<Variant> channels;
+};
+
+struct Bench : vb::Object {
+    std::string className() const override { return "TestBench"; }
+    std::shared_ptr<Shelf> shelf = std::make_shared<Shelf>();
+};
+
+TEST(Engine, ArgumentsAfterAMemberWithoutParametersGoToWhatItReturns) {
+    static const bool registered = [] {
+        auto& lib = automation::typeLibrary();
+        automation::ClassBuilder<Shelf>("TestShelf", "Channels on a shelf.")
+            .property("Item", {{"Index"}},
+                      [](Shelf& s, automation::Arguments& a) {
+                          int32_t at = a.asLong(0);
+                          if (at < 1 || at > int32_t(s.channels.size()))
+                              vb::raise(vb::errSubscriptOutOfRange);
+                          return s.channels[std::size_t(at - 1)];
+                      })
+            .defaultMember("Item")
+            .registerIn(lib);
+        automation::ClassBuilder<Bench>("TestBench", "A bench.")
+            .property("Shelf", {},
+                      [](Bench& b, automation::Arguments&) { return Variant(b.shelf); })
+            .method("Readings", {},
+                    [](Bench&, automation::Arguments&) {
+                        vb::Array a = vb::Array::vector(vb::VarType::Variant, 0, 2);
+                        for (int32_t i = 0; i <= 2; ++i)
+                            a.set(i, Variant(10.0 * i));
+                        return Variant(std::move(a));
+                    })
+            .property("Label", {}, [](Bench&, automation::Arguments&) { return Variant("B1"); })
+            .registerIn(lib);
+        return true;
+    }();
+    (void)registered;
+    auto bench = std::make_shared<Bench>();
+    bench->shelf->channels = makeInstrument()->channels;
+    ScriptRun r;
+    r.engine.AddGlobal("Bench", Variant(bench));
+    r.engine.AddGlobal("", Variant(bench));
+    bool ok = r.engine.runSource(R"(
+Sub Main()
+    Debug.Print Bench.Shelf(2).Name; Bench.Shelf(3); Shelf(1).Name
+    Dim c As Object
+    Set c = Bench.Shelf(1)
+    Debug.Print c.Name; Bench.Readings(2); Readings(1)
+    On Error Resume Next
+    Debug.Print Bench.Label(1)
+    Debug.Print "not indexable"; Err.Number
+    Err.Clear
+    Debug.Print Bench.Shelf(7).Name
+    Debug.Print "out of range"; Err.Number
+End Sub
+)");
+    ASSERT_TRUE(ok) << r.engine.ErrorText();
+    EXPECT_EQ(r.output, "Strain2 4.5 Strain1\n"
+                        "Strain1 20  10 \n"
+                        "not indexable 450 \n"
+                        "out of range 9 \n");
 }
 
 TEST(Engine, UnhandledAutomationErrorEndsTheScriptWithNumberAndLine) {

@@ -23,6 +23,9 @@ Sub Main()
         ch.GetDoubleBuffer values, 1
         Debug.Print ch.ChanName & " starts at " & Format(values(0), "0.00")
     Next ch
+    ' Arguments after a list, which takes none, go to its Item.
+    Application.ChannelsList.AddFile Application.InstallDir & "/Examples/StrainGaugeRecording.quf"
+    Debug.Print Application.ChannelsList(2).ChanName & ", " & ChannelsList(3).ChanName
     On Error GoTo NoSuchChannel
     Set ch = recording.Item(99)
     Debug.Print "item 99 was found"
