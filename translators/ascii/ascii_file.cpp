@@ -230,16 +230,41 @@ void iflist_type::NewChannel(int32_t n) {
 }
 
 int32_t iflist_type::AddLogicalChannel() {
-    // The header is written once, at the first value: a channel added after it
-    // would have no place in the file.
-    if (headerWritten_) {
-        fail("Cannot add a channel to " + FileName +
-             ": every channel must be added before the first value is written");
-        return -1;
+    if (!headerWritten_) {
+        // A file written by this translator always gets the keyword header.
+        HeaderStyle = kKeywordStyle;
+        return general_type::AddLogicalChannel();
     }
-    // A file written by this translator always gets the keyword header.
-    HeaderStyle = kKeywordStyle;
-    return general_type::AddLogicalChannel();
+    // Engines write one channel whole, then add the next: a channel added
+    // after values were written is a data mode of its own, after the others,
+    // and the header at the close lists it.
+    int32_t n = general_type::AddLogicalChannel();
+    // The header is written once more, at the close.
+    HeaderPending = false;
+    if (n < 1)
+        return n;
+    FormatRecords.push_back(std::make_unique<AsciiFormatRecord>());
+    AsciiFormatRecord& rec = *record(int32_t(FormatRecords.size()));
+    rec.FirstChannel = rec.LastChannel = n;
+    rec.NumChannels = 1;
+    channel(n).DataMode = int32_t(FormatRecords.size());
+    channel(n).Column = 1;
+    CurrentFormatRecord = &rec;
+    return n;
+}
+
+AsciiFormatRecord* iflist_type::currentRecord() {
+    AsciiFormatRecord* rec = record(CurrentChan->DataMode);
+    if (rec != nullptr && Writing && headerWritten_ && !rec->Prepared) {
+        framework::ChannelHeader& chan = *CurrentChan;
+        bool sequential = chan.ChannelType == DM_CHANNEL_SEQUENCE && chan.ChannelBits != 1;
+        rec->NumColumns = sequential ? std::max(chan.NumDims - 1, 1) : 1;
+        if (!prepareRecord(chan.DataMode)) {
+            fail("Cannot write " + FileName + ": " + failure_);
+            return nullptr;
+        }
+    }
+    return rec;
 }
 
 int64_t iflist_type::cellCount(const framework::ChannelHeader& chan) const {
@@ -250,6 +275,37 @@ int64_t iflist_type::cellCount(const framework::ChannelHeader& chan) const {
             break;
     }
     return cells;
+}
+
+bool iflist_type::prepareRecord(int32_t m) {
+    AsciiFormatRecord& rec = *record(m);
+    framework::ChannelHeader& first = channel(rec.FirstChannel);
+    rec.Reader.attach(FileSlot);
+    rec.SeekIndex.fill(-1);
+    if (m == 1) {
+        // Data mode 1 starts right after the header; the others are found
+        // when first read.
+        rec.SeekIndex[0] = HeaderBytes;
+        rec.Reader.seek(HeaderBytes);
+        for (int32_t c = rec.FirstChannel; c <= rec.LastChannel; ++c)
+            channel(c).DataPosition = HeaderBytes;
+    }
+    rec.SeekStride = std::max(first.NumPoints / 16, 1);
+    rec.CurrentLine = -1;
+    if (first.ChannelType == DM_CHANNEL_HISTOGRAM) {
+        rec.histogram = true;
+        if (!first.SparceMatrix && !(Writing && (options().SparceMatrix || first.NumDims > 3 ||
+                                                 HeaderStyle == kOvixStyle))) {
+            int64_t cells = cellCount(first);
+            if (cells > kMaxDenseCells) {
+                failure_ = "a histogram has more cells than can be held";
+                return false;
+            }
+            rec.Cells.assign(size_t(cells), 0.0f);
+        }
+    }
+    rec.Prepared = true;
+    return true;
 }
 
 bool iflist_type::FigureDataModes() {
@@ -277,34 +333,9 @@ bool iflist_type::FigureDataModes() {
         rec.NumChannels += 1;
         rec.NumColumns += width;
     }
-    for (size_t m = 1; m <= FormatRecords.size(); ++m) {
-        AsciiFormatRecord& rec = *record(int32_t(m));
-        framework::ChannelHeader& first = channel(rec.FirstChannel);
-        rec.Reader.attach(FileSlot);
-        rec.SeekIndex.fill(-1);
-        if (m == 1) {
-            // Data mode 1 starts right after the header; the others are found
-            // when first read.
-            rec.SeekIndex[0] = HeaderBytes;
-            rec.Reader.seek(HeaderBytes);
-            for (int32_t c = rec.FirstChannel; c <= rec.LastChannel; ++c)
-                channel(c).DataPosition = HeaderBytes;
-        }
-        rec.SeekStride = std::max(first.NumPoints / 16, 1);
-        rec.CurrentLine = -1;
-        if (first.ChannelType == DM_CHANNEL_HISTOGRAM) {
-            rec.histogram = true;
-            if (!first.SparceMatrix && !(Writing && (options().SparceMatrix || first.NumDims > 3 ||
-                                                     HeaderStyle == kOvixStyle))) {
-                int64_t cells = cellCount(first);
-                if (cells > kMaxDenseCells) {
-                    failure_ = "a histogram has more cells than can be held";
-                    return false;
-                }
-                rec.Cells.assign(size_t(cells), 0.0f);
-            }
-        }
-    }
+    for (size_t m = 1; m <= FormatRecords.size(); ++m)
+        if (!prepareRecord(int32_t(m)))
+            return false;
     DataStart = HeaderBytes;
     if (CurrentChan != nullptr)
         CurrentFormatRecord = record(CurrentChan->DataMode);
@@ -322,6 +353,7 @@ bool iflist_type::WriteHeader() {
     }
     Separator = options().Delimiter != 0 ? options().Delimiter : '\t';
     headerWritten_ = true;
+    headerChannels_ = NumChannels();
     switch (HeaderStyle) {
     case kKeywordStyle: {
         bool first = output_.empty() && framework::FileSize(FileSlot) == 0;
@@ -370,6 +402,9 @@ int32_t iflist_type::PutChannelBits(int32_t code) {
 }
 
 int32_t iflist_type::PutCurrentDataMode(int32_t number) {
+    // A channel added after the header keeps the data mode it was given.
+    if (headerWritten_ && CurrentChannel > headerChannels_)
+        return 1;
     CurrentChan->DataMode = number;
     // Only the keyword header writes several data modes.
     return HeaderStyle == kKeywordStyle || number < 2 ? 1 : 0;

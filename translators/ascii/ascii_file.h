@@ -52,6 +52,9 @@ struct AsciiFormatRecord : framework::FormatRecord {
     // A dense histogram's cells, in the order of the cell index.
     std::vector<float> Cells;
     bool Loaded = false;
+    // Set up for reading and writing (a data mode added after the header is
+    // set up at its first value, once its channel is described).
+    bool Prepared = false;
 
     AsciiFormatRecord() { SeekIndex.fill(-1); }
 };
@@ -128,7 +131,8 @@ class iflist_type : public framework::general_type {
     int32_t openBody(const std::string& name);
     const Options& options() const { return store_.options(); }
     AsciiFormatRecord* record(int32_t dataMode);
-    AsciiFormatRecord* currentRecord() { return record(CurrentChan->DataMode); }
+    AsciiFormatRecord* currentRecord();
+    bool prepareRecord(int32_t dataMode);
     bool makeChannels(int32_t n);
 
     // Header styles.
@@ -176,6 +180,9 @@ class iflist_type : public framework::general_type {
     // The header as written at the first value; it is written again at the
     // close, when the number of points and the ranges are known.
     std::string writtenHeader_;
+    // Channels the header was first written for; each channel added later
+    // gets a data mode of its own, written after those before it.
+    int32_t headerChannels_ = 0;
     // Rewrites the keyword header with what is known at the close.
     void finishHeader();
     int32_t pendingMatrix_ = 0; // data mode of a matrix with cells put and not written

@@ -421,31 +421,37 @@ TEST_F(Stack, ResamplingKeepsASinesFrequencyAndAmplitude) {
 // are known only once the data are written; they reach the file all the same.
 TEST_F(Stack, ValueRangesReachTheFile) {
     auto in = WriteInputs(Path("in.quf"), {{"X", 1000.0, ref::kFrfX}, {"Y", 1000.0, ref::kFrfY}});
-    const std::string out = Path("frf.quf");
-    KeloHandle a = NewAnalysis("KELO::Analysis::FRF", in, out);
-    Set(a, "Blocksize", 256);
-    Set(a, "StoreAutoPwr", 1);
-    Set(a, "StoreCoherence", 1);
-    ASSERT_EQ(RunQuiet(a), 1);
-    auto result = AddFile(out);
-    ASSERT_EQ(result.size(), 4u) << "two autopowers, the coherence and the FRF";
-    int coherences = 0;
-    for (KeloHandle c : result) {
-        const std::string type = Text(c, "DataModeType");
-        SCOPED_TRACE(type);
-        if (type == "FRF")
-            continue; // complex: no single value range
-        const std::vector<double> v = RealValues(c);
-        ASSERT_FALSE(v.empty());
-        EXPECT_EQ(Double(Axis(c, 1), "MinValue"), float(*std::min_element(v.begin(), v.end())));
-        EXPECT_EQ(Double(Axis(c, 1), "MaxValue"), float(*std::max_element(v.begin(), v.end())));
-        if (type == "COHERENCE") {
-            ++coherences;
-            EXPECT_EQ(Double(Axis(c, 1), "UserMin"), 0.0);
-            EXPECT_EQ(Double(Axis(c, 1), "UserMax"), 1.0);
+    // Quf keeps its header open to the end; the ASCII header is written at the
+    // first value, before any range is known.
+    for (const char* extension : {".quf", ".txt"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = Path(std::string("frf") + extension);
+        KeloHandle a = NewAnalysis("KELO::Analysis::FRF", in, out);
+        Set(a, "Blocksize", 256);
+        Set(a, "StoreAutoPwr", 1);
+        Set(a, "StoreCoherence", 1);
+        ASSERT_EQ(RunQuiet(a), 1);
+        auto result = AddFile(out);
+        ASSERT_EQ(result.size(), 4u) << "two autopowers, the coherence and the FRF";
+        int coherences = 0;
+        for (KeloHandle c : result) {
+            const std::string type = Text(c, "DataModeType");
+            SCOPED_TRACE(type);
+            if (type == "FRF")
+                continue; // complex: no single value range
+            const std::vector<double> v = RealValues(c);
+            ASSERT_FALSE(v.empty());
+            // The files keep the range in single precision.
+            EXPECT_FLOAT_EQ(Double(Axis(c, 1), "MinValue"), *std::min_element(v.begin(), v.end()));
+            EXPECT_FLOAT_EQ(Double(Axis(c, 1), "MaxValue"), *std::max_element(v.begin(), v.end()));
+            if (type == "COHERENCE") {
+                ++coherences;
+                EXPECT_EQ(Double(Axis(c, 1), "UserMin"), 0.0);
+                EXPECT_EQ(Double(Axis(c, 1), "UserMax"), 1.0);
+            }
         }
+        EXPECT_EQ(coherences, 1);
     }
-    EXPECT_EQ(coherences, 1);
 }
 
 // The program's cancel: the root's "WinCancelFlag" makes the next progress

@@ -67,8 +67,9 @@ sub keloChannelWriteHeader {
     $self->_fail( $method, undef,
         "'$path' cannot keep this channel: its format holds sequences of at most $most dimensions, the channel has $self->{_values}{NumDims}" )
       if $self->{_values}{ChanType} eq 'SEQUENTIAL' && $self->{_values}{NumDims} > $most;
+    my $number = $file->add_channel($self);
     $self->{_output}        = $file;
-    $self->{_output_number} = $file->add_channel($self);
+    $self->{_output_number} = $number;
     $self->{_written}       = 0;
     $self->_put_description($file);
     if ( my $last = ( $self->{_values}{Dimensions} // [] )->[-1] ) {

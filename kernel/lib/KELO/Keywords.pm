@@ -11,6 +11,13 @@ use KELO::Object;
 
 KELO::Class::declare( 'KELO::Keywords', type => 'Keywords' );
 
+# The names it lists are its keywords alone: the "ObjectType" every kernel
+# object has is no keyword of a file or a channel.
+sub _property_names {
+    my ($self) = @_;
+    return @{ $self->{_dynamic_order} // [] };
+}
+
 # Reads every keyword a translator lists under $list_name ("KEY1=name,KEY2=name";
 # translators differ in the case of "KEY" and in a blank after the comma)
 # through $export (GetKeyWord or GetKeyWordGeneral).

@@ -1,8 +1,8 @@
 // Channel over real channels of Quf files: metadata of an unattached channel
 // against an attached one, dimensions, keywords, the metadata lookup,
 // TestDateTime, block transfers, bins and the histogram text.
-#include <sstream>
 #include <cmath>
+#include <sstream>
 
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
@@ -93,10 +93,16 @@ TEST_F(ChannelTest, DimensionsKeywordsAndTheMetadataLookup) {
     EXPECT_TRUE(c->UserMaxMin(2));
     EXPECT_FALSE(c->UserMaxMin(1));
 
+    // Only keywords count: the kernel's own "ObjectType" is none.
+    const int32_t before = c->NumKeywords();
+    for (int32_t i = 1; i <= before; ++i)
+        EXPECT_NE(c->KeywordName(i), "ObjectType");
+    for (int32_t i = 1; i <= c->NumFileKeywords(); ++i)
+        EXPECT_NE(c->FileKeywordName(i), "ObjectType");
     c->setKeyword("Gauge", "G7");
     EXPECT_EQ(c->Keyword("Gauge"), "G7");
     EXPECT_EQ(c->Keyword("Absent"), "NA");
-    ASSERT_GE(c->NumKeywords(), 1);
+    ASSERT_EQ(c->NumKeywords(), before + 1);
     EXPECT_EQ(c->KeywordName(c->NumKeywords()), "Gauge");
     EXPECT_EQ(c->KeywordName(c->NumKeywords() + 1), "NA");
     EXPECT_EQ(c->FileKeywordName(c->NumFileKeywords() + 1), "NA");
@@ -136,6 +142,7 @@ TEST_F(ChannelTest, DimensionsKeywordsAndTheMetadataLookup) {
     made.AddNew("TIMHIS", 2);
     ASSERT_EQ(made.Count(), 1);
     EXPECT_EQ(made.Item(1)->NumFileKeywords(), 0);
+    EXPECT_EQ(made.Item(1)->NumKeywords(), 0) << "a channel without keywords has none";
     EXPECT_EQ(made.Item(1)->FileKeywordName(1), "");
     EXPECT_EQ(made.Item(1)->FileKeyword("x"), "NA");
 }
@@ -313,12 +320,13 @@ TEST_F(HistogramTest, HistogramText) {
     double highest = 0;
     std::istringstream lines(text);
     std::string line;
-    std::getline(lines, line);  // the column headings
+    std::getline(lines, line); // the column headings
     while (std::getline(lines, line)) {
         std::istringstream cells(line);
         std::string cell;
-        std::getline(cells, cell, '\t');  // the row heading
-        while (std::getline(cells, cell, '\t')) highest = std::max(highest, std::stod(cell));
+        std::getline(cells, cell, '\t'); // the row heading
+        while (std::getline(cells, cell, '\t'))
+            highest = std::max(highest, std::stod(cell));
     }
     EXPECT_EQ(c->MaxCounts(), highest);
     EXPECT_GE(c->MaxCounts(), 4.0);
