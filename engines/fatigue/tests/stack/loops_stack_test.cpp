@@ -27,16 +27,9 @@ TEST_F(Stack, StrainLifeLoopsHave2bPlus1PointsPerBurst) {
     setBool(a, "OUTPUTLOOPS", true);
     set(a, "MeanMode", std::string("Morrow"));
     set(a, "NOTCH", std::string("Neuber"));
-    for (auto [name, value] : {std::pair{"E", 200000.0},
-                               {"KP", 1258.0},
-                               {"NP", 0.208},
-                               {"SFP", 948.0},
-                               {"B", -0.092},
-                               {"EFP", 0.26},
-                               {"C", -0.445},
-                               {"SU", 900.0},
-                               {"SY", 600.0}})
-        set(a, name, value);
+    setSteel(a);
+    set(a, "SU", 900.0);
+    set(a, "SY", 600.0);
     ASSERT_EQ(run(a), 1) << text(a, "ResultString");
 
     KeloHandle loops = 0;

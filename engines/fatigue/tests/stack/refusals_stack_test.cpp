@@ -86,14 +86,7 @@ TEST_F(Refusals, ChoicesAreReadByTheirPositionInTheLimits) {
     const auto strainLife = [this](const std::vector<std::string>& limits, int32_t& answer,
                                    std::string& messages) {
         KeloHandle a = ConstantAmplitude("StrainLife");
-        for (auto [name, value] : {std::pair{"E", 200000.0},
-                                   {"KP", 1258.0},
-                                   {"NP", 0.208},
-                                   {"SFP", 948.0},
-                                   {"B", -0.092},
-                                   {"EFP", 0.26},
-                                   {"C", -0.445}})
-            set(a, name, value);
+        setSteel(a);
         set(a, "MeanMode", std::string("Morrow"));
         for (std::size_t k = 0; k < limits.size(); ++k)
             EXPECT_EQ(keloObjectSetCString(a, "MeanMode", "Limits",

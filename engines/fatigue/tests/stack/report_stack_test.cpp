@@ -98,17 +98,9 @@ TEST_F(Stack, MaterialCurveChannelsCarryTheirPlotKeywords) {
         KeloHandle m = 0;
         ASSERT_EQ(keloObjectGetObject(a, "Material", nullptr, -1, &m), 1);
         set(m, "MaterialName", std::string("Test steel"));
-        for (auto [name, value] : {std::pair{"E", 200000.0},
-                                   {"KP", 1258.0},
-                                   {"NP", 0.208},
-                                   {"SFP", 948.0},
-                                   {"B", -0.092},
-                                   {"EFP", 0.26},
-                                   {"C", -0.445},
-                                   {"FLC", 1e6},
-                                   {"CGI", 1e-7},
-                                   {"CGE", 3.0},
-                                   {"TSI", 5.0}})
+        setSteel(m);
+        for (auto [name, value] :
+             {std::pair{"FLC", 1e6}, {"CGI", 1e-7}, {"CGE", 3.0}, {"TSI", 5.0}})
             set(m, name, value);
         ASSERT_EQ(run(a), 1) << c.mode;
         std::vector<KeloHandle> channels = addFile(output);

@@ -67,6 +67,17 @@ void Stack::set(KeloHandle h, const char* name, double value) {
 void Stack::set(KeloHandle h, const char* name, const std::string& value) {
     EXPECT_EQ(keloObjectSetCString(h, name, nullptr, -1, value.c_str()), 1) << name;
 }
+void Stack::setSteel(KeloHandle h) {
+    for (auto [name, value] : {std::pair{"E", 200000.0},
+                               {"KP", 1258.0},
+                               {"NP", 0.208},
+                               {"SFP", 948.0},
+                               {"B", -0.092},
+                               {"EFP", 0.26},
+                               {"C", -0.445}})
+        set(h, name, value);
+}
+
 void Stack::setBool(KeloHandle h, const char* name, bool value) {
     EXPECT_EQ(keloObjectSetBool(h, name, nullptr, -1, value ? 1 : 0), 1) << name;
 }

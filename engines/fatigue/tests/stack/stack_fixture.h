@@ -33,6 +33,9 @@ class Stack : public ::testing::Test {
     void set(KeloHandle h, const char* name, double value);
     void set(KeloHandle h, const char* name, const std::string& value);
     void setBool(KeloHandle h, const char* name, bool value);
+    // The strain-life constants of the tests' steel (E, KP, NP, SFP, B, EFP, C)
+    // on an analysis or a material object.
+    void setSteel(KeloHandle h);
     std::string text(KeloHandle h, const char* name, int32_t index = -1);
     double real(KeloHandle h, const char* name, int32_t index = -1);
     int32_t number(KeloHandle h, const char* name, int32_t index = -1);
