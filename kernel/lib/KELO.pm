@@ -15,6 +15,7 @@ use KELO::Analysis;
 use KELO::Translators;
 use KELO::ChannelsList;
 use KELO::HTTP;
+use KELO::Plot;
 
 our $InstallDir;
 our $Debug = 0;

@@ -1,0 +1,48 @@
+// The points a trace draws, read from a channel through keloapi: a
+// sequential channel reduced to one minimum and maximum per pixel column
+// (exact points when there are few), an XY pair point by point, and the
+// nonzero bins of a histogram.
+#pragma once
+
+#include <keloapi.h>
+
+#include <limits>
+#include <vector>
+
+#include "plot_model.h"
+
+namespace kelo_plot {
+
+inline constexpr double kBreakValue = 99999999999.9;
+
+// Interleaved x, y doubles for a "LINE_STRIP", bursts separated by a pair of
+// break values; the extremes of the y values drawn.
+struct Trace {
+    std::vector<double> xy;
+    double yMin = std::numeric_limits<double>::infinity();
+    double yMax = -std::numeric_limits<double>::infinity();
+    double xMin = std::numeric_limits<double>::infinity();
+    double xMax = -std::numeric_limits<double>::infinity();
+    bool exact = true; // false: (time, max, time, min) per pixel column
+    bool hasData() const { return yMin <= yMax; }
+};
+
+// The samples of the channel's column with x in [x0, x1] (the whole channel
+// when wholeChannel), at most one maximum and minimum per column of the
+// plot area. False after a failure reported to errorObject, or a cancel.
+bool sequentialTrace(KeloHandle errorObject, const ChannelInfo& channel, double x0, double x1,
+                     bool wholeChannel, int columns, Trace& trace);
+
+// x from one channel's column and y from another's, over the bursts they share.
+bool xyTrace(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y, Trace& trace);
+
+// One bin of a histogram: its edges on each bin axis and its value.
+struct Bin {
+    double lower[2] = {0, 0};
+    double upper[2] = {0, 0};
+    double value = 0;
+};
+// The nonzero bins of a one- or two-dimensional histogram.
+bool histogramBins(KeloHandle errorObject, const ChannelInfo& channel, std::vector<Bin>& bins);
+
+} // namespace kelo_plot

@@ -1,0 +1,310 @@
+// Plot objects of the kernel drawn by keloPlotDraw into real surfaces, from
+// channels of a Quf file written and listed through keloapi.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "gdi/gdi.h"
+#include "kelo_stack_gtest.h"
+
+namespace {
+
+using kelo_stack::expect;
+using kelo_stack::root;
+
+struct Signal {
+    const char* name;
+    const char* units;
+    double rate;
+    std::vector<float> values;
+};
+
+std::vector<float> strain() {
+    std::vector<float> v(2000);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] =
+            float(120 * std::sin(2 * M_PI * 0.4 * double(i) / 200) + 8 * std::sin(double(i) / 3));
+    return v;
+}
+
+std::vector<float> load() {
+    std::vector<float> v(500);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = float(-35 + 95 * std::fabs(std::fmod(double(i) / 125, 2.0) - 1));
+    return v;
+}
+
+class PlotDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::path(::testing::TempDir()) / "kelo-plot-draw";
+        std::filesystem::create_directories(folder_);
+        const std::string file = (folder_ / "signals.quf").string();
+        const char* mode = "WRITE";
+        for (const Signal& s :
+             {Signal{"Strain", "ue", 200, strain()}, Signal{"Load", "kN", 50, load()}}) {
+            KeloHandle c = kelo_stack::newHistory(s.name, s.rate, expect);
+            const KeloHandle time = kelo_stack::dimension(c, 0, expect);
+            const KeloHandle value = kelo_stack::dimension(c, 1, expect);
+            expect(keloObjectSetCString(time, "AxisLabel", nullptr, -1, "Time") == 1 &&
+                       keloObjectSetCString(time, "AxisUnits", nullptr, -1, "s") == 1 &&
+                       keloObjectSetCString(value, "AxisLabel", nullptr, -1, s.name) == 1 &&
+                       keloObjectSetCString(value, "AxisUnits", nullptr, -1, s.units) == 1,
+                   "dimensions");
+            expect(keloChannelWriteHeader(c, file.c_str(), mode) == 1, "WriteHeader");
+            mode = "APPEND";
+            expect(kelo_stack::writeFloats(c, s.values, 1000), "data");
+            keloObjectDelete(c);
+        }
+        ASSERT_EQ(keloObjectCallSub(root(), "CloseOutputFiles"), 1);
+        channels_ = kelo_stack::addFile(file, list_, expect);
+        ASSERT_EQ(channels_.size(), 2u);
+    }
+    void TearDown() override {
+        for (KeloHandle h : owned_)
+            keloObjectDelete(h);
+        keloObjectDelete(list_);
+        for (gdi::SurfaceId s : surfaces_)
+            gdi::deleteSurface(s);
+    }
+    KeloHandle plot(const char* type, const std::vector<KeloHandle>& channels) {
+        KeloHandle p = keloObjectNew(root(), (std::string("KELO::Plot::") + type).c_str());
+        EXPECT_NE(p, 0u) << type;
+        for (std::size_t i = 0; i < channels.size(); ++i)
+            EXPECT_EQ(keloObjectSetObject(p, "Channels", nullptr, int32_t(i), channels[i]), 1);
+        owned_.push_back(p);
+        return p;
+    }
+    gdi::SurfaceId surface(int w, int h) {
+        surfaces_.push_back(gdi::createImageSurface(w, h));
+        return surfaces_.back();
+    }
+    // Keeps a picture for a person to look at when TZ_PLOT_SCREENSHOTS names a folder.
+    static void keep(const QImage& image, const char* name) {
+        if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS"))
+            image.save(QString(folder) + "/" + name + ".png");
+    }
+    std::filesystem::path folder_;
+    KeloHandle list_ = 0;
+    std::vector<KeloHandle> channels_, owned_;
+    std::vector<gdi::SurfaceId> surfaces_;
+};
+
+double real(KeloHandle h, const char* name, int32_t i) {
+    return kelo_stack::real(h, name, i, expect);
+}
+
+// Pixels of a colour close to c inside the box.
+int pixelsNear(const QImage& image, QRgb c, const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) +
+                             std::abs(qBlue(p) - qBlue(c)) <
+                         40
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+QRect plotArea(KeloHandle p) {
+    auto w = [&](const char* n) { return kelo_stack::number(p, n, -1, expect); };
+    return QRect(QPoint(w("Left"), w("Top")), QPoint(w("Right"), w("Bottom")));
+}
+
+TEST_F(PlotDraw, OverPlotOfTwoChannelsMatchesTheGoldenImage) {
+    const KeloHandle p = plot("OverPlot", channels_);
+    const gdi::SurfaceId s = surface(640, 400);
+    ASSERT_EQ(keloPlotDraw(p, 0, 640, 0, 400, s), 1);
+    const QImage& image = *gdi::surfaceImage(s);
+    keep(image, "overplot");
+
+    // Autoscaled limits went back: time of the first and last sample, and
+    // the extremes of both channels' data on their shared scale.
+    const std::vector<float> a = strain(), b = load();
+    const double lo =
+        std::min(*std::min_element(a.begin(), a.end()), *std::min_element(b.begin(), b.end()));
+    const double hi =
+        std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
+    EXPECT_DOUBLE_EQ(real(p, "Min", 0), 0);
+    EXPECT_NEAR(real(p, "Max", 0), 1999.0 / 200, 1e-9);
+    for (int axis : {1, 2}) {
+        EXPECT_DOUBLE_EQ(real(p, "Min", axis), lo) << axis;
+        EXPECT_DOUBLE_EQ(real(p, "Max", axis), hi) << axis;
+    }
+    const QRect area = plotArea(p);
+    EXPECT_GT(area.width(), 400);
+    EXPECT_GT(area.height(), 250);
+    EXPECT_GT(pixelsNear(image, qRgb(0, 51, 204), area), 300);  // first trace colour
+    EXPECT_GT(pixelsNear(image, qRgb(216, 25, 25), area), 300); // second trace colour
+
+    const QString golden = QString(PLOT_GOLDEN_DIR) + "/overplot.png";
+    if (std::getenv("TZ_UPDATE_GOLDEN"))
+        image.save(golden);
+    QImage expected(golden);
+    ASSERT_FALSE(expected.isNull()) << "no golden image " << golden.toStdString();
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p1 = image.pixel(x, y), p2 = expected.pixel(x, y);
+            if (std::abs(qRed(p1) - qRed(p2)) > 64 || std::abs(qGreen(p1) - qGreen(p2)) > 64 ||
+                std::abs(qBlue(p1) - qBlue(p2)) > 64)
+                ++differing;
+        }
+    // Text rendering may differ by a few pixels between font builds.
+    EXPECT_LT(differing, image.width() * image.height() / 200) << differing << " pixels differ";
+}
+
+TEST_F(PlotDraw, DrawingAgainMakesNoNewPensOrFonts) {
+    const KeloHandle p = plot("OverPlot", channels_);
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    const int objects = gdi::liveObjectCount();
+    const QImage first = gdi::surfaceImage(s)->copy();
+    gdi::clearSurface(s);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    EXPECT_EQ(gdi::liveObjectCount(), objects);
+    EXPECT_EQ(*gdi::surfaceImage(s), first);
+}
+
+TEST_F(PlotDraw, UserLimitsAreKeptAndZoomedTracesReadOnlyTheirSlice) {
+    const KeloHandle p = plot("OverPlot", {channels_[0]});
+    ASSERT_EQ(keloObjectSetCString(p, "AutoScale", nullptr, 0, "OFF"), 1);
+    ASSERT_EQ(keloObjectSetDouble(p, "Min", nullptr, 0, 2.0), 1);
+    ASSERT_EQ(keloObjectSetDouble(p, "Max", nullptr, 0, 3.0), 1);
+    const gdi::SurfaceId s = surface(500, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 300, s), 1);
+    EXPECT_EQ(real(p, "Min", 0), 2.0);
+    EXPECT_EQ(real(p, "Max", 0), 3.0);
+    // The y limits are those of the samples from 2 s to 3 s only.
+    const std::vector<float> a = strain();
+    const auto slice = std::minmax_element(a.begin() + 400, a.begin() + 601);
+    EXPECT_DOUBLE_EQ(real(p, "Min", 1), *slice.first);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 1), *slice.second);
+    keep(*gdi::surfaceImage(s), "overplot-zoomed");
+}
+
+TEST_F(PlotDraw, MultiPlotStacksOnePanelPerChannel) {
+    const KeloHandle p = plot("MultiPlot", channels_);
+    const gdi::SurfaceId s = surface(640, 480);
+    ASSERT_EQ(keloPlotDraw(p, 0, 640, 0, 480, s), 1);
+    const QImage& image = *gdi::surfaceImage(s);
+    keep(image, "multiplot");
+    const QRect area = plotArea(p);
+    // Each channel scales alone, and each trace sits in its own half.
+    const std::vector<float> b = load();
+    EXPECT_DOUBLE_EQ(real(p, "Max", 2), *std::max_element(b.begin(), b.end()));
+    const QRect upper(area.left(), area.top(), area.width(), area.height() / 2);
+    const QRect lower(area.left(), area.center().y(), area.width(), area.height() / 2);
+    EXPECT_GT(pixelsNear(image, qRgb(0, 51, 204), upper), 300);
+    EXPECT_EQ(pixelsNear(image, qRgb(0, 51, 204), lower), 0);
+    EXPECT_GT(pixelsNear(image, qRgb(216, 25, 25), lower), 300);
+}
+
+TEST_F(PlotDraw, XYPlotDrawsTheSecondChannelAgainstTheFirst) {
+    // Same length: the first 500 strain samples against the load.
+    const KeloHandle p = plot("XYPlot", {channels_[1], channels_[0]});
+    const gdi::SurfaceId s = surface(500, 400);
+    ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 400, s), 1);
+    keep(*gdi::surfaceImage(s), "xyplot");
+    const std::vector<float> x = load();
+    EXPECT_DOUBLE_EQ(real(p, "Min", 0), *std::min_element(x.begin(), x.end()));
+    EXPECT_DOUBLE_EQ(real(p, "Max", 0), *std::max_element(x.begin(), x.end()));
+    EXPECT_GT(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), plotArea(p)), 300);
+}
+
+TEST_F(PlotDraw, CrossHairShownTwiceOnceAndMovedBackRestores) {
+    const KeloHandle p = plot("OverPlot", channels_);
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    const QImage plain = gdi::surfaceImage(s)->copy();
+    ASSERT_EQ(keloObjectSetDouble(p, "XCrossHair1", nullptr, -1, 4.0), 1);
+    ASSERT_EQ(keloObjectSetDouble(p, "YCrossHair1", nullptr, -1, 10.0), 1);
+    ASSERT_EQ(keloPlotDrawCrossHairs(p, 0, 0, 0, s), 1);
+    const QImage shown = gdi::surfaceImage(s)->copy();
+    EXPECT_NE(shown, plain);
+    ASSERT_EQ(keloPlotDrawCrossHairs(p, 0, 0, 0, s), 1);
+    EXPECT_EQ(*gdi::surfaceImage(s), shown); // the same place again: no second inversion
+    ASSERT_EQ(keloPlotDrawCrossHairs(p, 0, 5, -3, s), 1);
+    EXPECT_GT(real(p, "XCrossHair1", -1), 4.0);
+    EXPECT_LT(real(p, "YCrossHair1", 1), 10.0);
+    EXPECT_NE(*gdi::surfaceImage(s), shown);
+    ASSERT_EQ(keloPlotDrawCrossHairs(p, 0, -5, 3, s), 1);
+    EXPECT_EQ(*gdi::surfaceImage(s), shown);
+    EXPECT_NEAR(real(p, "XCrossHair1", -1), 4.0, 1e-9);
+    // A new drawing starts without cross-hairs.
+    gdi::clearSurface(s);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    EXPECT_EQ(*gdi::surfaceImage(s), plain);
+    ASSERT_EQ(keloPlotDrawCrossHairs(p, 0, 0, 0, s), 1);
+    EXPECT_EQ(*gdi::surfaceImage(s), shown);
+}
+
+TEST_F(PlotDraw, MetafileAndBitmapOutputObjectsWriteTheirFiles) {
+    const KeloHandle p = plot("OverPlot", channels_);
+    const std::string svg = (folder_ / "plot.svg").string(), bmp = (folder_ / "plot.bmp").string();
+    KeloHandle meta = keloObjectNew(root(), "KELO::Plot::MetaFile");
+    ASSERT_EQ(keloObjectSetDouble(meta, "WidthInches", nullptr, -1, 6), 1);
+    ASSERT_EQ(keloObjectSetDouble(meta, "HeightInches", nullptr, -1, 4), 1);
+    ASSERT_EQ(keloObjectSetCString(meta, "FileName", nullptr, -1, svg.c_str()), 1);
+    const int32_t metaDc = kelo_stack::number(meta, "MetaFileDC", -1, expect);
+    EXPECT_EQ(kelo_stack::number(meta, "WidthPixels", -1, expect), 576);
+    EXPECT_EQ(kelo_stack::number(meta, "HeightPixels", -1, expect), 384);
+    ASSERT_EQ(keloPlotDraw(p, 0, 576, 0, 384, metaDc), 1);
+    keloObjectDelete(meta); // completes the file
+    QFile svgFile(QString::fromStdString(svg));
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    const QByteArray text = svgFile.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("Strain"));
+
+    KeloHandle bitmap = keloObjectNew(root(), "KELO::Plot::Bitmap");
+    ASSERT_EQ(keloObjectSetCString(bitmap, "FileName", nullptr, -1, bmp.c_str()), 1);
+    ASSERT_EQ(keloObjectSetDouble(bitmap, "WidthInches", nullptr, -1, 3), 1);
+    ASSERT_EQ(keloObjectSetDouble(bitmap, "HeightInches", nullptr, -1, 2), 1);
+    const int32_t bitmapDc = kelo_stack::number(bitmap, "BitmapDC", -1, expect);
+    EXPECT_EQ(kelo_stack::number(bitmap, "WidthPixels", -1, expect), 288);
+    EXPECT_EQ(kelo_stack::number(bitmap, "HeightPixels", -1, expect), 192);
+    ASSERT_EQ(keloPlotDraw(p, 0, 288, 0, 192, bitmapDc), 1);
+    EXPECT_EQ(keloObjectCallSub(bitmap, "keloObjectRunEngine"), 1);
+    keloObjectDelete(bitmap);
+    EXPECT_EQ(std::filesystem::file_size(bmp), 54u + 288u * 4 * 192);
+    EXPECT_FALSE(gdi::surfaceExists(bitmapDc));
+    EXPECT_FALSE(gdi::surfaceExists(metaDc));
+
+    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
+        std::filesystem::copy_file(svg, std::string(folder) + "/overplot.svg",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string pdf = std::string(folder) + "/overplot.pdf";
+        const gdi::SurfaceId page = gdi::createPdfSurface(pdf, 8, 5);
+        EXPECT_EQ(keloPlotDraw(p, 0, gdi::surfaceWidth(page), 0, gdi::surfaceHeight(page), page),
+                  1);
+        gdi::deleteSurface(page);
+    }
+}
+
+TEST_F(PlotDraw, RefusalsAreReportedAndDrawNothing) {
+    const KeloHandle p = plot("OverPlot", channels_);
+    const gdi::SurfaceId s = surface(100, 100);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(keloPlotDraw(p, 0, 100, 0, 100, s + 1000), 0);
+    EXPECT_EQ(keloPlotDraw(p, 0, 0, 0, 100, s), 0);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("In Draw. The device context is not a drawing surface."), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("In Draw. The drawing area has no size."), std::string::npos) << out;
+    // Too small for axes: nothing drawn, and no failure that would close the window.
+    const gdi::SurfaceId tiny = surface(30, 12);
+    EXPECT_EQ(keloPlotDraw(p, 0, 30, 0, 12, tiny), 1);
+}
+
+} // namespace
