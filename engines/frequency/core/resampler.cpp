@@ -236,10 +236,13 @@ bool Resampler::Run(OutputWriter& writer) {
         return false;
     const double rate = input_.GetSampleRate();
     const int32_t bursts = input_.GetNumBursts();
-    int64_t points = static_cast<int64_t>(input_.GetNumPoints() * newRate_ / rate) +
-                     std::max<int32_t>(bursts, 0);
-    if (bursts > 1)
-        points = 0;
+    // The exact count of a plain channel, so that a file whose header takes
+    // the count before the data holds the right one; burst data counts its
+    // bursts below.
+    int64_t points = 0;
+    if (bursts <= 1)
+        points = static_cast<int64_t>(polyphase_->OutputCount(
+            static_cast<uint64_t>(std::max<int32_t>(input_.GetNumPoints(), 0))));
     if (!writer.WriteHeader(static_cast<int32_t>(points))) {
         writer.Close();
         return false;
@@ -262,8 +265,8 @@ bool Resampler::Run(OutputWriter& writer) {
     int64_t written = 0;
     if (!Stream(writer, blockSize, static_cast<double>(points), false, written))
         return false;
-    // The tail and the stop rule make the count differ by a few points from
-    // the estimate in the header: the channel records what was written.
+    // A channel that gave fewer samples than it announced: the channel
+    // records what was written.
     if (written != points && !writer.SetWrittenPoints(static_cast<int32_t>(written))) {
         writer.Close();
         return false;

@@ -78,6 +78,7 @@ struct WrittenChannel {
     std::string xLabel, xUnits, yLabel, yUnits;
     std::vector<std::pair<std::string, std::string>> keywords;
     int32_t headerPoints = 0;
+    bool countCorrected = false; // the count was set again after the data
     std::vector<double> data; // complex channels: re, im interleaved
     std::vector<uint32_t> blockSizes;
     double minValue = 0.0, maxValue = 0.0;
@@ -198,6 +199,7 @@ class MemoryWriter : public morvath::OutputWriter {
     }
     bool SetWrittenPoints(int32_t points) override {
         Current().headerPoints = points;
+        Current().countCorrected = true;
         return true;
     }
 

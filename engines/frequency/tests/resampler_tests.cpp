@@ -88,6 +88,10 @@ TEST(Resampler, EveryOutputSitsAtItsExactPosition) {
         const std::vector<double> want = morvath_test::ResampledReference(x, c.from, c.to);
         ASSERT_EQ(got.size(), want.size());
         EXPECT_EQ(got.size(), PolyphaseResampler(double(c.to) / double(c.from)).OutputCount(c.n));
+        // The header had the count before the data: files that keep the first
+        // count get the right one.
+        EXPECT_EQ(writer.channels[0].headerPoints, int32_t(got.size()));
+        EXPECT_FALSE(writer.channels[0].countCorrected);
         std::size_t wrong = 0;
         for (std::size_t k = 0; k < got.size(); ++k)
             wrong += std::abs(got[k] - want[k]) > 1e-12;
