@@ -10,7 +10,7 @@ namespace ovix {
 namespace {
 
 constexpr int64_t kScansPerRecord = 256;
-// Chains and positions beyond this are not followed (the unit's 16 MiB).
+// A compressed record is not looked for further than this past its start.
 constexpr int64_t kLargestPosition = 16777216;
 // A compressed record is at most 256 blocks of its group.
 constexpr int kBlocksPerRecord = 256;
@@ -46,8 +46,10 @@ int32_t RecordScanReader::countRecords() const {
         if (file_.source()->read(head, 8) != 8 || int64_t(readU32(head)) != length)
             break;
         ++count;
+        // Positions are u32: files of the test-control program run past the
+        // unit's 16 MiB, so only the end of the file ends the chain.
         int64_t next = readU32(head + 4);
-        if (next == 0 || next > kLargestPosition || next > file_.source()->size() + file_.base())
+        if (next == 0 || next > file_.source()->size() + file_.base())
             break;
         position = next;
     }

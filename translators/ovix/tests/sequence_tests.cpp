@@ -147,3 +147,44 @@ TEST(Compressed, RecordsLongerThanTheScanAreaAreRefused) {
 
 } // namespace
 } // namespace ovix_test
+
+namespace ovix_test {
+namespace {
+
+// Positions are u32: files written by the test-control program run past the
+// unit's 16 MiB. A base just below 16 MiB puts the record chain across it
+// without a file of that size.
+TEST(LongFiles, RecordChainsReadOnPast16MiB) {
+    FileSpec spec;
+    ChannelSpec c;
+    c.number = 1;
+    c.dataType = 3;
+    spec.channels = {c};
+    GroupSpec group;
+    group.channels = {1};
+    spec.groups = {group};
+    RunSpec run;
+    GroupRunData data;
+    const int scans = 40 * 256 + 17;
+    for (int s = 0; s < scans; ++s)
+        data.scans.push_back({double(s % 30000)});
+    run.scans = uint64_t(scans);
+    run.groups = {data};
+    spec.runs = {run};
+    spec.prefix = true;
+    for (uint32_t base : {0u, 16777216u - 8000u}) {
+        SCOPED_TRACE(base);
+        spec.base = base;
+        auto opened = openBytes(buildOvix(spec), "long.dat");
+        ASSERT_TRUE(opened->ok) << opened->messages.front();
+        ovix::Channel& channel = *opened->file->channel(0);
+        ASSERT_EQ(channel.numberOfPoints(), scans);
+        std::vector<double> values = readAll(channel);
+        ASSERT_EQ(values.size(), size_t(scans));
+        for (int s = 0; s < scans; s += 997)
+            EXPECT_EQ(values[size_t(s)], double(s % 30000)) << s;
+    }
+}
+
+} // namespace
+} // namespace ovix_test
