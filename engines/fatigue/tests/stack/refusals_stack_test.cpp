@@ -88,10 +88,12 @@ TEST_F(Refusals, ChoicesAreReadByTheirPositionInTheLimits) {
         KeloHandle a = ConstantAmplitude("StrainLife");
         setSteel(a);
         set(a, "MeanMode", std::string("Morrow"));
+        // The first entry replaces the whole list; "(gap)" leaves an entry unset.
         for (std::size_t k = 0; k < limits.size(); ++k)
-            EXPECT_EQ(keloObjectSetCString(a, "MeanMode", "Limits",
-                                           limits.size() == 1 ? -1 : int32_t(k), limits[k].c_str()),
-                      1);
+            if (limits[k] != "(gap)")
+                EXPECT_EQ(keloObjectSetCString(a, "MeanMode", "Limits", k == 0 ? -1 : int32_t(k),
+                                               limits[k].c_str()),
+                          1);
         messages = RunCaptured(a, answer);
         return answer == 1 ? real(a, "BlocksToFailure") : 0.0;
     };
@@ -111,6 +113,7 @@ TEST_F(Refusals, ChoicesAreReadByTheirPositionInTheLimits) {
         {{"SWT", "MORROW"}, swt},             // case is not compared
         {{"morrow", "Epsilon", "x"}, morrow}, // the first position
         {{"SWT"}, 0.0},                       // not in the list
+        {{"Morrow", "(gap)", "SWT"}, 0.0},    // an entry that cannot be read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limits[0] + " / " + std::to_string(c.limits.size()));
