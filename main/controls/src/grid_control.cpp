@@ -192,7 +192,7 @@ void GridControl::rebuild() {
         GridWidth = std::max(GridWidth, MinimumWidth);
     }
     if (display_.rowCount() > 0 && display_.columnCount() > 0) {
-        int32_t row = placementHome_ ? FixedRows : r0, col = placementHome_ ? FixedCols : c0;
+        int32_t row = placementHome_ ? fixedRows : r0, col = placementHome_ ? fixedCols : c0;
         row = std::clamp(row, 0, display_.rowCount() - 1);
         col = std::clamp(col, 0, display_.columnCount() - 1);
         setCurrent(row, col);
@@ -305,8 +305,8 @@ std::string GridControl::askChoices(int32_t row, int32_t col) {
 }
 
 bool GridControl::editableCell(int32_t row, int32_t col) const {
-    return lastRow_ > 0 && colCount_ > 0 && row >= FixedRows && col >= FixedCols &&
-           gridArray_.contains(row, col);
+    return lastRow_ > 0 && colCount_ > 0 && row >= display_.fixedRows() &&
+           col >= display_.fixedCols() && gridArray_.contains(row, col);
 }
 
 std::string GridControl::CommitCell(int32_t row, int32_t col, const std::string& text) {
@@ -493,7 +493,7 @@ void GridControl::MoveAfterEdit(bool enter) {
 }
 
 void GridControl::enterCell(int32_t row, int32_t col) {
-    if (lastRow_ == 0 || colCount_ == 0 || !EditAllowed || row < FixedRows || col < FixedCols)
+    if (!EditAllowed || !editableCell(row, col))
         return;
     display_.markCurrent(row, col);
     std::string choices = askChoices(row, col);
@@ -591,7 +591,7 @@ bool GridControl::editBoxKey(QKeyEvent* event) {
         int32_t row = SelectedRow(), col = SelectedCol();
         if (key == Qt::Key_Down && row < rows() - 1)
             setCurrent(row + 1, col);
-        else if (key == Qt::Key_Up && row > FixedRows)
+        else if (key == Qt::Key_Up && row > display_.fixedRows())
             setCurrent(row - 1, col);
         return true;
     }

@@ -3,7 +3,9 @@
 #include "automation/class_builder.h"
 #include "controls/combo_control.h"
 #include "controls/grid_control.h"
+#include "controls/kelo_matrix.h"
 #include "controls/list_control.h"
+#include "controls/small_dialogs.h"
 #include "vbrt/conversions.h"
 
 namespace controls {
@@ -253,12 +255,97 @@ void registerGridControl(automation::TypeLibrary& library) {
         .registerIn(library);
 }
 
+void registerKeloMatrix(automation::TypeLibrary& library) {
+    using T = keloMatrix;
+    auto cellText = [](std::string (T::*f)(int32_t, int32_t)) {
+        return [f](T& o, Arguments& a) { return Variant((o.*f)(a.asLong(0), a.asLong(1))); };
+    };
+    ClassBuilder<T> b("keloMatrix", "A table of Kelo objects' properties for the grid editors.");
+    b.creatable();
+    field(b, "UseKeyword", &T::UseKeyword);
+    b.method("GetGridCollection", {{"obj", VarType::Object}, {"Count", VarType::Long, true}},
+             [](T& o, Arguments& a) {
+                 return Variant(o.GetGridCollection(a.asObject<objects::keloCollection>(0),
+                                                    a.has(1) ? a.asLong(1) : 0));
+             })
+        .method("GetGridObject", {{"obj", VarType::Object}},
+                [](T& o, Arguments& a) {
+                    return Variant(o.GetGridObject(a.asObject<objects::keloObject>(0)));
+                })
+        .method("MatrixString", {}, [](T& o, Arguments&) { return Variant(o.MatrixString()); })
+        .property(
+            "TextMatrix", rowCol,
+            [](T& o, Arguments& a) { return Variant(o.TextMatrix(a.asLong(0), a.asLong(1))); },
+            [](T& o, Arguments& a) {
+                o.setTextMatrix(a.asLong(0), a.asLong(1), vb::CStr(a.assigned()));
+                return none;
+            })
+        .method("SetGridItem", {{"row", VarType::Long}, {"col", VarType::Long}, {"s"}},
+                [](T& o, Arguments& a) {
+                    o.SetGridItem(a.asLong(0), a.asLong(1), a.asString(2));
+                    return none;
+                })
+        .method("GetGridItem", rowCol, cellText(&T::GetGridItem))
+        .method("ToggleGridBool", rowCol,
+                [](T& o, Arguments& a) {
+                    o.ToggleGridBool(a.asLong(0), a.asLong(1));
+                    return none;
+                })
+        .method("GetEType", rowCol, cellText(&T::GetEType))
+        .method("GetDisplayType", rowCol, cellText(&T::GetDisplayType))
+        .method("GetDisplayChoices", rowCol,
+                [](T& o, Arguments& a) {
+                    return Variant(o.GetDisplayChoices(a.asLong(0), a.asLong(1)));
+                })
+        .method("GetDisplayChoice",
+                {{"row", VarType::Long}, {"col", VarType::Long}, {"Item", VarType::Long}},
+                [](T& o, Arguments& a) {
+                    return Variant(o.GetDisplayChoice(a.asLong(0), a.asLong(1), a.asLong(2)));
+                })
+        .method("GetLimit",
+                {{"row", VarType::Long}, {"col", VarType::Long}, {"Item", VarType::Long}},
+                [](T& o, Arguments& a) {
+                    return Variant(o.GetLimit(a.asLong(0), a.asLong(1), a.asLong(2)));
+                })
+        .method("ChoiceString", {{"row", VarType::Integer}, {"col", VarType::Integer}},
+                cellText(&T::ChoiceString));
+    action(b, "SaveWholeGrid", &T::SaveWholeGrid);
+    action(b, "Restore", &T::Restore);
+    b.registerIn(library);
+}
+
+void registerMessageList(automation::TypeLibrary& library) {
+    using T = MessageList;
+    ClassBuilder<T> b("MessageBox", "Lines collected and shown together in one message box.");
+    b.creatable();
+    field(b, "title", &T::title);
+    b.property(
+         "Style", {}, [](T& o, Arguments&) { return o.Style; },
+         [](T& o, Arguments& a) {
+             o.Style = a.assigned();
+             return none;
+         },
+         [](T& o, Arguments& a) {
+             o.Style = a.assigned();
+             return none;
+         })
+        .method("Add", {{"line"}},
+                [](T& o, Arguments& a) {
+                    o.Add(a.asString(0));
+                    return none;
+                })
+        .method("Show", {}, [](T& o, Arguments&) { return Variant(o.Show()); })
+        .registerIn(library);
+}
+
 } // namespace
 
 void registerControlClasses(automation::TypeLibrary& library) {
     registerListControl(library);
     registerComboControl(library);
     registerGridControl(library);
+    registerKeloMatrix(library);
+    registerMessageList(library);
 }
 
 } // namespace controls

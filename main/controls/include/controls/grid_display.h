@@ -40,7 +40,8 @@ class GridDisplay : public QAbstractTableModel {
     void cellChanged(int32_t row, int32_t col);
 
     TextGrid texts_;
-    int32_t fixedRows_ = 0, fixedCols_ = 0;
+    // One header row and column until the owner's counts fit the table.
+    int32_t fixedRows_ = 1, fixedCols_ = 1;
     int32_t markRow_ = -1, markCol_ = -1;
     std::map<int32_t, QColor> rowColours_;
 };
