@@ -19,6 +19,7 @@
 #include "shell/data_folders.h"
 #include "shell/script_host.h"
 #include "splash.h"
+#include "testcontrol/registration.h"
 #include "vbrt/conversions.h"
 #include "widget_ui.h"
 
@@ -160,6 +161,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     objects::registerObjectClasses(automation::typeLibrary());
     registerApplication(automation::typeLibrary());
     registerExportList(automation::typeLibrary());
+    testcontrol::registerTestControlClasses(automation::typeLibrary());
     controls::registerControlClasses(automation::typeLibrary());
     controls::ControlHost controlHost;
     controlHost.ui = &modeUi;

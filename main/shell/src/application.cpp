@@ -3,6 +3,8 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "shell/http_requests.h"
+#include "testcontrol/fc_nodes.h"
+#include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -25,6 +27,29 @@ std::shared_ptr<ChannelsCollection> ownListCollection(KeloHandle root, const std
     return c;
 }
 
+// The test network's messages, progress, options and folders.
+class ProgramTestControlHost : public testcontrol::TestControlHost {
+  public:
+    explicit ProgramTestControlHost(Application& app) : app_(app) {}
+    void BeginProgress() override { app_.OpenProgress(); }
+    void UpdateProgress(const std::string& text, double done, double total) override {
+        app_.ShowProgress(text, done, total);
+    }
+    void EndProgress() override { app_.CloseProgress(); }
+    void MessageBox(const std::string& text) override {
+        if (auto* shell = objects::context().shell)
+            shell->MessageBox(text);
+    }
+    bool MultipleSetups() override {
+        KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;
+        return w && vb::CBool(objects::modKELOapi::GetPropBool(w, "MultipleSetups", "", -1, false));
+    }
+    std::string AppDataDir() override { return app_.state().appDataDir; }
+
+  private:
+    Application& app_;
+};
+
 } // namespace
 
 Application::Application(ShellState& state, Progress& progress, ApplicationHost& host)
@@ -39,6 +64,10 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     OutputChannelsList = namedCollection("OutputChannelsList");
     SelectedChannels = ownListCollection(state_.rootHandle, "SelectedChannels");
     PostRunChannels = ownListCollection(state_.rootHandle, "PostRunChannels");
+    testControlHost_ = std::make_unique<ProgramTestControlHost>(*this);
+    FCNodes = std::make_shared<testcontrol::FCNodesCollection>();
+    FCNodes->Host = testControlHost_.get();
+    FCNodes->InstallDir = state_.installDir;
 }
 
 Application::~Application() {
@@ -49,6 +78,10 @@ void Application::Terminate() {
     if (terminated_)
         return;
     terminated_ = true;
+    if (FCNodes) {
+        FCNodes->Clear();
+        FCNodes.reset();
+    }
     // The program made these two lists; the other two belong to the workspace.
     for (auto* c : {&SelectedChannels, &PostRunChannels}) {
         if (*c && (*c)->Handle() != 0)

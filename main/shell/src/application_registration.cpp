@@ -3,6 +3,8 @@
 #include "automation/class_builder.h"
 #include "objects/sample_filters.h"
 #include "shell/application.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/ini_xml.h"
 #include "vbrt/array.h"
 #include "vbrt/error.h"
 
@@ -121,6 +123,21 @@ void registerApplication(automation::TypeLibrary& library) {
         .property("SelectedChannels", {},
                   [](T& o, Arguments&) { return object(o.SelectedChannels); })
         .property("PostRunChannels", {}, [](T& o, Arguments&) { return object(o.PostRunChannels); })
+        .property("FCNodes", {},
+                  [](T& o, Arguments&) {
+                      return o.FCNodes ? Variant(vb::ObjectRef(o.FCNodes)) : Variant(vb::ObjectRef());
+                  })
+        .method("INI2XML", {{"Root", VarType::String}, {"ini", VarType::String}},
+                [](T&, Arguments& a) {
+                    return Variant(testcontrol::ConvertINIToXML(a.asString(0), a.asString(1)));
+                })
+        .method("XML2INI", {{"dom", VarType::Object}},
+                [](T&, Arguments& a) {
+                    auto doc = a.asObject<testcontrol::XMLDoc>(0);
+                    if (!doc)
+                        vb::raise(vb::errObjectRequired);
+                    return Variant(testcontrol::ConvertXMLToINI(*doc));
+                })
         .property("CurrentMacroFile", {}, text([](T& o) { return o.host().currentMacroFile(); }))
         .property("InstallDir", {}, text([](T& o) { return o.state().installDir; }))
         .property("ConfigDir", {}, text([](T& o) { return o.state().usersDir; }))

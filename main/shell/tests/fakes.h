@@ -16,6 +16,7 @@
 #include "shell/export_list.h"
 #include "shell/script_host.h"
 #include "shell/session.h"
+#include "testcontrol/registration.h"
 
 namespace shell_test {
 
@@ -77,6 +78,7 @@ inline void registerScriptClasses() {
     static const bool registered = [] {
         objects::registerObjectClasses(automation::typeLibrary());
         shell::registerApplication(automation::typeLibrary());
+        testcontrol::registerTestControlClasses(automation::typeLibrary());
         shell::registerExportList(automation::typeLibrary());
         return true;
     }();

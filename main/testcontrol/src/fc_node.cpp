@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/module_services.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -46,9 +47,11 @@ bool FCNode::Init() {
             ovix_ = make.ovix(*this);
         return ovix_ != nullptr;
     }
-    if (IsRuxa() && make.ruxa)
+    if (!IsRuxa())
+        return true; // no driver kind for this type
+    if (make.ruxa)
         ruxa_ = make.ruxa(*this);
-    return true;
+    return ruxa_ != nullptr;
 }
 
 void FCNode::Show() {
@@ -69,41 +72,41 @@ void FCNode::Teardown() {
 }
 
 int16_t FCNode::CurrentStatus() {
-    if (NodeType < 1 || NodeType > 3)
+    if (!Zero())
         return 0;
-    return driver().CurrentStatus();
+    return live() ? driver().CurrentStatus() : -1; // nothing reaches the unit
 }
 
 int32_t FCNode::ErrorCode() {
-    return IsRuxa() ? ruxa().ErrorCode() : 0;
+    return IsRuxa() && live() ? ruxa().ErrorCode() : 0;
 }
 
 std::string FCNode::ErrorString() {
-    return IsRuxa() ? ruxa().ErrorString() : "";
+    return IsRuxa() && live() ? ruxa().ErrorString() : "";
 }
 
 std::string FCNode::RunTime() {
-    return IsRuxa() ? ruxa().RunTime() : "0";
+    return IsRuxa() && live() ? ruxa().RunTime() : "0";
 }
 
 int32_t FCNode::RAMUsed() {
-    return Zero() ? int32_t(vb::roundHalfEven(driver().RAMUsed())) : 0;
+    return live() ? int32_t(vb::roundHalfEven(driver().RAMUsed())) : 0;
 }
 
 double FCNode::RAMTotal() {
-    return Zero() ? driver().RAMTotal() : 0;
+    return live() ? driver().RAMTotal() : 0;
 }
 
 double FCNode::PCCardUsed() {
-    return Zero() ? driver().PCCardUsed() : 0;
+    return live() ? driver().PCCardUsed() : 0;
 }
 
 double FCNode::PCCardTotal() {
-    return Zero() ? driver().PCCardTotal() : 0;
+    return live() ? driver().PCCardTotal() : 0;
 }
 
 double FCNode::RunNumber() {
-    return Zero() ? driver().RunNumber() : 0;
+    return live() ? driver().RunNumber() : 0;
 }
 
 bool FCNode::DataAvailable() {
@@ -120,7 +123,7 @@ void FCNode::StopStream() {
 }
 
 bool FCNode::Streaming() {
-    return Zero() && driver().Streaming();
+    return live() && driver().Streaming();
 }
 
 void FCNode::WebCommand(const std::string& cmd) {
@@ -180,6 +183,8 @@ int32_t FCNode::DataFileSize(int16_t run) {
 std::string FCNode::TestStatus(const vb::Variant& timeout) {
     if (!Zero())
         return "";
+    if (!live())
+        return StatusName(-1);
     return driver().TestStatus(NodeType == fcOvix ? vb::Variant::missing() : timeout);
 }
 
@@ -290,7 +295,7 @@ void FCNode::FindPossibleTransfers() {
 }
 
 bool FCNode::Trigger(int16_t index) {
-    return IsRuxa() && ruxa().GetTrigger(index);
+    return IsRuxa() && live() && ruxa().GetTrigger(index);
 }
 
 void FCNode::setTrigger(int16_t index, bool value) {
@@ -304,7 +309,7 @@ void FCNode::SetTriggers(int16_t mask, int16_t value) {
 }
 
 int16_t FCNode::GetTriggers() {
-    return IsRuxa() ? ruxa().GetTriggers() : 0;
+    return IsRuxa() && live() ? ruxa().GetTriggers() : 0;
 }
 
 void FCNode::ClearErrorFlags() {

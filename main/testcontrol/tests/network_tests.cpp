@@ -255,10 +255,19 @@ TEST_F(Network, NestedCommandsAreRefusedWhileTheNetworkIsBusy) {
 TEST(FCNode, AnswersWithoutADriverAndRefusesToGuess) {
     FCNodesCollection net; // no driver factories installed
     auto ruxa = net.Add(fcruxa);
-    EXPECT_TRUE(ruxa->Init());
+    EXPECT_FALSE(ruxa->Init());
     EXPECT_FALSE(ruxa->HasDriver());
-    EXPECT_THROW(ruxa->CurrentStatus(), vb::Error);
-    EXPECT_THROW(ruxa->TestStatus(), vb::Error);
+    EXPECT_EQ(ruxa->CurrentStatus(), -1);
+    EXPECT_EQ(ruxa->TestStatus(), "Offline");
+    EXPECT_FALSE(ruxa->Streaming());
+    EXPECT_EQ(ruxa->RunTime(), "0");
+    int16_t run = 1;
+    EXPECT_THROW(ruxa->TestStart("x", run), vb::Error);
+    EXPECT_THROW(ruxa->StartStream(), vb::Error);
+    EXPECT_EQ(ruxa->TestInit(), ""); // the YOL program is not reachable here
+    net.NumSetups = 1;
+    EXPECT_EQ(net.TestStatus(), "Offline\r\n");
+    EXPECT_EQ(net.CurrentStatus(), -1);
     EXPECT_TRUE(ruxa->Zero());
     EXPECT_EQ(ruxa->DataSetName(), "");
     auto ovix = net.Add(fcOvix);

@@ -15,6 +15,11 @@
 #include "shell/progress.h"
 #include "shell/shell_state.h"
 
+namespace testcontrol {
+class FCNodesCollection;
+class TestControlHost;
+} // namespace testcontrol
+
 namespace shell {
 
 // What Application asks of the main window and the script engine.
@@ -80,6 +85,8 @@ class Application : public vb::Object {
         PostRunChannels;
     // The host's local addresses; the workspace load rebuilds the list.
     LocalIPs localIPs;
+    // The test network, with what it asks of the program.
+    std::shared_ptr<testcontrol::FCNodesCollection> FCNodes;
 
   private:
     ShellState& state_;
@@ -87,6 +94,7 @@ class Application : public vb::Object {
     ApplicationHost& host_;
     int16_t winState_ = 0;
     bool terminated_ = false;
+    std::unique_ptr<testcontrol::TestControlHost> testControlHost_;
 };
 
 // Registers Application (not creatable by scripts) in the type library.

@@ -4,8 +4,9 @@
 // operation to the driver of its type, answering itself where that driver
 // kind has no such operation.
 //
-// A member that needs a driver raises "Object variable not set" (91) before
-// Init has made one; members with a fixed answer keep working.
+// Without a driver (before Init, or when no driver module is installed) a
+// status question answers as for an unreachable unit (Offline, 0, False,
+// empty), and a command raises "Object variable not set" (91).
 #pragma once
 
 #include <memory>
@@ -62,6 +63,8 @@ class FCNode : public vb::Object {
     void Show();
     void Teardown();
     bool HasDriver() const { return ruxa_ || ovix_; }
+    // A driver of the node's own kind exists: status questions reach the unit.
+    bool live() const { return IsRuxa() ? ruxa_ != nullptr : NodeType == fcOvix && ovix_; }
     bool IsRuxa() const { return NodeType == fcruxa || NodeType == fcclassic; }
 
     int16_t CurrentStatus();

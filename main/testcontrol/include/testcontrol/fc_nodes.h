@@ -31,7 +31,8 @@ enum fcCallbackTypes : int32_t {
 
 inline constexpr int kSetupSlots = 11;
 
-class FCNodesCollection : public vb::Object {
+class FCNodesCollection : public vb::Object,
+                          public std::enable_shared_from_this<FCNodesCollection> {
   public:
     FCNodesCollection();
     ~FCNodesCollection() override;
