@@ -158,24 +158,43 @@ TranslatorHandle open(const std::string& path) {
     return DM_CALL(OpenDataFile, caller(), path.c_str(), int32_t(path.size()), 0);
 }
 
-// A file of the translator's format with three file keywords and one channel
-// named "ABCDEFGHIJ" with three channel keywords.
+bool canMakeSample() {
+    return profile().writes || profile().makeSample;
+}
+
+// A file of the translator's format: made by the translator itself with
+// three file keywords and one channel named "ABCDEFGHIJ" with three channel
+// keywords (kept where the format keeps them), or by the format's own writer
+// for a translator that only reads.
 std::string sampleFile() {
     std::string path = scratchFile("sample");
     if (std::filesystem::exists(path))
         return path;
+    if (!profile().writes) {
+        profile().makeSample(path);
+        return path;
+    }
     TranslatorHandle h = DM_CALL(CreateDataFile, caller(), path.c_str(), int32_t(path.size()));
     EXPECT_GE(h, 0);
-    for (const char* key : {"Alpha", "Beta2", "Gamma"})
-        EXPECT_EQ(DM_CALL(PutKeyWordGeneral, h, key, "v"), 1);
+    const bool keeps = profile().keepsNamesAndKeywords;
+    if (DM_HAS(PutKeyWordGeneral))
+        for (const char* key : {"Alpha", "Beta2", "Gamma"})
+            EXPECT_TRUE(DM_CALL(PutKeyWordGeneral, h, key, "v") == 1 || !keeps) << key;
     EXPECT_GE(DM_CALL(AddLogicalChannel, h), 1);
-    EXPECT_EQ(DM_CALL(PutChannelName, h, "ABCDEFGHIJ"), 1);
+    EXPECT_TRUE(DM_CALL(PutChannelName, h, "ABCDEFGHIJ") == 1 || !keeps);
     DM_CALL(PutChannelType, h, 1);
     DM_CALL(PutNoOfDimensions, h, 2);
     DM_CALL(PutNumberOfPoints, h, 4);
+    DM_CALL(PutSampleRate, h, 100.0f);
+    DM_CALL(PutUserDefinedMaxMin, h, 4.0f, -4.0f);
     for (const char* key : {"One", "Two22", "Three"})
-        EXPECT_EQ(DM_CALL(PutKeyWord, h, key, "v"), 1);
-    EXPECT_EQ(DM_CALL(Put4ByteScaledBuffer, h, kValues, 4), 4);
+        EXPECT_TRUE(DM_CALL(PutKeyWord, h, key, "v") == 1 || !keeps) << key;
+    if (DM_HAS(Put4ByteScaledBuffer)) {
+        EXPECT_EQ(DM_CALL(Put4ByteScaledBuffer, h, kValues, 4), 4);
+    } else {
+        for (float v : kValues)
+            EXPECT_EQ(DM_CALL(PutScaledValue, h, double(v)), 1);
+    }
     DM_CALL(CloseDataFile, h, 0);
     return path;
 }
@@ -183,8 +202,7 @@ std::string sampleFile() {
 class Conformance : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!profile().writes)
-            GTEST_SKIP() << "the translator cannot make its own sample file";
+        ASSERT_TRUE(canMakeSample()) << "every translator's profile says how to make a sample file";
     }
 };
 
@@ -206,13 +224,12 @@ TEST(Capabilities, RecordHoldsTheTenWordsAndNothingMore) {
 }
 
 TEST(BadHandles, AnswerTheFailureValueSilentlyAndTouchNothing) {
-    if (profile().tableSize == 0)
-        GTEST_SKIP() << "handles are not table slots";
-    std::vector<TranslatorHandle> bad = {-1, profile().tableSize, INT32_MAX, INT32_MIN};
-    // A handle that was valid and is closed now, when the suite can make a file.
+    // Slots past the table, or numbers never given out, and a closed handle.
+    std::vector<TranslatorHandle> bad = {-1, INT32_MAX, INT32_MIN};
+    bad.push_back(profile().tableSize > 0 ? profile().tableSize : 0);
     std::string path;
     std::vector<uint8_t> before;
-    if (profile().writes) {
+    if (canMakeSample()) {
         path = sampleFile();
         TranslatorHandle closed = open(path);
         ASSERT_GE(closed, 0);
@@ -252,13 +269,18 @@ TEST_F(Conformance, LowestFreeSlotIsReused) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     ASSERT_GE(c, 0);
+    DM_CALL(CloseDataFile, b, 0);
+    TranslatorHandle again = open(path);
     if (profile().tableSize > 0) {
         EXPECT_EQ(b, a + 1);
         EXPECT_EQ(c, b + 1);
+        EXPECT_EQ(again, b);
+    } else {
+        // Counted handles: a closed one is never given out again.
+        EXPECT_GT(b, a);
+        EXPECT_GT(c, b);
+        EXPECT_GT(again, c);
     }
-    DM_CALL(CloseDataFile, b, 0);
-    TranslatorHandle again = open(path);
-    EXPECT_EQ(again, b);
     for (TranslatorHandle h : {a, c, again})
         DM_CALL(CloseDataFile, h, 0);
 }
@@ -274,25 +296,49 @@ TEST(Probes, MissingAndForeignFilesAreRefusedAndNoFileIsMade) {
     EXPECT_EQ(open(missing), DM_INVALID_HANDLE);
     EXPECT_FALSE(kernel().messages().empty()) << "a failed open says why";
     EXPECT_FALSE(std::filesystem::exists(missing));
-    if (profile().writes) {
+    if (canMakeSample()) {
         std::string sample = sampleFile();
         EXPECT_NE(DM_CALL(IsThisFileThisType, caller(), sample.c_str(), int32_t(sample.size())), 0);
     }
+}
+
+// The texts of channel 1 the translator answers, by the export that gives each.
+std::vector<std::pair<std::string, std::function<int32_t(char*, int32_t)>>>
+channelTexts(TranslatorHandle h) {
+    std::vector<std::pair<std::string, std::function<int32_t(char*, int32_t)>>> all = {
+        {"GetChannelName", [h](char* b, int32_t n) { return DM_CALL(GetChannelName, h, b, n); }},
+        {"GetUnits", [h](char* b, int32_t n) { return DM_CALL(GetUnits, h, 1, b, n); }},
+        {"GetLabels", [h](char* b, int32_t n) { return DM_CALL(GetLabels, h, 1, b, n); }},
+        {"GetCurrentDataModeType",
+         [h](char* b, int32_t n) { return DM_CALL(GetCurrentDataModeType, h, b, n); }},
+    };
+    std::erase_if(all, [](const auto& text) { return !library().symbol(text.first.c_str()); });
+    return all;
 }
 
 TEST_F(Conformance, TextCopiesStayInTheCallersBuffer) {
     TranslatorHandle h = open(sampleFile());
     ASSERT_GE(h, 0);
     ASSERT_EQ(DM_CALL(SetCurrentLogicalChannel, h, 1), 1);
-    const std::string name = "ABCDEFGHIJ";
-    for (int32_t size = 1; size <= 12; ++size) {
-        std::vector<char> buffer(32, '#');
-        DM_CALL(GetChannelName, h, buffer.data(), size);
-        std::string copied(buffer.data(), strnlen(buffer.data(), size_t(size)));
-        EXPECT_LT(copied.size(), size_t(size)) << "no NUL within size " << size;
-        EXPECT_EQ(name.compare(0, copied.size(), copied), 0);
-        EXPECT_EQ(buffer[size_t(size)], '#') << "written past size " << size;
+    int tried = 0;
+    for (const auto& [name, get] : channelTexts(h)) {
+        std::vector<char> whole(4096, '\0');
+        if (get(whole.data(), 4095) == 0 || whole[0] == '\0')
+            continue;
+        ++tried;
+        const std::string text = whole.data();
+        if (name == "GetChannelName" && profile().keepsNamesAndKeywords)
+            EXPECT_EQ(text, "ABCDEFGHIJ");
+        for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
+            std::vector<char> buffer(text.size() + 32, '#');
+            get(buffer.data(), size);
+            std::string copied(buffer.data(), strnlen(buffer.data(), size_t(size)));
+            EXPECT_LT(copied.size(), size_t(size)) << name << ": no NUL within size " << size;
+            EXPECT_EQ(text.compare(0, copied.size(), copied), 0) << name;
+            EXPECT_EQ(buffer[size_t(size)], '#') << name << " wrote past size " << size;
+        }
     }
+    EXPECT_GT(tried, 0) << "channel 1 answers no text";
     DM_CALL(CloseDataFile, h, 0);
 }
 
@@ -300,24 +346,30 @@ TEST_F(Conformance, TextCopiesStayInTheCallersBuffer) {
 // separator (or ends) right where the cut one stops.
 void expectListsCutAtWholeEntries(TranslatorHandle h, bool channel) {
     auto get = [&](char* buffer, int32_t size) {
-        return channel ? DM_CALL(GetKeyWord, h, "Dm_AllChannelKeywords", buffer, size)
-                       : DM_CALL(GetKeyWordGeneral, h, "dm_allFILEkeywords", buffer, size);
+        return channel
+                   ? DM_CALL(GetKeyWord, h, profile().channelKeywordList.c_str(), buffer, size)
+                   : DM_CALL(GetKeyWordGeneral, h, profile().fileKeywordList.c_str(), buffer, size);
     };
     std::vector<char> whole(4096, '\0');
-    ASSERT_NE(get(whole.data(), 4096), 0);
+    ASSERT_NE(get(whole.data(), 4095), 0);
     std::string full = whole.data();
-    for (const char* key : channel ? std::vector<const char*>{"One", "Two22", "Three"}
-                                   : std::vector<const char*>{"Alpha", "Beta2", "Gamma"})
-        EXPECT_NE(full.find(key), std::string::npos) << full;
+    if (profile().keepsNamesAndKeywords)
+        for (const char* key : channel ? std::vector<const char*>{"One", "Two22", "Three"}
+                                       : std::vector<const char*>{"Alpha", "Beta2", "Gamma"})
+            EXPECT_NE(full.find(key), std::string::npos) << full;
     for (int32_t size = 1; size <= int32_t(full.size()) + 2; ++size) {
         std::vector<char> buffer(full.size() + 16, '#');
-        EXPECT_NE(get(buffer.data(), size), 0) << "size " << size;
+        const int32_t answer = get(buffer.data(), size);
         std::string cut(buffer.data(), strnlen(buffer.data(), size_t(size)));
         ASSERT_LT(cut.size(), size_t(size)) << "no NUL within size " << size;
         EXPECT_EQ(buffer[size_t(size)], '#') << "written past size " << size;
         EXPECT_EQ(full.compare(0, cut.size(), cut), 0) << cut;
         bool whole = cut.empty() || cut.size() == full.size() || full[cut.size()] == ',';
         EXPECT_TRUE(whole) << "cut inside an entry at size " << size << ": " << cut;
+        if (profile().cutListAnswersZero && cut.size() < full.size())
+            EXPECT_EQ(answer, 0) << "a cut list at size " << size;
+        else
+            EXPECT_NE(answer, 0) << "size " << size;
     }
 }
 

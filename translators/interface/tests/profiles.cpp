@@ -1,5 +1,9 @@
 #include "profiles.h"
 
+#include "fixtures.h"
+#include "ovix_writer.h"
+#include "sample_files.h"
+
 namespace conformance {
 
 namespace {
@@ -31,16 +35,8 @@ Profile vesk() {
         p.badHandleValues[e] = -1;
     p.capabilities = {3, 7, 3, 1, 6, 0, 1, 0, 0, 1};
     p.writes = true;
+    p.keepsNamesAndKeywords = true;
     p.extension = ".quf";
-    return p;
-}
-
-// Translators whose handles are not slots of a table (or are not checked):
-// only what needs no handle is tried.
-Profile unchecked(const std::string& name, std::array<int32_t, 10> capabilities) {
-    Profile p;
-    p.name = name;
-    p.capabilities = capabilities;
     return p;
 }
 
@@ -51,18 +47,34 @@ std::optional<Profile> findProfile(const std::string& name) {
     // value but 1 and 3 in the first word) gives.
     if (name == "ascii") {
         Profile p = framework(name, 101, {1, 1, 0, 1, 7, 0, 0, 8192, 0, 0});
-        p.writes = true;
+        p.writes = p.keepsNamesAndKeywords = true;
         p.extension = ".txt";
         return p;
     }
-    if (name == "rpc")
-        return framework(name, 101, {1, 1, 0, 1, 2, 0, 0, 100, 2048, 0});
-    if (name == "mdas")
-        return framework(name, 51, {1, 1, 0, 1, 2, 0, 0, 32, 1, 0});
-    if (name == "wav")
-        return framework(name, 51, {1, 1, 0, 1, 2, 0, 0, 2, 1, 0});
-    if (name == "brivo")
-        return framework(name, 5001, {1, 1, 1, 1, 2, 0, 0, 1, 0, 0});
+    if (name == "rpc") {
+        Profile p = framework(name, 101, {1, 1, 0, 1, 2, 0, 0, 100, 2048, 0});
+        p.writes = true;
+        p.extension = ".rsp";
+        return p;
+    }
+    if (name == "mdas") {
+        Profile p = framework(name, 51, {1, 1, 0, 1, 2, 0, 0, 32, 1, 0});
+        p.writes = true;
+        p.extension = ".TH";
+        return p;
+    }
+    if (name == "wav") {
+        Profile p = framework(name, 51, {1, 1, 0, 1, 2, 0, 0, 2, 1, 0});
+        p.writes = true;
+        p.extension = ".wav";
+        return p;
+    }
+    if (name == "brivo") {
+        Profile p = framework(name, 5001, {1, 1, 1, 1, 2, 0, 0, 1, 0, 0});
+        p.writes = true;
+        p.extension = ".dac";
+        return p;
+    }
     if (name == "vesk")
         return vesk();
     if (name == "quv") {
@@ -75,12 +87,34 @@ std::optional<Profile> findProfile(const std::string& name) {
                               "GetChannelBits", "Get4ByteScaledBuffer", "Get8ByteScaledBuffer"})
             p.badHandleValues[e] = -1;
         p.extension = ".quv";
+        p.makeSample = [](const std::string& path) { quvtest::writeMixedSample(path); };
         return p;
     }
-    if (name == "matlab")
-        return unchecked(name, {1, 1, 0, 0, 0, 0, 0, 256, 0, 1});
-    if (name == "ovix")
-        return unchecked(name, {});
+    if (name == "matlab") {
+        // A table of 256 slots whose every export checks its handle.
+        Profile p;
+        p.name = name;
+        p.tableSize = 256;
+        p.capabilities = {1, 1, 0, 0, 0, 0, 0, 256, 0, 1};
+        p.badHandleValues["AddLogicalChannel"] = -1;
+        // Its list names are compared exactly, and a cut list answers 0.
+        p.fileKeywordList = "DM_AllFileKeywords";
+        p.channelKeywordList = "DM_AllChannelKeywords";
+        p.cutListAnswersZero = true;
+        p.writes = true;
+        p.extension = ".mat";
+        return p;
+    }
+    if (name == "ovix") {
+        // Counted handles, checked by every export; it reads only.
+        Profile p;
+        p.name = name;
+        p.extension = ".dat";
+        p.makeSample = [](const std::string& path) {
+            ovix_test::writeFile(path, ovix_test::buildOvix(ovix_test::multiRunSpec()));
+        };
+        return p;
+    }
     return std::nullopt;
 }
 
