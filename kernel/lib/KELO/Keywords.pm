@@ -21,10 +21,16 @@ sub _property_names {
 # Reads every keyword a translator lists under $list_name ("KEY1=name,KEY2=name";
 # translators differ in the case of "KEY" and in a blank after the comma)
 # through $export (GetKeyWord or GetKeyWordGeneral).
+# Translators that compare the list names exactly spell them this way.
+my %LIST_SPELLING = ( DM_ALLCHANNELKEYWORDS => 'DM_AllChannelKeywords', DM_ALLFILEKEYWORDS => 'DM_AllFileKeywords' );
+
 sub load_from {
     my ( $self, $translator, $export, $h, $list_name ) = @_;
     return unless KELO::Translators::exports( $translator, $export );
-    my $list = KELO::DataFile::text_from( $translator, $export, $h, $list_name ) // '';
+    my $list = KELO::DataFile::text_from( $translator, $export, $h, $list_name );
+    $list = KELO::DataFile::text_from( $translator, $export, $h, $LIST_SPELLING{$list_name} )
+      if !( defined $list && length $list ) && $LIST_SPELLING{$list_name};
+    $list //= '';
     for my $entry ( split /,\s*(?=KEY\d+=)/i, $list ) {
         my ($name) = $entry =~ /\AKEY\d+=(.*)\z/si or next;
         next unless length $name;

@@ -298,6 +298,16 @@ TEST_F(MatlabExports, QufChannelsSavedAsMatComeBackThroughAddFile) {
         std::vector<double> b = readValues(fromMat.channels[i], 700);
         ASSERT_EQ(a.size(), 700u);
         EXPECT_EQ(b, a) << i;
+        // The keywords the format gives its channels reach the kernel, though
+        // it spells its list names its own way.
+        KeloHandle keywords = 0;
+        ASSERT_EQ(
+            keloObjectGetObject(fromMat.channels[i], "AllChannelKeywords", nullptr, -1, &keywords),
+            1);
+        char type[64] = {};
+        EXPECT_EQ(keloObjectGetString(keywords, "DM_DataModeType", nullptr, -1, type, sizeof type),
+                  1);
+        EXPECT_STREQ(type, "TIMHIS");
     }
 }
 
