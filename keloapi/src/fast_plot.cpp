@@ -14,7 +14,8 @@
 namespace {
 
 constexpr double kBurstSeparator = 99999999999.9;
-constexpr int32_t kMinimumBufferPoints = 100000;
+// At least 100000 points a load; a larger block costs fewer kernel calls per sample.
+constexpr int32_t kMinimumBufferPoints = 1 << 20;
 
 // What every path must undo: the progress display goes back to idle and the
 // progress object goes, however the call ends.

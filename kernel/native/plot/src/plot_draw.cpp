@@ -88,7 +88,7 @@ bool readSeries(KeloHandle plot, const PlotModel& m, Series& s, bool before, dou
     const ChannelInfo& c = m.channels[std::size_t(s.channel)];
     if (s.xChannel >= 0)
         return !before || xyTrace(plot, m.channels[std::size_t(s.xChannel)], c, s.trace);
-    if (c.histogram() && c.type == "HISTOGRAM") {
+    if (c.histogram()) {
         s.histogram2d = c.numDims >= 3;
         return !before || histogramBins(plot, c, s.bins);
     }

@@ -187,13 +187,11 @@ bool histogramBins(KeloHandle errorObject, const ChannelInfo& c, std::vector<Bin
             upper[d].push_back(real(dim, "UpperBinLimits", i));
         }
     }
-    // The walk gives every nonzero bin once, then a value of 0.
     for (int guard = 0; guard < 10000000; ++guard) {
         double value = 0;
         int32_t index[7] = {};
-        if (keloChannelGetNextBinValue(c.handle, &value, index, axes) != 1)
-            return fail(errorObject, "In Draw. keloChannelGetNextBinValue failed.");
-        if (value == 0)
+        // The walk answers 0 (or a value of 0) once every bin was given.
+        if (keloChannelGetNextBinValue(c.handle, &value, index, axes) != 1 || value == 0)
             return true;
         Bin b;
         b.value = value;

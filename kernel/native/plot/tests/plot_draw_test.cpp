@@ -308,3 +308,52 @@ TEST_F(PlotDraw, RefusalsAreReportedAndDrawNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A peak-valley matrix of 4 x 4 bins 10 wide, from -10, with four counts.
+KeloHandle matrixChannel(const std::string& file, KeloHandle& list) {
+    KeloHandle m = keloChannelCreate(root(), "PVMATR", 3);
+    keloObjectSetCString(m, "ChanName", nullptr, -1, "Matrix");
+    for (int d = 0; d < 2; ++d) {
+        KeloHandle dim = kelo_stack::dimension(m, d, expect);
+        keloObjectSetLong(dim, "NumBins", nullptr, -1, 4);
+        for (int b = 0; b <= 5; ++b) {
+            keloObjectSetDouble(dim, "LowerBinLimits", nullptr, b, 10.0 * (b - 1));
+            keloObjectSetDouble(dim, "UpperBinLimits", nullptr, b, 10.0 * b);
+        }
+    }
+    keloChannelWriteHeader(m, file.c_str(), "WRITE");
+    const int32_t bins[4][2] = {{1, 1}, {1, 4}, {2, 3}, {4, 2}};
+    const double counts[4] = {3, 1.5, 7, 2};
+    for (int i = 0; i < 4; ++i)
+        keloChannelSetBinValue(m, counts[i], bins[i], 2);
+    keloObjectDelete(m);
+    keloObjectCallSub(root(), "CloseOutputFiles");
+    return kelo_stack::addFile(file, list, expect).at(0);
+}
+
+TEST_F(PlotDraw, TwoDimensionalHistogramDrawsCellsSizedByTheirCount) {
+    KeloHandle matrixList = 0;
+    const KeloHandle matrix = matrixChannel((folder_ / "matrix.quf").string(), matrixList);
+    const KeloHandle p = plot("OverPlot", {matrix});
+    ASSERT_EQ(keloObjectSetCString(p, "VBPlotType", nullptr, -1, "Histogram"), 1);
+    const gdi::SurfaceId s = surface(400, 400);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 400, s), 1);
+    keep(*gdi::surfaceImage(s), "histogram-2d");
+    // The axes span the cells that hold counts: bins 1 to 4 on both.
+    EXPECT_DOUBLE_EQ(real(p, "Min", 0), 0);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 0), 40);
+    EXPECT_DOUBLE_EQ(real(p, "Min", 1), 0);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 1), 40);
+    // The largest count fills most of its cell (bin 2, 3: x 10..20, y 20..30).
+    const QRect area = plotArea(p);
+    const double cellW = area.width() / 4.0, cellH = area.height() / 4.0;
+    const QRect largest(int(area.left() + 1.2 * cellW), int(area.bottom() - 2.8 * cellH),
+                        int(0.6 * cellW), int(0.6 * cellH));
+    EXPECT_EQ(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), largest),
+              largest.width() * largest.height());
+    keloObjectDelete(matrixList);
+}
+
+} // namespace
