@@ -202,9 +202,15 @@ bool iflist_type::makeChannels(int32_t n) {
         failure_ = "its channel count is outside 1.." + std::to_string(framework::kMaxChannels);
         return false;
     }
+    // A header may give the count again: the channels are made anew, and
+    // nothing may keep pointing into the old ones.
     Channels.clear();
+    CurrentChannel = 0;
+    CurrentChan = nullptr;
+    CurrentFormatRecord = nullptr;
     for (int32_t i = 1; i <= n; ++i)
         NewChannel(i);
+    SetCurrentLogicalChannel(1);
     return true;
 }
 

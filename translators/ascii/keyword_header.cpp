@@ -152,6 +152,8 @@ bool iflist_type::ReadKeloHeader() {
             }
             if (!makeChannels(roundToInt(*number)))
                 return false;
+            // A count given again starts the channels over.
+            c = 0;
             continue;
         }
         if (index == kLogicalChan) {

@@ -140,6 +140,8 @@ bool iflist_type::ReadOvixHeader() {
             if (mode < 4) {
                 if (!makeChannels(roundToInt(*number)))
                     return false;
+                // The channel groups that follow describe the channels just made.
+                c = 0;
             } else if (histogramMode) {
                 int32_t axes = roundToInt(*number);
                 if (axes < 1 || axes > framework::kMaxBinnedDimensions) {

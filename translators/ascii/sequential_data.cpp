@@ -169,9 +169,10 @@ int32_t iflist_type::GetScaledValue(double* value) {
         return 0;
     if (rec->SeekIndex[0] < 0 && !PositionPointInChannel(chan.CurrentPoint, 0))
         return 0;
-    int32_t p = ++chan.CurrentPoint;
-    if (p > chan.NumPoints)
+    // Checked before the step: a channel may stand at any point up to INT32_MAX.
+    if (chan.CurrentPoint >= chan.NumPoints)
         return 0;
+    int32_t p = ++chan.CurrentPoint;
     if (!readDataLine(*rec, p))
         return 0;
     chan.DataPosition = rec->Reader.consumed();
@@ -206,11 +207,9 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
         std::string_view line;
         bool lineRead = false;
         for (int32_t n = 1; n <= points; ++n) {
-            int32_t p = ++chan.CurrentPoint;
-            if (p > chan.NumPoints) {
-                --chan.CurrentPoint;
+            if (chan.CurrentPoint >= chan.NumPoints)
                 break;
-            }
+            int32_t p = ++chan.CurrentPoint;
             if (!nextDataLine(*rec, p, line)) {
                 --chan.CurrentPoint;
                 lineRead = false;
@@ -229,11 +228,9 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
         return stored;
     }
     for (int32_t n = 1; n <= points; ++n) {
-        int32_t p = ++chan.CurrentPoint;
-        if (p > chan.NumPoints) {
-            --chan.CurrentPoint;
+        if (chan.CurrentPoint >= chan.NumPoints)
             break;
-        }
+        int32_t p = ++chan.CurrentPoint;
         if (!readDataLine(*rec, p)) {
             --chan.CurrentPoint;
             break;

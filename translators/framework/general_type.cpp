@@ -4,6 +4,7 @@
 #include "file_slots.h"
 #include "keloapi_binding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -476,7 +477,9 @@ int32_t general_type::OpenFastPlot(float xStart, float xEnd, int32_t pairs) {
         return 0;
     chan.FastPlotStart = int32_t(start);
     chan.FastPlotEnd = int32_t(end);
-    PositionPointInChannel(chan.FastPlotStart, 0);
+    // A window may begin before the data (a base time above its start): the
+    // reads begin at the first point, and the pairs before it stay unreached.
+    PositionPointInChannel(std::max(chan.FastPlotStart, 0), 0);
     double count = double(chan.FastPlotEnd) - chan.FastPlotStart + 1;
     if (count < 4.0 * pairs)
         return 0;
@@ -498,6 +501,9 @@ int32_t general_type::GetScaledFastPlotBuffer(float* buffer, int32_t size) {
         int64_t target = int64_t(std::llround(i * chan.FastPlotStep)) + chan.FastPlotStart;
         bool first = true;
         bool ranOut = false;
+        // Points before the first one of the channel have no values to read.
+        if (p < 0)
+            p = std::min<int64_t>(target, 0);
         while (p < target) {
             ++p;
             double value = 0;

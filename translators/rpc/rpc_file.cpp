@@ -109,8 +109,11 @@ std::string textAt(const unsigned char* p, size_t size) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-// Counts are rounded to the nearest integer, halves to the even one.
+// Counts are rounded to the nearest integer, halves to the even one. A number
+// beyond any 32-bit count (or not a number) counts nothing.
 int64_t count(double v) {
+    if (!(std::fabs(v) <= double(INT32_MAX)))
+        return 0;
     return int64_t(std::nearbyint(v));
 }
 
@@ -409,7 +412,9 @@ int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t mode) {
     int32_t group = point / rec.GroupPoints;
     int64_t got =
         FileReadAt(FileSlot, rec.Buffer.data(), rec.GroupBytes, groupOffset(CurrentChannel, group));
-    if (got < 0)
+    // A group wholly past the end of the file has no values: a header that
+    // counts billions of frames must not make a small file read as billions of zeros.
+    if (got <= 0)
         return 0;
     // A group cut by the end of the file reads as zeros past it.
     std::fill(rec.Buffer.begin() + got, rec.Buffer.end(), 0);
@@ -423,6 +428,9 @@ int32_t iflist_type::GetScaledValue(double* value) {
         return 0;
     RpcChannelRecord& rec = record(CurrentChannel);
     int32_t point = CurrentChan->CurrentPoint;
+    // Past the last point there is nothing to read (and no next point to count).
+    if (point >= CurrentChan->NumPoints)
+        return 0;
     int32_t k = point % rec.GroupPoints;
     if ((k == 0 || rec.LoadedGroup != point / rec.GroupPoints) && !PositionPointInChannel(point, 0))
         return 0;
@@ -436,7 +444,7 @@ int32_t iflist_type::GetScaledValue(double* value) {
         *value = double(s) * double(CurrentChan->Scale);
     }
     CurrentChan->CurrentPoint = point + 1;
-    return CurrentChan->CurrentPoint <= CurrentChan->NumPoints ? 1 : 0;
+    return 1;
 }
 
 bool iflist_type::writeGroup(int32_t n, int32_t group) {

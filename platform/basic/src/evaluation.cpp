@@ -190,7 +190,8 @@ Variant Interpreter::evalName(Expr& e) {
 Variant Interpreter::memberObject(Expr& member) {
     if (member.object)
         return eval(*member.object);
-    if (frame_->withObjects.empty())
+    // Module-level code runs without a frame, so also without a With block.
+    if (!frame_ || frame_->withObjects.empty())
         raiseError(errObjectNotSet);
     return frame_->withObjects.back();
 }

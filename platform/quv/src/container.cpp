@@ -310,6 +310,10 @@ bool Parser::block(int64_t payload, uint32_t length, const uint8_t* head, size_t
     }
     if (entry.rows == 0 || entry.rows > format::kMaxBlockRows)
         return damaged(recordOffset_, "a data block has no rows or too many");
+    // Every column takes at least its encoding byte, so a count above the
+    // block's bytes is damage, not a reason to make room for billions of columns.
+    if (entry.columns == 0 || entry.columns > entry.length)
+        return damaged(recordOffset_, "a data block has more columns than bytes");
     stream.blocks.push_back(entry);
     return true;
 }

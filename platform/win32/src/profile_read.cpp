@@ -14,7 +14,9 @@ using tzwin32::ProfileFile;
 
 uint32_t copyValue(std::string_view value, char* buffer, uint32_t size) {
     size_t count = std::min<size_t>(value.size(), size - 1);
-    std::memcpy(buffer, value.data(), count);
+    // An empty value may have no data pointer, which memcpy must not get.
+    if (count > 0)
+        std::memcpy(buffer, value.data(), count);
     buffer[count] = '\0';
     return static_cast<uint32_t>(count);
 }

@@ -45,9 +45,11 @@ LineReader::Status LineReader::next(std::string_view& line) {
         const char* start = buffer_.data() + scan;
         size_t length = end_ - scan;
         // The first line end: a LF, or a CR before it (CR LF, CR CR LF, lone CR).
-        const char* hit = static_cast<const char*>(std::memchr(start, '\n', length));
+        // An empty buffer has no data pointer at all, and memchr must not see it.
+        const char* hit =
+            length > 0 ? static_cast<const char*>(std::memchr(start, '\n', length)) : nullptr;
         size_t before = hit != nullptr ? size_t(hit - start) : length;
-        if (const void* cr = std::memchr(start, '\r', before))
+        if (const void* cr = before > 0 ? std::memchr(start, '\r', before) : nullptr)
             hit = static_cast<const char*>(cr);
         if (hit != nullptr) {
             size_t at = size_t(hit - buffer_.data());

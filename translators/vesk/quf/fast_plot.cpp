@@ -53,6 +53,9 @@ int32_t QufFile::OpenFastPlot(float x0, float x1, int32_t pixels) {
     if (scd.channelClass != kClassSequential || scd.header.numDimensions != 2 || !plottable ||
         scd.dims.empty() || scd.dims[0].interval == 0.0f || pixels <= 0)
         return -1;
+    // A time axis that is not a number places no point in the window.
+    if (!std::isfinite(scd.dims[0].interval) || !std::isfinite(scd.dims[0].base))
+        return -1;
     double span = (double(x1) - x0) / scd.dims[0].interval + 1;
     if (!(span >= 1))
         return -1;

@@ -281,7 +281,8 @@ int32_t QufFile::keywordList(uint32_t head,
             full = true;
         offset = sa.forward;
     }
-    for (const auto& [name, value] : overlay) {
+    for (const auto& entry : overlay) {
+        const std::string& name = entry.first;
         bool stored = std::any_of(names.begin(), names.end(),
                                   [&](const std::string& n) { return equalsNoCase(n, name); });
         if (stored)

@@ -168,5 +168,29 @@ TEST(FastPlotBursts, BurstsBeforeTheWindowAddNothing) {
     EXPECT_TRUE(q.messages.list.empty()) << q.messages.all();
 }
 
+TEST(FastPlotTimeAxis, ATimeAxisThatIsNotANumberPlotsNothing) {
+    for (float base : {std::nanf(""), INFINITY}) {
+        TempDir dir;
+        std::string file = (dir / "nan.quf").string();
+        {
+            Quf w;
+            ASSERT_EQ(w->create(file), 1);
+            w->AddLogicalChannel();
+            w->PutChannelType(1);
+            w->PutNoOfDimensions(2);
+            w->PutNumberOfPoints(1000);
+            w->PutSampleRate(2.0f);
+            w->PutBaseTime(base);
+            std::vector<float> values(1000, 1.0f);
+            ASSERT_EQ(w->Put4ByteScaledBuffer(values.data(), 1000), 1000);
+            w->close(0);
+        }
+        Quf q;
+        ASSERT_EQ(q->open(file), 1);
+        ASSERT_EQ(q->SetCurrentLogicalChannel(1), 1);
+        EXPECT_EQ(q->OpenFastPlot(0.0f, 499.5f, 100), -1) << base;
+    }
+}
+
 } // namespace
 } // namespace quftest

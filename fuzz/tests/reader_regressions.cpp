@@ -1,0 +1,207 @@
+// Files that once broke a reader, each checked for the answer a user must get.
+#include "quv/quv.h"
+#include "replay_support.h"
+
+#include "basic/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using replay::driver;
+using replay::reader;
+
+// Opens bytes as a file of that reader; the handle, or -1.
+TranslatorHandle open(const std::string& name, const std::string& bytes,
+                      const std::string& fileName = "") {
+    const replay::Reader& r = reader(name);
+    std::string path =
+        fuzzing::scratchFolder() + "/" + (fileName.empty() ? "regression" + r.extension : fileName);
+    fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return REPLAY_CALL(name, OpenDataFile, fuzzing::fuzzKernelCaller(), path.c_str(),
+                       int32_t(path.size()), 0);
+}
+
+void close(const std::string& name, TranslatorHandle h) {
+    REPLAY_CALL(name, CloseDataFile, h, 0);
+}
+
+std::string keyword(const std::string& name, TranslatorHandle h, const char* key, bool general) {
+    char buffer[256] = {};
+    if (general)
+        REPLAY_CALL(name, GetKeyWordGeneral, h, key, buffer, int32_t(sizeof buffer));
+    else
+        REPLAY_CALL(name, GetKeyWord, h, key, buffer, int32_t(sizeof buffer));
+    return buffer;
+}
+
+bool unreached(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits == 0xFFFFFFFFu;
+}
+
+TEST(AsciiRegression, AChannelCountGivenTwiceStartsTheChannelsOver) {
+    // The keys after the second NCHAN once went to a channel already freed.
+    std::string file = "NCHAN=1\nCHNUM=1\nGAUGE=old\nNCHAN=1\nGAUGE=new\nCHNUM=1\n"
+                       "UNITS=kN\nSTART=\n1\n2\n3\n";
+    TranslatorHandle h = open("ascii", file);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(REPLAY_CALL("ascii", GetNumberOfChannels, h), 1);
+    EXPECT_EQ(keyword("ascii", h, "GAUGE", true), "new");
+    ASSERT_EQ(REPLAY_CALL("ascii", SetCurrentLogicalChannel, h, 1), 1);
+    char units[64] = {};
+    ASSERT_EQ(REPLAY_CALL("ascii", GetUnits, h, 2, units, 64), 1);
+    EXPECT_STREQ(units, "kN");
+    close("ascii", h);
+}
+
+// A Tolva time history of 300 values (i / 4 - 10) at 100 per second from 0.5 s.
+std::string tolvaFromHalfASecond() {
+    std::string bytes(4 * 512, '\0');
+    auto f32 = [&](size_t at, float v) { std::memcpy(&bytes[at], &v, 4); };
+    auto i16 = [&](size_t at, int16_t v) { std::memcpy(&bytes[at], &v, 2); };
+    f32(0, 300);
+    f32(4, 100);
+    f32(8, 0.5f);
+    f32(32, 250);
+    f32(36, -125);
+    f32(64, 2);
+    i16(128, 1);
+    i16(148, -2);
+    i16(180, 1);
+    for (int i = 0; i < 300; ++i)
+        f32(size_t(512 + 4 * i), float(i) / 4 - 10);
+    std::string directory(512, '\0');
+    for (size_t k = 0; k < 48; ++k)
+        directory.replace(10 * k, 8, "        ");
+    int16_t end = -1;
+    std::memcpy(&directory[504], &end, 2);
+    return bytes + directory;
+}
+
+TEST(FastPlotRegression, AWindowThatStartsBeforeTheDataLeavesThosePairsUnreached) {
+    // The read once started at a negative point, before the format's buffer.
+    TranslatorHandle h = open("tolva", tolvaFromHalfASecond(), "plot.dac");
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(REPLAY_CALL("tolva", SetCurrentLogicalChannel, h, 1), 1);
+    ASSERT_EQ(REPLAY_CALL("tolva", GetNumberOfPoints, h), 300);
+    // -0.9 .. 3.49 s: 440 points from -140, four pairs of 110.
+    ASSERT_EQ(REPLAY_CALL("tolva", OpenFastPlot, h, -0.9f, 3.49f, 4), 4);
+    std::vector<float> pairs(8);
+    ASSERT_EQ(REPLAY_CALL("tolva", GetScaledFastPlotBuffer, h, pairs.data(), 8), 1);
+    REPLAY_CALL("tolva", CloseFastPlot, h);
+    // Pair 1 (-140 .. -31) lies before the data; pair 2 holds values 0 .. 79.
+    EXPECT_TRUE(unreached(pairs[0]) && unreached(pairs[1]));
+    EXPECT_FLOAT_EQ(pairs[2], 79.0f / 4 - 10);
+    EXPECT_FLOAT_EQ(pairs[3], -10.0f);
+    // A window far wider than the data, as a plot zoomed out shows it.
+    ASSERT_EQ(REPLAY_CALL("tolva", OpenFastPlot, h, -1e7f, 1e7f, 50), 50);
+    pairs.assign(100, 0.0f);
+    ASSERT_EQ(REPLAY_CALL("tolva", GetScaledFastPlotBuffer, h, pairs.data(), 100), 1);
+    close("tolva", h);
+}
+
+TEST(PositionRegression, AChannelStandingAtTheLastIntegerReadsNothing) {
+    // A point one past INT32_MAX once wrapped round to a read of point INT32_MIN.
+    for (const char* name : {"ascii", "rpc", "quf", "wav", "matlab", "tolva", "quv"}) {
+        SCOPED_TRACE(name);
+        for (const std::filesystem::path& seed : replay::corpus(name)) {
+            TranslatorHandle h = open(name, replay::readFile(seed));
+            if (h == -1)
+                continue;
+            REPLAY_CALL(name, SetCurrentLogicalChannel, h, 1);
+            if (REPLAY_CALL(name, GetChannelType, h) == DM_CHANNEL_SEQUENCE &&
+                REPLAY_CALL(name, PositionPointInChannel, h, INT32_MAX, 0)) {
+                double value = 0;
+                EXPECT_EQ(REPLAY_CALL(name, GetScaledValue, h, &value), 0) << seed;
+            }
+            close(name, h);
+        }
+    }
+}
+
+// The first RPC seed with the value of one header key replaced.
+std::string rpcWith(const std::string& key, const std::string& value) {
+    for (const std::filesystem::path& seed : replay::corpus("rpc")) {
+        std::string bytes = replay::readFile(seed);
+        if (bytes.compare(0, 6, "FORMAT") != 0)
+            continue;
+        for (size_t at = 0; at + 128 <= bytes.size() && at < 128 * 64; at += 128)
+            if (bytes.compare(at, key.size() + 1, key + '\0') == 0) {
+                std::string field = value;
+                field.resize(96, '\0');
+                bytes.replace(at + 32, 96, field);
+                return bytes;
+            }
+    }
+    return {};
+}
+
+TEST(RpcRegression, HeaderCountsAreBoundByTheFile) {
+    // A number beyond any count once overflowed its conversion; a count of
+    // frames far beyond the file once made a small file read as billions of zeros.
+    for (const char* frames : {"1.1E71", "2E9", "-1E300", "NAN"}) {
+        SCOPED_TRACE(frames);
+        std::string bytes = rpcWith("FRAMES", frames);
+        ASSERT_FALSE(bytes.empty());
+        TranslatorHandle h = open("rpc", bytes);
+        ASSERT_NE(h, -1);
+        REPLAY_CALL("rpc", SetCurrentLogicalChannel, h, 1);
+        // Two-byte values: no point beyond the file's bytes has a value.
+        double value = 0;
+        int32_t beyond = int32_t(bytes.size());
+        if (REPLAY_CALL("rpc", PositionPointInChannel, h, beyond, 0))
+            EXPECT_EQ(REPLAY_CALL("rpc", GetScaledValue, h, &value), 0);
+        std::vector<double> values(size_t(beyond) + 1);
+        REPLAY_CALL("rpc", PositionPointInChannel, h, 0, 0);
+        EXPECT_LT(REPLAY_CALL("rpc", Get8ByteScaledBuffer, h, values.data(), beyond + 1),
+                  beyond + 1);
+        close("rpc", h);
+    }
+}
+
+TEST(QuvRegression, ADataBlockWithMoreColumnsThanBytesIsDamage) {
+    // 2^31 columns in a 1-byte block once asked for 20 GB.
+    std::string file = "KQUV";
+    auto u32 = [&](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    auto f64 = [&](double v) { file.append(reinterpret_cast<const char*>(&v), 8); };
+    file += std::string("\x01\x00\x00\x00", 4);
+    file += "GRUP";
+    u32(4);
+    u32(7);
+    file += "DBLK";
+    u32(4 + 4 + 4 + 8 + 8 + 1);
+    u32(7);
+    u32(1);
+    u32(0x80000000u);
+    f64(0);
+    f64(0);
+    file += '\x05';
+    file += "END ";
+    u32(0);
+    std::string path = fuzzing::scratchFolder() + "/columns.quv";
+    fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    quv_handle context = quv_context_new();
+    EXPECT_EQ(quv_file_open(context, path.c_str()), nullptr);
+    EXPECT_NE(std::string(quv_context_last_error(context))
+                  .find("a data block has more columns than bytes"),
+              std::string::npos);
+    quv_context_done(context);
+}
+
+TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
+    // Module-level code has no frame; ".n8" once read a With block through it.
+    basic::Engine engine;
+    engine.load("n(.n8)");
+    basic::Engine again;
+    EXPECT_FALSE(again.runSource("Sub Main()\nx = .Value\nEnd Sub\n"));
+    ASSERT_TRUE(again.lastError().has_value());
+    EXPECT_EQ(again.lastError()->number, 91);
+}
+
+} // namespace
