@@ -10,6 +10,7 @@ use warnings;
 use File::Basename qw(dirname);
 use File::Spec;
 
+use KELO::ChannelsList;
 use KELO::Class;
 use KELO::Native;
 use KELO::Object;
@@ -22,8 +23,12 @@ KELO::Class::declare(
         Output       => { Type => 'STRING', Default => '', Label => 'Output file' },
         Append       => { Type => 'BOOL',   Default => 0,  Label => 'Append to the output file' },
         ResultString => { Type => 'STRING', Default => '', Label => 'Result' },
+        FileToAdd    => { Type => 'STRING', Default => '', Label => 'File to add' },
     ],
 );
+
+# A script or the program adds a file's channels to the inputs as to a channel list.
+*AddFile = \&KELO::ChannelsList::AddFile;
 
 # Runs the engine export of this object's class with the object's handle.
 # True when the engine answers nonzero; an engine that fails has reported why.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/script_classes.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "main_window.h"
@@ -160,6 +161,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     }
     objects::registerObjectClasses(automation::typeLibrary());
     registerApplication(automation::typeLibrary());
+    analysis::registerAnalysisClasses(automation::typeLibrary());
     registerExportList(automation::typeLibrary());
     testcontrol::registerTestControlClasses(automation::typeLibrary());
     controls::registerControlClasses(automation::typeLibrary());

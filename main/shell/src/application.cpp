@@ -1,4 +1,5 @@
 #include "shell/application.h"
+#include "shell/analysis_shell.h"
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
@@ -68,6 +69,9 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     FCNodes = std::make_shared<testcontrol::FCNodesCollection>();
     FCNodes->Host = testControlHost_.get();
     FCNodes->InstallDir = state_.installDir;
+    Analyses = std::make_shared<analysis::AnalysisCollection>();
+    analysisShell_ = makeAnalysisShell(*this);
+    analysis::setServices(analysisShell_.get());
 }
 
 Application::~Application() {
@@ -82,6 +86,12 @@ void Application::Terminate() {
         FCNodes->Clear();
         FCNodes.reset();
     }
+    // The analyses go first: their dialogs delete objects that hold channels.
+    if (Analyses)
+        Analyses->Clear();
+    Analyses.reset();
+    if (analysis::services() == analysisShell_.get())
+        analysis::setServices(nullptr);
     // The program made these two lists; the other two belong to the workspace.
     for (auto* c : {&SelectedChannels, &PostRunChannels}) {
         if (*c && (*c)->Handle() != 0)

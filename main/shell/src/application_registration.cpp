@@ -138,6 +138,11 @@ void registerApplication(automation::TypeLibrary& library) {
                         vb::raise(vb::errObjectRequired);
                     return Variant(testcontrol::ConvertXMLToINI(*doc));
                 })
+        .property("Analyses", {},
+                  [](T& o, Arguments&) {
+                      return o.Analyses ? Variant(vb::ObjectRef(o.Analyses))
+                                        : Variant(vb::ObjectRef());
+                  })
         .property("CurrentMacroFile", {}, text([](T& o) { return o.host().currentMacroFile(); }))
         .property("InstallDir", {}, text([](T& o) { return o.state().installDir; }))
         .property("ConfigDir", {}, text([](T& o) { return o.state().usersDir; }))

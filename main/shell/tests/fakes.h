@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/script_classes.h"
 #include "automation/type_library.h"
 #include "objects/registration.h"
 #include "shell/application.h"
@@ -80,6 +81,7 @@ inline void registerScriptClasses() {
         shell::registerApplication(automation::typeLibrary());
         testcontrol::registerTestControlClasses(automation::typeLibrary());
         shell::registerExportList(automation::typeLibrary());
+        analysis::registerAnalysisClasses(automation::typeLibrary());
         return true;
     }();
     (void)registered;

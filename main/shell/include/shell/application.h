@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "analysis/analysis_collection.h"
+#include "analysis/analysis_services.h"
 #include "automation/type_library.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_object.h"
@@ -87,6 +89,7 @@ class Application : public vb::Object {
     LocalIPs localIPs;
     // The test network, with what it asks of the program.
     std::shared_ptr<testcontrol::FCNodesCollection> FCNodes;
+    std::shared_ptr<analysis::AnalysisCollection> Analyses;
 
   private:
     ShellState& state_;
@@ -95,6 +98,7 @@ class Application : public vb::Object {
     int16_t winState_ = 0;
     bool terminated_ = false;
     std::unique_ptr<testcontrol::TestControlHost> testControlHost_;
+    std::unique_ptr<analysis::AnalysisServices> analysisShell_;
 };
 
 // Registers Application (not creatable by scripts) in the type library.

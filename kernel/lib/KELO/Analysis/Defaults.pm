@@ -1,0 +1,44 @@
+package KELO::Analysis::Defaults;
+
+# The per-type defaults classes "KELO::Analysis::<Type>UI" that the program
+# keeps in the workspace: the settings a new dialog of the type starts from,
+# with the last dialog's position and whether it was open. Each is its type's
+# class with the same type name, so a copy runs and names its results as the
+# type does.
+
+use strict;
+use warnings;
+
+use KELO::Class;
+
+# Defaults entry => the analysis class it copies.
+my %ENTRIES = (
+    StatisticsUI       => 'Statistics',   CalculatorUI  => 'Calculator',
+    TimeHistoryUI      => 'TimeHistory',  BurstHistoryUI => 'BurstHistory',
+    PeakValleyUI       => 'PeakValley',   PeakValleyMatrixUI => 'PeakValleyMatrix',
+    RainflowUI         => 'Rainflow',     TimeAtLevelUI => 'TimeAtLevel',
+    FilterUI           => 'Filter',       FFTUI         => 'fft',
+    ResampleUI         => 'Resample',     FRFUI         => 'FRF',
+    AutoPowerUI        => 'AutoPower',    StrainLifeUI  => 'StrainLife',
+    StressLifeUI       => 'StressLife',   LoadLifeUI    => 'LoadLife',
+    WeldLifeUI         => 'WeldLife',     CrackGrowthUI => 'CrackGrowth',
+);
+
+for my $entry ( sort keys %ENTRIES ) {
+    my $base = $ENTRIES{$entry};
+    require "KELO/Analysis/$base.pm";
+    my $class = "KELO::Analysis::$base";
+    next if KELO::Class::get("KELO::Analysis::$entry");
+    KELO::Class::declare(
+        "KELO::Analysis::$entry",
+        isa        => $class,
+        type       => KELO::Class::get($class)->{type},
+        properties => [
+            DialogPosition => { Type => 'DOUBLE', Order => 'COLLECTION', Default => [ 0, 0, 0, 0 ],
+                Label => 'Dialog left (0) and top (2), twips' },
+            DialogVisible => { Type => 'BOOL', Default => 0, Label => 'Dialog open when saved' },
+        ],
+    );
+}
+
+1;

@@ -1,0 +1,51 @@
+// What the analysis framework asks of the program: the channel selection and
+// the two channel lists, the workspace options, folders, message boxes and the
+// result-file dialog. The shell implements it; tests answer from a script.
+// Nothing here may block a quiet run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "objects/channels_collection.h"
+
+namespace analysis {
+
+class AnalysisServices {
+  public:
+    virtual ~AnalysisServices() = default;
+    // Application.SelectedChannels, ChannelsList and OutputChannelsList.
+    virtual std::shared_ptr<objects::ChannelsCollection> selectedChannels() = 0;
+    virtual std::shared_ptr<objects::ChannelsCollection> channelsList() = 0;
+    virtual std::shared_ptr<objects::ChannelsCollection> outputChannelsList() = 0;
+    // Rebuilds tab 0 (main list) or 1 (output list) of the channel-list window.
+    virtual void updateChannelList(int tab) = 0;
+    // The first OutputFiles/<stem>_NNNNN.quf that names no file.
+    virtual std::string nextFreeOutputName(const std::string& stem) = 0;
+    // The folder of the user's workspace files.
+    virtual std::string usersDir() = 0;
+    // An OK box titled "Tazmero".
+    virtual void messageBox(const std::string& text) = 0;
+    // The "Save Analysis Result" dialog; "" when cancelled.
+    virtual std::string chooseResultFile(const std::string& title, const std::string& filter,
+                                         const std::string& initialFolder) = 0;
+    // Has the kernel delete a file; false when the program still uses it.
+    virtual bool deleteFile(const std::string& path) = 0;
+    virtual void openProgress() = 0;
+    virtual void closeProgress() = 0;
+    virtual bool quietMode() = 0;
+    // The remembered result folder (modApplication.SaveChannelsDir).
+    virtual std::string saveChannelsDir() = 0;
+    virtual void setSaveChannelsDir(const std::string& folder) = 0;
+    // A new grid text window with the table, or none in a quiet run.
+    virtual void showTable(const std::string& text, bool byRows, const std::string& caption) = 0;
+    virtual void copyToClipboard(const std::string& text) = 0;
+};
+
+// The services the framework uses; null until the shell installs its own.
+AnalysisServices* services();
+void setServices(AnalysisServices* services);
+// The installed services, or an automation error when there are none.
+AnalysisServices& requireServices();
+
+} // namespace analysis

@@ -1,0 +1,53 @@
+// The program's side of running an analysis: the result file named, the
+// engine run into a temporary file that replaces the result only on success,
+// the result listed; table analyses shown or copied; data-mode export texts.
+#pragma once
+
+#include <string>
+
+#include "analysis/analysis.h"
+
+namespace analysis {
+
+// modMain.NextFreeOutputName: the first OutputFiles/<stem>_NNNNN.quf that names no file.
+std::string NextFreeOutputName(const std::string& stem);
+// The name before its first ".RN_", or the whole name.
+std::string StripRunSuffix(const std::string& name);
+
+// A dialog's run: the selection imported, the result file named, the engine
+// run, the result listed. true when the run succeeded.
+bool RunAnalysis(Analysis& analysis);
+// The result file's channels into the main list, or the output list when the
+// workspace says "UseOutputList".
+void AddResultFile(const std::string& file);
+// A table analysis over the selection: its "TableString" copied and/or shown.
+void RunTableAnalysis(objects::keloObject& obj, bool byRows, bool toClipboard,
+                      const std::string& caption);
+// The metadata table of the selected channels (Users/MetaData.cfg when it loads).
+void RunMetaDataTable(bool byRows, bool toClipboard, const std::string& caption);
+// A new wrapper whose object comes from Users/<type>.cfg, or is new.
+std::shared_ptr<objects::keloObject> NewAnalysisObject(const std::string& type);
+
+// The data-mode export text (INI style, CR LF lines).
+class IniText {
+  public:
+    void BeginIniText() { text_.clear(); }
+    void AddIniSection(const std::string& name) { text_ += "[" + name + "]\r\n"; }
+    void AddIniKey(const std::string& key, const std::string& value) {
+        text_ += key + "=" + value + "\r\n";
+    }
+    const std::string& text() const { return text_; }
+    // The text and one more CR LF, written to a temporary file renamed over
+    // path; false, with a message, when it cannot be written.
+    bool WriteIniText(const std::string& path) const;
+
+  private:
+    std::string text_;
+};
+
+enum class DataModeTarget { Yol, Ostrel };
+// The data-mode text of the analysis' type; false, with a message and
+// nothing written, for a type that has none.
+bool WriteDataModeText(Analysis& analysis, DataModeTarget target, const std::string& path);
+
+} // namespace analysis

@@ -1,0 +1,51 @@
+// The script analysis classes: one creatable class per analysis type, a thin
+// typed front over one private Analysis with no dialog and no key. Every
+// property is one key of the analysis object (or of one of its histogram
+// dimensions); enum properties store the text at the enum value's position
+// among the key's Limits.
+//
+// An enum value outside its Limits (negative, or at or past their count) is
+// refused with "Invalid procedure call or argument" (5) and stores nothing;
+// 2147483647 raises Overflow (6). A stored text that is not among the Limits
+// reads as -1.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "analysis/analysis.h"
+#include "automation/type_library.h"
+
+namespace analysis {
+
+class ScriptAnalysis : public vb::Object {
+  public:
+    ScriptAnalysis(std::string className, const std::string& analysisType);
+    // The collection goes before the Kelo object it mirrors.
+    ~ScriptAnalysis() override;
+    std::string className() const override { return className_; }
+    Analysis& analysis() { return *analysis_; }
+
+    vb::Variant plainGet(const std::string& key, vb::VarType type);
+    void plainLet(const std::string& key, vb::VarType type, const vb::Variant& value);
+    int32_t choiceGet(const std::string& key);
+    void choiceLet(const std::string& key, int32_t value);
+    // Member d (from 1) of the histogram dimensions; an error when there is none.
+    objects::keloObject& dimension(int32_t d);
+    // The object of "StatsChannels" for input channel (from 1); 0 when none.
+    KeloHandle statsChannelHandle(int32_t channel);
+
+    int32_t heldMatrixType = 0;
+    int32_t heldBinType = 0;
+
+  private:
+    // The Limits entry an enum value stands for; raises outside them.
+    std::string choiceText(objects::keloObject& limitsOwner, const std::string& key, int32_t value);
+    std::string className_;
+    std::shared_ptr<Analysis> analysis_;
+};
+
+// Analysis, AnalysisCollection, the script classes and their enums.
+void registerAnalysisClasses(automation::TypeLibrary& library);
+
+} // namespace analysis

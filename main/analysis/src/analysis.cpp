@@ -1,0 +1,307 @@
+#include "analysis/analysis.h"
+
+#include "analysis/analysis_services.h"
+#include "analysis/binders.h"
+#include "analysis/type_registry.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "vbrt/error.h"
+
+namespace analysis {
+
+using namespace objects::modKELOapi;
+
+namespace {
+// Raised by the members that need a dialog when there is none.
+constexpr int32_t errNoDialog = 91; // Object variable not set
+
+// Asked through the self-description, so a class without it reports nothing.
+bool hasProperty(KeloHandle h, const std::string& name) {
+    const int32_t n = GetPropSize(h, "!_!AllProperties", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        if (GetPropString(h, "!_!AllProperties", "", i, "") == name)
+            return true;
+    return false;
+}
+} // namespace
+
+Analysis::~Analysis() = default;
+
+objects::keloObject& Analysis::KeloObject() {
+    return *KeloObjectRef();
+}
+
+std::shared_ptr<objects::keloObject> Analysis::KeloObjectRef() {
+    if (!kelo_)
+        kelo_ = std::make_shared<objects::keloObject>();
+    return kelo_;
+}
+
+bool Analysis::AutomaticPlots() {
+    return vb::CBool(GetPropLong(objects::context().workspace, "AutomaticPlots", "", -1, 0));
+}
+
+std::string Analysis::AnalysisType() {
+    return KeloObject().Handle() ? KeloObject().ObjectType() : std::string();
+}
+
+AnalysisDialog& Analysis::dialog() const {
+    if (!dialog_)
+        vb::raise(errNoDialog);
+    return *dialog_;
+}
+
+bool Analysis::Visible() const {
+    return dialog().visible();
+}
+
+void Analysis::setVisible(bool visible) {
+    if (dialog_)
+        dialog_->setVisible(visible);
+}
+
+std::string Analysis::Caption() const {
+    return dialog().caption();
+}
+
+void Analysis::setCaption(const std::string& caption) {
+    dialog().setCaption(caption);
+}
+
+std::string Analysis::Output() {
+    return GetPropString(eHandle, "Output", "", -1, "");
+}
+
+void Analysis::setOutput(const std::string& output) {
+    SetPropString(eHandle, "Output", "", -1, output);
+}
+
+void Analysis::Delete() {
+    if (kelo_ && kelo_->Handle() != 0)
+        kelo_->Delete();
+}
+
+void Analysis::SetHandle(KeloHandle handle) {
+    eHandle = int32_t(handle);
+    KeloObject().setHandle(handle);
+}
+
+bool Analysis::Create(const std::string& analysisType) {
+    const bool created = KeloObject().Create("Analysis::" + analysisType);
+    eHandle = int32_t(KeloObject().Handle());
+    ObjectName = created ? KeloObject().ObjectType() : std::string();
+    HistDimension();
+    return created;
+}
+
+bool Analysis::Load(const std::string& fname) {
+    channels_.reset();
+    const bool loaded = KeloObject().Load(fname);
+    eHandle = int32_t(KeloObject().Handle());
+    if (eHandle)
+        ObjectName = KeloObject().ObjectType();
+    filename = fname;
+    HistDimension();
+    return loaded;
+}
+
+void Analysis::HistDimension() {
+    if (eHandle == 0)
+        return;
+    if (!channels_) {
+        channels_ = std::make_shared<objects::ChannelsCollection>();
+        channels_->Init(vb::Variant(eHandle));
+    }
+    if (!dimensions_ && hasProperty(KeloHandle(eHandle), "Dimensions") &&
+        KeloObject().etype("Dimensions") == "OBJECT") {
+        dimensions_ = std::make_shared<objects::keloCollection>();
+        dimensions_->Init(KeloObjectRef(), "Dimensions");
+        if (dimensions_->Count() == 0 && hasProperty(KeloHandle(eHandle), "MaxHistDims")) {
+            const int32_t count = vb::CLng(GetPropLong(eHandle, "MaxHistDims", "", -1, 0));
+            for (int32_t i = 0; i < count; ++i)
+                dimensions_->Add(vb::Variant(std::string("Analysis::HistDimension")));
+        }
+    }
+}
+
+bool Analysis::CallSub(const std::string& subroutine) {
+    if (eHandle == 0)
+        return false;
+    running_ = true;
+    const bool ok = KeloObject().CallSub(subroutine);
+    running_ = false;
+    return ok;
+}
+
+bool Analysis::Run() {
+    return CallSub("keloObjectRunEngine");
+}
+
+std::string Analysis::ResultString() {
+    return GetPropString(eHandle, "ResultString", "", -1, "");
+}
+
+void Analysis::Save(const std::string& file) {
+    if (eHandle == 0)
+        return;
+    ImportSelectedChannels(KeloObject());
+    // The import replaced the stored channels; the collection follows them.
+    if (channels_) {
+        channels_.reset();
+        HistDimension();
+    }
+    if (!file.empty()) {
+        KeloObject().Save(file);
+        return;
+    }
+    if (fromDefaults_) {
+        keloObjectSetObject(objects::context().workspace, DefaultsName(ObjectName).c_str(), nullptr,
+                            -1, KeloHandle(eHandle));
+        return;
+    }
+    if (KeloObject().FileName().empty()) {
+        if (auto* s = services())
+            s->messageBox("Cannot save " + ObjectName + ": it has no file name");
+        return;
+    }
+    KeloObject().Save(KeloObject().FileName());
+}
+
+void Analysis::PlotResults(const std::string& file) {
+    if (!AutomaticPlots() || dialog_)
+        return;
+    auto dialog = DialogForm(ObjectName);
+    if (!dialog)
+        return;
+    try {
+        dialog->Init(*this);
+        dialog->PlotResults(file);
+    } catch (...) {
+        // Every error is ignored here: the plots are a courtesy of the run.
+    }
+    dialog->unload();
+}
+
+float Analysis::DialogPosition(int32_t index) {
+    return float(vb::CDbl(GetPropDouble(eHandle, "DialogPosition", "", index, 0.0)));
+}
+
+void Analysis::setDialogPosition(int32_t index, float value) {
+    SetPropDouble(eHandle, "DialogPosition", "", index, value);
+}
+
+void Analysis::takeDialog() {
+    dialog_ = DialogForm(ObjectName);
+    if (dialog_)
+        dialog_->Init(*this);
+}
+
+bool Analysis::ShowDialog(int32_t mode) {
+    const std::string title = filename.empty() ? ObjectName : ObjectName + " [" + filename + "]";
+    if (mode == 1)
+        Modal = true;
+    if (!dialog_)
+        return false;
+    dialog_->show();
+    dialog_->setCaption(title);
+    dialog_->setKey(key_);
+    dialog_->move(DialogPosition(0), DialogPosition(2));
+    return true;
+}
+
+void Analysis::SaveDialogState(int32_t unloadMode) {
+    if (!dialog_)
+        return;
+    // After CloseForm the analysis object is gone; only the defaults take the state.
+    if (eHandle != 0 && KeloObject().Handle() != 0) {
+        setDialogPosition(0, dialog_->left());
+        setDialogPosition(2, dialog_->top());
+    }
+    if (defaultsHandle_ != 0) {
+        SetPropDouble(defaultsHandle_, "DialogPosition", "", 0, dialog_->left());
+        SetPropDouble(defaultsHandle_, "DialogPosition", "", 2, dialog_->top());
+        SetPropBool(defaultsHandle_, "DialogVisible", "", -1, vb::Variant(unloadMode > 1));
+    }
+}
+
+void Analysis::CloseDialog() {
+    if (!dialog_)
+        return;
+    dialog_->CloseForm();
+    eHandle = 0;
+    dialog_->unload();
+    dialog_.reset();
+}
+
+void Analysis::UpdateSelectedChannels() {
+    dialog().UpdateSelectedChannels();
+}
+
+void Analysis::KeepModalOnTop() {
+    if (Modal && dialog_)
+        dialog_->bringToFront();
+}
+
+bool Analysis::CreateFromDefaults(const std::string& type) {
+    fromDefaults_ = true;
+    const std::string name = DefaultsName(type);
+    const KeloHandle ws = objects::context().workspace;
+    KeloHandle h = GetPropObject(ws, name, "", -1, 0);
+    if (h == 0) {
+        objects::keloObject made;
+        if (!made.Create("Analysis::" + name)) {
+            if (auto* s = services())
+                s->messageBox("Cannot create " + name + " object");
+            return false;
+        }
+        keloObjectSetObject(ws, name.c_str(), nullptr, -1, made.Handle());
+        made.Delete();
+        h = GetPropObject(ws, name, "", -1, 0);
+    }
+    defaultsHandle_ = h;
+    KeloObject().adoptOwned(keloObjectClone(objects::context().root, h));
+    eHandle = int32_t(KeloObject().Handle());
+    ObjectName = KeloObject().ObjectType();
+    HistDimension();
+    ObjectName = type;
+    takeDialog();
+    return true;
+}
+
+bool Analysis::LoadWithDialog(const std::string& file) {
+    fromDefaults_ = false;
+    if (!KeloObject().Load(file)) {
+        if (auto* s = services())
+            s->messageBox("Cannot load " + file);
+        return false;
+    }
+    eHandle = int32_t(KeloObject().Handle());
+    ObjectName = KeloObject().ObjectType();
+    HistDimension();
+    KeloObject().setFileName(file);
+    takeDialog();
+    filename = file;
+    return true;
+}
+
+bool Analysis::CloneWithDialog(KeloHandle handle) {
+    fromDefaults_ = false;
+    KeloObject().adoptOwned(keloObjectClone(objects::context().root, handle));
+    eHandle = int32_t(KeloObject().Handle());
+    if (eHandle == 0)
+        return false;
+    ObjectName = KeloObject().ObjectType();
+    HistDimension();
+    takeDialog();
+    return true;
+}
+
+void ReleaseObject(std::shared_ptr<objects::keloObject>& wrapper) {
+    if (!wrapper)
+        return;
+    if (wrapper->Handle() != 0)
+        wrapper->Delete();
+    wrapper.reset();
+}
+
+} // namespace analysis

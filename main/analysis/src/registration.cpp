@@ -1,0 +1,334 @@
+// The automation classes of the analysis framework: Analysis and
+// AnalysisCollection, and the script analysis classes built from one table.
+#include <array>
+#include <utility>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/script_classes.h"
+#include "automation/class_builder.h"
+#include "objects/kelo_api.h"
+
+namespace analysis {
+
+// Analysis and AnalysisCollection (analysis_registration.cpp).
+void registerAnalysisObjectClasses(automation::TypeLibrary& library);
+
+using automation::Arguments;
+using automation::ClassBuilder;
+using automation::Parameter;
+using vb::Variant;
+using vb::VarType;
+
+namespace {
+
+const Variant none;
+
+enum class Kind {
+    Plain,             // one key of the analysis object
+    Choice,            // an enum over the key's Limits
+    Dimension,         // a key of histogram dimension 1
+    DimensionAt,       // a key of the dimension given as argument
+    DimensionChoiceAt, // an enum stored in a dimension, Limits of the analysis object
+    HeldBinType,       // kept in the script object
+    MatrixType,        // a choice that reads back the value last assigned
+};
+
+struct MemberSpec {
+    const char* name;
+    const char* key;
+    Kind kind;
+    VarType type;
+};
+
+struct ClassSpec {
+    const char* name;
+    const char* type; // analysis type name
+    const char* help;
+    std::vector<MemberSpec> members;
+};
+
+const MemberSpec kHysteresis{"Hysteresis", "Hysteresis", Kind::Plain, VarType::Double};
+const MemberSpec kTriggerType{"TriggerType", "TriggerType", Kind::Choice, VarType::Long};
+const MemberSpec kTriggerChannel{"TriggerChannelIndex", "TriggerChannelIndex", Kind::Plain,
+                                 VarType::Long};
+const MemberSpec kUseTrigger{"UseTrigger", "UseTrigger", Kind::Plain, VarType::Boolean};
+const MemberSpec kAddElapsed{"AddElapsedTime", "AddElapsedTime", Kind::Plain, VarType::Boolean};
+const MemberSpec kOutputType{"OutputType", "OutputType", Kind::Choice, VarType::Long};
+
+std::vector<MemberSpec> matrixMembers() {
+    return {kHysteresis,
+            {"MatrixType", "MatrixType", Kind::MatrixType, VarType::Long},
+            kTriggerType,
+            kTriggerChannel,
+            kUseTrigger,
+            {"NumBins", "NumBins", Kind::Dimension, VarType::Long},
+            {"BinType", "BinType", Kind::HeldBinType, VarType::Long},
+            {"LowerBound", "LowerBound", Kind::Dimension, VarType::Double},
+            {"UpperBound", "UpperBound", Kind::Dimension, VarType::Double}};
+}
+
+const std::vector<ClassSpec>& classSpecs() {
+    static const std::vector<ClassSpec> specs = {
+        {"Rainflow", "Rainflow",
+         "A Rainflow object provides properties and methods for rainflow cycle counting data from "
+         "one or more Channel objects.",
+         matrixMembers()},
+        {"PeakValleyMatrix", "PeakValleyMatrix",
+         "A PeakValleyMatrix object provides properties and methods for peak valley cycle "
+         "counting data from one or more Channel objects.",
+         matrixMembers()},
+        {"TimeAtLevel",
+         "TimeAtLevel",
+         "A TimeAtLevel object provides properties and methods for creating multible dimension "
+         "time at level matrices from one or more Channel objects.",
+         {kTriggerType,
+          kTriggerChannel,
+          kUseTrigger,
+          {"NumBins", "NumBins", Kind::DimensionAt, VarType::Long},
+          {"BinType", "BinType", Kind::DimensionChoiceAt, VarType::Long},
+          {"LowerBound", "LowerBound", Kind::DimensionAt, VarType::Double},
+          {"UpperBound", "UpperBound", Kind::DimensionAt, VarType::Double}}},
+        {"TimeHistory",
+         "TimeHistory",
+         "A TimeHistory object provides properties and methods for creating triggered time "
+         "histories from one or more Channel objects.",
+         {kTriggerType, kTriggerChannel, kAddElapsed, kOutputType}},
+        {"PeakValley",
+         "PeakValley",
+         "A PeakValley object provides properties and methods for creating sequential peak valley "
+         "histories from one or more Channel objects.",
+         {kTriggerType,
+          kTriggerChannel,
+          kAddElapsed,
+          kOutputType,
+          kUseTrigger,
+          kHysteresis,
+          {"Slice", "Slice", Kind::Plain, VarType::Boolean}}},
+        {"BurstHistory",
+         "BurstHistory",
+         "A BurstHistory object provides properties and methods for creating triggered burst time "
+         "histories from one or more Channel objects.",
+         {kTriggerType,
+          kTriggerChannel,
+          {"MaxNumBursts", "MaxNumBursts", Kind::Plain, VarType::Long},
+          {"PreTriggerLength", "PreTriggerLength", Kind::Plain, VarType::Double},
+          {"PostTriggerLength", "PostTriggerLength", Kind::Plain, VarType::Double},
+          kAddElapsed,
+          kOutputType}},
+        {"Calculator",
+         "Calculator",
+         "A Calculator object provides properties and methods for creating a new channel which is "
+         "an arithmetic or boolean combination of one or more Channel objects.",
+         {{"ID", "ID", Kind::Plain, VarType::String},
+          {"Description", "Description", Kind::Plain, VarType::String},
+          {"Units", "Units", Kind::Plain, VarType::String},
+          {"UserMax", "UserMax", Kind::Plain, VarType::Double},
+          {"UserMin", "UserMin", Kind::Plain, VarType::Double},
+          {"Equation", "Equation", Kind::Plain, VarType::String}}},
+        {"Statistics",
+         "Statistics",
+         "A Statistics object provides properties and methods for creating a table of user "
+         "selectable statistical parameters from one or more Channel objects.",
+         {}},
+    };
+    return specs;
+}
+
+template <std::size_t N> class ScriptClass : public ScriptAnalysis {
+  public:
+    ScriptClass() : ScriptAnalysis(classSpecs()[N].name, classSpecs()[N].type) {}
+};
+
+template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
+    const std::string key = m.key;
+    const VarType type = m.type;
+    const Parameter dimensionArgument{"dimension", VarType::Long};
+    switch (m.kind) {
+    case Kind::Plain:
+        b.property(
+            m.name, {}, [key, type](T& o, Arguments&) { return o.plainGet(key, type); },
+            [key, type](T& o, Arguments& a) {
+                o.plainLet(key, type, a.assigned());
+                return none;
+            });
+        break;
+    case Kind::Choice:
+        b.property(
+            m.name, {}, [key](T& o, Arguments&) { return Variant(o.choiceGet(key)); },
+            [key](T& o, Arguments& a) {
+                o.choiceLet(key, vb::CLng(a.assigned()));
+                return none;
+            });
+        break;
+    case Kind::MatrixType:
+        b.property(
+            m.name, {}, [](T& o, Arguments&) { return Variant(o.heldMatrixType); },
+            [key](T& o, Arguments& a) {
+                const int32_t v = vb::CLng(a.assigned());
+                o.choiceLet(key, v);
+                o.heldMatrixType = v;
+                return none;
+            });
+        break;
+    case Kind::HeldBinType:
+        // Kept here, and given to dimension 1 so the engine bins as asked.
+        b.property(
+            m.name, {}, [](T& o, Arguments&) { return Variant(o.heldBinType); },
+            [key](T& o, Arguments& a) {
+                const int32_t v = vb::CLng(a.assigned());
+                objects::keloObject& dim = o.dimension(1);
+                if (v < 0 || v >= dim.DisplayChoices(key))
+                    vb::raise(v == 2147483647 ? vb::errOverflow : vb::errInvalidProcedureCall);
+                dim.setValue(key, -1, Variant(dim.DisplayChoice(key, v + 1)));
+                o.heldBinType = v;
+                return none;
+            });
+        break;
+    case Kind::Dimension:
+        b.property(
+            m.name, {}, [key](T& o, Arguments&) { return o.dimension(1).value(key, -1); },
+            [key, type](T& o, Arguments& a) {
+                o.dimension(1).setValue(key, -1,
+                                        type == VarType::Long ? Variant(vb::CLng(a.assigned()))
+                                                              : Variant(vb::CDbl(a.assigned())));
+                return none;
+            });
+        break;
+    case Kind::DimensionAt:
+        b.property(
+            m.name, {dimensionArgument},
+            [key](T& o, Arguments& a) { return o.dimension(a.asLong(0)).value(key, -1); },
+            [key, type](T& o, Arguments& a) {
+                o.dimension(a.asLong(0))
+                    .setValue(key, -1,
+                              type == VarType::Long ? Variant(vb::CLng(a.assigned()))
+                                                    : Variant(vb::CDbl(a.assigned())));
+                return none;
+            });
+        break;
+    case Kind::DimensionChoiceAt:
+        b.property(
+            m.name, {dimensionArgument},
+            [key](T& o, Arguments& a) {
+                const std::string text = vb::CStr(o.dimension(a.asLong(0)).value(key, -1));
+                return Variant(o.analysis().KeloObject().IndexFromLimits(key, text) - 1);
+            },
+            [key](T& o, Arguments& a) {
+                objects::keloObject& dim = o.dimension(a.asLong(0));
+                objects::keloObject& owner = o.analysis().KeloObject();
+                const int32_t v = vb::CLng(a.assigned());
+                if (v == 2147483647)
+                    vb::raise(vb::errOverflow);
+                if (v < 0 || v >= owner.Limits(key))
+                    vb::raise(vb::errInvalidProcedureCall);
+                dim.setValue(key, -1, Variant(owner.Limit(key, v + 1)));
+                return none;
+            });
+        break;
+    }
+}
+
+// The results of Statistics: one key of the results object of a channel.
+template <class T> void addStatisticsResults(ClassBuilder<T>& b) {
+    using namespace objects::modKELOapi;
+    const Parameter channel{"Channel", VarType::Integer};
+    const Parameter dimension{"dimension", VarType::Integer};
+    b.property("filename", {channel}, [](T& o, Arguments& a) {
+        const std::string text =
+            GetPropString(o.statsChannelHandle(a.asLong(0)), "FileName", "", 0, "");
+        return Variant(text.empty() ? std::string("NA") : text);
+    });
+    const std::pair<const char*, const char*> texts[] = {
+        {"ChanName", "NA"}, {"AxisLabel", "NA"}, {"AxisUnits", "0"}};
+    for (const auto& [key, missing] : texts)
+        b.property(key, {channel, dimension},
+                   [key = std::string(key), missing = std::string(missing)](T& o, Arguments& a) {
+                       const KeloHandle h = o.statsChannelHandle(a.asLong(0));
+                       const std::string text =
+                           h ? GetPropString(h, key, "", a.asLong(1), "") : std::string();
+                       return Variant(text.empty() ? missing : text.substr(0, text.find('\0')));
+                   });
+    const char* reals[] = {"XLower",   "XUpper",  "MaxValue",     "MinValue",      "MaxScan",
+                           "MinScan",  "MaxTime", "MinTime",      "Mean",          "StdDev",
+                           "Variance", "RMS",     "Kurtosis",     "Skewness",      "CrestFactor",
+                           "UserMax",  "UserMin", "OverloadTime", "OverloadCounts"};
+    for (const char* name : reals) {
+        const std::string key = name;
+        const bool whole = key == "MaxScan" || key == "MinScan" || key == "OverloadCounts";
+        b.property(name, {channel, dimension}, [key, whole](T& o, Arguments& a) {
+            const KeloHandle h = o.statsChannelHandle(a.asLong(0));
+            if (whole) {
+                const Variant v = GetPropLong(h, key, "", a.asLong(1), int32_t(0));
+                return Variant(v.type() == VarType::Byte ? int32_t(0) : vb::CLng(v));
+            }
+            const Variant v = GetPropDouble(h, key, "", a.asLong(1), 0.0);
+            return Variant(v.type() == VarType::Byte ? 0.0 : vb::CDbl(v));
+        });
+    }
+}
+
+template <class T> void addCommonMembers(ClassBuilder<T>& b) {
+    b.property("Channels", {}, [](T& o, Arguments&) {
+        auto c = o.analysis().Channels();
+        return c ? Variant(vb::ObjectRef(c)) : Variant(vb::ObjectRef());
+    });
+    b.property(
+        "Output", {}, [](T& o, Arguments&) { return o.plainGet("Output", VarType::String); },
+        [](T& o, Arguments& a) {
+            o.plainLet("Output", VarType::String, a.assigned());
+            return none;
+        });
+    b.method("Run", {}, [](T& o, Arguments&) {
+        try {
+            return Variant(o.analysis().Run());
+        } catch (const vb::Error&) {
+            return Variant(false);
+        }
+    });
+    b.method("ResultString", {},
+             [](T& o, Arguments&) { return Variant(o.analysis().ResultString()); });
+    b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
+        o.analysis().Save(a.asString(0));
+        return none;
+    });
+}
+
+template <std::size_t N> void registerScriptClass(automation::TypeLibrary& library) {
+    using T = ScriptClass<N>;
+    const ClassSpec& spec = classSpecs()[N];
+    ClassBuilder<T> b(spec.name, spec.help);
+    b.creatable();
+    for (const MemberSpec& m : spec.members)
+        addMember(b, m);
+    if (std::string(spec.name) == "Statistics")
+        addStatisticsResults(b);
+    addCommonMembers(b);
+    b.registerIn(library);
+}
+
+template <std::size_t... N>
+void registerScriptClasses(automation::TypeLibrary& library, std::index_sequence<N...>) {
+    (registerScriptClass<N>(library), ...);
+}
+
+void registerEnums(automation::TypeLibrary& library) {
+    using automation::EnumInfo;
+    library.add(EnumInfo{"tzMatrixTypes",
+                         {{"mtypeRangeMean", 0}, {"mtypeRangeOnly", 1}, {"mtypeToFrom", 2}}});
+    library.add(EnumInfo{"tzTriggerTypes", {{"trgGate", 0}, {"trgTrigger", 1}, {"trgOneShot", 2}}});
+    library.add(EnumInfo{"tzBurstTriggerTypes", {{"trgWhenTrue", 0}, {"trgFalseTrue", 1}}});
+    library.add(EnumInfo{"tzBinTypes", {{"binEvenlyDivided", 0}, {"binUserDefined", 1}}});
+    library.add(
+        EnumInfo{"tzOutputTypes",
+                 {{"otype32BitFloat", 0}, {"otype16BitInteger", 1}, {"otype8BitInteger", 2}}});
+}
+
+} // namespace
+
+void registerAnalysisClasses(automation::TypeLibrary& library) {
+    registerEnums(library);
+    registerScriptClasses(library, std::make_index_sequence<8>{});
+    registerAnalysisObjectClasses(library);
+}
+
+} // namespace analysis

@@ -1,0 +1,231 @@
+#include "analysis/run_flows.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/analysis_services.h"
+#include "analysis/binders.h"
+#include "analysis/type_registry.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+
+namespace analysis {
+
+namespace fs = std::filesystem;
+using namespace objects::modKELOapi;
+
+namespace {
+
+bool workspaceFlag(const char* name) {
+    return vb::CBool(GetPropLong(objects::context().workspace, name, "", -1, 0));
+}
+
+// The file a run writes before it replaces the result: same folder, same
+// extension, so the translator is chosen as for the result itself.
+fs::path runFileFor(const fs::path& result) {
+    fs::path run = result;
+    run.replace_filename(result.stem().string() + ".running" + result.extension().string());
+    return run;
+}
+
+// True when one of the program's channels reads the file.
+bool isOpenChannelFile(const std::string& path) {
+    auto* s = services();
+    for (const auto& list : {s->channelsList(), s->outputChannelsList(), s->selectedChannels()})
+        if (list)
+            for (const auto& channel : list->members())
+                if (GetPropString(KeloHandle(channel->Handle()), "FilePath", "", -1, "") == path)
+                    return true;
+    return false;
+}
+
+// Closes the progress display on every path out of a run.
+struct ProgressOpen {
+    ProgressOpen() { requireServices().openProgress(); }
+    ~ProgressOpen() { requireServices().closeProgress(); }
+};
+
+} // namespace
+
+std::string NextFreeOutputName(const std::string& stem) {
+    return requireServices().nextFreeOutputName(stem);
+}
+
+std::string StripRunSuffix(const std::string& name) {
+    const auto at = name.find(".RN_");
+    return at == std::string::npos ? name : name.substr(0, at);
+}
+
+bool RunAnalysis(Analysis& analysis) {
+    AnalysisServices& s = requireServices();
+    objects::keloObject& obj = analysis.KeloObject();
+    auto selection = s.selectedChannels();
+    if (!selection || selection->Count() == 0) {
+        s.messageBox("You need some channels");
+        return false;
+    }
+    if (!ImportSelectedChannels(obj))
+        return false;
+    std::string file;
+    const bool chosen = !workspaceFlag("AutomaticOutputNames");
+    if (!chosen) {
+        file = NextFreeOutputName(obj.ObjectType());
+    } else {
+        file = s.chooseResultFile("Save Analysis Result", "Kavro Information File (*.QUF)|*.QUF",
+                                  s.saveChannelsDir());
+        if (file.empty())
+            return false;
+        if (isOpenChannelFile(file)) {
+            s.messageBox("Cannot write the result to " + file + ": it is open as a channel file");
+            return false;
+        }
+    }
+    const fs::path running = runFileFor(file);
+    if (!s.deleteFile(running.string()))
+        return false;
+    ProgressOpen progress;
+    SetPropString(obj.Handle(), "Output", "", -1, running.string());
+    SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
+    const bool ran = analysis.CallSub("keloObjectRunEngine");
+    // The kernel lets go of the file it wrote before it is renamed.
+    CallObjectSub(objects::context().root, "CloseOutputFiles");
+    SetPropString(obj.Handle(), "Output", "", -1, file);
+    std::error_code error;
+    if (!ran) {
+        fs::remove(running, error);
+        return false;
+    }
+    if (fs::exists(running)) {
+        if (!s.deleteFile(file)) {
+            fs::remove(running, error);
+            return false;
+        }
+        fs::rename(running, file, error);
+        if (error) {
+            s.messageBox("Cannot write the result to " + file + ": " + error.message());
+            return false;
+        }
+        AddResultFile(file);
+    }
+    if (chosen)
+        s.setSaveChannelsDir(fs::path(file).parent_path().string());
+    return true;
+}
+
+void AddResultFile(const std::string& file) {
+    AnalysisServices& s = requireServices();
+    const bool output = workspaceFlag("UseOutputList");
+    auto list = output ? s.outputChannelsList() : s.channelsList();
+    if (!list)
+        return;
+    list->AddFile(file);
+    s.updateChannelList(output ? 1 : 0);
+}
+
+void RunTableAnalysis(objects::keloObject& obj, bool byRows, bool toClipboard,
+                      const std::string& caption) {
+    AnalysisServices& s = requireServices();
+    ProgressOpen progress;
+    auto selection = s.selectedChannels();
+    if (!selection || selection->Count() == 0) {
+        s.messageBox("You need some channels");
+        return;
+    }
+    ImportSelectedChannels(obj);
+    if (obj.Handle() == 0 || !obj.CallSub("keloObjectRunEngine"))
+        return;
+    const std::string text = GetPropString(obj.Handle(), "TableString", "", -1, "");
+    if (toClipboard)
+        s.copyToClipboard(text);
+    if (!caption.empty())
+        s.showTable(text, byRows, caption);
+}
+
+std::shared_ptr<objects::keloObject> NewAnalysisObject(const std::string& type) {
+    auto obj = std::make_shared<objects::keloObject>();
+    const fs::path config = fs::path(requireServices().usersDir()) / (type + ".cfg");
+    if (obj->Load(config.string()))
+        return obj;
+    if (obj->Create("Analysis::" + type))
+        return obj;
+    requireServices().messageBox("Cannot create " + type + " object");
+    return obj;
+}
+
+void RunMetaDataTable(bool byRows, bool toClipboard, const std::string& caption) {
+    ProgressOpen progress;
+    auto obj = NewAnalysisObject("MetaData");
+    // Without an object there is nothing to run and nothing to show.
+    if (obj->Handle() == 0)
+        return;
+    SetPropBool(obj->Handle(), "ByRows", "", -1, vb::Variant(byRows));
+    RunTableAnalysis(*obj, byRows, toClipboard, caption);
+    ReleaseObject(obj);
+}
+
+bool IniText::WriteIniText(const std::string& path) const {
+    const fs::path target(path);
+    fs::path temporary = target;
+    temporary += ".writing";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text_ << "\r\n";
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            if (auto* s = services())
+                s->messageBox("Cannot write " + path);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error) {
+        fs::remove(temporary, error);
+        if (auto* s = services())
+            s->messageBox("Cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// The unit a data-mode text names; the test-control program puts the real one in.
+const char* const kNodeName = "192.168.0.100";
+} // namespace
+
+bool WriteDataModeText(Analysis& analysis, DataModeTarget target, const std::string& path) {
+    const std::string type = analysis.ObjectName;
+    const std::string code = DataModeCode(type);
+    if (code.empty()) {
+        if (auto* s = services())
+            s->messageBox(type + " has no data-mode export");
+        return false;
+    }
+    objects::keloObject& obj = analysis.KeloObject();
+    std::string firstChannel = "N / a";
+    if (auto channels = analysis.Channels(); channels && channels->Count() > 0)
+        firstChannel = channels->Item(vb::Variant(int32_t(1)))->text("ChanName");
+    IniText ini;
+    ini.BeginIniText();
+    ini.AddIniSection("DataItem");
+    ini.AddIniKey("Prefix", code);
+    ini.AddIniKey("NodeName", kNodeName);
+    ini.AddIniKey("ID", "new_" + code);
+    ini.AddIniKey("InputChs ", "1");
+    ini.AddIniKey("InputCh_1", firstChannel);
+    const bool calculator = type == "Calculator";
+    if (!calculator) {
+        ini.AddIniKey("Connector", "N / a");
+        ini.AddIniKey("TrigCond", vb::CStr(obj.StrValue("TriggerType", -1)));
+        ini.AddIniKey("TrigChan", "");
+    }
+    if (type == "PeakValley")
+        ini.AddIniKey("Hyst", vb::CStr(obj.StrValue("Hysteresis", -1)));
+    else if (!calculator || target == DataModeTarget::Ostrel)
+        ini.AddIniKey("ObjectID", "0");
+    return ini.WriteIniText(path);
+}
+
+} // namespace analysis

@@ -1,0 +1,110 @@
+#include "analysis/script_classes.h"
+
+#include <utility>
+
+#include "objects/kelo_api.h"
+#include "vbrt/conversions.h"
+#include "vbrt/error.h"
+
+namespace analysis {
+
+using namespace objects::modKELOapi;
+using vb::Variant;
+using vb::VarType;
+
+ScriptAnalysis::ScriptAnalysis(std::string className, const std::string& analysisType)
+    : className_(std::move(className)), analysis_(std::make_shared<Analysis>()) {
+    analysis_->Create(analysisType);
+}
+
+ScriptAnalysis::~ScriptAnalysis() {
+    analysis_->setChannels(nullptr);
+    try {
+        analysis_->Delete();
+    } catch (...) {
+        // Nothing may leave a destructor.
+    }
+}
+
+Variant ScriptAnalysis::plainGet(const std::string& key, VarType type) {
+    Variant v;
+    if (analysis_->eHandle != 0) {
+        v = analysis_->KeloObject().value(key, -1);
+        if (v.isEmpty() || v.type() == VarType::Byte)
+            v = Variant();
+    }
+    switch (type) {
+    case VarType::Double:
+        return Variant(v.isEmpty() ? 0.0 : vb::CDbl(v));
+    case VarType::Long:
+        return Variant(v.isEmpty() ? int32_t(0) : vb::CLng(v));
+    case VarType::Boolean:
+        return Variant(v.isEmpty() ? false : vb::CBool(v));
+    default:
+        return Variant(v.isEmpty() ? std::string() : vb::CStr(v));
+    }
+}
+
+void ScriptAnalysis::plainLet(const std::string& key, VarType type, const Variant& value) {
+    if (analysis_->eHandle == 0)
+        return;
+    Variant typed;
+    switch (type) {
+    case VarType::Double:
+        typed = Variant(vb::CDbl(value));
+        break;
+    case VarType::Long:
+        typed = Variant(vb::CLng(value));
+        break;
+    case VarType::Boolean:
+        typed = Variant(vb::CBool(value));
+        break;
+    default:
+        typed = Variant(vb::CStr(value));
+    }
+    analysis_->KeloObject().setValue(key, -1, typed);
+}
+
+std::string ScriptAnalysis::choiceText(objects::keloObject& owner, const std::string& key,
+                                       int32_t value) {
+    if (value == 2147483647)
+        vb::raise(vb::errOverflow);
+    if (owner.Handle() == 0)
+        return {};
+    if (value < 0 || value >= owner.Limits(key))
+        vb::raise(vb::errInvalidProcedureCall);
+    return owner.Limit(key, value + 1);
+}
+
+int32_t ScriptAnalysis::choiceGet(const std::string& key) {
+    if (analysis_->eHandle == 0)
+        return -1;
+    objects::keloObject& obj = analysis_->KeloObject();
+    return obj.IndexFromLimits(key, vb::CStr(plainGet(key, VarType::String))) - 1;
+}
+
+void ScriptAnalysis::choiceLet(const std::string& key, int32_t value) {
+    const std::string text = choiceText(analysis_->KeloObject(), key, value);
+    if (analysis_->eHandle != 0)
+        analysis_->KeloObject().setValue(key, -1, Variant(text));
+}
+
+objects::keloObject& ScriptAnalysis::dimension(int32_t d) {
+    auto dims = analysis_->HistDimensions();
+    if (!dims)
+        vb::raise(vb::errObjectRequired);
+    auto member = dims->Item(Variant(d));
+    if (!member)
+        vb::raise(vb::errSubscriptOutOfRange);
+    return *member;
+}
+
+KeloHandle ScriptAnalysis::statsChannelHandle(int32_t channel) {
+    const KeloHandle h = KeloHandle(analysis_->eHandle);
+    const int32_t n = h ? GetPropSize(h, "StatsChannels", "", -1) : 0;
+    if (channel < 1 || channel > n)
+        return 0;
+    return GetPropObject(h, "StatsChannels", "", channel - 1, 0);
+}
+
+} // namespace analysis

@@ -1,0 +1,224 @@
+// The analysis framework in a real session (kernel, Application, workspace):
+// keys, defaults, dialogs through a recording dialog kind, analysis files,
+// the run flow into OutputFiles, data-mode texts and the script classes run
+// by the real script engine.
+#include <gtest/gtest.h>
+
+#include "analysis/analysis_collection.h"
+#include "analysis/run_flows.h"
+#include "analysis/type_registry.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "script_host_fixture.h"
+
+namespace {
+
+using namespace shell_test;
+using analysis::Analysis;
+using analysis::AnalysisCollection;
+namespace api = objects::modKELOapi;
+
+// A dialog that records what the framework asked of it.
+struct RecordingDialog : analysis::AnalysisDialog {
+    static inline std::vector<std::string> log;
+    Analysis* analysis = nullptr;
+    std::string title, key;
+    float x = 0, y = 0;
+    bool shown = false;
+    void Init(Analysis& a) override {
+        analysis = &a;
+        log.push_back("Init");
+    }
+    void CloseForm() override {
+        log.push_back("CloseForm");
+        analysis->KeloObject().Delete();
+    }
+    void PlotResults(const std::string& file) override { log.push_back("PlotResults " + file); }
+    void UpdateSelectedChannels() override { log.push_back("Update"); }
+    void setKey(const std::string& k) override { key = k; }
+    void show() override { shown = true; }
+    void unload() override {
+        log.push_back("unload");
+        analysis->SaveDialogState(1);
+    }
+    bool visible() const override { return shown; }
+    void setVisible(bool v) override { shown = v; }
+    std::string caption() const override { return title; }
+    void setCaption(const std::string& c) override { title = c; }
+    float left() const override { return x; }
+    float top() const override { return y; }
+    void move(float l, float t) override {
+        x = l;
+        y = t;
+    }
+    void bringToFront() override {}
+};
+
+class Framework : public ScriptHostTest {
+  protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        analysis::registerDialogKind("anPVMatrix",
+                                     [] { return std::make_unique<RecordingDialog>(); });
+        RecordingDialog::log.clear();
+    }
+    KeloHandle ws() { return objects::context().workspace; }
+    void selectExample() {
+        auto& app = *session->app;
+        app.ChannelsList->AddFile(exampleFile());
+        app.SelectedChannels->Add(
+            vb::Variant(vb::ObjectRef(app.ChannelsList->Item(vb::Variant(int32_t(1))))));
+    }
+    AnalysisCollection& analyses() { return *session->app->Analyses; }
+};
+
+TEST_F(Framework, KeysGrowAndAreNeverReused) {
+    auto& c = analyses();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(c.Add("Rainflow"));
+    EXPECT_EQ(c.Item(vb::Variant(int32_t(3)))->Key(), "Analysis3");
+    c.Remove(vb::Variant(std::string("Analysis1")));
+    EXPECT_EQ(c.Add("Rainflow")->Key(), "Analysis4");
+    EXPECT_EQ(c.Add("Rainflow", vb::Variant(std::string("Mine")))->Key(), "Mine");
+    EXPECT_EQ(c.Add("Rainflow")->Key(), "Analysis5");
+    EXPECT_THROW(c.Add("Rainflow", vb::Variant(std::string("Mine"))), vb::Error);
+    EXPECT_EQ(c.Add("NoSuchType"), nullptr);
+    EXPECT_EQ(c.Count(), 5);
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+}
+
+TEST_F(Framework, DialogsWorkOnCopiesOfTheDefaultsAndOkReplacesThem) {
+    auto& c = analyses();
+    EXPECT_EQ(api::GetPropObject(ws(), "RainflowUI", "", -1, 0), 0u);
+    analysis::OpenAnalysisDialog(c, "RainflowUI");
+    auto first = analysis::CurrentAnalysis();
+    ASSERT_TRUE(first);
+    const KeloHandle defaults = api::GetPropObject(ws(), "RainflowUI", "", -1, 0);
+    ASSERT_NE(defaults, 0u);
+    EXPECT_EQ(first->ObjectName, "Rainflow");
+    EXPECT_EQ(first->Key(), "Analysis1");
+    EXPECT_EQ(first->Caption(), "Rainflow");
+    EXPECT_EQ(first->KeloObject().ObjectType(), "Rainflow");
+
+    // Cancel: the defaults stay; OK: the copy becomes the defaults.
+    first->KeloObject().setValue("Hysteresis", -1, vb::Variant(7.0));
+    c.CloseByKey("Analysis1");
+    EXPECT_EQ(vb::CDbl(api::GetPropDouble(defaults, "Hysteresis", "", -1, 0.0)), 0.0);
+    c.AddDialog("Rainflow");
+    auto second = analysis::CurrentAnalysis();
+    second->KeloObject().setValue("Hysteresis", -1, vb::Variant(9.0));
+    second->Save("");
+    const KeloHandle confirmed = api::GetPropObject(ws(), "RainflowUI", "", -1, 0);
+    EXPECT_EQ(vb::CDbl(api::GetPropDouble(confirmed, "Hysteresis", "", -1, 0.0)), 9.0);
+    // Closing the dialog after OK deletes its copy but not the defaults it became.
+    c.Remove(vb::Variant(second->Key()));
+    c.AddDialog("Rainflow");
+    EXPECT_EQ(vb::CDbl(analysis::CurrentAnalysis()->KeloObject().value("Hysteresis", -1)), 9.0);
+    EXPECT_EQ(analysis::DefaultsName("PVMatrix"), "PeakValleyMatrixUI");
+    EXPECT_EQ(analysis::DefaultsName("Tabular"), "Tabular");
+}
+
+TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameIsRefused) {
+    Analysis a;
+    ASSERT_TRUE(a.Create("Rainflow"));
+    a.KeloObject().setValue("Hysteresis", -1, vb::Variant(3.5));
+    const std::string file = (home / "saved.ANA").string();
+    a.Save(file);
+    a.Save("");
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().text, "Cannot save Rainflow: it has no file name");
+
+    Analysis loaded;
+    ASSERT_TRUE(loaded.LoadWithDialog(file));
+    EXPECT_EQ(vb::CDbl(loaded.KeloObject().value("Hysteresis", -1)), 3.5);
+    loaded.setKey("Analysis9");
+    loaded.ShowDialog(-1);
+    EXPECT_EQ(loaded.Caption(), "Rainflow [" + file + "]");
+    loaded.CloseDialog();
+    EXPECT_EQ(RecordingDialog::log, (std::vector<std::string>{"Init", "CloseForm", "unload"}));
+    EXPECT_FALSE(Analysis().LoadWithDialog((home / "missing.ANA").string()));
+    EXPECT_EQ(ui.shown.back().text, "Cannot load " + (home / "missing.ANA").string());
+    a.Delete();
+}
+
+TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
+    selectExample();
+    const fs::path out = session->state.outputFilesDir;
+    writeBytes(out / "Rainflow_00000.quf", "x");
+    writeBytes(out / "Rainflow_00001.quf", "x");
+    Analysis a;
+    ASSERT_TRUE(a.Create("Rainflow"));
+    const int before = session->app->ChannelsList->Count();
+    ASSERT_TRUE(analysis::RunAnalysis(a));
+    EXPECT_EQ(a.Output(), (out / "Rainflow_00002.quf").string());
+    EXPECT_TRUE(fs::exists(out / "Rainflow_00002.quf"));
+    EXPECT_FALSE(fs::exists(out / "Rainflow_00002.running.quf"));
+    EXPECT_GT(session->app->ChannelsList->Count(), before);
+
+    api::SetPropBool(ws(), "UseOutputList", "", -1, vb::Variant(true));
+    ASSERT_TRUE(analysis::RunAnalysis(a));
+    EXPECT_EQ(a.Output(), (out / "Rainflow_00003.quf").string());
+    EXPECT_GT(session->app->OutputChannelsList->Count(), 0);
+
+    // A failing run keeps the earlier result whole.
+    Analysis bad;
+    ASSERT_TRUE(bad.Create("Calculator"));
+    bad.KeloObject().setValue("Equation", -1, vb::Variant(std::string("Chan1 +")));
+    writeBytes(out / "Calculator_00000.quf", "");
+    EXPECT_FALSE(analysis::RunAnalysis(bad));
+    EXPECT_FALSE(fs::exists(out / "Calculator_00001.quf"));
+    EXPECT_FALSE(fs::exists(out / "Calculator_00001.running.quf"));
+    a.Delete();
+    bad.Delete();
+}
+
+TEST_F(Framework, NothingSelectedRunsNothing) {
+    Analysis a;
+    ASSERT_TRUE(a.Create("Statistics"));
+    EXPECT_FALSE(analysis::RunAnalysis(a));
+    EXPECT_EQ(ui.shown.back().text, "You need some channels");
+    a.Delete();
+}
+
+TEST_F(Framework, DataModeTextsAreWrittenPerType) {
+    Analysis a;
+    ASSERT_TRUE(a.Create("BurstHistory"));
+    a.ObjectName = "BurstHistory";
+    const std::string file = (home / "burst.yol").string();
+    ASSERT_TRUE(analysis::WriteDataModeText(a, analysis::DataModeTarget::Yol, file));
+    const std::string text = readBytes(file);
+    EXPECT_EQ(text.rfind("[DataItem]\r\nPrefix=BRSHIS\r\nNodeName=", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nID=new_BRSHIS\r\nInputChs =1\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 14), "ObjectID=0\r\n\r\n");
+
+    Analysis fft;
+    ASSERT_TRUE(fft.Create("AutoPower"));
+    EXPECT_FALSE(analysis::WriteDataModeText(fft, analysis::DataModeTarget::Yol,
+                                             (home / "none.yol").string()));
+    EXPECT_FALSE(fs::exists(home / "none.yol"));
+    a.Delete();
+    fft.Delete();
+}
+
+TEST(RunSuffix, IsCutBeforeTheFirstMark) {
+    EXPECT_EQ(analysis::StripRunSuffix("Strain.RN_2.RN_3"), "Strain");
+    EXPECT_EQ(analysis::StripRunSuffix("StrainRN_2"), "StrainRN_2");
+    EXPECT_EQ(analysis::StripRunSuffix("Strain"), "Strain");
+}
+
+TEST_F(Framework, ScriptRoundTripsEveryPropertyAndRunsAnalysesQuietly) {
+    ::testing::internal::CaptureStdout();
+    const bool ran =
+        scriptHost->RunScript(std::string(ANALYSIS_TEST_SCRIPTS) + "/script_classes.bas");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+    EXPECT_NE(out.find("failures: 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("Statistics of "), std::string::npos) << out;
+    EXPECT_NE(out.find("Twice = Chan1 * 2"), std::string::npos) << out;
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "shell/analysis_shell.h"
+
+#include <filesystem>
+
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "shell/application.h"
+
+namespace shell {
+
+namespace {
+
+class AnalysisShell : public analysis::AnalysisServices {
+  public:
+    explicit AnalysisShell(Application& app) : app_(app) {}
+
+    std::shared_ptr<objects::ChannelsCollection> selectedChannels() override {
+        return app_.SelectedChannels;
+    }
+    std::shared_ptr<objects::ChannelsCollection> channelsList() override {
+        return app_.ChannelsList;
+    }
+    std::shared_ptr<objects::ChannelsCollection> outputChannelsList() override {
+        return app_.OutputChannelsList;
+    }
+    void updateChannelList(int tab) override {
+        if (auto* s = objects::context().shell)
+            s->UpdateChannelList(tab);
+    }
+    std::string nextFreeOutputName(const std::string& stem) override {
+        return app_.NextAvailableOutputName(stem);
+    }
+    std::string usersDir() override { return app_.state().usersDir; }
+    void messageBox(const std::string& text) override {
+        if (auto* s = objects::context().shell)
+            s->MessageBox(text);
+    }
+    // The shared Save dialog is not built yet: a chosen result name is a cancel.
+    std::string chooseResultFile(const std::string&, const std::string&,
+                                 const std::string&) override {
+        return {};
+    }
+    // A name that names no file is free: there is nothing to delete.
+    bool deleteFile(const std::string& path) override {
+        return !std::filesystem::exists(path) || app_.keloDeleteFile(path);
+    }
+    void openProgress() override { app_.OpenProgress(); }
+    void closeProgress() override { app_.CloseProgress(); }
+    bool quietMode() override { return app_.state().command.quietMode; }
+    std::string saveChannelsDir() override { return app_.state().saveChannelsDir; }
+    void setSaveChannelsDir(const std::string& folder) override {
+        app_.state().saveChannelsDir = folder;
+        objects::modKELOapi::SetPropString(objects::context().workspace, "SaveChannelsDir", "", -1,
+                                           folder);
+    }
+    // Text windows are not built yet: the table reaches the user only by the clipboard.
+    void showTable(const std::string&, bool, const std::string&) override {}
+    void copyToClipboard(const std::string&) override {}
+
+  private:
+    Application& app_;
+};
+
+} // namespace
+
+std::unique_ptr<analysis::AnalysisServices> makeAnalysisShell(Application& app) {
+    return std::make_unique<AnalysisShell>(app);
+}
+
+} // namespace shell
