@@ -74,6 +74,9 @@ void FCChan::AddXYPair(int16_t mode, double y, std::optional<double> x, std::opt
     if (o.bufSize_ < 1)
         vb::raise(vb::errInvalidProcedureCall); // no slots until a size is given
     s.writePosition = s.count % o.bufSize_;
+    if (s.slots.empty())
+        s.slots.assign(std::size_t(o.bufSize_),
+                       LiveSample{}); // the first sample since the size was set
     if (!x) {
         if (o.SampleRate == 0)
             vb::raise(vb::errDivisionByZero);
@@ -104,7 +107,9 @@ bool FCChan::GetXYPair(int16_t mode, int32_t index, double& x, double& y, double
         return false;
     if (o.bufSize_ < 1 || index < 0)
         vb::raise(vb::errSubscriptOutOfRange);
-    const LiveSample& slot = s.slots[std::size_t((index - 1) % o.bufSize_)];
+    static const LiveSample empty;
+    std::size_t at = std::size_t((index - 1) % o.bufSize_);
+    const LiveSample& slot = at < s.slots.size() ? s.slots[at] : empty;
     x = slot.x;
     y = slot.y;
     ymin = slot.ymin;
@@ -135,8 +140,10 @@ void FCChan::setBufSize(int32_t size) {
         vb::raise(vb::errInvalidProcedureCall);
     FCChan& o = owner();
     o.bufSize_ = size;
+    // Fresh, all-zero slots; made when the stream takes its first sample, so
+    // the thousands of channels of a setup that never stream cost nothing.
     for (Stream& s : o.streams_)
-        s.slots.assign(std::size_t(size), LiveSample{});
+        s.slots = {};
 }
 
 bool FCChan::StreamSelected(int16_t mode) const {

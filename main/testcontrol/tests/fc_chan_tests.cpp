@@ -29,6 +29,10 @@ std::shared_ptr<FCChan> channel(int32_t size = 1000) {
 
 TEST(FCChan, TheRingWrapsAfterBufSizeSamples) {
     auto c = channel(1000);
+    Sample before = read(*c, 0, 7); // fresh slots read as zero
+    EXPECT_TRUE(before.ok);
+    EXPECT_EQ(before.y, 0);
+    EXPECT_EQ(before.state, 0);
     for (int i = 1; i <= 1001; ++i)
         c->AddXYPair(0, i);
     EXPECT_EQ(c->CurrentCount(0), 1001);
@@ -36,6 +40,9 @@ TEST(FCChan, TheRingWrapsAfterBufSizeSamples) {
     EXPECT_EQ(read(*c, 0, 1001).y, 1001);
     EXPECT_EQ(read(*c, 0, 1000).y, 1000);
     EXPECT_EQ(c->CurrentCount(1), 0);
+    c->setBufSize(10); // new slots, all zero; the count stays
+    EXPECT_EQ(read(*c, 0, 3).y, 0);
+    EXPECT_EQ(c->CurrentCount(0), 1001);
 }
 
 TEST(FCChan, XWithoutAValueComesFromTheSampleRate) {
