@@ -12,7 +12,7 @@ use Scalar::Util qw(blessed looks_like_number);
 my %TYPES = map { $_ => 1 } qw(OBJECT STRING DOUBLE LONG BOOL);
 
 my %ATTRIBUTES = map { $_ => 1 }
-  qw(Type Order Label DisplayType Description DisplayChoices Limits Default);
+  qw(Type Order Label DisplayType Description DisplayChoices Limits Default FileFilter);
 
 my %LIST_ATTRIBUTES = map { $_ => 1 } qw(Limits DisplayChoices);
 

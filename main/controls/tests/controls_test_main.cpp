@@ -38,6 +38,40 @@ KELO::Class::declare('KELO::TestWorkspace', type => 'User', properties => [
     PaperSize         => { Type => 'LONG', Default => 1 },
     PaperBins         => { Type => 'LONG', Default => 7 },
 ]);
+KELO::Class::declare('KELO::TestChan', type => 'TestChan', properties => [
+    ChanName => { Type => 'STRING' },
+    FileName => { Type => 'STRING' },
+]);
+KELO::Class::declare('KELO::TestSheet', type => 'TestSheet', properties => [
+    DisplayOrder => { Type => 'STRING', Order => 'COLLECTION', Default => [
+        'Basics', 'Gain', 'Mode', 'Sizes', 'Input', 'Source', 'Picks', 'Enabled', 'Run',
+        'Material', 'Tint', 'Face' ] },
+    Basics   => { Type => 'LONG', DisplayType => 'GROUP', Label => 'Basics', Default => 1 },
+    Gain     => { Type => 'DOUBLE', Label => 'Gain', Description => 'Amplifier gain', Default => 2.5 },
+    Mode     => { Type => 'STRING', DisplayType => 'LIST', Limits => [ 'lin', 'log', 'db' ],
+                  DisplayChoices => [ 'Linear', 'Log', 'Decibel' ], Label => 'Mode', Default => 'lin' },
+    Sizes    => { Type => 'STRING', DisplayType => 'LIST', Limits => [ 'S', 'M', 'L' ],
+                  DisplayChoices => [ 'Small', 'Medium' ], Label => 'Size', Default => 'S' },
+    Input    => { Type => 'OBJECT', Order => 'COLLECTION', DisplayType => 'ICHANLIST', Label => 'Inputs' },
+    Source   => { Type => 'LONG', DisplayType => 'CHANLIST', Label => 'Source channel', Default => 0 },
+    Picks    => { Type => 'STRING', Order => 'COLLECTION', DisplayType => 'ORDEREDLIST',
+                  DisplayChoices => [ 'Max', 'Min', 'Mean' ], Label => 'Statistics' },
+    Enabled  => { Type => 'BOOL', Label => 'Enabled', Default => -1 },
+    Run      => { Type => 'STRING', DisplayType => 'RESULT', Label => 'Run it', Default => '' },
+    Material => { Type => 'STRING', DisplayType => 'FILE', FileFilter => 'Materials|*.mat',
+                  Label => 'Material file', Default => '/data/steel.mat' },
+    Tint     => { Type => 'LONG', DisplayType => 'COLOR', Label => 'Colour', Default => 255 },
+    Face     => { Type => 'STRING', DisplayType => 'FONT', Label => 'Font',
+                  Default => 'Liberation Sans|10|False|False|False|False|0' },
+    Output   => { Type => 'STRING', Default => '' },
+    Fail     => { Type => 'BOOL', Default => 0 },
+]);
+sub KELO::TestSheet::keloObjectRunEngine {
+    my ($self) = @_;
+    return $self->_done(0) if $self->Get('Fail');
+    $self->Set( 'Run', 'ran ' . $self->Get('Run') );
+    return $self->_done(1);
+}
 1;
 )PERL";
 
