@@ -63,7 +63,7 @@ ScriptHost::ScriptHost(Session& session, ScriptHostWindow& window)
     : session_(session), window_(window), ide_(std::make_unique<basic::ScriptIde>()) {
     ide_->setEvents(this);
     ide_->engine().setHostUi(this);
-    ide_->engine().setOutput([](const std::string& text) {
+    ide_->setOutput([](const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     });

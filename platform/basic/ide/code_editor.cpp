@@ -83,8 +83,16 @@ void CodeEditor::setErrorLine(int line) {
 }
 
 int CodeEditor::highlightedLine() const {
+    return lineShownIn(nextStatementColor);
+}
+
+int CodeEditor::errorHighlightLine() const {
+    return lineShownIn(errorColor);
+}
+
+int CodeEditor::lineShownIn(const QColor& color) const {
     for (const auto& selection : extraSelections())
-        if (selection.format.background().color() == nextStatementColor)
+        if (selection.format.background().color() == color)
             return selection.cursor.blockNumber() + 1;
     return 0;
 }

@@ -21,6 +21,8 @@ class CodeEditor : public QPlainTextEdit {
     int nextStatementLine() const { return nextStatementLine_; }
     // The source line (from 1) the highlighted line of the editor stands for; 0 when none.
     int highlightedLine() const;
+    // The same for the line marked as the one where a script failed.
+    int errorHighlightLine() const;
 
     int marginWidth() const;
     void paintMargin(QPaintEvent* event);
@@ -36,6 +38,7 @@ class CodeEditor : public QPlainTextEdit {
     void updateMarginWidth();
     void updateMargin(const QRect& rect, int dy);
     void updateHighlights();
+    int lineShownIn(const QColor& color) const;
 
     QWidget* margin_;
     std::set<int> breakpoints_;

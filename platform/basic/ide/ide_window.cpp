@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -28,19 +30,45 @@ QString qt(const std::string& text) {
 
 } // namespace
 
-IdeWindow::IdeWindow(ScriptIde& ide) : ide_(ide), tabs_(new QTabWidget(this)) {
+IdeWindow::IdeWindow(ScriptIde& ide)
+    : ide_(ide), tabs_(new QTabWidget(this)), output_(new QPlainTextEdit(this)) {
     setWindowTitle(QStringLiteral("Tazmero Basic"));
     setCentralWidget(tabs_);
-    resize(760, 520);
+    tabs_->setTabsClosable(true);
+    resize(760, 560);
+    // What the scripts print with Debug.Print.
+    output_->setReadOnly(true);
+    output_->setObjectName(QStringLiteral("outputPane"));
+    output_->setMaximumBlockCount(10000);
+    auto* dock = new QDockWidget(QStringLiteral("Output"), this);
+    dock->setObjectName(QStringLiteral("outputDock"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    dock->setWidget(output_);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    resizeDocks({dock}, {120}, Qt::Vertical);
+    askToSave = [this](const QString& name) {
+        return QMessageBox::question(this, QStringLiteral("Tazmero Basic"),
+                                     QStringLiteral("Save the changes to %1?").arg(name),
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                     QMessageBox::Save);
+    };
     buildMenus();
     windowsChanged();
+    outputChanged();
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab >= 0 && !syncing_)
             ide_.CurrentWindow(tab + 1);
         updateActions();
     });
+    connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int tab) { closeScript(tab + 1); });
     currentChanged();
     markersChanged();
+}
+
+QString IdeWindow::displayName(const std::string& name) {
+    if (name.size() > 2 && name.compare(0, 2, "?A") == 0)
+        return QStringLiteral("Untitled %1").arg(qt(name.substr(2)));
+    return qt(name);
 }
 
 QAction* IdeWindow::command(const QString& text, int code, const QKeySequence& shortcut) {
@@ -52,14 +80,20 @@ QAction* IdeWindow::command(const QString& text, int code, const QKeySequence& s
 
 void IdeWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(file->addAction(QStringLiteral("&New")), &QAction::triggered, this,
-            [this] { ide_.IdeCommand(ideNewWindow); });
-    connect(file->addAction(QStringLiteral("&Open...")), &QAction::triggered, this,
-            [this] { openFile(); });
-    connect(file->addAction(QStringLiteral("&Save")), &QAction::triggered, this,
-            [this] { saveFile(false); });
-    connect(file->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this,
-            [this] { saveFile(true); });
+    auto fileCommand = [this, file](const QString& text, const QKeySequence& shortcut,
+                                    auto action) {
+        QAction* a = file->addAction(text);
+        a->setShortcut(shortcut);
+        connect(a, &QAction::triggered, this, action);
+    };
+    fileCommand(QStringLiteral("&New"), QKeySequence::New,
+                [this] { ide_.IdeCommand(ideNewWindow); });
+    fileCommand(QStringLiteral("&Open..."), QKeySequence::Open, [this] { openFile(); });
+    fileCommand(QStringLiteral("&Save"), QKeySequence::Save, [this] { saveFile(false); });
+    fileCommand(QStringLiteral("Save &As..."), QKeySequence::SaveAs, [this] { saveFile(true); });
+    file->addSeparator();
+    fileCommand(QStringLiteral("&Close"), QKeySequence::Close,
+                [this] { closeScript(ide_.CurrentWindow()); });
 
     editActions_ = {command(QStringLiteral("Cu&t"), ideCut, QKeySequence::Cut),
                     command(QStringLiteral("&Copy"), ideCopy, QKeySequence::Copy),
@@ -98,16 +132,26 @@ void IdeWindow::addEditor() {
     auto* editor = new CodeEditor(tabs_);
     int index = tabs_->count() + 1;
     tabs_->addTab(editor, QString());
-    connect(editor, &QPlainTextEdit::textChanged, this, [this, index, editor] {
+    // Tabs close, so an editor finds its window's place when it needs it.
+    auto place = [this, editor] { return tabs_->indexOf(editor) + 1; };
+    connect(editor, &QPlainTextEdit::textChanged, this, [this, place, editor] {
         if (syncing_)
             return;
+        int index = place();
         editor->setErrorLine(0);
         std::string text = editor->toPlainText().toStdString();
-        ide_.WindowCode(index, toCrLf(text));
+        std::string code = toCrLf(text);
+        if (code == ide_.WindowCode(index))
+            return;
+        ide_.WindowCode(index, code);
         if (ide_.CurrentWindow() == index)
             ide_.CaretPosition(crLfOffset(text, editor->textCursor().position()));
+        // The user changed it: it is unsaved work now.
+        if (!ide_.WindowFlag(index))
+            ide_.WindowFlag(index, true);
     });
-    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, index, editor] {
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, place, editor] {
+        int index = place();
         if (syncing_ || ide_.CurrentWindow() != index)
             return;
         // During an edit the caret moves before the text reaches the model;
@@ -117,7 +161,8 @@ void IdeWindow::addEditor() {
             return;
         ide_.CaretPosition(crLfOffset(text, editor->textCursor().position()));
     });
-    connect(editor, &CodeEditor::marginClicked, this, [this, index, editor](int line) {
+    connect(editor, &CodeEditor::marginClicked, this, [this, place, editor](int line) {
+        int index = place();
         ide_.CurrentWindow(index);
         ide_.CaretPosition(lineStart(ide_.WindowCode(index), line));
         ide_.IdeCommand(ideToggleBreak);
@@ -138,13 +183,66 @@ void IdeWindow::windowsChanged() {
     while (tabs_->count() < ide_.WindowCount())
         addEditor();
     for (int i = 1; i <= ide_.WindowCount(); ++i) {
-        QString title = qt(ide_.WindowName(i));
-        if (ide_.WindowFlag(i))
-            title += QLatin1Char('*');
-        tabs_->setTabText(i - 1, title);
+        updateTitle(i);
         codeChanged(i);
     }
     currentChanged();
+}
+
+void IdeWindow::updateTitle(int index) {
+    QString title = displayName(ide_.WindowName(index));
+    if (ide_.WindowFlag(index))
+        title += QLatin1Char('*');
+    tabs_->setTabText(index - 1, title);
+    tabs_->setTabToolTip(index - 1, qt(ide_.WindowFilePath(index)));
+}
+
+void IdeWindow::windowRemoved(int index) {
+    syncing_ = true;
+    QWidget* gone = tabs_->widget(index - 1);
+    tabs_->removeTab(index - 1);
+    delete gone;
+    syncing_ = false;
+    windowsChanged();
+    markersChanged();
+}
+
+void IdeWindow::outputChanged() {
+    const std::string& text = ide_.OutputText();
+    QString shown = qt(text);
+    if (output_->toPlainText() == shown)
+        return;
+    output_->setPlainText(shown);
+    output_->moveCursor(QTextCursor::End);
+    output_->ensureCursorVisible();
+}
+
+bool IdeWindow::confirmDiscard() {
+    for (int i = 1; i <= ide_.WindowCount(); ++i) {
+        if (!ide_.WindowFlag(i))
+            continue;
+        ide_.CurrentWindow(i);
+        QMessageBox::StandardButton answer = askToSave(displayName(ide_.WindowName(i)));
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !saveFile(false)))
+            return false;
+    }
+    return true;
+}
+
+void IdeWindow::closeScript(int index) {
+    if (index < 1 || index > ide_.WindowCount())
+        return;
+    if (ide_.IsBusy()) {
+        statusBar()->showMessage(QStringLiteral("A script is running: end it before closing."));
+        return;
+    }
+    if (ide_.WindowFlag(index)) {
+        ide_.CurrentWindow(index);
+        QMessageBox::StandardButton answer = askToSave(displayName(ide_.WindowName(index)));
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !saveFile(false)))
+            return;
+    }
+    ide_.RemoveWindow(index);
 }
 
 void IdeWindow::codeChanged(int index) {
@@ -192,11 +290,30 @@ void IdeWindow::markersChanged() {
         if (ide_.IsBusy())
             e->setErrorLine(0);
     }
-    if (ide_.IsPaused())
+    if (ide_.IsPaused()) {
         statusBar()->showMessage(QStringLiteral("Stopped at line %1").arg(ide_.StoppedLine()));
-    else if (ide_.IsBusy())
+        runStatusShown_ = true;
+    } else if (ide_.IsBusy()) {
         statusBar()->showMessage(QStringLiteral("Running"));
+        runStatusShown_ = true;
+    } else if (runStatusShown_) {
+        // The run has ended; an error, if any, is shown over this.
+        statusBar()->showMessage(QStringLiteral("Ready"));
+        runStatusShown_ = false;
+    }
     updateActions();
+}
+
+void IdeWindow::runStarted() {
+    for (int i = 1; i <= tabs_->count(); ++i)
+        editor(i)->setErrorLine(0);
+    // The engine is not busy yet; the script may pump events while it runs,
+    // and Pause and End must reach it then.
+    statusBar()->showMessage(QStringLiteral("Running"));
+    runStatusShown_ = true;
+    pause_->setEnabled(true);
+    end_->setEnabled(true);
+    showNext_->setEnabled(false);
 }
 
 void IdeWindow::updateActions() {
@@ -209,9 +326,12 @@ void IdeWindow::updateActions() {
 void IdeWindow::showError(int index, int line) {
     if (index > 0 && editor(index)) {
         ide_.CurrentWindow(index);
+        if (line > 0)
+            ide_.CaretPosition(lineStart(ide_.WindowCode(index), line));
         editor(index)->setErrorLine(line);
     }
     statusBar()->showMessage(qt(ide_.ErrorText()));
+    runStatusShown_ = false;
 }
 
 void IdeWindow::showQuickWatch(const std::string& text) {
@@ -304,7 +424,7 @@ void IdeWindow::openFile() {
         statusBar()->showMessage(QStringLiteral("Cannot read %1").arg(path));
 }
 
-void IdeWindow::saveFile(bool askName) {
+bool IdeWindow::saveFile(bool askName) {
     IdeEvents* events = ide_.events();
     std::string path = ide_.IdeFilePath(1);
     if (askName || path.empty()) {
@@ -312,7 +432,7 @@ void IdeWindow::saveFile(bool askName) {
         if (events)
             events->OverrideMenuCommand(ideMenuSaveAs, cancel);
         if (cancel)
-            return;
+            return false;
         if (events)
             events->ModalIdeDialog(true);
         QString chosen =
@@ -321,11 +441,13 @@ void IdeWindow::saveFile(bool askName) {
         if (events)
             events->ModalIdeDialog(false);
         if (chosen.isEmpty())
-            return;
+            return false;
         path = chosen.toStdString();
     }
-    if (!ide_.SaveFile(0, path))
-        statusBar()->showMessage(QStringLiteral("Cannot write %1").arg(qt(path)));
+    if (ide_.SaveFile(0, path))
+        return true;
+    statusBar()->showMessage(QStringLiteral("Cannot write %1").arg(qt(path)));
+    return false;
 }
 
 void IdeWindow::closeEvent(QCloseEvent* event) {

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <functional>
 #include <string>
 
 class QAction;
-class QMessageBox;
+class QPlainTextEdit;
 class QTabWidget;
 
 namespace basic {
@@ -32,8 +34,19 @@ class IdeWindow : public QMainWindow {
     void caretChanged();
     void currentChanged();
     void markersChanged();
+    // A run from the IDE or the host begins: an earlier run's error goes.
+    void runStarted();
     // A script failed at `line` of window `index` (0: in no window).
     void showError(int index, int line);
+    void windowRemoved(int index);
+    void outputChanged();
+    // Asks about every changed script window: false when the user cancels.
+    bool confirmDiscard();
+    // Closes a script window (from 1), asking first when it holds changes.
+    void closeScript(int index);
+    // The question before a changed script is closed: Save, Discard or
+    // Cancel. A message box unless a test answers it.
+    std::function<QMessageBox::StandardButton(const QString& name)> askToSave;
     void showQuickWatch(const std::string& text);
     // The selected text of the current editor, CR LF line ends.
     std::string selectedText() const;
@@ -43,6 +56,10 @@ class IdeWindow : public QMainWindow {
     // The editor of a script window (from 1).
     CodeEditor* editor(int index) const;
     QTabWidget* tabs() const { return tabs_; }
+    QPlainTextEdit* output() const { return output_; }
+    // The name a script window shows: its own, or "Untitled n" for a window
+    // the IDE named "?An" (the host keeps those names in its backups).
+    static QString displayName(const std::string& name);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,15 +70,20 @@ class IdeWindow : public QMainWindow {
     void addEditor();
     void showContextMenu(const QPoint& position);
     void openFile();
-    void saveFile(bool askName);
+    // False when nothing was saved (cancelled, or the file cannot be written).
+    bool saveFile(bool askName);
+    void updateTitle(int index);
     void browse();
     void updateActions();
 
     ScriptIde& ide_;
     QTabWidget* tabs_;
+    QPlainTextEdit* output_;
     // True while the window writes the model's text into an editor, so the
     // editor's change signals do not write it back.
     bool syncing_ = false;
+    // The status bar shows "Running" or a stop, which the run's end replaces.
+    bool runStatusShown_ = false;
     QList<QAction*> editActions_;
     QList<QAction*> debugActions_;
     QAction* pause_ = nullptr;

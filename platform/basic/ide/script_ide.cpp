@@ -67,6 +67,10 @@ struct ScriptIde::State {
     QEventLoop* pauseLoop = nullptr;
     std::function<void()> pausedHandler;
     std::string quickWatchText;
+    // What the scripts printed with Debug.Print, for the IDE's output pane;
+    // the host's own output gets all of it.
+    std::function<void(const std::string&)> output;
+    std::string outputText;
 
     ScriptWindow& at(int index) {
         if (index == 0)
@@ -114,12 +118,27 @@ struct ScriptIde::State {
             pauseLoop->quit();
     }
 
-    void raiseError() {
+    // The run in `windowIndex` (0: a file in no window) failed.
+    void raiseError(int windowIndex) {
         int line = engine.lastError() ? engine.lastError()->line : 0;
         if (window)
-            window->showError(runningWindow > 0 ? runningWindow : 0, line);
+            window->showError(windowIndex, line);
         if (events)
             events->ErrorAlert();
+    }
+
+    void print(const std::string& text) {
+        if (output)
+            output(text);
+        // The pane keeps the latest output; the host's output has all of it.
+        constexpr std::size_t kept = 1 << 20;
+        outputText += text;
+        if (outputText.size() > kept) {
+            std::size_t cut = outputText.find('\n', outputText.size() - kept);
+            outputText.erase(0, cut == std::string::npos ? outputText.size() - kept : cut + 1);
+        }
+        if (window)
+            window->outputChanged();
     }
 
     // Runs a module while the IDE follows it: breakpoints of its window, stops, errors.
@@ -131,14 +150,19 @@ struct ScriptIde::State {
         std::string outerModule = std::exchange(runningModule, std::move(module));
         runningWindow = windowIndex;
         syncBreakpoints();
+        if (outermost && window)
+            window->runStarted();
         bool ok = body();
         runningWindow = outerWindow;
         runningModule = std::move(outerModule);
         syncBreakpoints();
         if (outermost)
             debugger.reset();
+        // The window shows the run's end (its commands, its status) before
+        // an error is shown over it.
+        markersChanged();
         if (!ok)
-            raiseError();
+            raiseError(std::max(windowIndex, 0));
     }
 
     void onStop(const std::string& module, int line) {
@@ -197,6 +221,7 @@ ScriptIde::ScriptIde() : state_(std::make_unique<State>()) {
     state_->debugger.onStop = [this](const std::string& module, int line) {
         state_->onStop(module, line);
     };
+    state_->engine.setOutput([this](const std::string& text) { state_->print(text); });
     state_->engine.setDoEvents([this] {
         if (state_->events)
             state_->events->DoEvents();
@@ -272,6 +297,10 @@ void ScriptIde::WindowFlag(int index, bool flag) {
 
 bool ScriptIde::WindowFlag(int index) const {
     return state_->at(index).flag;
+}
+
+std::string ScriptIde::WindowFilePath(int index) const {
+    return state_->at(index).filePath;
 }
 
 int ScriptIde::WindowCount() const {
@@ -397,9 +426,7 @@ void ScriptIde::IdeCommand(int code) {
 }
 
 std::string ScriptIde::IdeFilePath(int index) const {
-    if (index != 1)
-        return {};
-    return state_->at(0).filePath;
+    return index == 1 ? WindowFilePath(0) : std::string();
 }
 
 void ScriptIde::FileFolder(std::string_view folder) {
@@ -441,12 +468,15 @@ bool ScriptIde::IdeEnabled() const {
 }
 
 bool ScriptIde::ConfirmExit() {
-    if (!IsBusy())
-        return true;
-    // The program must not end under a running script: end the script and
-    // refuse this time; the next close finds it ended.
-    IdeCommand(ideEnd);
-    return false;
+    if (IsBusy()) {
+        // The program must not end under a running script: end the script and
+        // refuse this time; the next close finds it ended.
+        IdeCommand(ideEnd);
+        return false;
+    }
+    // Changes to scripts are the user's work: each one is saved or given up
+    // by the user, or the program does not end.
+    return !state_->window || state_->window->confirmDiscard();
 }
 
 int ScriptIde::QueryClose() {
@@ -517,6 +547,32 @@ bool ScriptIde::SaveFile(int index, const std::string& path) {
     if (state_->window)
         state_->window->windowsChanged();
     return true;
+}
+
+bool ScriptIde::RemoveWindow(int index) {
+    State& s = *state_;
+    if (index == 0)
+        index = int(s.current) + 1;
+    s.at(index);
+    // While a script runs, windows keep their places: the run and its stops
+    // refer to them by position.
+    if (IsBusy())
+        return false;
+    s.windows.erase(s.windows.begin() + (index - 1));
+    if (s.windows.empty())
+        s.addWindow();
+    s.current = std::min(s.current, s.windows.size() - 1);
+    if (s.window)
+        s.window->windowRemoved(index);
+    return true;
+}
+
+void ScriptIde::setOutput(std::function<void(const std::string&)> output) {
+    state_->output = std::move(output);
+}
+
+const std::string& ScriptIde::OutputText() const {
+    return state_->outputText;
 }
 
 bool ScriptIde::IsPaused() const {

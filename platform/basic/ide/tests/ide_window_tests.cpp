@@ -3,10 +3,15 @@
 // to a PNG beside the test's build folder for a look.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <fstream>
 
 #include "basic/script_ide.h"
 #include "code_editor.h"
@@ -156,6 +161,148 @@ TEST(IdeWindow, WindowsAddedByTheHostBecomeTabs) {
     EXPECT_FALSE(window->isEnabled());
     ide.IdeVisible(false);
     EXPECT_FALSE(window->isVisible());
+}
+
+QAction* action(IdeWindow* window, const char* text) {
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == QLatin1String(text))
+            return a;
+    return nullptr;
+}
+
+QString status(IdeWindow* window) {
+    return window->statusBar()->currentMessage();
+}
+
+TEST(IdeWindow, AfterARunTheWindowShowsItsEndTheErrorAndItsLine) {
+    ScriptIde ide;
+    Host host;
+    host.ide = &ide;
+    ide.setEvents(&host);
+    ide.IdeVisible(true);
+    IdeWindow* window = ideWindow();
+    ASSERT_NE(window, nullptr);
+    QAction* pause = action(window, "&Pause");
+    QAction* end = action(window, "&End");
+    ASSERT_TRUE(pause && end);
+
+    // Continue from a breakpoint: the finished script leaves "Running" and
+    // its commands behind.
+    ide.WindowCode(1, "Sub Main()\n  Dim i\n  i = 1\n  i = 2\nEnd Sub\n");
+    ide.CaretPosition(basic::ide::lineStart(ide.WindowCode(1), 3));
+    ide.IdeCommand(basic::ideToggleBreak);
+    bool enabledAtStop = false;
+    QString statusAtStop;
+    QTimer::singleShot(0, window, [&] {
+        enabledAtStop = end->isEnabled();
+        statusAtStop = status(window);
+        ide.IdeCommand(basic::ideRun); // continue
+    });
+    ide.IdeCommand(basic::ideRun);
+    EXPECT_TRUE(enabledAtStop);
+    EXPECT_EQ(statusAtStop, "Stopped at line 3");
+    EXPECT_FALSE(ide.IsBusy());
+    EXPECT_EQ(status(window), "Ready");
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_FALSE(end->isEnabled());
+
+    // A run-time error: its text in the status bar, its line marked.
+    ide.IdeCommand(basic::ideClearAllBreaks);
+    ide.IdeCommand(basic::ideNewWindow);
+    ide.CurrentWindow(1);
+    ide.WindowCode(1, "Sub Main()\n  Dim x As Integer\n  Debug.Print \"dividing\"\n"
+                      "  x = 1 / 0\nEnd Sub\n");
+    ide.IdeCommand(basic::ideRun);
+    EXPECT_TRUE(status(window).contains("Division by zero")) << status(window).toStdString();
+    EXPECT_EQ(window->editor(1)->errorHighlightLine(), 4);
+    EXPECT_EQ(window->editor(1)->textCursor().blockNumber() + 1, 4);
+    QDir().mkpath(QStringLiteral(TZ_IDE_TEST_OUTPUT));
+    EXPECT_TRUE(window->grab().save(QStringLiteral(TZ_IDE_TEST_OUTPUT "/ide_run_time_error.png")));
+
+    // A later run that succeeds leaves neither the old error nor its mark.
+    ide.WindowCode(1, "Sub Main()\n  Dim x As Integer\n  x = 1 / 1\nEnd Sub\n");
+    ide.IdeCommand(basic::ideRun);
+    EXPECT_EQ(status(window), "Ready");
+    EXPECT_EQ(window->editor(1)->errorHighlightLine(), 0);
+}
+
+TEST(IdeWindow, DebugPrintShowsInTheOutputPaneAndReachesTheHost) {
+    ScriptIde ide;
+    std::string host;
+    ide.setOutput([&](const std::string& text) { host += text; });
+    ide.WindowCode(1, "Sub Main()\n  Debug.Print \"before\"; 1\nEnd Sub\n");
+    ide.IdeCommand(basic::ideRun); // before the IDE was ever shown
+    ide.IdeVisible(true);
+    IdeWindow* window = ideWindow();
+    ASSERT_NE(window, nullptr);
+    ide.WindowCode(1, "Sub Main()\n  Debug.Print \"after\"\nEnd Sub\n");
+    ide.IdeCommand(basic::ideRun);
+    EXPECT_EQ(host, "before 1 \nafter\n");
+    EXPECT_EQ(window->output()->toPlainText(), "before 1 \nafter\n");
+}
+
+TEST(IdeWindow, NewWindowsAreUntitledAndChangedScriptsAreSavedOrGivenUpByTheUser) {
+    ScriptIde ide;
+    ide.IdeVisible(true);
+    IdeWindow* window = ideWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ide.IdeCommand(basic::ideNewWindow);
+    EXPECT_EQ(window->tabs()->tabText(0), "Untitled 1");
+    EXPECT_EQ(window->tabs()->tabText(1), "Untitled 2");
+    EXPECT_EQ(ide.WindowName(2), "?A2"); // the host's backups rely on the mark
+
+    // A script from a file, changed by typing: Ctrl+S writes it back.
+    QDir().mkpath(QStringLiteral(TZ_IDE_TEST_OUTPUT));
+    std::string path = TZ_IDE_TEST_OUTPUT "/saved_by_ctrl_s.bas";
+    { std::ofstream(path, std::ios::binary) << "Sub Main()\r\nEnd Sub\r\n"; }
+    ASSERT_TRUE(ide.OpenFile(path));
+    ASSERT_EQ(ide.CurrentWindow(), 3);
+    CodeEditor* editor = window->editor(3);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, "' note");
+    EXPECT_TRUE(ide.WindowFlag(3));
+    EXPECT_TRUE(window->tabs()->tabText(2).endsWith('*'));
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    std::ifstream in(path, std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "Sub Main()\r\nEnd Sub\r\n' note");
+    EXPECT_FALSE(ide.WindowFlag(3));
+    EXPECT_EQ(window->tabs()->tabText(2), "saved_by_ctrl_s.bas");
+
+    // Closing a changed script asks: Cancel keeps it, Discard closes it;
+    // an unchanged one closes without a question.
+    std::vector<QString> asked;
+    std::vector<QMessageBox::StandardButton> answers = {QMessageBox::Cancel, QMessageBox::Discard};
+    window->askToSave = [&](const QString& name) {
+        asked.push_back(name);
+        QMessageBox::StandardButton a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    };
+    ide.CurrentWindow(2);
+    window->editor(2)->insertPlainText("x = 1");
+    window->closeScript(2);
+    EXPECT_EQ(ide.WindowCount(), 3);
+    window->closeScript(2);
+    EXPECT_EQ(asked, (std::vector<QString>{"Untitled 2", "Untitled 2"}));
+    ASSERT_EQ(ide.WindowCount(), 2);
+    EXPECT_EQ(window->tabs()->count(), 2);
+    EXPECT_EQ(window->tabs()->tabText(1), "saved_by_ctrl_s.bas");
+    window->closeScript(2);
+    EXPECT_EQ(ide.WindowCount(), 1);
+    EXPECT_EQ(asked.size(), 2u);
+
+    // The end of the program asks about changed scripts the same way.
+    window->editor(1)->insertPlainText("y = 2");
+    answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(ide.ConfirmExit());
+    answers = {QMessageBox::Discard};
+    EXPECT_TRUE(ide.ConfirmExit());
+    EXPECT_EQ(asked.size(), 4u);
+    ide.IdeVisible(false);
 }
 
 } // namespace

@@ -124,12 +124,21 @@ class ScriptIde {
     int CurrentWindow() const;
     void CurrentWindow(int index);
     bool WindowFlag(int index) const;
+    // The file a window was opened from or saved to; empty when none.
+    std::string WindowFilePath(int index) const;
     // Source lines (from 1) with a breakpoint, ascending.
     std::vector<int> Breakpoints(int index) const;
     // Opens a file into a new window that becomes current; false when it
     // cannot be read. Saving replaces the file safely; false when it fails.
     bool OpenFile(const std::string& path);
     bool SaveFile(int index, const std::string& path);
+    // Takes a script window out (0: the current one); the last one gives way
+    // to a new empty window. False while a script runs.
+    bool RemoveWindow(int index);
+    // Where Debug.Print output goes besides the IDE's output pane.
+    void setOutput(std::function<void(const std::string&)> output);
+    // The latest output of the scripts, as the output pane shows it.
+    const std::string& OutputText() const;
     // While a script is stopped: the window it stopped in (0 when its module
     // is in no window) and the line of its next statement.
     bool IsPaused() const;
