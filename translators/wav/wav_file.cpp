@@ -271,20 +271,24 @@ bool iflist_type::WriteHeader(int64_t frames) {
     if (FileSeek(FileSlot, 0) != 0 || FileWrite(FileSlot, h.data(), kHeaderBytes) != kHeaderBytes)
         return false;
 
-    // A range that is not known is that of the values written: scaled by a
-    // guess, large values would clip and small ones keep a few levels only.
+    // Channels of known range share the largest of them, as they are meant
+    // to be heard alike. A channel whose range is not known is scaled by the
+    // values written to it: scaled by a guess, large values would clip and
+    // small ones keep a few levels only.
     double peak = 0;
     for (int32_t i = 1; i <= channels; ++i) {
         const ChannelHeader& c = channel(i);
         if (c.AbsKnown)
             peak = std::max({peak, double(std::fabs(c.AbsMax)), double(std::fabs(c.AbsMin))});
-        if (size_t(i) <= staged_.size())
-            peak = std::max(peak, staged_[size_t(i - 1)].largestMagnitude());
     }
     double scale = fullScale(Resolution);
     for (int32_t i = 1; i <= channels; ++i) {
         ChannelHeader& c = channel(i);
-        double divisor = c.UserSet ? std::max(std::fabs(c.UserMax), std::fabs(c.UserMin)) : peak;
+        double written =
+            size_t(i) <= staged_.size() ? staged_[size_t(i - 1)].largestMagnitude() : 0;
+        double divisor = c.UserSet    ? std::max(std::fabs(c.UserMax), std::fabs(c.UserMin))
+                         : c.AbsKnown ? std::max(peak, written)
+                                      : written;
         // No range to scale by: values are stored as they are.
         c.Scale = divisor > 0 && std::isfinite(divisor) ? float(scale / divisor) : 1.0f;
         c.UserMax = float(scale);

@@ -101,7 +101,8 @@ bool KeloOutputWriter::SetKeyword(const std::string& key, const std::string& val
 }
 
 bool KeloOutputWriter::WriteHeader(int32_t points) {
-    const char* mode = firstHeader_ ? "WRITE" : "APPEND";
+    // Appending, the first channel goes after those of the existing file.
+    const char* mode = firstHeader_ && !append_ ? "WRITE" : "APPEND";
     firstHeader_ = false;
     // A failed header is only warned about; the data still follow.
     if (!keloChannelWriteHeader(channel_, fileName_.c_str(), mode))

@@ -14,6 +14,7 @@ use warnings;
 use KELO::Native;
 use Scalar::Util qw(weaken);
 
+use KELO::AppendFile;
 use KELO::DataFile;
 use KELO::Translators;
 
@@ -44,19 +45,25 @@ sub keloChannelWriteHeader {
     my $mode = $argument{Mode} // 'WRITE';
     $self->_fail( $method, undef, 'needs an OutputFile' ) unless defined $path && length $path;
     my $files = $self->_output_files;
-    my $file;
+    my ( $file, $reopened );
     if ( $mode eq 'WRITE' ) {
         if ( my $old = delete $files->{$path} ) { $old->close }
-        my $type = $self->{_values}{OutputType};
-        my $translator = KELO::Translators::writer_for( $path, $type eq 'NA' ? undef : $type )
-          // $self->_fail( $method, undef, "no installed translator writes '$path'" );
-        $file = KELO::DataFile->create_for_writing( $self, $path, $translator );
+        $file = KELO::DataFile->create_for_writing( $self, $path, $self->_writer_for( $method, $path ) );
         $files->{$path} = $file;
     }
     elsif ( $mode eq 'APPEND' ) {
-        $file = $files->{$path}
-          // $self->_fail( $method, undef,
-            "cannot append to '$path': it is not being written (its first channel is written with WRITE)" );
+        # A file written earlier, or closed in this run, is copied and goes on;
+        # appending to a file that is not there starts it.
+        $file = $files->{$path};
+        if ( !$file ) {
+            my $translator = $self->_writer_for( $method, $path );
+            $reopened = -e $path;
+            $file =
+              $reopened
+              ? KELO::AppendFile::reopen( $self, $path, $translator )
+              : KELO::DataFile->create_for_writing( $self, $path, $translator );
+            $files->{$path} = $file;
+        }
     }
     else {
         $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" );
@@ -67,7 +74,16 @@ sub keloChannelWriteHeader {
     $self->_fail( $method, undef,
         "'$path' cannot keep this channel: its format holds sequences of at most $most dimensions, the channel has $self->{_values}{NumDims}" )
       if $self->{_values}{ChanType} eq 'SEQUENTIAL' && $self->{_values}{NumDims} > $most;
-    my $number = $file->add_channel($self);
+    my $number = eval { $file->add_channel($self) };
+    if ( !defined $number ) {
+        my $error = $@;
+        # A file copied to append to it stays as it was.
+        if ($reopened) {
+            delete $files->{$path};
+            $file->discard;
+        }
+        die $error;
+    }
     $self->{_output}        = $file;
     $self->{_output_number} = $number;
     $self->{_written}       = 0;
@@ -77,6 +93,52 @@ sub keloChannelWriteHeader {
         weaken( $last->{_writer} );
     }
     return $self->_done(1);
+}
+
+# The translator that writes $path: the one of the channel's output type, or of
+# the file's extension.
+sub _writer_for {
+    my ( $self, $method, $path ) = @_;
+    my $type = $self->{_values}{OutputType};
+    return KELO::Translators::writer_for( $path, $type eq 'NA' ? undef : $type )
+      // $self->_fail( $method, undef, "no installed translator writes '$path'" );
+}
+
+# Copies this channel, read from its file, into $file being written: its
+# description, then its bins, its values or its bursts as they were read.
+sub copy_into {
+    my ( $self, $file ) = @_;
+    my $number = $file->add_channel($self);
+    $self->{_output}        = $file;
+    $self->{_output_number} = $number;
+    $self->{_written}       = 0;
+    $self->_put_description($file);
+    my $v = $self->{_values};
+    if ( $v->{ChanType} eq 'HISTOGRAM' || $v->{ChanType} eq 'HISTANDSEQ' ) {
+        $self->keloChannelSetBinValue(@$_) for $self->all_bins;
+    }
+    return if $v->{ChanType} eq 'HISTOGRAM' || $v->{ChanType} eq 'MESSAGE';
+    if ( $v->{NumBursts} > 0 ) {
+        for my $b ( 0 .. $v->{NumBursts} - 1 ) {
+            my ( $base, $points ) = ( $v->{BurstBase}[$b], $v->{BurstPoints}[$b] );
+            $self->keloChannelAddBurst( $base, $points, $v->{BurstPreTriggerLength}[$b] );
+            $self->_copy_points( $v->{BurstBaseScan}[$b], $points );
+        }
+        return;
+    }
+    $self->_copy_points( 0, $v->{NumPoints} );
+}
+
+sub _copy_points {
+    my ( $self, $first, $count ) = @_;
+    $self->keloChannelDataSeek( $first, 'POSITION_ABSOLUTE' );
+    while ( $count > 0 ) {
+        my $block = '';
+        my ($got) = $self->keloChannelGetDataDouble( $count < 65536 ? $count : 65536, \$block );
+        last unless $got;
+        $self->keloChannelSetDataDouble( $got, \$block );
+        $count -= $got;
+    }
 }
 
 sub _put_description {

@@ -14,6 +14,7 @@ use Scalar::Util qw(refaddr weaken);
 
 use KELO::Class;
 use KELO::Native;
+use KELO::Message;
 use KELO::Object;
 use KELO::Translators;
 
@@ -143,8 +144,8 @@ sub select_channel {
 sub add_channel {
     my ( $self, $owner ) = @_;
     my $number = KELO::Translators::call( $self->translator, 'AddLogicalChannel', $self->{_handle} );
-    $owner->_fail( 'keloChannelWriteHeader', undef,
-        "no channel can be added to '$self->{_values}{FilePath}'" ) if $number < 0;
+    my $path = $self->{_replaces} // $self->{_values}{FilePath};
+    $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" ) if $number < 0;
     $self->{_current} = $number;
     return $number;
 }
@@ -189,6 +190,33 @@ sub close {
         }
     }
     KELO::Translators::call( $t, 'CloseDataFile', $handle, 0 );
+    $self->_take_place_of_original if $self->{_replaces};
+}
+
+# A file written to append to another one takes its place, whole.
+sub _take_place_of_original {
+    my ($self) = @_;
+    my ( $path, $folder ) = ( delete $self->{_replaces}, delete $self->{_folder} );
+    my $written = $self->{_values}{FilePath};
+    if ( rename $written, $path ) {
+        rmdir $folder;
+        return;
+    }
+    # Nothing is lost: the old file stays, and the new one is where it was written.
+    KELO::Message::report( $self->root // $self, 'ERROR',
+        "The channels appended to '$path' could not be put in its place ($!); they are in '$written'" );
+}
+
+# Closes a file written to append to another one and drops it: the other
+# file stays as it was.
+sub discard {
+    my ($self) = @_;
+    my $written = $self->{_values}{FilePath};
+    my $folder  = delete $self->{_folder};
+    delete $self->{_replaces};
+    $self->close;
+    unlink $written;
+    rmdir $folder if defined $folder;
 }
 
 sub DESTROY {

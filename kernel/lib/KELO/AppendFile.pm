@@ -1,0 +1,68 @@
+package KELO::AppendFile;
+
+# A channel appended to a file that is no longer being written (written
+# earlier, or closed in this run): formats lay their files out when they are
+# closed, so the file's channels are copied through its translator into a new
+# file, the new channel follows them, and the new file takes the old one's
+# place when it is closed. Until then the old file stays as it was.
+
+use strict;
+use warnings;
+
+use File::Basename qw(basename dirname);
+use File::Temp qw(tempdir);
+
+use KELO::DataFile;
+use KELO::Object;
+use KELO::Translators;
+
+# Points copied a block at a time.
+use constant BLOCK => 65536;
+
+# The file being written that holds every channel of $path, for $owner (a
+# channel whose header is being written) through $translator.
+sub reopen {
+    my ( $owner, $path, $translator ) = @_;
+    my $method = 'keloChannelWriteHeader';
+    my $old    = KELO::DataFile->open_for_reading( $owner, $path );
+    # Beside the file, so that the new one takes its place by a rename, and
+    # under its own name, which some formats read their layout from.
+    my $folder = eval { tempdir( '.append-XXXXXX', DIR => dirname($path) ) }
+      // $owner->_fail( $method, undef, "cannot append to '$path': its folder cannot be written" );
+    my $temporary = "$folder/" . basename($path);
+    my $new = eval { KELO::DataFile->create_for_writing( $owner, $temporary, $translator ) };
+    if ( !$new ) {
+        my $error = $@;
+        rmdir $folder;
+        die $error;
+    }
+    $new->{_replaces} = $path;
+    $new->{_folder}   = $folder;
+    my $ok = eval { _copy_file( $owner, $old, $new, $path ); 1 };
+    my $error = $@;
+    $old->close;
+    if ( !$ok ) {
+        $new->discard;
+        die $error;
+    }
+    return $new;
+}
+
+sub _copy_file {
+    my ( $owner, $old, $new, $path ) = @_;
+    my $t = $new->translator;
+    my $h = $new->{_handle};
+    my $fv = $old->{_values};
+    for my $text (qw(TestTitle Operator)) {
+        KELO::Translators::call( $t, "Put$text", $h, $fv->{$text} )
+          if $fv->{$text} ne 'N/A' && KELO::Translators::exports( $t, "Put$text" );
+    }
+    $fv->{AllFileKeywords}->put_to( $t, 'PutKeyWordGeneral', $h ) if $fv->{AllFileKeywords};
+    for my $n ( 1 .. $fv->{NumChans} ) {
+        my $channel = KELO::Object::create( 'KELO::Channel', $owner->root,
+            FilePath => $path, ChanNum => $n, _InDataObj => $old );
+        $channel->copy_into($new);
+    }
+}
+
+1;
