@@ -28,6 +28,12 @@ namespace shell::ui {
 
 namespace {
 
+// The windowless platforms: what the program shows there nobody sees.
+bool noDisplay() {
+    return QGuiApplication::platformName() == "offscreen" ||
+           QGuiApplication::platformName() == "minimal";
+}
+
 // Real dialogs while someone can answer them; answered at once and reported
 // on standard error in quiet runs and without a display.
 class ModeUi : public UiServices {
@@ -65,10 +71,7 @@ class ModeUi : public UiServices {
             return quietUi.BrowseForFolder(title, startFolder, newStyle);
         return widgetUi.BrowseForFolder(title, startFolder, newStyle);
     }
-    bool noUser() const {
-        return QGuiApplication::platformName() == "offscreen" ||
-               QGuiApplication::platformName() == "minimal" || (quiet && *quiet);
-    }
+    bool noUser() const { return noDisplay() || (quiet && *quiet); }
     const bool* quiet = nullptr;
     WidgetUi widgetUi;
     QuietUi quietUi;
@@ -80,12 +83,6 @@ const char* const noDisplayText =
 const char* const alreadyRunningText =
     "Tazmero is already running for this user, so this start ends here: nothing was opened "
     "or run.";
-
-// The windowless platforms: what the program shows there nobody sees.
-bool noDisplay() {
-    return QGuiApplication::platformName() == "offscreen" ||
-           QGuiApplication::platformName() == "minimal";
-}
 
 // Notes of the windowless platform that a window operation does nothing there,
 // and of a shell without a runtime folder: true of every quiet run, and of no

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -54,7 +55,7 @@ IdeWindow::IdeWindow(ScriptIde& ide)
     };
     buildMenus();
     windowsChanged();
-    outputChanged();
+    appendOutput(ide_.OutputText());
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab >= 0 && !syncing_)
             ide_.CurrentWindow(tab + 1);
@@ -207,14 +208,11 @@ void IdeWindow::windowRemoved(int index) {
     markersChanged();
 }
 
-void IdeWindow::outputChanged() {
-    const std::string& text = ide_.OutputText();
-    QString shown = qt(text);
-    if (output_->toPlainText() == shown)
-        return;
-    output_->setPlainText(shown);
-    output_->moveCursor(QTextCursor::End);
-    output_->ensureCursorVisible();
+void IdeWindow::appendOutput(const std::string& text) {
+    QTextCursor end(output_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(qt(text));
+    output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
 }
 
 bool IdeWindow::confirmDiscard() {

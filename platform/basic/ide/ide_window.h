@@ -39,7 +39,8 @@ class IdeWindow : public QMainWindow {
     // A script failed at `line` of window `index` (0: in no window).
     void showError(int index, int line);
     void windowRemoved(int index);
-    void outputChanged();
+    // Text a script printed, added at the end of the output pane.
+    void appendOutput(const std::string& text);
     // Asks about every changed script window: false when the user cancels.
     bool confirmDiscard();
     // Closes a script window (from 1), asking first when it holds changes.

@@ -130,15 +130,16 @@ struct ScriptIde::State {
     void print(const std::string& text) {
         if (output)
             output(text);
-        // The pane keeps the latest output; the host's output has all of it.
+        // The pane keeps the latest output (trimmed now and then, not at
+        // every line); the host's output has all of it.
         constexpr std::size_t kept = 1 << 20;
         outputText += text;
-        if (outputText.size() > kept) {
+        if (outputText.size() > 2 * kept) {
             std::size_t cut = outputText.find('\n', outputText.size() - kept);
             outputText.erase(0, cut == std::string::npos ? outputText.size() - kept : cut + 1);
         }
         if (window)
-            window->outputChanged();
+            window->appendOutput(text);
     }
 
     // Runs a module while the IDE follows it: breakpoints of its window, stops, errors.
