@@ -68,7 +68,8 @@ TEST(Conversions, ValReadsTheLeadingNumber) {
         double value;
     } cases[] = {
         {"  12 34 abc", 1234}, {"1.5e2x", 150}, {"-3.25", -3.25}, {"abc", 0}, {"&H10", 16},
-        {"&O17", 15},          {".5", 0.5},     {"1e", 1},        {"", 0},    {"2.5.1", 2.5}};
+        {"&O17", 15},          {".5", 0.5},     {"1e", 1},        {"", 0},    {"2.5.1", 2.5},
+        {"12,5", 12},          {"1.5e3x", 1500}, {"&H1F", 31},    {"x12", 0}, {"-\t1\n2", -12}};
     for (const auto& c : cases)
         EXPECT_EQ(Val(c.text), c.value) << c.text;
 }

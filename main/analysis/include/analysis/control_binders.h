@@ -1,0 +1,43 @@
+// The control binders: each dialog control shows one named property of the
+// analysis object and writes it back, as the property's "DisplayType" and
+// "Type" say. Combo boxes, text boxes, check boxes, list views of checkable
+// items (each item's Qt::UserRole data names its property) and the list box
+// of selected channels; the trigger group several dialogs share; and the
+// guard that keeps a dialog inert while its analysis runs.
+#pragma once
+
+#include <string>
+
+#include "objects/kelo_object.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace analysis {
+
+void LoadCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop);
+void StoreCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop);
+void LoadText(QLineEdit& text, objects::keloObject& obj, const std::string& prop);
+void StoreText(QLineEdit& text, objects::keloObject& obj, const std::string& prop);
+void LoadCheck(QCheckBox& check, objects::keloObject& obj, const std::string& prop);
+void StoreCheck(QCheckBox& check, objects::keloObject& obj, const std::string& prop);
+void LoadCheckedItems(QListWidget& list, objects::keloObject& obj);
+void StoreCheckedItems(QListWidget& list, objects::keloObject& obj);
+// The selected channels as "ChanN - name - file" rows; yellow and empty when
+// one of them is not sequential.
+void LoadChannelList(QListWidget& list);
+
+// The dialog's children UseTrigger, TriggerType, TriggerChannel, Label1, Label2.
+void EnableTriggerControls(QWidget& dialog, int useTrigger);
+void LoadTriggerGroup(QWidget& dialog, objects::keloObject& obj);
+void StoreTriggerGroup(QWidget& dialog, objects::keloObject& obj);
+
+// restore false disables every control of the dialog, remembering its state
+// (per dialog, so one dialog's run cannot spoil another's); true puts the
+// states back.
+void SuspendControls(QWidget& dialog, bool restore);
+
+} // namespace analysis
