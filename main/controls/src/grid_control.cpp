@@ -141,7 +141,11 @@ void GridControl::FillGridSheet() {
 
 int32_t GridControl::textWidthTwips(const std::string& text) const {
     QString shown = QString::fromStdString(text).left(40);
-    return int32_t(pixelsToTwips(this, table_->fontMetrics().horizontalAdvance(shown)) + 0.5);
+    // The cell's own margins, so the text is not cut at the column's edge.
+    int margins =
+        2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
+    return int32_t(pixelsToTwips(this, table_->fontMetrics().horizontalAdvance(shown) + margins) +
+                   0.5);
 }
 
 void GridControl::rebuild() {
@@ -366,6 +370,8 @@ void GridControl::placeEditor(QWidget* editor, int32_t row, int32_t col, bool li
                 std::max(widest, Pulldown->fontMetrics().horizontalAdvance(Pulldown->itemText(i)));
         if (widest > width)
             width = widest + twips(this, 200);
+        // Room for the list's own button beside its text.
+        width = std::max(width, Pulldown->minimumSizeHint().width());
         editor->setGeometry(cell.left(), cell.top(), width, Pulldown->sizeHint().height());
     } else {
         editor->setGeometry(cell.left(), cell.top(), width, cell.height());

@@ -128,7 +128,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     const Row& r = rows_[index.row()];
     switch (role) {
     case Qt::DisplayRole:
+        // The check column is too narrow for its row number: the number is
+        // the row's identity, read back by OriginalPickIndex, not a sight.
+        if (index.column() == 0)
+            return {};
         return text(index.row() + 1, index.column());
+    case Qt::ToolTipRole:
+        return index.column() == 0 ? text(index.row() + 1, 0) : QVariant();
     case Qt::CheckStateRole:
         if (index.column() == 0 && checkboxes_)
             return r.checked ? Qt::Checked : Qt::Unchecked;

@@ -7,6 +7,10 @@ namespace controls {
 
 ModalForm::ModalForm(std::string name, QWidget* parent) : QDialog(parent), name_(std::move(name)) {
     setModal(true);
+    // The generic dialogs are laid out for an 8.25-point font.
+    QFont small = font();
+    small.setPointSizeF(8.25);
+    setFont(small);
     // No minimize or maximize buttons, as the generic dialogs are designed.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }

@@ -75,8 +75,9 @@ void frmOrderedList::StartOrderedList() {
     OutList->clear();
     for (const std::string& choice : presetChoices_)
         OutList->addItem(QString::fromStdString(choice));
-    ReformCandidates();
+    // The end marker first, so that the label counts the selections right.
     OutList->addItem(QString());
+    ReformCandidates();
     OutList->setCurrentRow(OutList->count() - 1);
     if (InList->count() > 0)
         InList->setCurrentRow(0, QItemSelectionModel::NoUpdate);

@@ -150,6 +150,12 @@ int PropertyList::AddItem(const QString& caption, ItemKind kind, const QString& 
     return index;
 }
 
+void PropertyList::setRedraw(bool on) {
+    if (on)
+        resizeColumnToContents(0);
+    setUpdatesEnabled(on);
+}
+
 QString PropertyList::caption(int item) const {
     return items_[item].row->text(0);
 }
@@ -163,7 +169,9 @@ void PropertyList::setValue(int item, const QString& text) {
 }
 
 void PropertyList::setColour(int item, QColor colour) {
-    items_[item].row->setBackground(0, colour);
+    // A colour item shows its colour in its value only.
+    if (items_[item].kind != ItemKind::Colour)
+        items_[item].row->setBackground(0, colour);
     items_[item].row->setBackground(1, colour);
 }
 

@@ -35,7 +35,7 @@ class PropertyList : public QTreeWidget {
 
     void Clear();
     // Drawing off while many items are added.
-    void setRedraw(bool on) { setUpdatesEnabled(on); }
+    void setRedraw(bool on);
     // The new item's position (from 0).
     int AddItem(const QString& caption, ItemKind kind, const QString& value);
     int count() const { return int(items_.size()); }
