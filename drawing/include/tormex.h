@@ -87,7 +87,10 @@ TORMEX_EXPORT int GLPolyLine(TormexHandle error, const float* vertices, uint32_t
                              int32_t unused, double lineWidth, double red, double green,
                              double blue);
 TORMEX_EXPORT int32_t GLNewFont(const char* faceName, int32_t height, const char* orientation);
+/* GLText starts at model point (50, 50); GLTextAt at the model point given. */
 TORMEX_EXPORT int GLText(int32_t listBase, const char* text, double red, double green, double blue);
+TORMEX_EXPORT int GLTextAt(int32_t listBase, const char* text, double x, double y, double red,
+                           double green, double blue);
 
 #ifdef __cplusplus
 }

@@ -159,17 +159,22 @@ TORMEX_EXPORT int32_t GLNewFont(const char* faceName, int32_t height, const char
     return gl->GetError() == GL_NO_ERROR ? int32_t(base) : 0;
 }
 
-TORMEX_EXPORT int GLText(int32_t listBase, const char* text, double red, double green,
-                         double blue) {
+TORMEX_EXPORT int GLTextAt(int32_t listBase, const char* text, double x, double y, double red,
+                           double green, double blue) {
     const gdi::gl::Functions* gl = gdi::gl::functions();
     if (listBase == 0 || !text || !gl || !glState().renderingContext)
         return 0;
     gl->Color3d(red, green, blue);
-    gl->RasterPos2d(50, 50);
+    gl->RasterPos2d(x, y);
     gl->ListBase(GLuint(listBase));
     gl->CallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
     gl->Flush();
     return gl->GetError() == GL_NO_ERROR ? 1 : 0;
+}
+
+TORMEX_EXPORT int GLText(int32_t listBase, const char* text, double red, double green,
+                         double blue) {
+    return GLTextAt(listBase, text, 50, 50, red, green, blue);
 }
 
 } // extern "C"

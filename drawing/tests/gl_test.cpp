@@ -55,6 +55,17 @@ TEST(OpenGl, EnableTransformLinesAndText) {
     EXPECT_LE(ink.bottom(), 300 - 50);
     EXPECT_GE(ink.bottom(), 300 - 50 - 2);
 
+    // GLTextAt puts the text where it is asked.
+    ASSERT_EQ(GLTextAt(base, "Hz", 200, 250, 0, 1, 0), 1);
+    QRect placed;
+    for (int y = 0; y < 301; ++y)
+        for (int x = 0; x < 401; ++x)
+            if (image.pixel(x, y) == qRgb(0, 255, 0))
+                placed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(placed.isEmpty());
+    EXPECT_NEAR(placed.left(), 200, 3);
+    EXPECT_NEAR(placed.bottom(), 300 - 250, 3);
+
     // A viewport that would wrap below zero is refused.
     const std::string out =
         messagesOf([&] { EXPECT_EQ(GLEnable(errorObject(), t.id(), 400, 0, 300, 0), 0); });

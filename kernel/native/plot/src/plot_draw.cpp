@@ -202,6 +202,10 @@ bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t
             if (m.axes[std::size_t(layout.series[std::size_t(i)].yAxis)].fromData()) {
                 const Extent y = yExtentOf(layout.series[std::size_t(i)]);
                 shared.add(y.lower, y.upper);
+                // Bars stand on zero, which must be in view.
+                if (y.known() &&
+                    m.axes[std::size_t(layout.series[std::size_t(i)].yAxis)].drawStyle == "Bars")
+                    shared.add(0, 0);
             }
         for (int i : p.series) {
             const int axis = layout.series[std::size_t(i)].yAxis;

@@ -357,3 +357,66 @@ TEST_F(PlotDraw, TwoDimensionalHistogramDrawsCellsSizedByTheirCount) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlotDraw, SettingsKeepOneElementPerAxisAndTravelInTheFile) {
+    const KeloHandle over = plot("OverPlot", channels_);
+    const KeloHandle xy = plot("XYXYOverPlot", channels_);
+    int32_t axes = 0;
+    ASSERT_EQ(keloObjectGetSize(over, "Max", nullptr, -1, &axes), 1);
+    EXPECT_EQ(axes, 3); // the x axis and one per channel
+    ASSERT_EQ(keloObjectGetSize(xy, "Max", nullptr, -1, &axes), 1);
+    EXPECT_EQ(axes, 2); // one per channel
+    // Choices list "LINEAR" first and "LOG10" second; a text outside them is refused.
+    EXPECT_EQ(kelo_stack::text(over, "Transformation", 1, expect), "LINEAR");
+    EXPECT_EQ(keloObjectSetCString(over, "Transformation", nullptr, 1, "LOG10"), 1);
+    EXPECT_EQ(kelo_stack::text(over, "Transformation", 1, expect), "LOG10");
+    EXPECT_EQ(kelo_stack::text(over, "Transformation", 0, expect), "LINEAR");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(keloObjectSetCString(over, "Transformation", nullptr, 1, "LOG"), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kelo_stack::text(over, "Transformation", 1, expect), "LOG10");
+    // The window writes a cross-hair's Y whole; every axis then reads it.
+    ASSERT_EQ(keloObjectSetDouble(over, "YCrossHair1", nullptr, -1, 2.5), 1);
+    EXPECT_EQ(real(over, "YCrossHair1", 2), 2.5);
+    ASSERT_EQ(keloObjectSetCString(over, "Title", nullptr, 1, "first"), 1);
+    ASSERT_EQ(keloObjectSetCString(over, "VBPlotType", nullptr, -1, "OverPlot"), 1);
+    ASSERT_EQ(keloObjectSetDouble(over, "Position", nullptr, 1, 4800), 1);
+    const std::string file = (folder_ / "saved.plt").string();
+    ASSERT_EQ(keloObjectSave(over, file.c_str()), 1);
+    const KeloHandle restored = keloObjectRestore(root(), file.c_str());
+    ASSERT_NE(restored, 0u);
+    owned_.push_back(restored);
+    EXPECT_EQ(kelo_stack::text(restored, "VBPlotType", -1, expect), "OverPlot");
+    EXPECT_EQ(kelo_stack::text(restored, "Title", 1, expect), "first");
+    EXPECT_EQ(real(restored, "Position", 1), 4800);
+    EXPECT_EQ(kelo_stack::text(restored, "ObjectType", -1, expect), "OverPlot");
+    // A restored plot draws like the one it was saved from.
+    const gdi::SurfaceId a = surface(300, 200), b = surface(300, 200);
+    ASSERT_EQ(keloPlotDraw(over, 0, 300, 0, 200, a), 1);
+    ASSERT_EQ(keloPlotDraw(restored, 0, 300, 0, 200, b), 1);
+    EXPECT_EQ(*gdi::surfaceImage(a), *gdi::surfaceImage(b));
+}
+
+TEST_F(PlotDraw, PointsAndBarsStyles) {
+    const KeloHandle p = plot("OverPlot", {channels_[1]});
+    ASSERT_EQ(keloObjectSetCString(p, "DrawStyle", nullptr, 1, "PointsOnly"), 1);
+    ASSERT_EQ(keloObjectSetCString(p, "AutoScale", nullptr, 0, "USER"), 1);
+    ASSERT_EQ(keloObjectSetDouble(p, "Min", nullptr, 0, 0.0), 1);
+    ASSERT_EQ(keloObjectSetDouble(p, "Max", nullptr, 0, 0.5), 1);
+    const gdi::SurfaceId points = surface(400, 300), bars = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, points), 1);
+    ASSERT_EQ(keloObjectSetCString(p, "DrawStyle", nullptr, 1, "Bars"), 1);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, bars), 1);
+    keep(*gdi::surfaceImage(points), "points");
+    keep(*gdi::surfaceImage(bars), "bars");
+    const QRect area = plotArea(p);
+    // 26 samples of 50 per second in half a second: 26 separate squares.
+    const int pointPixels = pixelsNear(*gdi::surfaceImage(points), qRgb(0, 51, 204), area);
+    EXPECT_GT(pointPixels, 26 * 9);
+    EXPECT_LT(pointPixels, 26 * 30);
+    EXPECT_GT(pixelsNear(*gdi::surfaceImage(bars), qRgb(0, 51, 204), area), pointPixels);
+}
+
+} // namespace
