@@ -1,6 +1,7 @@
 // Channel trace drawers: a channel read burst by burst in blocks of at most
 // 100000 points, each block handed to a kernel draw object as packed doubles.
 #include <keloapi.h>
+#include <keloapi_progress.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -15,27 +16,11 @@ namespace {
 
 constexpr int32_t kBlockPoints = 100000;
 
-// The progress object "Drawing" of one call, reset and deleted on every path.
-class DrawingProgress {
-  public:
-    explicit DrawingProgress(TormexHandle error) {
-        TormexHandle root = 0;
-        if (keloObjectGetObject(error, "KELO", nullptr, -1, &root) && root)
-            progress_ = keloProgressNew(root, "Drawing");
-    }
-    ~DrawingProgress() {
-        if (!progress_)
-            return;
-        keloObjectSetCString(progress_, "ProgressText", nullptr, -1, "");
-        keloProgress(progress_, 0, 100);
-        keloObjectDelete(progress_);
-    }
-    bool made() const { return progress_ != 0; }
-    bool goOn(double done, double total) { return keloProgress(progress_, done, total) != 0; }
-
-  private:
-    TormexHandle progress_ = 0;
-};
+// The progress object "Drawing" on the error object's root.
+KeloHandle rootOf(TormexHandle error) {
+    TormexHandle root = 0;
+    return keloObjectGetObject(error, "KELO", nullptr, -1, &root) == 1 ? root : 0;
+}
 
 // What a channel gives per point when read: NumDims - 1 values, one for "HISTANDSEQ".
 struct ChannelShape {
@@ -73,7 +58,7 @@ bool burstRange(TormexHandle channel, int32_t burst, int32_t& start, int32_t& en
 // The YT trace and the bars share everything but what a block becomes.
 int drawAgainstTime(TormexHandle error, TormexHandle drawObject, TormexHandle channel, int32_t dim,
                     bool bars) {
-    DrawingProgress progress(error);
+    KeloProgressScope progress(rootOf(error), "Drawing");
     if (!progress.made())
         return report(error, "In _CDrawXTTrace. Failed to make the progress object.");
     ChannelShape shape;
@@ -141,7 +126,7 @@ extern "C" {
 
 TORMEX_EXPORT int _CDrawXYTrace(TormexHandle error, TormexHandle drawObject, TormexHandle channelX,
                                 TormexHandle channelY, int32_t dimX, int32_t dimY) {
-    DrawingProgress progress(error);
+    KeloProgressScope progress(rootOf(error), "Drawing");
     if (!progress.made())
         return report(error, "In _CDrawXYTrace. Failed to make the progress object.");
     ChannelShape shapeX, shapeY;

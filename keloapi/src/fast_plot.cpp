@@ -10,33 +10,13 @@
 
 #include "exports_common.h"
 #include "keloapi.h"
+#include "keloapi_progress.hpp"
 
 namespace {
 
 constexpr double kBurstSeparator = 99999999999.9;
 // At least 100000 points a load; a larger block costs fewer kernel calls per sample.
 constexpr int32_t kMinimumBufferPoints = 1 << 20;
-
-// What every path must undo: the progress display goes back to idle and the
-// progress object goes, however the call ends.
-class ProgressGuard {
-  public:
-    explicit ProgressGuard(KeloHandle root)
-        : progress_(root ? keloProgressNew(root, "Calculating max/min and plot buffer") : 0) {}
-    ~ProgressGuard() {
-        if (!progress_)
-            return;
-        keloObjectSetCString(progress_, "ProgressText", nullptr, -1, "");
-        keloProgress(progress_, 0, 100);
-        keloObjectDelete(progress_);
-    }
-    bool goOn(double done, double total) {
-        return !progress_ || keloProgress(progress_, done, total) != 0;
-    }
-
-  private:
-    KeloHandle progress_;
-};
 
 struct Extremes {
     double minimum = DBL_MAX;
@@ -110,7 +90,7 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
     KeloHandle root = 0;
     if (!keloObjectGetObject(channel, "KELO", nullptr, -1, &root))
         root = 0;
-    ProgressGuard progress(root);
+    KeloProgressScope progress(root, "Calculating max/min and plot buffer");
 
     int32_t numDims = 0;
     double sampleInc = 0;
