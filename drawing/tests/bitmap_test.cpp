@@ -24,18 +24,16 @@ TEST(BitmapFile, TwentyFourBitThreeByTwoIsByteExact) {
     image.setPixel(2, 0, qRgb(0, 0, 255));
     image.setPixel(1, 1, qRgb(0, 0, 0));
     image.setPixel(2, 1, qRgb(10, 20, 30));
-    const std::string file = ::testing::TempDir() + "tormex-3x2.bmp";
+    const std::string file = scratch("3x2.bmp");
     ASSERT_EQ(MSSaveBitmapFile(errorObject(), dc, file.c_str()), 1);
     const std::vector<uint8_t> expected = {
-        'B',  'M',  78,   0, 0,    0, 0,    0,    0,    0, 54, 0, 0, 0, // file header
-        40,   0,    0,    0, 3,    0, 0,    0,    2,    0, 0,  0, 1, 0,
-        24,   0, // size, width, height, planes, bits
-        0,    0,    0,    0, 24,   0, 0,    0,    0,    0, 0,  0, 0, 0,
-        0,    0,                               // compression, image size, resolution
-        0,    0,    0,    0, 0,    0, 0,    0, // colours used, important
-        0xFF, 0xFF, 0xFF, 0, 0,    0, 0x1E, 0x14, 0x0A, 0, 0,  0,  // bottom row first: blue, green,
-                                                                   // red
-        0,    0,    0xFF, 0, 0xFF, 0, 0xFF, 0,    0,    0, 0,  0}; // top row
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,       // file header
+        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,     // size, width, height, planes, bits
+        0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // compression, image size, resolution
+        0, 0, 0, 0, 0, 0, 0, 0,                               // colours used, important
+        0xFF, 0xFF, 0xFF, 0, 0, 0, 0x1E, 0x14, 0x0A, 0, 0, 0, // bottom row first: blue, green,
+                                                              // red
+        0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0};         // top row
     EXPECT_EQ(fileBytes(file), expected);
     EXPECT_FALSE(gdi::surfaceExists(dc)); // the bitmap and its context are consumed
 }
@@ -43,7 +41,7 @@ TEST(BitmapFile, TwentyFourBitThreeByTwoIsByteExact) {
 TEST(BitmapFile, SixteenBitCarriesTheZeroColourTable) {
     const gdi::SurfaceId dc = gdi::createImageSurface(1, 1, 16);
     gdi::surfaceImage(dc)->setPixel(0, 0, qRgb(255, 0, 8));
-    const std::string file = ::testing::TempDir() + "tormex-16.bmp";
+    const std::string file = scratch("16.bmp");
     ASSERT_EQ(MSSaveBitmapFile(errorObject(), dc, file.c_str()), 1);
     const std::vector<uint8_t> bytes = fileBytes(file);
     ASSERT_EQ(bytes.size(), 262198u + 4);
@@ -60,7 +58,7 @@ TEST(BitmapFile, SixteenBitCarriesTheZeroColourTable) {
 }
 
 TEST(BitmapFile, RefusalsLeaveNoFile) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = scratch("");
     const gdi::SurfaceId indexed = gdi::createImageSurface(4, 4, 8);
     const gdi::SurfaceId fine = gdi::createImageSurface(4, 4, 32);
     const std::string lowColour = dir + "tormex-8.bmp", noFolder = dir + "no-such-folder/x.bmp";
@@ -84,7 +82,7 @@ TEST(BitmapFile, RefusalsLeaveNoFile) {
 TEST(BitmapFile, ThirtyTwoBitRowsAreBlueGreenRedAndZero) {
     const gdi::SurfaceId dc = gdi::createImageSurface(1, 1, 32);
     gdi::surfaceImage(dc)->setPixel(0, 0, qRgb(1, 2, 3));
-    const std::string file = ::testing::TempDir() + "tormex-32.bmp";
+    const std::string file = scratch("32.bmp");
     ASSERT_EQ(MSSaveBitmapFile(errorObject(), dc, file.c_str()), 1);
     const std::vector<uint8_t> bytes = fileBytes(file);
     ASSERT_EQ(bytes.size(), 58u);

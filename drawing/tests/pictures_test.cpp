@@ -61,7 +61,7 @@ TEST(Pictures, NoPictureAndNoArea) {
 }
 
 TEST(Pictures, FileAtItsNaturalSizeAtTheOrigin) {
-    const std::string file = ::testing::TempDir() + "tormex-picture.png";
+    const std::string file = scratch("picture.png");
     {
         QFile f(QString::fromStdString(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

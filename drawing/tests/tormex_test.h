@@ -9,11 +9,18 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "gdi/gdi.h"
 #include "kelo_stack.h"
 #include "tormex.h"
 
 namespace tormex_test {
+
+// A file name of this test program alone: other programs may run the same tests.
+inline std::string scratch(const std::string& name) {
+    return ::testing::TempDir() + "tormex-" + std::to_string(::getpid()) + "-" + name;
+}
 
 inline TormexHandle errorObject() {
     return kelo_stack::root();

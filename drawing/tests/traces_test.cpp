@@ -48,7 +48,7 @@ class Traces : public ::testing::Test {
     }
     // The first channel of a new Quf file holding the values at 1000 samples a second.
     KeloHandle channel(const std::string& name, const std::vector<float>& values) {
-        const std::string file = ::testing::TempDir() + "tormex-" + name + ".quf";
+        const std::string file = scratch("") + name + ".quf";
         std::remove(file.c_str());
         EXPECT_TRUE(kelo_stack::writeHistoryFile(file, name, 1000, values, 65536));
         keloObjectCallSub(kelo_stack::root(), "CloseOutputFiles");

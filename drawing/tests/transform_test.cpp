@@ -114,7 +114,7 @@ TEST(Surfaces, BitmapSizeFromInchesOrPixels) {
 }
 
 TEST(Surfaces, MetafileIsAnSvgWrittenWhenSaved) {
-    const std::string file = ::testing::TempDir() + "tormex-metafile.svg";
+    const std::string file = scratch("metafile.svg");
     std::remove(file.c_str());
     double w = 4, h = 3;
     const int32_t dc = MSCreateMetaFileDC(0, file.c_str(), &w, &h);

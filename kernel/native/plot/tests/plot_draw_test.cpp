@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "gdi/gdi.h"
 #include "kelo_stack_gtest.h"
 
@@ -42,7 +44,11 @@ std::vector<float> load() {
 class PlotDraw : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::path(::testing::TempDir()) / "kelo-plot-draw";
+        // Each test its own folder: ctest runs them side by side.
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  (std::string("kelo-plot-draw-") +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                   std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         const std::string file = (folder_ / "signals.quf").string();
         const char* mode = "WRITE";
@@ -71,6 +77,8 @@ class PlotDraw : public ::testing::Test {
         keloObjectDelete(list_);
         for (gdi::SurfaceId s : surfaces_)
             gdi::deleteSurface(s);
+        keloObjectCallSub(root(), "CloseOutputFiles");
+        std::filesystem::remove_all(folder_);
     }
     KeloHandle plot(const char* type, const std::vector<KeloHandle>& channels) {
         KeloHandle p = keloObjectNew(root(), (std::string("KELO::Plot::") + type).c_str());
