@@ -23,6 +23,15 @@ bool hasProperty(KeloHandle h, const std::string& name) {
             return true;
     return false;
 }
+// The workspace's "AnalysisList" names every defaults entry it holds, so a
+// restore finds the dialogs to reopen.
+void noteDefaultsEntry(KeloHandle ws, const std::string& name) {
+    const int32_t n = GetPropSize(ws, "AnalysisList", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        if (GetPropString(ws, "AnalysisList", "", i, "") == name)
+            return;
+    SetPropString(ws, "AnalysisList", "", n, name);
+}
 } // namespace
 
 Analysis::~Analysis() = default;
@@ -190,10 +199,16 @@ void Analysis::setDialogPosition(int32_t index, float value) {
     SetPropDouble(eHandle, "DialogPosition", "", index, value);
 }
 
-void Analysis::takeDialog() {
+// A type without a dialog window opens nothing: the copy made for it goes.
+bool Analysis::takeDialog() {
     dialog_ = DialogForm(ObjectName);
-    if (dialog_)
-        dialog_->Init(*this);
+    if (!dialog_) {
+        Delete();
+        eHandle = 0;
+        return false;
+    }
+    dialog_->Init(*this);
+    return true;
 }
 
 bool Analysis::ShowDialog(int32_t mode) {
@@ -257,6 +272,7 @@ bool Analysis::CreateFromDefaults(const std::string& type) {
         keloObjectSetObject(ws, name.c_str(), nullptr, -1, made.Handle());
         made.Delete();
         h = GetPropObject(ws, name, "", -1, 0);
+        noteDefaultsEntry(ws, name);
     }
     defaultsHandle_ = h;
     KeloObject().adoptOwned(keloObjectClone(objects::context().root, h));
@@ -264,8 +280,7 @@ bool Analysis::CreateFromDefaults(const std::string& type) {
     ObjectName = KeloObject().ObjectType();
     HistDimension();
     ObjectName = type;
-    takeDialog();
-    return true;
+    return takeDialog();
 }
 
 bool Analysis::LoadWithDialog(const std::string& file) {
@@ -279,9 +294,8 @@ bool Analysis::LoadWithDialog(const std::string& file) {
     ObjectName = KeloObject().ObjectType();
     HistDimension();
     KeloObject().setFileName(file);
-    takeDialog();
     filename = file;
-    return true;
+    return takeDialog();
 }
 
 bool Analysis::CloneWithDialog(KeloHandle handle) {
@@ -292,8 +306,7 @@ bool Analysis::CloneWithDialog(KeloHandle handle) {
         return false;
     ObjectName = KeloObject().ObjectType();
     HistDimension();
-    takeDialog();
-    return true;
+    return takeDialog();
 }
 
 void ReleaseObject(std::shared_ptr<objects::keloObject>& wrapper) {

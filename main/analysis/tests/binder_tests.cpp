@@ -88,7 +88,8 @@ class Binders : public ::testing::Test {
         services.selected = std::make_shared<ChannelsCollection>();
         services.selected->setName("SelectedChannels");
         for (int i = 1; i <= n; ++i)
-            services.selected->Add(vb::Variant(vb::ObjectRef(services.recording->Item(vb::Variant(int32_t(i))))));
+            services.selected->Add(
+                vb::Variant(vb::ObjectRef(services.recording->Item(vb::Variant(int32_t(i))))));
     }
     void setAttribute(const char* prop, const char* attribute, int32_t index, const char* text) {
         ASSERT_EQ(keloObjectSetCString(rainflow.Handle(), prop, attribute, index, text), 1);
@@ -131,7 +132,8 @@ TEST_F(Binders, ChannelComboListsTheSelection) {
     QComboBox combo;
     analysis::LoadCombo(combo, rainflow, "TriggerChannelIndex");
     ASSERT_EQ(combo.count(), 3);
-    EXPECT_TRUE(combo.itemText(0).startsWith("0 - SG1_Axial - ")) << combo.itemText(0).toStdString();
+    EXPECT_TRUE(combo.itemText(0).startsWith("0 - SG1_Axial - "))
+        << combo.itemText(0).toStdString();
     EXPECT_EQ(combo.currentIndex(), 0);
     combo.setCurrentIndex(2);
     analysis::StoreCombo(combo, rainflow, "TriggerChannelIndex");
@@ -150,8 +152,8 @@ TEST_F(Binders, TypedNumbersAreReadAsTheProgramReadsThem) {
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"Hysteresis", "12,5", "12"},       {"Hysteresis", " 1.5e3x", "1500"},
-        {"Hysteresis", "abc", "0"},         {"TriggerChannelIndex", "&H1F", "31"},
+        {"Hysteresis", "12,5", "12"},        {"Hysteresis", " 1.5e3x", "1500"},
+        {"Hysteresis", "abc", "0"},          {"TriggerChannelIndex", "&H1F", "31"},
         {"TriggerChannelIndex", "7.4", "7"}, {"Output", "  a b ", "  a b "},
     };
     for (const Case& c : cases) {

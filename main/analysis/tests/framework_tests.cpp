@@ -119,6 +119,27 @@ TEST_F(Framework, DialogsWorkOnCopiesOfTheDefaultsAndOkReplacesThem) {
     EXPECT_EQ(analysis::DefaultsName("Tabular"), "Tabular");
 }
 
+TEST_F(Framework, TheWorkspaceReopensTheDialogsThatWereOpen) {
+    analysis::OpenAnalysisDialog(analyses(), "Rainflow");
+    analysis::OpenAnalysisDialog(analyses(), "Statistics"); // no window yet: nothing opens
+    ASSERT_EQ(analyses().Count(), 1);
+    ASSERT_TRUE(session->SaveSession());
+    const KeloHandle defaults = api::GetPropObject(ws(), "RainflowUI", "", -1, 0);
+    EXPECT_TRUE(vb::CBool(api::GetPropLong(defaults, "DialogVisible", "", -1, 0)));
+
+    session->state.initialStartup = false;
+    session->workspace->LoadWorkspace(session->state.workspaceFile);
+    ASSERT_EQ(analyses().Count(), 1);
+    auto reopened = analyses().Item(vb::Variant(int32_t(1)));
+    EXPECT_EQ(reopened->ObjectName, "Rainflow");
+    EXPECT_TRUE(reopened->Visible());
+
+    // A quiet run reopens nothing.
+    session->state.command.quietMode = true;
+    session->workspace->LoadWorkspace(session->state.workspaceFile);
+    EXPECT_EQ(analyses().Count(), 0);
+}
+
 TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameIsRefused) {
     Analysis a;
     ASSERT_TRUE(a.Create("Rainflow"));

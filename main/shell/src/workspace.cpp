@@ -79,12 +79,16 @@ void Workspace::LoadWorkspace(const std::string& file) {
         wireChannelLists(ws.Handle());
         if (wireTestControl(ws.Handle()))
             setLocalIP(app_.localIPs, TestControlObject->Handle());
+        restoreAnalysisDialogs(ws.Handle());
         return;
     }
     // A later load: restore first, so a file that cannot be read changes nothing.
     KeloHandle restored = RestoreObject(state.rootHandle, file);
     if (restored == 0)
         return;
+    // The open analyses keep their dialog state in the old workspace's defaults.
+    if (app_.Analyses)
+        app_.Analyses->Clear();
     app_.ChannelsList->Clear();
     app_.OutputChannelsList->Clear();
     KeloHandle old = ws.Handle();
@@ -98,6 +102,12 @@ void Workspace::LoadWorkspace(const std::string& file) {
     setLocalIP(app_.localIPs, TestControlObject->Handle());
     wireChannelLists(restored);
     SetPropBool(restored, "SaveDialogs", "", -1, vb::Variant(true));
+    restoreAnalysisDialogs(restored);
+}
+
+void Workspace::restoreAnalysisDialogs(KeloHandle ws) {
+    if (app_.Analyses)
+        app_.Analyses->RestoreDialogs(flag(ws, "SaveDialogs"), app_.state().command.quietMode);
 }
 
 void Workspace::ReadFolders() {
@@ -120,6 +130,8 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     KeloHandle ws = app_.workspace->Handle();
     if (ws == 0)
         return false;
+    if (app_.Analyses)
+        app_.Analyses->SaveDialogStates();
     SetPropString(ws, "InputChannelsDir", "", -1, s.inputChannelsDir);
     SetPropString(ws, "SaveChannelsDir", "", -1, s.saveChannelsDir);
     SetPropBool(ws, "ReplaceCurrent", "", -1, vb::Variant(s.replaceCurrent));

@@ -79,7 +79,7 @@ class Analysis : public vb::Object {
     bool running() const { return running_; }
 
   private:
-    void takeDialog();
+    bool takeDialog();
     AnalysisDialog& dialog() const; // an error without a dialog
 
     std::shared_ptr<objects::keloObject> kelo_;

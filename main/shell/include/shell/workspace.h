@@ -35,6 +35,8 @@ class Workspace {
   private:
     bool wireTestControl(KeloHandle ws);
     void wireChannelLists(KeloHandle ws);
+    // Reopens the analysis dialogs the workspace's defaults mark open.
+    void restoreAnalysisDialogs(KeloHandle ws);
     Application& app_;
     UiServices& ui_;
 };
