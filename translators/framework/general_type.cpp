@@ -1,5 +1,7 @@
 #include "general_type.h"
 
+#include <filesystem>
+
 #include "bounded_copy.h"
 #include "file_slots.h"
 #include "keloapi_binding.h"
@@ -117,6 +119,7 @@ void general_type::clearContents() {
     TestTitle.clear();
     Operator.clear();
     FileKeywords.clear();
+    Staged.clear();
 }
 
 int32_t general_type::OpenDataFile(KeloHandle caller, const std::string& name) {
@@ -163,6 +166,43 @@ void general_type::discard() {
         FileDiscard(FileSlot);
     FileSlot = -1;
     CloseDataFile(0);
+}
+
+int32_t general_type::stageValues(const double* values, int32_t count) {
+    if (!Writing || count <= 0 || CurrentChan == nullptr || CurrentChan->CurrentPoint < 0)
+        return 0;
+    if (Staged.size() < size_t(NumChannels()))
+        Staged.resize(size_t(NumChannels()));
+    StagedValues& staged = Staged[size_t(CurrentChannel - 1)];
+    std::string folder = std::filesystem::path(FileName).parent_path().string();
+    if (!staged.isOpen() && !staged.open(folder)) {
+        fail("Cannot write " + FileName + ": no room for its values in " + folder);
+        return 0;
+    }
+    if (!staged.write(CurrentChan->CurrentPoint, values, count)) {
+        fail("Cannot write the values of " + FileName);
+        return 0;
+    }
+    CurrentChan->CurrentPoint += count;
+    return count;
+}
+
+int32_t general_type::stageValues(const float* values, int32_t count) {
+    std::vector<double> wide(values, values + std::max(count, 0));
+    return stageValues(wide.data(), count);
+}
+
+const StagedValues* general_type::staged(int32_t n) const {
+    return n >= 1 && size_t(n) <= Staged.size() && Staged[size_t(n - 1)].isOpen()
+               ? &Staged[size_t(n - 1)]
+               : nullptr;
+}
+
+int64_t general_type::stagedPoints() const {
+    int64_t points = 0;
+    for (const StagedValues& s : Staged)
+        points = std::max(points, s.points());
+    return points;
 }
 
 void general_type::warn(const std::string& text) const {

@@ -13,6 +13,8 @@
 //    so its definition hides this one.
 #pragma once
 
+#include "staged_values.h"
+
 #include "datamode.h"
 #include "keyword_list.h"
 
@@ -230,6 +232,17 @@ class general_type {
     bool takeFileForReading(const std::string& name);
     bool takeFileForWriting(const std::string& name);
 
+    // Formats that lay their file out at the close keep each channel's
+    // values until then. Stages count values of the current channel from its
+    // current point on and moves the point past them; the number staged, 0
+    // after reporting why.
+    int32_t stageValues(const double* values, int32_t count);
+    int32_t stageValues(const float* values, int32_t count);
+    // The values staged for channel n (1-based); null when none were.
+    const StagedValues* staged(int32_t n) const;
+    // One past the furthest point staged of any channel.
+    int64_t stagedPoints() const;
+
     KeloHandle Caller = 0;
     KeloHandle CallerRef = 0;
     std::string AppDataDir;
@@ -256,6 +269,7 @@ class general_type {
     // Reports text on the caller once and marks the failure as said.
     void fail(const std::string& text);
     bool Reported = false;
+    std::vector<StagedValues> Staged;
     // Reports a caveat of work that was done on the caller.
     void warn(const std::string& text) const;
 

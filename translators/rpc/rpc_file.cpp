@@ -345,7 +345,6 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
 int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) {
     int32_t answer = general_type::CreateDataFile(caller, name);
     ReadIniFile();
-    staged_.clear();
     return answer;
 }
 
@@ -454,52 +453,31 @@ bool iflist_type::writeGroup(int32_t n, int32_t group) {
            FileWrite(FileSlot, rec.Buffer.data(), rec.GroupBytes) == rec.GroupBytes;
 }
 
-int32_t iflist_type::putValues(const double* values, int32_t count) {
-    if (!Writing || count <= 0 || CurrentChan->CurrentPoint < 0)
-        return 0;
-    if (staged_.size() < size_t(NumChannels()))
-        staged_.resize(size_t(NumChannels()));
-    framework::StagedValues& staged = staged_[size_t(CurrentChannel - 1)];
-    std::string folder = std::filesystem::path(FileName).parent_path().string();
-    if (!staged.isOpen() && !staged.open(folder)) {
-        fail("Cannot write " + FileName + ": no room for its values in " + folder);
-        return 0;
-    }
-    if (!staged.write(CurrentChan->CurrentPoint, values, count)) {
-        fail("Cannot write the values of " + FileName);
-        return 0;
-    }
-    CurrentChan->CurrentPoint += count;
-    return count;
-}
-
 int32_t iflist_type::PutScaledValue(double value) {
-    return putValues(&value, 1);
+    return stageValues(&value, 1);
 }
 
 int32_t iflist_type::Put4ByteScaledBuffer(const float* buffer, int32_t count) {
-    std::vector<double> values(buffer, buffer + std::max(count, 0));
-    return putValues(values.data(), count);
+    return stageValues(buffer, count);
 }
 
 int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
-    return putValues(buffer, count);
+    return stageValues(buffer, count);
 }
 
 void iflist_type::finishWriting() {
     int32_t channels = NumChannels();
-    int64_t points = 0;
-    for (const framework::StagedValues& s : staged_)
-        points = std::max(points, s.points());
-    WriteHeader(points);
+    WriteHeader(stagedPoints());
     std::vector<double> values(kWriteGroupPoints);
-    for (int32_t n = 1; n <= channels && size_t(n) <= staged_.size(); ++n) {
-        const framework::StagedValues& staged = staged_[size_t(n - 1)];
+    for (int32_t n = 1; n <= channels; ++n) {
+        if (staged(n) == nullptr)
+            continue;
+        const framework::StagedValues& put = *staged(n);
         RpcChannelRecord& rec = record(n);
         double scale = double(channel(n).Scale);
-        for (int64_t first = 0, g = 0; first < staged.points(); first += kWriteGroupPoints, ++g) {
+        for (int64_t first = 0, g = 0; first < put.points(); first += kWriteGroupPoints, ++g) {
             std::fill(rec.Buffer.begin(), rec.Buffer.end(), 0);
-            int64_t got = staged.read(first, values.data(), kWriteGroupPoints);
+            int64_t got = put.read(first, values.data(), kWriteGroupPoints);
             for (int64_t k = 0; k < got; ++k) {
                 unsigned char* at = rec.Buffer.data() + size_t(k) * size_t(rec.ValueWidth);
                 if (OutputType == kFloat) {
@@ -551,8 +529,7 @@ void iflist_type::WriteHeader(int64_t points) {
         if (OutputType == kInteger) {
             // The range of the values written counts too: a range that is not
             // known, or too narrow, would round the values away or clip them.
-            double peak =
-                size_t(n) <= staged_.size() ? staged_[size_t(n - 1)].largestMagnitude() : 0;
+            double peak = staged(n) ? staged(n)->largestMagnitude() : 0;
             if (c.AbsKnown)
                 peak = std::max({peak, double(std::fabs(c.AbsMax)), double(std::fabs(c.AbsMin))});
             if (c.UserSet)
@@ -611,7 +588,6 @@ void iflist_type::WriteHeader(int64_t points) {
 void iflist_type::CloseDataFile(int32_t flag) {
     if (Writing && FileSlot > 0)
         finishWriting();
-    staged_.clear();
     FormatRecords.clear();
     general_type::CloseDataFile(flag);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "general_type.h"
-#include "staged_values.h"
 
 #include <cstdint>
 #include <optional>
@@ -71,15 +70,10 @@ class iflist_type : public framework::general_type {
     // Writes channel n's group g from its buffer at the group's own place.
     bool writeGroup(int32_t n, int32_t group);
     int64_t groupOffset(int32_t n, int32_t group);
-    // Stages count values of the current channel from its current point on.
-    int32_t putValues(const double* values, int32_t count);
     // Turns the staged values into the file: header, then every group.
     void finishWriting();
 
     int32_t OutputType = kInteger;
-    // Writing: each channel's values in its units until the close, when the
-    // number of points and the range the samples are scaled by are known.
-    std::vector<framework::StagedValues> staged_;
 };
 
 } // namespace rpc

@@ -150,7 +150,6 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
 int32_t iflist_type::CreateDataFile(KeloHandle caller, const std::string& name) {
     int32_t answer = general_type::CreateDataFile(caller, name);
     ReadINIFile();
-    staged_.clear();
     return answer;
 }
 
@@ -284,8 +283,7 @@ bool iflist_type::WriteHeader(int64_t frames) {
     double scale = fullScale(Resolution);
     for (int32_t i = 1; i <= channels; ++i) {
         ChannelHeader& c = channel(i);
-        double written =
-            size_t(i) <= staged_.size() ? staged_[size_t(i - 1)].largestMagnitude() : 0;
+        double written = staged(i) ? staged(i)->largestMagnitude() : 0;
         double divisor = c.UserSet    ? std::max(std::fabs(c.UserMax), std::fabs(c.UserMin))
                          : c.AbsKnown ? std::max(peak, written)
                                       : written;
@@ -297,37 +295,12 @@ bool iflist_type::WriteHeader(int64_t frames) {
     return true;
 }
 
-int32_t iflist_type::putValues(const double* values, int32_t count) {
-    if (!Writing || count <= 0)
-        return 0;
-    int32_t first = CurrentChan->CurrentPoint;
-    // The number of points is put before the values, as the header holds it.
-    count = std::min(count, CurrentChan->NumPoints - first);
-    if (count <= 0 || first < 0)
-        return 0;
-    if (staged_.size() < size_t(NumChannels()))
-        staged_.resize(size_t(NumChannels()));
-    framework::StagedValues& staged = staged_[size_t(CurrentChannel - 1)];
-    std::string folder = std::filesystem::path(FileName).parent_path().string();
-    if (!staged.isOpen() && !staged.open(folder)) {
-        fail("Cannot write " + FileName + ": no room for its values in " + folder);
-        return 0;
-    }
-    if (!staged.write(first, values, count)) {
-        fail("Cannot write the values of " + FileName);
-        return 0;
-    }
-    CurrentChan->CurrentPoint = first + count;
-    return count;
-}
-
 int32_t iflist_type::PutScaledValue(double value) {
     return putValues(&value, 1);
 }
 
 int32_t iflist_type::Put4ByteScaledBuffer(const float* buffer, int32_t count) {
-    std::vector<double> values(buffer, buffer + std::max(count, 0));
-    return putValues(values.data(), count);
+    return putValues(buffer, count);
 }
 
 int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
@@ -336,12 +309,9 @@ int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
 
 void iflist_type::finishWriting() {
     int32_t channels = NumChannels();
-    int64_t frames = 0, shortest = INT64_MAX;
-    for (int32_t i = 1; i <= channels; ++i) {
-        int64_t n = size_t(i) <= staged_.size() ? staged_[size_t(i - 1)].points() : 0;
-        frames = std::max(frames, n);
-        shortest = std::min(shortest, n);
-    }
+    int64_t frames = stagedPoints(), shortest = INT64_MAX;
+    for (int32_t i = 1; i <= channels; ++i)
+        shortest = std::min<int64_t>(shortest, staged(i) ? staged(i)->points() : 0);
     // The RIFF sizes are 32-bit.
     int64_t align = std::max<int64_t>(int64_t(channels) * Resolution, 1);
     int64_t limit = (int64_t(UINT32_MAX) - 36) / align;
@@ -363,8 +333,8 @@ void iflist_type::finishWriting() {
         std::fill(block.begin(), block.end(), 0);
         for (int32_t c = 1; c <= channels; ++c) {
             std::fill(values.begin(), values.end(), 0.0);
-            if (size_t(c) <= staged_.size())
-                staged_[size_t(c - 1)].read(first, values.data(), count);
+            if (const framework::StagedValues* s = staged(c))
+                s->read(first, values.data(), count);
             for (int64_t i = 0; i < count; ++i)
                 storeSample(block.data() + size_t(i * channels + c - 1) * size_t(Resolution),
                             sample(channel(c), values[size_t(i)], clipped));
@@ -385,7 +355,6 @@ void iflist_type::finishWriting() {
 void iflist_type::CloseDataFile(int32_t flag) {
     if (Writing && FileSlot > 0)
         finishWriting();
-    staged_.clear();
     FormatRecords.clear();
     CurrentFormatRecord = nullptr;
     general_type::CloseDataFile(flag);

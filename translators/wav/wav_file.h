@@ -4,8 +4,8 @@
 #pragma once
 
 #include "general_type.h"
-#include "staged_values.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,15 +55,17 @@ class iflist_type : public framework::general_type {
     // clipped counts the values limited to full scale.
     int32_t sample(const framework::ChannelHeader& channel, double value, int64_t& clipped) const;
     void storeSample(unsigned char* at, int32_t sample) const;
-    // Stages count values of the current channel from its current point on.
-    int32_t putValues(const double* values, int32_t count);
+    // Stages count values of the current channel up to its number of points.
+    template <typename T> int32_t putValues(const T* values, int32_t count) {
+        // The number of points is put before the values, as the header holds it.
+        count = std::min(count, CurrentChan->NumPoints - CurrentChan->CurrentPoint);
+        return stageValues(values, count);
+    }
     // Turns the staged values into the file: header, then every frame.
     void finishWriting();
 
     // Bytes per sample: 1 or 2.
     int32_t Resolution = 2;
-    // Writing: each channel's values in its units, until the close.
-    std::vector<framework::StagedValues> staged_;
 };
 
 } // namespace wav
