@@ -117,6 +117,9 @@ sub axis_count {
 sub fit_axes {
     my ($self) = @_;
     my $axes = $self->axis_count( scalar @{ $self->{_values}{Channels} // [] } );
+    # Reads come by the hundred per drawing: fit again only after a change.
+    return $axes if ( $self->{_fitted_axes} // -1 ) == $axes;
+    $self->{_fitted_axes} = $axes;
     for my $name (@AXIS_NAMES) {
         my $list = $self->{_values}{$name} //= [];
         my $fill = $name =~ /^YCrossHair/ && @$list ? $list->[0] : $AXIS_DEFAULT{$name};
@@ -148,7 +151,10 @@ for my $method (qw(Set CollapseCollection ExpandCollection Clear Remove)) {
     *{"KELO::Plot::$method"} = sub {
         my $self   = shift;
         my @result = $super->( $self, @_ );
-        $self->fit_axes if _touches_axes( $_[0] );
+        if ( _touches_axes( $_[0] ) ) {
+            delete $self->{_fitted_axes};
+            $self->fit_axes;
+        }
         $@ = '';
         return wantarray ? @result : $result[0];
     };

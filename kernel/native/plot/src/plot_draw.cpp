@@ -139,6 +139,36 @@ std::vector<double> pointsOf(const Trace& t) {
     return out;
 }
 
+// A reduced trace as separate segments: each column's line from its minimum
+// to its maximum, and a join to the next column only where their ranges do
+// not meet. Dense data then costs one line per column instead of two.
+std::vector<double> columnSegments(const Trace& t) {
+    std::vector<double> out;
+    out.reserve(t.xy.size() * 2);
+    bool havePrevious = false;
+    double px = 0, plo = 0, phi = 0;
+    for (std::size_t i = 0; i + 3 < t.xy.size(); i += 4) {
+        const double x = t.xy[i], hi = t.xy[i + 1], lo = t.xy[i + 3];
+        if (x == kBreakValue) {
+            havePrevious = false;
+            i -= 2; // a burst separator is one pair, not two
+            continue;
+        }
+        out.insert(out.end(), {x, lo, x, hi});
+        if (havePrevious) {
+            if (lo > phi)
+                out.insert(out.end(), {px, phi, x, lo});
+            else if (hi < plo)
+                out.insert(out.end(), {px, plo, x, hi});
+        }
+        havePrevious = true;
+        px = x;
+        plo = lo;
+        phi = hi;
+    }
+    return out;
+}
+
 bool drawSeries(Canvas& canvas, const PlotModel& m, const Series& s) {
     const AxisSettings& a = m.axes[std::size_t(s.yAxis)];
     const int32_t pen = canvas.pen(s.colour);
@@ -152,7 +182,8 @@ bool drawSeries(Canvas& canvas, const PlotModel& m, const Series& s) {
     if (a.drawStyle == "Bars" && s.trace.exact && s.xChannel < 0)
         return canvas.strip(pen,
                             barOutlines(s.trace, m.channels[std::size_t(s.channel)].sampleInc));
-    if (lines && !canvas.strip(pen, s.trace.xy))
+    if (lines && !(s.trace.exact ? canvas.strip(pen, s.trace.xy)
+                                 : canvas.segments(pen, columnSegments(s.trace))))
         return false;
     return !points || canvas.markers(pointsOf(s.trace), 4, s.colour);
 }
