@@ -9,6 +9,7 @@
 #include <functional>
 #include <numbers>
 
+#include "kelo_stack.h"
 #include "output_fixture.h"
 
 namespace output_files {
@@ -198,6 +199,41 @@ TEST_F(EngineFormats, EveryEngineIntoEveryFormatReadsBackWhole) {
         for (const Format& f : kFormats)
             expectFormatHoldsRun(c, in, expected, f);
     }
+}
+
+} // namespace
+} // namespace output_files
+
+namespace output_files {
+namespace {
+
+// A channel of x-y pairs into a format of single values would have its pairs
+// taken for points of their own: it is refused at its header, before any
+// file is made.
+TEST_F(OutputFiles, PairsAreRefusedByFormatsOfSingleValues) {
+    for (const char* extension : {".wav", ".mat", ".rsp", ".dac"}) {
+        SCOPED_TRACE(extension);
+        const std::string file = path(std::string("pairs") + extension);
+        KeloHandle c = keloChannelCreate(kelo_stack::root(), "TIMHIS", 3);
+        ASSERT_NE(c, 0u);
+        // keloapi prints a failed call's reason on standard output.
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 0);
+        const std::string messages = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(messages.find("at most 2 dimensions"), std::string::npos) << messages;
+        keloObjectDelete(c);
+        closeOutputFiles();
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    // Formats of several values a point take it.
+    const std::string file = path("pairs.txt");
+    KeloHandle c = keloChannelCreate(kelo_stack::root(), "TIMHIS", 3);
+    EXPECT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
+    const float pairs[] = {1, 10, 2, 20, 3, 30};
+    EXPECT_EQ(keloChannelSetDataFloat(c, 3, pairs), 3);
+    keloObjectDelete(c);
+    closeOutputFiles();
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 } // namespace

@@ -45,35 +45,31 @@ sub keloChannelWriteHeader {
     my $mode = $argument{Mode} // 'WRITE';
     $self->_fail( $method, undef, 'needs an OutputFile' ) unless defined $path && length $path;
     my $files = $self->_output_files;
-    my ( $file, $reopened );
-    if ( $mode eq 'WRITE' ) {
-        if ( my $old = delete $files->{$path} ) { $old->close }
-        $file = KELO::DataFile->create_for_writing( $self, $path, $self->_writer_for( $method, $path ) );
-        $files->{$path} = $file;
-    }
-    elsif ( $mode eq 'APPEND' ) {
-        # A file written earlier, or closed in this run, is copied and goes on;
-        # appending to a file that is not there starts it.
-        $file = $files->{$path};
-        if ( !$file ) {
-            my $translator = $self->_writer_for( $method, $path );
-            $reopened = -e $path;
-            $file =
-              $reopened
-              ? KELO::AppendFile::reopen( $self, $path, $translator )
-              : KELO::DataFile->create_for_writing( $self, $path, $translator );
-            $files->{$path} = $file;
-        }
-    }
-    else {
-        $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" );
-    }
-    # A sequence the format cannot keep is refused before it is half written:
+    $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" )
+      unless $mode eq 'WRITE' || $mode eq 'APPEND';
+    my $file = $mode eq 'APPEND' ? $files->{$path} : undef;
+    my $translator = $file ? $file->translator : $self->_writer_for( $method, $path );
+    # A sequence the format cannot keep is refused before any file is touched:
     # its values would be taken for points of their own.
-    my $most = KELO::Translators::max_dimensions( $file->translator );
+    my $most = KELO::Translators::max_dimensions($translator);
     $self->_fail( $method, undef,
         "'$path' cannot keep this channel: its format holds sequences of at most $most dimensions, the channel has $self->{_values}{NumDims}" )
       if $self->{_values}{ChanType} eq 'SEQUENTIAL' && $self->{_values}{NumDims} > $most;
+    my $reopened;
+    if ( $mode eq 'WRITE' ) {
+        if ( my $old = delete $files->{$path} ) { $old->close }
+        $file = $files->{$path} = KELO::DataFile->create_for_writing( $self, $path, $translator );
+    }
+    elsif ( !$file ) {
+        # Appending to a file written earlier, or closed in this run: it is
+        # copied and goes on. Appending to a file that is not there starts it.
+        $reopened = -e $path;
+        $file =
+          $reopened
+          ? KELO::AppendFile::reopen( $self, $path, $translator )
+          : KELO::DataFile->create_for_writing( $self, $path, $translator );
+        $files->{$path} = $file;
+    }
     my $number = eval { $file->add_channel($self) };
     if ( !defined $number ) {
         my $error = $@;
