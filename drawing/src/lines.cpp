@@ -211,13 +211,17 @@ TORMEX_EXPORT int MSPolyLine(TormexHandle error, const int32_t* pen, const char*
     if (kind == "LINE_STRIP") {
         drawLineStrip(*painter, v, count / 2);
     } else {
+        // One call for all segments: a plot's columns are thousands of them.
+        std::vector<QLine> segments;
+        segments.reserve(count / 4);
         for (uint32_t i = 0; i + 3 < count; i += 4) {
             DevicePoint a{deviceX(v[i]), deviceY(v[i + 1])},
                 b{deviceX(v[i + 2]), deviceY(v[i + 3])};
             if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
                 std::isfinite(b.y) && clipSegment(a, b))
-                painter->drawLine(toPixel(a), toPixel(b));
+                segments.emplace_back(toPixel(a), toPixel(b));
         }
+        painter->drawLines(segments.data(), int(segments.size()));
     }
     painter->restore();
     return 1;

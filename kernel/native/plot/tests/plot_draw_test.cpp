@@ -428,3 +428,41 @@ TEST_F(PlotDraw, PointsAndBarsStyles) {
 }
 
 } // namespace
+
+namespace {
+
+// More samples than four per pixel column: each column shows its extremes.
+TEST_F(PlotDraw, NarrowPlotsReduceToColumnExtremesAndKeepEveryPeak) {
+    const std::vector<float> a = strain();
+    for (const bool zoomed : {false, true}) {
+        const KeloHandle p = plot("OverPlot", {channels_[0]});
+        if (zoomed) {
+            keloObjectSetCString(p, "AutoScale", nullptr, 0, "USER");
+            keloObjectSetDouble(p, "Min", nullptr, 0, 0.0);
+            keloObjectSetDouble(p, "Max", nullptr, 0, 8.0);
+        }
+        const gdi::SurfaceId s = surface(260, 200);
+        ASSERT_EQ(keloPlotDraw(p, 0, 260, 0, 200, s), 1);
+        keep(*gdi::surfaceImage(s), zoomed ? "reduced-zoomed" : "reduced");
+        const auto extremes = std::minmax_element(a.begin(), a.begin() + (zoomed ? 1601 : 2000));
+        EXPECT_DOUBLE_EQ(real(p, "Min", 1), *extremes.first) << zoomed;
+        EXPECT_DOUBLE_EQ(real(p, "Max", 1), *extremes.second) << zoomed;
+        // The highest and lowest samples touch the area's top and bottom rows.
+        const QRect area = plotArea(p);
+        const QImage& image = *gdi::surfaceImage(s);
+        EXPECT_GT(pixelsNear(image, qRgb(0, 51, 204),
+                             QRect(area.left() + 1, area.top(), area.width() - 2, 2)),
+                  0);
+        EXPECT_GT(pixelsNear(image, qRgb(0, 51, 204),
+                             QRect(area.left() + 1, area.bottom() - 1, area.width() - 2, 2)),
+                  0);
+        // Dense columns leave no column of the trace's span empty.
+        int emptyColumns = 0;
+        for (int x = area.left() + 2; x < area.right() - 2; ++x)
+            emptyColumns +=
+                pixelsNear(image, qRgb(0, 51, 204), QRect(x, area.top(), 1, area.height())) == 0;
+        EXPECT_EQ(emptyColumns, 0) << zoomed;
+    }
+}
+
+} // namespace
