@@ -23,6 +23,7 @@
 #include "testcontrol/registration.h"
 #include "vbrt/conversions.h"
 #include "widget_ui.h"
+#include "xml_browser_window.h"
 
 namespace shell::ui {
 
@@ -161,6 +162,13 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     analysis::registerAnalysisClasses(automation::typeLibrary());
     registerExportList(automation::typeLibrary());
     testcontrol::registerTestControlClasses(automation::typeLibrary());
+    // Scripts' XMLDoc.Show and GetNodeFromTree; quiet runs get no window to wait on.
+    testcontrol::WindowXmlBrowser xmlBrowser(&window);
+    if (!s.command.quietMode)
+        testcontrol::setXmlBrowser(&xmlBrowser);
+    struct UninstallXmlBrowser {
+        ~UninstallXmlBrowser() { testcontrol::setXmlBrowser(nullptr); }
+    } uninstallXmlBrowser;
     controls::registerControlClasses(automation::typeLibrary());
     controls::ControlHost controlHost;
     controlHost.ui = &modeUi;

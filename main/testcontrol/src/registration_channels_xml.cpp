@@ -176,6 +176,12 @@ void registerXmlDoc(automation::TypeLibrary& library) {
                     o.Save(a.asString(0));
                     return none;
                 })
+        .method("Show", {},
+                [](T& o, Arguments&) {
+                    o.Show();
+                    return none;
+                })
+        .method("GetNodeFromTree", {}, [](T& o, Arguments&) { return object(o.GetNodeFromTree()); })
         .method("SelectedNode", {{"match", VarType::String}},
                 [](T& o, Arguments& a) { return object(o.SelectedNode(a.asString(0))); })
         .method("NewNode", {{"NodeName", VarType::String}},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "testcontrol/xml_browser_model.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -321,6 +322,22 @@ std::shared_ptr<XMLNode> XMLDoc::CloneNode(const XMLNode& source) {
     if (!copy)
         return nullptr;
     auto w = std::make_shared<XMLNode>(dom_, copy);
+    dom_->track(w);
+    return w;
+}
+
+void XMLDoc::Show() {
+    pugi::xml_node chosen;
+    if (XmlBrowser* browser = xmlBrowser())
+        browser->ShowTree(*this, chosen);
+}
+
+std::shared_ptr<XMLNode> XMLDoc::GetNodeFromTree() {
+    pugi::xml_node chosen;
+    XmlBrowser* browser = xmlBrowser();
+    if (!browser || !browser->ShowTree(*this, chosen) || !chosen)
+        return nullptr;
+    auto w = std::make_shared<XMLNode>(dom_, chosen);
     dom_->track(w);
     return w;
 }

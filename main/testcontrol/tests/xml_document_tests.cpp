@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "testcontrol/xml_browser_model.h"
 #include "testcontrol/xml_document.h"
 #include "vbrt/error.h"
 
@@ -151,4 +152,23 @@ TEST(XmlDocument, SelectedNodeFindsChildrenOfTheDocumentElement) {
     EXPECT_EQ(doc->SelectedNode("[[bad query"), nullptr);
     XMLDoc empty;
     EXPECT_EQ(empty.SelectedNode("Main"), nullptr);
+}
+
+TEST(XmlBrowserModel, TreeTagsNameTheirNodes) {
+    auto doc = docOf("<r><a k='1'><x/>text</a><!--note--><b/></r>");
+    std::vector<XmlTreeItem> items = BuildXmlTree(doc->dom()->tree());
+    std::vector<std::string> shown;
+    for (const XmlTreeItem& i : items)
+        shown.push_back(i.text + "=" + i.tag);
+    EXPECT_EQ(shown, (std::vector<std::string>{"r=0", "a=0:0", "x=0:0:0", "#text=0:0:1",
+                                               "#comment=0:1", "b=0:2"}));
+    EXPECT_EQ(items[2].parent, 1);
+    pugi::xml_node element = doc->documentElement();
+    EXPECT_EQ(std::string(NodeFromTag(element, "0:0:0").name()), "x");
+    EXPECT_EQ(std::string(NodeFromTag(element, "0").name()), "r");
+    EXPECT_FALSE(NodeFromTag(element, "0:7"));
+    auto rows = AttributeRows(NodeFromTag(element, "0:0"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"k", "1"}));
+    EXPECT_TRUE(AttributeRows(NodeFromTag(element, "0:1")).empty());
 }

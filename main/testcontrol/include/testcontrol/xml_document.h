@@ -92,6 +92,10 @@ class XMLDoc : public vb::Object {
     std::shared_ptr<XMLNode> SelectedNode(const std::string& match) const;
     std::shared_ptr<XMLNode> NewNode(const std::string& nodeName);
     std::shared_ptr<XMLNode> CloneNode(const XMLNode& source);
+    // The "XML Browser" on this document (modal); the outcome is not used.
+    void Show();
+    // The node picked in the browser, or nullptr after Cancel or without one.
+    std::shared_ptr<XMLNode> GetNodeFromTree();
 
     // Why the last Load or LoadXML failed ("" after success).
     const std::string& lastError() const { return lastError_; }
