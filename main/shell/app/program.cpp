@@ -19,6 +19,7 @@
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
 #include "shell/script_host.h"
+#include "shell/utilities.h"
 #include "splash.h"
 #include "testcontrol/registration.h"
 #include "vbrt/conversions.h"
@@ -121,7 +122,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     QApplication application(argc, argv);
     std::vector<std::string> tokens(argv + 1, argv + argc);
     CommandLine command;
-    ParseCommandLine(tokens, command, [](const std::string&) { return false; });
+    ParseCommandLine(tokens, command, [](const std::string& p) { return FileExists(p); });
     // Nobody sees a window here: only a start script can do anything, and the
     // run ends with it.
     const bool headless = noDisplay() && !afterStartup;

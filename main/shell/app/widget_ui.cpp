@@ -37,8 +37,14 @@ Answer WidgetUi::MessageBox(const std::string& text, Buttons buttons, const std:
         shown = B::Retry | B::Cancel;
         break;
     }
-    QMessageBox box(buttons == Buttons::Ok ? QMessageBox::Information : QMessageBox::Question,
-                    QString::fromStdString(title.empty() ? titleDefault : title),
+    // The icon says what kind of message it is, as the title does.
+    QMessageBox::Icon icon =
+        buttons == Buttons::Ok ? QMessageBox::Information : QMessageBox::Question;
+    if (title == titleError)
+        icon = QMessageBox::Critical;
+    else if (title == titleWarning)
+        icon = QMessageBox::Warning;
+    QMessageBox box(icon, QString::fromStdString(title.empty() ? titleDefault : title),
                     QString::fromStdString(text), shown, parent);
     auto chosen = B(box.exec());
     for (const auto& [button, answer] : answers)

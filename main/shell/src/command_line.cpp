@@ -41,7 +41,9 @@ void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
     line.missingStartFile.clear();
     line.error.clear();
     for (const std::string& token : tokens) {
-        char which = switchOf(token);
+        // A Linux path such as /srv/run.quf begins like a switch; a file that
+        // is there is a file.
+        char which = switchOf(token) && !fileExists(token) ? switchOf(token) : 0;
         if (which == 'S') {
             line.startScript = token.substr(2);
         } else if (which == 'Q') {

@@ -14,9 +14,9 @@ struct Case {
     std::vector<std::string> params;
 };
 
-// "data.quf" is the only name that exists.
+// "data.quf" and "/srv/data.quf" are the only names that exist.
 bool onlyDataExists(const std::string& path) {
-    return path == "data.quf" || path == "my data.quf";
+    return path == "data.quf" || path == "my data.quf" || path == "/srv/data.quf";
 }
 
 TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
@@ -33,6 +33,9 @@ TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
         {"/Srun.bas data.quf", false, false, "run.bas", "", {"data.quf"}},
         {"nofile.quf", false, false, "", "", {"nofile.quf"}},
         {"/Q data.quf", true, false, "", "", {"data.quf"}},
+        // An existing file whose path begins like a switch is a file.
+        {"/srv/data.quf /x", false, true, "", "/srv/data.quf", {"/srv/data.quf"}},
+        {"/srv/none.quf", false, false, "rv/none.quf", "", {}},
         {"a  b", false, false, "", "", {"a", "", "b"}},
         {"a b ", false, false, "", "", {"a", "b"}},
         {"\"a b\" \"\" c", false, false, "", "", {"a b", "", "c"}},

@@ -34,7 +34,8 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 
 // Fills `line` from tokens. The parameters and their count are kept from the
 // previous contents, as scripts may have set them; the switches are cleared.
-// fileExists probes the first token for the start file.
+// fileExists probes the first token for the start file; a token that names
+// an existing file is never taken for a switch.
 void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
                       const std::function<bool(const std::string&)>& fileExists);
 
