@@ -87,7 +87,7 @@ bool readSeries(KeloHandle plot, const PlotModel& m, Series& s, bool before, dou
                 int columns) {
     const ChannelInfo& c = m.channels[std::size_t(s.channel)];
     if (s.xChannel >= 0)
-        return !before || xyTrace(plot, m.channels[std::size_t(s.xChannel)], c, s.trace);
+        return !before || xyExtent(plot, m.channels[std::size_t(s.xChannel)], c, s.trace);
     if (c.histogram()) {
         s.histogram2d = c.numDims >= 3;
         return !before || histogramBins(plot, c, s.bins);
@@ -169,7 +169,24 @@ std::vector<double> columnSegments(const Trace& t) {
     return out;
 }
 
-bool drawSeries(Canvas& canvas, const PlotModel& m, const Series& s) {
+// An XY pair drawn as it is read, a block at a time.
+bool drawXY(KeloHandle plot, Canvas& canvas, const PlotModel& m, const Series& s, bool lines,
+            bool points) {
+    const int32_t pen = canvas.pen(s.colour);
+    std::vector<double> xy;
+    return forEachXYBlock(plot, m.channels[std::size_t(s.xChannel)],
+                          m.channels[std::size_t(s.channel)],
+                          [&](const std::vector<double>& xs, const std::vector<double>& ys, bool) {
+                              xy.clear();
+                              for (std::size_t k = 0; k < xs.size(); ++k)
+                                  xy.insert(xy.end(), {xs[k], ys[k]});
+                              if (lines && xy.size() >= 4 && !canvas.strip(pen, xy))
+                                  return false;
+                              return !points || canvas.markers(xy, 4, s.colour);
+                          });
+}
+
+bool drawSeries(KeloHandle plot, Canvas& canvas, const PlotModel& m, const Series& s) {
     const AxisSettings& a = m.axes[std::size_t(s.yAxis)];
     const int32_t pen = canvas.pen(s.colour);
     if (!s.bins.empty()) {
@@ -179,7 +196,9 @@ bool drawSeries(Canvas& canvas, const PlotModel& m, const Series& s) {
     }
     const bool points = a.drawStyle == "PointsOnly" || a.drawStyle == "Lines+Points";
     const bool lines = a.drawStyle != "PointsOnly";
-    if (a.drawStyle == "Bars" && s.trace.exact && s.xChannel < 0)
+    if (s.xChannel >= 0)
+        return drawXY(plot, canvas, m, s, lines, points);
+    if (a.drawStyle == "Bars" && s.trace.exact)
         return canvas.strip(pen,
                             barOutlines(s.trace, m.channels[std::size_t(s.channel)].sampleInc));
     if (lines && !(s.trace.exact ? canvas.strip(pen, s.trace.xy)
@@ -255,7 +274,7 @@ bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t
         for (int i : p.series) {
             const Series& s = layout.series[std::size_t(i)];
             if (!canvas.dataSpace(p.area, xRanges[s.xAxis], yRanges[s.yAxis], true) ||
-                !drawSeries(canvas, m, s))
+                !drawSeries(plot, canvas, m, s))
                 return false;
         }
     }

@@ -157,24 +157,47 @@ bool sequentialTrace(KeloHandle errorObject, const ChannelInfo& c, double x0, do
     return true;
 }
 
-bool xyTrace(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y, Trace& t) {
+bool forEachXYBlock(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y,
+                    const XYBlock& take) {
+    constexpr int64_t kPairs = 65536;
+    std::vector<double> xs, ys;
     const std::size_t bursts = std::min(x.bursts.size(), y.bursts.size());
     for (std::size_t i = 0; i < bursts; ++i) {
         const int64_t first = x.bursts[i].firstScan;
         const int64_t last = std::min(x.bursts[i].lastScan, y.bursts[i].lastScan);
         if (y.bursts[i].firstScan != first || last < first)
             continue;
-        std::vector<double> xs;
-        xs.reserve(std::size_t(last - first + 1));
-        if (!readColumn(errorObject, x, first, last, [&](int64_t, double v) { xs.push_back(v); }))
-            return false;
-        std::size_t k = 0;
-        if (!readColumn(errorObject, y, first, last,
-                        [&](int64_t, double v) { addPoint(t, xs[k++], v); }))
-            return false;
-        addBreak(t);
+        // Blocks overlap by one pair, so a line drawn block by block has no gap.
+        for (int64_t start = first; start <= last;) {
+            const int64_t end = std::min(last, start + kPairs - 1);
+            xs.clear();
+            ys.clear();
+            if (!readColumn(errorObject, x, start, end,
+                            [&](int64_t, double v) { xs.push_back(v); }) ||
+                !readColumn(errorObject, y, start, end,
+                            [&](int64_t, double v) { ys.push_back(v); }))
+                return false;
+            if (!take(xs, ys, start == first))
+                return false;
+            start = end < last ? end : last + 1;
+        }
     }
     return true;
+}
+
+bool xyExtent(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y, Trace& t) {
+    return forEachXYBlock(errorObject, x, y,
+                          [&](const std::vector<double>& xs, const std::vector<double>& ys, bool) {
+                              for (std::size_t k = 0; k < xs.size(); ++k) {
+                                  if (std::isnan(xs[k]) || std::isnan(ys[k]))
+                                      continue;
+                                  t.xMin = std::min(t.xMin, xs[k]);
+                                  t.xMax = std::max(t.xMax, xs[k]);
+                                  t.yMin = std::min(t.yMin, ys[k]);
+                                  t.yMax = std::max(t.yMax, ys[k]);
+                              }
+                              return true;
+                          });
 }
 
 bool histogramBins(KeloHandle errorObject, const ChannelInfo& c, std::vector<Bin>& bins) {

@@ -6,6 +6,7 @@
 
 #include <keloapi.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -33,8 +34,15 @@ struct Trace {
 bool sequentialTrace(KeloHandle errorObject, const ChannelInfo& channel, double x0, double x1,
                      bool wholeChannel, int columns, Trace& trace);
 
-// x from one channel's column and y from another's, over the bursts they share.
-bool xyTrace(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y, Trace& trace);
+// x from one channel's column and y from another's, over the bursts they
+// share, block by block so that memory does not grow with the channels:
+// take(xs, ys, firstOfBurst) answers false to stop.
+using XYBlock = std::function<bool(const std::vector<double>& xs, const std::vector<double>& ys,
+                                   bool firstOfBurst)>;
+bool forEachXYBlock(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y,
+                    const XYBlock& take);
+// The extremes of both (a first pass; the trace keeps no points).
+bool xyExtent(KeloHandle errorObject, const ChannelInfo& x, const ChannelInfo& y, Trace& trace);
 
 // One bin of a histogram: its edges on each bin axis and its value.
 struct Bin {
