@@ -178,3 +178,38 @@ TEST_F(Append, AnAnalysisAddsItsResultToAnExistingOutputFile) {
 
 } // namespace
 } // namespace output_files
+
+namespace output_files {
+namespace {
+
+// The ASCII header is written at the first value and again at the close; one
+// larger than the writer's output buffer is still replaced whole.
+TEST_F(OutputFiles, AnAsciiHeaderLargerThanTheOutputBufferIsWrittenAgainWhole) {
+    const std::string file = path("large.txt");
+    KeloHandle c = kelo_stack::newHistory("Wide", 10, [](bool, const std::string&) {});
+    KeloHandle keywords = 0;
+    ASSERT_EQ(keloObjectGetObject(c, "AllChannelKeywords", nullptr, -1, &keywords), 1);
+    const std::string value(3000, 'k');
+    for (int k = 0; k < 500; ++k)
+        set(keywords, ("Key" + std::to_string(k)).c_str(), value.c_str());
+    ASSERT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
+    std::vector<float> ramp(5000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i);
+    ASSERT_TRUE(kelo_stack::writeFloats(c, ramp, 1000));
+    // Known only now: the header changes at the close.
+    set(dimension(c, 1), "MaxValue", 4999.0);
+    set(dimension(c, 1), "MinValue", 0.0);
+    keloObjectDelete(c);
+    closeOutputFiles();
+    std::vector<KeloHandle> back = addFile(file);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(values(back[0]), std::vector<double>(ramp.begin(), ramp.end()));
+    EXPECT_EQ(real(dimension(back[0], 1), "MaxValue"), 4999.0);
+    // Every keyword comes back, though their list is longer than one buffer.
+    EXPECT_EQ(kelo_stack::keyword(back[0], "Key0", kelo_stack::ignore), value);
+    EXPECT_EQ(kelo_stack::keyword(back[0], "Key499", kelo_stack::ignore), value);
+}
+
+} // namespace
+} // namespace output_files

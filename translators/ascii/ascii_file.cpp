@@ -363,7 +363,9 @@ bool iflist_type::WriteHeader() {
     switch (HeaderStyle) {
     case kKeywordStyle: {
         bool first = output_.empty() && framework::FileSize(FileSlot) == 0;
+        holdingHeader_ = true;
         bool ok = WriteKeloHeader();
+        holdingHeader_ = false;
         if (first && ok)
             writtenHeader_ = output_;
         return ok;
@@ -383,7 +385,9 @@ void iflist_type::finishHeader() {
     std::string data;
     std::swap(data, output_);
     HeaderPending = true;
+    holdingHeader_ = true;
     bool ok = WriteKeloHeader();
+    holdingHeader_ = false;
     HeaderPending = false;
     std::string header;
     std::swap(header, output_);
@@ -423,7 +427,8 @@ bool iflist_type::WriteLine(std::string_view text) {
         return false;
     output_.append(text);
     output_.append("\r\n");
-    if (output_.size() >= (1u << 20))
+    // A header is kept whole in memory: it may be written again at the close.
+    if (output_.size() >= (1u << 20) && !holdingHeader_)
         return flushOutput();
     return true;
 }

@@ -180,6 +180,7 @@ class iflist_type : public framework::general_type {
     // The header as written at the first value; it is written again at the
     // close, when the number of points and the ranges are known.
     std::string writtenHeader_;
+    bool holdingHeader_ = false;
     // Channels the header was first written for; each channel added later
     // gets a data mode of its own, written after those before it.
     int32_t headerChannels_ = 0;

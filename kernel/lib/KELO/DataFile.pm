@@ -37,9 +37,15 @@ use constant TEXT_SIZE => 4096;
 # first NUL, or undef when the export answers 0.
 sub text_from {
     my ( $translator, $export, @arguments ) = @_;
-    my $buffer = "\0" x ( TEXT_SIZE + 1 );
+    return sized_text_from( TEXT_SIZE, $translator, $export, @arguments );
+}
+
+# The same into a buffer of $size bytes.
+sub sized_text_from {
+    my ( $size, $translator, $export, @arguments ) = @_;
+    my $buffer = "\0" x ( $size + 1 );
     my $pointer = KELO::Native::buffer_address($buffer);
-    my $ok = KELO::Translators::call( $translator, $export, @arguments, $pointer, TEXT_SIZE );
+    my $ok = KELO::Translators::call( $translator, $export, @arguments, $pointer, $size );
     return undef unless $ok;
     $buffer =~ s/\0.*\z//s;
     return $buffer;

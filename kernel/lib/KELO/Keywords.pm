@@ -27,8 +27,8 @@ my %LIST_SPELLING = ( DM_ALLCHANNELKEYWORDS => 'DM_AllChannelKeywords', DM_ALLFI
 sub load_from {
     my ( $self, $translator, $export, $h, $list_name ) = @_;
     return unless KELO::Translators::exports( $translator, $export );
-    my $list = KELO::DataFile::text_from( $translator, $export, $h, $list_name );
-    $list = KELO::DataFile::text_from( $translator, $export, $h, $LIST_SPELLING{$list_name} )
+    my $list = _whole_list( $translator, $export, $h, $list_name );
+    $list = _whole_list( $translator, $export, $h, $LIST_SPELLING{$list_name} )
       if !( defined $list && length $list ) && $LIST_SPELLING{$list_name};
     $list //= '';
     for my $entry ( split /,\s*(?=KEY\d+=)/i, $list ) {
@@ -36,6 +36,21 @@ sub load_from {
         next unless length $name;
         my $value = KELO::DataFile::text_from( $translator, $export, $h, $name );
         $self->_set_value( 'load', $name, $value // '', -1, 0 );
+    }
+}
+
+# A list that nearly fills its buffer may have been cut (translators end it
+# early, at a whole entry): it is asked for again in a larger buffer until it
+# fits, so no keyword is dropped.
+use constant LARGEST_LIST => 64 * 1024 * 1024;
+
+sub _whole_list {
+    my ( $translator, $export, $h, $list_name ) = @_;
+    my $size = KELO::DataFile::TEXT_SIZE;
+    while (1) {
+        my $list = KELO::DataFile::sized_text_from( $size, $translator, $export, $h, $list_name );
+        return $list if !defined $list || length($list) < $size - 512 || $size >= LARGEST_LIST;
+        $size *= 4;
     }
 }
 
