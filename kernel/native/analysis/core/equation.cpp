@@ -29,6 +29,9 @@ class EquationNode {
     // The node's value when it reads no channel and keeps no state.
     virtual bool isConstant() const { return false; }
     virtual double constantValue() const { return 0; }
+    // Levels of nodes below and including this one: evaluation recurses
+    // through them on the kernel's stack.
+    int height = 1;
 };
 
 namespace {
@@ -70,7 +73,9 @@ class Interval : public EquationNode {
 class Unary : public EquationNode {
   public:
     Unary(std::unique_ptr<EquationNode> operand, double (*f)(double))
-        : operand_(std::move(operand)), f_(f) {}
+        : operand_(std::move(operand)), f_(f) {
+        height = operand_->height + 1;
+    }
     void eval(const EvalContext& c, double* out) override {
         operand_->eval(c, out);
         for (int32_t i = 0; i < c.count; ++i)
@@ -87,7 +92,9 @@ class Binary : public EquationNode {
   public:
     Binary(std::unique_ptr<EquationNode> left, std::unique_ptr<EquationNode> right,
            double (*f)(double, double))
-        : left_(std::move(left)), right_(std::move(right)), f_(f) {}
+        : left_(std::move(left)), right_(std::move(right)), f_(f) {
+        height = std::max(left_->height, right_->height) + 1;
+    }
     void eval(const EvalContext& c, double* out) override {
         left_->eval(c, out);
         scratch_.resize(std::size_t(c.count));
@@ -108,7 +115,9 @@ class Binary : public EquationNode {
 
 class Difference : public EquationNode {
   public:
-    explicit Difference(std::unique_ptr<EquationNode> operand) : operand_(std::move(operand)) {}
+    explicit Difference(std::unique_ptr<EquationNode> operand) : operand_(std::move(operand)) {
+        height = operand_->height + 1;
+    }
     void eval(const EvalContext& c, double* out) override {
         operand_->eval(c, out);
         for (int32_t i = 0; i < c.count; ++i) {
@@ -131,7 +140,9 @@ class Difference : public EquationNode {
 
 class Integral : public EquationNode {
   public:
-    explicit Integral(std::unique_ptr<EquationNode> operand) : operand_(std::move(operand)) {}
+    explicit Integral(std::unique_ptr<EquationNode> operand) : operand_(std::move(operand)) {
+        height = operand_->height + 1;
+    }
     void eval(const EvalContext& c, double* out) override {
         operand_->eval(c, out);
         const double half = c.interval(0) / 2;
@@ -159,7 +170,9 @@ class Integral : public EquationNode {
 class Delay : public EquationNode {
   public:
     Delay(std::unique_ptr<EquationNode> operand, std::size_t samples)
-        : operand_(std::move(operand)), samples_(samples) {}
+        : operand_(std::move(operand)), samples_(samples) {
+        height = operand_->height + 1;
+    }
     void eval(const EvalContext& c, double* out) override {
         if (c.count == 0)
             return;
@@ -355,6 +368,8 @@ class Parser {
                 left = delay(std::move(left), *right, where);
             else
                 left = std::make_unique<Binary>(std::move(left), std::move(right), found->second);
+            if (left->height > kMaxHeight)
+                failAt("The equation is too long", where);
         }
     }
 
@@ -366,7 +381,21 @@ class Parser {
         return std::make_unique<Delay>(std::move(left), std::size_t(k));
     }
 
+    // Each level of parentheses or unary operators is a few frames of the
+    // kernel's own stack, so hostile nesting is refused before it overflows.
+    struct Nesting {
+        explicit Nesting(Parser& p) : parser(p) {
+            if (++parser.depth_ > kMaxNesting)
+                parser.fail("The equation nests too deeply");
+        }
+        ~Nesting() { --parser.depth_; }
+        Parser& parser;
+    };
+    static constexpr int kMaxNesting = 256;
+    static constexpr int kMaxHeight = 2000;
+
     std::unique_ptr<EquationNode> parseUnary() {
+        const Nesting nesting(*this);
         if (isOperator("-")) {
             advance();
             return std::make_unique<Unary>(parseUnary(), [](double x) { return -x; });
@@ -477,6 +506,7 @@ class Parser {
     const std::string& text_;
     int channelCount_;
     std::size_t at_ = 0;
+    int depth_ = 0;
     Token token_;
     std::set<int>* channels_ = nullptr;
 };

@@ -96,6 +96,18 @@ TEST(Equation, BadEquationsSayWhatAndWhere) {
         {"Chan1 >> 1.5", "'>>' needs a whole number of samples from 0 to 10000000 at character 7"},
         {"1.2.3", "'1.2.3' is not a number at character 1"},
     };
+    const std::string deep = std::string(100000, '(') + "Chan1" + std::string(100000, ')');
+    const std::string negations = std::string(100000, '-') + "1";
+    std::string error;
+    EXPECT_FALSE(Equation::parse(deep, 2, error));
+    EXPECT_EQ(error, "The equation nests too deeply at character 257");
+    EXPECT_FALSE(Equation::parse(negations, 2, error));
+    EXPECT_TRUE(Equation::parse(std::string(200, '(') + "1" + std::string(200, ')'), 2, error));
+    std::string chain = "Chan1";
+    for (int i = 0; i < 100000; ++i)
+        chain += "+1";
+    EXPECT_FALSE(Equation::parse(chain, 2, error));
+    EXPECT_EQ(error, "The equation is too long at character 4004");
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(Equation::parse(c.text, 2, error)) << c.text;
