@@ -466,3 +466,70 @@ TEST_F(PlotDraw, NarrowPlotsReduceToColumnExtremesAndKeepEveryPeak) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlotDraw, LogAxesAndPairedXYPlots) {
+    // Strain on a LOG10 axis from 1 to 1000: samples at or below 0 sit on the floor.
+    const KeloHandle logPlot = plot("OverPlot", {channels_[0]});
+    keloObjectSetCString(logPlot, "Transformation", nullptr, 1, "LOG10");
+    keloObjectSetCString(logPlot, "AutoScale", nullptr, 1, "USER");
+    keloObjectSetDouble(logPlot, "Min", nullptr, 1, 1);
+    keloObjectSetDouble(logPlot, "Max", nullptr, 1, 1000);
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(logPlot, 0, 400, 0, 300, s), 1);
+    keep(*gdi::surfaceImage(s), "log-axis");
+    EXPECT_EQ(real(logPlot, "Max", 1), 1000);
+    // Values of 10..128 fill the lower two thirds; nothing reaches the top decade.
+    const QRect area = plotArea(logPlot);
+    const QImage& image = *gdi::surfaceImage(s);
+    EXPECT_EQ(pixelsNear(image, qRgb(0, 51, 204),
+                         QRect(area.left(), area.top(), area.width(), area.height() / 4)),
+              0);
+    EXPECT_GT(pixelsNear(image, qRgb(0, 51, 204),
+                         QRect(area.left(), area.top() + area.height() / 3, area.width(),
+                               area.height() / 3)),
+              100);
+
+    for (const char* type : {"XYXYOverPlot", "XYXYMultiPlot"}) {
+        // Two pairs: load against strain and strain against load.
+        const KeloHandle p = plot(type, {channels_[1], channels_[0], channels_[0], channels_[1]});
+        const gdi::SurfaceId t = surface(500, 500);
+        ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 500, t), 1) << type;
+        keep(*gdi::surfaceImage(t), type);
+        const std::vector<float> x = load();
+        EXPECT_DOUBLE_EQ(real(p, "Max", 0), *std::max_element(x.begin(), x.end())) << type;
+        EXPECT_GT(pixelsNear(*gdi::surfaceImage(t), qRgb(216, 25, 25), plotArea(p)), 100) << type;
+    }
+}
+
+TEST_F(PlotDraw, OneDimensionalHistogramDrawsBarsFromZero) {
+    const std::string file = (folder_ / "levels.quf").string();
+    KeloHandle h = keloChannelCreate(root(), "TIMLEV", 2);
+    keloObjectSetCString(h, "ChanName", nullptr, -1, "Levels");
+    KeloHandle dim = kelo_stack::dimension(h, 0, expect);
+    keloObjectSetLong(dim, "NumBins", nullptr, -1, 3);
+    for (int b = 0; b <= 4; ++b) {
+        keloObjectSetDouble(dim, "LowerBinLimits", nullptr, b, 5.0 * (b - 1));
+        keloObjectSetDouble(dim, "UpperBinLimits", nullptr, b, 5.0 * b);
+    }
+    ASSERT_EQ(keloChannelWriteHeader(h, file.c_str(), "WRITE"), 1);
+    const double counts[3] = {4, 10, 2.5};
+    for (int32_t b = 1; b <= 3; ++b)
+        ASSERT_EQ(keloChannelSetBinValue(h, counts[b - 1], &b, 1), 1);
+    keloObjectDelete(h);
+    keloObjectCallSub(root(), "CloseOutputFiles");
+    KeloHandle levelsList = 0;
+    const KeloHandle levels = kelo_stack::addFile(file, levelsList, expect).at(0);
+    const KeloHandle p = plot("OverPlot", {levels});
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    keep(*gdi::surfaceImage(s), "histogram-1d");
+    EXPECT_DOUBLE_EQ(real(p, "Min", 0), 0);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 0), 15);
+    EXPECT_DOUBLE_EQ(real(p, "Min", 1), 0);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 1), 10);
+    keloObjectDelete(levelsList);
+}
+
+} // namespace
