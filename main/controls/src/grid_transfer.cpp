@@ -157,23 +157,30 @@ void GridControl::PrintGridTo(QPrinter& printer, double leftInches, double topIn
     QPainter painter(&printer);
     if (!painter.isActive())
         return;
-    double dpi = printer.resolution();
-    // Twips of the screen layout to printer dots.
+    PaintPage(painter, printer.resolution(),
+              printer.pageLayout().fullRectPixels(printer.resolution()), leftInches, topInches);
+    painter.end();
+}
+
+void GridControl::PaintPage(QPainter& painter, double dpi, const QRectF& page, double leftInches,
+                            double topInches) {
+    // Twips of the screen layout to the page's dots.
     double scale = dpi / 1440.0;
-    QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     double x0 = leftInches * dpi, y0 = topInches * dpi;
-    painter.setFont(QFont(table_->font(), &printer));
+    QFont font = table_->font();
+    font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * dpi / 72.0))));
+    painter.setFont(font);
     double rowHeight =
         shell::ui::pixelsToTwips(this, table_->verticalHeader()->defaultSectionSize()) * scale;
     double y = y0;
+    // One page: what lies beyond its edge is cut.
     for (int32_t r = 0; r < rows() && y < page.bottom(); ++r) {
         double x = x0;
         for (int32_t c = 0; c < cols() && x < page.right(); ++c) {
             double w = ColWidth(c) * scale;
             QRectF cell(x, y, w, rowHeight);
-            painter.fillRect(cell, display_.cellColor(r, c) == QColor(255, 255, 0)
-                                       ? QColor(255, 255, 255)
-                                       : display_.cellColor(r, c));
+            QColor fill = display_.cellColor(r, c);
+            painter.fillRect(cell, fill == QColor(255, 255, 0) ? QColor(255, 255, 255) : fill);
             painter.setPen(QColor(160, 160, 160));
             painter.drawRect(cell);
             painter.setPen(Qt::black);
@@ -183,7 +190,6 @@ void GridControl::PrintGridTo(QPrinter& printer, double leftInches, double topIn
         }
         y += rowHeight;
     }
-    painter.end();
 }
 
 } // namespace controls

@@ -2,7 +2,9 @@
 // person to look at: controls_screenshots <folder>.
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,6 +112,13 @@ void gridShot() {
     grid.show();
     grid.ctl()->setCurrentIndex(grid.ctl()->model()->index(2, 3));
     save(grid, "grid");
+    // A letter page at 60 dots an inch, as the printer gets it.
+    QImage page(int(8.5 * 60), 11 * 60, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    grid.PaintPage(painter, 60, QRectF(0, 0, page.width(), page.height()), 0.5, 0.5);
+    painter.end();
+    page.save(folder + "/grid_page.png");
 }
 
 void sheetShot() {

@@ -21,6 +21,7 @@
 #include "controls/grid_text.h"
 #include "vbrt/variant.h"
 
+class QPainter;
 class QPrinter;
 
 namespace controls {
@@ -90,6 +91,9 @@ class GridControl : public QWidget, public vb::Object {
     void PrintGrid();
     // Draws the table on one page of the printer with the margins in inches.
     void PrintGridTo(QPrinter& printer, double leftInches, double topInches);
+    // Draws what one printed page shows on any device with dpi dots an inch.
+    void PaintPage(QPainter& painter, double dpi, const QRectF& page, double leftInches,
+                   double topInches);
 
     // The cell editors, laid over the current cell while an edit runs.
     QLineEdit* EditBox;
