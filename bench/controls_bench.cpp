@@ -1,7 +1,8 @@
 // The list of 100,000 rows by 10 typed columns: filling it from its text and
 // one typed sort (a DOUBLE column), beside a QSortFilterProxyModel over a
 // plain QStandardItemModel holding the same data and sorting the same column
-// by value, both with a view attached. Offscreen; nothing is shown.
+// by value, both with a view attached; and the grid filled with the same
+// table. Offscreen; nothing is shown.
 #include <QApplication>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/grid_control.h"
 #include "controls/list_object.h"
 #include "ratio_reporter.h"
 
@@ -105,6 +107,19 @@ void ProxyOverStandardModel(benchmark::State& state) {
     }
 }
 
+// The grid filled with the same table (for information: no reference).
+void GridControlFill(benchmark::State& state) {
+    for (auto _ : state) {
+        controls::GridControl grid;
+        grid.InitGrid();
+        grid.FixedRows = 1;
+        grid.GetGridFromString(listText());
+        grid.FillGridSheet();
+        benchmark::DoNotOptimize(grid.GridWidth);
+    }
+}
+
+BENCHMARK(GridControlFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ListObjectLoadAndSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ProxyOverStandardModel)->Unit(benchmark::kMillisecond)->Iterations(3);
 

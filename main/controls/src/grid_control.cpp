@@ -140,12 +140,31 @@ void GridControl::FillGridSheet() {
 }
 
 int32_t GridControl::textWidthTwips(const std::string& text) const {
-    QString shown = QString::fromStdString(text).left(40);
-    // The cell's own margins, so the text is not cut at the column's edge.
-    int margins =
-        2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
-    return int32_t(pixelsToTwips(this, table_->fontMetrics().horizontalAdvance(shown) + margins) +
-                   0.5);
+    // Plain ASCII texts, the tables' usual contents, are summed from a table
+    // of character advances, since a rebuild measures every cell. The sum
+    // leaves out kerning, so it is never narrower than the text drawn.
+    if (!advancesReady_ || table_->font() != advancesFont_) {
+        advancesReady_ = true;
+        advancesFont_ = table_->font();
+        QFontMetrics metrics = table_->fontMetrics();
+        for (int c = 0; c < 128; ++c)
+            advances_[c] = int16_t(metrics.horizontalAdvance(QChar(c)));
+        // The cell's own margins, so the text is not cut at the column's edge.
+        cellMargins_ =
+            2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
+        twipsPerPixel_ = pixelsToTwips(this, 1.0);
+    }
+    std::size_t length = std::min<std::size_t>(text.size(), 40);
+    int width = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 128) {
+            width = table_->fontMetrics().horizontalAdvance(QString::fromStdString(text).left(40));
+            break;
+        }
+        width += advances_[c];
+    }
+    return int32_t((width + cellMargins_) * twipsPerPixel_ + 0.5);
 }
 
 void GridControl::rebuild() {

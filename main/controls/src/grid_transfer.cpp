@@ -131,14 +131,23 @@ void GridControl::PrintGrid() {
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
         if (info.printerName().toStdString() == device)
             chosen = info;
-    if (chosen.isNull()) {
+    // A machine without printers prints to a PDF file the workspace names.
+    QString name = QString::fromStdString(device);
+    bool toPdf = chosen.isNull() && name.endsWith(".pdf", Qt::CaseInsensitive);
+    if (chosen.isNull() && !toPdf) {
         ui().MessageBox("Can't find printer " + device, shell::Buttons::Ok, "");
         return;
     }
     double margins[4];
     for (int i = 0; i < 4; ++i)
         margins[i] = vb::CDbl(workspace.value("PrintMargins", i)) * 0.001;
-    QPrinter printer(chosen, QPrinter::HighResolution);
+    QPrinter printer(QPrinter::HighResolution);
+    if (toPdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+    } else {
+        printer.setPrinterName(chosen.printerName());
+    }
     int32_t orientation = vb::CLng(workspace.value("PrintOrientation"));
     printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPageLayout layout = printer.pageLayout();

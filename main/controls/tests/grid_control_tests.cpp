@@ -299,6 +299,14 @@ TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
     grid.PrintGrid();
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().text, "Can't find printer No Such Printer");
+
+    // Without a printer of that name, a PDF file named by the workspace.
+    keloObjectSetCString(objects::context().workspace, "PrinterDeviceName", nullptr, -1,
+                         file.toStdString().c_str());
+    grid.PrintGrid();
+    EXPECT_EQ(ui.shown.back().text.substr(0, 7), "Left = ");
+    EXPECT_TRUE(QFile::exists(file));
+    QFile::remove(file);
 }
 
 TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {

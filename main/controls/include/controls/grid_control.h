@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -144,6 +145,11 @@ class GridControl : public QWidget, public vb::Object {
     bool suppressClick_ = false;
     int32_t editRow_ = -1, editCol_ = -1; // the cell the open editor belongs to
     int32_t allowUserResizing_ = 0;
+    mutable QFont advancesFont_;
+    mutable bool advancesReady_ = false;
+    mutable std::array<int16_t, 128> advances_{};
+    mutable int cellMargins_ = 0;
+    mutable double twipsPerPixel_ = 15;
 };
 
 } // namespace controls
