@@ -136,10 +136,12 @@ void Analysis::HistDimension() {
 bool Analysis::CallSub(const std::string& subroutine) {
     if (eHandle == 0)
         return false;
-    running_ = true;
-    const bool ok = KeloObject().CallSub(subroutine);
-    running_ = false;
-    return ok;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(running_);
+    return KeloObject().CallSub(subroutine);
 }
 
 bool Analysis::Run() {
@@ -153,9 +155,8 @@ std::string Analysis::ResultString() {
 void Analysis::Save(const std::string& file) {
     if (eHandle == 0)
         return;
-    ImportSelectedChannels(KeloObject());
-    // The import replaced the stored channels; the collection follows them.
-    if (channels_) {
+    // An import replaces the stored channels; the collection follows them.
+    if (ImportSelectedChannels(KeloObject()) && channels_) {
         channels_.reset();
         HistDimension();
     }
