@@ -453,6 +453,10 @@ sub keloChannelGetNextBinValue {
           if KELO::Translators::exports( $t, 'SetHistogramReadMode' );
         my ( $address, $n ) = $self->_indices;
         $state = $self->{_bin_walk} = { address => $address, n => $n };
+        # The translator goes on from where its last walk ended: a new walk
+        # starts at the first bin.
+        KELO::Translators::call( $t, 'PositionPointInChannel', $h, 0, 0 )
+          if KELO::Translators::exports( $t, 'PositionPointInChannel' );
     }
     my $value = 0;
     while ( KELO::Translators::call( $t, 'GetNextBinValue', $h, \$value, $state->{address}, $state->{n} ) ) {

@@ -7,6 +7,7 @@
 
 #include "axes_draw.h"
 #include "canvas.h"
+#include "histogram3d.h"
 #include "kelo_values.h"
 #include "plot_layout.h"
 #include "plot_model.h"
@@ -207,6 +208,29 @@ bool drawSeries(KeloHandle plot, Canvas& canvas, const PlotModel& m, const Serie
     return !points || canvas.markers(pointsOf(s.trace), 4, s.colour);
 }
 
+// The three-dimensional view of a two-dimensional histogram: the whole
+// frame below the legend, no flat axes.
+bool drawHistogramView(Canvas& canvas, const PlotModel& m, Layout& layout, const DrawBox& frame) {
+    Panel& p = layout.panels.front();
+    const Series& s = layout.series.front();
+    p.area.left = frame.left + 8;
+    p.area.right = frame.right - 8;
+    p.area.bottom = frame.bottom - 8;
+    drawLegend(canvas, m, layout, frame);
+    const AxisSettings& a = m.axes[std::size_t(s.yAxis)];
+    const int32_t font = canvas.font(a.faceName, a.pointSize, a.bold, a.italic, false);
+    const int h = canvas.measure(font, "0", false).height;
+    const ChannelInfo& c = m.channels[std::size_t(s.channel)];
+    // Room for the z number on the left and the floor labels below.
+    const Box inner{p.area.left + 4 * h, p.area.top + h, p.area.right - 2 * h,
+                    p.area.bottom - 3 * h};
+    const View3D view{m.histogramHAngle, m.histogramVAngle, m.histogramZMax};
+    if (!drawHistogram3D(canvas, s, inner, view, c.xLabel, c.yLabel, font))
+        return false;
+    writePlotArea(m.plot, p.area.left, p.area.top, p.area.right, p.area.bottom);
+    return true;
+}
+
 } // namespace
 
 bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t surface) {
@@ -266,6 +290,9 @@ bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t
     const DrawBox frame{left, top, right, bottom};
     if (!placePanels(canvas, m, layout, xRanges, yRanges, frame))
         return true; // too small to hold axes: nothing drawn, nothing wrong
+    if (m.histogramDisplay == "3D" && layout.series.size() == 1 &&
+        layout.series.front().histogram2d)
+        return drawHistogramView(canvas, m, layout, frame);
     for (const Panel& p : layout.panels)
         if (!drawAxes(canvas, m, layout, p, xRanges[p.xAxis], yRanges))
             return false;

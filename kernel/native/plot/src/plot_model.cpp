@@ -111,6 +111,9 @@ PlotModel readPlot(KeloHandle plot) {
         m.subPlotOrder.push_back(whole(plot, "SubPlotOrder", i, -1));
     m.titleChannelOnly = flag(plot, "TitleChanOnlyFlag", -1);
     m.histogramDisplay = text(plot, "HistogramDisplay", -1, "2D");
+    m.histogramHAngle = real(plot, "3DHistHAngle", -1, 30);
+    m.histogramVAngle = real(plot, "3DHistVAngle", -1, 30);
+    m.histogramZMax = real(plot, "3DHistZMax", -1, 0);
     return m;
 }
 

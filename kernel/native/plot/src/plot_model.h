@@ -52,6 +52,7 @@ struct PlotModel {
     std::vector<int32_t> subPlotOrder;
     bool titleChannelOnly = false;
     std::string histogramDisplay;
+    double histogramHAngle = 30, histogramVAngle = 30, histogramZMax = 0;
 };
 
 // Reads the plot object and the description of each of its channels.

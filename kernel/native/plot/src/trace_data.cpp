@@ -210,6 +210,8 @@ bool histogramBins(KeloHandle errorObject, const ChannelInfo& c, std::vector<Bin
             upper[d].push_back(real(dim, "UpperBinLimits", i));
         }
     }
+    // A walk goes on from where the last one stopped: start at the first bin.
+    keloChannelDataSeek(c.handle, 0, "POSITION_ABSOLUTE");
     for (int guard = 0; guard < 10000000; ++guard) {
         double value = 0;
         int32_t index[7] = {};

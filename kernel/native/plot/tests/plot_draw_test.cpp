@@ -361,6 +361,15 @@ TEST_F(PlotDraw, TwoDimensionalHistogramDrawsCellsSizedByTheirCount) {
                         int(0.6 * cellW), int(0.6 * cellH));
     EXPECT_EQ(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), largest),
               largest.width() * largest.height());
+    // The same matrix in three dimensions: bars from the floor, the largest the tallest.
+    ASSERT_EQ(keloObjectSetCString(p, "HistogramDisplay", nullptr, -1, "3D"), 1);
+    gdi::clearSurface(s);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 400, s), 1);
+    keep(*gdi::surfaceImage(s), "histogram-3d");
+    const QRect whole(0, 20, 400, 380);
+    EXPECT_GT(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), whole), 100);
+    // The lightened roof and side colours are there too.
+    EXPECT_GT(pixelsNear(*gdi::surfaceImage(s), qRgb(114, 142, 226), whole), 100);
     keloObjectDelete(matrixList);
 }
 
