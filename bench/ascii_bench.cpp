@@ -93,22 +93,7 @@ void PandasReadCsv(benchmark::State& state) {
                           timing + "','w').write(repr(time.perf_counter()-t) if f.shape==(" +
                           std::to_string(benchLines) + "," + std::to_string(kColumns) +
                           ") else 'bad')\"";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("python3 with pandas is not available");
-            return;
-        }
-        std::FILE* in = std::fopen(timing.c_str(), "r");
-        double seconds = -1;
-        if (!in || std::fscanf(in, "%lf", &seconds) != 1 || seconds <= 0) {
-            if (in)
-                std::fclose(in);
-            state.SkipWithError("pandas did not read the file");
-            return;
-        }
-        std::fclose(in);
-        state.SetIterationTime(seconds);
-    }
+    tzbench::timeChildProcess(state, command, timing, "python3 with pandas");
 }
 
 BENCHMARK(AsciiThroughTheStack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -32,6 +33,29 @@ struct Comparison {
     std::string reference;
     double goal;
 };
+
+// One manual-time iteration per run of `command`, a child process (the
+// reference program) that writes the seconds it measured itself into
+// `timingFile`; `what` names it in the skip messages.
+inline void timeChildProcess(benchmark::State& state, const std::string& command,
+                             const std::string& timingFile, const std::string& what) {
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError((what + " is not available").c_str());
+            return;
+        }
+        std::FILE* in = std::fopen(timingFile.c_str(), "r");
+        double seconds = -1;
+        if (!in || std::fscanf(in, "%lf", &seconds) != 1 || seconds <= 0) {
+            if (in)
+                std::fclose(in);
+            state.SkipWithError((what + " gave no timing").c_str());
+            return;
+        }
+        std::fclose(in);
+        state.SetIterationTime(seconds);
+    }
+}
 
 inline int runWithRatios(int argc, char** argv, const std::vector<Comparison>& comparisons) {
     benchmark::Initialize(&argc, argv);

@@ -62,22 +62,7 @@ void PythonConfigparserEtree(benchmark::State& state) {
     const std::string command =
         "/usr/bin/python3 " TZ_BENCH_DIR "/testcontrol_setup_reference.py " + kSetup.string() +
         " " + (kDir / "python.tcn").string() + " " + timing + " " + std::to_string(kChannels);
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("python3 is not available");
-            return;
-        }
-        std::FILE* in = std::fopen(timing.c_str(), "r");
-        double seconds = -1;
-        if (!in || std::fscanf(in, "%lf", &seconds) != 1 || seconds <= 0) {
-            if (in)
-                std::fclose(in);
-            state.SkipWithError("python did not convert the setup");
-            return;
-        }
-        std::fclose(in);
-        state.SetIterationTime(seconds);
-    }
+    tzbench::timeChildProcess(state, command, timing, "python3 with configparser");
 }
 
 BENCHMARK(LoadAndSaveSetup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -115,44 +115,25 @@ void registerChannel(automation::TypeLibrary& library) {
 
 void registerChannels(automation::TypeLibrary& library) {
     using T = FCChansCollection;
-    ClassBuilder<T>("FCChansCollection", "An ordered list of test-network channels.")
-        .method("Add", {{"eobj", VarType::Variant, true}},
-                [](T& o, Arguments& a) {
-                    if (!a.has(0))
-                        return object(o.Add());
-                    if (!a[0].isObject())
-                        return object(std::shared_ptr<FCChan>());
-                    auto source = std::dynamic_pointer_cast<FCChan>(a[0].object());
-                    if (!source)
-                        vb::raise(vb::errTypeMismatch);
-                    return object(o.Add(source));
-                })
+    ClassBuilder<T> b("FCChansCollection", "An ordered list of test-network channels.");
+    positionalCollection(b);
+    b.method("Add", {{"eobj", VarType::Variant, true}},
+             [](T& o, Arguments& a) {
+                 if (!a.has(0))
+                     return object(o.Add());
+                 if (!a[0].isObject())
+                     return object(std::shared_ptr<FCChan>());
+                 auto source = std::dynamic_pointer_cast<FCChan>(a[0].object());
+                 if (!source)
+                     vb::raise(vb::errTypeMismatch);
+                 return object(o.Add(source));
+             })
         .property("CurChan", {}, [](T& o, Arguments&) { return object(o.CurChan()); })
-        .method("Count", {}, [](T& o, Arguments&) { return Variant(o.Count()); })
-        .method("Item", {{"IndexKey"}},
-                [](T& o, Arguments& a) { return object(o.Item(position(a, 0))); })
-        .method("Remove", {{"IndexKey"}},
-                [](T& o, Arguments& a) {
-                    o.Remove(position(a, 0));
-                    return none;
-                })
-        .method("Clear", {},
-                [](T& o, Arguments&) {
-                    o.Clear();
-                    return none;
-                })
         .method("Move", {{"Index", VarType::Integer}, {"direction", VarType::Integer}},
                 [](T& o, Arguments& a) {
                     o.Move(a.asInteger(0), a.asInteger(1));
                     return none;
                 })
-        .defaultMember("Item")
-        .enumerator([](T& o) {
-            std::vector<Variant> items;
-            for (const auto& c : o.items())
-                items.push_back(object(c));
-            return std::make_shared<automation::ListEnumerator>(std::move(items));
-        })
         .registerIn(library);
 }
 

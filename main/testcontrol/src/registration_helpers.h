@@ -62,4 +62,41 @@ template <class P> P& required(Arguments& a, std::size_t i) {
     return *p;
 }
 
+// Count, Item (the default member), Remove, Clear and For Each of a
+// collection whose members are addressed by 1-based position only.
+template <class T> void positionalCollection(ClassBuilder<T>& b) {
+    b.method("Count", {}, [](T& o, Arguments&) { return Variant(o.Count()); })
+        .method("Item", {{"IndexKey"}},
+                [](T& o, Arguments& a) { return object(o.Item(position(a, 0))); })
+        .method("Remove", {{"IndexKey"}},
+                [](T& o, Arguments& a) {
+                    o.Remove(position(a, 0));
+                    return none;
+                })
+        .method("Clear", {},
+                [](T& o, Arguments&) {
+                    o.Clear();
+                    return none;
+                })
+        .defaultMember("Item")
+        .enumerator([](T& o) {
+            std::vector<Variant> members;
+            for (const auto& m : o.items())
+                members.push_back(object(m));
+            return std::make_shared<automation::ListEnumerator>(std::move(members));
+        });
+}
+
+// TestStart(RunDesc, RunNum): RunNum is passed by reference.
+template <class T> void testStartMethod(ClassBuilder<T>& b) {
+    b.method("TestStart",
+             {{"RunDesc", VarType::String}, Parameter{"RunNum", VarType::Integer, false, true}},
+             [](T& o, Arguments& a) {
+                 int16_t run = a.asInteger(1);
+                 std::string reply = o.TestStart(a.asString(0), run);
+                 a[1] = Variant(run);
+                 return Variant(reply);
+             });
+}
+
 } // namespace testcontrol::registration

@@ -53,21 +53,10 @@ void registerNodes(automation::TypeLibrary& library) {
     field(b, "OvixPresent", &T::OvixPresent);
     field(b, "NumSetups", &T::NumSetups);
     field(b, "TestGetFileStem", &T::TestGetFileStem);
+    positionalCollection(b);
+    testStartMethod(b);
     b.method("Add", {{"NodeType", VarType::Long}},
              [](T& o, Arguments& a) { return object(o.Add(a.asLong(0))); })
-        .method("Count", {}, [](T& o, Arguments&) { return Variant(o.Count()); })
-        .method("Item", {{"IndexKey"}},
-                [](T& o, Arguments& a) { return object(o.Item(position(a, 0))); })
-        .method("Remove", {{"IndexKey"}},
-                [](T& o, Arguments& a) {
-                    o.Remove(position(a, 0));
-                    return none;
-                })
-        .method("Clear", {},
-                [](T& o, Arguments&) {
-                    o.Clear();
-                    return none;
-                })
         .method("CurFCNode", {{"Name", VarType::Variant, true}},
                 [](T& o, Arguments& a) {
                     return object(o.CurFCNode(a.has(0) ? a[0] : Variant::missing()));
@@ -101,14 +90,6 @@ void registerNodes(automation::TypeLibrary& library) {
         .method("Initialized", {}, [](T& o, Arguments&) { return Variant(o.Initialized()); })
         .method("SetupsMatch", {}, [](T& o, Arguments&) { return Variant(o.SetupsMatch()); })
         .method("TestInit", {}, text([](T& o) { return o.TestInit(); }))
-        .method("TestStart",
-                {{"RunDesc", VarType::String}, Parameter{"RunNum", VarType::Integer, false, true}},
-                [](T& o, Arguments& a) {
-                    int16_t run = a.asInteger(1);
-                    std::string reply = o.TestStart(a.asString(0), run);
-                    a[1] = Variant(run);
-                    return Variant(reply);
-                })
         .method("TestPreview", {}, text([](T& o) { return o.TestPreview(); }))
         .method("TestStop", {}, text([](T& o) { return o.TestStop(); }))
         .method("EndTest", {},
@@ -163,13 +144,6 @@ void registerNodes(automation::TypeLibrary& library) {
                     return Variant(
                         o.OSTCommand(a.asString(0), a.has(1) ? a[1] : Variant::missing()));
                 })
-        .defaultMember("Item")
-        .enumerator([](T& o) {
-            std::vector<Variant> items;
-            for (const auto& n : o.nodes())
-                items.push_back(object(n));
-            return std::make_shared<automation::ListEnumerator>(std::move(items));
-        })
         .event("NodeDataAvailable", {{"Index", VarType::Integer}, {"callbacktype", VarType::Long}})
         .registerIn(library);
 }
@@ -193,6 +167,7 @@ void registerNode(automation::TypeLibrary& library) {
     field(b, "ExportDir", &T::ExportDir);
     field(b, "Simulation", &T::Simulation);
     field(b, "FileTypeChosen", &T::FileTypeChosen);
+    testStartMethod(b);
     auto noResult = [&b](const char* name, void (T::*f)()) {
         b.method(name, {}, [f](T& o, Arguments&) {
             (o.*f)();
@@ -260,14 +235,6 @@ void registerNode(automation::TypeLibrary& library) {
         .method("StartContinuousStatus", {},
                 [](T& o, Arguments&) { return Variant(o.StartContinuousStatus()); })
         .method("TestInit", {}, text([](T& o) { return o.TestInit(); }))
-        .method("TestStart",
-                {{"RunDesc", VarType::String}, Parameter{"RunNum", VarType::Integer, false, true}},
-                [](T& o, Arguments& a) {
-                    int16_t run = a.asInteger(1);
-                    std::string reply = o.TestStart(a.asString(0), run);
-                    a[1] = Variant(run);
-                    return Variant(reply);
-                })
         .method("TestPreview", {}, text([](T& o) { return o.TestPreview(); }))
         .method("TestStop", {}, text([](T& o) { return o.TestStop(); }))
         .method("GetSetupString", {}, text([](T& o) { return o.GetSetupString(); }))

@@ -102,6 +102,20 @@ class FakeOvix : public LoggingDriver<OvixDriver> {
     void PrepSystem() override { call("PrepSystem"); }
 };
 
+// An Ovix server link that records the commands sent to it.
+struct RecordingOvixLink : OvixServerLink {
+    bool connected = false;
+    std::vector<std::string> commands;
+    bool Connected() override { return connected; }
+    bool ConnectServer() override { return connected = true; }
+    void DisconnectServer() override { connected = false; }
+    std::string ServerCommand(const std::string& text) override {
+        commands.push_back(text);
+        return "";
+    }
+    std::string CardTypeName(int16_t id) override { return id == 3 ? "Strain Card" : ""; }
+};
+
 // A network whose nodes get logging drivers; units are kept per node name.
 struct FakeNetwork {
     // Declared before the network, which unloads its drivers (and logs) as it ends.

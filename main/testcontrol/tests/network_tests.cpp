@@ -8,19 +8,6 @@ using namespace testcontrol::fakes;
 
 namespace {
 
-struct RecordingOvixLink : OvixServerLink {
-    bool connected = true;
-    std::vector<std::string> commands;
-    bool Connected() override { return connected; }
-    bool ConnectServer() override { return connected = true; }
-    void DisconnectServer() override { connected = false; }
-    std::string ServerCommand(const std::string& text) override {
-        commands.push_back(text);
-        return "OK";
-    }
-    std::string CardTypeName(int16_t id) override { return id == 3 ? "Strain" : ""; }
-};
-
 class Network : public ::testing::Test {
   protected:
     Network() { f.net.NumSetups = 1; }
@@ -139,6 +126,7 @@ TEST_F(Network, StatusFolding) {
 
 TEST_F(Network, StreamingAndTheOvixServer) {
     RecordingOvixLink link;
+    link.connected = true;
     net.Ovix = &link;
     net.OvixPresent = true;
     f.add("a", fcruxa, fcStandAlone);

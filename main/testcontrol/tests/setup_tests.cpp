@@ -22,19 +22,6 @@ struct RecordingHost : TestControlHost {
     bool MultipleSetups() override { return multiple; }
 };
 
-struct RecordingOvixLink : OvixServerLink {
-    bool connected = false;
-    std::vector<std::string> commands;
-    bool Connected() override { return connected; }
-    bool ConnectServer() override { return connected = true; }
-    void DisconnectServer() override { connected = false; }
-    std::string ServerCommand(const std::string& text) override {
-        commands.push_back(text);
-        return "";
-    }
-    std::string CardTypeName(int16_t id) override { return id == 3 ? "Strain Card" : ""; }
-};
-
 class Setups : public ::testing::Test {
   protected:
     Setups() {

@@ -74,6 +74,7 @@ class FCNodesCollection : public vb::Object,
     // Puts a document (or an empty slot) into a setup slot.
     void setXml(int32_t index, std::shared_ptr<XMLDoc> doc);
     const std::vector<std::shared_ptr<FCNode>>& nodes() const { return nodes_; }
+    const std::vector<std::shared_ptr<FCNode>>& items() const { return nodes_; }
     std::shared_ptr<FCChansCollection> TotalChans, TotalTransducerChans, TotalComputedChans,
         QufChans, RTChans;
 
