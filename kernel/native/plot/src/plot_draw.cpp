@@ -244,6 +244,10 @@ bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t
     if (!canvas.ok())
         return fail(plot, "In Draw. The drawing surface cannot be used.");
     const int columns = std::max(1, right - left);
+    double samples = 0;
+    for (const ChannelInfo& c : m.channels)
+        samples += c.numPoints;
+    const ReadProgress progress(object(plot, "KELO", -1), samples);
 
     // Data that does not depend on the x range: XY pairs and histogram bins.
     for (Series& s : layout.series)

@@ -5,11 +5,48 @@
 
 #include "kelo_values.h"
 
+#include <keloapi_progress.hpp>
+
 namespace kelo_plot {
 
 namespace {
 
 constexpr int32_t kReadBlock = 65536;
+
+} // namespace
+
+struct ReadProgress::Scope {
+    KeloProgressScope progress;
+    double done = 0, total = 1;
+    bool stopped = false;
+};
+
+namespace {
+ReadProgress::Scope* activeScope = nullptr;
+}
+
+ReadProgress::ReadProgress(KeloHandle root, double totalSamples)
+    : scope_(new Scope{KeloProgressScope(root, "Drawing"), 0, std::max(1.0, totalSamples)}) {
+    activeScope = scope_;
+}
+
+ReadProgress::~ReadProgress() {
+    activeScope = nullptr;
+    delete scope_;
+}
+
+bool ReadProgress::stopped() {
+    return activeScope && activeScope->stopped;
+}
+
+void ReadProgress::advance(double samples) {
+    if (!activeScope || activeScope->stopped)
+        return;
+    activeScope->done = std::min(activeScope->total, activeScope->done + samples);
+    activeScope->stopped = !activeScope->progress.goOn(activeScope->done, activeScope->total);
+}
+
+namespace {
 
 int fail(KeloHandle errorObject, const char* text) {
     keloObjectError(errorObject, text);
@@ -60,7 +97,7 @@ bool readColumn(KeloHandle errorObject, const ChannelInfo& c, int64_t first, int
     if (perPoint < 1 || c.column > perPoint)
         return fail(errorObject, "In Draw. Sanity checks failed.");
     std::vector<float> block(std::size_t(kReadBlock) * perPoint);
-    for (int64_t scan = first; scan <= last;) {
+    for (int64_t scan = first; scan <= last && !ReadProgress::stopped();) {
         const int32_t want = int32_t(std::min<int64_t>(kReadBlock, last - scan + 1));
         if (keloChannelDataSeek(c.handle, int32_t(scan), "POSITION_ABSOLUTE") != 1)
             return fail(errorObject, "In Draw. keloChannelDataSeek failed.");
@@ -70,6 +107,7 @@ bool readColumn(KeloHandle errorObject, const ChannelInfo& c, int64_t first, int
         for (int32_t k = 0; k < got; ++k)
             take(scan + k, double(block[std::size_t(k) * perPoint + c.column - 1]));
         scan += got;
+        ReadProgress::advance(got);
     }
     return true;
 }
@@ -177,6 +215,9 @@ bool forEachXYBlock(KeloHandle errorObject, const ChannelInfo& x, const ChannelI
                 !readColumn(errorObject, y, start, end,
                             [&](int64_t, double v) { ys.push_back(v); }))
                 return false;
+            // A stop leaves the pair uneven: draw nothing more.
+            if (xs.size() != ys.size() || ReadProgress::stopped())
+                return true;
             if (!take(xs, ys, start == first))
                 return false;
             start = end < last ? end : last + 1;

@@ -16,6 +16,24 @@ namespace kelo_plot {
 
 inline constexpr double kBreakValue = 99999999999.9;
 
+// The progress of one drawing's reads ("Drawing" on the plot's root): while
+// it lives, every block read reports the samples read so far of the total,
+// and a stop ends the reads early, so the plot shows what was read.
+class ReadProgress {
+  public:
+    ReadProgress(KeloHandle root, double totalSamples);
+    ~ReadProgress();
+    ReadProgress(const ReadProgress&) = delete;
+    ReadProgress& operator=(const ReadProgress&) = delete;
+    static bool stopped();
+    static void advance(double samples);
+
+    struct Scope;
+
+  private:
+    Scope* scope_;
+};
+
 // Interleaved x, y doubles for a "LINE_STRIP", bursts separated by a pair of
 // break values; the extremes of the y values drawn.
 struct Trace {

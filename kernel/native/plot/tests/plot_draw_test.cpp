@@ -542,3 +542,23 @@ TEST_F(PlotDraw, OneDimensionalHistogramDrawsBarsFromZero) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlotDraw, AStopDuringTheReadsDrawsWhatWasReadWithoutAnError) {
+    const KeloHandle p = plot("XYPlot", {channels_[1], channels_[0]});
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloObjectSetLong(root(), "WinCancelFlag", nullptr, -1, 1), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_EQ(kelo_stack::number(root(), "WinCancelFlag", -1, expect), 0);
+    EXPECT_EQ(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), plotArea(p)), 0);
+    // The next drawing reads everything again.
+    gdi::clearSurface(s);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    EXPECT_GT(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), plotArea(p)), 100);
+}
+
+} // namespace
