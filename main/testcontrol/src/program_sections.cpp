@@ -93,6 +93,18 @@ void writeChannelTriples(pugi::xml_node e, const FCChansCollection& channels) {
     }
 }
 
+// The checked channels a monitor's InputCh names; an empty name names none.
+std::vector<std::shared_ptr<FCChan>> matchingChecked(const ChannelIndex& channels,
+                                                     const std::string& name) {
+    std::vector<std::shared_ptr<FCChan>> found;
+    if (name.empty())
+        return found;
+    for (const auto& chan : channels.matching(name))
+        if (chan->Checked())
+            found.push_back(chan);
+    return found;
+}
+
 void readDisplayRange(pugi::xml_node e, const std::string& n, FCChan& chan) {
     std::string low = key(e, "FSMin_" + n), high = key(e, "FSMax_" + n);
     if (!low.empty())
@@ -117,9 +129,7 @@ void readDisplayItem(FCNodesCollection& net, const ChannelIndex& channels, pugi:
     int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
     for (int16_t j = 1; j <= inputs; ++j) {
         std::string n = std::to_string(j);
-        for (const auto& source : channels.matching(key(e, "InputCh_" + n))) {
-            if (!source->Checked())
-                continue;
+        for (const auto& source : matchingChecked(channels, key(e, "InputCh_" + n))) {
             auto chan = m->RTChans->Add(source);
             readDisplayRange(e, n, *chan);
         }
@@ -146,9 +156,7 @@ void readHandHeld(FCNodesCollection& net, const ChannelIndex& channels, pugi::xm
     for (int16_t n = 1; n <= inputs && n <= h.RTChans->Count(); ++n) {
         std::string text = std::to_string(n);
         auto slot = h.RTChans->Item(n);
-        for (const auto& source : channels.matching(key(e, "InputCh_" + text))) {
-            if (!source->Checked())
-                continue;
+        for (const auto& source : matchingChecked(channels, key(e, "InputCh_" + text))) {
             slot->setSourceChan(source);
             source->Copy(*slot);
             readDisplayRange(e, text, *slot);
@@ -281,11 +289,16 @@ void WriteChannelLimits(FCNodesCollection& net) {
 bool SaveSetupFile(FCNodesCollection& net, int16_t slot, const std::string& path) {
     if (path.empty())
         return false;
+    std::shared_ptr<XMLDoc> doc = net.Xml(slot);
+    if (!doc->documentElement()) {
+        // An empty slot would write an empty file over the target.
+        net.Host->MessageBox("No setup is loaded, so there is nothing to save.");
+        return false;
+    }
     WriteDisplayItems(net);
     WriteHandHeldDisplay(net);
     WritePostRunTasks(net);
     WriteChannelLimits(net);
-    std::shared_ptr<XMLDoc> doc = net.Xml(slot);
     std::string text = ConvertXMLToINI(*doc);
     if (!WriteTextFile(path, text)) {
         net.Host->MessageBox("The setup could not be written to " + path + ".");

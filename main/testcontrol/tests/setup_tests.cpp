@@ -210,9 +210,17 @@ TEST_F(Setups, SaveAndLoadAgainGivesTheSameSetup) {
     EXPECT_EQ(ReadTextFile(second), saved);
 }
 
+TEST_F(Setups, NothingLoadedIsNotSavedOverAFile) {
+    std::string path = file("keep.tcn", "[Main]\r\nDataFormat=QUV\r\n\r\n");
+    EXPECT_FALSE(net.SaveSetup(path));
+    EXPECT_EQ(ReadTextFile(path), "[Main]\r\nDataFormat=QUV\r\n\r\n");
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_FALSE(net.SaveSetup(""));
+}
+
 TEST_F(Setups, ProgramSectionsThatHaveNothingToSayAreLeftOut) {
     std::string path = file("plain.tcn", "[NetNode_1]\r\nNodeName=u\r\nNodeType=1\r\n\r\n"
-                                         "[ChanItem_1]\r\nNumIDs=1\r\nNodeName=u\r\nID_1=A\r\n"
+                                         "[ChanItem_1]\r\nNumIDs=2\r\nNodeName=u\r\nID_1=A\r\n"
                                          "FS_Min_1=-1\r\nFS_Max_1=1\r\n\r\n"
                                          "[DisplayItem_1]\r\nType=StripChart\r\nInputChs=1\r\n"
                                          "InputCh_1=Nobody\r\n\r\n"
@@ -225,6 +233,9 @@ TEST_F(Setups, ProgramSectionsThatHaveNothingToSayAreLeftOut) {
     EXPECT_EQ(saved.find("[ChannelLimits]"), std::string::npos);
     EXPECT_NE(saved.find("[HandHeldDisplay]"), std::string::npos); // written without monitors
     EXPECT_NE(saved.find("InputChs=24\r\n"), std::string::npos);
+    // The unnamed second channel (no ID_2) is not the source of the empty slots.
+    ASSERT_TRUE(net.LoadSetup(path));
+    EXPECT_EQ(net.Monitors->HandHeld().RTChans->Item(1)->SourceChan(), nullptr);
 }
 
 TEST_F(Setups, OvixNetworkMasterSlaveAndDataModes) {
