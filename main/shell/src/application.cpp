@@ -84,6 +84,7 @@ void Application::Terminate() {
     terminated_ = true;
     if (FCNodes) {
         FCNodes->Clear();
+        FCNodes->useDefaultHost(); // a script may still hold the network
         FCNodes.reset();
     }
     // The analyses go first: their dialogs delete objects that hold channels.

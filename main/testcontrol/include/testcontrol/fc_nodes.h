@@ -52,6 +52,9 @@ class FCNodesCollection : public vb::Object,
 
     // What the model uses of the program; set by whoever makes the network.
     TestControlHost* Host;
+    // Back to the built-in host (no messages, no progress), for when the
+    // program's host ends before a script drops the network.
+    void useDefaultHost() { Host = &defaultHost_; }
     DriverFactories Drivers;
     OvixServerLink* Ovix = nullptr;
     LiveMonitors* Monitors;
