@@ -1,7 +1,9 @@
 package KELO::ChannelsList;
 
 # A named list of channels; "AddFile" reads every channel of "FileToAdd" and
-# appends them to "Channels", all sharing one open data file.
+# appends them to "Channels", all sharing one open data file. Its engine sub
+# writes the list as table text for the channel list window: one line per
+# channel (CR LF), one tab-separated cell per entry of "ColumnKeys".
 
 use strict;
 use warnings;
@@ -12,12 +14,44 @@ use KELO::DataFile;
 use KELO::Message;
 use KELO::Object;
 
+our $FAMILY_SEPARATOR = '!_!';
+
+# The columns the list offers: key, heading.
+my @TEMPLATE;
+BEGIN {
+    @TEMPLATE = (
+        ( map { [ "CHANPROP!_!$_->[0]", $_->[1] ] }
+            [ FileName => 'File Name' ], [ Directory => 'Directory' ], [ FilePath => 'File Path' ],
+            [ ChanName => 'Channel Name' ], [ ChanNum => 'Channel' ], [ RunNum => 'Run' ],
+            [ RunDescription => 'Run Description' ], [ DataModeType => 'Data Mode' ],
+            [ ChanType => 'Channel Type' ], [ NumPoints => 'Points' ], [ SampleRate => 'Sample Rate' ],
+            [ BaseTime => 'Base Time' ], [ FullUnits => 'Units' ], [ FullDescription => 'Description' ],
+            [ TestTitle => 'Test Title' ], [ Operator => 'Operator' ], [ TestDate => 'Test Date' ],
+            [ TestTime => 'Test Time' ], [ FileType => 'File Type' ], [ FileSize => 'File Size' ],
+            [ NumDims => 'Dimensions' ] ),
+        ( map { [ "DIMPROP!_!$_->[0]", $_->[1] ] }
+            [ AxisLabel => 'X Label' ], [ AxisUnits => 'X Units' ], [ MinValue => 'X Minimum' ],
+            [ MaxValue => 'X Maximum' ] ),
+    );
+}
+my %HEADING_OF_KEY = map { $_->[0] => $_->[1] } @TEMPLATE;
+my $DEFAULT_WIDTH = 1500;
+
 KELO::Class::declare(
     'KELO::ChannelsList',
     type       => 'ChannelsList',
     properties => [
         Channels  => { Type => 'OBJECT', Order => 'COLLECTION', Label => 'Channels' },
         FileToAdd => { Type => 'STRING', Default => '', Label => 'File to add' },
+        ColumnKeys => { Type => 'STRING', Order => 'COLLECTION', Label => 'Column keys',
+            Default => [ map { "CHANPROP!_!$_" } qw(FileName ChanName RunNum NumPoints SampleRate FullUnits) ] },
+        ColumnHeadings => { Type => 'STRING', Order => 'COLLECTION', Label => 'Column headings' },
+        ColumnWidths   => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Column widths' },
+        ColumnTemplateDisplayChoices => { Type => 'STRING', Order => 'COLLECTION', Label => 'Column choices',
+            Default => [ map { $_->[1] } @TEMPLATE ] },
+        ColumnTemplateLimits => { Type => 'STRING', Order => 'COLLECTION', Label => 'Column choice keys',
+            Default => [ map { $_->[0] } @TEMPLATE ] },
+        TableString => { Type => 'STRING', Default => '', Label => 'Table' },
     ],
 );
 
@@ -32,6 +66,73 @@ sub AddFile {
     } 1 .. $file->{_values}{NumChans};
     push @{ $self->{_values}{Channels} //= [] }, @channels;
     return $self->_done(1);
+}
+
+# Builds "TableString" from "ColumnKeys" and brings the headings and widths
+# in line with the keys: a key keeps the width it had, a new key gets the
+# default width.
+sub keloObjectRunEngine {
+    my ($self) = @_;
+    my $v = $self->{_values};
+    my @keys = @{ $v->{ColumnKeys} // [] };
+    my %width_of;
+    my @old_keys = @{ $v->{_TableKeys} // [] };
+    my @old_widths = @{ $v->{ColumnWidths} // [] };
+    for my $i ( 0 .. $#old_keys ) { $width_of{ $old_keys[$i] } //= $old_widths[$i] if defined $old_widths[$i] }
+    # Widths restored with the list but no keys remembered yet belong to the keys by position.
+    @width_of{ @keys[ 0 .. $#old_widths ] } = @old_widths if !@old_keys && @old_widths <= @keys;
+    $v->{ColumnHeadings} = [ map { heading_of($_) } @keys ];
+    $v->{ColumnWidths}   = [ map { ( $width_of{$_} // 0 ) > 0 ? $width_of{$_} : _default_width($_) } @keys ];
+    $v->{_TableKeys}     = [@keys];
+    my @readers = map { _cell_reader($_) } @keys;
+    my $text = '';
+    for my $channel ( @{ $v->{Channels} // [] } ) {
+        my $cv = $channel->{_values};
+        $text .= join( "\t", map { _cell( $_->($cv) ) } @readers ) . "\r\n";
+    }
+    $v->{TableString} = $text;
+    return $self->_done(1);
+}
+
+sub _default_width {
+    my ($key) = @_;
+    return $key =~ /!_!(?:FileName|FilePath|Directory|ChanName|FullDescription|RunDescription|TestTitle)\z/
+      ? 2400 : $DEFAULT_WIDTH;
+}
+
+sub heading_of {
+    my ($key) = @_;
+    return $HEADING_OF_KEY{$key} if exists $HEADING_OF_KEY{$key};
+    my ( $family, $name ) = split /\Q$FAMILY_SEPARATOR\E/, $key, 2;
+    return $name // $key;
+}
+
+# One closure per column reads its cell from a channel's values.
+sub _cell_reader {
+    my ($key) = @_;
+    my ( $family, $name ) = split /\Q$FAMILY_SEPARATOR\E/, $key, 2;
+    $family //= '';
+    $name   //= '';
+    return sub { $_[0]{$name} } if $family eq 'CHANPROP';
+    return sub { my $d = $_[0]{Dimensions}; $d && $d->[0] ? $d->[0]{_values}{$name} : undef }
+      if $family eq 'DIMPROP';
+    return sub { my $k = $_[0]{AllChannelKeywords}; $k ? $k->{_values}{$name} : undef }
+      if $family eq 'CHANKEY';
+    return sub {
+        my $f = $_[0]{_InDataObj};
+        my $k = $f && $f->{_values}{AllFileKeywords};
+        $k ? $k->{_values}{$name} : undef;
+    } if $family eq 'FILEKEY';
+    return sub { undef };
+}
+
+# A cell holds no tab or line break, which would shift the table.
+sub _cell {
+    my ($value) = @_;
+    return '' unless defined $value;
+    return '' if ref $value;
+    $value =~ tr/\t\r\n/   / if $value =~ /[\t\r\n]/;
+    return $value;
 }
 
 # A file the user asked for that cannot be read is the user's to know about:

@@ -28,6 +28,13 @@ void MainWindow::createMenus() {
     });
 }
 
+QMenu* MainWindow::menu(const QString& title) const {
+    for (QMenu* m : mainMenus_)
+        if (m->title() == title)
+            return m;
+    return nullptr;
+}
+
 void MainWindow::setMenusAndToolbarsEnabled(bool enabled) {
     for (QMenu* menu : mainMenus_)
         menu->menuAction()->setEnabled(enabled);

@@ -62,6 +62,8 @@ class MainWindow : public QMainWindow,
     StatusStrip* statusStrip() const { return strip_; }
     QMdiArea* mdiArea() const { return mdi_; }
     ProgressWindow* progressWindow() const { return progressWindow_; }
+    // The menu of the menu bar with this title ("&View"), or null.
+    QMenu* menu(const QString& title) const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "channels/chan_list_window.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -209,6 +211,26 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         window.showMaximized();
     }
     session.RestoreSession(user.empty() ? "user" : user);
+    // The channel list window lives from here to shutdown; closing it hides it.
+    channels::frmChanList chanList(*session.app, modeUi);
+    QMdiSubWindow* chanListWindow =
+        channels::placeInMdi(*window.mdiArea(), chanList, [&s] { return s.closing; });
+    session.onChannelListChanged = [&chanList](int tab) {
+        chanList.FormChanListString(tab);
+        chanList.UpdateChanList(tab);
+    };
+    struct ForgetChanList {
+        Session& session;
+        ~ForgetChanList() { session.onChannelListChanged = nullptr; }
+    } forgetChanList{session};
+    if (QMenu* view = window.menu("&View"))
+        QObject::connect(view->addAction("&Channels List"), &QAction::triggered, chanListWindow,
+                         [chanListWindow] {
+                             chanListWindow->show();
+                             chanListWindow->raise();
+                         });
+    if (!s.command.quietMode)
+        chanListWindow->show();
     session.OpenStartFile();
 
     int exitCode = 0;

@@ -1,0 +1,111 @@
+// frmChanList: the channel list window, the program's main view of the
+// channels it holds. Tab 0 shows Application.ChannelsList (filtered and
+// coloured by group), tab 1 Application.OutputChannelsList. The rows the user
+// picks in the current tab, in pick order, are Application.SelectedChannels;
+// the plot and table commands take their channels from there.
+#pragma once
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "controls/list_object.h"
+#include "shell/application.h"
+#include "shell/ui_services.h"
+
+namespace channels {
+
+class frmChanFilter;
+
+class frmChanList : public QWidget {
+    Q_OBJECT
+  public:
+    frmChanList(shell::Application& app, shell::UiServices& ui, QWidget* parent = nullptr);
+    ~frmChanList() override;
+
+    void LoadFile(const std::string& path);
+    void FormChanListString(int tab);
+    void UpdateChanList(int tab);
+    void Configure();
+    void ResetFilterMode();
+    void SelectFromFilterList();
+    // Answers for the list object of `tab` (the list that asks decides).
+    bool ListMatches(int tab, int32_t row) const;
+    int32_t GroupNumber(int tab, int32_t row) const;
+    void DisableChanList();
+    void EnableChanList();
+    void SetSelectedState(bool active);
+    std::string key() const { return "ChanList" + std::to_string(CurrentTab); }
+    void SetSelectedItems() { SyncSelectedChannels(CurrentTab); }
+    void SelectAllChannels();
+    void ChanListToClipboard();
+    void RemoveChannels();
+    void RemoveAllChannels();
+    void ReloadChanList(int tab);
+    void DeSelectList(int tab);
+    void EnterTab(int tab);
+    void DispatchCommand(const std::string& key);
+    void ShowChanListPopup(int tab);
+    // The filter box's entry (0..5), as a click on it.
+    void SelectMethodClick(int index);
+    void OpenFilterDialog();
+
+    int CurrentTab = 0;
+    std::string FilterMode;
+    std::array<std::string, 2> ChanListStrings;
+    std::string BaseCaption = "Channels List";
+
+    controls::ListObject& listObject(int tab) { return *lists_[tab]; }
+    controls::ListView& listView(int tab) { return *views_[tab]; }
+    QToolBar& toolbar() { return *toolbar_; }
+    QComboBox& selectMethod() { return *selectMethod_; }
+    QTabBar& tabStrip() { return *tabs_; }
+    bool buttonEnabled(const std::string& key) const;
+    frmChanFilter& filterDialog();
+
+    // Commands that belong to other windows; unset ones do nothing.
+    std::map<std::string, std::function<void()>> commands;
+    // Called with the new caption.
+    std::function<void(const QString&)> onCaption;
+
+  private:
+    class TabOwner;
+    std::shared_ptr<objects::ChannelsCollection> TabCollection(int tab) const;
+    void SyncSelectedChannels(int tab);
+    void UpdateButtonStates();
+    void TransferToInputList();
+    void OpenDataFile();
+    void SaveChannelsList();
+    void setCaption();
+    void layoutViews();
+
+    shell::Application& app_;
+    shell::UiServices& ui_;
+    QToolBar* toolbar_;
+    QComboBox* selectMethod_;
+    QTabBar* tabs_;
+    QTimer* timer_;
+    std::array<controls::ListView*, 2> views_{};
+    std::array<std::unique_ptr<controls::ListObject>, 2> lists_;
+    std::array<std::unique_ptr<TabOwner>, 2> owners_;
+    std::map<std::string, QAction*> buttons_;
+    std::unique_ptr<frmChanFilter> filter_;
+    bool SuppressEvents = false;
+    bool SuppressSelectionSync = false;
+};
+
+// Places the window in the main window's work area. The user's close only
+// hides it; `closing` tells when the program itself is ending.
+QMdiSubWindow* placeInMdi(QMdiArea& area, frmChanList& window, std::function<bool()> closing);
+
+} // namespace channels

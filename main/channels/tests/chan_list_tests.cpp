@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "channels/chan_filter.h"
+#include "channels/chan_filter_dialog.h"
+#include "channels_test.h"
+#include "objects/channel.h"
+#include "objects/kelo_api.h"
+#include "vbrt/conversions.h"
+
+namespace {
+
+using channels_test::ChanListTest;
+using Rows = std::vector<int32_t>;
+
+std::vector<std::string> split(const std::string& text, const std::string& by) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size())
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+Rows shownSources(channels::frmChanList& w) {
+    Rows rows;
+    auto& view = w.listView(0);
+    for (int32_t p = 1; p <= view.count(); ++p)
+        rows.push_back(view.list().row(p).source);
+    return rows;
+}
+
+std::vector<std::string> chanNums(objects::ChannelsCollection& list) {
+    std::vector<std::string> out;
+    for (auto& c : list.members())
+        out.push_back(c->text("FileName") + ":" + c->text("ChanNum"));
+    return out;
+}
+
+TEST_F(ChanListTest, TwoFilesOpenedGiveOneTableLinePerChannelAndPicksKeepTheirOrder) {
+    std::string a = copyOfExample("a.quf"), b = copyOfExample("b.quf");
+    ui.fileAnswers = {a, b};
+    window->DispatchCommand("Open");
+    window->DispatchCommand("Open");
+    ASSERT_EQ(ui.fileRequests.size(), 2u);
+    EXPECT_EQ(ui.fileRequests[0].title, "Load Channels List");
+    auto& list = *session->app->ChannelsList;
+    int32_t k = list.Count() / 2;
+    ASSERT_GE(k, 3) << "the example recording has fewer channels than the test needs";
+
+    // The table: CR LF after every line, one cell per column key.
+    const std::string& table = window->ChanListStrings[0];
+    ASSERT_GE(table.size(), 2u);
+    EXPECT_EQ(table.substr(table.size() - 2), "\r\n");
+    auto lines = split(table.substr(0, table.size() - 2), "\r\n");
+    ASSERT_EQ(int32_t(lines.size()), 2 * k);
+    auto obj = list.obj();
+    int32_t columns = obj->size("ColumnKeys");
+    EXPECT_EQ(obj->size("ColumnHeadings"), columns);
+    EXPECT_EQ(obj->size("ColumnWidths"), columns);
+    for (const auto& line : lines)
+        EXPECT_EQ(int32_t(split(line, "\t").size()), columns) << line;
+    EXPECT_EQ(split(lines[0], "\t")[0], "a.quf");
+    EXPECT_EQ(split(lines[k], "\t")[0], "b.quf");
+    EXPECT_EQ(window->listView(0).count(), 2 * k);
+
+    // Picks in the order made, whatever the row order.
+    click(3);
+    click(1, Qt::ControlModifier);
+    click(k + 2, Qt::ControlModifier);
+    auto& selected = *session->app->SelectedChannels;
+    ASSERT_EQ(selected.Count(), 3);
+    auto members = selected.members();
+    EXPECT_EQ(members[0]->text("ChanNum"), "3");
+    EXPECT_EQ(members[1]->text("ChanNum"), "1");
+    EXPECT_EQ(members[2]->text("FileName"), "b.quf");
+    EXPECT_EQ(members[2]->text("ChanNum"), "2");
+    EXPECT_EQ(selected.SelectionSource, "ChanList0");
+    EXPECT_EQ(window->key(), "ChanList0");
+    EXPECT_TRUE(window->buttonEnabled("CrossPlot"));
+
+    click(2);
+    EXPECT_EQ(selected.Count(), 1);
+    EXPECT_TRUE(window->buttonEnabled("SinglePlot"));
+    EXPECT_TRUE(window->buttonEnabled("Metadata"));
+    EXPECT_FALSE(window->buttonEnabled("CrossPlot"));
+    EXPECT_FALSE(window->buttonEnabled("XYXYMultiPlot"));
+
+    window->EnterTab(1);
+    EXPECT_EQ(window->key(), "ChanList1");
+    EXPECT_EQ(window->windowTitle(), "[Active] Output Channels List");
+    EXPECT_EQ(selected.Count(), 0);
+    EXPECT_FALSE(window->buttonEnabled("SinglePlot"));
+}
+
+TEST_F(ChanListTest, TableCellsOfEveryKeyFamilyAreTheChannelsOwnValues) {
+    auto& list = *session->app->ChannelsList;
+    ASSERT_TRUE(list.AddFile(shell_test::exampleFile()));
+    auto first = list.Item(vb::Variant(int32_t(1)));
+    ASSERT_GT(first->NumKeywords(), 0) << "the example has no channel keywords";
+    if (first->NumFileKeywords() == 0)
+        first->setFileKeyword("Site", "Proving ground, north loop");
+    std::string chanKey = first->KeywordName(1), fileKey = first->FileKeywordName(1);
+    auto obj = list.obj();
+    obj->Clear("ColumnKeys");
+    std::vector<std::string> keys = {"CHANPROP!_!ChanName",  "CHANPROP!_!RunNum",
+                                     "DIMPROP!_!AxisUnits",  "CHANKEY!_!" + chanKey,
+                                     "FILEKEY!_!" + fileKey, "NOFAMILY!_!X"};
+    for (size_t i = 0; i < keys.size(); ++i)
+        obj->setValue("ColumnKeys", int32_t(i), vb::Variant(keys[i]));
+    window->FormChanListString(0);
+    window->UpdateChanList(0);
+    auto lines = split(window->ChanListStrings[0], "\r\n");
+    ASSERT_EQ(int32_t(lines.size()), list.Count() + 1);
+    for (int32_t n = 1; n <= list.Count(); ++n) {
+        auto c = list.Item(vb::Variant(n));
+        auto cells = split(lines[n - 1], "\t");
+        ASSERT_EQ(cells.size(), keys.size());
+        EXPECT_EQ(cells[0], c->text("ChanName"));
+        EXPECT_EQ(cells[1], c->text("RunNum"));
+        EXPECT_EQ(cells[2], vb::CStr(c->dimensionProperty("Units", 1)));
+        EXPECT_EQ(cells[3], c->Keyword(chanKey));
+        EXPECT_EQ(cells[4], c->FileKeyword(fileKey));
+        EXPECT_EQ(cells[5], "");
+    }
+    EXPECT_EQ(vb::CStr(obj->value("ColumnHeadings", 0)), "Channel Name");
+    EXPECT_EQ(vb::CStr(obj->value("ColumnHeadings", 3)), chanKey);
+    // The column types decide the sort.
+    EXPECT_EQ(first->MetaDataType(keys[1]), "LONG");
+}
+
+TEST_F(ChanListTest, FilterBoxAndDialogShowAndColourTheRows) {
+    std::string a = copyOfExample("a.quf"), b = copyOfExample("b.quf");
+    window->LoadFile(a);
+    window->LoadFile(b);
+    auto& list = *session->app->ChannelsList;
+    int32_t k = list.Count() / 2;
+
+    window->SelectMethodClick(1); // "Show Only Files"
+    EXPECT_EQ(shownSources(*window), (Rows{1, k + 1}));
+    window->SelectMethodClick(0);
+    EXPECT_EQ(int32_t(shownSources(*window).size()), 2 * k);
+
+    // "Show Selected Runs" with nothing selected shows nothing.
+    window->listObject(0).DeSelectList();
+    window->SetSelectedItems();
+    window->SelectMethodClick(3);
+    EXPECT_TRUE(shownSources(*window).empty());
+    window->SelectMethodClick(0);
+
+    auto& dialog = window->filterDialog();
+    window->OpenFilterDialog();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.RunsList->count(), 1) << "both files hold the same run";
+    dialog.ApplyFilter();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(window->FilterMode, "FilterPage");
+    auto& view = window->listView(0);
+    ASSERT_EQ(view.count(), 2 * k);
+    EXPECT_FALSE(view.list().row(1).blue);
+    EXPECT_FALSE(view.list().row(k).blue);
+    EXPECT_TRUE(view.list().row(k + 1).blue) << "the second file is group 2";
+    EXPECT_EQ(list.Item(vb::Variant(k + 1))->FilterGroup, 2);
+
+    // Unticking every run hides every row; the output list is never filtered.
+    window->OpenFilterDialog();
+    dialog.AllRuns->click();
+    dialog.ApplyFilter();
+    EXPECT_TRUE(shownSources(*window).empty());
+    EXPECT_TRUE(window->ListMatches(1, 1));
+    EXPECT_FALSE(window->ListMatches(0, 1));
+}
+
+TEST_F(ChanListTest, RemoveTakesOnlyShownPickedRowsAndSaveAsChlReopens) {
+    std::string a = copyOfExample("a.quf"), b = copyOfExample("b.quf");
+    window->LoadFile(a);
+    window->LoadFile(b);
+    auto& list = *session->app->ChannelsList;
+    int32_t total = list.Count();
+    ASSERT_GE(total, 6);
+    auto before = chanNums(list);
+
+    // Row 4 hidden: the view shows 1 2 3 5 ...; pick sources 2, 4's neighbours and 5.
+    list.Item(vb::Variant(int32_t(4)))->FilterMatch = false;
+    window->UpdateChanList(0);
+    window->listObject(0).SelectAllItems(); // every shown row picked ...
+    window->listObject(0).DeSelectList();
+    click(2);
+    click(4, Qt::ControlModifier); // view position 4 is source 5
+    ASSERT_EQ(session->app->SelectedChannels->Count(), 2);
+    window->DispatchCommand("Remove");
+    auto after = chanNums(list);
+    auto expected = before;
+    expected.erase(expected.begin() + 4);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(session->app->SelectedChannels->Count(), 0);
+    EXPECT_TRUE(window->listView(0).list().selected(2))
+        << "the row now at position 2 is highlighted";
+
+    // Save As .CHL writes the whole list; a new list made from the file has it.
+    std::string chl = (home / "saved").string();
+    ui.fileAnswers = {chl};
+    window->DispatchCommand("Export");
+    ASSERT_TRUE(std::filesystem::exists(chl + ".CHL"));
+    auto reopened = std::make_shared<objects::ChannelsCollection>();
+    ASSERT_TRUE(reopened->Init(vb::Variant(chl + ".CHL")));
+    EXPECT_EQ(chanNums(*reopened), after);
+    reopened->Delete();
+}
+
+TEST_F(ChanListTest, PopupOffersByTabAndSelection) {
+    window->LoadFile(shell_test::exampleFile());
+    auto keys = [&] {
+        std::vector<std::string> out;
+        for (auto& item : ui.popups.back())
+            if (item.key != "Space")
+                out.push_back(item.key);
+        return out;
+    };
+    using Keys = std::vector<std::string>;
+    window->ShowChanListPopup(0);
+    EXPECT_EQ(keys(), (Keys{"Open", "Copy", "SelectAll", "Remove", "RemoveAll", "Setup", "Update",
+                            "Help"}));
+    click(1);
+    ui.popupAnswers = {"SelectAll"};
+    window->ShowChanListPopup(0);
+    EXPECT_EQ(keys()[keys().size() - 2], "Edit");
+    EXPECT_EQ(session->app->SelectedChannels->Count(), session->app->ChannelsList->Count());
+    window->EnterTab(1);
+    window->ShowChanListPopup(1);
+    EXPECT_EQ(keys(), (Keys{"Copy", "SelectAll", "Remove", "RemoveAll", "Setup", "Update",
+                            "Transfer", "Help"}));
+}
+
+} // namespace
