@@ -14,10 +14,8 @@ namespace {
 // procedure of the sub prefix + event name.
 class ScriptEventHandler : public vb::Object {
   public:
-    ScriptEventHandler(std::shared_ptr<LoadedScript> script, std::string prefix,
-                       vb::Variant eventSource)
-        : script_(std::move(script)), prefix_(std::move(prefix)),
-          eventSource_(std::move(eventSource)) {}
+    ScriptEventHandler(std::shared_ptr<LoadedScript> script, std::string prefix)
+        : script_(std::move(script)), prefix_(std::move(prefix)) {}
     std::string className() const override { return "ScriptEventHandler"; }
 
     vb::Variant procedureFor(const std::string& eventName) const {
@@ -34,7 +32,6 @@ class ScriptEventHandler : public vb::Object {
   private:
     std::shared_ptr<LoadedScript> script_;
     std::string prefix_;
-    vb::Variant eventSource_; // kept alive as long as its handler
 };
 
 void registerClasses() {
@@ -73,8 +70,11 @@ std::string moduleKey(std::string_view name) {
 
 vb::Variant Engine::BindEvents(const std::string& prefix, vb::Variant eventSource) {
     registerClasses();
-    return vb::Variant(vb::ObjectRef(
-        std::make_shared<ScriptEventHandler>(script_, prefix, std::move(eventSource))));
+    // The handler does not keep its source: the source keeps its handler to
+    // fire through it, and a reference back would make the pair a cycle that
+    // keeps the whole script alive.
+    (void)eventSource;
+    return vb::Variant(vb::ObjectRef(std::make_shared<ScriptEventHandler>(script_, prefix)));
 }
 
 bool Engine::InstanceModule(const std::string& moduleName) {

@@ -231,6 +231,20 @@ TEST(BindEvents, AnEventFiredFromTheHostRunsThePrefixedSub) {
     }
 }
 
+TEST(BindEvents, ASourceAndItsHandlerDoNotKeepEachOtherAlive) {
+    registerButton();
+    ScriptRun r;
+    ASSERT_TRUE(r.engine.runSource(formScript, "form.bas")) << r.engine.ErrorText();
+    std::weak_ptr<TestButton> watch;
+    {
+        auto button = std::make_shared<TestButton>();
+        button->engine = &r.engine;
+        button->handler = r.engine.BindEvents("MyButton_", Variant(vb::ObjectRef(button)));
+        watch = button;
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(BindEvents, InstanceModuleAndFreeModule) {
     ScriptRun r;
     // Nothing loaded: no module to instance.

@@ -35,7 +35,10 @@ double pointOfRawIndex(const QuvChannelReader& c, double x) {
 bool takeBlock(QuvChannelReader& c, quv_handle output) {
     uint32_t rows = output ? quv_output_get_rows(output) : 0;
     double x0 = rows ? quv_output_get_value(output, 0, 0) : 0;
-    if (rows == 0 || std::isnan(x0)) {
+    double start = c.burst ? pointOfRawIndex(c, x0) : std::trunc(x0);
+    // A block that starts at no point a channel can have (beyond 2^53, or not
+    // a number) is as unreadable as a damaged one.
+    if (rows == 0 || !(std::fabs(start) < 0x1p53)) {
         c.dropOutput();
         c.block = -1;
         c.blockStart = 0;
@@ -46,7 +49,7 @@ bool takeBlock(QuvChannelReader& c, quv_handle output) {
     c.record = nullptr;
     // The spigot moved past the block it just gave.
     c.block = quv_spigot_tell(c.spigot.get()) - 1;
-    c.blockStart = c.burst ? int64_t(pointOfRawIndex(c, x0)) : int64_t(std::trunc(x0));
+    c.blockStart = int64_t(start);
     quv_spigot_transform_output(c.spigot.get(), output);
     c.blockRows = rows;
     c.reseek = false;
@@ -227,11 +230,18 @@ int32_t read(QuvChannelReader& c, int32_t count, int width, void* buffer) {
     int64_t left = std::min<int64_t>(count, int64_t(c.points) - int64_t(c.position));
     int32_t result = 0;
     while (left > 0) {
-        if (int64_t(c.position) >= c.blockStart &&
-            int64_t(c.position) - c.blockStart >= c.blockRows) {
-            if (!takeBlock(c, quv_spigot_get(c.spigot.get())))
+        // The next block may also lie wholly behind the point (its first raw
+        // index overlaps the block before): blocks are taken until one reaches it.
+        bool ended = false;
+        while (int64_t(c.position) >= c.blockStart &&
+               int64_t(c.position) - c.blockStart >= c.blockRows) {
+            if (!takeBlock(c, quv_spigot_get(c.spigot.get()))) {
+                ended = true;
                 break;
+            }
         }
+        if (ended)
+            break;
         int64_t n;
         if (int64_t(c.position) < c.blockStart) {
             // Points missing between blocks read as NaN.
