@@ -319,6 +319,10 @@ bool iflist_type::FigureDataModes() {
     int32_t previous = 0, column = 0;
     for (int32_t i = 1; i <= NumChannels(); ++i) {
         framework::ChannelHeader& chan = channel(i);
+        if (chan.DataMode < 1) {
+            failure_ = "channel " + std::to_string(i) + " has no data mode";
+            return false;
+        }
         if (chan.DataMode != previous) {
             // Every reader and writer finds a channel's record by its number.
             if (chan.DataMode != int32_t(FormatRecords.size()) + 1) {
