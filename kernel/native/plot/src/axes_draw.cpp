@@ -15,6 +15,11 @@ constexpr int kSwatch = 18;
 constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kGrid{0.82, 0.82, 0.82};
 
+Colour textColourOf(const AxisSettings& a) {
+    return {(a.textColour & 0xFF) / 255.0, ((a.textColour >> 8) & 0xFF) / 255.0,
+            ((a.textColour >> 16) & 0xFF) / 255.0};
+}
+
 const AxisSettings& axisOf(const PlotModel& m, int axis) {
     return m.axes[std::size_t(axis)];
 }
@@ -208,11 +213,12 @@ bool drawAxes(Canvas& canvas, const PlotModel& m, const Layout& l, const Panel& 
         tickMarks.insert(tickMarks.end(), {px, double(a.bottom), px, double(a.bottom + kTick)});
         if (p.xNumbers && i % every == 0)
             textBelow(canvas, xFont, plot_core::tickText(xt.values[i], xt.decimals), px,
-                      a.bottom + kTick + kGap, "CENTER", kBlack);
+                      a.bottom + kTick + kGap, "CENTER", textColourOf(xa));
     }
     if (p.xNumbers)
         textBelow(canvas, xFont, xLabelOf(m, l, p), (a.left + a.right) / 2.0,
-                  a.bottom + kTick + 2 * kGap + textHeight(canvas, xFont), "CENTER", kBlack);
+                  a.bottom + kTick + 2 * kGap + textHeight(canvas, xFont), "CENTER",
+                  textColourOf(xa));
 
     // Y: one axis per distinct range, outward from the area's left edge.
     const auto groups = yGroups(l, p, yRanges);
@@ -221,7 +227,7 @@ bool drawAxes(Canvas& canvas, const PlotModel& m, const Layout& l, const Panel& 
         const Series& s = l.series[std::size_t(g.front())];
         const AxisSettings& ya = axisOf(m, s.yAxis);
         const plot_core::AxisRange& y = yRanges.at(s.yAxis);
-        const Colour colour = groups.size() > 1 ? s.colour : kBlack;
+        const Colour colour = groups.size() > 1 ? s.colour : textColourOf(ya);
         const int32_t font = axisFont(canvas, ya, false), labelFont = axisFont(canvas, ya, true);
         const plot_core::Ticks yt = plot_core::axisTicks(y, ya.ticks);
         const int32_t pen = canvas.pen(colour);

@@ -1,6 +1,7 @@
 #include "plot_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kelo_values.h"
 
@@ -37,6 +38,12 @@ void fontStyle(const std::string& spec, AxisSettings& axis) {
     };
     axis.bold = on(2);
     axis.italic = on(3);
+    if (fields.size() > 6) {
+        char* end = nullptr;
+        const long colour = std::strtol(fields[6].c_str(), &end, 10);
+        if (end != fields[6].c_str() && colour >= 0 && colour <= 0xFFFFFF)
+            axis.textColour = uint32_t(colour);
+    }
 }
 
 std::string dimensionText(KeloHandle channel, int32_t d) {

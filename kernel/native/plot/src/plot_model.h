@@ -3,6 +3,7 @@
 
 #include <keloapi.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct AxisSettings {
     std::string title, label, drawStyle, faceName, autoScale, transformation;
     int pointSize = 10;
     bool bold = false, italic = false;
+    uint32_t textColour = 0; // the font's colour: red in the lowest byte, then green, blue
     double min = 0, max = 0;
     plot_core::TickSettings ticks;
 

@@ -562,3 +562,21 @@ TEST_F(PlotDraw, AStopDuringTheReadsDrawsWhatWasReadWithoutAnError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlotDraw, AxisTextsTakeTheirFontsColour) {
+    const KeloHandle p = plot("OverPlot", {channels_[0]});
+    // FontSpec colour 255: red, in the lowest byte.
+    ASSERT_EQ(keloObjectSetCString(p, "Font", nullptr, 0, "Arial|10|False|False|False|False|255"),
+              1);
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    const QRect area = plotArea(p);
+    const QRect below(area.left(), area.bottom() + 6, area.width(), 300 - area.bottom() - 6);
+    EXPECT_GT(pixelsNear(*gdi::surfaceImage(s), qRgb(255, 0, 0), below), 20);
+    const QRect left(0, area.top(), area.left() - 6, area.height());
+    EXPECT_EQ(pixelsNear(*gdi::surfaceImage(s), qRgb(255, 0, 0), left), 0);
+}
+
+} // namespace
