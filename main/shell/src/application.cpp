@@ -46,6 +46,10 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
         return w && vb::CBool(objects::modKELOapi::GetPropBool(w, "MultipleSetups", "", -1, false));
     }
     std::string AppDataDir() override { return app_.state().appDataDir; }
+    std::string RecentSetupFile() override {
+        KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;
+        return w ? objects::modKELOapi::GetPropString(w, "RecentTCNFiles", "", 0, "") : "";
+    }
 
   private:
     Application& app_;

@@ -113,6 +113,15 @@ bool FCNodesCollection::LoadSetup(const std::string& filename) {
     return ok;
 }
 
+bool FCNodesCollection::LoadLastSetup() {
+    std::string file = Host->RecentSetupFile();
+    if (file.empty()) {
+        Host->MessageBox("There is no recent setup file to load.");
+        return false;
+    }
+    return LoadSetup(file);
+}
+
 bool FCNodesCollection::SaveSetup(const std::string& filename) {
     return modTCN::SaveMainSetupFile(*this, filename);
 }
@@ -436,6 +445,21 @@ void FCNodesCollection::PerformPostRunTasks() {
     BusyScope busy(*this, "the post-run tasks");
     if (busy.ok)
         Tasks->PerformPostRunTasks();
+}
+
+void FCNodesCollection::setVisible(bool visible) {
+    visible_ = visible;
+    Monitors->SetPanelVisible(visible);
+}
+
+void FCNodesCollection::Show() {
+    Module.PanelShown = true;
+    Monitors->SetPanelVisible(true);
+    Monitors->UpdateControls();
+}
+
+void FCNodesCollection::LoadForm() {
+    Module.PanelShown = false;
 }
 
 std::string FCNodesCollection::OSTCommand(const std::string& cmd, const vb::Variant& arg) {

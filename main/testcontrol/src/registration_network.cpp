@@ -72,6 +72,18 @@ void registerNodes(automation::TypeLibrary& library) {
         .property("RTChans", {}, [](T& o, Arguments&) { return object(o.RTChans); })
         .method("LoadSetup", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.LoadSetup(a.asString(0))); })
+        .method("LoadLastSetup", {}, [](T& o, Arguments&) { return Variant(o.LoadLastSetup()); })
+        .property(
+            "Visible", {}, [](T& o, Arguments&) { return Variant(o.Visible()); },
+            [](T& o, Arguments& a) {
+                o.setVisible(vb::CBool(a.assigned()));
+                return none;
+            })
+        .method("Show", {},
+                [](T& o, Arguments&) {
+                    o.Show();
+                    return none;
+                })
         .method("SaveSetup", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.SaveSetup(a.asString(0))); })
         .property("CurrentTCNSetup", {}, text([](T& o) { return o.CurrentTCNSetup(); }),

@@ -226,6 +226,29 @@ TEST_F(Network, EventsCarryNodeAndChannel) {
     EXPECT_EQ(net.CurrentNodeIndex, 1);
 }
 
+TEST_F(Network, PanelVisibilityAndStatusLine) {
+    struct Panel : PlainLiveMonitors {
+        std::vector<std::string> calls;
+        void SetPanelVisible(bool v) override { calls.push_back(v ? "show" : "hide"); }
+        void UpdateControls() override { calls.push_back("update"); }
+    } panel;
+    struct StatusBox : TestControlHost {
+        std::string text = "untouched";
+        void ShowStatusBox(const std::string& t) override { text = t; }
+    } host;
+    net.Monitors = &panel;
+    net.Host = &host;
+    net.LoadForm();
+    net.Module.ShowTestStatus(host, "Recording");
+    EXPECT_EQ(host.text, ""); // nothing shown before the panel was
+    net.setVisible(false);
+    EXPECT_FALSE(net.Visible());
+    net.Show();
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"hide", "show", "update"}));
+    net.Module.ShowTestStatus(host, "Recording");
+    EXPECT_EQ(host.text, "Test Status : Recording");
+}
+
 TEST_F(Network, NestedCommandsAreRefusedWhileTheNetworkIsBusy) {
     auto a = f.add("a", fcruxa, fcStandAlone);
     a->Simulation = true;

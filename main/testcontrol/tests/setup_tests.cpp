@@ -18,6 +18,8 @@ const fs::path kCorpus = fs::path(TZ_SOURCE_DIR) / "main/testcontrol/tests/corpu
 struct RecordingHost : TestControlHost {
     std::vector<std::string> messages;
     bool multiple = false;
+    std::string recent;
+    std::string RecentSetupFile() override { return recent; }
     void MessageBox(const std::string& text) override { messages.push_back(text); }
     bool MultipleSetups() override { return multiple; }
 };
@@ -208,6 +210,14 @@ TEST_F(Setups, SaveAndLoadAgainGivesTheSameSetup) {
     EXPECT_EQ(again.net.TotalChans->Count(), net.TotalChans->Count());
     ASSERT_TRUE(again.net.SaveSetup(second));
     EXPECT_EQ(ReadTextFile(second), saved);
+}
+
+TEST_F(Setups, TheLastSetupOfTheWorkspace) {
+    EXPECT_FALSE(net.LoadLastSetup());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"There is no recent setup file to load."});
+    host.recent = corpus("ovix_network.Ov1");
+    EXPECT_TRUE(net.LoadLastSetup());
+    EXPECT_EQ(net.CurrentTCNSetup(), host.recent);
 }
 
 TEST_F(Setups, NothingLoadedIsNotSavedOverAFile) {

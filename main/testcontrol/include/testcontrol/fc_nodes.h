@@ -83,6 +83,7 @@ class FCNodesCollection : public vb::Object,
 
     // Setup members.
     bool LoadSetup(const std::string& filename);
+    bool LoadLastSetup();
     bool SaveSetup(const std::string& filename);
     std::string CurrentTCNSetup();
     std::string CurrentSetupString() const { return CurrentFileString; }
@@ -109,6 +110,13 @@ class FCNodesCollection : public vb::Object,
     bool DataAvailable();
     bool TestGetDataFile(const std::string& filename, int32_t mode, bool testing);
     void PerformPostRunTasks();
+
+    // The test-control panel: shown or hidden, and shown with a refresh.
+    bool Visible() const { return visible_; }
+    void setVisible(bool visible);
+    void Show();
+    // Once at start-up: the panel is loaded hidden, status texts stay off.
+    void LoadForm();
 
     // Ovix server pass-through: the reply, "" without a connected server.
     std::string OSTCommand(const std::string& cmd, const vb::Variant& arg = vb::Variant::missing());
@@ -140,6 +148,7 @@ class FCNodesCollection : public vb::Object,
     int16_t selectedNodeIndex_ = 0;
     bool resumePreview_ = false;
     bool busy_ = false;
+    bool visible_ = false;
     TestControlHost defaultHost_;
     PlainLiveMonitors plainMonitors_;
     PlainPostRunTasks plainTasks_;

@@ -36,6 +36,8 @@ class TestControlHost {
     virtual std::string SetupStringFromIP(const std::string& ip) { return ""; }
     // True when `text` is the setup `doc` holds.
     virtual bool SetupsMatch(const XMLDoc& doc, const std::string& text);
+    // The most recent setup file of the workspace ("" when there is none).
+    virtual std::string RecentSetupFile() { return ""; }
     // Initialises node `nodeIndex` with its setup through the YOL program.
     virtual bool InitialiseWithYOL(int16_t nodeIndex, const std::string& setupFile) {
         return false;
@@ -97,6 +99,8 @@ class LiveMonitors {
     virtual bool HandHeldVisible() { return false; }
     // The panel's refresh from the network.
     virtual void UpdateControls() {}
+    // Shows (modeless) or hides the test-control panel.
+    virtual void SetPanelVisible(bool visible) {}
 };
 
 struct PostRunTaskSettings {
