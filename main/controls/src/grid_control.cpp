@@ -101,8 +101,12 @@ GridControl::GridControl(QWidget* parent)
     Pulldown->installEventFilter(this);
     connect(Pulldown, &QComboBox::currentIndexChanged, this, [this](int i) { listChosen(i); });
 
+    frozen_ = new FrozenHeaders(table_);
+    for (QTableView* view : frozen_->views())
+        view->viewport()->installEventFilter(this);
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
+                frozen_->keepVisible(current);
                 if (previous.isValid())
                     leaveCell(previous.row(), previous.column());
                 if (current.isValid())
@@ -117,6 +121,8 @@ GridControl::GridControl(QWidget* parent)
 
 void GridControl::resizeEvent(QResizeEvent*) {
     table_->setGeometry(0, 0, width(), height());
+    if (frozen_)
+        frozen_->relayout();
 }
 
 void GridControl::InitGrid() {
@@ -214,6 +220,7 @@ void GridControl::rebuild() {
         }
         GridWidth = std::max(GridWidth, MinimumWidth);
     }
+    frozen_->setFixed(fixedRows, fixedCols);
     if (display_.rowCount() > 0 && display_.columnCount() > 0) {
         int32_t row = placementHome_ ? fixedRows : r0, col = placementHome_ ? fixedCols : c0;
         row = std::clamp(row, 0, display_.rowCount() - 1);
@@ -716,7 +723,13 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == table_ && event->type() == QEvent::FocusIn && textEditing())
         EndEdit();
-    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonPress &&
+    if (watched == table_->viewport() && event->type() == QEvent::Resize && frozen_)
+        frozen_->relayout();
+    bool gridArea = watched == table_->viewport();
+    if (frozen_)
+        for (QTableView* view : frozen_->views())
+            gridArea = gridArea || watched == view->viewport();
+    if (gridArea && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         showContextMenu();
         return true;

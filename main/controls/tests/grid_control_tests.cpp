@@ -322,3 +322,45 @@ TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {
 }
 
 } // namespace controls_test
+
+namespace controls_test {
+
+TEST_F(GridControlTest, HeaderRowsAndColumnsStayWhileTheTableScrolls) {
+    std::string text = "T\tA\tB\r\n";
+    for (int r = 1; r <= 300; ++r)
+        text += std::to_string(r) + "\t" + std::to_string(r * 2) + "\t" + std::to_string(r * 3) +
+                "\r\n";
+    fill(text, false);
+    QTableView* table = grid.ctl();
+    table->scrollTo(table->model()->index(200, 2), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    std::vector<QTableView*> frozen;
+    for (QObject* child : table->children())
+        if (auto* view = qobject_cast<QTableView*>(child); view && view->isVisible())
+            frozen.push_back(view);
+    ASSERT_EQ(frozen.size(), 3u) << "top rows, left columns and their corner";
+    // The views one row high show row 0, the views one column wide column 0,
+    // however far the table scrolled.
+    int rowViews = 0, columnViews = 0;
+    for (QTableView* view : frozen) {
+        if (view->height() <= table->rowHeight(0)) {
+            ++rowViews;
+            EXPECT_EQ(view->rowAt(1), 0);
+        }
+        if (view->width() <= table->columnWidth(0)) {
+            ++columnViews;
+            EXPECT_EQ(view->columnAt(1), 0);
+        }
+    }
+    EXPECT_EQ(rowViews, 2);
+    EXPECT_EQ(columnViews, 2);
+    // Moving up onto a row under the frozen header scrolls it out from under.
+    int32_t top = table->rowAt(table->rowHeight(0) + 2);
+    table->setCurrentIndex(table->model()->index(top, 1));
+    QTest::keyClick(table, Qt::Key_Up);
+    QRect cell = table->visualRect(table->currentIndex());
+    EXPECT_EQ(grid.SelectedRow(), top - 1);
+    EXPECT_GE(cell.top(), table->rowHeight(0) - 1);
+}
+
+} // namespace controls_test

@@ -121,6 +121,31 @@ void gridShot() {
     page.save(folder + "/grid_page.png");
 }
 
+void scrolledGridShot() {
+    controls::GridControl grid;
+    grid.InitGrid();
+    grid.FixedRows = 1;
+    grid.FixedCols = 1;
+    std::string text = "Time";
+    for (int c = 1; c <= 12; ++c)
+        text += "\tStrain " + std::to_string(c);
+    text += "\r\n";
+    for (int r = 1; r <= 300; ++r) {
+        text += std::to_string(r * 0.002).substr(0, 5);
+        for (int c = 1; c <= 12; ++c)
+            text += "\t" + std::to_string((r * 37 + c * 11) % 2000 - 1000);
+        text += "\r\n";
+    }
+    grid.GetGridFromString(text);
+    grid.FillGridSheet();
+    grid.resize(520, 260);
+    grid.show();
+    QApplication::processEvents();
+    grid.ctl()->scrollTo(grid.ctl()->model()->index(150, 9));
+    QApplication::processEvents();
+    save(grid, "grid_scrolled");
+}
+
 void sheetShot() {
     auto object = std::make_shared<objects::keloObject>();
     object->Create("TestSheet");
@@ -202,6 +227,7 @@ int main(int argc, char** argv) {
     controls::installHost(&host);
     listShot();
     gridShot();
+    scrolledGridShot();
     sheetShot();
     dialogShots();
     controls::installHost(nullptr);

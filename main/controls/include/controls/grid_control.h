@@ -19,6 +19,7 @@
 #include <string>
 
 #include "controls/grid_display.h"
+#include "controls/grid_frozen.h"
 #include "controls/grid_text.h"
 #include "vbrt/variant.h"
 
@@ -135,6 +136,7 @@ class GridControl : public QWidget, public vb::Object {
     void widenFor(int32_t col, const std::string& text);
 
     QTableView* table_;
+    FrozenHeaders* frozen_ = nullptr;
     GridDisplay display_;
     TextGrid gridArray_, savedArray_;
     int32_t lastRow_ = 0, colCount_ = 0;
