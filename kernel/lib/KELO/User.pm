@@ -75,6 +75,8 @@ KELO::Class::declare(
         Autoscale           => { %flag, Default => -1 },
         PlotFont            => { Type => 'STRING', Default => 'Courier New|10|False|False|False|False|0' },
         NewZoomWindows      => { %flag, Default => 0 },
+        CrossHairDateTimeFlag => { %flag, Default => 0 },
+        TitleChanOnlyFlag   => { %flag, Default => 0 },
         CopyAsPosition      => { Type => 'DOUBLE', Order => 'COLLECTION' },
         AddHeader           => { %flag, Default => -1 },
         AsData              => { %flag, Default => 0 },

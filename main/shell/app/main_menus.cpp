@@ -11,13 +11,17 @@ void MainWindow::createMenus() {
     // Menus whose commands belong to later parts of the program stay empty.
     QMenuBar* bar = menuBar();
     QMenu* procedures = nullptr;
+    QMenu* display = nullptr;
     for (const char* title :
          {"&File", "&Edit", "&View", "&Display", "P&rocedures", "&Tools", "&Window", "&Help"}) {
         QMenu* menu = bar->addMenu(title);
         mainMenus_.push_back(menu);
         if (QString(title) == "P&rocedures")
             procedures = menu;
+        if (QString(title) == "&Display")
+            display = menu;
     }
+    createPlotMenu(display);
     connect(procedures->addAction("Execute &Macro File..."), &QAction::triggered, this, [this] {
         if (scriptHost)
             scriptHost->ExecuteMacroFile();

@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMenu>
 
+#include <functional>
+
 #include "progress_window.h"
 #include "shell/script_host.h"
 #include "shell/session.h"
@@ -71,6 +73,16 @@ class MainWindow : public QMainWindow,
   private:
     static int32_t onCallbackText(void* context, TzHwnd window, const char* text);
     void createMenus();
+    void createPlotMenu(QMenu* display);
+    // Runs a command; an automation error it raises is shown, not lost.
+    void runGuarded(const std::function<void()>& command);
+
+  public:
+    // Plots the channels of the main list by their preferred plots (a single
+    // plot where none is set) and tiles the windows.
+    void plotStartChannels();
+
+  private:
     bool quiet() const { return session_ && session_->state.command.quietMode; }
 
     Session* session_ = nullptr;

@@ -15,9 +15,11 @@
 #include "analysis/script_classes.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
+#include "frm_plot.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
+#include "plots/registration.h"
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
 #include "shell/script_host.h"
@@ -173,6 +175,12 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         ~UninstallXmlBrowser() { testcontrol::setXmlBrowser(nullptr); }
     } uninstallXmlBrowser;
     controls::registerControlClasses(automation::typeLibrary());
+    plots::registerPlotClasses(automation::typeLibrary());
+    plots::ui::installPlotWindows(window.mdiArea());
+    session.app->plotsShell().innerSize = [&window] {
+        const double k = 1440.0 / window.logicalDpiX();
+        return std::pair{window.mdiArea()->width() * k, window.mdiArea()->height() * k};
+    };
     controls::ControlHost controlHost;
     controlHost.ui = &modeUi;
     controlHost.mainWindow = &window;
@@ -231,7 +239,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
                          });
     if (!s.command.quietMode)
         chanListWindow->show();
-    session.OpenStartFile();
+    if (session.OpenStartFile() && !s.command.quietMode && s.command.startScript.empty())
+        window.plotStartChannels();
 
     int exitCode = 0;
     if (!s.command.startScript.empty()) {

@@ -1,4 +1,5 @@
 #include "shell/application.h"
+#include "plots/plot_commands.h"
 #include "shell/analysis_shell.h"
 
 #include "objects/kelo_api.h"
@@ -76,6 +77,9 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     Analyses = std::make_shared<analysis::AnalysisCollection>();
     analysisShell_ = makeAnalysisShell(*this);
     analysis::setServices(analysisShell_.get());
+    Plots = std::make_shared<plots::PlotsCollection>();
+    plotsShell_ = std::make_unique<PlotsShell>(*this);
+    plots::setServices(plotsShell_.get());
 }
 
 Application::~Application() {
@@ -97,6 +101,12 @@ void Application::Terminate() {
     Analyses.reset();
     if (analysis::services() == analysisShell_.get())
         analysis::setServices(nullptr);
+    // Plots hold copies of channels: they go before the lists.
+    if (Plots)
+        Plots->Clear();
+    Plots.reset();
+    if (plots::services() == plotsShell_.get())
+        plots::setServices(nullptr);
     // The program made these two lists; the other two belong to the workspace.
     for (auto* c : {&SelectedChannels, &PostRunChannels}) {
         if (*c && (*c)->Handle() != 0)
@@ -199,13 +209,7 @@ bool Application::OKtoWrite(const std::string& filename) {
 }
 
 void Application::SetXLimits(ChannelsCollection& target, ChannelsCollection& old) {
-    target.setXLower(old.XLower());
-    target.setXUpper(old.XUpper());
-    for (auto& channel : target.members()) {
-        channel->setProperty("XLower", old.XLower());
-        channel->setProperty("XUpper", old.XUpper());
-        channel->CallSub("ZoomReset");
-    }
+    plots::CopyXLimits(target, old);
 }
 
 bool Application::DownloadFile(const std::string& filename, const std::string& url) {

@@ -2,6 +2,7 @@
 
 #include "automation/class_builder.h"
 #include "objects/sample_filters.h"
+#include "plots/plot_commands.h"
 #include "shell/application.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
@@ -21,6 +22,13 @@ const Variant none;
 
 Variant object(std::shared_ptr<objects::ChannelsCollection> c) {
     return c ? Variant(vb::ObjectRef(std::move(c))) : Variant(vb::ObjectRef());
+}
+
+std::shared_ptr<objects::Channel> channel(Arguments& a, std::size_t i) {
+    auto c = a.asObject<objects::Channel>(i);
+    if (!c)
+        vb::raise(vb::errObjectRequired);
+    return c;
 }
 
 objects::ChannelsCollection& collection(Arguments& a, std::size_t i) {
@@ -125,7 +133,8 @@ void registerApplication(automation::TypeLibrary& library) {
         .property("PostRunChannels", {}, [](T& o, Arguments&) { return object(o.PostRunChannels); })
         .property("FCNodes", {},
                   [](T& o, Arguments&) {
-                      return o.FCNodes ? Variant(vb::ObjectRef(o.FCNodes)) : Variant(vb::ObjectRef());
+                      return o.FCNodes ? Variant(vb::ObjectRef(o.FCNodes))
+                                       : Variant(vb::ObjectRef());
                   })
         .method("INI2XML", {{"Root", VarType::String}, {"ini", VarType::String}},
                 [](T&, Arguments& a) {
@@ -137,6 +146,40 @@ void registerApplication(automation::TypeLibrary& library) {
                     if (!doc)
                         vb::raise(vb::errObjectRequired);
                     return Variant(testcontrol::ConvertXMLToINI(*doc));
+                })
+        .property("Plots", {},
+                  [](T& o, Arguments&) {
+                      return o.Plots ? Variant(vb::ObjectRef(o.Plots)) : Variant(vb::ObjectRef());
+                  })
+        .method("DoSinglePlot", {{"chan", VarType::Object}},
+                [](T&, Arguments& a) {
+                    plots::SinglePlot(channel(a, 0));
+                    return none;
+                })
+        .method("DoSinglePlots", {{"ChanList", VarType::Object}},
+                [](T&, Arguments& a) {
+                    plots::SinglePlots(collection(a, 0));
+                    return none;
+                })
+        .method("DoMultiPlot", {{"ChanList", VarType::Object}},
+                [](T&, Arguments& a) {
+                    plots::MultiPlotChannels(collection(a, 0));
+                    return none;
+                })
+        .method("DoOverPlot", {{"ChanList", VarType::Object}},
+                [](T&, Arguments& a) {
+                    plots::OverPlotChannels(collection(a, 0));
+                    return none;
+                })
+        .method("DoPreferredPlots", {{"ChanList", VarType::Object}},
+                [](T&, Arguments& a) {
+                    plots::PreferredPlots(collection(a, 0));
+                    return none;
+                })
+        .method("DoPreferredPlot", {{"chan", VarType::Object}},
+                [](T&, Arguments& a) {
+                    plots::PreferredPlot(channel(a, 0));
+                    return none;
                 })
         .property("Analyses", {},
                   [](T& o, Arguments&) {

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     }
     bool saved = false;
     int rc = shell::ui::runProgram(argc, argv, [&](shell::ui::MainWindow& window) {
-        QTimer::singleShot(300, &window, [&] {
+        // Windows that settle before they draw (plots) need a longer wait.
+        const char* delay = std::getenv("TZ_SCREENSHOT_DELAY_MS");
+        QTimer::singleShot(delay ? std::atoi(delay) : 300, &window, [&] {
             saved = window.grab().save(target);
             window.close();
         });

@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#ifdef TZ_TEST_WIDGETS
+#include <QApplication>
+#endif
 
 #include <cstdlib>
 #include <unistd.h>
@@ -38,7 +41,13 @@ void SessionTest::start(const std::vector<std::string>& tokens) {
 } // namespace shell_test
 
 int main(int argc, char** argv) {
+#ifdef TZ_TEST_WIDGETS
+    // Windows are drawn and grabbed, never shown on a screen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() /

@@ -13,7 +13,9 @@
 #include "automation/type_library.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_object.h"
+#include "plots/plots_collection.h"
 #include "shell/local_ip.h"
+#include "shell/plots_shell.h"
 #include "shell/progress.h"
 #include "shell/shell_state.h"
 
@@ -90,6 +92,8 @@ class Application : public vb::Object {
     // The test network, with what it asks of the program.
     std::shared_ptr<testcontrol::FCNodesCollection> FCNodes;
     std::shared_ptr<analysis::AnalysisCollection> Analyses;
+    std::shared_ptr<plots::PlotsCollection> Plots;
+    PlotsShell& plotsShell() { return *plotsShell_; }
 
   private:
     ShellState& state_;
@@ -99,6 +103,7 @@ class Application : public vb::Object {
     bool terminated_ = false;
     std::unique_ptr<testcontrol::TestControlHost> testControlHost_;
     std::unique_ptr<analysis::AnalysisServices> analysisShell_;
+    std::unique_ptr<PlotsShell> plotsShell_;
 };
 
 // Registers Application (not creatable by scripts) in the type library.

@@ -1,0 +1,203 @@
+// Plot: one plot of the program. It ties a Kelo plot object (every drawing
+// setting, the channel list; what a *.PLT file holds), a ChannelsCollection
+// bound to that object's "Channels", and the plot's window once Show made it.
+//
+// Ownership: the plot object is owned by the Plot (deleted when the Plot
+// ends) unless it was deleted before; the window is owned too and closed by
+// CloseWindow.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "objects/channels_collection.h"
+#include "objects/kelo_object.h"
+#include "plots/plot_window.h"
+
+namespace plots {
+
+enum tzPlotTypes {
+    plotOverPlot = 0,
+    plotMultiPlot = 1,
+    plotXYPlot = 2,
+    plotHistogram = 3,
+    plotXYXYOver = 4,
+    plotXYXYMulti = 5
+};
+enum tzTransformationType { axisLinear = 0, axisLog10 = 1 };
+
+// The type word of a tzPlotTypes value, "" for any other value.
+std::string typeWord(int32_t plotType);
+// The kernel class of a type word ("Plot::OverPlot" ...), "" for an unknown word.
+std::string plotClass(const std::string& typeWord);
+bool isXYType(const std::string& typeWord);
+
+// Where a picture lands on the page, in inches: the page less the margins,
+// placed at the left and top margins less the printer's unprintable margins.
+struct PrintLayout {
+    double width = 0, height = 0, x = 0, y = 0;
+};
+PrintLayout printLayout(double pageWidth, double pageHeight, const double margins[4],
+                        double unprintableLeft, double unprintableTop);
+
+class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
+  public:
+    ~Plot() override;
+    std::string className() const override { return "Plot"; }
+
+    bool AutoscalePlot = false;
+    int32_t MaxSubPlots = 4;
+    double HLXLower = 0, HLXUpper = 0, HLYLower = 0, HLYUpper = 0;
+    std::string DefaultFont, Caption, ParentKey, Key;
+    bool Loaded = false, AlreadyPlotting = false;
+    int32_t ZoomExitMode = 0;
+
+    // The wrapper of the plot object; an automation error when there is none.
+    objects::keloObject& obj();
+    std::shared_ptr<objects::keloObject> objRef() const { return obj_; }
+    void setObj(std::shared_ptr<objects::keloObject> o) { obj_ = std::move(o); }
+    std::shared_ptr<objects::ChannelsCollection> Channels() const { return channels_; }
+    const std::string& PlotType() const { return plotType_; }
+    void setPlotType(std::string type) { plotType_ = std::move(type); }
+
+    // Per-axis settings; Axis is the element of the plot object.
+    std::string title(int32_t axis) { return text("Title", axis); }
+    void setTitle(int32_t axis, const std::string& v) { SetValue("Title", axis, v); }
+    std::string DrawStyle(int32_t axis) { return text("DrawStyle", axis); }
+    void setDrawStyle(int32_t axis, const std::string& v) { SetValue("DrawStyle", axis, v); }
+    int32_t PointSize(int32_t axis);
+    void setPointSize(int32_t axis, int32_t v) { SetValue("PointSize", axis, v); }
+    std::string FaceName(int32_t axis) { return text("FaceName", axis); }
+    void setFaceName(int32_t axis, const std::string& v) { SetValue("FaceName", axis, v); }
+    std::string Font(int32_t axis) { return text("Font", axis); }
+    void setFont(int32_t axis, const std::string& v) { SetValue("Font", axis, v); }
+    std::string AxisLabel(int32_t axis) { return text("Label", axis); }
+    void setAxisLabel(int32_t axis, const std::string& v) { SetValue("Label", axis, v); }
+    std::string Autoscale(int32_t axis) { return text("AutoScale", axis); }
+    void setAutoscale(int32_t axis, const std::string& v) { SetValue("AutoScale", axis, v); }
+    bool AutoNumDP(int32_t axis) { return flag("AutoNumDP", axis); }
+    void setAutoNumDP(int32_t axis, bool v) { SetValue("AutoNumDP", axis, v); }
+    bool AutoNumDivs(int32_t axis) { return flag("AutoNumDivs", axis); }
+    void setAutoNumDivs(int32_t axis, bool v) { SetValue("AutoNumDivs", axis, v); }
+    int16_t NumDivs(int32_t axis);
+    void setNumDivs(int32_t axis, int16_t v) { SetValue("NumDivs", axis, int32_t(v)); }
+    int16_t NumDP(int32_t axis);
+    void setNumDP(int32_t axis, int16_t v) { SetValue("NumDP", axis, int32_t(v)); }
+    int32_t Transformation(int32_t axis);
+    void setTransformation(int32_t axis, int32_t value);
+
+    // X and Y limits with the element mapping of the plot type.
+    double XLower(int32_t axis) { return number("Min", xElement(axis)); }
+    void setXLower(int32_t axis, double v) { SetValue("Min", xElement(axis), v); }
+    double XUpper(int32_t axis) { return number("Max", xElement(axis)); }
+    void setXUpper(int32_t axis, double v) { SetValue("Max", xElement(axis), v); }
+    double YLower(int32_t axis) { return number("Min", yElement(axis)); }
+    void setYLower(int32_t axis, double v) { SetValue("Min", yElement(axis), v); }
+    double YUpper(int32_t axis) { return number("Max", yElement(axis)); }
+    void setYUpper(int32_t axis, double v) { SetValue("Max", yElement(axis), v); }
+    int32_t NumAxes() { return PropertySize("Max", -1); }
+
+    std::string HistogramDisplay() { return text("HistogramDisplay", -1); }
+    void setHistogramDisplay(const std::string& v) { SetValue("HistogramDisplay", -1, v); }
+    double HistHAngle() { return number("3DHistHAngle", -1); }
+    void setHistHAngle(double v) { SetValue("3DHistHAngle", -1, v); }
+    double HistVAngle() { return number("3DHistVAngle", -1); }
+    void setHistVAngle(double v) { SetValue("3DHistVAngle", -1, v); }
+    double HistZMax() { return number("3DHistZMax", -1); }
+    void setHistZMax(double v) { SetValue("3DHistZMax", -1, v); }
+    double XCrossHair() { return number("XCrossHair1", -1); }
+    void setXCrossHair(double v) { SetValue("XCrossHair1", -1, v); }
+    double XCrossHair2() { return number("XCrossHair2", -1); }
+    void setXCrossHair2(double v) { SetValue("XCrossHair2", -1, v); }
+    double YCrossHair(int32_t axis) { return number("YCrossHair1", axis); }
+    double YCrossHair2(int32_t axis) { return number("YCrossHair2", axis); }
+    bool CrossHairDateTimeFlag() { return flag("CrossHairDateTimeFlag", -1); }
+    void setCrossHairDateTimeFlag(bool v) { SetValue("CrossHairDateTimeFlag", -1, v); }
+    bool TitleChanOnlyFlag() { return flag("TitleChanOnlyFlag", -1); }
+    void setTitleChanOnlyFlag(bool v) { SetValue("TitleChanOnlyFlag", -1, v); }
+    std::string Version() { return text("Version", -1); }
+    void setVersion(const std::string& v) { SetValue("Version", -1, v); }
+
+    // Window members: an automation error before Show and after CloseWindow.
+    void SetHighlightedRegion() { window().SetHighlightedRegion(); }
+    bool Highlighted() { return window().hilite(); }
+    void SetSelectedItems() { window().MakeMeSelected(); }
+    bool CrossHairs() { return window().crosshair(); }
+    int32_t Left();
+    void setLeft(int32_t percent);
+    int32_t Width();
+    void setWidth(int32_t percent);
+    int32_t Top();
+    void setTop(int32_t percent);
+    int32_t Height();
+    void setHeight(int32_t percent);
+    bool Visible() { return window().visible(); }
+    void setVisible(bool v) { window().setVisible(v); }
+    void SetFocus();
+    void ZOrder(int16_t position);
+
+    bool Show();
+    void Refresh() { Draw(); }
+    int32_t Handle() const { return obj_ ? int32_t(obj_->Handle()) : 0; }
+    // Wraps an existing plot object; a handle the wrapper held is dropped, not deleted.
+    void setHandle(int32_t handle);
+    void Delete();
+    bool Load(const std::string& file);
+    void Save(const std::string& file);
+    void Clear(const std::string& prop) { obj().Clear(prop); }
+
+    // Output (files, clipboard, printer).
+    void PrintPlot();
+    void MetaFileToClipboard(double width, double height, const std::string& scaleMode);
+    bool Metafile(const std::string& file, double width, double height,
+                  const std::string& scaleMode);
+    void BitmapToClipboard(double width, double height, const std::string& scaleMode);
+    bool Bitmap(const std::string& file, double width, double height, const std::string& scaleMode);
+    // A one-page PDF of the plot, width x height inches.
+    bool Pdf(const std::string& file, double width, double height);
+
+    // For the plot subsystem and the main window.
+    bool CreatePlotObject(const std::string& type);
+    void InitChannels();
+    void ApplyPlotDefaults();
+    bool ApplyDefaultFont();
+    bool Draw();
+    // Draws into a surface of the caller's; nothing while a draw is in progress.
+    void DrawInPicture(int32_t surface, int width, int height);
+    std::shared_ptr<Plot> Clone();
+    void CloseWindow();
+    void SavePosition();
+    void MarkActive(bool active);
+    std::string EditAllowed() { return window().EditAllowed(); }
+    PlotWindow* Window() const { return window_.get(); }
+    void SubPlotOrder(int32_t slot, int32_t value) { SetValue("SubPlotOrder", slot, value); }
+    double AxisMin(int32_t e) { return number("Min", e); }
+    double AxisMax(int32_t e) { return number("Max", e); }
+    std::string TransformationText(int32_t e) { return text("Transformation", e); }
+    int32_t PlotAreaTop() { return int32_t(vb::CLng(GetValue("Top", -1))); }
+    int32_t PlotAreaBottom() { return int32_t(vb::CLng(GetValue("Bottom", -1))); }
+    int32_t PlotAreaLeft() { return int32_t(vb::CLng(GetValue("Left", -1))); }
+    int32_t PlotAreaRight() { return int32_t(vb::CLng(GetValue("Right", -1))); }
+    vb::Variant GetValue(const std::string& key, int32_t e);
+    void SetValue(const std::string& key, int32_t e, const vb::Variant& value);
+    int32_t PropertySize(const std::string& key, int32_t e) { return obj().size(key, e); }
+
+  private:
+    PlotWindow& window();
+    std::string text(const std::string& key, int32_t e);
+    double number(const std::string& key, int32_t e);
+    bool flag(const std::string& key, int32_t e);
+    int32_t xElement(int32_t axis) const;
+    int32_t yElement(int32_t axis) const;
+    int32_t channelCount() const { return channels_ ? channels_->Count() : 0; }
+    void applyFonts(int32_t count);
+    void drawCrossHairsInto(int32_t surface);
+
+    std::shared_ptr<objects::keloObject> obj_;
+    std::shared_ptr<objects::ChannelsCollection> channels_;
+    std::unique_ptr<PlotWindow> window_;
+    std::string plotType_;
+};
+
+} // namespace plots

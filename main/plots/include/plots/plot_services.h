@@ -1,0 +1,40 @@
+// What the plots ask of the program: the channel selection, the window
+// factory, the deferred close, message boxes and the data folder. The shell
+// implements it; tests install their own. Nothing here may block a quiet run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "objects/channels_collection.h"
+
+namespace plots {
+
+class Plot;
+class PlotWindow;
+class PlotsCollection;
+
+class PlotServices {
+  public:
+    virtual ~PlotServices() = default;
+    // Application.SelectedChannels and Application.Plots.
+    virtual std::shared_ptr<objects::ChannelsCollection> selectedChannels() = 0;
+    virtual PlotsCollection& plots() = 0;
+    // Queues a key for the main window's close tick; answers 1 (cancel the
+    // unload) for unload mode 0.
+    virtual int queueWindowClose(const std::string& key, int unloadMode) = 0;
+    // An OK box titled "Tazmero".
+    virtual void messageBox(const std::string& text) = 0;
+    // The per-user data folder (<Documents>/Kavro/Tazmero).
+    virtual std::string dataFolder() = 0;
+    // The main window's inner size in twips, for the percentage geometry of scripts.
+    virtual double mainInnerWidth() = 0;
+    virtual double mainInnerHeight() = 0;
+};
+
+PlotServices* services();
+void setServices(PlotServices* services);
+// The installed services, or an automation error when there are none.
+PlotServices& requireServices();
+
+} // namespace plots

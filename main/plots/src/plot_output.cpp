@@ -1,0 +1,184 @@
+// Plot output: SVG (the metafile of this platform), BMP and PDF files, and
+// the clipboard.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gdi/gdi.h"
+#include "plots/plot.h"
+#include "plots/plot_services.h"
+#include "plots/workspace_options.h"
+#include "vbrt/conversions.h"
+#include "vbrt/error.h"
+
+extern "C" {
+#include "keloapi.h"
+}
+
+namespace plots {
+
+namespace {
+
+// An output object of the kernel, deleted on every path out.
+struct OutputObject {
+    objects::keloObject object;
+    explicit OutputObject(const std::string& kernelClass) { object.Create(kernelClass); }
+    ~OutputObject() {
+        try {
+            if (object.owned())
+                object.Delete();
+        } catch (const vb::Error&) {
+            // Already gone: nothing to free.
+        }
+    }
+    bool ok() { return object.Handle() != 0; }
+    int32_t number(const std::string& key) { return vb::CLng(object.value(key, -1)); }
+};
+
+} // namespace
+
+void Plot::drawCrossHairsInto(int32_t surface) {
+    if (!window_ || !window_->crosshair())
+        return;
+    keloPlotDrawCrossHairs(KeloHandle(Handle()), 0, 0, 0, surface);
+    if (window_->drawcrosshair2())
+        keloPlotDrawCrossHairs(KeloHandle(Handle()), 1, 0, 0, surface);
+}
+
+bool Plot::Metafile(const std::string& file, double width, double height,
+                    const std::string& scaleMode) {
+    // Any other scale mode would draw on surface 0: refused.
+    if (scaleMode != "Inches" && scaleMode != "Pixels")
+        return false;
+    OutputObject out("Plot::MetaFile");
+    if (!out.ok())
+        return false;
+    int w = 0, h = 0;
+    if (scaleMode == "Inches") {
+        out.object.setValue("WidthInches", -1, width);
+        out.object.setValue("HeightInches", -1, height);
+        out.object.setValue("FileName", -1, file);
+    } else {
+        out.object.setValue("FileName", -1, file);
+        window().surface(w, h);
+        out.object.setValue("WidthPixels", -1, int32_t(w));
+        out.object.setValue("HeightPixels", -1, int32_t(h));
+    }
+    const int32_t dc = out.number("MetaFileDC");
+    w = out.number("WidthPixels");
+    h = out.number("HeightPixels");
+    if (!dc)
+        return false;
+    const bool drawn = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    if (drawn)
+        drawCrossHairsInto(dc);
+    out.object.Delete(); // completes the file
+    return drawn && std::filesystem::exists(file);
+}
+
+bool Plot::Bitmap(const std::string& file, double width, double height, const std::string&) {
+    OutputObject out("Plot::Bitmap");
+    if (!out.ok())
+        return false;
+    out.object.setValue("FileName", -1, file);
+    out.object.setValue("WidthInches", -1, width);
+    out.object.setValue("HeightInches", -1, height);
+    out.object.setValue("FileName", -1, file);
+    const int32_t dc = out.number("BitmapDC");
+    const int32_t w = out.number("WidthPixels"), h = out.number("HeightPixels");
+    struct Busy {
+        bool& flag;
+        ~Busy() { flag = false; }
+    } busy{AlreadyPlotting};
+    AlreadyPlotting = true;
+    // A failed draw gives no file: a half-drawn picture is not a result.
+    const bool drawn = dc && keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    if (drawn)
+        drawCrossHairsInto(dc);
+    return drawn && out.object.CallSub("keloObjectRunEngine");
+}
+
+bool Plot::Pdf(const std::string& file, double width, double height) {
+    if (!(width > 0) || !(height > 0))
+        return false;
+    const int dpi = 96;
+    const gdi::SurfaceId dc = gdi::createPdfSurface(file, width, height, dpi);
+    if (!dc)
+        return false;
+    const int w = int(width * dpi + 0.5), h = int(height * dpi + 0.5);
+    bool ok = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    if (ok)
+        drawCrossHairsInto(dc);
+    ok = gdi::finishSurface(dc) && ok;
+    gdi::deleteSurface(dc);
+    return ok;
+}
+
+void Plot::MetaFileToClipboard(double width, double height, const std::string& scaleMode) {
+    const std::string file = requireServices().dataFolder() + "/clip.svg";
+    if (!Metafile(file, width, height, scaleMode))
+        return;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    auto* mime = new QMimeData;
+    mime->setData("image/svg+xml", QByteArray::fromStdString(bytes.str()));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void Plot::BitmapToClipboard(double width, double height, const std::string& scaleMode) {
+    const std::string file = requireServices().dataFolder() + "/clip.bmp";
+    if (!Bitmap(file, width, height, scaleMode))
+        return;
+    QImage image(QString::fromStdString(file));
+    if (image.isNull())
+        vb::raise(481); // Invalid picture
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+} // namespace plots
+
+namespace plots {
+
+void Plot::PrintPlot() {
+    try {
+        auto& w = window();
+        const std::string name = workspaceText("PrinterDeviceName");
+        double m[4];
+        for (int i = 0; i < 4; ++i)
+            m[i] = float(workspaceElement("PrintMargins", i) * 0.001);
+        const int orientation = int(workspaceNumber("PrintOrientation"));
+        const int paper = int(workspaceNumber("PaperSize"));
+        const double pageWidth = workspaceNumber("PageWidthInches") > 0
+                                     ? workspaceNumber("PageWidthInches")
+                                     : 8.5; // letter when the workspace names no page
+        const double pageHeight =
+            workspaceNumber("PageHeightInches") > 0 ? workspaceNumber("PageHeightInches") : 11;
+        const PrintLayout layout = printLayout(pageWidth, pageHeight, m, 0, 0);
+        const std::string file = requireServices().dataFolder() + "/print.bmp";
+        if (!Bitmap(file, layout.width, layout.height, "Inches"))
+            return;
+        if (!w.printPicture(name, file, layout.x, layout.y, layout.width, layout.height,
+                            orientation, paper))
+            requireServices().messageBox("Can't find printer " + name);
+    } catch (const vb::Error&) {
+        // Any failure while printing ends it without a message.
+    }
+}
+
+PrintLayout printLayout(double pageWidth, double pageHeight, const double margins[4],
+                        double unprintableLeft, double unprintableTop) {
+    PrintLayout l;
+    l.width = pageWidth - margins[0] - margins[1];
+    l.height = pageHeight - margins[2] - margins[3];
+    l.x = float(margins[0] - unprintableLeft);
+    l.y = float(margins[2] - unprintableTop);
+    return l;
+}
+
+} // namespace plots

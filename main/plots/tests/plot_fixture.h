@@ -1,0 +1,59 @@
+// A real session (kernel, Application, workspace) with the example
+// recording in the main list and offscreen plot windows in an MDI area.
+#pragma once
+
+#include <QMdiArea>
+#include <QTest>
+
+#include "fakes.h"
+#include "frm_plot.h"
+#include "objects/object_context.h"
+#include "plots/plot_commands.h"
+#include "plots/plots_collection.h"
+#include "plots/registration.h"
+
+namespace plots_test {
+
+class PlotSession : public shell_test::SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        shell_test::registerScriptClasses();
+        plots::registerPlotClasses(automation::typeLibrary());
+        start();
+        session->RestoreSession("tester");
+        session->state.opening = false;
+        app().ChannelsList->AddFile(shell_test::exampleFile());
+    }
+    void TearDown() override {
+        plots::setWindowFactory(nullptr);
+        session.reset();
+        mdi.reset();
+    }
+    shell::Application& app() { return *session->app; }
+    plots::PlotsCollection& plots() { return *app().Plots; }
+    std::shared_ptr<objects::Channel> channel(int i) {
+        return app().ChannelsList->Item(vb::Variant(int32_t(i)));
+    }
+    void select(std::initializer_list<int> channels) {
+        app().SelectedChannels->Clear();
+        for (int i : channels)
+            app().SelectedChannels->Add(vb::Variant(vb::ObjectRef(channel(i))));
+    }
+    // Plot windows become children of an offscreen MDI area.
+    void useWindows() {
+        mdi = std::make_unique<QMdiArea>();
+        mdi->resize(1000, 700);
+        mdi->show();
+        plots::ui::installPlotWindows(mdi.get());
+    }
+    std::vector<std::string> messages() {
+        std::vector<std::string> texts;
+        for (const auto& m : ui.shown)
+            texts.push_back(m.text);
+        return texts;
+    }
+    std::unique_ptr<QMdiArea> mdi;
+};
+
+} // namespace plots_test

@@ -1,0 +1,222 @@
+// Plot windows offscreen over the real kernel: the settle before a draw,
+// zoom in place and back, panning, cross-hairs and highlight, the deferred
+// close, and screenshots when TZ_PLOT_SCREENSHOTS names a folder.
+#include <gtest/gtest.h>
+
+#include <QMdiSubWindow>
+
+#include <cstdlib>
+
+#include "gdi/gdi.h"
+#include "objects/kelo_api.h"
+#include "plot_fixture.h"
+
+namespace {
+
+using namespace plots_test;
+using plots::PlotView;
+using vb::Variant;
+
+class PlotWindow : public PlotSession {
+  protected:
+    void SetUp() override {
+        PlotSession::SetUp();
+        useWindows();
+    }
+    // A shown OverPlot of channel 1, settled.
+    std::shared_ptr<plots::Plot> shownPlot(std::initializer_list<int> channels = {1}) {
+        select(channels);
+        plots::OverPlotSelected();
+        auto p = plots().Active;
+        settle();
+        return p;
+    }
+    void settle() { QTest::qWait(700); }
+    plots::ui::frmPlot& window(plots::Plot& p) { return *plots::ui::windowOf(p); }
+    // A drag from x0 to x1 across the middle of the plot area, past the
+    // 100 ms a press must last.
+    void drag(PlotView& v, int x0, int x1, int shift = 0) {
+        uint32_t now = 1000;
+        v.tick = [&now] { return now; };
+        const int y = (v.plotArea.top + v.plotArea.bottom) / 2;
+        v.MouseDown(1, shift, x0, y);
+        now += 150;
+        v.MouseMove(1, shift, x1, y + 5);
+        v.MouseUp(1, shift, x1, y + 5);
+        v.tick = nullptr;
+    }
+    void screenshot(plots::Plot& p, const char* name) {
+        if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS"))
+            window(p).subWindow()->grab().save(QString(folder) + "/" + name + ".png");
+    }
+};
+
+bool notBlank(const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark > 50;
+}
+
+TEST_F(PlotWindow, ShowDrawsOnceAndResizeDrawsOnceAfterSettling) {
+    auto p = shownPlot();
+    auto& w = window(*p);
+    EXPECT_EQ(w.view().drawCount, 1);
+    EXPECT_FALSE(w.view().firstDraw);
+    EXPECT_TRUE(notBlank(*gdi::surfaceImage(w.dc())));
+    EXPECT_EQ(p->Autoscale(1), "OFF"); // the first draw freezes the limits
+    screenshot(*p, "single-plot");
+    // A drag of the border: many sizes, then one draw when it stays.
+    for (int i = 0; i < 8; ++i) {
+        w.subWindow()->resize(500 + 20 * i, 360 + 10 * i);
+        QTest::qWait(60);
+    }
+    EXPECT_EQ(w.view().drawCount, 1);
+    EXPECT_EQ(w.view().resizePending, 1);
+    settle();
+    EXPECT_EQ(w.view().drawCount, 2);
+    EXPECT_EQ(gdi::surfaceWidth(w.dc()), w.canvas()->width());
+    EXPECT_TRUE(notBlank(*gdi::surfaceImage(w.dc())));
+}
+
+TEST_F(PlotWindow, ZoomInThreeTimesAndUpThreeTimesRestoresLevelZero) {
+    auto p = shownPlot();
+    auto& v = window(*p).view();
+    const double x0 = p->XLower(0), x1 = p->XUpper(0), y0 = p->YLower(1), y1 = p->YUpper(1);
+    for (int i = 0; i < 3; ++i) {
+        const int left = v.plotArea.left, width = v.plotArea.right - v.plotArea.left;
+        drag(v, left + width / 4, left + width * 3 / 4);
+        ASSERT_TRUE(v.hilite);
+        EXPECT_TRUE(v.ButtonShown("Down"));
+        EXPECT_EQ(v.EditAllowed(), "All");
+        EXPECT_DOUBLE_EQ(app().SelectedChannels->XLower(), p->HLXLower);
+        v.ButtonClick("Down");
+        EXPECT_EQ(v.zoomLevel, i + 1);
+        EXPECT_FALSE(v.hilite);
+    }
+    EXPECT_LT(p->XUpper(0) - p->XLower(0), (x1 - x0) / 6);
+    EXPECT_TRUE(v.ButtonShown("Up"));
+    screenshot(*p, "zoomed-plot");
+    for (int i = 0; i < 3; ++i)
+        v.ButtonClick("Up");
+    EXPECT_EQ(v.zoomLevel, 0);
+    EXPECT_DOUBLE_EQ(p->XLower(0), x0);
+    EXPECT_DOUBLE_EQ(p->XUpper(0), x1);
+    EXPECT_DOUBLE_EQ(p->YLower(1), y0);
+    EXPECT_DOUBLE_EQ(p->YUpper(1), y1);
+    EXPECT_FALSE(v.ButtonShown("Up"));
+    EXPECT_FALSE(v.ButtonShown("Home"));
+}
+
+TEST_F(PlotWindow, PanStepsByWholeRanges) {
+    auto p = shownPlot();
+    auto& v = window(*p).view();
+    const int left = v.plotArea.left, width = v.plotArea.right - v.plotArea.left;
+    drag(v, left + width / 10, left + width / 5);
+    v.ZoomIn();
+    const double start = p->XLower(0), range = p->XUpper(0) - p->XLower(0);
+    double expected = start;
+    struct Step {
+        int shift, steps;
+    };
+    for (Step s : {Step{0, 1}, Step{plots::shiftMask, 10}, Step{plots::ctrlMask, 100},
+                   Step{plots::shiftMask | plots::ctrlMask, 1000}}) {
+        v.KeyDown(plots::keyRight, s.shift);
+        expected += range * s.steps;
+        EXPECT_NEAR(p->XLower(0), expected, 1e-9 * std::abs(expected) + 1e-9) << s.steps;
+        EXPECT_NEAR(app().SelectedChannels->XLower(), p->XLower(0), 1e-9);
+        EXPECT_TRUE(v.zoomed);
+    }
+    v.KeyDown(plots::keyLeft, 0);
+    EXPECT_NEAR(p->XLower(0), expected - range, 1e-6);
+}
+
+TEST_F(PlotWindow, ClickPlacesCrossHairOneAndCursorKeysMoveIt) {
+    auto p = shownPlot();
+    auto& v = window(*p).view();
+    const int x = (v.plotArea.left + v.plotArea.right) / 2;
+    const int y = (v.plotArea.top + v.plotArea.bottom) / 2;
+    v.MouseDown(1, 0, x, y);
+    v.MouseUp(1, 0, x, y);
+    EXPECT_TRUE(v.crosshair);
+    EXPECT_TRUE(v.crosshair1);
+    EXPECT_FALSE(v.hilite);
+    EXPECT_TRUE(v.ButtonShown("Crosshair1"));
+    EXPECT_FALSE(v.ButtonShown("Down"));
+    const double mid = (v.zoomLimits(0, 1).XLower + v.zoomLimits(0, 1).XUpper) / 2;
+    EXPECT_NEAR(p->XCrossHair(), mid, (v.zoomLimits(0, 1).XUpper - mid) / 50);
+    const int draws = v.drawCount;
+    v.KeyDown(plots::keyUp, 0); // moves the cross-hair, never zooms
+    v.KeyDown(plots::keyRight, plots::shiftMask);
+    EXPECT_EQ(v.drawCount, draws); // cross-hair steps draw no plot
+    EXPECT_EQ(v.zoomLevel, 0);
+    screenshot(*p, "cross-hairs");
+    v.ButtonClick("Crosshair_None");
+    EXPECT_FALSE(v.crosshair);
+}
+
+TEST_F(PlotWindow, ClosingGoesThroughTheCloseTickAndZoomWindowsReturnToTheirParent) {
+    auto p = shownPlot();
+    auto& w = window(*p);
+    w.subWindow()->close();
+    EXPECT_EQ(plots().Count(), 1); // the close is deferred
+    const std::string key = session->state.pendingCloses.take();
+    EXPECT_EQ(key, p->Key);
+    plots::closeQueuedPlot(plots(), key);
+    EXPECT_EQ(plots().Count(), 0);
+
+    objects::modKELOapi::SetPropBool(objects::context().workspace, "NewZoomWindows", "", -1, true);
+    auto root = shownPlot();
+    auto& rv = window(*root).view();
+    const int left = rv.plotArea.left, width = rv.plotArea.right - rv.plotArea.left;
+    drag(rv, left + width / 4, left + width / 2);
+    rv.ZoomIn();
+    settle();
+    ASSERT_EQ(plots().Count(), 2);
+    auto child = plots().Item(Variant(int32_t(2)));
+    EXPECT_EQ(child->ParentKey, root->Key);
+    EXPECT_TRUE(rv.hilite); // the parent keeps its highlight and level
+    EXPECT_EQ(rv.zoomLevel, 0);
+    EXPECT_NEAR(child->XLower(0), root->HLXLower, 1e-9);
+    auto& cv = window(*child).view();
+    drag(cv, cv.plotArea.left + 10, cv.plotArea.left + 60);
+    const double childLower = child->HLXLower;
+    cv.ButtonClick("Up");
+    plots::closeQueuedPlot(plots(), session->state.pendingCloses.take());
+    EXPECT_EQ(plots().Count(), 1);
+    EXPECT_DOUBLE_EQ(root->HLXLower, childLower);
+    EXPECT_TRUE(rv.hilite);
+}
+
+TEST_F(PlotWindow, AFirstDrawUnderWayHoldsEveryOtherDraw) {
+    auto p = shownPlot();
+    auto& v = window(*p).view();
+    // Progress pumps events inside a draw: a draw asked for meanwhile waits.
+    PlotView::PlotFirstDrawBusy = true;
+    const int draws = v.drawCount;
+    v.PlotFromPerl();
+    EXPECT_EQ(v.drawCount, draws);
+    PlotView::PlotFirstDrawBusy = false;
+    v.PlotFromPerl();
+    EXPECT_EQ(v.drawCount, draws + 1);
+    EXPECT_FALSE(PlotView::PlotFirstDrawBusy);
+}
+
+TEST_F(PlotWindow, Screenshots) {
+    if (!std::getenv("TZ_PLOT_SCREENSHOTS"))
+        GTEST_SKIP() << "TZ_PLOT_SCREENSHOTS names no folder";
+    mdi->resize(900, 620);
+    auto over = shownPlot({1, 2, 3});
+    screenshot(*over, "over-plot");
+    select({1, 2, 3, 4});
+    plots::MultiPlotSelected();
+    settle();
+    screenshot(*plots().Active, "multi-plot");
+    select({1, 2});
+    plots::XYPlotSelected();
+    settle();
+    screenshot(*plots().Active, "xy-plot");
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "export_dialog.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "objects/object_context.h"
+#include "plots/plot.h"
+#include "plots/plot_export.h"
+#include "plots/plot_services.h"
+#include "vbrt/conversions.h"
+
+namespace plots::ui {
+
+namespace {
+
+const char* const kTypes[] = {"EMF", "BMP", "PLT"};
+
+QString qt(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// "Name (*.X)|*.x" as a Qt filter.
+QString qtFilter(const std::string& filter) {
+    return qt(filter.substr(0, filter.find('|')));
+}
+
+} // namespace
+
+void runExportDialog(Plot& plot, QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle("Export Active Plot");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* formatBox = new QGroupBox("Export Format");
+    auto* formatLayout = new QVBoxLayout(formatBox);
+    QButtonGroup formats;
+    const char* labels[] = {"Scalable Vector Graphics (SVG)", "Windows Bitmap",
+                            "Tazmero Plot Script"};
+    ExportSettings settings = storedExportSettings();
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new QRadioButton(labels[i]);
+        formats.addButton(option, i);
+        formatLayout->addWidget(option);
+        option->setChecked(settings.type == kTypes[i]);
+    }
+    auto* sizeBox = new QGroupBox("Size");
+    auto* sizeLayout = new QFormLayout(sizeBox);
+    auto* widthBox = new QLineEdit(qt(vb::CStr(vb::Variant(settings.width))));
+    auto* heightBox = new QLineEdit(qt(vb::CStr(vb::Variant(settings.height))));
+    sizeLayout->addRow("Width (inches)", widthBox);
+    sizeLayout->addRow("Height (inches)", heightBox);
+    auto* buttons = new QHBoxLayout;
+    auto* toFile = new QPushButton("&Export to File ...");
+    auto* toClipboard = new QPushButton("&Copy To Clipboard");
+    auto* cancel = new QPushButton("Cancel");
+    buttons->addWidget(toFile);
+    buttons->addWidget(toClipboard);
+    buttons->addWidget(cancel);
+    layout->addWidget(formatBox);
+    layout->addWidget(sizeBox);
+    layout->addLayout(buttons);
+
+    auto enable = [&] {
+        const bool sized = formats.checkedId() != 2;
+        toClipboard->setEnabled(sized);
+        widthBox->setEnabled(sized);
+        heightBox->setEnabled(sized);
+    };
+    enable();
+    QObject::connect(&formats, &QButtonGroup::idClicked, &dialog, enable);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    // Sizes are checked where a picture is made; a plot script has no size.
+    auto readSizes = [&](ExportSettings& s) {
+        if (s.type == "PLT")
+            return true;
+        std::string message;
+        if (!readExportSize(widthBox->text().toStdString(), s.width, message) ||
+            !readExportSize(heightBox->text().toStdString(), s.height, message)) {
+            QMessageBox::warning(&dialog, "Tazmero", qt(message));
+            return false;
+        }
+        return true;
+    };
+    QObject::connect(toClipboard, &QPushButton::clicked, &dialog, [&] {
+        ExportSettings s = settings;
+        s.type = formats.checkedId() == 1 ? "BMP" : "EMF";
+        if (!readSizes(s))
+            return;
+        if (s.type == "EMF")
+            plot.MetaFileToClipboard(s.width, s.height, "Inches");
+        else
+            plot.BitmapToClipboard(s.width, s.height, "Inches");
+        storeExportSettings(s);
+        dialog.accept();
+    });
+    QObject::connect(toFile, &QPushButton::clicked, &dialog, [&] {
+        ExportSettings s = settings;
+        const int id = formats.checkedId();
+        s.type = id == 0 ? "EMF" : id == 1 ? "BMP" : "PLT";
+        if (!readSizes(s))
+            return;
+        const QString file = QFileDialog::getSaveFileName(
+            &dialog, qt(exportTitle(s.type)), QString(), qtFilter(exportFilter(s.type)), nullptr,
+            QFileDialog::DontConfirmOverwrite);
+        if (file.isEmpty())
+            return;
+        std::string message;
+        auto confirm = [&](const std::string& question) {
+            return QMessageBox::question(&dialog, "Tazmero", qt(question)) == QMessageBox::Yes;
+        };
+        if (!exportToFile(plot, s, file.toStdString(), confirm, message)) {
+            if (!message.empty())
+                QMessageBox::warning(&dialog, "Tazmero", qt(message));
+            return;
+        }
+        storeExportSettings(s);
+        dialog.accept();
+    });
+    dialog.exec();
+}
+
+} // namespace plots::ui

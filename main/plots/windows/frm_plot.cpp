@@ -1,0 +1,444 @@
+#include "frm_plot.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QUrl>
+
+#include "export_dialog.h"
+#include "gdi/gdi.h"
+#include "options_dialog.h"
+#include "plots/plot_services.h"
+#include "plots/plots_collection.h"
+#include "vbrt/error.h"
+
+namespace plots::ui {
+
+namespace {
+
+struct ButtonSpec {
+    const char* key;
+    const char* text;
+    const char* tip;
+};
+// The toolbar in its order. The data edits of the plot have no commands in
+// this program yet, so their four buttons are not offered.
+constexpr ButtonSpec kButtons[] = {
+    {"Setup", "Setup", "Edit Plot Parameters"},
+    {"Help", "Help", "Help"},
+    {"Export", "Export", "Export plot to file or clipboard"},
+    {"Home", "Home", "Unzoom to Top"},
+    {"Up", "Up", "Unzoom"},
+    {"Crosshair_None", "No cursor", "Remove Crosshairs"},
+    {"Crosshair1", "Cursor 1", "Crosshair 1"},
+    {"Crosshair2", "Cursor 2", "Crosshair 2"},
+    {"Down", "Zoom", "Zoom in highlighted section"},
+    {"Left", "<", ""},
+    {"Right", ">", ""},
+    {"DataLimits", "Data limits", "Scale To Limits of Data"},
+    {"TestLimits", "Test limits", "Scale To Test System Limits"},
+};
+
+constexpr int kScrollerTwips = 280;
+
+double dpi(const QWidget* w) {
+    return w ? w->logicalDpiX() : 96;
+}
+
+int shiftMaskOf(Qt::KeyboardModifiers m) {
+    int mask = 0;
+    if (m & Qt::ShiftModifier)
+        mask |= shiftMask;
+    if (m & Qt::ControlModifier)
+        mask |= ctrlMask;
+    if (m & Qt::AltModifier)
+        mask |= altMask;
+    return mask;
+}
+
+QMdiArea*& mdiArea() {
+    static QMdiArea* area = nullptr;
+    return area;
+}
+
+} // namespace
+
+frmPlot::frmPlot(const std::shared_ptr<Plot>& plot, QMdiArea* mdi)
+    : plot_(plot), view_(std::make_unique<PlotView>(plot, *this)), toolbar_(new QToolBar(this)),
+      canvas_(new Canvas(*this)), scroller_(new QScrollBar(Qt::Vertical, this)) {
+    key = plot->Key;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    toolbar_->setIconSize(QSize(16, 16));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const auto& b : kButtons) {
+        QAction* action = toolbar_->addAction(QString::fromUtf8(b.text));
+        action->setToolTip(QString::fromUtf8(*b.tip ? b.tip : b.text));
+        action->setObjectName(QString::fromUtf8(b.key));
+        const std::string k = b.key;
+        if (k == "Crosshair1" || k == "Crosshair2")
+            action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, k] { view_->ButtonClick(k); });
+        buttons_[k] = action;
+    }
+    connect(&settle_, &QTimer::timeout, this,
+            [this] { view_->SettleTick(innerWidthTwips(), innerHeightTwips()); });
+    connect(scroller_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != view_->scrollerValue)
+            view_->ScrollerChanged(value);
+        canvas_->setFocus();
+    });
+    if (mdi) {
+        sub_ = mdi->addSubWindow(this);
+        sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub_->installEventFilter(this);
+        sub_->resize(640, 420);
+        sub_->hide();
+    }
+    setWindowTitle("Untitled");
+    view_->Load();
+}
+
+frmPlot::~frmPlot() {
+    view_->detach();
+    if (surface_)
+        gdi::deleteSurface(surface_);
+}
+
+QAction* frmPlot::button(const std::string& k) const {
+    auto it = buttons_.find(k);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+int32_t frmPlot::surface(int& w, int& h) {
+    w = std::max(1, canvas_->width());
+    h = std::max(1, canvas_->height());
+    if (!surface_ || gdi::surfaceWidth(surface_) != w || gdi::surfaceHeight(surface_) != h) {
+        if (surface_)
+            gdi::deleteSurface(surface_);
+        surface_ = gdi::createImageSurface(w, h);
+        canvas_->surface = surface_;
+    }
+    return surface_;
+}
+
+void frmPlot::showSurface() {
+    canvas_->update();
+}
+
+void frmPlot::setTitle(const std::string& title) {
+    const QString t = QString::fromStdString(title);
+    setWindowTitle(t);
+    if (sub_)
+        sub_->setWindowTitle(t);
+}
+
+QWidget* outer(const frmPlot* w, QMdiSubWindow* sub) {
+    return sub ? static_cast<QWidget*>(sub) : const_cast<frmPlot*>(w);
+}
+
+double frmPlot::windowLeft() const {
+    return outer(this, sub_)->x() * 1440.0 / dpi(this);
+}
+double frmPlot::windowTop() const {
+    return outer(this, sub_)->y() * 1440.0 / dpi(this);
+}
+double frmPlot::windowWidth() const {
+    return outer(this, sub_)->width() * 1440.0 / dpi(this);
+}
+double frmPlot::windowHeight() const {
+    return outer(this, sub_)->height() * 1440.0 / dpi(this);
+}
+
+void frmPlot::setWindowGeometry(double l, double t, double w, double h) {
+    const double k = dpi(this) / 1440.0;
+    outer(this, sub_)
+        ->setGeometry(int(l * k + 0.5), int(t * k + 0.5), int(w * k + 0.5), int(h * k + 0.5));
+}
+
+bool frmPlot::windowVisible() const {
+    return outer(this, sub_)->isVisible();
+}
+
+void frmPlot::setWindowVisible(bool v) {
+    outer(this, sub_)->setVisible(v);
+}
+
+void frmPlot::focusWindow() {
+    if (sub_ && sub_->mdiArea())
+        sub_->mdiArea()->setActiveSubWindow(sub_);
+    canvas_->setFocus();
+}
+
+void frmPlot::zOrder(int position) {
+    if (position == 0)
+        outer(this, sub_)->raise();
+    else
+        outer(this, sub_)->lower();
+}
+
+void frmPlot::showWindow() {
+    QWidget::show();
+    if (sub_) {
+        sub_->show();
+        if (sub_->mdiArea())
+            sub_->mdiArea()->setActiveSubWindow(sub_);
+    }
+    canvas_->setFocus();
+}
+
+bool frmPlot::printPicture(const std::string& printerName, const std::string& file, double x,
+                           double y, double w, double h, int orientation, int) {
+    QPrinterInfo found;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+        if (info.printerName().toStdString() == printerName)
+            found = info; // the last match wins
+    if (found.isNull())
+        return false;
+    QPrinter printer(found, QPrinter::HighResolution);
+    printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QImage picture(QString::fromStdString(file));
+    QPainter painter;
+    if (picture.isNull() || !painter.begin(&printer))
+        return true; // the printer exists; the failure ends the print silently
+    const double r = printer.resolution();
+    painter.drawImage(QRectF(x * r, y * r, w * r, h * r), picture);
+    painter.end();
+    return true;
+}
+
+void frmPlot::unload() {
+    unloading_ = true;
+    view_->detach();
+    settle_.stop();
+    QWidget* w = outer(this, sub_);
+    w->hide();
+    w->deleteLater();
+}
+
+void frmPlot::updateToolbar() {
+    for (auto& [k, action] : buttons_) {
+        action->setVisible(view_->ButtonShown(k));
+        action->setEnabled(view_->ButtonEnabled(k));
+    }
+    buttons_["Crosshair1"]->setChecked(view_->crosshair1);
+    buttons_["Crosshair2"]->setChecked(view_->crosshair2);
+    scroller_->setVisible(view_->scrollerShown);
+    scroller_->setRange(0, view_->scrollerMax);
+    scroller_->setPageStep(view_->scrollerLargeChange);
+    scroller_->setSingleStep(1);
+    if (scroller_->value() != view_->scrollerValue)
+        scroller_->setValue(view_->scrollerValue);
+    layoutChildren();
+}
+
+void frmPlot::showHelpTopic(const std::string& topic) {
+    const QString page = QDir(QCoreApplication::applicationDirPath())
+                             .filePath("help/" + QString::fromStdString(topic) + ".htm");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+bool frmPlot::showOptions() {
+    auto p = plot_.lock();
+    return p && runOptionsDialog(*p, *view_, this);
+}
+
+void frmPlot::showExport() {
+    if (auto p = plot_.lock())
+        runExportDialog(*p, this);
+}
+
+double frmPlot::innerWidthTwips() const {
+    return width() * 1440.0 / dpi(this);
+}
+
+double frmPlot::innerHeightTwips() const {
+    return height() * 1440.0 / dpi(this);
+}
+
+void frmPlot::layoutChildren() {
+    const int t = toolbar_->sizeHint().height();
+    const int scroller = view_->scrollerShown ? int(kScrollerTwips * dpi(this) / 1440.0 + 0.5) : 0;
+    toolbar_->setGeometry(0, 0, width(), t);
+    // At least 10 twips high, however small the window.
+    const int minimum = std::max(1, int(10 * dpi(this) / 1440.0 + 0.5));
+    canvas_->setGeometry(0, t, std::max(minimum, width() - scroller),
+                         std::max(minimum, height() - t));
+    scroller_->setGeometry(canvas_->width(), t, scroller, canvas_->height());
+}
+
+void frmPlot::resizeEvent(QResizeEvent*) {
+    layoutChildren();
+    if (isVisible() && !unloading_)
+        view_->Resize(innerWidthTwips(), innerHeightTwips());
+}
+
+void frmPlot::showEvent(QShowEvent*) {
+    layoutChildren();
+    if (view_->firstDraw && !unloading_)
+        view_->Resize(innerWidthTwips(), innerHeightTwips());
+}
+
+bool frmPlot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sub_ && event->type() == QEvent::Close && !unloading_) {
+        // The user closes: the main window's close tick removes the plot.
+        if (view_->QueryUnload(0))
+            event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+Canvas::Canvas(frmPlot& owner) : QWidget(&owner), owner_(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Canvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (const QImage* image = surface ? gdi::surfaceImage(surface) : nullptr)
+        painter.drawImage(0, 0, *image);
+    else
+        painter.fillRect(rect(), Qt::white);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e) {
+    setFocus();
+    const int button = e->button() == Qt::RightButton ? 2 : 1;
+    owner_.view().MouseDown(button, shiftMaskOf(e->modifiers()), int(e->position().x()),
+                            int(e->position().y()));
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e) {
+    const int button = e->buttons() == Qt::LeftButton ? 1 : 0;
+    owner_.view().MouseMove(button, shiftMaskOf(e->modifiers()), int(e->position().x()),
+                            int(e->position().y()));
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e) {
+    const int button = e->button() == Qt::RightButton ? 2 : 1;
+    owner_.view().MouseUp(button, shiftMaskOf(e->modifiers()), int(e->position().x()),
+                          int(e->position().y()));
+}
+
+void Canvas::keyPressEvent(QKeyEvent* e) {
+    int code = 0;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        code = keyLeft;
+        break;
+    case Qt::Key_Right:
+        code = keyRight;
+        break;
+    case Qt::Key_Up:
+        code = keyUp;
+        break;
+    case Qt::Key_Down:
+        code = keyDown;
+        break;
+    case Qt::Key_PageUp:
+        code = keyPageUp;
+        break;
+    case Qt::Key_PageDown:
+        code = keyPageDown;
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    owner_.view().KeyDown(code, shiftMaskOf(e->modifiers()));
+}
+
+namespace {
+
+// The plot's hold on its window: Qt owns the widget (the MDI area deletes it
+// at the end), so the plot keeps a guarded pointer and a window already
+// gone reads as closed.
+class WindowProxy : public PlotWindow {
+  public:
+    explicit WindowProxy(frmPlot* w) : w_(w) {}
+    ~WindowProxy() override {
+        if (w_)
+            w_->unload();
+    }
+    int32_t surface(int& w, int& h) override { return live().surface(w, h); }
+    void surfaceChanged() override { live().showSurface(); }
+    bool hilite() const override { return live().view().hilite; }
+    bool crosshair() const override { return live().view().crosshair; }
+    bool drawcrosshair2() const override { return live().view().drawcrosshair2; }
+    void SetHighlightedRegion() override { live().view().SetHighlightedRegion(); }
+    void MakeMeSelected() override { live().view().MakeMeSelected(); }
+    std::string EditAllowed() override { return live().view().EditAllowed(); }
+    void setTitle(const std::string& t) override { live().setTitle(t); }
+    double left() const override { return live().windowLeft(); }
+    double top() const override { return live().windowTop(); }
+    double width() const override { return live().windowWidth(); }
+    double height() const override { return live().windowHeight(); }
+    void setGeometry(double l, double t, double w, double h) override {
+        live().setWindowGeometry(l, t, w, h);
+    }
+    bool visible() const override { return live().windowVisible(); }
+    void setVisible(bool v) override { live().setWindowVisible(v); }
+    void setFocus() override { live().focusWindow(); }
+    void zOrder(int p) override { live().zOrder(p); }
+    void show() override { live().showWindow(); }
+    bool printPicture(const std::string& n, const std::string& f, double x, double y, double w,
+                      double h, int o, int p) override {
+        return live().printPicture(n, f, x, y, w, h, o, p);
+    }
+    void unload() override {
+        if (w_)
+            w_->unload();
+        w_ = nullptr;
+    }
+
+    frmPlot* widget() const { return w_; }
+
+  private:
+    frmPlot& live() const {
+        if (!w_)
+            vb::raise(91);
+        return *w_;
+    }
+    QPointer<frmPlot> w_;
+};
+
+} // namespace
+
+void installPlotWindows(QMdiArea* mdi) {
+    mdiArea() = mdi;
+    // The active plot window is the active plot; the others lose the mark.
+    QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [](QMdiSubWindow* active) {
+        auto* services = plots::services();
+        if (!services || !active)
+            return;
+        try {
+            for (const auto& p : services->plots().members()) {
+                frmPlot* w = windowOf(*p);
+                if (w && w->subWindow() && !w->view().closePending)
+                    p->MarkActive(w->subWindow() == active);
+            }
+        } catch (const vb::Error&) {
+            // A plot closing meanwhile keeps its old title.
+        }
+    });
+    setWindowFactory([](const std::shared_ptr<Plot>& plot) -> std::unique_ptr<PlotWindow> {
+        if (!mdiArea())
+            return nullptr;
+        return std::make_unique<WindowProxy>(new frmPlot(plot, mdiArea()));
+    });
+}
+
+frmPlot* windowOf(Plot& plot) {
+    auto* proxy = dynamic_cast<WindowProxy*>(plot.Window());
+    return proxy ? proxy->widget() : nullptr;
+}
+
+} // namespace plots::ui

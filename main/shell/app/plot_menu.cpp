@@ -1,0 +1,82 @@
+// The main window's plot commands, the close tick of plot windows, and the
+// plots that open with a start file.
+#include <QMdiArea>
+#include <QTimer>
+
+#include "frm_plot.h"
+#include "main_window.h"
+#include "plots/plot_commands.h"
+#include "plots/plots_collection.h"
+
+namespace shell::ui {
+
+namespace {
+
+// The selection, or every channel of the main list when nothing is selected.
+void selectListWhenEmpty(Application& app) {
+    if (app.SelectedChannels->Count() > 0 || !app.ChannelsList)
+        return;
+    for (const auto& c : app.ChannelsList->members())
+        app.SelectedChannels->Add(vb::Variant(vb::ObjectRef(c)));
+}
+
+} // namespace
+
+void MainWindow::createPlotMenu(QMenu* display) {
+    struct Entry {
+        const char* text;
+        void (*command)();
+    };
+    const Entry entries[] = {
+        {"&Single Plot", plots::SinglePlotSelected},
+        {"&Over Plot", plots::OverPlotSelected},
+        {"&Multi Plot", plots::MultiPlotSelected},
+        {"Cross Plot", plots::XYPlotSelected},
+        {"XYXY Over Plot", plots::XYXYOverPlotSelected},
+        {"XYXY Multi Plot", plots::XYXYMultiPlotSelected},
+        {"&Preferred Plot", plots::PreferredPlotSelected},
+    };
+    for (const Entry& e : entries)
+        connect(display->addAction(e.text), &QAction::triggered, this, [this, command = e.command] {
+            if (!session_ || !session_->app)
+                return;
+            selectListWhenEmpty(*session_->app);
+            runGuarded([command] { command(); });
+        });
+    // The deferred close of plot windows: one queued key per tick.
+    auto* closeTimer = new QTimer(this);
+    connect(closeTimer, &QTimer::timeout, this, [this] {
+        if (!session_ || !session_->app || session_->state.pendingCloses.empty())
+            return;
+        const std::string key = session_->state.pendingCloses.take();
+        if (key.rfind("Plot", 0) == 0 && session_->app->Plots)
+            runGuarded([&] { plots::closeQueuedPlot(*session_->app->Plots, key); });
+    });
+    closeTimer->start(100);
+}
+
+void MainWindow::runGuarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const vb::Error& e) {
+        if (session_)
+            session_->ui->MessageBox(e.what(), Buttons::Ok, "Tazmero");
+    }
+}
+
+void MainWindow::plotStartChannels() {
+    if (!session_ || !session_->app || !session_->app->ChannelsList)
+        return;
+    Application& app = *session_->app;
+    runGuarded([&] {
+        for (const auto& c : app.ChannelsList->members()) {
+            if (!plots::PreferredCommand(*c).empty())
+                plots::PreferredPlot(c);
+            else
+                plots::SinglePlot(c);
+        }
+    });
+    mdiArea()->tileSubWindows();
+}
+
+} // namespace shell::ui

@@ -1,0 +1,32 @@
+// The shell's side of the plots' services, over Application.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "plots/plot_services.h"
+
+namespace shell {
+
+class Application;
+
+class PlotsShell : public plots::PlotServices {
+  public:
+    explicit PlotsShell(Application& app) : app_(app) {}
+    std::shared_ptr<objects::ChannelsCollection> selectedChannels() override;
+    plots::PlotsCollection& plots() override;
+    int queueWindowClose(const std::string& key, int unloadMode) override;
+    void messageBox(const std::string& text) override;
+    std::string dataFolder() override;
+    double mainInnerWidth() override { return innerSize ? innerSize().first : 0; }
+    double mainInnerHeight() override { return innerSize ? innerSize().second : 0; }
+
+    // The main window's inner size in twips; set by the main window.
+    std::function<std::pair<double, double>()> innerSize;
+
+  private:
+    Application& app_;
+};
+
+} // namespace shell

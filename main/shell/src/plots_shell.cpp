@@ -1,0 +1,32 @@
+#include "shell/plots_shell.h"
+
+#include "objects/object_context.h"
+#include "shell/application.h"
+#include "vbrt/error.h"
+
+namespace shell {
+
+std::shared_ptr<objects::ChannelsCollection> PlotsShell::selectedChannels() {
+    return app_.SelectedChannels;
+}
+
+plots::PlotsCollection& PlotsShell::plots() {
+    if (!app_.Plots)
+        vb::raise(vb::errObjectRequired);
+    return *app_.Plots;
+}
+
+int PlotsShell::queueWindowClose(const std::string& key, int unloadMode) {
+    return app_.state().pendingCloses.QueueWindowClose(key, unloadMode);
+}
+
+void PlotsShell::messageBox(const std::string& text) {
+    if (auto* s = objects::context().shell)
+        s->MessageBox(text);
+}
+
+std::string PlotsShell::dataFolder() {
+    return app_.state().appDataDir;
+}
+
+} // namespace shell
