@@ -102,8 +102,10 @@ GridControl::GridControl(QWidget* parent)
     connect(Pulldown, &QComboBox::currentIndexChanged, this, [this](int i) { listChosen(i); });
 
     frozen_ = new FrozenHeaders(table_);
-    for (QTableView* view : frozen_->views())
+    for (QTableView* view : frozen_->views()) {
         view->viewport()->installEventFilter(this);
+        view->viewport()->setMouseTracking(true);
+    }
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 frozen_->keepVisible(current);
@@ -706,6 +708,46 @@ bool GridControl::gridKey(QKeyEvent* event) {
     return true;
 }
 
+// With user resizing on, a column's right edge in the header rows is dragged
+// to change its width.
+bool GridControl::resizeColumnByMouse(QObject* viewport, QEvent* event) {
+    auto* widget = static_cast<QWidget*>(viewport);
+    auto type = event->type();
+    if (!(allowUserResizing_ & 1) ||
+        (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+         type != QEvent::MouseButtonRelease))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    int x = mouse->position().toPoint().x();
+    if (resizingColumn_ >= 0) {
+        if (type == QEvent::MouseMove)
+            table_->setColumnWidth(resizingColumn_,
+                                   std::max(2, resizeStartWidth_ + x - resizeStartX_));
+        else if (type == QEvent::MouseButtonRelease)
+            resizingColumn_ = -1;
+        return true;
+    }
+    auto* view = qobject_cast<QTableView*>(widget->parentWidget());
+    int edgeColumn = -1;
+    for (int c = std::max(view->columnAt(x) - 1, 0); c <= view->columnAt(x) && c >= 0; ++c)
+        if (std::abs(view->columnViewportPosition(c) + view->columnWidth(c) - x) <= 3)
+            edgeColumn = c;
+    if (type == QEvent::MouseMove && !mouse->buttons()) {
+        if (edgeColumn >= 0)
+            widget->setCursor(Qt::SplitHCursor);
+        else
+            widget->unsetCursor();
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edgeColumn >= 0) {
+        resizingColumn_ = edgeColumn;
+        resizeStartX_ = x;
+        resizeStartWidth_ = table_->columnWidth(edgeColumn);
+        return true;
+    }
+    return false;
+}
+
 bool GridControl::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -725,6 +767,8 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
         EndEdit();
     if (watched == table_->viewport() && event->type() == QEvent::Resize && frozen_)
         frozen_->relayout();
+    if (frozen_ && frozen_->showsHeaderRows(watched) && resizeColumnByMouse(watched, event))
+        return true;
     bool gridArea = watched == table_->viewport();
     if (frozen_)
         for (QTableView* view : frozen_->views())

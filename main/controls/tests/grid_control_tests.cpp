@@ -364,3 +364,34 @@ TEST_F(GridControlTest, HeaderRowsAndColumnsStayWhileTheTableScrolls) {
 }
 
 } // namespace controls_test
+
+namespace controls_test {
+
+TEST_F(GridControlTest, ColumnsAreResizedByDraggingTheirEdgeInTheHeaderRow) {
+    fill(table, false);
+    QTableView* top = nullptr;
+    for (QObject* child : grid.ctl()->children())
+        if (auto* view = qobject_cast<QTableView*>(child);
+            view && view->isVisible() && view->width() > grid.ctl()->columnWidth(0) &&
+            view->height() <= grid.ctl()->rowHeight(0))
+            top = view;
+    ASSERT_NE(top, nullptr);
+    int before = grid.ctl()->columnWidth(1);
+    QPoint edge(top->columnViewportPosition(1) + before - 1, 5);
+    auto drag = [&] {
+        QTest::mousePress(top->viewport(), Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, edge + QPoint(40, 0),
+                         top->viewport()->mapToGlobal(edge + QPoint(40, 0)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(top->viewport(), &move);
+        QTest::mouseRelease(top->viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+    };
+    drag();
+    EXPECT_EQ(grid.ctl()->columnWidth(1), before) << "resizing is off by default";
+    grid.setAllowUserResizing(1);
+    drag();
+    EXPECT_EQ(grid.ctl()->columnWidth(1), before + 40);
+    EXPECT_EQ(top->columnWidth(1), before + 40) << "the header row follows";
+}
+
+} // namespace controls_test

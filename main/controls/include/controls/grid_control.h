@@ -126,6 +126,7 @@ class GridControl : public QWidget, public vb::Object {
     bool keyAccepted(int key, const QString& text) const;
     bool editableCell(int32_t row, int32_t col) const;
     bool gridKey(QKeyEvent* event);
+    bool resizeColumnByMouse(QObject* viewport, QEvent* event);
     bool editBoxKey(QKeyEvent* event);
     bool listKey(QKeyEvent* event);
     void listChosen(int index);
@@ -147,6 +148,7 @@ class GridControl : public QWidget, public vb::Object {
     bool suppressClick_ = false;
     int32_t editRow_ = -1, editCol_ = -1; // the cell the open editor belongs to
     int32_t allowUserResizing_ = 0;
+    int resizingColumn_ = -1, resizeStartX_ = 0, resizeStartWidth_ = 0;
     mutable QFont advancesFont_;
     mutable bool advancesReady_ = false;
     mutable std::array<int16_t, 128> advances_{};

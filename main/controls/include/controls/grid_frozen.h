@@ -18,6 +18,10 @@ class FrozenHeaders : public QObject {
     void setFixed(int rows, int cols);
     void relayout();
     std::vector<QTableView*> views() const { return {top_, left_, corner_}; }
+    // The views showing the header rows (where columns are resized).
+    bool showsHeaderRows(QObject* viewport) const {
+        return viewport == top_->viewport() || viewport == corner_->viewport();
+    }
     // Scrolls so that a cell the keys moved to is not under a frozen part.
     void keepVisible(const QModelIndex& index);
 
