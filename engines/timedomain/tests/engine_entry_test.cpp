@@ -138,8 +138,13 @@ TEST(EngineEntries, ParameterErrorsAreReportedAndFail) {
         Analysis analysis(c.type);
         for (int i = 0; i < c.channels; ++i)
             analysis.addChannel("C" + std::to_string(i));
-        for (auto [name, value] : c.strings)
+        for (auto [name, value] : c.strings) {
+            // The kernel takes only the trigger types it lists, but an analysis
+            // file loads any text, so the engine must still check: list it first.
+            if (std::string(name) == "TriggerType")
+                ASSERT_TRUE(keloObjectSetCString(analysis.get(), name, "Limits", -1, value));
             ASSERT_TRUE(keloObjectSetCString(analysis.get(), name, nullptr, -1, value)) << name;
+        }
         for (auto [name, value] : c.longs)
             ASSERT_TRUE(keloObjectSetLong(analysis.get(), name, nullptr, -1, value)) << name;
         EngineRun run = runEngine(analysis.get());

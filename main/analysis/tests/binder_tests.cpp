@@ -109,10 +109,10 @@ TEST_F(Binders, ListComboSelectsTheLastMatchAndStoresItsLimit) {
     EXPECT_EQ(combo.currentIndex(), 2);
     combo.setCurrentIndex(0);
     analysis::StoreCombo(combo, rainflow, "MatrixType");
-    EXPECT_EQ(stored("MatrixType"), "RangeOnly");
+    EXPECT_EQ(stored("MatrixType"), "RangeMean");
 
     // Two equal choices: the lower row.
-    setAttribute("MatrixType", "Limits", 2, "RangeOnly");
+    setAttribute("MatrixType", "Limits", 2, "RangeMean");
     analysis::LoadCombo(combo, rainflow, "MatrixType");
     EXPECT_EQ(combo.currentIndex(), 2);
 
@@ -123,7 +123,7 @@ TEST_F(Binders, ListComboSelectsTheLastMatchAndStoresItsLimit) {
     analysis::LoadCombo(combo, rainflow, "MatrixType");
     EXPECT_EQ(combo.currentIndex(), -1);
     analysis::StoreCombo(combo, rainflow, "MatrixType");
-    EXPECT_EQ(stored("MatrixType"), "RangeOnly");
+    EXPECT_EQ(stored("MatrixType"), "RangeMean");
 }
 
 TEST_F(Binders, ChannelComboListsTheSelection) {

@@ -18,6 +18,7 @@ KELO::Class::declare(
         PreTriggerLength  => { Type => 'DOUBLE', Default => undef, Limits => [ 0, '' ], Label => 'Pre-trigger length (s)' },
         PostTriggerLength => { Type => 'DOUBLE', Default => undef, Limits => [ 0, '' ], Label => 'Post-trigger length (s)' },
         MaxNumBursts      => { Type => 'LONG', Default => -1, Label => 'Most bursts', Description => '-1: no limit' },
+        KELO::Analysis::TimeHistory::output_type_property(),
     ],
 );
 

@@ -12,8 +12,9 @@ use KELO::Analysis::PeakValley;
 sub matrix_properties {
     return (
         KELO::Analysis::PeakValley::reversal_properties(),
+        # In the order of the script enum tzMatrixTypes, whose values are positions here.
         MatrixType => { Type => 'STRING', Default => 'RangeMean', DisplayType => 'LIST',
-            Limits => [qw(RangeOnly RangeMean ToFrom)], Label => 'Matrix type' },
+            Limits => [qw(RangeMean RangeOnly ToFrom)], Label => 'Matrix type' },
         Dimensions => { Type => 'OBJECT', Order => 'COLLECTION', Label => 'Bins',
             Description => 'Element 0, an "Analysis::HistDimension", sets the bins of every axis' },
     );

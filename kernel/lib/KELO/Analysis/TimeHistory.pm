@@ -17,7 +17,11 @@ sub trigger_properties {
     my (%option) = @_;
     return (
         TriggerRequired => { Type => 'LONG', Default => $option{required} // 0, Label => 'Trigger required' },
+        # Choices in the order of the script enums (tzTriggerTypes, tzBurstTriggerTypes),
+        # whose values are positions in Limits.
         TriggerType     => { Type => 'STRING', Default => $option{default}, Label => 'Trigger type',
+            DisplayType    => 'LIST',
+            Limits         => [ @{ $option{choices} } ],
             DisplayChoices => [ @{ $option{choices} } ],
             Description    => 'Compared without regard to case' },
         TriggerChannelIndex => { Type => 'LONG', Default => 0, Limits => [ -1, '' ], Label => 'Trigger channel',
@@ -26,11 +30,21 @@ sub trigger_properties {
     );
 }
 
+# The sample format of the output channels, in the order of the script enum
+# tzOutputTypes. The engines write 32-bit floats whatever it says.
+sub output_type_property {
+    return (
+        OutputType => { Type => 'STRING', Default => 'FLOAT_32BIT', DisplayType => 'LIST', Label => 'Output type',
+            Limits         => [qw(FLOAT_32BIT INTEGER_16BIT INTEGER_8BIT)],
+            DisplayChoices => [ '32-bit float', '16-bit integer', '8-bit integer' ] },
+    );
+}
+
 # The pre-pass runs only while this is set and a trigger type other than "None" is given.
 sub pre_pass_properties {
     return (
         UseTrigger => { Type => 'BOOL', Default => 0, Label => 'Use a trigger' },
-        trigger_properties( choices => [qw(None Trigger Gate OneShot)], default => 'None' ),
+        trigger_properties( choices => [qw(Gate Trigger OneShot None)], default => 'None' ),
     );
 }
 
@@ -38,7 +52,7 @@ KELO::Class::declare(
     'KELO::Analysis::TimeHistory',
     isa        => 'KELO::Analysis',
     engine     => [ 'Zandrel', 'TimeHistoryEngine' ],
-    properties => [ trigger_properties( required => 1, choices => [qw(Trigger Gate OneShot)] ) ],
+    properties => [ trigger_properties( required => 1, choices => [qw(Gate Trigger OneShot)] ), output_type_property() ],
 );
 
 1;

@@ -46,6 +46,34 @@ Sub RoundTripEnum(obj As Object, prop As String, key As String, typeName As Stri
     a.Delete
 End Sub
 
+' The text that enum value v stores: the kernel lists its choices in the
+' order of the enum.
+Sub CheckEnumText(typeName As String, key As String, v As Long, expected As String)
+    Dim a As New Analysis
+    a.Create typeName
+    Check a.Limit(key, v + 1) = expected, typeName & "." & key & " = " & v & " stores '" & _
+        a.Limit(key, v + 1) & "', not '" & expected & "'"
+    a.Delete
+End Sub
+
+Sub CheckOutputTypes(typeName As String)
+    CheckEnumText typeName, "OutputType", otype32BitFloat, "FLOAT_32BIT"
+    CheckEnumText typeName, "OutputType", otype16BitInteger, "INTEGER_16BIT"
+    CheckEnumText typeName, "OutputType", otype8BitInteger, "INTEGER_8BIT"
+End Sub
+
+' The histogram type of the matrix that a run with the given MatrixType writes.
+Function MatrixRunType(obj As Object, matrixType As Long, recording As String, stem As String) As String
+    Dim result As New ChannelsCollection
+    obj.MatrixType = matrixType
+    obj.Channels.AddFile recording
+    obj.Output = Application.NextAvailableOutputName(stem)
+    Check obj.Run(), stem & ".Run"
+    result.Init
+    result.AddFile obj.Output
+    MatrixRunType = result(1).HistogramType
+End Function
+
 Sub Main()
     Dim rf As New Rainflow, pv As New PeakValleyMatrix, tal As New TimeAtLevel
     Dim th As New TimeHistory, pk As New PeakValley, bh As New BurstHistory
@@ -75,6 +103,28 @@ Sub Main()
     RoundTripEnum th, "OutputType", "OutputType", "TimeHistory"
     RoundTripEnum pk, "OutputType", "OutputType", "PeakValley"
     RoundTripEnum bh, "OutputType", "OutputType", "BurstHistory"
+    CheckEnumText "Rainflow", "MatrixType", mtypeRangeMean, "RangeMean"
+    CheckEnumText "PeakValleyMatrix", "MatrixType", mtypeRangeOnly, "RangeOnly"
+    CheckEnumText "Rainflow", "MatrixType", mtypeToFrom, "ToFrom"
+    CheckEnumText "Rainflow", "TriggerType", trgGate, "Gate"
+    CheckEnumText "TimeAtLevel", "TriggerType", trgTrigger, "Trigger"
+    CheckEnumText "TimeHistory", "TriggerType", trgOneShot, "OneShot"
+    CheckEnumText "PeakValley", "TriggerType", trgGate, "Gate"
+    CheckEnumText "BurstHistory", "TriggerType", trgWhenTrue, "WhenTrue"
+    CheckEnumText "BurstHistory", "TriggerType", trgFalseTrue, "FalseTrue"
+    CheckEnumText "TimeAtLevel", "BinType", binUserDefined, "UserDefined"
+    CheckOutputTypes "TimeHistory"
+    CheckOutputTypes "PeakValley"
+    CheckOutputTypes "BurstHistory"
+    Dim thNew As New TimeHistory
+    Check thNew.OutputType = otype32BitFloat, "a new TimeHistory writes 32-bit floats"
+    tal.BinType(2) = binUserDefined: Check tal.BinType(2) = binUserDefined, "TimeAtLevel.BinType(2)"
+    ' The matrix written is the one asked for.
+    Dim rfRun As New Rainflow, pvRun As New PeakValleyMatrix, histType As String
+    histType = MatrixRunType(rfRun, mtypeRangeOnly, recording, "ScriptRainflowRangeOnly")
+    Check histType = "RF_RangeOnly", "mtypeRangeOnly writes RF_RangeOnly, not " & histType
+    histType = MatrixRunType(pvRun, mtypeRangeMean, recording, "ScriptMatrixRangeMean")
+    Check histType = "PVM_RangeMean", "mtypeRangeMean writes PVM_RangeMean, not " & histType
     ' TimeAtLevel's dimensions: as many as the kernel's "MaxHistDims" gives.
     Dim tala As New Analysis, d As Long
     tala.Create "TimeAtLevel"
