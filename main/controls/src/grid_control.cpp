@@ -271,14 +271,20 @@ void GridControl::setTextMatrix(int32_t row, int32_t col, const std::string& tex
 }
 
 int32_t GridControl::toprow() const {
-    int row = table_->rowAt(0);
+    // The first scrolling row seen below the frozen header rows.
+    int headers = 0;
+    for (int32_t r = 0; r < display_.fixedRows() && r < rows(); ++r)
+        headers += table_->rowHeight(r);
+    int row = table_->rowAt(headers + 1);
     return row < 0 ? 0 : row;
 }
 
 void GridControl::setToprow(int32_t row) {
-    if (row >= 0 && row < rows())
-        table_->scrollTo(display_.index(row, std::max(SelectedCol(), 0)),
-                         QAbstractItemView::PositionAtTop);
+    if (row < 0 || row >= rows())
+        return;
+    QModelIndex index = display_.index(row, std::max(SelectedCol(), 0));
+    table_->scrollTo(index, QAbstractItemView::PositionAtTop);
+    frozen_->keepVisible(index);
 }
 
 int32_t GridControl::ColWidth(int32_t col) const {
@@ -312,7 +318,7 @@ void GridControl::SetBackColor(int32_t colour) {
 }
 
 void GridControl::FindRowsPerPage() {
-    int top = table_->rowAt(0);
+    int top = toprow();
     int bottom = table_->rowAt(table_->viewport()->height() - 1);
     if (bottom < 0)
         bottom = rows() - 1;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -392,6 +393,29 @@ TEST_F(GridControlTest, ColumnsAreResizedByDraggingTheirEdgeInTheHeaderRow) {
     drag();
     EXPECT_EQ(grid.ctl()->columnWidth(1), before + 40);
     EXPECT_EQ(top->columnWidth(1), before + 40) << "the header row follows";
+}
+
+} // namespace controls_test
+
+namespace controls_test {
+
+TEST_F(GridControlTest, RowColoursPagesAndTheTopRow) {
+    std::string text = "T\tA\r\n";
+    for (int r = 1; r <= 100; ++r)
+        text += std::to_string(r) + "\tx\r\n";
+    fill(text, false);
+    grid.SetRowColor(3, 0x0000FF); // red, as RGB(255, 0, 0) is stored
+    auto* model = grid.ctl()->model();
+    EXPECT_EQ(model->index(3, 1).data(Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
+    EXPECT_EQ(grid.SelectedRow(), 3);
+    EXPECT_EQ(grid.SelectedCol(), 1) << "the current cell ends in the row's last column";
+    grid.FindRowsPerPage();
+    EXPECT_GT(grid.RowsPerPage, 5);
+    EXPECT_LT(grid.RowsPerPage, 100);
+    grid.setToprow(50);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.toprow(), 50) << "row 50 is the first one seen below the header row";
 }
 
 } // namespace controls_test

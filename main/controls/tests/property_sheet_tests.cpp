@@ -6,6 +6,7 @@
 #include "controls/property_sheet.h"
 #include "controls_test.h"
 #include "shell/utilities.h"
+#include "twips.h"
 #include "vbrt/conversions.h"
 
 namespace controls_test {
@@ -219,6 +220,26 @@ TEST(FileNameOnly, KeepsNameAndFirstExtension) {
     EXPECT_EQ(controls::FileNameOnly("/a/b/steel.mat"), "steel.mat");
     EXPECT_EQ(controls::FileNameOnly("/a/b/steel"), "steel");
     EXPECT_EQ(controls::FileNameOnly("/a/.hidden"), "");
+}
+
+} // namespace controls_test
+
+namespace controls_test {
+
+TEST_F(PropertySheetTest, SmallSheetsKeepTheListFiftyTwipsHigh) {
+    sheet.resize(sheet.width(), shell::ui::twips(&sheet, 2000));
+    QApplication::processEvents();
+    EXPECT_NEAR(shell::ui::pixelsToTwips(&sheet, list().height()), 50, 15);
+
+    controls::PrpSheet modal;
+    modal.LoadPropSheet(object);
+    modal.show();
+    modal.resizeTwips(5000, 2500);
+    QApplication::processEvents();
+    EXPECT_NEAR(modal.pixelsToTwips(modal.sheet.prp->height()), 50, 15);
+    EXPECT_EQ(modal.sheet.prp->count(), 13);
+    modal.OKButton->click();
+    EXPECT_TRUE(modal.OK);
 }
 
 } // namespace controls_test
