@@ -125,10 +125,13 @@ bool ChannelEditor::checkInputs() {
 }
 
 bool ChannelEditor::writeHeaders() {
-    keloObjectDeleteFile(root_, outputFile_.c_str());
+    int32_t append = 0;
+    keloObjectGetBool(analysis_, "Append", nullptr, -1, &append);
+    if (append == 0)
+        keloObjectDeleteFile(root_, outputFile_.c_str());
     for (size_t i = 0; i < outputs_.size(); ++i)
         if (!keloChannelWriteHeader(outputs_[i].get(), outputFile_.c_str(),
-                                    i == 0 ? "WRITE" : "APPEND"))
+                                    i == 0 && append == 0 ? "WRITE" : "APPEND"))
             // Data after a missing header would land in the wrong channel.
             return error("Could not write header!");
     return true;

@@ -1,6 +1,7 @@
 // Time history, burst history, peak-valley and channel edits through the
 // whole stack: the output channels read back from the file the engine wrote.
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -302,6 +303,62 @@ TEST_F(Histories, CancelThroughProgressLeavesNoOutput) {
         EXPECT_EQ(r.result, 0) << type;
         EXPECT_EQ(r.messages.find("Type=ERROR"), std::string::npos) << type;
         EXPECT_FALSE(std::filesystem::exists(file)) << type;
+    }
+}
+
+// A second run with "Append" adds its channels after those of the first run
+// instead of replacing the file.
+TEST_F(Histories, AppendAddsTheRunToTheOutputFile) {
+    std::vector<float> trigger(200, 0);
+    for (std::size_t i = 50; i < 120; ++i)
+        trigger[i] = 1;
+    auto in = inputs({{"T", trigger}, {"D", ramp(200)}});
+    struct Case {
+        const char* type;
+        std::function<void(KeloHandle)> setUp;
+    };
+    const std::vector<Case> cases{
+        {"TimeHistory", [&](KeloHandle a) { setTrigger(a, "Gate", 0); }},
+        {"BurstHistory",
+         [&](KeloHandle a) {
+             setTrigger(a, "WhenTrue", 0);
+             ASSERT_EQ(keloObjectSetDouble(a, "PreTriggerLength", nullptr, -1, 0.5), 1);
+             ASSERT_EQ(keloObjectSetDouble(a, "PostTriggerLength", nullptr, -1, 1.0), 1);
+         }},
+        {"TimeAtLevel",
+         [&](KeloHandle a) {
+             for (int32_t d = 0; d < 2; ++d)
+                 ASSERT_EQ(keloObjectSetObject(a, "Dimensions", nullptr, d, linearBins(0, 200, 4)),
+                           1);
+         }},
+        {"ChannelEdit",
+         [&](KeloHandle a) {
+             ASSERT_EQ(keloObjectSetCString(a, "Operation", nullptr, 0, "DELETE"), 1);
+             ASSERT_EQ(keloObjectSetDouble(a, "XLower", nullptr, 0, 2.0), 1);
+             ASSERT_EQ(keloObjectSetDouble(a, "XUpper", nullptr, 0, 3.0), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string file = path(std::string(c.type) + ".quf");
+        std::vector<std::string> names;
+        for (int32_t append : {0, 1}) {
+            KeloHandle a = analysis(c.type, in, file);
+            c.setUp(a);
+            ASSERT_EQ(keloObjectSetBool(a, "Append", nullptr, -1, append), 1);
+            EngineRun r = run(a);
+            ASSERT_EQ(r.result, 1) << r.messages;
+            if (append == 0)
+                for (KeloHandle channel : addFile(file))
+                    names.push_back(text(channel, "ChanName"));
+        }
+        ASSERT_FALSE(names.empty());
+        std::vector<std::string> both = names;
+        both.insert(both.end(), names.begin(), names.end());
+        std::vector<std::string> got;
+        for (KeloHandle channel : addFile(file))
+            got.push_back(text(channel, "ChanName"));
+        EXPECT_EQ(got, both);
     }
 }
 

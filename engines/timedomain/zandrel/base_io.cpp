@@ -182,6 +182,14 @@ void BaseIO::deleteOutputFile() const {
     keloObjectDeleteFile(root_, outputFile_.c_str());
 }
 
+const char* BaseIO::startOutputFile() const {
+    int32_t append = 0;
+    if (keloObjectGetBool(analysis_, "Append", nullptr, -1, &append) && append != 0)
+        return "APPEND";
+    deleteOutputFile();
+    return "WRITE";
+}
+
 OwnedHandle BaseIO::createChannel(const char* dataModeType, int32_t numDims) {
     OwnedHandle channel(keloChannelCreate(root_, dataModeType, numDims));
     if (!channel)

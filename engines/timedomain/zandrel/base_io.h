@@ -66,6 +66,9 @@ class BaseIO {
     static void setBinLimits(KeloHandle channel, int32_t d, const BinAxis& axis);
     // The output file goes first when a run starts a new one; a missing file is no error.
     void deleteOutputFile() const;
+    // The mode of the run's first header: "APPEND" when the analysis asks to add
+    // to the output file ("Append"), else "WRITE" to a file deleted first.
+    const char* startOutputFile() const;
     OwnedHandle createChannel(const char* dataModeType, int32_t numDims);
 
     std::vector<KeloHandle> inputs_;

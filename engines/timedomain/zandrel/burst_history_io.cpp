@@ -83,9 +83,8 @@ bool BurstHistoryIO::addBurst(int32_t channel, const Burst* burst) {
             copyDouble(input(i), out, "AcqTime");
             if (i == triggerIndex_)
                 continue;
-            if (!firstWritten)
-                deleteOutputFile();
-            if (!keloChannelWriteHeader(out, outputFile(), firstWritten ? "APPEND" : "WRITE"))
+            if (!keloChannelWriteHeader(out, outputFile(),
+                                        firstWritten ? "APPEND" : startOutputFile()))
                 return error(format("Write header create failed! Output file: %s", outputFile()));
             firstWritten = true;
         }

@@ -149,8 +149,7 @@ bool TimeAtLevelIO::writeHeader() {
     }
     setDimensionText(out, channelCount, "AxisLabel", "Counts");
     setDimensionText(out, channelCount, "AxisUnits", "");
-    deleteOutputFile();
-    if (!keloChannelWriteHeader(out, outputFile(), "WRITE"))
+    if (!keloChannelWriteHeader(out, outputFile(), startOutputFile()))
         return error(format("Write header create failed! Output file: %s", outputFile()));
     return true;
 }

@@ -169,9 +169,7 @@ bool TimeHistoryIO::writeHeaders() {
     for (int32_t i = 0; i < inputCount(); ++i) {
         if (i == triggerIndex_)
             continue;
-        const char* mode = firstWritten ? "APPEND" : "WRITE";
-        if (!firstWritten)
-            deleteOutputFile();
+        const char* mode = firstWritten ? "APPEND" : startOutputFile();
         firstWritten = true;
         copyDouble(input(i), output(i), "RunTime");
         copyDouble(input(i), output(i), "AcqTime");
