@@ -22,20 +22,32 @@ struct ListEvents : controls::ListControlEvents {
     std::vector<std::vector<std::string>> seenFields;
 };
 
-class ListControlTest : public ControlsTest {};
-
-TEST_F(ListControlTest, IncludeRowSeesTheCellsAndPicksKeepTheLineNumbers) {
+// A shown list control whose events are recorded.
+class ListControlTest : public ControlsTest {
+  protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        control.events = &events;
+        control.resize(400, 300);
+        control.show();
+    }
+    controls::ListObject& fill(const std::string& text,
+                               std::vector<std::pair<std::string, std::string>> columns) {
+        controls::ListObject& list = control.driver();
+        for (auto& [caption, type] : columns)
+            list.AddColumnHeader(caption, type, 0);
+        control.setListString(text);
+        list.UpdateList();
+        return list;
+    }
     controls::ListControl control;
     ListEvents events;
-    control.events = &events;
-    control.resize(400, 300);
-    control.show();
-    controls::ListObject& list = control.driver();
-    list.AddColumnHeader("Name", "STRING", 0);
-    list.AddColumnHeader("N", "LONG", 0);
-    control.setListString("a\t1\r\nb\t2\r\nc\t3\r\nd\t4\r\ne\t5\r\n");
+};
+
+TEST_F(ListControlTest, IncludeRowSeesTheCellsAndPicksKeepTheLineNumbers) {
     control.setAllowListFilter(true);
-    list.UpdateList();
+    controls::ListObject& list =
+        fill("a\t1\r\nb\t2\r\nc\t3\r\nd\t4\r\ne\t5\r\n", {{"Name", "STRING"}, {"N", "LONG"}});
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(events.seenFields[1], (std::vector<std::string>{"b", "2"}));
     list.SelectAllItems();
@@ -50,13 +62,7 @@ TEST_F(ListControlTest, IncludeRowSeesTheCellsAndPicksKeepTheLineNumbers) {
 }
 
 TEST_F(ListControlTest, DatesSortAsTextHere) {
-    controls::ListControl control;
-    control.resize(400, 300);
-    control.show();
-    controls::ListObject& list = control.driver();
-    list.AddColumnHeader("When", "DATE", 0);
-    control.setListString("2/1/2000\r\n10/1/1999\r\n");
-    list.UpdateList();
+    controls::ListObject& list = fill("2/1/2000\r\n10/1/1999\r\n", {{"When", "DATE"}});
     list.lv_ColumnClick(2);
     list.lv_ColumnClick(2); // ascending, by text
     EXPECT_EQ(list.TextMatrix(1, 1), "10/1/1999");
@@ -64,15 +70,7 @@ TEST_F(ListControlTest, DatesSortAsTextHere) {
 }
 
 TEST_F(ListControlTest, KeysAndRightClickRaiseEvents) {
-    controls::ListControl control;
-    ListEvents events;
-    control.events = &events;
-    control.resize(400, 300);
-    control.show();
-    controls::ListObject& list = control.driver();
-    list.AddColumnHeader("Name", "STRING", 0);
-    control.setListString("a\r\nb\r\n");
-    list.UpdateList();
+    fill("a\r\nb\r\n", {{"Name", "STRING"}});
     events.calls.clear();
     QTest::keyClick(&control.list(), Qt::Key_Delete);
     QTest::keyClick(&control.list(), Qt::Key_PageDown, Qt::AltModifier);
