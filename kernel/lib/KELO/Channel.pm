@@ -118,6 +118,13 @@ sub _init {
     $values->{HistogramCompression} = KELO::HistogramCompression->for_channel($self);
 }
 
+# A copy or a restored channel: its histogram compression reads this channel.
+sub _relink {
+    my ($self) = @_;
+    my $compression = $self->{_values}{HistogramCompression};
+    $compression->relink($self) if ref $compression && $compression->can('relink');
+}
+
 sub _float_out {
     my ( $translator, $export, @arguments ) = @_;
     my $value = 0;

@@ -67,6 +67,13 @@ sub GetSize {
     return $self->SUPER::GetSize(@_);
 }
 
+# The channel this compression reads, after a copy or a restore.
+sub relink {
+    my ( $self, $channel ) = @_;
+    $self->{_channel} = $channel;
+    weaken( $self->{_channel} );
+}
+
 sub _make_texts {
     my ($self) = @_;
     my $channel = $self->{_channel} // $self->_fail( 'Get', 'TableString', 'its channel no longer exists' );

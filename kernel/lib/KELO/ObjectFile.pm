@@ -159,6 +159,8 @@ sub from_data {
         }
     }
     _add_attributes( $object, $data->{attributes} // {}, $fail );
+    # Links between an object and its parts that a file cannot hold.
+    $object->_relink if $object->can('_relink');
     return $object;
 }
 

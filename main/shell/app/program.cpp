@@ -16,6 +16,7 @@
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "frm_plot.h"
+#include "hist_compress_dialog.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
@@ -177,6 +178,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     controls::registerControlClasses(automation::typeLibrary());
     plots::registerPlotClasses(automation::typeLibrary());
     plots::ui::installPlotWindows(window.mdiArea());
+    session.onHistogramCompression = [&window, &modeUi](objects::Channel& channel) {
+        return !modeUi.noUser() && plots::ui::runHistogramDimensionDialog(channel, &window);
+    };
     session.app->plotsShell().innerSize = [&window] {
         const double k = 1440.0 / window.logicalDpiX();
         return std::pair{window.mdiArea()->width() * k, window.mdiArea()->height() * k};

@@ -103,10 +103,9 @@ void Session::UpdateChannelList(int tab) {
         onChannelListChanged(tab);
 }
 
-bool Session::ShowHistogramCompression(objects::Channel&) {
-    // The histogram compression dialog belongs to the channel-list windows,
-    // which are not built yet; answering Cancel leaves the histogram as it is.
-    return false;
+bool Session::ShowHistogramCompression(objects::Channel& channel) {
+    // Quiet runs have nobody to ask: a Cancel leaves the histogram as it is.
+    return onHistogramCompression && onHistogramCompression(channel);
 }
 
 void Session::MessageBox(const std::string& text) {

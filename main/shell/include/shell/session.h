@@ -70,6 +70,8 @@ class Session : public objects::ShellServices {
 
     // Called when a channel list changes (the channel-list window listens).
     std::function<void(int)> onChannelListChanged;
+    // The histogram dimension dialog; without it the question is a Cancel.
+    std::function<bool(objects::Channel&)> onHistogramCompression;
 
   private:
     ApplicationHost& host_;
