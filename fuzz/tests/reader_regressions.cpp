@@ -1,5 +1,6 @@
 // Files that once broke a reader, each checked for the answer a user must get.
 #include "quv/quv.h"
+#include "quv/quv_writer.h"
 #include "replay_support.h"
 
 #include "basic/engine.h"
@@ -192,6 +193,31 @@ TEST(QuvRegression, ADataBlockWithMoreColumnsThanBytesIsDamage) {
                   .find("a data block has more columns than bytes"),
               std::string::npos);
     quv_context_done(context);
+}
+
+TEST(QuvRegression, ABurstLengthBeyondAnyCountAnswersZero) {
+    // A trigger index of -1e12 once made a pre-trigger length that no int32 holds.
+    std::string path = fuzzing::scratchFolder() + "/burst.quv";
+    {
+        quv::Writer w(path);
+        uint32_t test = w.test({});
+        std::vector<quv::WriterDimension> three(3);
+        uint32_t channel = w.channel("b", test, three, {{"core:schema", "kavro:burst"}});
+        w.block(channel, 3,
+                {quv::WriterColumn::linear(0, 1),
+                 quv::WriterColumn::of(quv::WriterColumn::Float64, {1, 2, 3}),
+                 quv::WriterColumn::of(quv::WriterColumn::Float64, {-1e12, 1 - 1e12, 2 - 1e12})});
+        std::string error;
+        ASSERT_TRUE(w.finish(&error)) << error;
+    }
+    TranslatorHandle h = REPLAY_CALL("quv", OpenDataFile, fuzzing::fuzzKernelCaller(), path.c_str(),
+                                     int32_t(path.size()), 0);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(REPLAY_CALL("quv", SetCurrentLogicalChannel, h, 1), 1);
+    ASSERT_EQ(REPLAY_CALL("quv", GetNumBursts, h), 1);
+    EXPECT_EQ(REPLAY_CALL("quv", GetBurstPoints, h, 1), 3);
+    EXPECT_EQ(REPLAY_CALL("quv", GetBurstPreTriggerLength, h, 1), 0);
+    close("quv", h);
 }
 
 TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {

@@ -298,14 +298,17 @@ DATAMODE_EXPORT int32_t GetBurstBase(TranslatorHandle h, int32_t burst, double* 
 DATAMODE_EXPORT int32_t GetBurstPoints(TranslatorHandle h, int32_t burst) {
     return withChannel(h, 0, [&](QuvChannelReader& c) {
         const QuvBurst* b = burstAt(c, burst);
-        return b ? int32_t(b->points) : 0;
+        double points = b ? b->points : 0;
+        return points >= 0 && points <= double(INT32_MAX) ? int32_t(points) : 0;
     });
 }
 
 DATAMODE_EXPORT int32_t GetBurstPreTriggerLength(TranslatorHandle h, int32_t burst) {
     return withChannel(h, 0, [&](QuvChannelReader& c) {
         const QuvBurst* b = burstAt(c, burst);
-        return b ? int32_t(b->preTriggerLength) : 0;
+        // A length the file gives as no whole count of points fits answers 0.
+        double length = b ? b->preTriggerLength : 0;
+        return length >= 0 && length <= double(INT32_MAX) ? int32_t(length) : 0;
     });
 }
 
