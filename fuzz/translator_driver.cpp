@@ -24,10 +24,10 @@ namespace {
 // What one walk reads at most, so a file that truly holds millions of points
 // still runs in milliseconds; every limit is far above the seed files.
 constexpr int32_t kMaxChannels = 64;
-constexpr int32_t kMaxValuesPerChannel = 1 << 20;
+constexpr int32_t kMaxValuesPerChannel = 1 << 16;
 constexpr int32_t kChunk = 4096;
-constexpr int32_t kMaxBinsPerAxis = 512;
-constexpr int32_t kMaxCells = 1 << 16;
+constexpr int32_t kMaxBinsPerAxis = 128;
+constexpr int32_t kMaxCells = 1 << 12;
 constexpr int32_t kMaxBursts = 64;
 constexpr int32_t kMaxMessages = 4096;
 constexpr int32_t kTextSize = 512;
