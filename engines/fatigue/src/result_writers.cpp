@@ -17,6 +17,25 @@ std::vector<KeloHandle> outputChannels;
 int32_t curvePointsAdded = 0;
 std::vector<float> pendingPoints;
 constexpr size_t kCurveBlock = 5000;
+// Set when the kernel took fewer points of the current curve than it was given.
+bool curvePointsLost = false;
+
+// The kernel has said why; the run must not end as if the file were whole.
+bool ReportWriteFailure() {
+    ShowMessage("Could not write results to " + outputPath, "ERROR");
+    return false;
+}
+
+bool WriteCurveHeader(KeloHandle channel, const char* mode) {
+    return api.ChannelWriteHeader(channel, outputPath.c_str(), mode) == 1 || ReportWriteFailure();
+}
+
+void WritePendingPoints(KeloHandle channel) {
+    const auto count = static_cast<int32_t>(pendingPoints.size() / 2);
+    if (api.ChannelSetDataFloat(channel, count, pendingPoints.data()) != count)
+        curvePointsLost = true;
+    pendingPoints.clear();
+}
 
 void Dimension(KeloHandle channel, int32_t element, const std::string& label,
                const std::string& units) {
@@ -149,6 +168,7 @@ KeloHandle CreateCurveChannel(cls_fatigue&, const std::string& xUnits, const std
                               const std::string& name) {
     curvePointsAdded = 0;
     pendingPoints.clear();
+    curvePointsLost = false;
     KeloHandle channel = api.ChannelCreate(root, "TENSOR", 3);
     if (!channel)
         return 0;
@@ -168,26 +188,23 @@ void AddCurvePoint(KeloHandle channel, float x, float y) {
     pendingPoints.push_back(x);
     pendingPoints.push_back(y);
     ++curvePointsAdded;
-    if (pendingPoints.size() == 2 * kCurveBlock) {
-        api.ChannelSetDataFloat(channel, static_cast<int32_t>(kCurveBlock), pendingPoints.data());
-        pendingPoints.clear();
-    }
+    if (pendingPoints.size() == 2 * kCurveBlock)
+        WritePendingPoints(channel);
 }
 
-void FlushCurvePoints(KeloHandle channel) {
+bool FlushCurvePoints(KeloHandle channel) {
     if (!pendingPoints.empty())
-        api.ChannelSetDataFloat(channel, static_cast<int32_t>(pendingPoints.size() / 2),
-                                pendingPoints.data());
-    pendingPoints.clear();
+        WritePendingPoints(channel);
+    return !curvePointsLost || ReportWriteFailure();
 }
 
 bool WriteCurve(cls_fatigue&, KeloHandle channel, bool append,
                 const std::vector<CurvePoint>& points) {
-    api.ChannelWriteHeader(channel, outputPath.c_str(), append ? "APPEND" : "WRITE");
+    if (!WriteCurveHeader(channel, append ? "APPEND" : "WRITE"))
+        return false;
     for (const CurvePoint& p : points)
         AddCurvePoint(channel, p.x, p.y);
-    FlushCurvePoints(channel);
-    return true;
+    return FlushCurvePoints(channel);
 }
 
 bool WriteExceedance(cls_fatigue& analysis) {
@@ -208,16 +225,19 @@ bool WriteExceedance(cls_fatigue& analysis) {
                           ", YLower2=" + FormatNumber(10, 4, -curve.levelLimit) +
                           ",YUpper2=" + FormatNumber(10, 4, curve.levelLimit) +
                           ", LogX=On, LogY=Off" + ", Title=Exceedance Plot");
-    api.ChannelWriteHeader(channel, outputPath.c_str(), "APPEND");
+    if (!WriteCurveHeader(channel, "APPEND"))
+        return false;
     const int32_t levels = static_cast<int32_t>(curve.valleys.size());
     api.ChannelAddBurst(channel, 0.0, levels, 0);
     for (const CurvePoint& p : curve.valleys)
         AddCurvePoint(channel, p.x, p.y);
-    FlushCurvePoints(channel);
+    if (!FlushCurvePoints(channel))
+        return false;
     api.ChannelAddBurst(channel, levels, levels, 0);
     for (const CurvePoint& p : curve.peaks)
         AddCurvePoint(channel, p.x, p.y);
-    FlushCurvePoints(channel);
+    if (!FlushCurvePoints(channel))
+        return false;
     ProgressUpdate(100, 100);
     return true;
 }

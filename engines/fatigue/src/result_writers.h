@@ -20,7 +20,8 @@ KeloHandle CreateCurveChannel(cls_fatigue& analysis, const std::string& xUnits,
                               const std::string& xLabel, const std::string& yUnits,
                               const std::string& yLabel, const std::string& name);
 void AddCurvePoint(KeloHandle channel, float x, float y);
-void FlushCurvePoints(KeloHandle channel);
+// False, with an error shown, when the kernel refused any point of the curve.
+bool FlushCurvePoints(KeloHandle channel);
 // Writes the header ("APPEND" or "WRITE") and the points of a finished curve.
 bool WriteCurve(cls_fatigue& analysis, KeloHandle channel, bool append,
                 const std::vector<CurvePoint>& points);

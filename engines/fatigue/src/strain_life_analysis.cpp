@@ -297,7 +297,9 @@ bool cls_strainlife::WriteLoops() {
         ProgressUpdate(double(k + 1), double(entries.size()));
         for (const CurvePoint& p : points)
             AddCurvePoint(channel, p.x, p.y);
-        FlushCurvePoints(channel);
+        // Points are refused too when the header was: both end the run here.
+        if (!FlushCurvePoints(channel))
+            return false;
         added += points.size();
     }
     return true;

@@ -12,7 +12,8 @@ constexpr double E = 200000, KP = 1258, NP = 0.208, SFP = 948, B = -0.092, EFP =
 
 class MaterialCurves : public Stack {
   protected:
-    KeloHandle curve(const char* mode, const std::string& output) {
+    // A material analysis that writes the curve of the mode given.
+    KeloHandle material(const char* mode, const std::string& output) {
         KeloHandle a = analysis("Material");
         set(a, "AnalysisMode", std::string(mode));
         set(a, "Output", output);
@@ -30,6 +31,10 @@ class MaterialCurves : public Stack {
                                    {"CGE", CGE},
                                    {"TSI", TSI}})
             set(m, name, value);
+        return a;
+    }
+    KeloHandle curve(const char* mode, const std::string& output) {
+        KeloHandle a = material(mode, output);
         EXPECT_EQ(run(a), 1) << mode;
         std::vector<KeloHandle> channels = addFile(output);
         EXPECT_EQ(channels.size(), 1u) << mode;
@@ -78,6 +83,22 @@ TEST_F(MaterialCurves, CrackGrowthRateHas3PointsFromTheThreshold) {
     EXPECT_FLOAT_EQ(p[1].second, float(CGI * std::pow(TSI, CGE)));
     EXPECT_FLOAT_EQ(p[2].first, float(std::pow(0.01 / CGI, 1 / CGE)));
     EXPECT_FLOAT_EQ(p[2].second, 0.01f);
+}
+
+// A file that cannot keep the curve (WAV holds single values, not x-y pairs)
+// fails the run with an error instead of passing for a written curve.
+TEST_F(MaterialCurves, ACurveTheFileRefusesFailsTheRun) {
+    for (const char* mode :
+         {"Strain-Life Curve", "Stress-Strain Curve", "Crack Growth Rate Curve"}) {
+        KeloHandle a = material(mode, path("curve.wav"));
+        ::testing::internal::CaptureStderr();
+        const int32_t answer = run(a);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, 0) << mode;
+        EXPECT_NE(messages.find("Could not write results to " + path("curve.wav")),
+                  std::string::npos)
+            << mode << ": " << messages;
+    }
 }
 
 } // namespace
