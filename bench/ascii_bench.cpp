@@ -1,7 +1,7 @@
 // Reading a long text file of 8 columns through the whole stack (the kernel's
 // AddFile, then every channel's values through keloapi and AsciiTranslator),
 // beside pandas.read_csv reading the same file in the same run. Goal: at most
-// pandas' time.
+// half of pandas' time.
 //
 // ASCII_BENCH_LINES sets the number of data lines (default 10^7). The file is
 // written once per run, a title line and tab-separated numbers.
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
     int result = tzbench::runWithRatios(argc, argv,
                                         {{"AsciiThroughTheStack/iterations:1/real_time",
-                                          "PandasReadCsv/iterations:1/manual_time", 1.0}});
+                                          "PandasReadCsv/iterations:1/manual_time", 0.5, 1.0}});
     kernel.stop();
     std::error_code error;
     std::filesystem::remove_all(folder, error);

@@ -1,14 +1,15 @@
 // Channels through the whole stack (keloapi, the kernel, VeskTranslator):
 // a sequential read in 65536-sample blocks beside a plain fread of the same
 // file, and the fast-plot reduction beside a plain min/max loop over the array.
-// CHANNEL_BENCH_POINTS sets the channel's length (default 2*10^7; the figure
-// of record uses 2*10^8).
+// CHANNEL_BENCH_POINTS sets the channel's length (default 10^8, the figure of
+// record; smaller for a quick try).
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelo_stack_bench.h"
@@ -56,16 +57,37 @@ void FullStackFastPlot(benchmark::State& state) {
 }
 BENCHMARK(FullStackFastPlot)->Unit(benchmark::kMillisecond);
 
+// The smallest and largest of [begin, end), in lanes the compiler turns into
+// vector min/max instructions with the project's own flags (a single running
+// pair is not vectorised: the reduction would have to be reordered).
+std::pair<float, float> plainMinMax(const float* begin, const float* end) {
+    constexpr int kLanes = 16;
+    float lo[kLanes], hi[kLanes];
+    std::fill(lo, lo + kLanes, FLT_MAX);
+    std::fill(hi, hi + kLanes, -FLT_MAX);
+    const float* p = begin;
+    for (; end - p >= kLanes; p += kLanes)
+        for (int k = 0; k < kLanes; ++k) {
+            lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+            hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+        }
+    for (; p < end; ++p) {
+        lo[0] = *p < lo[0] ? *p : lo[0];
+        hi[0] = *p > hi[0] ? *p : hi[0];
+    }
+    return {*std::min_element(lo, lo + kLanes), *std::max_element(hi, hi + kLanes)};
+}
+
 void PlainMinMax(benchmark::State& state) {
     std::vector<double> out;
-    out.reserve(4 * kPairs);
+    out.reserve(4 * kPairs + 4);
     for (auto _ : state) {
         out.clear();
         std::size_t chunk = values.size() / kPairs;
         for (std::size_t at = 0; at < values.size(); at += chunk) {
-            auto [lo, hi] = std::minmax_element(
-                values.begin() + at, values.begin() + std::min(values.size(), at + chunk));
-            out.insert(out.end(), {double(at), double(*hi), double(at), double(*lo)});
+            const float* begin = values.data() + at;
+            auto [lo, hi] = plainMinMax(begin, values.data() + std::min(values.size(), at + chunk));
+            out.insert(out.end(), {double(at), double(hi), double(at), double(lo)});
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -73,9 +95,7 @@ void PlainMinMax(benchmark::State& state) {
 BENCHMARK(PlainMinMax)->Unit(benchmark::kMillisecond);
 
 bool setUp() {
-    const char* size = std::getenv("CHANNEL_BENCH_POINTS");
-    std::size_t points = size ? std::strtoull(size, nullptr, 10) : 20'000'000;
-    values.resize(points);
+    values.resize(std::size_t(tzbench::sizeOfRecord("CHANNEL_BENCH_POINTS", 100'000'000)));
     float x = 0;
     unsigned seed = 1;
     for (auto& v : values) {

@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the kernel or the input file could not be set up\n");
         return 1;
     }
-    // Goals of the issue: autopower and zero-phase filtering at most SciPy's
-    // time, resampling at most twice.
+    // Autopower, zero-phase filtering and resampling at most SciPy's time
+    // (resampling once had twice).
     const int result = tzbench::runWithRatios(
         argc, argv,
         {{"BM_StackAutoPower/iterations:3", "BM_Scipy/welch/iterations:3/manual_time", 1.0},
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
          {"BM_StackZeroPhaseButterworth8/iterations:3",
           "BM_Scipy/sosfiltfilt/iterations:3/manual_time", 1.0},
          {"BM_StackResample1000To60/iterations:3",
-          "BM_Scipy/resample_poly/iterations:3/manual_time", 2.0}});
+          "BM_Scipy/resample_poly/iterations:3/manual_time", 1.0, 2.0}});
     TearDownStack();
     return result;
 }

@@ -1,21 +1,18 @@
 // Sequential reading of a long float channel of a Quf file through the format
 // code, in blocks of 65536 values, beside a plain fread of the same file in
-// blocks of the same size. Prints both rates and their ratio; the format code
-// should reach at least half the plain rate.
+// blocks of the same size, and their time ratio.
 //
-// QUF_BENCH_VALUES sets the number of values in the file (default 16777216,
-// 64 MiB of samples: large enough that the plain read is not served from the
-// processor's caches, small enough to run in a few seconds).
+// QUF_BENCH_VALUES sets the number of values in the file (default 10^8, the
+// figure of record; smaller for a quick try).
 #include "quf_file.h"
 
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,8 +25,7 @@ std::string benchFile;
 int64_t benchValues = 0;
 
 void writeFile() {
-    const char* asked = std::getenv("QUF_BENCH_VALUES");
-    benchValues = asked ? std::max<int64_t>(kBlock, std::atoll(asked)) : 16 * 1024 * 1024;
+    benchValues = std::max<int64_t>(kBlock, tzbench::sizeOfRecord("QUF_BENCH_VALUES", 100'000'000));
     benchValues = std::min<int64_t>(benchValues, 400 * 1000 * 1000);
     std::string pattern = (std::filesystem::temp_directory_path() / "quf-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -103,48 +99,20 @@ void PlainFread(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
-BENCHMARK(QufSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(PlainFread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-
-// Keeps each benchmark's rate so that their ratio can be printed.
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, the median stands for the benchmark.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                rates[run.run_name.function_name] = it->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
+BENCHMARK(QufSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainFread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     writeFile();
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double quf = 0, plain = 0;
-    for (const auto& [name, rate] : reporter.rates) {
-        if (name == "QufSequentialRead")
-            quf = rate;
-        else if (name == "PlainFread")
-            plain = rate;
-    }
-    std::printf("\nQuf file of %lld float values (%.1f MiB)\n", (long long)benchValues,
+    std::printf("Quf file of %lld float values (%.1f MiB)\n", (long long)benchValues,
                 double(benchValues) * 4 / (1024.0 * 1024.0));
-    std::printf("format code: %8.1f MiB/s\nplain fread: %8.1f MiB/s\n", quf / (1024.0 * 1024.0),
-                plain / (1024.0 * 1024.0));
-    if (quf > 0 && plain > 0)
-        std::printf("ratio:       %8.2f (goal: at least 0.50)\n", quf / plain);
+    // The format code once had to reach half of fread's speed; it should now
+    // cost at most a quarter more than the plain read.
+    const int result = tzbench::runWithRatios(
+        argc, argv, {{"QufSequentialRead/real_time", "PlainFread/real_time", 1.25, 2.0}});
     std::error_code error;
     std::filesystem::remove_all(std::filesystem::path(benchFile).parent_path(), error);
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }
