@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "gdi/gdi.h"
 #include "objects/kelo_api.h"
@@ -217,6 +218,26 @@ TEST_F(PlotWindow, Screenshots) {
     plots::XYPlotSelected();
     settle();
     screenshot(*plots().Active, "xy-plot");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlotWindow, PrintingGoesToTheNamedPrinterOrAPdfFile) {
+    auto p = shownPlot();
+    const KeloHandle ws = objects::context().workspace;
+    objects::modKELOapi::SetPropString(ws, "PrinterDeviceName", "", -1, "No Such Printer");
+    ui.shown.clear();
+    p->PrintPlot();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Can't find printer No Such Printer"});
+    const std::string pdf = (home / "printed.pdf").string();
+    objects::modKELOapi::SetPropString(ws, "PrinterDeviceName", "", -1, pdf);
+    ui.shown.clear();
+    p->PrintPlot();
+    EXPECT_TRUE(messages().empty());
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 }
 
 } // namespace

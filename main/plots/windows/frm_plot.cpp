@@ -200,9 +200,18 @@ bool frmPlot::printPicture(const std::string& printerName, const std::string& fi
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
         if (info.printerName().toStdString() == printerName)
             found = info; // the last match wins
-    if (found.isNull())
+    // A machine without printers prints to a PDF file the workspace names.
+    const QString name = QString::fromStdString(printerName);
+    const bool toPdf = found.isNull() && name.endsWith(".pdf", Qt::CaseInsensitive);
+    if (found.isNull() && !toPdf)
         return false;
-    QPrinter printer(found, QPrinter::HighResolution);
+    QPrinter printer(QPrinter::HighResolution);
+    if (toPdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(name);
+    } else {
+        printer.setPrinterName(found.printerName());
+    }
     printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
     QImage picture(QString::fromStdString(file));
     QPainter painter;
