@@ -228,6 +228,10 @@ TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
     EXPECT_FALSE(again.runSource("Sub Main()\nx = .Value\nEnd Sub\n"));
     ASSERT_TRUE(again.lastError().has_value());
     EXPECT_EQ(again.lastError()->number, 91);
+    // A constant worked out at load names a local variable, which has no frame there.
+    basic::Engine constant;
+    EXPECT_FALSE(
+        constant.runSource("Sub Main()\nFor i = 1 To 2\nConst t = i + 1\nNext\nEnd Sub\n"));
 }
 
 } // namespace

@@ -37,11 +37,21 @@ struct FrameGuard {
 
 // ---- expressions
 
+namespace {
+// Constants are worked out when the module loads, outside any procedure: a
+// local variable named in one has no frame to give its value.
+Frame& requireFrame(Frame* frame) {
+    if (!frame)
+        raiseError(vb::errInvalidProcedureCall);
+    return *frame;
+}
+} // namespace
+
 Variant* Interpreter::variable(Expr& e) {
     if (e.kind != ExprKind::Name || e.parenthesized)
         return nullptr;
     if (e.nameKind == NameKind::Local)
-        return frame_->slots[std::size_t(e.index)];
+        return requireFrame(frame_).slots[std::size_t(e.index)];
     if (e.nameKind == NameKind::Module)
         return &moduleVariables_[std::size_t(e.index)];
     return nullptr;
@@ -49,7 +59,7 @@ Variant* Interpreter::variable(Expr& e) {
 
 const VariableInfo* Interpreter::variableInfo(Expr& e) {
     if (e.nameKind == NameKind::Local)
-        return &frame_->procedure->locals[std::size_t(e.index)];
+        return &requireFrame(frame_).procedure->locals[std::size_t(e.index)];
     if (e.nameKind == NameKind::Module)
         return &module_.variableInfo[std::size_t(e.index)];
     return nullptr;
@@ -142,7 +152,7 @@ const Variant* Interpreter::peek(Expr& e) {
         return nullptr;
     switch (e.nameKind) {
     case NameKind::Local:
-        return frame_->slots[std::size_t(e.index)];
+        return requireFrame(frame_).slots[std::size_t(e.index)];
     case NameKind::Module:
         return &moduleVariables_[std::size_t(e.index)];
     case NameKind::Constant:
@@ -164,7 +174,7 @@ Variant Interpreter::scalar(Variant v) {
 Variant Interpreter::evalName(Expr& e) {
     switch (e.nameKind) {
     case NameKind::Local:
-        return *frame_->slots[std::size_t(e.index)];
+        return *requireFrame(frame_).slots[std::size_t(e.index)];
     case NameKind::Module:
         return moduleVariables_[std::size_t(e.index)];
     case NameKind::Constant:
