@@ -233,7 +233,11 @@ TEST_F(OutputFiles, PairsAreRefusedByFormatsOfSingleValues) {
     EXPECT_EQ(keloChannelSetDataFloat(c, 3, pairs), 3);
     keloObjectDelete(c);
     closeOutputFiles();
-    EXPECT_TRUE(std::filesystem::exists(file));
+    // ... and gives the pairs back as they were written.
+    std::vector<KeloHandle> back = addFile(file);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(number(back[0], "NumDims"), 3);
+    EXPECT_EQ(values(back[0]), (std::vector<double>{1, 10, 2, 20, 3, 30}));
 }
 
 } // namespace

@@ -282,7 +282,8 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     bool cancelled = false;
     while (reader.nextLine(line)) {
         fields.split(line);
-        if (fields.count() != rec->NumChannels)
+        // A channel of x-y pairs takes a column per value.
+        if (fields.count() != rec->NumColumns)
             break;
         bool ok = true;
         for (int32_t c = 0; c < rec->NumChannels && ok; ++c) {
