@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow,
     // Plots the channels of the main list by their preferred plots (a single
     // plot where none is set) and tiles the windows.
     void plotStartChannels();
+    void arrangeStartPlots();
 
   private:
     bool quiet() const { return session_ && session_->state.command.quietMode; }

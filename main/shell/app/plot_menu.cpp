@@ -1,7 +1,11 @@
 // The main window's plot commands, the close tick of plot windows, and the
 // plots that open with a start file.
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+
 #include <QTimer>
+#include <cmath>
 
 #include "frm_plot.h"
 #include "main_window.h"
@@ -76,7 +80,40 @@ void MainWindow::plotStartChannels() {
                 plots::SinglePlot(c);
         }
     });
-    mdiArea()->tileSubWindows();
+    arrangeStartPlots();
+}
+
+// The start plots share the work area beside or below the other windows
+// (the channel list), in a grid, so each is seen whole.
+void MainWindow::arrangeStartPlots() {
+    QMdiArea* area = mdiArea();
+    std::vector<QMdiSubWindow*> plotWindows;
+    QRect others;
+    for (QMdiSubWindow* w : area->subWindowList()) {
+        if (qobject_cast<plots::ui::frmPlot*>(w->widget()))
+            plotWindows.push_back(w);
+        else if (w->isVisible())
+            others = others.united(w->geometry());
+    }
+    QRect room = area->viewport()->rect();
+    if (plotWindows.empty())
+        return;
+    if (!others.isEmpty() && others.right() < room.width() / 2)
+        room.setLeft(others.right() + 1);
+    else if (!others.isEmpty() && others.bottom() < room.height() / 2)
+        room.setTop(others.bottom() + 1);
+    else if (!others.isEmpty()) {
+        area->tileSubWindows();
+        return;
+    }
+    const int n = int(plotWindows.size());
+    const int columns = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + columns - 1) / columns;
+    const int width = room.width() / columns, height = room.height() / rows;
+    for (int i = 0; i < n; ++i)
+        plotWindows[std::size_t(i)]->setGeometry(room.left() + (i % columns) * width,
+                                                 room.top() + (i / columns) * height, width,
+                                                 height);
 }
 
 } // namespace shell::ui
