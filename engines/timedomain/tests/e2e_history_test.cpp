@@ -331,6 +331,12 @@ TEST_F(Histories, AppendAddsTheRunToTheOutputFile) {
                  ASSERT_EQ(keloObjectSetObject(a, "Dimensions", nullptr, d, linearBins(0, 200, 4)),
                            1);
          }},
+        // The trigger pre-pass writes a scratch file of its own first.
+        {"Rainflow",
+         [&](KeloHandle a) {
+             setTrigger(a, "Gate", 0);
+             ASSERT_EQ(keloObjectSetBool(a, "UseTrigger", nullptr, -1, 1), 1);
+         }},
         {"ChannelEdit",
          [&](KeloHandle a) {
              ASSERT_EQ(keloObjectSetCString(a, "Operation", nullptr, 0, "DELETE"), 1);
