@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kelo_stack_bench.h"
 #include "ratio_reporter.h"
 
@@ -35,6 +37,10 @@ void PlainFread(benchmark::State& state) {
     std::vector<char> block(std::size_t(kBlock) * 4);
     for (auto _ : state) {
         FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("cannot open the file");
+            return;
+        }
         std::size_t total = 0;
         for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) > 0;)
             total += n;
@@ -102,7 +108,11 @@ bool setUp() {
         seed = seed * 1664525u + 1013904223u;
         v = x += float(int(seed >> 16) % 2001 - 1000) * 0.001f;
     }
-    file = (std::filesystem::temp_directory_path() / "tazmero-channel-bench.quf").string();
+    // One file per process: runs started side by side must not remove or
+    // rewrite each other's file.
+    file = (std::filesystem::temp_directory_path() /
+            ("tazmero-channel-bench-" + std::to_string(::getpid()) + ".quf"))
+               .string();
     if (!kelo_stack::startKernel())
         return false;
     KeloHandle out = keloChannelCreate(kelo_stack::root(), "TIMHIS", 2);
