@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,9 @@ constexpr int32_t kSamples = 10'000'000;
 constexpr double kRate = 1000.0;
 constexpr int kIterations = 3;
 
-// Reads the samples the stack reads (float32) and prints "name seconds" per
-// computation: the mean of kIterations runs, as Google Benchmark reports.
+// Reads the samples the stack reads (float32) and prints "name seconds" for
+// the computation named in its third argument: the mean of kIterations runs,
+// as Google Benchmark reports.
 const char* kScipyScript = R"(
 import sys, time
 import numpy as np
@@ -39,7 +39,8 @@ jobs = {
     "sosfiltfilt": lambda: signal.sosfiltfilt(sos, x),
     "resample_poly": lambda: signal.resample_poly(x, 3, 50),
 }
-for name, job in jobs.items():
+for name in sys.argv[3:]:
+    job = jobs[name]
     job()
     start = time.perf_counter()
     for _ in range(runs):
@@ -51,7 +52,7 @@ struct Stack {
     KeloHandle list = 0;
     KeloHandle input = 0;
     std::filesystem::path folder;
-    std::map<std::string, double> scipySeconds;
+    std::string scipyCommand;
 };
 
 Stack& TheStack() {
@@ -93,16 +94,8 @@ bool SetUpStack() {
     std::ofstream(script) << kScipyScript;
     const std::string python =
         std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string command =
+    s.scipyCommand =
         python + " " + script.string() + " " + raw.string() + " " + std::to_string(kIterations);
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char name[64];
-        double seconds = 0.0;
-        while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-            s.scipySeconds[name] = seconds;
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(raw);
     return true;
 }
 
@@ -156,15 +149,22 @@ void BM_StackResample1000To60(benchmark::State& state) {
                 [](KeloHandle a) { keloObjectSetDouble(a, "SampleRate", nullptr, -1, 60.0); });
 }
 
-// SciPy's time for the same samples, measured by the script at start-up.
+// SciPy's time for the same samples, measured by the script again in every
+// round, so that each ratio compares figures taken close together in time.
 void BM_Scipy(benchmark::State& state, const char* name) {
-    const auto found = TheStack().scipySeconds.find(name);
-    if (found == TheStack().scipySeconds.end()) {
+    double seconds = 0;
+    if (FILE* pipe = ::popen((TheStack().scipyCommand + " " + name).c_str(), "r")) {
+        char printed[64];
+        if (std::fscanf(pipe, "%63s %lf", printed, &seconds) != 2)
+            seconds = 0;
+        ::pclose(pipe);
+    }
+    if (seconds <= 0) {
         state.SkipWithError("python3 with scipy gave no time");
         return;
     }
     for (auto _ : state)
-        state.SetIterationTime(found->second);
+        state.SetIterationTime(seconds);
 }
 
 } // namespace
