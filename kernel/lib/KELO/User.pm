@@ -17,7 +17,7 @@ KELO::Class::declare(
     type       => 'TestControl',
     properties => [
         LocalIP       => { Type => 'STRING', Default => '', Label => 'Local address' },
-        Timeout       => { Type => 'DOUBLE', Default => 10, Label => 'Unit request time-out (s)' },
+        Timeout       => { Type => 'DOUBLE', Default => 10000, Label => 'Unit request time-out (ms)' },
         FCExecutables => { Type => 'STRING', Order => 'COLLECTION', Label => 'Test-control programs' },
     ],
     init => sub { $_[0]{_values}{FCExecutables} = [ '', '', '' ] },
@@ -87,6 +87,8 @@ KELO::Class::declare(
         AutomaticPlots      => { %flag, Default => 0 },
         AutomaticOutputNames => { %flag, Default => -1 },
         MaxMinStream        => { %flag, Default => 0 },
+        CrossHairDateTimeFlag => { %flag, Default => 0 },
+        TitleChanOnlyFlag   => { %flag, Default => 0 },
     ],
     init => sub {
         my ($self) = @_;

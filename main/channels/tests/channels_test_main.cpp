@@ -38,6 +38,7 @@ void SessionTest::start(const std::vector<std::string>& tokens) {
 
 } // namespace shell_test
 
+#ifndef SCREENSHOT_MAIN
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -47,3 +48,4 @@ int main(int argc, char** argv) {
                                 ("channels-tests-" + std::to_string(::getpid())));
     return rc;
 }
+#endif

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "channels/chan_list_window.h"
+#include "dialogs/options_dialog.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -240,6 +241,15 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
                          [chanListWindow] {
                              chanListWindow->show();
                              chanListWindow->raise();
+                         });
+    if (QMenu* tools = window.menu("&Tools"))
+        QObject::connect(tools->addAction("&Options..."), &QAction::triggered, &window,
+                         [&session, &modeUi, &window] {
+                             dialogs::frmOptions options(*session.app->workspace,
+                                                         *session.workspace->TestControlObject,
+                                                         session.app->localIPs, modeUi, &window);
+                             options.EnterTab(1);
+                             modeUi.ShowModal(options);
                          });
     if (!s.command.quietMode)
         chanListWindow->show();

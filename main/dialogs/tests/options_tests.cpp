@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "channels_test.h"
+#include "dialogs/options_dialog.h"
+#include "objects/kelo_api.h"
+#include "vbrt/conversions.h"
+
+namespace {
+
+class Options : public shell_test::SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        start();
+        if (HasFatalFailure())
+            return;
+        session->RestoreSession("tester");
+    }
+    void TearDown() override {
+        if (session)
+            session->Shutdown();
+    }
+    std::unique_ptr<dialogs::frmOptions> open() {
+        return std::make_unique<dialogs::frmOptions>(*session->app->workspace,
+                                                     *session->workspace->TestControlObject,
+                                                     session->app->localIPs, ui);
+    }
+    objects::keloObject& ws() { return *session->app->workspace; }
+    objects::keloObject& tc() { return *session->workspace->TestControlObject; }
+};
+
+TEST_F(Options, EditsReachTheWorkspaceFileAndComeBackOnTheNextOpening) {
+    auto dialog = open();
+    ASSERT_EQ(dialog->Options->count(), 21);
+    // Every row shows its property.
+    for (int i = 0; i < dialog->Options->count(); ++i) {
+        auto* item = dialog->Options->item(i);
+        std::string key = item->data(Qt::UserRole).toString().toStdString();
+        EXPECT_EQ(item->checkState() == Qt::Checked, vb::CBool(ws().value(key))) << key;
+    }
+    bool replace = vb::CBool(ws().value("ReplaceCurrentFiles"));
+    dialog->Options->item(0)->setCheckState(replace ? Qt::Unchecked : Qt::Checked);
+    dialog->Options->item(11)->setCheckState(Qt::Checked); // Display GMT on Crosshair
+    dialog->MaxSubPlots->setCurrentText("6");
+    dialog->HistHAngle->setText("42.5");
+    dialog->Timeout->setText("1.5");
+    dialog->LocalIPAdrs->setCurrentText("10.9.8.7");
+    dialog->Paths[1]->setText("/opt/ostrel/ostrel");
+    bool applied = false;
+    dialog->applyFeatureVisibility = [&] { applied = true; };
+    dialog->PressOK();
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(vb::CBool(ws().value("ReplaceCurrentFiles")), !replace);
+    EXPECT_TRUE(vb::CBool(ws().value("CrossHairDateTimeFlag")));
+    EXPECT_EQ(vb::CLng(ws().value("MaxSubPlots")), 6);
+    EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistHAngle")), 42.5);
+    EXPECT_DOUBLE_EQ(vb::CDbl(tc().value("Timeout")), 1500);
+    EXPECT_EQ(vb::CStr(tc().value("LocalIP")), "10.9.8.7");
+    EXPECT_EQ(vb::CStr(tc().value("FCExecutables", 1)), "/opt/ostrel/ostrel");
+    dialog->LoadOptions();
+    EXPECT_EQ(dialog->LocalIPAdrs->currentText(), "10.9.8.7") << "shown though not a local address";
+
+    // Saved with the workspace and restored in the next run.
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+    start();
+    session->RestoreSession("tester");
+    auto again = open();
+    again->EnterTab(2);
+    EXPECT_EQ(again->TabStrip1->currentIndex(), 1);
+    EXPECT_EQ(again->Options->item(0)->checkState() == Qt::Checked, !replace);
+    EXPECT_EQ(again->MaxSubPlots->currentText(), "6");
+    EXPECT_EQ(again->Timeout->text(), "1.5");
+    EXPECT_EQ(again->Paths[1]->text(), "/opt/ostrel/ostrel");
+}
+
+TEST_F(Options, ATimeoutThatIsNoNumberIsDroppedAndCancelWritesNothing) {
+    double before = vb::CDbl(tc().value("Timeout"));
+    auto dialog = open();
+    dialog->Timeout->setText("abc");
+    dialog->HistVAngle->setText("12");
+    dialog->StoreOptions();
+    EXPECT_DOUBLE_EQ(vb::CDbl(tc().value("Timeout")), before);
+    EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), 12);
+
+    auto cancelled = open();
+    cancelled->HistVAngle->setText("77");
+    cancelled->reject();
+    EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), 12);
+}
+
+} // namespace
