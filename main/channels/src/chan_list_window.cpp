@@ -11,6 +11,7 @@
 #include "channels/chan_filter.h"
 #include "channels/chan_filter_dialog.h"
 #include "controls/ordered_list_dialog.h"
+#include "dialogs/metadata_editor.h"
 #include "objects/channel.h"
 #include "vbrt/conversions.h"
 
@@ -536,6 +537,19 @@ void frmChanList::DispatchCommand(const std::string& key) {
         SelectAllChannels();
     else if (key == "RemoveAll")
         RemoveAllChannels();
+    else if (key == "Metadata" || key == "Edit")
+        EditMetadata();
+}
+
+void frmChanList::EditMetadata() {
+    if (app_.SelectedChannels->Count() == 0)
+        return;
+    dialogs::frmEditMetadata editor(*app_.SelectedChannels, ui_, this);
+    editor.channelsChanged = [this] {
+        FormChanListString(0);
+        UpdateChanList(0);
+    };
+    ui_.ShowModal(editor);
 }
 
 void frmChanList::ShowChanListPopup(int tab) {

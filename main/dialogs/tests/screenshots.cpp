@@ -9,6 +9,7 @@
 #include "channels/chan_filter_dialog.h"
 #include "channels/chan_list_window.h"
 #include "channels_test.h"
+#include "dialogs/metadata_editor.h"
 #include "dialogs/options_dialog.h"
 #include "fakes.h"
 
@@ -58,6 +59,13 @@ void run(const QString& folder) {
         options.EnterTab(2);
         QApplication::processEvents();
         options.grab().save(folder + "/options_testcontrol.png");
+        click(window, 1);
+        dialogs::frmEditMetadata editor(*session.app->SelectedChannels, ui);
+        editor.show();
+        editor.chooseRow(5);
+        editor.typeValue("R. Vantongeren");
+        QApplication::processEvents();
+        editor.grab().save(folder + "/metadata.png");
     }
     session.Shutdown();
 }

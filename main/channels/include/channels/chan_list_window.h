@@ -59,6 +59,8 @@ class frmChanList : public QWidget {
     // The filter box's entry (0..5), as a click on it.
     void SelectMethodClick(int index);
     void OpenFilterDialog();
+    // The metadata editor over the selected channels, when there are any.
+    void EditMetadata();
 
     int CurrentTab = 0;
     std::string FilterMode;
