@@ -168,9 +168,10 @@ void PlotView::DrawAfterResize() {
 void PlotView::PlotFromPerl() {
     if (PlotFirstDrawBusy)
         return;
+    // A window already closing has queued its close.
+    if (closePending)
+        return;
     if (!DrawPlot()) {
-        if (closePending && drawCount > 0 && !plot_.lock())
-            return;
         closePending = true;
         drawing = false;
         if (auto p = plot_.lock())
