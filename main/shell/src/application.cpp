@@ -5,7 +5,10 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "shell/http_requests.h"
+#include "shell/utilities.h"
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/ovix_driver.h"
+#include "testcontrol/test_programs.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -51,9 +54,55 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
         KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;
         return w ? objects::modKELOapi::GetPropString(w, "RecentTCNFiles", "", 0, "") : "";
     }
+    bool InitialiseWithYOL(int16_t nodeIndex, const std::string& setupFile) override {
+        return programs().InitializeWithYOL(nodeIndex, setupFile);
+    }
+
+    // The Ovix field computers' server, shared by every Ovix node.
+    void installOvix(testcontrol::FCNodesCollection& network) {
+        ovix_.hooks.wait = [](int32_t ms) { WaitWithEvents(ms); };
+        ovix_.hooks.message = [this](const std::string& text) { MessageBox(text); };
+        testcontrol::InstallOvixDriver(network, ovix_);
+    }
 
   private:
+    // The workspace's "TestControl" object, where the program paths live.
+    KeloHandle testControl() {
+        KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;
+        return w ? objects::modKELOapi::GetPropObject(w, "TestControl", "", -1, 0) : 0;
+    }
+
+    testcontrol::TestPrograms& programs() {
+        if (!programs_) {
+            programs_ = std::make_unique<testcontrol::TestPrograms>(*app_.FCNodes);
+            auto& h = programs_->hooks;
+            h.executable = [this](int16_t i) {
+                KeloHandle tc = testControl();
+                return tc ? objects::modKELOapi::GetPropString(tc, "FCExecutables", "", i, "")
+                          : std::string();
+            };
+            h.setExecutable = [this](int16_t i, const std::string& path) {
+                if (KeloHandle tc = testControl())
+                    objects::modKELOapi::SetPropString(tc, "FCExecutables", "", i, path);
+            };
+            h.wait = [](int32_t ms) { WaitWithEvents(ms); };
+            h.beginProgress = [this] { BeginProgress(); };
+            h.endProgress = [this] { EndProgress(); };
+            h.updateProgress = [this](const std::string& text, double done, double total) {
+                UpdateProgress(text, done, total);
+                return !app_.state().flags.cancelRequested;
+            };
+            h.messageBox = [this](const std::string&, const std::string& text) {
+                MessageBox(text);
+            };
+        }
+        programs_->WorkFolder = AppDataDir();
+        return *programs_;
+    }
+
     Application& app_;
+    testcontrol::OvixServerConnection ovix_;
+    std::unique_ptr<testcontrol::TestPrograms> programs_;
 };
 
 } // namespace
@@ -74,6 +123,7 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     FCNodes = std::make_shared<testcontrol::FCNodesCollection>();
     FCNodes->Host = testControlHost_.get();
     FCNodes->InstallDir = state_.installDir;
+    static_cast<ProgramTestControlHost*>(testControlHost_.get())->installOvix(*FCNodes);
     Analyses = std::make_shared<analysis::AnalysisCollection>();
     analysisShell_ = makeAnalysisShell(*this);
     analysis::setServices(analysisShell_.get());
@@ -93,6 +143,8 @@ void Application::Terminate() {
     if (FCNodes) {
         FCNodes->Clear();
         FCNodes->useDefaultHost(); // a script may still hold the network
+        FCNodes->Ovix = nullptr;   // the server connection ends with the host
+        FCNodes->Drivers.ovix = nullptr;
         FCNodes.reset();
     }
     // The analyses go first: their dialogs delete objects that hold channels.
