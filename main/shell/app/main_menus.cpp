@@ -1,35 +1,469 @@
-// The main window's menu bar and the window side of the script host.
+// The main window's menu bar, the command dispatcher, the enabling tick and
+// the deferred close, and the window side of the script host.
+#include <QAction>
+#include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QToolBar>
 #include <QWindow>
 
+#include "analysis/type_registry.h"
+#include "channels/chan_list_window.h"
+#include "export_dialog.h"
 #include "main_window.h"
+#include "objects/object_context.h"
+#include "plots/plot.h"
+#include "shell/toolbar_layout.h"
 
 namespace shell::ui {
 
-void MainWindow::createMenus() {
-    // Menus whose commands belong to later parts of the program stay empty.
-    QMenuBar* bar = menuBar();
-    QMenu* procedures = nullptr;
-    QMenu* display = nullptr;
-    for (const char* title :
-         {"&File", "&Edit", "&View", "&Display", "P&rocedures", "&Tools", "&Window", "&Help"}) {
-        QMenu* menu = bar->addMenu(title);
-        mainMenus_.push_back(menu);
-        if (QString(title) == "P&rocedures")
-            procedures = menu;
-        if (QString(title) == "&Display")
-            display = menu;
+namespace {
+
+const char* analysisMenuKeys[][2] = {
+    {"Time &History...", "TimeHistory"}, {"&Burst History...", "BurstHistory"},
+    {"Peak Valley...", "PeakValley"},    {"PV &Matrix...", "PVMatrix"},
+    {"&Rainflow...", "Rainflow"},        {"Time-At-Le&vel...", "TimeAtLevel"}};
+const char* fatigueMenuKeys[][2] = {
+    {"Load Life Fatigue", "LoadLife"},       {"Stress Life Fatigue", "StressLife"},
+    {"Strain Life Fatigue", "StrainLife"},   {"Weld Life Fatigue", "WeldLife"},
+    {"Crack Growth Fatigue", "CrackGrowth"}, {"Material Properties", "Material"}};
+const char* frequencyMenuKeys[][2] = {{"AutoPower...", "AutoPower"},
+                                      {"FRF...", "FRF"},
+                                      {"FFT...", "FFT"},
+                                      {"Inverse FFT...", "IFFT"}};
+const char* filterMenuKeys[][2] = {{"Digital Filter Design...", "Filter"},
+                                   {"Resampling...", "Resample"},
+                                   {"Upsampling...", "Upsample"}};
+
+template <std::size_t N>
+void addKeys(MainWindow* w, QMenu* menu, const char* (&keys)[N][2],
+             QAction* (MainWindow::*add)(QMenu*, const QString&, const char*,
+                                         const QKeySequence&)) {
+    for (auto& entry : keys)
+        (w->*add)(menu, entry[0], entry[1], {});
+}
+
+QString strip(QString caption) {
+    return caption.remove('&');
+}
+
+} // namespace
+
+QAction* MainWindow::addEntry(QMenu* menu, const QString& caption, std::function<void()> action,
+                              const QKeySequence& shortcut) {
+    QAction* entry = menu->addAction(caption);
+    entry->setObjectName(caption);
+    if (!shortcut.isEmpty())
+        entry->setShortcut(shortcut);
+    if (action)
+        connect(entry, &QAction::triggered, this, [action] { action(); });
+    return entry;
+}
+
+QAction* MainWindow::addKey(QMenu* menu, const QString& caption, const char* key,
+                            const QKeySequence& shortcut) {
+    std::string k = key;
+    return addEntry(
+        menu, caption, [this, k] { DispatchToolCommand(k); }, shortcut);
+}
+
+QMenu* MainWindow::topMenu(const QString& caption) const {
+    for (QMenu* menu : mainMenus_)
+        if (menu->title() == caption)
+            return menu;
+    return nullptr;
+}
+
+QAction* MainWindow::menuEntry(const QStringList& path) const {
+    if (path.isEmpty())
+        return nullptr;
+    QMenu* menu = topMenu(path.front());
+    if (!menu)
+        return nullptr;
+    if (path.size() == 1)
+        return menu->menuAction();
+    for (int i = 1; i < path.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->text() == path[i])
+                found = action;
+        if (!found)
+            return nullptr;
+        if (i == path.size() - 1)
+            return found;
+        menu = found->menu();
+        if (!menu)
+            return nullptr;
     }
-    createPlotMenu(display);
-    connect(procedures->addAction("Execute &Macro File..."), &QAction::triggered, this, [this] {
-        if (scriptHost)
-            scriptHost->ExecuteMacroFile();
+    return nullptr;
+}
+
+void MainWindow::createMenus() {
+    QMenuBar* bar = menuBar();
+    auto top = [&](const char* title) {
+        QMenu* menu = bar->addMenu(title);
+        menu->setObjectName(title);
+        mainMenus_.push_back(menu);
+        return menu;
+    };
+    auto hidden = [&](QMenu* menu, const char* caption) {
+        addEntry(menu, caption, nullptr)->setVisible(false);
+    };
+
+    QMenu* file = top("&File");
+    addEntry(
+        file, "&Open...", [this] { OpenDataFiles(); }, QKeySequence("Ctrl+O"));
+    hidden(file, "Open &Field Computer File");
+    hidden(file, "Open XML File");
+    file->addSeparator();
+    addEntry(file, "Save &As...", [this] {
+        refuse("Save As needs the channel list window, which is not part of this build yet.");
     });
-    connect(procedures->addAction("&Load Macro Editor..."), &QAction::triggered, this, [this] {
+    addEntry(file, "Export Plot...", [this] {
+        if (auto plot = activePlot())
+            plots::ui::runExportDialog(*plot, this);
+        else
+            refuse("There is no active plot to export!");
+    });
+    addKey(file, "Export Tool...", "MultiSplitter");
+    file->addSeparator();
+    addEntry(
+        file, "&Print...", [this] { refuse("Printing is not part of this build yet."); },
+        QKeySequence("Ctrl+P"));
+    addEntry(file, "Print Setup...",
+             [this] { refuse("Print Setup is not part of this build yet."); });
+    file->addSeparator();
+    addEntry(file, "E&xit", [this] { close(); });
+    file->addSeparator();
+    recentMenu_ = file->addMenu("Recent Data Files");
+    for (int i = 0; i < 5; ++i) {
+        recentFile_[i] =
+            addEntry(recentMenu_, QString::number(i + 1) + " ", [this, i] { openRecentFile(i); });
+        recentFile_[i]->setVisible(false);
+    }
+    recentMenu_->setEnabled(false);
+
+    QMenu* edit = top("&Edit");
+    hidden(edit, "&Undo");
+    edit->addSeparator();
+    hidden(edit, "Cu&t");
+    addEntry(
+        edit, "&Copy", [this] { CopyActiveWindow(); }, QKeySequence("Ctrl+C"));
+    hidden(edit, "&Paste");
+    hidden(edit, "Cop&y Data");
+    addEntry(
+        edit, "&Select All", [this] { SelectAllActiveWindow(); }, QKeySequence("Ctrl+A"));
+    edit->addSeparator();
+    addEntry(edit, "&Copy &As",
+             [this] { refuse("The Copy As window is not part of this build yet."); });
+    edit->addSeparator();
+    for (const char* caption :
+         {"&Delete Data", "I&nterpolate", "Po&ke", "&Scale And Offset", "&Append Data"}) {
+        std::string c = strip(caption).toStdString();
+        addEntry(edit, caption, [this, c] {
+            refuse("The plot data edit " + c + " is not part of this build yet.");
+        });
+    }
+    hidden(edit, "&Insert Data");
+
+    QMenu* view = top("&View");
+    QAction* channelsList = addEntry(view, "Channels List", [this] {
+        if (chanListWindow_ && chanListWindow_->isVisible()) {
+            chanListWindow_->hide();
+            SetViewChecks();
+        } else {
+            DispatchToolCommand("ChannelsList");
+        }
+    });
+    channelsList->setCheckable(true);
+    QAction* player = addEntry(view, "Script Player", nullptr);
+    player->setCheckable(true);
+    connect(player, &QAction::triggered, this, [this, player](bool checked) {
+        // The check has already flipped: it shows what the user asked for.
+        DispatchToolCommand(checked ? "Playback" : "PlaybackOff");
+    });
+    view->addSeparator();
+    QMenu* toolbarsMenu = view->addMenu("Toolbars");
+    int index = 0;
+    for (const char* caption : {"Standard", "Options", "Test Control"}) {
+        viewToolbar_[index] =
+            addEntry(toolbarsMenu, caption, [this, index] { toggleToolbar(index); });
+        viewToolbar_[index]->setCheckable(true);
+        ++index;
+    }
+
+    QMenu* display = top("&Display");
+    addKey(display, "&Single Plot", "SinglePlot");
+    addKey(display, "Cross Plot", "CrossPlot");
+    addKey(display, "XYXY Over Plot", "XYXYOverPlot");
+    addKey(display, "XYXY Multi Plot", "XYXYMultiPlot");
+    addKey(display, "&Over Plot", "OverPlot");
+    addKey(display, "&Multi Plot", "MultiPlot");
+    addKey(display, "Tabular", "Tabular");
+    addEntry(display, "Metadata", [this] {
+        refuse("The metadata table needs the table windows, which are not part of this build yet.");
+    });
+    hidden(display, "Pre&fplot");
+
+    QMenu* procedures = top("P&rocedures");
+    addEntry(procedures, "&Load Macro Editor...", [this] {
         if (scriptHost)
             scriptHost->ShowBasic();
     });
+    addEntry(procedures, "Execute &Macro File...", [this] {
+        if (scriptHost)
+            scriptHost->ExecuteMacroFile();
+    });
+
+    QMenu* tools = top("&Tools");
+    addKey(tools, "Test Control Dialog...", "TestControl");
+    QMenu* testControl = tools->addMenu("Test Control");
+    int led = 0;
+    for (const char* caption : {"Status", "Preview", "Record", "Monitor", "Next "}) {
+        addEntry(
+            testControl, caption, [this, led] { LedCommand(led); }, QKeySequence(Qt::Key_F5 + led));
+        ++led;
+    }
+    tools->addSeparator();
+    addKey(tools, "Script Player...", "Playback");
+    addKey(tools, "&Statistics...", "Statistics");
+    addKey(tools, "&Signal Calculator...", "Calculator");
+    QMenu* modes = tools->addMenu("Data&Modes");
+    addKeys(this, modes, analysisMenuKeys, &MainWindow::addKey);
+    hidden(modes, "&Level Crossing...");
+    hidden(modes, "Level Crossing From &Histogram Data...");
+    addKeys(this, tools->addMenu("Fati&gue Damage..."), fatigueMenuKeys, &MainWindow::addKey);
+    addKeys(this, tools->addMenu("Fre&quency Analysis"), frequencyMenuKeys, &MainWindow::addKey);
+    addKeys(this, tools->addMenu("Filtering"), filterMenuKeys, &MainWindow::addKey);
+    addKey(tools, "Rosette Analysis...", "Rosette");
+    addKey(tools, "Relative Damage Comparator...", "RelativeDamage");
+    QAction* shortcutsSpace = tools->addSeparator();
+    QMenu* shortcuts = tools->addMenu("Shortcuts");
+    for (int p = 0; p < 19; ++p) {
+        if (p == 9) {
+            shortcuts->addSeparator();
+            continue;
+        }
+        const bool shift = p < 9;
+        const int n = shift ? p + 1 : p - 9;
+        QString caption = QString(shift ? "Shift %1" : "Cntl %1").arg(n);
+        addEntry(
+            shortcuts, caption,
+            [this] {
+                refuse("Shortcuts need the user shortcut icons, which are not part of this build "
+                       "yet.");
+            },
+            QKeySequence((shift ? Qt::SHIFT : Qt::CTRL) | (Qt::Key_F1 + n - 1)));
+    }
+    // No user shortcut carries a hot key in this build: the menu stays hidden.
+    shortcuts->menuAction()->setVisible(false);
+    shortcutsSpace->setVisible(false);
+    tools->addSeparator();
+    addEntry(tools, "&Options...", [this] {
+        if (showOptions)
+            showOptions();
+        else
+            refuse("The options dialog is not part of this build yet.");
+    });
+
+    QMenu* window = top("&Window");
+    addEntry(window, "&Cascade", [this] { mdi_->cascadeSubWindows(); });
+    addEntry(window, "&Tile Horizontally", [this] { mdi_->tileSubWindows(); });
+    addEntry(window, "Tile &Vertically", [this] { mdi_->tileSubWindows(); });
+    hidden(window, "Arrange Icons");
+    hidden(window, "Sequence Windows");
+    window->addSeparator();
+    addEntry(window, "Close &All", [this] { CloseAllWindows(); });
+    addKey(window, "Show Channels List", "ChannelsList", QKeySequence(Qt::Key_F2));
+    addKey(window, "Show Script Player", "Playback", QKeySequence(Qt::Key_F3));
+    addKey(window, "Show Shortcuts", "ShowIcons", QKeySequence(Qt::Key_F4));
+
+    QMenu* help = top("&Help");
+    addEntry(
+        help, "&Contents", [this] { ShowHelpTopic("TazmeroMainHelp"); }, QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    addEntry(help, "&About Tazmero", [this] { showAbout(); });
+}
+
+void MainWindow::refuse(const std::string& text) {
+    if (session_)
+        session_->ui->MessageBox(text, Buttons::Ok, titleDefault);
+}
+
+void MainWindow::DispatchToolCommand(const std::string& key) {
+    switch (KindOfCommand(key)) {
+    case CommandKind::Plot:
+        if (runPlotCommand(key))
+            return;
+        refuse("The " + key +
+               " command needs the table windows, which are not part of this build yet.");
+        return;
+    case CommandKind::Analysis: {
+        const std::string type = AnalysisTypeOfCommand(key);
+        if (!session_ || !session_->app || !session_->app->Analyses)
+            return;
+        if (!analysis::DialogForm(type)) {
+            refuse("The " + type + " dialog is not part of this build yet.");
+            return;
+        }
+        analysis::OpenAnalysisDialog(*session_->app->Analyses, type);
+        return;
+    }
+    case CommandKind::Other:
+        break;
+    }
+    if (key == "ChannelsList") {
+        if (!chanListWindow_) {
+            refuse("The channel list window is not part of this build yet.");
+            return;
+        }
+        chanListWindow_->show();
+        chanListWindow_->raise();
+        mdi_->setActiveSubWindow(chanListWindow_);
+        SetViewChecks();
+    } else if (key == "Playback") {
+        if (!session_ || !session_->app || !session_->app->Analyses)
+            return;
+        for (const auto& a : session_->app->Analyses->members())
+            if (a->AnalysisType() == "Playback")
+                return;
+        if (!analysis::DialogForm("Playback")) {
+            refuse("The Playback dialog is not part of this build yet.");
+        } else {
+            analysis::OpenAnalysisDialog(*session_->app->Analyses, "Playback");
+        }
+        SetViewChecks();
+    } else if (key == "PlaybackOff") {
+        if (!session_ || !session_->app || !session_->app->Analyses)
+            return;
+        auto& analyses = *session_->app->Analyses;
+        for (int32_t i = analyses.Count(); i >= 1; --i)
+            if (analyses.Item(vb::Variant(i))->AnalysisType() == "Playback")
+                analyses.Remove(vb::Variant(i));
+        SetViewChecks();
+    } else if (key == "TestControl") {
+        refuse("The test-control panel is not part of this build yet.");
+    } else if (key == "ShowIcons") {
+        // The shortcut icons are not built yet; the order still alternates.
+        shortcutsInFront_ = !shortcutsInFront_;
+        refuse("The user shortcut icons are not part of this build yet.");
+    }
+}
+
+void MainWindow::LedCommand(int index) {
+    // The LED buttons stay hidden until the test-control panel colours them,
+    // and that panel is not built yet: the keys do nothing.
+    (void)index;
+}
+
+void MainWindow::SetChannelEditOps(const std::string& state) {
+    shell::SetChannelEditOps(enabling_, state);
+    applyEnabling();
+}
+
+void MainWindow::SetSelectedChannelOps() {
+    int n = 0;
+    if (session_ && session_->app && session_->app->SelectedChannels)
+        n = session_->app->SelectedChannels->Count();
+    shell::SetSelectedChannelOps(enabling_, n);
+    applyEnabling();
+}
+
+void MainWindow::applyEnabling() {
+    auto set = [this](QStringList path, bool on) {
+        if (QAction* a = menuEntry(path))
+            a->setEnabled(on);
+    };
+    const MenuEnabling& m = enabling_;
+    set({"&File", "&Print..."}, m.print);
+    set({"&File", "Export Plot..."}, m.exportPlot);
+    set({"&File", "Save &As..."}, m.saveAs);
+    set({"&Edit", "&Copy"}, m.copy);
+    set({"&Edit", "&Select All"}, m.selectAll);
+    set({"&Edit", "&Copy &As"}, m.copyAs);
+    set({"&Edit", "&Delete Data"}, m.deleteData);
+    set({"&Edit", "I&nterpolate"}, m.interpolate);
+    set({"&Edit", "Po&ke"}, m.poke);
+    set({"&Edit", "&Scale And Offset"}, m.scaleOffset);
+    set({"&Edit", "&Append Data"}, m.appendData);
+    set({"&Display", "&Single Plot"}, m.singlePlot);
+    set({"&Display", "&Over Plot"}, m.overPlot);
+    set({"&Display", "&Multi Plot"}, m.multiPlot);
+    set({"&Display", "Metadata"}, m.metadata);
+    set({"&Display", "Tabular"}, m.tabular);
+    set({"&Display", "Pre&fplot"}, m.singlePlot);
+    set({"&Display", "Cross Plot"}, m.crossPlot);
+    set({"&Display", "XYXY Over Plot"}, m.xyxyOver);
+    set({"&Display", "XYXY Multi Plot"}, m.xyxyMulti);
+}
+
+void MainWindow::tickMenuState() {
+    if (!session_ || session_->state.closing)
+        return;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (!active)
+        return;
+    QWidget* child = active->widget() ? active->widget() : active;
+    ActiveWindowInfo info;
+    if (describePlot(child, info)) {
+    } else if (qobject_cast<channels::frmChanList*>(child)) {
+        info.formName = "frmChanList";
+    } else if (describeChild) {
+        info = describeChild(child);
+    } else {
+        info.formName = child->property("formName").toString().toStdString();
+    }
+    QVariant keyProperty = child->property("key");
+    std::string key = info.key;
+    if (key.empty())
+        key = keyProperty.isValid() ? keyProperty.toString().toStdString() : "Unknown";
+    if (key != activeWindowKey_ && key.rfind("Analysis", 0) == 0 && session_->app &&
+        session_->app->Analyses) {
+        try {
+            if (auto analysis = session_->app->Analyses->Item(vb::Variant(key)))
+                analysis->UpdateSelectedChannels();
+        } catch (...) {
+            // A key that is not in the list: the step is skipped.
+        }
+    }
+    activeWindowKey_ = key;
+    int n = 0;
+    std::string append = "ScaleOffset";
+    if (session_->app && session_->app->SelectedChannels) {
+        n = session_->app->SelectedChannels->Count();
+        append = AppendState(*session_->app->SelectedChannels);
+    }
+    enabling_ = ComputeMenuEnabling(info, n, append);
+    applyEnabling();
+}
+
+void MainWindow::tickPendingClose() {
+    if (!session_)
+        return;
+    PendingCloses& closes = session_->state.pendingCloses;
+    if (closes.empty())
+        return;
+    const std::string key = closes.take();
+    const std::string kind = key.substr(0, 4);
+    if (kind == "Plot") {
+        closeQueuedPlot(key);
+        return;
+    }
+    if (kind == "Anal" && session_->app && session_->app->Analyses) {
+        try {
+            // A running analysis is closed on a later tick.
+            if (!session_->app->Analyses->CloseByKey(key))
+                closes.QueueWindowClose(key, 0);
+        } catch (...) {
+        }
+        return;
+    }
+    // Windows of kinds whose collections are not built yet close themselves.
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        QWidget* child = sub->widget() ? sub->widget() : sub;
+        if (child->property("key").toString().toStdString() == key) {
+            child->setProperty("closeAccepted", true);
+            sub->close();
+        }
+    }
 }
 
 QMenu* MainWindow::menu(const QString& title) const {

@@ -18,6 +18,9 @@ MainWindow::MainWindow() {
     strip_ = new StatusStrip(centre);
     callbackBox_ = new QLineEdit("Text1", strip_);
     callbackBox_->hide();
+    createMenus();
+    createToolbars();
+    layout->addWidget(toolPicture_);
     layout->addWidget(mdi_, 1);
     layout->addWidget(strip_);
     setCentralWidget(centre);
@@ -30,7 +33,11 @@ MainWindow::MainWindow() {
     connect(strip_->cancelButton(), &QPushButton::clicked, this, cancel);
     connect(strip_->progressBox(), &ProgressBox::clicked, this, cancel);
     connect(progressWindow_->cancelButton(), &QPushButton::clicked, this, cancel);
-    createMenus();
+    mdi_->viewport()->installEventFilter(this);
+    connect(&timer1_, &QTimer::timeout, this, &MainWindow::tickMenuState);
+    connect(&timer3_, &QTimer::timeout, this, &MainWindow::tickPendingClose);
+    timer1_.start(100);
+    timer3_.start(100);
 }
 
 MainWindow::~MainWindow() {
@@ -121,11 +128,19 @@ std::string MainWindow::currentMacroFile() {
     return scriptHost ? scriptHost->currentMacroFile() : std::string();
 }
 
+void MainWindow::Startup() {
+    GetRecentFiles();
+    LoadAllToolbars();
+    CloseProgress();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!session_ || session_->state.opening) {
         event->ignore();
         return;
     }
+    if (!session_->state.viewerInterface)
+        SaveToolbarLayout();
     if (scriptHost) {
         bool cancel = false;
         scriptHost->QueryUnload(cancel);

@@ -8,14 +8,27 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
+#include <QToolBar>
 
 #include <functional>
+#include <map>
 
 #include "progress_window.h"
+#include "shell/main_commands.h"
+#include "shell/popup_menu.h"
 #include "shell/script_host.h"
 #include "shell/session.h"
+#include "shell/toolbar_layout.h"
 #include "status_strip.h"
 #include "tzwin32.h"
+
+namespace plots {
+class Plot;
+}
+namespace channels {
+class frmChanList;
+}
 
 namespace shell::ui {
 
@@ -67,15 +80,88 @@ class MainWindow : public QMainWindow,
     // The menu of the menu bar with this title ("&View"), or null.
     QMenu* menu(const QString& title) const;
 
+    // Runs one command key of a menu entry or toolbar button; a key outside
+    // the table does nothing.
+    void DispatchToolCommand(const std::string& key);
+    // The test-control command of LED button i (hidden until the panel shows).
+    void LedCommand(int index);
+    // The last step of start-up: recent files and toolbars.
+    void Startup();
+    // The menu entry under a top-level caption, by the captions of its path
+    // ("&Tools", "Data&Modes", "&Rainflow..."); none when missing.
+    QAction* menuEntry(const QStringList& path) const;
+    QMenu* topMenu(const QString& caption) const;
+    // The 100 ms tick: the active window's key and the menu enabling.
+    void tickMenuState();
+    // The deferred close of child windows, one key a tick.
+    void tickPendingClose();
+    const std::string& activeWindowKey() const { return activeWindowKey_; }
+    MenuEnabling enabling() const { return enabling_; }
+    void SetChannelEditOps(const std::string& state);
+    void SetSelectedChannelOps();
+
+    // Toolbars and recent files, stored in the workspace.
+    void LoadAllToolbars();
+    void SaveToolbarLayout();
+    void SetToolbarAllowed(int index, bool allowed);
+    void SetViewChecks();
+    void GetRecentFiles();
+    void toggleToolbar(int index);
+    ToolbarLayout& toolbarLayout() { return toolbars_; }
+    QToolBar* toolbar(int index) const { return allToolbar_[index]; }
+    QWidget* toolPicture() const { return toolPicture_; }
+
+    // The background popup at a point of the MDI area (pixels).
+    void BackgroundPopup(QPoint at);
+    PopupMenu& popup() { return popup_; }
+    bool debugMessages() const;
+    void setDebugMessages(bool on);
+
+    void ShowHelpTopic(const std::string& topic);
+    void showAbout();
+    // Application.ShowWeb: the web window, an MDI child with no content.
+    QWidget* ShowWeb(const std::string& url);
+
+    // A child window's form name and key are the dynamic properties
+    // "formName" and "key" of the widget it shows; windows of other parts
+    // of the program answer the tick's questions through this hook.
+    std::function<ActiveWindowInfo(QWidget*)> describeChild;
+    // The channel list window, which lives from start-up to shutdown.
+    void setChannelList(channels::frmChanList* list, QMdiSubWindow* window);
+    // File > Open: data files into the main channel list.
+    void OpenDataFiles();
+    // Tools > Options: the options dialog, modal; set by the program.
+    std::function<void()> showOptions;
+    // Edit > Copy and Select All on the active window; Window > Close All.
+    void CopyActiveWindow();
+    void SelectAllActiveWindow();
+    void CloseAllWindows();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     static int32_t onCallbackText(void* context, TzHwnd window, const char* text);
     void createMenus();
-    void createPlotMenu(QMenu* display);
     // Runs a command; an automation error it raises is shown, not lost.
     void runGuarded(const std::function<void()>& command);
+    // The plot keys of the dispatcher; false for another key.
+    bool runPlotCommand(const std::string& key);
+    void closeQueuedPlot(const std::string& key);
+    bool describePlot(QWidget* child, ActiveWindowInfo& info);
+    std::shared_ptr<plots::Plot> activePlot() const;
+    void createToolbars();
+    void placeToolbars();
+    void refuse(const std::string& text);
+    QAction* addEntry(QMenu* menu, const QString& caption, std::function<void()> action,
+                      const QKeySequence& shortcut = {});
+    QAction* addKey(QMenu* menu, const QString& caption, const char* key,
+                    const QKeySequence& shortcut = {});
+    void openRecentFile(int index);
+    void applyEnabling();
+    std::vector<std::string> workspaceList(const char* property, int n) const;
+    void setWorkspaceList(const char* property, const std::vector<std::string>& values);
 
   public:
     // Plots the channels of the main list by their preferred plots (a single
@@ -93,6 +179,20 @@ class MainWindow : public QMainWindow,
     ProgressWindow* progressWindow_;
     TzHwnd callbackHandle_ = 0;
     std::vector<QMenu*> mainMenus_; // the menus SetMainFrmState switches
+    QTimer timer1_, timer3_;
+    std::string activeWindowKey_;
+    MenuEnabling enabling_;
+    bool shortcutsInFront_ = false;
+    ToolbarLayout toolbars_;
+    QWidget* toolPicture_ = nullptr;
+    QToolBar* allToolbar_[3] = {};
+    QAction* viewToolbar_[3] = {};
+    QAction* recentFile_[5] = {};
+    QMenu* recentMenu_ = nullptr;
+    PopupMenu popup_;
+    bool dragging_ = false;
+    channels::frmChanList* chanList_ = nullptr;
+    QMdiSubWindow* chanListWindow_ = nullptr;
 };
 
 } // namespace shell::ui

@@ -1,62 +1,75 @@
-// The main window's plot commands, the close tick of plot windows, and the
-// plots that open with a start file.
+// The main window's plot commands, the deferred close of plot windows, and
+// the plots that open with a start file.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
-#include <QTimer>
 #include <cmath>
 
+#include <filesystem>
+
+#include "channels/chan_list_window.h"
 #include "frm_plot.h"
 #include "main_window.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "plots/plot.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
+#include "vbrt/conversions.h"
 
 namespace shell::ui {
 
-namespace {
-
-// The selection, or every channel of the main list when nothing is selected.
-void selectListWhenEmpty(Application& app) {
-    if (app.SelectedChannels->Count() > 0 || !app.ChannelsList)
-        return;
-    for (const auto& c : app.ChannelsList->members())
-        app.SelectedChannels->Add(vb::Variant(vb::ObjectRef(c)));
+bool MainWindow::runPlotCommand(const std::string& key) {
+    static const std::pair<const char*, void (*)()> commands[] = {
+        {"SinglePlot", plots::SinglePlotSelected},
+        {"OverPlot", plots::OverPlotSelected},
+        {"MultiPlot", plots::MultiPlotSelected},
+        {"CrossPlot", plots::XYPlotSelected},
+        {"XYXYOverPlot", plots::XYXYOverPlotSelected},
+        {"XYXYMultiPlot", plots::XYXYMultiPlotSelected},
+        {"Preferred", plots::PreferredPlotSelected},
+    };
+    for (const auto& [name, command] : commands)
+        if (key == name) {
+            if (session_ && session_->app)
+                runGuarded([command = command] { command(); });
+            return true;
+        }
+    return false;
 }
 
-} // namespace
+void MainWindow::closeQueuedPlot(const std::string& key) {
+    if (session_ && session_->app && session_->app->Plots)
+        runGuarded([&] { plots::closeQueuedPlot(*session_->app->Plots, key); });
+}
 
-void MainWindow::createPlotMenu(QMenu* display) {
-    struct Entry {
-        const char* text;
-        void (*command)();
-    };
-    const Entry entries[] = {
-        {"&Single Plot", plots::SinglePlotSelected},
-        {"&Over Plot", plots::OverPlotSelected},
-        {"&Multi Plot", plots::MultiPlotSelected},
-        {"Cross Plot", plots::XYPlotSelected},
-        {"XYXY Over Plot", plots::XYXYOverPlotSelected},
-        {"XYXY Multi Plot", plots::XYXYMultiPlotSelected},
-        {"&Preferred Plot", plots::PreferredPlotSelected},
-    };
-    for (const Entry& e : entries)
-        connect(display->addAction(e.text), &QAction::triggered, this, [this, command = e.command] {
-            if (!session_ || !session_->app)
-                return;
-            selectListWhenEmpty(*session_->app);
-            runGuarded([command] { command(); });
-        });
-    // The deferred close of plot windows: one queued key per tick.
-    auto* closeTimer = new QTimer(this);
-    connect(closeTimer, &QTimer::timeout, this, [this] {
-        if (!session_ || !session_->app || session_->state.pendingCloses.empty())
-            return;
-        const std::string key = session_->state.pendingCloses.take();
-        if (key.rfind("Plot", 0) == 0 && session_->app->Plots)
-            runGuarded([&] { plots::closeQueuedPlot(*session_->app->Plots, key); });
-    });
-    closeTimer->start(100);
+bool MainWindow::describePlot(QWidget* child, ActiveWindowInfo& info) {
+    auto* plot = qobject_cast<plots::ui::frmPlot*>(child);
+    if (!plot)
+        return false;
+    info.formName = "frmPlot";
+    info.key = plot->key;
+    try {
+        info.editState = plot->view().EditAllowed();
+    } catch (const vb::Error&) {
+        info.editState = "None";
+    }
+    return true;
+}
+
+std::shared_ptr<plots::Plot> MainWindow::activePlot() const {
+    if (!session_ || !session_->app || !session_->app->Plots)
+        return nullptr;
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    auto* plot = sub ? qobject_cast<plots::ui::frmPlot*>(sub->widget()) : nullptr;
+    if (!plot)
+        return nullptr;
+    try {
+        return session_->app->Plots->Item(vb::Variant(plot->key));
+    } catch (const vb::Error&) {
+        return nullptr;
+    }
 }
 
 void MainWindow::runGuarded(const std::function<void()>& command) {
@@ -114,6 +127,62 @@ void MainWindow::arrangeStartPlots() {
         plotWindows[std::size_t(i)]->setGeometry(room.left() + (i % columns) * width,
                                                  room.top() + (i / columns) * height, width,
                                                  height);
+}
+
+} // namespace shell::ui
+
+namespace shell::ui {
+
+void MainWindow::setChannelList(channels::frmChanList* list, QMdiSubWindow* window) {
+    chanList_ = list;
+    chanListWindow_ = window;
+}
+
+void MainWindow::OpenDataFiles() {
+    if (!session_ || !session_->app || !session_->app->ChannelsList)
+        return;
+    ShellState& s = session_->state;
+    const std::string path = session_->ui->ChooseOpenFile(
+        "Load Channels List", "All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv|All Files (*.*)|*.*",
+        s.inputChannelsDir);
+    if (path.empty())
+        return;
+    s.inputChannelsDir = std::filesystem::path(path).parent_path().string();
+    const KeloHandle ws = objects::context().workspace;
+    if (ws) {
+        objects::modKELOapi::SetPropString(ws, "InputChannelsDir", "", -1, s.inputChannelsDir);
+        if (vb::CBool(objects::modKELOapi::GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
+            session_->app->ChannelsList->Clear();
+    }
+    session_->app->ChannelsList->AddFile(path);
+    setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
+    GetRecentFiles();
+    session_->UpdateChannelList(0);
+    if (chanListWindow_ && !chanListWindow_->isVisible())
+        chanListWindow_->show();
+}
+
+void MainWindow::CopyActiveWindow() {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub)
+        return;
+    if (auto plot = activePlot()) {
+        runGuarded([&] { plot->MetaFileToClipboard(0, 0, "Pixels"); });
+    } else if (chanList_ && sub->widget() == chanList_) {
+        chanList_->ChanListToClipboard();
+    }
+}
+
+void MainWindow::SelectAllActiveWindow() {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (sub && chanList_ && sub->widget() == chanList_)
+        chanList_->SelectAllChannels();
+}
+
+void MainWindow::CloseAllWindows() {
+    // Text windows and tables are not part of this build: only plots close.
+    if (session_ && session_->app && session_->app->Plots)
+        runGuarded([&] { session_->app->Plots->Clear(); });
 }
 
 } // namespace shell::ui

@@ -236,21 +236,13 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         Session& session;
         ~ForgetChanList() { session.onChannelListChanged = nullptr; }
     } forgetChanList{session};
-    if (QMenu* view = window.menu("&View"))
-        QObject::connect(view->addAction("&Channels List"), &QAction::triggered, chanListWindow,
-                         [chanListWindow] {
-                             chanListWindow->show();
-                             chanListWindow->raise();
-                         });
-    if (QMenu* tools = window.menu("&Tools"))
-        QObject::connect(tools->addAction("&Options..."), &QAction::triggered, &window,
-                         [&session, &modeUi, &window] {
-                             dialogs::frmOptions options(*session.app->workspace,
-                                                         *session.workspace->TestControlObject,
-                                                         session.app->localIPs, modeUi, &window);
-                             options.EnterTab(1);
-                             modeUi.ShowModal(options);
-                         });
+    window.setChannelList(&chanList, chanListWindow);
+    window.showOptions = [&session, &modeUi, &window] {
+        dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,
+                                    session.app->localIPs, modeUi, &window);
+        options.EnterTab(1);
+        modeUi.ShowModal(options);
+    };
     if (!s.command.quietMode)
         chanListWindow->show();
     if (session.OpenStartFile() && !s.command.quietMode && s.command.startScript.empty())
@@ -273,6 +265,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     session.progress.EndProgress();
     s.initialStartup = false;
     s.activeMDIChildType = "ChanList 0";
+    window.Startup();
     scriptHost.Startup();
     s.opening = false;
 

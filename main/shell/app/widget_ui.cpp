@@ -1,5 +1,7 @@
 #include "widget_ui.h"
 
+#include "shell/popup_menu.h"
+
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
@@ -97,17 +99,38 @@ std::string WidgetUi::ChooseOpenFile(const std::string& title, const std::string
         .toStdString();
 }
 
-std::string WidgetUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
-    QMenu menu(parent);
-    for (const PopupItem& item : items) {
-        if (item.caption == "-")
+namespace {
+
+void fillPopup(QMenu& menu, const std::vector<PopupEntry>& entries) {
+    for (const PopupEntry& entry : entries) {
+        if (!entry.children.empty()) {
+            fillPopup(*menu.addMenu(QString::fromStdString(entry.caption)), entry.children);
+        } else if (entry.separator) {
             menu.addSeparator();
-        else
-            menu.addAction(QString::fromStdString(item.caption))
-                ->setData(QString::fromStdString(item.key));
+        } else {
+            QAction* action = menu.addAction(QString::fromStdString(entry.caption));
+            action->setData(entry.id);
+            action->setCheckable(entry.checked);
+            action->setChecked(entry.checked);
+        }
     }
+}
+
+} // namespace
+
+std::string WidgetUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
+    std::vector<int32_t> ids;
+    const std::vector<PopupEntry> tree = BuildPopupTree(items, ids);
+    QMenu menu(parent);
+    fillPopup(menu, tree);
     QAction* chosen = menu.exec(QCursor::pos());
-    return chosen ? chosen->data().toString().toStdString() : std::string();
+    if (!chosen)
+        return {};
+    const int32_t id = chosen->data().toInt();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (ids[i] == id)
+            return items[i].key;
+    return {};
 }
 
 std::string WidgetUi::BrowseForFolder(const std::string& title, const std::string& startFolder,

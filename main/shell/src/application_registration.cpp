@@ -4,6 +4,7 @@
 #include "objects/sample_filters.h"
 #include "plots/plot_commands.h"
 #include "shell/application.h"
+#include "shell/application_members.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
 #include "vbrt/array.h"
@@ -254,6 +255,7 @@ void registerApplication(automation::TypeLibrary& library) {
     b.registerIn(scratch);
     automation::ClassInfo info = *scratch.findClass("Application");
     objects::filters::addSampleFilterMembers(info);
+    addPendingApplicationMembers(info);
     library.add(std::move(info));
 }
 

@@ -2,8 +2,10 @@
 // channels of the example recording, and Split.
 #include <gtest/gtest.h>
 
+#include "automation/arguments.h"
 #include "automation/type_library.h"
 #include "fakes.h"
+#include "shell/application_members.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
@@ -82,6 +84,37 @@ TEST_F(ApplicationMemberTest, SplitAnswersThePiecesBetweenTheSeparators) {
         for (std::size_t i = 0; i < array.size(); ++i)
             got.push_back(vb::CStr(array.at(i)));
         EXPECT_EQ(got, pieces) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApplicationMemberTest, EveryMemberIsInTheTypeLibraryAndAMissingOneSaysWhich) {
+    const automation::ClassInfo* info = automation::typeLibrary().findClass("Application");
+    ASSERT_TRUE(info);
+    for (const auto& name : shell::ApplicationMemberNames()) {
+        const automation::Member* member = info->find(name.name);
+        ASSERT_TRUE(member) << name.name << " is not a member of Application";
+        EXPECT_EQ(member->isProperty(), name.property) << name.name;
+    }
+    // A member not built yet raises an error naming it.
+    automation::ClassInfo bare;
+    bare.name = "Application";
+    shell::addPendingApplicationMembers(bare);
+    ASSERT_EQ(bare.members.size(), shell::ApplicationMemberNames().size());
+    for (const char* name : {"Plots", "DoSinglePlot"}) {
+        const automation::Member* member = bare.find(name);
+        std::vector<Variant> values;
+        automation::Arguments none(values, nullptr);
+        try {
+            (member->get ? member->get : member->call)(*session->app, none);
+            ADD_FAILURE() << name << " answered";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.description(),
+                      std::string("Application.") + name + " is not available in this build yet.");
+        }
     }
 }
 

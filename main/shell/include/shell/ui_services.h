@@ -25,6 +25,7 @@ enum class Answer { Ok, Yes, No, Cancel, Abort, Retry, Ignore };
 // One item of a popup menu; the caption "-" is a separator with the empty key.
 struct PopupItem {
     std::string key, caption;
+    bool checked = false;
 };
 
 // One of the program's own modal dialogs (ordered choice, input box, grid

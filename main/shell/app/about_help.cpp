@@ -1,0 +1,162 @@
+#include "about_help.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "main_window.h"
+
+namespace shell::ui {
+
+std::string HelpFilePath(const std::string& installDir, int n) {
+    if (n == 1)
+        return installDir + "/help";
+    if (n == 2)
+        return installDir + "/help/scripts";
+    return {};
+}
+
+HelpWindow::HelpWindow() : QWidget(nullptr) {
+    setWindowTitle("Tazmero Help");
+    auto* layout = new QVBoxLayout(this);
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenLinks(true);
+    layout->addWidget(browser_);
+    resize(720, 560);
+}
+
+HelpWindow& HelpWindow::instance() {
+    static HelpWindow* window = new HelpWindow;
+    return *window;
+}
+
+void HelpWindow::ShowTopic(const std::string& folder, const std::string& page) {
+    const QString path = QString::fromStdString(folder + "/" + page);
+    if (folder.empty() || !QFileInfo::exists(path)) {
+        browser_->setHtml("<h2>Page not found</h2><p>The help does not hold the page <b>" +
+                          QString::fromStdString(page).toHtmlEscaped() + "</b>.</p>");
+    } else {
+        browser_->setSearchPaths({QString::fromStdString(folder)});
+        browser_->setSource(QUrl::fromLocalFile(path));
+    }
+    show();
+    raise();
+}
+
+void HelpWindow::ShowContents(const std::string& folder) {
+    ShowTopic(folder, "index.htm");
+}
+
+std::string SystemInfoText() {
+    return std::string("Kelo kernel ") + TAZMERO_VERSION + "\nQt " + qVersion() + "\nPerl " +
+           TZ_PERL_VERSION;
+}
+
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("About Kavro Tazmero");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* icon = new QLabel("<span style='font-size:20pt; font-weight:bold; color:#1f4e79'>"
+                            "Kavro Tazmero</span>",
+                            this);
+    icon->setObjectName("picIcon");
+    layout->addWidget(icon);
+    auto* form = new QFormLayout;
+    for (auto [label, value] : {std::pair{"Release :", "Version 2.5.0"},
+                                {"Compatible YOL Version :", "v3.8.6"},
+                                {"Compatible OST Version :", "v2.1.4"},
+                                {"SAX Interface Version :", "1"}}) {
+        auto* v = new QLabel(value, this);
+        QFont bold = v->font();
+        bold.setBold(true);
+        v->setFont(bold);
+        form->addRow(label, v);
+    }
+    layout->addLayout(form);
+    for (const char* line : {"Copyright Kavro. All rights reserved.",
+                             "Support: see the Tazmero help pages for contacts."}) {
+        auto* l = new QLabel(line, this);
+        l->setAlignment(Qt::AlignCenter);
+        layout->addWidget(l);
+    }
+    auto* ack = new QPlainTextEdit(this);
+    ack->setObjectName("Acknowledgements");
+    ack->setReadOnly(true);
+    ack->setPlainText(
+        "This product embeds the Perl interpreter, copyright Larry Wall and others, "
+        "distributed under the Artistic License or the GNU General Public License: "
+        "https://dev.perl.org/licenses/\n\n"
+        "Portions use the Perl Data Language conventions for numeric data.\n\n"
+        "Portions are used under licence from a measurement-hardware maker.\n"
+        "This product includes software developed by open-source projects: the Qt toolkit "
+        "(https://www.qt.io), FFTW (https://www.fftw.org), Eigen (https://eigen.tuxfamily.org) "
+        "and pugixml (https://pugixml.org).\n"
+        "Portions are based on software of their respective rights holders, used under their "
+        "permission notices.\n\n"
+        "Warning: this computer program is protected by copyright law. Unauthorised "
+        "reproduction or distribution of this program, or any portion of it, may result in "
+        "severe civil and criminal penalties.");
+    ack->setMinimumHeight(140);
+    layout->addWidget(ack);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("cmdOK");
+    ok->setDefault(true);
+    QPushButton* sysInfo = buttons->addButton("&System Info...", QDialogButtonBox::ActionRole);
+    sysInfo->setObjectName("cmdSysInfo");
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(sysInfo, &QPushButton::clicked, this, [this] {
+        QMessageBox::information(this, "System Information",
+                                 QString::fromStdString(StartSysInfo()));
+    });
+    layout->addWidget(buttons);
+    setFixedWidth(460);
+}
+
+std::string AboutBox::StartSysInfo() {
+    return SystemInfoText();
+}
+
+WebWindow::WebWindow() {
+    setWindowTitle("Tazmero Help");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QPushButton("Back", this), 0, Qt::AlignLeft);
+    auto* target = new QWidget(this);
+    target->setObjectName("WebTarget");
+    layout->addWidget(target, 1);
+}
+
+void MainWindow::ShowHelpTopic(const std::string& topic) {
+    const std::string page = topic + ".htm";
+    if (debugMessages())
+        session_->ui->MessageBox(page, Buttons::Ok, titleDefault);
+    const std::string install = session_ ? session_->state.installDir : std::string();
+    HelpWindow::instance().ShowTopic(HelpFilePath(install, 1), page);
+}
+
+void MainWindow::showAbout() {
+    // A quiet run never waits on a modal box.
+    if (quiet())
+        return;
+    AboutBox box(this);
+    box.exec();
+}
+
+QWidget* MainWindow::ShowWeb(const std::string& url) {
+    auto* web = new WebWindow;
+    web->URL = url;
+    QMdiSubWindow* sub = mdi_->addSubWindow(web);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return web;
+}
+
+} // namespace shell::ui

@@ -1,0 +1,51 @@
+// The about box, the help viewer over the .htm pages of the install's help
+// folder, and the web window.
+#pragma once
+
+#include <QDialog>
+#include <QTextBrowser>
+
+#include <string>
+
+namespace shell::ui {
+
+// HTMLHelp.HelpFilePath: the folder of help set n (1 the program's pages,
+// 2 the script language's); "" for any other n.
+std::string HelpFilePath(const std::string& installDir, int n);
+
+// A help window without an owner, so the program stays usable beside it.
+class HelpWindow : public QWidget {
+    Q_OBJECT
+  public:
+    HelpWindow();
+    // Opens <folder>/<page>; a missing page shows why instead.
+    void ShowTopic(const std::string& folder, const std::string& page);
+    void ShowContents(const std::string& folder);
+    QTextBrowser* browser() const { return browser_; }
+    static HelpWindow& instance();
+
+  private:
+    QTextBrowser* browser_;
+};
+
+// The versions the System Info button reports.
+std::string SystemInfoText();
+
+class AboutBox : public QDialog {
+    Q_OBJECT
+  public:
+    explicit AboutBox(QWidget* parent);
+    // Shown by "&System Info...": kernel, Qt and Perl versions.
+    std::string StartSysInfo();
+};
+
+// frmWeb: "Tazmero Help" with a Back button and an empty target area.
+class WebWindow : public QWidget {
+    Q_OBJECT
+  public:
+    WebWindow();
+    std::string URL;
+    void Navigate(const std::string&) {}
+};
+
+} // namespace shell::ui

@@ -1,0 +1,284 @@
+// The three toolbars in their strip, the recent-file menu, both stored in
+// the workspace, and the background popup of the MDI area.
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+
+#include "main_window.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "twips.h"
+
+namespace shell::ui {
+
+namespace {
+
+struct Button {
+    const char* key;
+    const char* tip; // nullptr: a separator
+};
+
+const Button standardButtons[] = {
+    {"Space1", nullptr},
+    {"ChannelsList", "Show Channels List"},
+    {"Playback", "Script Playback Dialog"},
+    {"Space2", nullptr},
+    {"Statistics", "Run statistics on selected channels"},
+    {"Calculator", "Use Signal Calculator "},
+    {"Space3", nullptr},
+    {"TimeHistory", "Time History DataMode"},
+    {"BurstHistory", "Burst History DataMode"},
+    {"PeakValley", "Sequential Peak Valley DataMode"},
+    {"PVMatrix", "Peak-Valley Matrix DataMode"},
+    {"Rainflow", "Rainflow Matrix DataMode"},
+    {"TimeAtLevel", "Time At Level Matrix DataMode"},
+    {"Space4", nullptr},
+    {"Filter", "Digital Filter Design"},
+    {"AutoPower", "AutoPower Spectrum Analysis"},
+};
+const Button optionButtons[] = {
+    {"Space1", nullptr},           {"TestControl", "Control Field Computers"},
+    {"FFT", "FFT Analysis"},       {"IFFT", "Inverse FFT Analysis"},
+    {"Resample", "Resampling"},    {"FRF", "Frequency Response Analysis"},
+    {"Space2", nullptr},           {"Rosette", "Rosette Analysis"},
+    {"Space3", nullptr},           {"StrainLife", "Strain Life"},
+    {"StressLife", "Stress Life"}, {"LoadLife", "Load Life"},
+    {"WeldLife", "Weld (BS5400)"}, {"CrackGrowth", "Crack Growth"},
+};
+
+// Button faces: short letters, since the program ships no image lists.
+QString face(const char* key) {
+    QString k(key);
+    QString letters;
+    for (QChar c : k)
+        if (c.isUpper() || c.isDigit())
+            letters += c;
+    return letters.isEmpty() ? k.left(2) : letters.left(3);
+}
+
+} // namespace
+
+void MainWindow::createToolbars() {
+    toolPicture_ = new QWidget(this);
+    toolPicture_->setObjectName("ToolPicture");
+    toolPicture_->hide();
+    const char* names[] = {"Standard", "Options", "Test Control"};
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = new QToolBar(names[i], toolPicture_);
+        bar->setObjectName(QString("AllToolbar%1").arg(i));
+        bar->setMovable(false);
+        bar->setIconSize(QSize(16, 16));
+        bar->installEventFilter(this);
+        allToolbar_[i] = bar;
+    }
+    auto fill = [this](QToolBar* bar, const auto& buttons) {
+        for (const Button& b : buttons) {
+            QAction* action;
+            if (!b.tip) {
+                action = bar->addSeparator();
+            } else {
+                action = bar->addAction(face(b.key));
+                action->setToolTip(b.tip);
+                std::string key = b.key;
+                connect(action, &QAction::triggered, this,
+                        [this, key] { DispatchToolCommand(key); });
+            }
+            action->setObjectName(b.key);
+        }
+    };
+    fill(allToolbar_[0], standardButtons);
+    fill(allToolbar_[1], optionButtons);
+    // The Test Control toolbar: the data lamp's place and the five LED
+    // buttons, hidden until the test-control panel shows them.
+    allToolbar_[2]->addWidget(new QWidget)->setObjectName("StatusBOX1");
+    for (int i = 0; i < 5; ++i) {
+        QAction* led = allToolbar_[2]->addAction(QString("LED%1").arg(i));
+        led->setObjectName(QString("ledButton%1").arg(i));
+        led->setVisible(false);
+        connect(led, &QAction::triggered, this, [this, i] { LedCommand(i); });
+    }
+}
+
+void MainWindow::placeToolbars() {
+    int heightPx = 0;
+    for (int i = 0; i < 3; ++i) {
+        QToolBar* bar = allToolbar_[i];
+        const ToolbarLayout::Toolbar& t = toolbars_[i];
+        bar->setProperty("Tag", t.tag);
+        bar->setVisible(t.visible);
+        bar->adjustSize();
+        bar->move(twips(bar, int(t.left)), twips(bar, int(t.top)));
+        heightPx = std::max(heightPx, bar->sizeHint().height());
+    }
+    toolPicture_->setFixedHeight(twips(toolPicture_, int(toolbars_.stripHeight())));
+    toolPicture_->setVisible(toolbars_.stripShown);
+    for (int i = 0; i < 3; ++i)
+        viewToolbar_[i]->setChecked(toolbars_[i].visible);
+}
+
+std::vector<std::string> MainWindow::workspaceList(const char* property, int n) const {
+    std::vector<std::string> values;
+    const KeloHandle ws = objects::context().workspace;
+    for (int i = 0; i < n; ++i)
+        values.push_back(ws ? objects::modKELOapi::GetPropString(ws, property, "", i, "") : "");
+    return values;
+}
+
+void MainWindow::setWorkspaceList(const char* property, const std::vector<std::string>& values) {
+    const KeloHandle ws = objects::context().workspace;
+    if (!ws)
+        return;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        objects::modKELOapi::SetPropString(ws, property, "", int32_t(i), values[i]);
+}
+
+void MainWindow::LoadAllToolbars() {
+    // The strip is as wide as the window; toolbars are measured in twips.
+    toolbars_.stripWidth = pixelsToTwips(this, std::max(width(), 640));
+    for (int i = 0; i < 3; ++i)
+        toolbars_[i].width = pixelsToTwips(this, allToolbar_[i]->sizeHint().width());
+    toolbars_.Load(workspaceList("ToolbarTags", 3));
+    placeToolbars();
+}
+
+void MainWindow::SaveToolbarLayout() {
+    toolbars_.SetViewChecks();
+    setWorkspaceList("ToolbarTags", toolbars_.SaveTags());
+}
+
+void MainWindow::SetToolbarAllowed(int index, bool allowed) {
+    toolbars_.SetAllowed(index, allowed);
+    if (index >= 0 && index < 3)
+        viewToolbar_[index]->setVisible(allowed);
+}
+
+void MainWindow::SetViewChecks() {
+    bool playback = false;
+    if (session_ && session_->app && session_->app->Analyses)
+        for (const auto& a : session_->app->Analyses->members())
+            playback = playback || a->AnalysisType() == "Playback";
+    if (QAction* player = menuEntry({"&View", "Script Player"}))
+        player->setChecked(playback);
+    toolbars_.SetViewChecks();
+    placeToolbars();
+}
+
+void MainWindow::toggleToolbar(int index) {
+    toolbars_.Toggle(index);
+    placeToolbars();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mdi_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton)
+            BackgroundPopup(mouse->position().toPoint());
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (watched != allToolbar_[i])
+            continue;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool enabled = !session_ || session_->state.mainFrmEnabled;
+        if (event->type() == QEvent::MouseButtonPress && mouse->buttons() == Qt::LeftButton &&
+            enabled) {
+            dragging_ = true;
+            toolbars_.BeginDrag(i, pixelsToTwips(this, mouse->position().x()),
+                                pixelsToTwips(this, mouse->position().y()));
+        } else if (event->type() == QEvent::MouseMove && dragging_ &&
+                   (mouse->buttons() & Qt::LeftButton)) {
+            toolbars_.DragTo(i, pixelsToTwips(this, mouse->position().x()),
+                             pixelsToTwips(this, mouse->position().y()));
+            placeToolbars();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            dragging_ = false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::GetRecentFiles() {
+    const std::vector<std::string> kept = CompactRecentFiles(workspaceList("RecentFiles", 5));
+    setWorkspaceList("RecentFiles", kept);
+    recentMenu_->setEnabled(!kept.front().empty());
+    if (kept.front().empty())
+        return;
+    for (int i = 0; i < 5; ++i) {
+        recentFile_[i]->setText(QString::number(i + 1) + " " + QString::fromStdString(kept[i]));
+        recentFile_[i]->setVisible(!kept[i].empty());
+    }
+}
+
+void MainWindow::openRecentFile(int index) {
+    if (!session_ || !session_->app || !session_->app->ChannelsList)
+        return;
+    const std::string path = workspaceList("RecentFiles", 5)[index];
+    if (path.empty())
+        return;
+    const KeloHandle ws = objects::context().workspace;
+    if (ws && vb::CBool(objects::modKELOapi::GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
+        session_->app->ChannelsList->Clear();
+    session_->app->ChannelsList->AddFile(path);
+    setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
+    GetRecentFiles();
+}
+
+bool MainWindow::debugMessages() const {
+    return session_ && session_->state.flags.debugMessages;
+}
+
+void MainWindow::setDebugMessages(bool on) {
+    if (session_)
+        session_->state.flags.debugMessages = on;
+}
+
+void MainWindow::BackgroundPopup(QPoint) {
+    if (!session_)
+        return;
+    auto history = session_->state.historyObject;
+    bool recording = false;
+    if (history && history->Handle()) {
+        vb::Variant v =
+            objects::modKELOapi::GetPropBool(history->Handle(), "HistorySwitch", "", -1, false);
+        recording = v.type() == vb::VarType::Boolean && vb::CBool(v);
+    }
+    popup_.NewPopupMenu();
+    popup_.AddPopupItem("ClosePlotWindows", "Close Plot Windows");
+    popup_.AddPopupItem("Space", "-");
+    popup_.AddPopupItem("Selected", "Show Selected Channels");
+    popup_.AddPopupItem("DebugFlag", "Debug Messages", debugMessages());
+    popup_.AddPopupItem("Space", "-");
+    popup_.AddPopupItem("HistorySwitch", "Record History", recording);
+    popup_.AddPopupItem("HistorySave", "Save History");
+    popup_.AddPopupItem("HistoryShow", "Show History");
+    popup_.AddPopupItem("Space", "-");
+    popup_.AddPopupItem("UserIcon", "New Shortcut...");
+    popup_.ShowPopupMenu(*session_->ui);
+    const std::string& key = popup_.PopupKey();
+    if (key == "DebugFlag") {
+        setDebugMessages(!debugMessages());
+    } else if (key == "HistorySwitch") {
+        if (history && history->Handle())
+            objects::modKELOapi::SetPropBool(history->Handle(), "HistorySwitch", "", -1,
+                                             vb::Variant(!recording));
+    } else if (key == "Selected") {
+        auto& selected = session_->app->SelectedChannels;
+        if (!selected || selected->Count() == 0)
+            return;
+        std::string text = selected->SelectionSource + "\r\n";
+        int i = 1;
+        for (const auto& channel : selected->members())
+            text += "Chan" + std::to_string(i++) + "=" + channel->text("FileName") + "-" +
+                    channel->text("ChanName") + "\r\n";
+        text += "XLower=" + vb::CStr(vb::Variant(selected->XLower())) + "\r\n";
+        text += "XUpper=" + vb::CStr(vb::Variant(selected->XUpper())) + "\r\n";
+        session_->ui->MessageBox(text, Buttons::Ok, titleDefault);
+    } else if (key == "ClosePlotWindows") {
+        CloseAllWindows();
+    } else if (key == "HistorySave" || key == "HistoryShow") {
+        refuse("The execution history window is not part of this build yet.");
+    } else if (key == "UserIcon") {
+        refuse("The user shortcut icons are not part of this build yet.");
+    }
+}
+
+} // namespace shell::ui

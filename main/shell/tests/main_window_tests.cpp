@@ -1,0 +1,322 @@
+// The main window's menus, command dispatch, enabling tick, deferred close,
+// toolbars and recent files in the workspace, background popup, help and
+// about box, over a started session, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+#include "about_help.h"
+#include "main_window.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "plots/plots_collection.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::ui::MainWindow;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("main-window-tests-" + std::to_string(::getpid()));
+        fs::create_directories(home);
+        std::string error;
+        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
+        window.attach(&session);
+        session.SetCallbackWindow(window.callbackBoxHandle());
+        session.RestoreSession("tester");
+    }
+    void TearDown() override {
+        session.Shutdown();
+        fs::remove_all(home);
+    }
+    std::string lastMessage() { return ui.shown.empty() ? "" : ui.shown.back().text; }
+    std::vector<std::string> wsList(const char* property) {
+        std::vector<std::string> values;
+        for (int i = 0; i < 5; ++i)
+            values.push_back(objects::modKELOapi::GetPropString(objects::context().workspace,
+                                                                property, "", i, ""));
+        return values;
+    }
+    QMdiSubWindow* child(const char* form, const char* key) {
+        auto* widget = new QWidget;
+        widget->setProperty("formName", form);
+        widget->setProperty("key", key);
+        QMdiSubWindow* sub = window.mdiArea()->addSubWindow(widget);
+        sub->show();
+        window.mdiArea()->setActiveSubWindow(sub);
+        return sub;
+    }
+    fs::path home;
+    shell::ScriptedUi ui;
+    MainWindow window;
+    shell::Session session{ui, window, window};
+};
+
+TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
+    // With nothing selected. This build has no analysis dialog windows,
+    // table windows, test-control panel or shortcut icons: those keys name
+    // what they lack, and nothing else happens.
+    const std::string noChannels = "No channels selected!";
+    const std::string twoChannels = "Minimum of 2 channels required for XY plot!";
+    auto lacking = [](const std::string& what) {
+        return "The " + what + " is not part of this build yet.";
+    };
+    std::map<std::string, std::string> expected = {
+        {"SinglePlot", noChannels},
+        {"CrossPlot", twoChannels},
+        {"XYXYOverPlot", twoChannels},
+        {"XYXYMultiPlot", twoChannels},
+        {"OverPlot", noChannels},
+        {"MultiPlot", noChannels},
+        {"Tabular",
+         "The Tabular command needs the table windows, which are not part of this build yet."},
+        {"Preferred", ""},
+        {"ChannelsList", lacking("channel list window")},
+        {"Playback", lacking("Playback dialog")},
+        {"PlaybackOff", ""},
+        {"TestControl", lacking("test-control panel")},
+        {"ShowIcons", "The user shortcut icons are not part of this build yet."},
+    };
+    for (const std::string& key : shell::CommandKeys())
+        if (shell::KindOfCommand(key) == shell::CommandKind::Analysis)
+            expected[key] = lacking(shell::AnalysisTypeOfCommand(key) + " dialog");
+    ASSERT_EQ(expected.size(), shell::CommandKeys().size());
+    for (const std::string& key : shell::CommandKeys()) {
+        const std::size_t before = ui.shown.size();
+        const int32_t analyses = session.app->Analyses->Count();
+        window.DispatchToolCommand(key);
+        if (expected[key].empty()) {
+            EXPECT_EQ(ui.shown.size(), before) << key;
+        } else {
+            ASSERT_EQ(ui.shown.size(), before + 1) << key;
+            EXPECT_EQ(lastMessage(), expected[key]) << key;
+        }
+        EXPECT_EQ(session.app->Analyses->Count(), analyses) << key;
+        EXPECT_EQ(session.app->Plots->Count(), 0) << key;
+    }
+    const std::size_t before = ui.shown.size();
+    for (const char* key : {"Space1", "singleplot", ""})
+        window.DispatchToolCommand(key);
+    EXPECT_EQ(ui.shown.size(), before);
+
+    // Two channels selected: the plot keys open their plots.
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    for (int32_t i = 1; i <= 2; ++i)
+        session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(i)))));
+    window.show();
+    for (const char* key : {"SinglePlot", "OverPlot", "CrossPlot"}) {
+        const int32_t plots = session.app->Plots->Count();
+        window.DispatchToolCommand(key);
+        EXPECT_GT(session.app->Plots->Count(), plots) << key << ": " << lastMessage();
+    }
+    window.hide();
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirEntriesShortcutsAndHiddenOnes) {
+    struct Entry {
+        QStringList path;
+        QString shortcut;
+        bool visible;
+    };
+    const std::vector<Entry> entries = {
+        {{"&File", "&Open..."}, "Ctrl+O", true},
+        {{"&File", "&Print..."}, "Ctrl+P", true},
+        {{"&File", "Open XML File"}, "", false},
+        {{"&Edit", "&Copy"}, "Ctrl+C", true},
+        {{"&Edit", "&Select All"}, "Ctrl+A", true},
+        {{"&Edit", "&Undo"}, "", false},
+        {{"&Tools", "Data&Modes", "&Rainflow..."}, "", true},
+        {{"&Tools", "Fati&gue Damage...", "Material Properties"}, "", true},
+        {{"&Tools", "Test Control", "Record"}, "F7", true},
+        {{"&Tools", "Shortcuts", "Cntl 3"}, "Ctrl+F3", true},
+        {{"&Window", "Show Shortcuts"}, "F4", true},
+        {{"&Help", "&Contents"}, "F1", true},
+        {{"&Display", "Pre&fplot"}, "", false},
+    };
+    for (const Entry& e : entries) {
+        QAction* action = window.menuEntry(e.path);
+        ASSERT_TRUE(action) << e.path.join(" > ").toStdString();
+        EXPECT_EQ(action->shortcut().toString(), e.shortcut) << e.path.join(" > ").toStdString();
+        EXPECT_EQ(action->isVisible(), e.visible) << e.path.join(" > ").toStdString();
+    }
+    // The Shortcuts menu stays hidden while no shortcut has a hot key.
+    EXPECT_FALSE(window.menuEntry({"&Tools", "Shortcuts"})->isVisible());
+    // A menu entry reaches the dispatcher.
+    window.menuEntry({"&Display", "Cross Plot"})->trigger();
+    EXPECT_EQ(lastMessage(), "Minimum of 2 channels required for XY plot!");
+    window.menuEntry({"&File", "Export Plot..."})->trigger();
+    EXPECT_EQ(lastMessage(), "There is no active plot to export!");
+}
+
+TEST_F(MainWindowTest, TheTickFollowsTheActiveWindowAndTheSelection) {
+    window.show();
+    QMdiSubWindow* table = child("frmTable", "Table1");
+    window.tickMenuState();
+    EXPECT_EQ(window.activeWindowKey(), "Table1");
+    EXPECT_TRUE(window.menuEntry({"&File", "&Print..."})->isEnabled());
+    EXPECT_FALSE(window.menuEntry({"&File", "Export Plot..."})->isEnabled());
+    EXPECT_FALSE(window.menuEntry({"&Edit", "&Copy"})->isEnabled());
+    EXPECT_FALSE(window.menuEntry({"&Display", "&Single Plot"})->isEnabled());
+
+    window.describeChild = [](QWidget* w) {
+        shell::ActiveWindowInfo info;
+        info.formName = w->property("formName").toString().toStdString();
+        info.editState = "All";
+        return info;
+    };
+    child("frmPlot", "Plot1");
+    window.tickMenuState();
+    EXPECT_EQ(window.activeWindowKey(), "Plot1");
+    for (const char* entry : {"&Delete Data", "I&nterpolate", "Po&ke", "&Scale And Offset"})
+        EXPECT_TRUE(window.menuEntry({"&Edit", entry})->isEnabled()) << entry;
+    EXPECT_FALSE(window.menuEntry({"&Edit", "&Select All"})->isEnabled());
+
+    // Two channels of the example recording selected: the two-channel plots too.
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    ASSERT_GE(list.Count(), 2);
+    for (int32_t i = 1; i <= 2; ++i)
+        session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(i)))));
+    window.tickMenuState();
+    EXPECT_TRUE(window.menuEntry({"&Display", "Cross Plot"})->isEnabled());
+    EXPECT_TRUE(window.menuEntry({"&File", "Save &As..."})->isEnabled());
+    EXPECT_EQ(window.menuEntry({"&Edit", "&Append Data"})->isEnabled(),
+              shell::AppendState(*session.app->SelectedChannels) != "None");
+
+    // No active window: the entries keep their state.
+    window.mdiArea()->closeAllSubWindows();
+    window.tickMenuState();
+    EXPECT_TRUE(window.menuEntry({"&Display", "Cross Plot"})->isEnabled());
+    (void)table;
+    window.hide();
+}
+
+TEST_F(MainWindowTest, TwoClosesWithinOneTickAreBothCarriedOut) {
+    window.show();
+    QMdiSubWindow* a = child("frmTextWin", "Text1");
+    QMdiSubWindow* b = child("frmTextWin", "Text2");
+    auto& closes = session.state.pendingCloses;
+    EXPECT_EQ(closes.QueueWindowClose("Text1", 0), 1);
+    EXPECT_EQ(closes.QueueWindowClose("Text2", 0), 1);
+    EXPECT_EQ(closes.QueueWindowClose("Zzzz9", 0), 1);
+    window.tickPendingClose();
+    window.tickPendingClose();
+    window.tickPendingClose();
+    QApplication::processEvents();
+    EXPECT_TRUE(closes.empty());
+    EXPECT_EQ(window.mdiArea()->subWindowList().size(), 0);
+    (void)a;
+    (void)b;
+    window.hide();
+}
+
+TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
+    const KeloHandle ws = objects::context().workspace;
+    using objects::modKELOapi::SetPropString;
+    SetPropString(ws, "ToolbarTags", "", 0, "Visible=True,Row=1,Left=300");
+    SetPropString(ws, "ToolbarTags", "", 1, "Visible=False,Row=0,Left=0");
+    SetPropString(ws, "ToolbarTags", "", 2, "Visible=True,Row=1,Left=6000");
+    const std::string present = (home / "present.quf").string();
+    fs::copy_file(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf", present);
+    SetPropString(ws, "RecentFiles", "", 0, (home / "gone.quf").string());
+    SetPropString(ws, "RecentFiles", "", 1, present);
+    window.resize(1000, 700);
+    window.Startup();
+    EXPECT_TRUE(window.toolPicture()->isVisible() || !window.isVisible());
+    EXPECT_EQ(window.toolbar(0)->property("Tag").toInt(), 1);
+    EXPECT_FALSE(window.menuEntry({"&View", "Toolbars", "Options"})->isChecked());
+    EXPECT_TRUE(window.menuEntry({"&View", "Toolbars", "Standard"})->isChecked());
+    EXPECT_EQ(wsList("RecentFiles"), (std::vector<std::string>{present, "", "", "", ""}));
+    QAction* first = window.menuEntry({"&File", "Recent Data Files"})->menu()->actions()[0];
+    EXPECT_EQ(first->text().toStdString(), "1 " + present);
+    EXPECT_TRUE(first->isVisible());
+
+    // Opening it reads its channels and keeps it first.
+    first->trigger();
+    EXPECT_GT(session.app->ChannelsList->Count(), 0);
+    EXPECT_EQ(wsList("RecentFiles")[0], present);
+
+    window.menuEntry({"&View", "Toolbars", "Options"})->trigger();
+    window.SaveToolbarLayout();
+    std::vector<std::string> tags;
+    for (int i = 0; i < 3; ++i)
+        tags.push_back(objects::modKELOapi::GetPropString(ws, "ToolbarTags", "", i, ""));
+    EXPECT_EQ(tags,
+              (std::vector<std::string>{"Visible=True,Row=1,Left=300", "Visible=True,Row=0,Left=0",
+                                        "Visible=True,Row=1,Left=6000"}));
+}
+
+TEST_F(MainWindowTest, BackgroundPopupSwitchesDebugMessagesAndShowsTheSelection) {
+    ui.popupAnswers.push_back("DebugFlag");
+    window.BackgroundPopup({10, 10});
+    ASSERT_EQ(ui.popups.size(), 1u);
+    const auto& items = ui.popups[0];
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_EQ(items[3].caption, "Debug Messages");
+    EXPECT_FALSE(items[3].checked);
+    EXPECT_EQ(items[1].caption, "-");
+    EXPECT_TRUE(window.debugMessages());
+    ui.popupAnswers.push_back("");
+    window.BackgroundPopup({10, 10});
+    EXPECT_TRUE(ui.popups[1][3].checked);
+    EXPECT_TRUE(window.debugMessages());
+
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    const std::size_t before = ui.shown.size();
+    ui.popupAnswers.push_back("Selected");
+    window.BackgroundPopup({10, 10});
+    EXPECT_EQ(ui.shown.size(), before); // nothing selected: nothing shown
+    for (int32_t i = 1; i <= 2; ++i)
+        session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(i)))));
+    ui.popupAnswers.push_back("Selected");
+    window.BackgroundPopup({10, 10});
+    ASSERT_EQ(ui.shown.size(), before + 1);
+    const std::string text = lastMessage();
+    EXPECT_NE(text.find("\r\nChan1="), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nChan2="), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nXLower="), std::string::npos) << text;
+}
+
+TEST_F(MainWindowTest, HelpShowsThePageOfTheTopicAndTheAboutBoxItsVersions) {
+    window.ShowHelpTopic("TazmeroMainHelp");
+    auto& help = shell::ui::HelpWindow::instance();
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_NE(help.browser()->toPlainText().indexOf("The main window"), -1);
+    window.ShowHelpTopic("NoSuchTopic");
+    EXPECT_NE(help.browser()->toPlainText().indexOf("NoSuchTopic.htm"), -1);
+    help.hide();
+    EXPECT_EQ(shell::ui::HelpFilePath("/opt/t", 3), "");
+
+    shell::ui::AboutBox about(&window);
+    EXPECT_EQ(about.windowTitle(), "About Kavro Tazmero");
+    EXPECT_TRUE(about.findChild<QPushButton*>("cmdSysInfo"));
+    EXPECT_FALSE(about.findChild<QPlainTextEdit*>("Acknowledgements")->toPlainText().isEmpty());
+    const std::string info = about.StartSysInfo();
+    EXPECT_NE(info.find(std::string("Qt ") + qVersion()), std::string::npos);
+    EXPECT_NE(info.find("Perl 5."), std::string::npos) << info;
+
+    QWidget* web = window.ShowWeb("https://example.invalid/");
+    EXPECT_EQ(web->windowTitle(), "Tazmero Help");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
