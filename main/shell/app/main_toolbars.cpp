@@ -118,8 +118,11 @@ void MainWindow::placeToolbars() {
 std::vector<std::string> MainWindow::workspaceList(const char* property, int n) const {
     std::vector<std::string> values;
     const KeloHandle ws = objects::context().workspace;
+    // A new workspace may hold a shorter list: read only what is there.
+    const int32_t size = ws ? objects::modKELOapi::GetPropSize(ws, property, "", -1) : 0;
     for (int i = 0; i < n; ++i)
-        values.push_back(ws ? objects::modKELOapi::GetPropString(ws, property, "", i, "") : "");
+        values.push_back(i < size ? objects::modKELOapi::GetPropString(ws, property, "", i, "")
+                                  : std::string());
     return values;
 }
 
