@@ -21,6 +21,7 @@
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
+#include "ovix_window.h"
 #include "plots/registration.h"
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
@@ -176,6 +177,12 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     struct UninstallXmlBrowser {
         ~UninstallXmlBrowser() { testcontrol::setXmlBrowser(nullptr); }
     } uninstallXmlBrowser;
+    // FCNode.Show of an Ovix node: its driver's control panel.
+    testcontrol::OvixWindows ovixWindows(&window);
+    testcontrol::setOvixDriverWindows(&ovixWindows);
+    struct UninstallOvixWindows {
+        ~UninstallOvixWindows() { testcontrol::setOvixDriverWindows(nullptr); }
+    } uninstallOvixWindows;
     controls::registerControlClasses(automation::typeLibrary());
     plots::registerPlotClasses(automation::typeLibrary());
     plots::ui::installPlotWindows(window.mdiArea());

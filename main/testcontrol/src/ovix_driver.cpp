@@ -56,16 +56,29 @@ int32_t OvixNodeDriver::ReplyNumber(const std::string& reply, const std::string&
     return int32_t(std::nearbyint(number));
 }
 
-std::string OvixNodeDriver::command(const std::string& cmd) {
+namespace {
+OvixDriverWindows* gWindows = nullptr;
+}
+
+void setOvixDriverWindows(OvixDriverWindows* windows) {
+    gWindows = windows;
+}
+
+void OvixNodeDriver::Show() {
+    if (gWindows)
+        gWindows->Show(*this);
+}
+
+std::string OvixNodeDriver::Command(const std::string& cmd) {
     return server_.ServerCommand(cmd);
 }
 
-std::string OvixNodeDriver::command(const std::string& cmd, const std::string& arg) {
+std::string OvixNodeDriver::Command(const std::string& cmd, const std::string& arg) {
     return server_.ServerCommand(cmd, arg);
 }
 
 void OvixNodeDriver::node() {
-    command("NODE", Owner.NodeName);
+    Command("NODE", Owner.NodeName);
 }
 
 void OvixNodeDriver::beginProgress() {
@@ -131,7 +144,7 @@ int16_t OvixNodeDriver::CurrentStatus() {
 
 std::string OvixNodeDriver::RefreshStatus() {
     statusNumber_ = 2;
-    std::string reply = command("STATUS", Owner.IP);
+    std::string reply = Command("STATUS", Owner.IP);
     if (!reply.empty()) {
         statusNumber_ = ReplyNumber(reply, "Status");
         if (statusNumber_ == 2) {
@@ -196,8 +209,8 @@ std::string OvixNodeDriver::TestInit() {
     if (statusNumber_ == 2 || statusNumber_ == 1 || statusNumber_ == 9)
         return "";
     beginProgress();
-    command("TazmeroCallback", std::to_string(server_.hooks.callbackBoxHandle));
-    command("INIT");
+    Command("TazmeroCallback", std::to_string(server_.hooks.callbackBoxHandle));
+    Command("INIT");
     endProgress();
     RefreshStatus();
     std::string text = StatusText();
@@ -211,8 +224,8 @@ std::string OvixNodeDriver::TestStart(const std::string&, int16_t&) {
     if (statusNumber_ == 2 || statusNumber_ == 1)
         return "";
     if (statusNumber_ == 9)
-        command("STOP");
-    command("NEWRUN");
+        Command("STOP");
+    Command("NEWRUN");
     return finish();
 }
 
@@ -222,8 +235,8 @@ std::string OvixNodeDriver::TestPreview() {
     if (statusNumber_ == 2 || statusNumber_ == 9)
         return "";
     if (statusNumber_ == 1)
-        command("STOP");
-    command("PREVIEW");
+        Command("STOP");
+    Command("PREVIEW");
     return finish();
 }
 
@@ -233,25 +246,25 @@ std::string OvixNodeDriver::TestStop() {
     if (statusNumber_ == 2)
         return "";
     if (statusNumber_ == 9 || statusNumber_ == 1)
-        command("STOP");
+        Command("STOP");
     return finish();
 }
 
 std::string OvixNodeDriver::TestReset() {
     node();
     // Exactly "True": the server's own spelling of success for this command.
-    if (command("RESET") != "True")
+    if (Command("RESET") != "True")
         return "";
     return finish();
 }
 
 void OvixNodeDriver::EndTest() {
     node();
-    command("ENDTEST");
+    Command("ENDTEST");
 }
 
 void OvixNodeDriver::PrepSystem() {
-    command("LDINI", Owner.Setupfilename);
+    Command("LDINI", Owner.Setupfilename);
 }
 
 bool OvixNodeDriver::GetDataFile(const std::string& filename, int16_t run, bool testing) {
@@ -263,10 +276,10 @@ bool OvixNodeDriver::GetDataFile(const std::string& filename, int16_t run, bool 
     if (filename.empty())
         return false;
     beginProgress();
-    command("TazmeroCallback", std::to_string(server_.hooks.callbackBoxHandle));
+    Command("TazmeroCallback", std::to_string(server_.hooks.callbackBoxHandle));
     std::string arg = run == 0 ? filename : filename + ", Run=" + std::to_string(run);
     // Exactly "TRUE": the server's own spelling of success for this command.
-    bool done = command("UPLOAD", arg) == "TRUE";
+    bool done = Command("UPLOAD", arg) == "TRUE";
     endProgress();
     if (done)
         Owner.AddRecentTransfer(filename);
@@ -300,6 +313,8 @@ void OvixNodeDriver::StopStream() {
 }
 
 void OvixNodeDriver::Unload() {
+    if (gWindows)
+        gWindows->Unload(*this);
     server_.RemoveCallback(this);
     server_.ServerCommand("HIDE");
 }
@@ -332,7 +347,7 @@ std::string OvixNodeDriver::ProcessArray(const std::vector<double>& values) {
 }
 
 void OvixNodeDriver::ChannelMap() {
-    std::string reply = command("RTCHAN");
+    std::string reply = Command("RTCHAN");
     if (reply.empty())
         return;
     int32_t n = ReplyNumber(reply, "NumChans");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testcontrol/node_driver.h"
+#include "testcontrol/ovix_driver_windows.h"
 #include "testcontrol/ovix_server.h"
 
 namespace testcontrol {
@@ -51,6 +52,10 @@ class OvixNodeDriver : public OvixDriver, public OvixCallbackTarget {
     std::string ProcessArray(const std::vector<double>& values) override;
     void ChannelMap();
     int32_t TestStatusIndex() const { return statusNumber_; }
+    // One command through the server (the window's Scan, Stop Scan, Show CMD).
+    std::string Command(const std::string& cmd);
+    std::string Command(const std::string& cmd, const std::string& arg);
+    void Show() override;
     std::string StatusText() const;
     std::string RefreshStatus();
 
@@ -60,8 +65,6 @@ class OvixNodeDriver : public OvixDriver, public OvixCallbackTarget {
     static std::string ReplyValue(const std::string& reply, const std::string& key);
 
   private:
-    std::string command(const std::string& cmd);
-    std::string command(const std::string& cmd, const std::string& arg);
     void node();
     void updateShortStatus();
     std::string finish();
