@@ -9,6 +9,7 @@
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
 #include "testcontrol/test_programs.h"
+#include "testcontrol/ruxa_driver.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -124,6 +125,10 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     FCNodes->Host = testControlHost_.get();
     FCNodes->InstallDir = state_.installDir;
     static_cast<ProgramTestControlHost*>(testControlHost_.get())->installOvix(*FCNodes);
+    testcontrol::InstallRuxaDriver(FCNodes->Drivers);
+    testcontrol::RuxaConfig().ParseKeyValue = shell::ParseKeyValue;
+    testcontrol::ConfigureRuxaFromEnvironment();
+    testcontrol::modWinsock::SetHost(testControlHost_.get());
     Analyses = std::make_shared<analysis::AnalysisCollection>();
     analysisShell_ = makeAnalysisShell(*this);
     analysis::setServices(analysisShell_.get());

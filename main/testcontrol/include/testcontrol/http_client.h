@@ -1,0 +1,107 @@
+// modWinsock: the program's HTTP/1.1 GET client over one TCP socket per
+// request record. Waits pump the event loop (one UI thread) and are always
+// bounded in time. The byte handling (header parse, receive modes) works on
+// byte spans, so it is tested without sockets.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QTcpSocket;
+
+namespace testcontrol {
+
+class TestControlHost;
+
+// The owner of a stream request: takes the waiting bytes, answers how many
+// it consumed from the front; the rest is offered again with newer bytes.
+class SocketOwner {
+  public:
+    virtual ~SocketOwner() = default;
+    virtual int32_t ProcessBytes(std::span<const uint8_t> bytes) { return 0; }
+    virtual int32_t ProcessQuvBytes(std::span<const uint8_t> bytes) { return 0; }
+    virtual int32_t ProcessStatusBytes(std::span<const uint8_t> bytes) { return 0; }
+    // A socket error (not a peer close) on the record's socket.
+    virtual void SocketError(const std::string& description) {}
+};
+
+struct SocketRequest {
+    SocketRequest();
+    ~SocketRequest();
+    SocketRequest(const SocketRequest&) = delete;
+    SocketRequest& operator=(const SocketRequest&) = delete;
+
+    std::string Host, Path;
+    std::vector<uint8_t> Buffer; // BufferCount is Buffer.size()
+    int32_t StatusCode = 0;
+    std::string HeaderText, Location;
+    bool HeadersDone = false;
+    double ContentLength = 0, BytesReceived = 0;
+    int32_t Port = 80;
+    std::string Mode;
+    int32_t Timeout = 0; // ms; 0 waits up to modWinsock::DefaultBoundMs
+    bool TimedOut = false;
+    QTcpSocket* Socket = nullptr; // made on first use
+    SocketOwner* Owner = nullptr;
+    int16_t State = 0; // 0 in progress, 1 complete, -1 aborted
+    bool Writing = false;
+    bool InArrival = false;
+    // Set by a socket error before the reply completed; ends a wait.
+    bool Failed = false;
+    std::string Error;
+    // A download goes to TempFile and is renamed to FileName on success.
+    std::FILE* FileWriter = nullptr;
+    std::string FileName, TempFile;
+
+    int32_t BufferCount() const { return int32_t(Buffer.size()); }
+    bool SocketClosed() const;
+};
+
+namespace modWinsock {
+
+// Longest wait of a request whose Timeout is 0.
+inline constexpr int32_t DefaultBoundMs = 60000;
+// A header longer than this is refused (a peer that never ends its header).
+inline constexpr std::size_t MaxHeaderBytes = 64 * 1024;
+// A reply read whole into memory may not be larger than this.
+inline constexpr double MaxModalBytes = 64.0 * 1024 * 1024;
+inline constexpr int MaxRedirects = 10;
+
+// Progress and message sink of the module (the program's host); may be null.
+void SetHost(TestControlHost* host);
+// Called with a file name before a finished download replaces it; false
+// keeps the old file (for example, the file's channels could not be freed).
+void SetReleaseFileHook(std::function<bool(const std::string&)> hook);
+
+std::string MakeURL(const std::string& host, const std::string& path);
+// Host, Port and Path from a URL ("http://" optional); false for a bad port.
+bool ParseURL(SocketRequest& request, const std::string& url);
+// The exact bytes of the request.
+std::string RequestText(const SocketRequest& request);
+// Resets the parse fields and connects.
+void OpenRequest(SocketRequest& request, const std::string& url);
+void Close(SocketRequest& request);
+
+// One arrival of bytes: header parse, progress, receive mode.
+void ProcessArrival(SocketRequest& request, std::span<const uint8_t> bytes);
+// The peer closed the connection.
+void OnClose(SocketRequest& request);
+void WriteChunk(SocketRequest& request, std::span<const uint8_t> bytes);
+
+std::string GetText(SocketRequest& request, const std::string& url);
+double GetContentLength(SocketRequest& request, const std::string& url);
+bool StartRequest(SocketRequest& request, const std::string& url);
+bool DownloadToFile(SocketRequest& request, const std::string& fileName, const std::string& url);
+
+// Pumps events for `ms` milliseconds.
+void WaitWithEvents(int32_t ms);
+
+void EnumerateLocalIPs();
+std::string LocalIPByIndex(int32_t index);
+
+} // namespace modWinsock
+} // namespace testcontrol

@@ -1,0 +1,165 @@
+// frmRUXA: the driver of one Ruxa (or Ruxa Classic) unit, as a model without
+// widgets. It talks to the unit's test server (port 2345) and web server
+// (port 80) through modWinsock, keeps the continuous status and real-time
+// streams, and stands in for the unit when the node simulates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "testcontrol/fc_chan.h"
+#include "testcontrol/http_client.h"
+#include "testcontrol/node_driver.h"
+
+class QTimer;
+
+namespace testcontrol {
+
+class FCNode;
+
+// What the driver takes from the program's settings.
+struct RuxaSettings {
+    int32_t TimeoutMs = 5000;  // the TestControl "Timeout" setting
+    bool MaxMinStream = false; // workspace option "MaxMinStream"
+    int32_t TestServerPort = 2345;
+    int32_t WebServerPort = 80; // a simulator on loopback uses other ports
+    std::function<std::string(const std::string&, const std::string&)> ParseKeyValue;
+};
+RuxaSettings& RuxaConfig();
+// Ports of a simulated unit from TZ_RUXA_TEST_PORT and TZ_RUXA_WEB_PORT.
+void ConfigureRuxaFromEnvironment();
+
+class frmRUXA : public RuxaDriver, public SocketOwner {
+  public:
+    explicit frmRUXA(FCNode& owner);
+    ~frmRUXA() override;
+
+    // Public values the node reads.
+    std::string FileTypeChosen = "QUF";
+    double RAMUsed_ = 0, RAMTotal_ = 100, PCCardUsed_ = 0, PCCardTotal_ = 100;
+    std::string RunTime_;
+    int32_t RunNumber_ = 0;
+    int32_t ErrorCode_ = 0;
+    std::string ErrorString_;
+
+    // NodeDriver
+    int16_t CurrentStatus() override { return status_; }
+    std::string TestStatus(const vb::Variant& timeout) override;
+    std::string TestInit() override;
+    std::string TestStart(const std::string& runDesc, int16_t& runNum) override;
+    std::string TestPreview() override;
+    std::string TestStop() override;
+    void EndTest() override;
+    bool StartStream() override;
+    void StopStream() override;
+    bool Streaming() override;
+    bool GetDataFile(const std::string& filename, int16_t run, bool testing) override;
+    void FindPossibleTransfers() override;
+    double RAMUsed() override { return RAMUsed_; }
+    double RAMTotal() override { return RAMTotal_; }
+    double PCCardUsed() override { return PCCardUsed_; }
+    double PCCardTotal() override { return PCCardTotal_; }
+    int32_t RunNumber() override { return RunNumber_; }
+
+    // RuxaDriver
+    bool StartContinuousStatus() override;
+    void StopContinuousStatus() override;
+    void setFileTypeChosen(const std::string& type) override { FileTypeChosen = type; }
+    double DataFileSize(int16_t& run) override;
+    std::string RunTime() override { return RunTime_; }
+    int32_t ErrorCode() override { return ErrorCode_; }
+    std::string ErrorString() override { return ErrorString_; }
+    void WebCommand(const std::string& cmd) override;
+    void WriteKeyWord(const std::string& key, const std::string& value) override;
+    std::string ReadKeyWord(const std::string& key) override;
+    std::string GetHardwareInfo() override;
+    std::string GetYOLFileString() override;
+    std::string GetYOLFilename() override { return setupFileLong_; }
+    void SetTrigger(int16_t index, bool value) override;
+    bool GetTrigger(int16_t index) override;
+    void SetTriggers(int16_t mask, int16_t value) override;
+    int16_t GetTriggers() override;
+    void ClearErrorFlags() override;
+    void SetBaseTime() override { lastRecordTime_ = 0; }
+    std::string StopClock() override;
+    std::string StartClock() override;
+
+    // Byte callbacks of the streams.
+    int32_t ProcessBytes(std::span<const uint8_t> bytes) override;
+    int32_t ProcessStatusBytes(std::span<const uint8_t> bytes) override;
+    void SocketError(const std::string& description) override;
+
+    // Pieces the tests and the panel reach.
+    std::string ParseStatus(const std::string& text);
+    bool RunStopped() const { return runStopped_; }
+    std::string ChannelList(int16_t mode);
+    static std::string JoinWords(const std::string& text);
+    static std::string TriggerList(int16_t mask, int16_t value);
+    static std::string ParseHardwareInfo(const std::string& ip, const std::string& text);
+    std::string LastReply() const { return lastReply_; }
+    int64_t RecordsDecoded() const { return recordsDecoded_; }
+    // Record kind (1 values, 3 value/min/max) and period, as a stream start sets them.
+    void SetRealtimeFormat(int kind, int32_t periodMs, int32_t width);
+    SocketRequest& Request(int index) { return ws_[std::size_t(index)]; }
+    // The path a request is sent to (for tests of the exact bytes).
+    std::string LastPath() const { return lastPath_; }
+
+  private:
+    TestControlHost& host();
+    std::string TestServerURL(const std::string& path) const;
+    std::string WebServerURL(const std::string& path) const;
+    std::string RequestText(const std::string& path);
+    std::string SimulatedStatus() const;
+    bool StartStatusStream();
+    void StopStatusStream();
+    bool StartRealtimeStream();
+    void StopRealtimeStream();
+    bool StatusStreamRuns() const;
+    bool AnySelected(int16_t mode) const;
+    void DecodeFrame(const uint8_t* record);
+    void StatusTick();
+    void ScanTick();
+    void ApplyStatusTimeout(const vb::Variant& timeout);
+
+    FCNode& node_;
+    std::array<SocketRequest, 5> ws_;
+    int16_t status_ = -1, previousStatus_ = -1;
+    bool testInitialized_ = false, runStarted_ = false, runPreview_ = false;
+    bool runStopped_ = false, continuousRequested_ = false;
+    std::string setupFile_, setupFileLong_, lastReply_, lastPath_;
+    // Streams.
+    bool streaming_ = false;
+    int32_t width_ = 0;
+    int kind_ = 1;
+    int32_t periodMs_ = 0;
+    double lastRecordTime_ = 0, baseTime_ = 0;
+    int64_t consecutive_ = 0, recordsDecoded_ = 0;
+    std::vector<std::string> statusKeys_;
+    std::vector<std::shared_ptr<FCChan>> rtTargets_;
+    // Simulated unit.
+    int simInit_ = 0, simStarted_ = 0, simPreview_ = 0, simRun_ = 0;
+    double simRunTime_ = 0;
+    bool simStreaming_ = false;
+    int simPhase_ = 0;
+    std::unique_ptr<QTimer> statusTimer_, scanTimer_;
+};
+
+// Installs the Ruxa driver factory in a network.
+void InstallRuxaDriver(struct DriverFactories& factories);
+
+// RuxaDiscovery: broadcasts "GET /serial" and gathers the answers until 2000 ms
+// pass after the last datagram (never beyond `deadlineMs`). Returns the bind
+// or send error, empty when the discovery ran.
+struct DiscoveredUnit {
+    std::string address, serial;
+};
+std::string DiscoverRuxas(const std::string& localIP, std::vector<DiscoveredUnit>& found,
+                          const std::string& target = "255.255.255.255", int port = 7734,
+                          int localPort = 7734, int quietMs = 2000, int deadlineMs = 10000);
+
+} // namespace testcontrol

@@ -1,0 +1,217 @@
+// modWinsock against scripted peers on loopback, and its byte handling fed
+// directly.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "testcontrol/http_client.h"
+
+using namespace testcontrol;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A peer that answers each request with chunks sent 30 ms apart, then
+// closes (or stalls).
+class Peer {
+  public:
+    using Script = std::function<std::vector<std::string>(const std::string& path)>;
+    explicit Peer(Script script, bool close = true) : script_(std::move(script)), close_(close) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server_.nextPendingConnection();
+            auto got = std::make_shared<std::string>();
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s, got] {
+                *got += s->readAll().toStdString();
+                if (got->find("\r\n\r\n") == std::string::npos || got->empty())
+                    return;
+                requests.push_back(*got);
+                std::string path = got->substr(4, got->find(' ', 4) - 4);
+                got->clear();
+                auto chunks = script_(path);
+                int delay = 0;
+                for (const std::string& c : chunks) {
+                    QTimer::singleShot(delay, s, [s, c] { s->write(c.data(), qint64(c.size())); });
+                    delay += 30;
+                }
+                if (close_)
+                    QTimer::singleShot(delay, s, [s] { s->disconnectFromHost(); });
+            });
+        });
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+    }
+    std::vector<std::string> requests;
+
+  private:
+    QTcpServer server_;
+    Script script_;
+    bool close_;
+};
+
+Peer::Script Reply(std::vector<std::string> chunks) {
+    return [chunks](const std::string&) { return chunks; };
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Collector : public SocketOwner {
+  public:
+    std::vector<std::string> offered;
+    int32_t take = 0; // bytes consumed per call; -1 all
+    int32_t ProcessBytes(std::span<const uint8_t> b) override {
+        offered.emplace_back(b.begin(), b.end());
+        return take < 0 ? int32_t(b.size()) : take;
+    }
+};
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+} // namespace
+
+TEST(HttpClient, UrlsAndRequestBytes) {
+    struct Case {
+        const char *url, *host, *path;
+        int port;
+    } cases[] = {{"10.1.2.3", "10.1.2.3", "/", 80},
+                 {"http://10.1.2.3:2345/teststatus", "10.1.2.3", "/teststatus", 2345},
+                 {"unit/a/b?x=1", "unit", "/a/b?x=1", 80}};
+    for (const Case& c : cases) {
+        SocketRequest r;
+        ASSERT_TRUE(modWinsock::ParseURL(r, c.url)) << c.url;
+        EXPECT_EQ(r.Host, c.host) << c.url;
+        EXPECT_EQ(r.Path, c.path) << c.url;
+        EXPECT_EQ(r.Port, c.port) << c.url;
+    }
+    SocketRequest bad;
+    EXPECT_FALSE(modWinsock::ParseURL(bad, "http://h:99999/"));
+
+    Peer peer(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}));
+    SocketRequest r;
+    r.Timeout = 3000;
+    EXPECT_EQ(modWinsock::GetText(r, peer.url("/teststatus?Format=Tab")), "ok");
+    ASSERT_EQ(peer.requests.size(), 1u);
+    EXPECT_EQ(peer.requests[0], "GET /teststatus?Format=Tab HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Connection: close\r\nAccept: */*\r\n\r\n");
+    EXPECT_EQ(r.Timeout, 3000); // the time-out stays for the next request
+}
+
+TEST(HttpClient, RepliesInPiecesWithoutLengthAndRedirected) {
+    Peer split(Reply({"HTTP/1.1 200 OK\r\nconTENT-length: 5\r\n\r", "\nhel", "lo"}), false);
+    SocketRequest r;
+    r.Timeout = 3000;
+    EXPECT_EQ(modWinsock::GetText(r, split.url("/a")), "hello");
+    EXPECT_EQ(r.ContentLength, 5);
+
+    Peer open(Reply({"HTTP/1.0 200 OK\r\n\r\nno length ", "until close"}));
+    EXPECT_EQ(modWinsock::GetText(r, open.url("/")), "no length until close");
+
+    Peer moved([](const std::string& path) -> std::vector<std::string> {
+        if (path == "/old")
+            return {"HTTP/1.1 302 Found\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n"};
+        if (path == "/loop")
+            return {"HTTP/1.1 302 Found\r\nLocation: /loop\r\n\r\n"};
+        if (path == "/missing")
+            return {"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!"};
+        return {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nnew"};
+    });
+    EXPECT_EQ(modWinsock::GetText(r, moved.url("/old")), "new");
+    EXPECT_EQ(modWinsock::GetText(r, moved.url("/loop")), "");
+    EXPECT_EQ(modWinsock::GetText(r, moved.url("/missing")), "");
+    EXPECT_EQ(modWinsock::GetContentLength(r, moved.url("/missing")), 3);
+    EXPECT_FALSE(modWinsock::StartRequest(r, moved.url("/loop")));
+}
+
+TEST(HttpClient, UnconsumedBytesAreOfferedAgainWithNewerOnes) {
+    SocketRequest r;
+    Collector owner;
+    r.Owner = &owner;
+    r.Mode = "Stream";
+    modWinsock::ProcessArrival(r, Bytes("HTTP/1.1 200 OK\r\nX: y\r\n"));
+    EXPECT_TRUE(owner.offered.empty()); // the header is not whole yet
+    modWinsock::ProcessArrival(r, Bytes("\r\nabc"));
+    ASSERT_EQ(owner.offered.size(), 1u);
+    EXPECT_EQ(owner.offered[0], "abc");
+    owner.take = 2;
+    modWinsock::ProcessArrival(r, Bytes("de"));
+    EXPECT_EQ(owner.offered[1], "abcde");
+    owner.take = 99; // more than offered counts as all
+    modWinsock::ProcessArrival(r, Bytes("f"));
+    EXPECT_EQ(owner.offered[2], "cdef");
+    EXPECT_EQ(r.BufferCount(), 0);
+}
+
+TEST(HttpClient, HostilePeersEndInBoundedTimeWithAnError) {
+    SocketRequest r;
+    Peer garbage(Reply({std::string("\x00\xff\x13garbage\r\n", 12)}));
+    r.Timeout = 3000;
+    EXPECT_EQ(modWinsock::GetText(r, garbage.url("/")), "");
+    EXPECT_FALSE(r.Error.empty());
+
+    Peer stall(Reply({"HTTP/1.1 200 OK\r\nContent-Le"}), false);
+    QElapsedTimer clock;
+    clock.start();
+    r.Timeout = 300;
+    EXPECT_EQ(modWinsock::GetText(r, stall.url("/")), "");
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(modWinsock::StartRequest(r, stall.url("/")));
+    EXPECT_TRUE(r.TimedOut);
+
+    Peer huge(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\nxx"}), false);
+    r.Timeout = 3000;
+    clock.restart();
+    EXPECT_EQ(modWinsock::GetText(r, huge.url("/")), "");
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(modWinsock::GetContentLength(r, huge.url("/")), 2147483648.0);
+
+    // A close at every byte offset of a short reply: only the whole reply counts.
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd";
+    for (std::size_t cut = 0; cut <= reply.size(); ++cut) {
+        Peer peer(Reply({reply.substr(0, cut)}));
+        EXPECT_EQ(modWinsock::GetText(r, peer.url("/")), cut == reply.size() ? "abcd" : "")
+            << "cut at " << cut;
+    }
+}
+
+TEST(HttpClient, DownloadsReplaceTheOldFileOnlyWhenWhole) {
+    fs::path dir = fs::temp_directory_path() / ("tz_http_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "run.quf";
+    std::ofstream(file) << "old";
+    std::string body(5000, 'q');
+    SocketRequest r;
+
+    Peer cut(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.substr(0, 100)}));
+    EXPECT_FALSE(modWinsock::DownloadToFile(r, file.string(), cut.url("/Ruxa/Data/GetQuf")));
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+
+    std::vector<std::string> released;
+    modWinsock::SetReleaseFileHook([&](const std::string& name) {
+        released.push_back(name);
+        return true;
+    });
+    Peer whole(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.substr(0, 1000),
+                      body.substr(1000)}));
+    EXPECT_TRUE(modWinsock::DownloadToFile(r, file.string(), whole.url("/Ruxa/Data/GetQuf")));
+    EXPECT_EQ(ReadFile(file), body);
+    EXPECT_EQ(released, std::vector<std::string>{file.string()});
+    modWinsock::SetReleaseFileHook(nullptr);
+    EXPECT_FALSE(modWinsock::DownloadToFile(r, "", whole.url("/")));
+    fs::remove_all(dir);
+}

@@ -1,0 +1,56 @@
+// A simulated Ruxa unit on loopback: the test server, the web server, the
+// continuous status and real-time streams, run files, and the discovery reply.
+#pragma once
+
+#include <QObject>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <map>
+#include <string>
+#include <vector>
+
+class QTcpSocket;
+
+namespace ruxasim {
+
+struct Options {
+    quint16 testPort = 2345, webPort = 80, udpPort = 7734;
+    // Simulated seconds per real second: frames and status come this much faster.
+    double timeScale = 1;
+    std::string serial = "QDNTW-SIM-0001";
+    std::string dataDir; // where run files are written
+};
+
+class Unit : public QObject {
+  public:
+    explicit Unit(Options options);
+    bool listen(std::string& error);
+    quint16 testPort() const { return test_.serverPort(); }
+    quint16 webPort() const { return web_.serverPort(); }
+    quint16 udpPort() const { return udp_.localPort(); }
+
+  private:
+    void accept(QTcpServer& server, bool web);
+    void answer(QTcpSocket* s, const std::string& path, bool web);
+    std::string testServer(QTcpSocket* s, const std::string& path);
+    std::string webServer(const std::string& path, int& code);
+    std::string statusText() const;
+    std::string statusValues() const;
+    void startStatusStream(QTcpSocket* s);
+    void startFrames(QTcpSocket* s, const std::string& query);
+    void writeRunFile();
+    void discovery();
+
+    Options o_;
+    QTcpServer test_, web_;
+    QUdpSocket udp_;
+    int init_ = 0, started_ = 0, preview_ = 0, run_ = 0;
+    double runTime_ = 0;
+    std::string description_;
+    std::vector<std::string> channels_{"ch1", "ch2"};
+    std::map<std::string, std::string> keywords_;
+    std::map<int, std::string> runFiles_; // run -> Quv file
+    std::vector<double> recorded_;        // samples of the running run
+};
+
+} // namespace ruxasim
