@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "testcontrol/ovix_wire.h"
+#include "testcontrol/setup_files.h"
 
 namespace testcontrol {
 
@@ -65,26 +66,7 @@ bool VersionAtLeast(const std::string& version, const std::string& required) {
     return !std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-std::string DataModeTypeName(int16_t code) {
-    switch (code) {
-    case 1:
-        return "PEKVAL";
-    case 2:
-        return "TIMHIS";
-    case 3:
-        return "TIMLEV";
-    case 4:
-        return "BRSHIS";
-    case 5:
-        return "RANFLW";
-    case 6:
-        return "PVMATR";
-    case 8:
-        return "RTDISP";
-    default:
-        return "";
-    }
-}
+std::string DataModeTypeName(int16_t code) { return modTCN::DataModeTypeName(code); }
 
 OvixServerConnection::OvixServerConnection() {
     LoadCardTypeTable();
