@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "chunk_extremes.h"
 #include "exports_common.h"
 #include "keloapi.h"
 #include "keloapi_progress.hpp"
@@ -57,9 +58,11 @@ class ScanBuffer {
         loaded_ = true;
         return true;
     }
-    float value(int32_t scan, int32_t dim) const {
-        return values_[std::size_t(scan - first_) * valuesPerScan_ + (dim - 1)];
+    // The column `dim` from `scan` on, one value every valuesPerScan() floats.
+    const float* column(int32_t scan, int32_t dim) const {
+        return values_.data() + std::size_t(scan - first_) * valuesPerScan_ + (dim - 1);
     }
+    std::size_t valuesPerScan() const { return std::size_t(valuesPerScan_); }
 
   private:
     KeloHandle channel_;
@@ -156,19 +159,12 @@ extern "C" KELOAPI_EXPORT int keloUtilsGetFPMinMax(KeloHandle errorObject, KeloH
                 if (!progress.goOn(double(numPoints) - double(remaining), numPoints))
                     return 0;
             }
-            double chunkMax = -DBL_MAX, chunkMin = DBL_MAX;
-            int32_t chunkMaxIndex = position, chunkMinIndex = position;
-            for (int32_t i = 0; i < chunkLength; ++i, ++position) {
-                double v = buffer.value(scan + i, dim);
-                if (v > chunkMax) {
-                    chunkMax = v;
-                    chunkMaxIndex = position;
-                }
-                if (v < chunkMin) {
-                    chunkMin = v;
-                    chunkMinIndex = position;
-                }
-            }
+            keloapi::ChunkExtremes chunk = keloapi::chunkExtremes(
+                buffer.column(scan, dim), buffer.valuesPerScan(), int32_t(chunkLength));
+            double chunkMax = chunk.maximum, chunkMin = chunk.minimum;
+            int32_t chunkMaxIndex = position + chunk.maxOffset;
+            int32_t chunkMinIndex = position + chunk.minOffset;
+            position += int32_t(chunkLength);
             if (chunkMax > all.maximum) {
                 all.maximum = chunkMax;
                 all.maxIndex = chunkMaxIndex;

@@ -12,6 +12,7 @@
 
 #include "bridge.h"
 #include "kernel_fixture.h"
+#include "output_hash.h"
 
 using namespace keloapi_test;
 
@@ -429,6 +430,64 @@ TEST_F(BurstChannel, FastPlotEqualsABruteForceReduction) {
               0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("too small"), std::string::npos);
     EXPECT_EQ(small[8], -1);
+}
+
+} // namespace
+
+namespace {
+
+// Histories whose extremes are ties, plateaus and zeros of both signs, where a
+// reduction that takes values in another order could pick another index or
+// another sign of zero than the one the plot has always shown.
+std::vector<std::vector<float>> fastPlotCorpus() {
+    std::mt19937 random(11);
+    auto draw = [&](int span) { return int(random() % uint32_t(2 * span + 1)) - span; };
+    std::vector<std::vector<float>> corpus;
+    std::vector<float> grid(300'007);
+    float x = 0;
+    for (auto& v : grid)
+        v = x += 0.5f * float(draw(2)); // a coarse grid: the same extreme many times
+    corpus.push_back(grid);
+    std::vector<float> zeros(70'001);
+    for (auto& v : zeros) {
+        int k = draw(3);
+        v = k == 0 ? 0.0f : k == 1 ? -0.0f : k < 0 ? -0.0f : float(k - 1) * 1e-3f;
+    }
+    corpus.push_back(zeros);
+    std::vector<float> signs(50'000);
+    for (std::size_t i = 0; i < signs.size(); ++i)
+        signs[i] = (i / 977) % 3 == 0 ? 0.0f : (i / 977) % 3 == 1 ? -0.0f : float(i % 5) - 2.0f;
+    corpus.push_back(signs);
+    corpus.push_back(std::vector<float>(40'000, -0.0f));
+    corpus.push_back({3.0f, -1.0f, 3.0f, -1.0f, 0.0f, -0.0f, 7.0f});
+    return corpus;
+}
+
+TEST_F(BurstChannel, FastPlotOutputsKeepTheirBits) {
+    tztest::OutputHash hash;
+    int index = 0;
+    for (const std::vector<float>& values : fastPlotCorpus()) {
+        int32_t n = int32_t(values.size());
+        std::string file = path(("corpus" + std::to_string(index++) + ".quf").c_str());
+        writeBursts(file, values, n > 10 ? n / 3 + 1 : 4);
+        KeloHandle c = addFile(file).at(0);
+        for (int32_t pairs : {1, 3, 7, 64, 2000}) {
+            int32_t capacity = 4 * (pairs + 2) + 4;
+            std::vector<double> out(std::size_t(capacity), -1);
+            int32_t count = 0, minIndex = -1, maxIndex = -1;
+            double minimum = 0, maximum = 0;
+            ASSERT_EQ(keloUtilsGetFPMinMax(root, c, 1, pairs, out.data(), capacity, &count,
+                                           &minimum, &maximum, &minIndex, &maxIndex),
+                      1);
+            out.resize(std::size_t(count));
+            hash.add(out);
+            hash.add(minimum);
+            hash.add(maximum);
+            hash.add(minIndex);
+            hash.add(maxIndex);
+        }
+    }
+    EXPECT_EQ(hash.value(), 6839062992196335157ull);
 }
 
 } // namespace
