@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <set>
 
+#include "analysis/analysis_collection.h"
+#include "analysis/type_registry.h"
 #include "channels/chan_filter.h"
 #include "channels/chan_filter_dialog.h"
 #include "controls/ordered_list_dialog.h"
@@ -539,6 +541,19 @@ void frmChanList::DispatchCommand(const std::string& key) {
         RemoveAllChannels();
     else if (key == "Metadata" || key == "Edit")
         EditMetadata();
+    else if (key == "Split")
+        OpenExportTool();
+}
+
+void frmChanList::OpenExportTool() {
+    if (!app_.Analyses)
+        return;
+    if (!analysis::DialogForm("MultiSplitter")) {
+        ui_.MessageBox("The Export Tool is not part of this build.", shell::Buttons::Ok,
+                       shell::titleDefault);
+        return;
+    }
+    analysis::OpenAnalysisDialog(*app_.Analyses, "MultiSplitter");
 }
 
 void frmChanList::EditMetadata() {

@@ -2,6 +2,7 @@
 
 #include "channels/chan_list_window.h"
 #include "dialogs/options_dialog.h"
+#include "export/export_tool_window.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -209,6 +210,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     } uninstall;
 
     window.attach(&session);
+    // Before the workspace is restored, which may reopen the tool.
+    exporttool::registerExportTool(session, window.mdiArea());
     // The one script engine of the program, for start scripts, the menu,
     // Application.RunScript and the IDE.
     ScriptHost scriptHost(session, window);

@@ -61,6 +61,8 @@ class frmChanList : public QWidget {
     void OpenFilterDialog();
     // The metadata editor over the selected channels, when there are any.
     void EditMetadata();
+    // "Split": the Export Tool over the picks.
+    void OpenExportTool();
 
     int CurrentTab = 0;
     std::string FilterMode;

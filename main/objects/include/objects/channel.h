@@ -120,8 +120,8 @@ class Channel : public vb::Object, public std::enable_shared_from_this<Channel> 
     std::shared_ptr<keloObject> HistogramCompression();
     bool FilterMatch = true;
     int32_t FilterGroup = 0;
-    int16_t GroupPosition = 0;
-    int16_t GroupSize = 0;
+    int32_t GroupPosition = 0;
+    int32_t GroupSize = 0;
     std::string ExportText(int32_t i) const;
     void setExportText(int32_t i, std::string text);
 

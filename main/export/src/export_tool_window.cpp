@@ -1,0 +1,464 @@
+#include "export/export_tool_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+#include "analysis/analysis.h"
+#include "analysis/type_registry.h"
+#include "controls/control_host.h"
+#include "controls/grid_control.h"
+#include "export/naming.h"
+#include "shell/session.h"
+#include "twips.h"
+
+namespace exporttool {
+
+using shell::ui::pixelsToTwips;
+using shell::ui::twips;
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The user's close box becomes a deferred close through the main window's
+// timer; the program's own close goes through.
+class ExportSubWindow : public QMdiSubWindow {
+  public:
+    explicit ExportSubWindow(std::function<bool()> queryUnload)
+        : queryUnload_(std::move(queryUnload)) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (property("closeAccepted").toBool() || !queryUnload_ || queryUnload_()) {
+            event->accept();
+            return;
+        }
+        event->ignore();
+    }
+
+  private:
+    std::function<bool()> queryUnload_;
+};
+
+// A grid window of tab-separated report text with its first row fixed: the
+// preview and the refused export.
+class ReportWindow : public QWidget {
+  public:
+    ReportWindow(const std::string& text, const std::string& caption, bool yellow) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(q(caption));
+        grid_ = new controls::GridControl(this);
+        grid_->ScrollBars = 3;
+        grid_->InitGrid();
+        grid_->FixedRows = 1;
+        grid_->GetGridFromString(text);
+        grid_->FillGridSheet();
+        if (yellow)
+            grid_->SetBackColor(65535);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid_);
+        setProperty("formName", "TextWin");
+    }
+    controls::GridControl* grid_;
+};
+
+// Sub-windows of the report windows in the MDI area, deleted with them.
+QWidget* placeReport(QMdiArea* area, ReportWindow* report) {
+    if (!area) {
+        report->resize(760, 300);
+        report->show();
+        return report;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(report);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(760, 300);
+    sub->show();
+    return sub;
+}
+
+} // namespace
+
+ExportToolForm::ExportToolForm(anMultiSplitter& owner) {
+    setWindowTitle("Export Tool");
+    setProperty("formName", "anMultiSplitter");
+
+    auto* options = new QGroupBox("Output Options", this);
+    auto* grid = new QGridLayout(options);
+    auto label = [options](const char* text) { return new QLabel(text, options); };
+    FileScheme = new controls::ComboControl(options);
+    ChanScheme = new controls::ComboControl(options);
+    for (auto* box : {FileScheme, ChanScheme}) {
+        box->setMinimumHeight(box->Combo->sizeHint().height());
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        box->TxtBox->setToolTip("Right-click to insert a token");
+    }
+    OutputDir = new QComboBox(options);
+    OutputDir->setEditable(true);
+    OutputDir->setInsertPolicy(QComboBox::NoInsert);
+    OutputFormat = new QComboBox(options);
+    Browse = new QPushButton("Browse Directories", options);
+    SplitToRuns = new QCheckBox("Split --> 1 Run Per File", options);
+    SplitToChannels = new QCheckBox("Split --> 1  Channel Per File", options);
+    UseAllFilteredChannels =
+        new QCheckBox("Use All Visible Channels instead of SelectedChannels", options);
+    AddToChanList = new QCheckBox("Add Output Files to Output Channels List", options);
+    UseRunAliasList = new QCheckBox("Rename Runs Based on Alias Table", options);
+    UseChanAliasList = new QCheckBox("Rename Channels Based on Alias Table", options);
+    grid->addWidget(label("File Naming Scheme"), 0, 0);
+    grid->addWidget(FileScheme, 0, 1, 1, 2);
+    grid->addWidget(label("Channel Naming Scheme"), 1, 0);
+    grid->addWidget(ChanScheme, 1, 1, 1, 2);
+    grid->addWidget(label("Output Directory"), 2, 0);
+    grid->addWidget(OutputDir, 2, 1);
+    grid->addWidget(Browse, 2, 2);
+    grid->addWidget(label("File Format"), 3, 0);
+    grid->addWidget(OutputFormat, 3, 1, 1, 2);
+    grid->addWidget(SplitToRuns, 4, 0, 1, 2);
+    grid->addWidget(SplitToChannels, 5, 0, 1, 2);
+    grid->addWidget(UseAllFilteredChannels, 6, 0, 1, 3);
+    grid->addWidget(AddToChanList, 7, 0, 1, 3);
+    grid->addWidget(UseRunAliasList, 8, 0, 1, 3);
+    grid->addWidget(UseChanAliasList, 9, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    auto* channelFrame = new QGroupBox("Channel Renaming", this);
+    EditAliasFile = new QPushButton("&Edit Alias File", channelFrame);
+    (new QVBoxLayout(channelFrame))->addWidget(EditAliasFile);
+    auto* runFrame = new QGroupBox("Run Description Renaming", this);
+    EditRunAliasList = new QPushButton("&Edit Alias File", runFrame);
+    (new QVBoxLayout(runFrame))->addWidget(EditRunAliasList);
+    auto* renaming = new QHBoxLayout;
+    renaming->addWidget(channelFrame);
+    renaming->addWidget(runFrame);
+
+    auto* statusFrame = new QGroupBox(this);
+    Status = new QLabel(statusFrame);
+    Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    (new QVBoxLayout(statusFrame))->addWidget(Status);
+
+    HelpButton = new QPushButton("&Help", this);
+    HelpButton->setToolTip("Get Help on this analysis option.");
+    Preview = new QPushButton("Preview", this);
+    Preview->setToolTip("Analyze selected channels");
+    OKButton = new QPushButton("OK", this);
+    OKButton->setToolTip("Exit dialog and save changes");
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton("Cancel", this);
+    CancelButton->setToolTip("Exit without saving");
+    Split = new QPushButton("&Export", this);
+    Split->setToolTip("Analyze selected channels");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(HelpButton);
+    buttons->addStretch();
+    for (QPushButton* b : {Preview, OKButton, CancelButton, Split})
+        buttons->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(options);
+    layout->addLayout(renaming);
+    layout->addWidget(statusFrame);
+    layout->addLayout(buttons);
+    setFixedSize(twips(this, 8085), twips(this, 7320));
+
+    connect(Browse, &QPushButton::clicked, this, [&owner] { owner.Browse(); });
+    connect(Preview, &QPushButton::clicked, this, [&owner] {
+        owner.toolFromControls();
+        owner.tool().Preview();
+    });
+    connect(Split, &QPushButton::clicked, this, [&owner] {
+        owner.toolFromControls();
+        owner.tool().Export();
+    });
+    connect(EditAliasFile, &QPushButton::clicked, this, [&owner] {
+        owner.toolFromControls();
+        owner.tool().EditChannelAliases();
+    });
+    connect(EditRunAliasList, &QPushButton::clicked, this, [&owner] {
+        owner.toolFromControls();
+        owner.tool().EditRunAliases();
+    });
+    connect(OKButton, &QPushButton::clicked, this, [&owner] { owner.PressOK(); });
+    connect(CancelButton, &QPushButton::clicked, this, [&owner] { owner.PressCancel(); });
+    connect(HelpButton, &QPushButton::clicked, this, [] {
+        // The help page of the analysis' object name.
+        try {
+            if (controls::host().showHelpTopic)
+                controls::host().showHelpTopic("MultiSplitter");
+        } catch (...) {
+            // No program around the window: no help.
+        }
+    });
+}
+
+namespace {
+// Each scheme box reports its right click to the owner.
+struct TokenMenu : controls::ComboControlEvents {
+    TokenMenu(anMultiSplitter& owner, controls::ComboControl& box) : owner(owner), box(box) {}
+    void ShowPopup() override { owner.PickToken(box); }
+    anMultiSplitter& owner;
+    controls::ComboControl& box;
+};
+} // namespace
+
+anMultiSplitter::anMultiSplitter(shell::Session& session, QMdiArea* area)
+    : session_(session), area_(area), writer_(makeExportWriter(session)),
+      tool_(std::make_unique<ExportTool>(session, *this, *writer_)) {
+    form_ = new ExportToolForm(*this);
+    auto* fileMenu = new TokenMenu(*this, *form_->FileScheme);
+    auto* chanMenu = new TokenMenu(*this, *form_->ChanScheme);
+    form_->FileScheme->events = fileMenu;
+    form_->ChanScheme->events = chanMenu;
+    QObject::connect(form_, &QObject::destroyed, [fileMenu, chanMenu] {
+        delete fileMenu;
+        delete chanMenu;
+    });
+}
+
+anMultiSplitter::~anMultiSplitter() {
+    unload();
+}
+
+QWidget* anMultiSplitter::window() const {
+    return frame_ ? frame_.data() : static_cast<QWidget*>(form_.data());
+}
+
+void anMultiSplitter::Init(analysis::Analysis& analysis) {
+    analysis_ = &analysis;
+    tool_->Init(analysis);
+    // Load.
+    tool_->LoadSettings();
+    controlsFromTool();
+}
+
+void anMultiSplitter::CloseForm() {
+    tool_->CloseForm();
+}
+
+void anMultiSplitter::UpdateSelectedChannels() {
+    tool_->LoadSettings();
+    controlsFromTool();
+}
+
+void anMultiSplitter::controlsFromTool() {
+    if (!form_)
+        return;
+    ExportToolForm& f = *form_;
+    ExportTool& t = *tool_;
+    f.OutputFormat->clear();
+    for (const auto& [key, caption] : t.Formats)
+        f.OutputFormat->addItem(q(caption), q(key));
+    f.OutputFormat->setCurrentIndex(t.FormatIndex);
+    f.UseAllFilteredChannels->setChecked(t.UseAllFilteredChannels);
+    f.SplitToChannels->setChecked(t.SplitToChannels);
+    f.SplitToRuns->setChecked(t.SplitToRuns);
+    f.AddToChanList->setChecked(t.AddToChanList);
+    f.UseRunAliasList->setChecked(t.UseRunAliasList);
+    f.UseChanAliasList->setChecked(t.UseChanAliasList);
+    f.OutputDir->clear();
+    for (const std::string& folder : t.OutputDirs)
+        f.OutputDir->addItem(q(folder));
+    f.OutputDir->setEditText(q(t.OutputDir));
+    for (auto [box, list, text] : {std::tuple{f.FileScheme, &t.FileSchemes, &t.FileScheme},
+                                   std::tuple{f.ChanScheme, &t.ChanSchemes, &t.ChanScheme}}) {
+        box->Clear();
+        for (const std::string& scheme : *list)
+            box->AddItem(scheme);
+        box->setText(*text);
+    }
+}
+
+void anMultiSplitter::toolFromControls() {
+    if (!form_)
+        return;
+    ExportToolForm& f = *form_;
+    ExportTool& t = *tool_;
+    t.FormatIndex = f.OutputFormat->currentIndex();
+    t.UseAllFilteredChannels = f.UseAllFilteredChannels->isChecked();
+    t.SplitToChannels = f.SplitToChannels->isChecked();
+    t.SplitToRuns = f.SplitToRuns->isChecked();
+    t.AddToChanList = f.AddToChanList->isChecked();
+    t.UseRunAliasList = f.UseRunAliasList->isChecked();
+    t.UseChanAliasList = f.UseChanAliasList->isChecked();
+    t.OutputDir = f.OutputDir->currentText().toStdString();
+    t.FileScheme = f.FileScheme->Text();
+    t.ChanScheme = f.ChanScheme->Text();
+}
+
+void anMultiSplitter::Activate() {
+    active_ = true;
+    setCaption("Export Tool");
+    tool_->LoadSettings();
+    controlsFromTool();
+}
+
+void anMultiSplitter::Deactivate() {
+    active_ = false;
+    if (analysis_)
+        analysis_->KeepModalOnTop();
+    toolFromControls();
+    tool_->StoreSettings();
+}
+
+void anMultiSplitter::PressOK() {
+    toolFromControls();
+    tool_->StoreSettings();
+    if (analysis_)
+        analysis_->Save(analysis_->filename);
+    session_.state.pendingCloses.QueueWindowClose(key_, 0);
+}
+
+void anMultiSplitter::PressCancel() {
+    session_.state.pendingCloses.QueueWindowClose(key_, 0);
+}
+
+void anMultiSplitter::Browse() {
+    const std::string folder = session_.ui->BrowseForFolder(
+        "Browse for Output Folder", form_->OutputDir->currentText().toStdString(), true);
+    if (folder.empty())
+        return;
+    toolFromControls();
+    tool_->WriteRecentDirs(folder);
+    tool_->LoadRecentDirs();
+    controlsFromTool();
+}
+
+void anMultiSplitter::PickToken(controls::ComboControl& box) {
+    std::vector<shell::PopupItem> items;
+    for (const std::string& token : SchemeTokens())
+        items.push_back({token, token});
+    box.InsertText(session_.ui->ShowPopupMenu(items));
+}
+
+// ---- the window -----------------------------------------------------------
+
+void anMultiSplitter::show() {
+    if (!form_)
+        return;
+    if (area_ && !frame_) {
+        auto* sub = new ExportSubWindow([this] {
+            // The close box: the position is kept, the close deferred.
+            if (analysis_)
+                analysis_->SaveDialogState(0);
+            return session_.state.pendingCloses.QueueWindowClose(key_, 0) == 0;
+        });
+        sub->setWidget(form_);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowFlags(sub->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+        sub->setProperty("formName", "anMultiSplitter");
+        area_->addSubWindow(sub);
+        QObject::connect(area_.data(), &QMdiArea::subWindowActivated, sub,
+                         [this, sub](QMdiSubWindow* now) {
+                             if (now == sub && !active_)
+                                 Activate();
+                             else if (now != sub && active_)
+                                 Deactivate();
+                         });
+        frame_ = sub;
+    }
+    window()->show();
+    if (!frame_)
+        Activate();
+}
+
+void anMultiSplitter::unload() {
+    if (frame_) {
+        frame_->setProperty("closeAccepted", true);
+        QWidget* frame = frame_;
+        frame_ = nullptr;
+        delete frame;
+    } else if (form_) {
+        delete form_.data();
+    }
+}
+
+bool anMultiSplitter::visible() const {
+    return window() && window()->isVisible();
+}
+
+void anMultiSplitter::setVisible(bool visible) {
+    if (window())
+        window()->setVisible(visible);
+}
+
+std::string anMultiSplitter::caption() const {
+    return window() ? window()->windowTitle().toStdString() : std::string();
+}
+
+void anMultiSplitter::setCaption(const std::string& caption) {
+    if (window())
+        window()->setWindowTitle(q(caption));
+}
+
+float anMultiSplitter::left() const {
+    return window() ? float(pixelsToTwips(window(), window()->x())) : 0;
+}
+
+float anMultiSplitter::top() const {
+    return window() ? float(pixelsToTwips(window(), window()->y())) : 0;
+}
+
+void anMultiSplitter::move(float left, float top) {
+    if (window())
+        window()->move(twips(window(), int(left)), twips(window(), int(top)));
+}
+
+void anMultiSplitter::bringToFront() {
+    if (window())
+        window()->raise();
+}
+
+// ---- what the tool shows --------------------------------------------------
+
+void anMultiSplitter::setStatus(const std::string& text) {
+    if (form_)
+        form_->Status->setText(q(text));
+}
+
+void anMultiSplitter::showReport(const std::string& report, const std::string& caption,
+                                 bool yellow) {
+    if (session_.state.command.quietMode)
+        return;
+    placeReport(area_, new ReportWindow(report, caption, yellow));
+}
+
+std::optional<std::string> anMultiSplitter::editAliasTable(const std::string& text,
+                                                           const std::string& caption) {
+    controls::frmGridEdit editor(form_);
+    editor.UserButtonCaption = "Clear Table";
+    editor.Owner = this;
+    editor.GetGridFromString(text);
+    editor.setWindowTitle(q(caption));
+    editor.HelpTopic = "AliasTable";
+    gridEditor_ = &editor;
+    struct Forget {
+        controls::frmGridEdit*& editor;
+        ~Forget() { editor = nullptr; }
+    } forget{gridEditor_};
+    editor.ShowModal();
+    if (!editor.OK)
+        return std::nullopt;
+    return editor.GridString;
+}
+
+void anMultiSplitter::UserButtonRoutine() {
+    if (gridEditor_)
+        gridEditor_->ClearLastColumn();
+}
+
+void registerExportTool(shell::Session& session, QMdiArea* area) {
+    QPointer<QMdiArea> place(area);
+    analysis::registerDialogKind("anMultiSplitter", [&session, place] {
+        return std::make_unique<anMultiSplitter>(session, place.data());
+    });
+}
+
+} // namespace exporttool

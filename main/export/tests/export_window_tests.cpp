@@ -1,0 +1,165 @@
+// The Export Tool window offscreen, opened through the analysis framework as
+// the program opens it: its controls over the settings, the token menu, the
+// preview window, the alias grid and OK. With TZ_SCREENSHOT_DIR set it also
+// saves pictures of the window and the preview.
+#include <QApplication>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "analysis/analysis_collection.h"
+#include "controls/control_host.h"
+#include "export/export_tool_window.h"
+#include "export_tool_test.h"
+#include "objects/kelo_api.h"
+
+namespace export_test {
+
+namespace {
+
+class ExportWindow : public channels_test::ChanListTest {
+  protected:
+    void SetUp() override {
+        ChanListTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.ui = &ui;
+        controls::installHost(&host);
+        exporttool::registerExportTool(*session, nullptr);
+        session->app->ChannelsList->AddFile(shell_test::exampleFile());
+        window->FormChanListString(0);
+        window->UpdateChanList(0);
+        click(2);
+        click(4, Qt::ControlModifier);
+        out = home / "exports";
+        std::filesystem::create_directories(out);
+    }
+    void TearDown() override {
+        if (session && session->app && session->app->Analyses)
+            session->app->Analyses->Clear();
+        controls::installHost(nullptr);
+        ChanListTest::TearDown();
+    }
+    exporttool::anMultiSplitter& open() {
+        analysis::OpenAnalysisDialog(*session->app->Analyses, "MultiSplitterUI");
+        return current();
+    }
+    exporttool::anMultiSplitter& current() {
+        auto current = analysis::CurrentAnalysis();
+        EXPECT_TRUE(current);
+        auto* dialog = dynamic_cast<exporttool::anMultiSplitter*>(current->Dialog());
+        EXPECT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        return *dialog;
+    }
+    void shoot(QWidget& widget, const char* name) {
+        if (const char* dir = std::getenv("TZ_SCREENSHOT_DIR"))
+            widget.grab().save(QString(dir) + "/" + name);
+    }
+    // A click on the box itself (a check box takes clicks on its box and text only).
+    static void tick(QCheckBox& box) {
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
+    }
+    static std::vector<QWidget*> reportWindows(const QString& title) {
+        std::vector<QWidget*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == title)
+                found.push_back(w);
+        return found;
+    }
+    controls::ControlHost host;
+    std::filesystem::path out;
+};
+
+TEST_F(ExportWindow, OpensFromTheChannelListAndPreviewsTheSelectedChannels) {
+    // The channel list's "Export Tool" button.
+    QAction* button = nullptr;
+    for (QAction* a : window->toolbar().actions())
+        if (a->text() == "Export Tool")
+            button = a;
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    exporttool::anMultiSplitter& dialog = current();
+    exporttool::ExportToolForm& form = dialog.form();
+    EXPECT_EQ(dialog.caption(), "MultiSplitter");
+    EXPECT_EQ(form.OutputFormat->count(), 11);
+    EXPECT_EQ(form.OutputFormat->currentData().toString(), "Quf");
+    EXPECT_EQ(form.FileScheme->Text(), "\"RunAlias\"");
+    EXPECT_EQ(form.SplitToChannels->text(), "Split --> 1  Channel Per File");
+
+    // The token menu inserts the chosen token in quotes at the caret.
+    form.FileScheme->setText("_x");
+    form.FileScheme->TxtBox->setCursorPosition(0);
+    ui.popupAnswers.push_back("ChanID");
+    QTest::mouseClick(form.FileScheme->TxtBox, Qt::RightButton);
+    ASSERT_EQ(ui.popups.size(), 1u);
+    EXPECT_EQ(ui.popups[0].size(), 10u);
+    EXPECT_EQ(ui.popups[0][4].key, "ChanAlias");
+    EXPECT_EQ(form.FileScheme->Text(), "\"ChanID\"_x");
+
+    form.OutputDir->setEditText(QString::fromStdString(out.string()));
+    tick(*form.SplitToChannels);
+    form.ChanScheme->setText("\"ChanID\"_\"ChanUnits\"");
+    QTest::mouseClick(form.Preview, Qt::LeftButton);
+    QApplication::processEvents();
+    auto previews = reportWindows("Preview");
+    ASSERT_EQ(previews.size(), 1u);
+    auto* grid = previews[0]->findChild<controls::GridControl*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rows(), 3);
+    EXPECT_EQ(grid->TextMatrix(0, 0), "Filename");
+    EXPECT_EQ(grid->TextMatrix(1, 0), "SG2_Bending_x.QUF");
+    EXPECT_EQ(grid->TextMatrix(2, 0), "SG4_Bushing_x.QUF");
+    EXPECT_EQ(grid->TextMatrix(1, 5), "SG2_Bending_microstrain");
+    EXPECT_EQ(grid->TextMatrix(2, 7), "OK");
+    EXPECT_EQ(form.Status->text(), "Writing finished.");
+    shoot(*dialog.window(), "export_tool.png");
+    previews[0]->resize(900, 160);
+    shoot(*previews[0], "export_preview.png");
+    for (QWidget* w : previews)
+        w->close();
+}
+
+TEST_F(ExportWindow, AliasGridClearTableAndOkKeepTheSettingsAsTheNewDefaults) {
+    exporttool::anMultiSplitter& dialog = open();
+    exporttool::ExportToolForm& form = dialog.form();
+    const auto aliases =
+        std::filesystem::path(session->state.appDataDir) / "MultiRunSplitterChanAliases.txt";
+    std::ofstream(aliases, std::ios::binary) << "Name\tAlias\r\nSG2_Bending\tTop flange\r\n";
+
+    std::string shownGrid;
+    ui.dialogAnswers.push_back([&](shell::ModalDialog& d) {
+        auto& editor = dynamic_cast<controls::frmGridEdit&>(d);
+        shownGrid = editor.egrid->TextMatrix(1, 1);
+        EXPECT_EQ(editor.windowTitle(), "Edit Channel Alias Table");
+        EXPECT_TRUE(editor.UserButton->isVisibleTo(&editor));
+        QTest::mouseClick(editor.UserButton, Qt::LeftButton); // "Clear Table"
+        editor.egrid->setTextMatrix(2, 1, "Hoop");
+        QTest::mouseClick(editor.OKButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form.EditAliasFile, Qt::LeftButton);
+    EXPECT_EQ(shownGrid, "Top flange");
+    EXPECT_EQ(readFile(aliases), "Name\tAlias\r\nSG2_Bending\t\r\nSG4_Bushing\tHoop\r\n\r\n");
+
+    // OK stores the controls into the workspace's defaults and asks for the close.
+    tick(*form.SplitToRuns);
+    const int wav = form.OutputFormat->findData("WAV");
+    form.OutputFormat->setCurrentIndex(wav);
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    EXPECT_EQ(session->state.pendingCloses.take(), dialog.key());
+    const KeloHandle defaults = objects::modKELOapi::GetPropObject(objects::context().workspace,
+                                                                   "MultiSplitterUI", "", -1, 0);
+    ASSERT_NE(defaults, 0u);
+    EXPECT_EQ(objects::modKELOapi::GetPropString(defaults, "OutputFormat", "", -1, ""), "WAV");
+    EXPECT_TRUE(vb::CBool(objects::modKELOapi::GetPropLong(defaults, "SplitToRuns", "", -1, 0)));
+
+    // The next window starts from them.
+    session->app->Analyses->CloseByKey(dialog.key());
+    exporttool::anMultiSplitter& again = open();
+    EXPECT_EQ(again.form().OutputFormat->currentData().toString(), "WAV");
+    EXPECT_TRUE(again.form().SplitToRuns->isChecked());
+}
+
+} // namespace
+
+} // namespace export_test
