@@ -340,6 +340,13 @@ void anMultiSplitter::PickToken(controls::ComboControl& box) {
 
 // ---- the window -----------------------------------------------------------
 
+void anMultiSplitter::setKey(const std::string& key) {
+    key_ = key;
+    // The main window finds the analysis of the active window by this key.
+    if (form_)
+        form_->setProperty("key", q(key));
+}
+
 void anMultiSplitter::show() {
     if (!form_)
         return;

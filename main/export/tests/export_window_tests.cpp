@@ -3,6 +3,8 @@
 // preview window, the alias grid and OK. With TZ_SCREENSHOT_DIR set it also
 // saves pictures of the window and the preview.
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <cstdlib>
@@ -158,6 +160,46 @@ TEST_F(ExportWindow, AliasGridClearTableAndOkKeepTheSettingsAsTheNewDefaults) {
     exporttool::anMultiSplitter& again = open();
     EXPECT_EQ(again.form().OutputFormat->currentData().toString(), "WAV");
     EXPECT_TRUE(again.form().SplitToRuns->isChecked());
+}
+
+TEST_F(ExportWindow, InTheMainWindowsAreaActivationReloadsAndTheCloseBoxDefersTheClose) {
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    exporttool::registerExportTool(*session, &area);
+    QMdiSubWindow* other = area.addSubWindow(new QWidget);
+    other->show();
+    exporttool::anMultiSplitter& dialog = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(dialog.window());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowTitle(), "MultiSplitter");
+    EXPECT_EQ(sub->widget()->property("key").toString().toStdString(), dialog.key());
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    // Leaving the window stores the controls; coming back reloads them and
+    // names the window "Export Tool".
+    area.setActiveSubWindow(sub);
+    tick(*dialog.form().UseChanAliasList);
+    dialog.form().OutputDir->setEditText("typed, not kept");
+    area.setActiveSubWindow(other);
+    const KeloHandle h = KeloHandle(analysis::CurrentAnalysis()->eHandle);
+    EXPECT_TRUE(vb::CBool(objects::modKELOapi::GetPropLong(h, "UseChanAliasList", "", -1, 0)));
+    area.setActiveSubWindow(sub);
+    EXPECT_EQ(sub->windowTitle(), "Export Tool");
+    EXPECT_TRUE(dialog.form().UseChanAliasList->isChecked());
+    EXPECT_EQ(dialog.form().OutputDir->currentText(), "");
+
+    // The close box asks the main window to close it later.
+    const std::string key = dialog.key();
+    sub->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(session->state.pendingCloses.take(), key);
+    QPointer<QMdiSubWindow> watch(sub);
+    session->app->Analyses->CloseByKey(key);
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(session->app->Analyses->Count(), 0);
 }
 
 } // namespace

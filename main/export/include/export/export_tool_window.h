@@ -44,7 +44,7 @@ class anMultiSplitter : public analysis::AnalysisDialog,
     void CloseForm() override;
     void PlotResults(const std::string&) override {}
     void UpdateSelectedChannels() override;
-    void setKey(const std::string& key) override { key_ = key; }
+    void setKey(const std::string& key) override;
     void show() override;
     void unload() override;
     bool visible() const override;
