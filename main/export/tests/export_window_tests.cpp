@@ -188,6 +188,9 @@ TEST_F(ExportWindow, InTheMainWindowsAreaActivationReloadsAndTheCloseBoxDefersTh
     EXPECT_EQ(sub->windowTitle(), "Export Tool");
     EXPECT_TRUE(dialog.form().UseChanAliasList->isChecked());
     EXPECT_EQ(dialog.form().OutputDir->currentText(), "");
+    sub->move(20, 20);
+    QApplication::processEvents();
+    shoot(area, "export_tool_mdi.png");
 
     // The close box asks the main window to close it later.
     const std::string key = dialog.key();
