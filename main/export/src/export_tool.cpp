@@ -267,73 +267,85 @@ int32_t ExportTool::SplitMode() const {
     return 0;
 }
 
-void ExportTool::BuildExportList() {
-    auto temporary = newList();
+// The channels of the next run in export order with their files, worked out
+// from the channels of the lists themselves: nothing is copied yet, so a
+// run that is refused costs only the metadata reads.
+ExportTool::ExportPlan ExportTool::PlanExport() const {
+    ExportPlan plan;
+    std::vector<std::shared_ptr<Channel>> sources;
     if (UseAllFilteredChannels) {
         if (auto list = session_.app->ChannelsList)
             for (const auto& c : list->members())
                 if (c->FilterMatch)
-                    temporary->Add(ref(c));
+                    sources.push_back(c);
     } else if (auto selected = session_.app->SelectedChannels) {
-        for (const auto& c : selected->members())
-            temporary->Add(ref(c));
+        sources = selected->members();
     }
 
-    const std::string key = FormatKey();
-    const bool channelsSplit = SplitToChannels || key == "WAV" || key == "DatBrivo";
+    struct Entry {
+        std::shared_ptr<Channel> channel;
+        std::string key, path, id;
+        int32_t run;
+    };
+    const std::string format = FormatKey();
+    const bool channelsSplit = SplitToChannels || format == "WAV" || format == "DatBrivo";
     const bool byChannelFirst = channelsSplit && !SplitToRuns;
-    const auto members = temporary->members();
-    std::vector<std::string> keys;
-    keys.reserve(members.size());
-    for (const auto& c : members) {
-        const std::string run = padded5(longOf(*c, "RunNum"));
+    std::vector<Entry> entries;
+    entries.reserve(sources.size());
+    for (const auto& c : sources) {
+        Entry e{c, {}, c->text("FilePath"), ChannelID(c->text("ChanName")), longOf(*c, "RunNum")};
+        const std::string run = padded5(e.run);
         const std::string number = padded5(longOf(*c, "channum"));
-        const std::string path = c->text("FilePath");
-        keys.push_back(byChannelFirst
-                           ? path + "?" + ChannelID(c->text("ChanName")) + "?" + number + "?" + run
-                           : path + "?" + run + "?" + number);
+        e.key = byChannelFirst ? e.path + "?" + e.id + "?" + number + "?" + run
+                               : e.path + "?" + run + "?" + number;
+        entries.push_back(std::move(e));
     }
     // Equal keys keep their order.
-    std::vector<std::size_t> order(members.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-
-    exportList_->Clear();
-    for (std::size_t i : order)
-        exportList_->Add(ref(members[i]));
-    temporary->Delete();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
 
     const int32_t mode = SplitMode();
-    const auto list = exportList_->members();
-    int32_t group = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Channel& c = *list[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         bool starts = i == 0;
         if (!starts) {
-            const Channel& previous = *list[i - 1];
+            const Entry &e = entries[i], &previous = entries[i - 1];
             if (mode == 1)
-                starts = c.text("FilePath") != previous.text("FilePath") ||
-                         longOf(c, "RunNum") != longOf(previous, "RunNum");
+                starts = e.path != previous.path || e.run != previous.run;
             else if (mode == 2)
-                starts = ChannelID(c.text("ChanName")) != ChannelID(previous.text("ChanName")) ||
-                         c.text("FilePath") != previous.text("FilePath");
+                starts = e.id != previous.id || e.path != previous.path;
             else if (mode == 3)
                 starts = true;
         }
         if (starts)
-            ++group;
-        c.FilterGroup = group;
-        c.GroupPosition = starts ? 1 : list[i - 1]->GroupPosition + 1;
+            ++plan.files;
+        plan.channels.push_back(entries[i].channel);
+        plan.group.push_back(plan.files);
+        plan.position.push_back(starts ? 1 : plan.position.back() + 1);
     }
     // Backwards: each file's last channel carries the file's channel count.
+    plan.size.resize(plan.position.size());
     int32_t size = 0;
-    for (std::size_t i = list.size(); i-- > 0;) {
-        Channel& c = *list[i];
-        if (i + 1 == list.size() || list[i + 1]->GroupPosition == 1)
-            size = c.GroupPosition;
-        c.GroupSize = size;
+    for (std::size_t i = plan.position.size(); i-- > 0;) {
+        if (i + 1 == plan.position.size() || plan.position[i + 1] == 1)
+            size = plan.position[i];
+        plan.size[i] = size;
     }
+    return plan;
+}
+
+void ExportTool::CopyExportList(const ExportPlan& plan) {
+    exportList_->Clear();
+    for (std::size_t i = 0; i < plan.channels.size(); ++i) {
+        exportList_->Add(ref(plan.channels[i]));
+        Channel& copy = *exportList_->Item(vb::Variant(exportList_->Count()));
+        copy.FilterGroup = plan.group[i];
+        copy.GroupPosition = plan.position[i];
+        copy.GroupSize = plan.size[i];
+    }
+}
+
+void ExportTool::BuildExportList() {
+    CopyExportList(PlanExport());
 }
 
 // ---- the run --------------------------------------------------------------
@@ -370,14 +382,14 @@ bool ExportTool::RunExport(Mode mode) {
     filesWritten_ = filesFailed_ = 0;
     failedFiles_.clear();
 
-    BuildExportList();
-    const auto list = exportList_->members();
-    if (list.empty()) {
+    const ExportPlan plan = PlanExport();
+    if (plan.channels.empty()) {
+        exportList_->Clear();
         message("No channels selected!");
         return false;
     }
     smallestPointCount_ = 1000000000;
-    for (const auto& c : list)
+    for (const auto& c : plan.channels)
         smallestPointCount_ = std::min(smallestPointCount_, longOf(*c, "NumPoints"));
 
     if (!isDirectory(OutputDir)) {
@@ -388,14 +400,15 @@ bool ExportTool::RunExport(Mode mode) {
     modAlias::LoadAliasFile(RunAliases);
 
     // The number of files is known from the grouping: a pass over too many
-    // is refused before any name is probed or any file written.
-    const int32_t files = list.back()->FilterGroup;
-    if (files > maxOutputFiles) {
-        message("You are trying to create " + std::to_string(files) +
+    // is refused before any channel is copied, name probed or file written.
+    if (plan.files > maxOutputFiles) {
+        message("You are trying to create " + std::to_string(plan.files) +
                 " datafiles in one operation.\r\nThe maximum is 10,000.");
         view_.setStatus("Writing finished.");
         return false;
     }
+    CopyExportList(plan);
+    const auto list = exportList_->members();
 
     auto group = newList();
     if (mode != WritePass)

@@ -255,6 +255,23 @@ TEST_F(ExportPasses, NothingToExportOrNoFolderStopsBeforeTheReport) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(ExportPasses, MoreThanTenThousandFilesAreRefusedBeforeAnyIsProbedOrWritten) {
+    // One pick taken 10,001 times, one channel a file.
+    auto& app = *session->app;
+    auto channel = app.ChannelsList->Item(vb::Variant(int32_t(1)));
+    for (int32_t i = 0; i < 10001; ++i)
+        app.SelectedChannels->Add(vb::Variant(vb::ObjectRef(channel)));
+    setFormat("WAV");
+    tool->FileScheme = "\"ChanID\"";
+    tool->Preview();
+    EXPECT_EQ(messages(), std::vector<std::string>{"You are trying to create 10001 datafiles in "
+                                                   "one operation.\r\nThe maximum is 10,000."});
+    EXPECT_TRUE(view.reports.empty());
+    tool->Export();
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 0);
+}
+
 TEST_F(ExportPasses, EditingTheChannelAliasesListsTheExportedIdsAndKeepsOnlyThem) {
     writeAliases("MultiRunSplitterChanAliases.txt", "Name\tAlias\r\nsg2\tAxial\r\nSG9\tGone\r\n");
     pick({3, 2, 1});

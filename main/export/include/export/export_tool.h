@@ -119,6 +119,15 @@ class ExportTool {
     AliasTable ChanAliases, RunAliases;
 
   private:
+    // The chosen channels in export order with their file number, position
+    // in the file and the file's channel count.
+    struct ExportPlan {
+        std::vector<std::shared_ptr<objects::Channel>> channels;
+        std::vector<int32_t> group, position, size;
+        int32_t files = 0;
+    };
+    ExportPlan PlanExport() const;
+    void CopyExportList(const ExportPlan& plan);
     std::string setting(const std::string& property, int32_t index = -1);
     void setSetting(const std::string& property, int32_t index, const vb::Variant& value);
     std::vector<std::string> recentList(const std::string& property);
