@@ -3,7 +3,8 @@ package KELO::ChannelsList;
 # A named list of channels; "AddFile" reads every channel of "FileToAdd" and
 # appends them to "Channels", all sharing one open data file. Its engine sub
 # writes the list as table text for the channel list window: one line per
-# channel (CR LF), one tab-separated cell per entry of "ColumnKeys".
+# channel (CR LF), one tab-separated cell per entry of "ColumnKeys", made by
+# the native library KeloTable.
 
 use strict;
 use warnings;
@@ -12,6 +13,7 @@ use KELO::Channel;
 use KELO::Class;
 use KELO::DataFile;
 use KELO::Message;
+use KELO::Native;
 use KELO::Object;
 
 our $FAMILY_SEPARATOR = '!_!';
@@ -70,7 +72,9 @@ sub AddFile {
 
 # Builds "TableString" from "ColumnKeys" and brings the headings and widths
 # in line with the keys: a key keeps the width it had, a new key gets the
-# default width.
+# default width. The text itself is made natively (libKeloTable), straight
+# from the channels' values: one line per channel (CR LF), one tab-separated
+# cell per key; a tab or line break inside a value becomes a blank.
 sub keloObjectRunEngine {
     my ($self) = @_;
     my $v = $self->{_values};
@@ -84,13 +88,11 @@ sub keloObjectRunEngine {
     $v->{ColumnHeadings} = [ map { heading_of($_) } @keys ];
     $v->{ColumnWidths}   = [ map { ( $width_of{$_} // 0 ) > 0 ? $width_of{$_} : _default_width($_) } @keys ];
     $v->{_TableKeys}     = [@keys];
-    my @readers = map { _cell_reader($_) } @keys;
-    my $text = '';
-    for my $channel ( @{ $v->{Channels} // [] } ) {
-        my $cv = $channel->{_values};
-        $text .= join( "\t", map { _cell( $_->($cv) ) } @readers ) . "\r\n";
-    }
-    $v->{TableString} = $text;
+    my $channels = ref $v->{Channels} eq 'ARRAY' ? $v->{Channels} : [];
+    $v->{TableString} = '';
+    my $build = KELO::Native::function( 'KeloTable', 'ChannelTableText', [ 'opaque', 'opaque', 'opaque' ], 'sint32' );
+    my $rows = $build->( 0 + $channels, 0 + \@keys, 0 + \$v->{TableString} );
+    $self->_fail( 'keloObjectRunEngine', 'TableString', 'the table text could not be built' ) if $rows < 0;
     return $self->_done(1);
 }
 
@@ -105,34 +107,6 @@ sub heading_of {
     return $HEADING_OF_KEY{$key} if exists $HEADING_OF_KEY{$key};
     my ( $family, $name ) = split /\Q$FAMILY_SEPARATOR\E/, $key, 2;
     return $name // $key;
-}
-
-# One closure per column reads its cell from a channel's values.
-sub _cell_reader {
-    my ($key) = @_;
-    my ( $family, $name ) = split /\Q$FAMILY_SEPARATOR\E/, $key, 2;
-    $family //= '';
-    $name   //= '';
-    return sub { $_[0]{$name} } if $family eq 'CHANPROP';
-    return sub { my $d = $_[0]{Dimensions}; $d && $d->[0] ? $d->[0]{_values}{$name} : undef }
-      if $family eq 'DIMPROP';
-    return sub { my $k = $_[0]{AllChannelKeywords}; $k ? $k->{_values}{$name} : undef }
-      if $family eq 'CHANKEY';
-    return sub {
-        my $f = $_[0]{_InDataObj};
-        my $k = $f && $f->{_values}{AllFileKeywords};
-        $k ? $k->{_values}{$name} : undef;
-    } if $family eq 'FILEKEY';
-    return sub { undef };
-}
-
-# A cell holds no tab or line break, which would shift the table.
-sub _cell {
-    my ($value) = @_;
-    return '' unless defined $value;
-    return '' if ref $value;
-    $value =~ tr/\t\r\n/   / if $value =~ /[\t\r\n]/;
-    return $value;
 }
 
 # A file the user asked for that cannot be read is the user's to know about:
