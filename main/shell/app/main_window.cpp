@@ -6,6 +6,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "channels/chan_list_window.h"
+
 namespace shell::ui {
 
 MainWindow::MainWindow() {
@@ -141,6 +143,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (!session_->state.viewerInterface)
         SaveToolbarLayout();
+    if (chanList_ && chanListWindow_)
+        chanList_->RecordPosition(*chanListWindow_);
     if (scriptHost) {
         bool cancel = false;
         scriptHost->QueryUnload(cancel);

@@ -238,6 +238,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     channels::frmChanList chanList(*session.app, modeUi);
     QMdiSubWindow* chanListWindow =
         channels::placeInMdi(*window.mdiArea(), chanList, [&s] { return s.closing; });
+    chanList.RestorePosition(*chanListWindow, window.size());
     session.onChannelListChanged = [&chanList](int tab) {
         chanList.FormChanListString(tab);
         chanList.UpdateChanList(tab);

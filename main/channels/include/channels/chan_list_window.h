@@ -63,6 +63,11 @@ class frmChanList : public QWidget {
     void EditMetadata();
     // "Split": the Export Tool over the picks.
     void OpenExportTool();
+    // The window's place and both tabs' column widths into the workspace
+    // (when it is saved), and the place back when the window opens.
+    void StoreColumnWidths(int tab);
+    void RecordPosition(const QMdiSubWindow& window);
+    void RestorePosition(QMdiSubWindow& window, QSize mainSize);
 
     int CurrentTab = 0;
     std::string FilterMode;
