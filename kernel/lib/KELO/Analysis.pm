@@ -9,6 +9,7 @@ use warnings;
 
 use File::Basename qw(dirname);
 use File::Spec;
+use Time::HiRes ();
 
 use KELO::ChannelsList;
 use KELO::Class;
@@ -32,13 +33,18 @@ KELO::Class::declare(
 
 # Runs the engine export of this object's class with the object's handle.
 # True when the engine answers nonzero; an engine that fails has reported why.
+# The run joins the execution history while its switch is on.
 sub keloObjectRunEngine {
     my ($self) = @_;
     my $engine = KELO::Class::engine( ref $self )
       // $self->_fail( 'keloObjectRunEngine', undef, 'this analysis type has no engine' );
     my ( $library, $export ) = @$engine;
     my $function = KELO::Native::function( $library, $export, ['uint32'], 'sint32' );
+    my ( $started, $clock ) = ( time, Time::HiRes::time() );
     my $result = KELO::Native::with_handle( $self, sub { $function->call( $_[0] ) } );
+    my $root = $self->root;
+    my $history = $root && $root->{_values}{HistoryObj};
+    $history->record( $self, $started, Time::HiRes::time() - $clock ) if $history;
     return $self->_done( $result ? 1 : 0 );
 }
 

@@ -98,7 +98,7 @@ KELO::Class::declare(
         $v->{RecentTCNFiles}   = [ ('') x 5 ];
         $v->{ChanListPosition} = [ 0, 0, 0, 0, 0 ];
         $v->{CopyAsPosition}   = [ 0, 0, 0, 0 ];
-        $v->{PrintMargins}     = [ 0.5, 0.5, 0.5, 0.5 ];
+        $v->{PrintMargins}     = [ 500, 500, 500, 500 ];    # thousandths of an inch
         $v->{ExportPlotSize}   = [ 6, 4 ];
         # A new user's workspace holds its lists and settings from the start.
         my $root = $self->root;

@@ -126,10 +126,8 @@ void MainWindow::createMenus() {
     addKey(file, "Export Tool...", "MultiSplitter");
     file->addSeparator();
     addEntry(
-        file, "&Print...", [this] { refuse("Printing is not part of this build yet."); },
-        QKeySequence("Ctrl+P"));
-    addEntry(file, "Print Setup...",
-             [this] { refuse("Print Setup is not part of this build yet."); });
+        file, "&Print...", [this] { ShowPrintDialog(); }, QKeySequence("Ctrl+P"));
+    addEntry(file, "Print Setup...", [this] { ShowPrintSetup(); });
     file->addSeparator();
     addEntry(file, "E&xit", [this] { close(); });
     file->addSeparator();
@@ -395,13 +393,7 @@ void MainWindow::applyEnabling() {
     set({"&Display", "XYXY Multi Plot"}, m.xyxyMulti);
 }
 
-void MainWindow::tickMenuState() {
-    if (!session_ || session_->state.closing)
-        return;
-    QMdiSubWindow* active = mdi_->activeSubWindow();
-    if (!active)
-        return;
-    QWidget* child = active->widget() ? active->widget() : active;
+ActiveWindowInfo MainWindow::describeWindow(QWidget* child) {
     ActiveWindowInfo info;
     if (describePlot(child, info)) {
     } else if (qobject_cast<channels::frmChanList*>(child)) {
@@ -411,6 +403,17 @@ void MainWindow::tickMenuState() {
     } else {
         info.formName = child->property("formName").toString().toStdString();
     }
+    return info;
+}
+
+void MainWindow::tickMenuState() {
+    if (!session_ || session_->state.closing)
+        return;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    if (!active)
+        return;
+    QWidget* child = active->widget() ? active->widget() : active;
+    ActiveWindowInfo info = describeWindow(child);
     QVariant keyProperty = child->property("key");
     std::string key = info.key;
     if (key.empty())

@@ -277,8 +277,10 @@ void MainWindow::BackgroundPopup(QPoint) {
         session_->ui->MessageBox(text, Buttons::Ok, titleDefault);
     } else if (key == "ClosePlotWindows") {
         CloseAllWindows();
-    } else if (key == "HistorySave" || key == "HistoryShow") {
-        refuse("The execution history window is not part of this build yet.");
+    } else if (key == "HistoryShow") {
+        ShowHistory();
+    } else if (key == "HistorySave") {
+        refuse("Saving the history needs the Save dialog, which is not part of this build yet.");
     } else if (key == "UserIcon") {
         refuse("The user shortcut icons are not part of this build yet.");
     }

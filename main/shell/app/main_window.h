@@ -118,6 +118,10 @@ class MainWindow : public QMainWindow,
     void setDebugMessages(bool on);
 
     void ShowHelpTopic(const std::string& topic);
+    // File > Print (the active window) and Print Setup; the history window.
+    void ShowPrintDialog();
+    void ShowPrintSetup();
+    void ShowHistory();
     void showAbout();
     // Application.ShowWeb: the web window, an MDI child with no content.
     QWidget* ShowWeb(const std::string& url);
@@ -150,6 +154,7 @@ class MainWindow : public QMainWindow,
     bool runPlotCommand(const std::string& key);
     void closeQueuedPlot(const std::string& key);
     bool describePlot(QWidget* child, ActiveWindowInfo& info);
+    ActiveWindowInfo describeWindow(QWidget* child);
     std::shared_ptr<plots::Plot> activePlot() const;
     void createToolbars();
     void placeToolbars();

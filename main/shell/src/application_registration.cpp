@@ -5,6 +5,7 @@
 #include "plots/plot_commands.h"
 #include "shell/application.h"
 #include "shell/application_members.h"
+#include "shell/object_xml.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
 #include "vbrt/array.h"
@@ -147,6 +148,14 @@ void registerApplication(automation::TypeLibrary& library) {
                     if (!doc)
                         vb::raise(vb::errObjectRequired);
                     return Variant(testcontrol::ConvertXMLToINI(*doc));
+                })
+        .method("Obj2XML", {{"obj", VarType::Object}, {"xmlfile", VarType::String}},
+                [](T&, Arguments& a) {
+                    auto object = a.asObject<objects::keloObject>(0);
+                    if (!object)
+                        vb::raise(vb::errObjectRequired);
+                    WriteObjectXml(object->Handle(), a.asString(1));
+                    return none;
                 })
         .property("Plots", {},
                   [](T& o, Arguments&) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/collection.h"
+#include "automation/keyed_list.h"
 #include "vbrt/error.h"
 
 using namespace automation;
@@ -46,6 +47,20 @@ TEST(Collection, AddItemRemoveByPositionAndKey) {
     for (Variant item; e->next(item);)
         seen.push_back(item);
     EXPECT_EQ(seen, (std::vector<Variant>{"b", "c"}));
+}
+
+// The collections' Move swaps two members; each keeps its key, so a look-up
+// by key still finds the member after the move.
+TEST(KeyedList, AMovedMemberKeepsItsKey) {
+    KeyedList<int> list;
+    list.add(1, "first");
+    list.add(2);
+    list.add(3, "third");
+    list.swap(1, 3);
+    EXPECT_EQ(list.items(), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(list.at(list.positionOf(Variant("first"))), 1);
+    EXPECT_EQ(list.at(list.positionOf(Variant("THIRD"))), 3);
+    EXPECT_EQ(errorOf([&] { list.swap(0, 1); }), vb::errSubscriptOutOfRange);
 }
 
 } // namespace

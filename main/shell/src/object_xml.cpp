@@ -1,0 +1,115 @@
+#include "shell/object_xml.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "objects/kelo_api.h"
+#include "objects/kelo_object.h"
+#include "testcontrol/ini_xml.h"
+#include "vbrt/conversions.h"
+#include "vbrt/error.h"
+
+namespace shell {
+
+namespace {
+
+using objects::modKELOapi::GetPropObject;
+using objects::modKELOapi::GetPropSize;
+using objects::modKELOapi::GetPropString;
+
+constexpr int maxDepth = 200;
+constexpr int32_t errPathFileAccess = 75;
+const char* const source = "Tazmero.Application";
+
+// Kernel names are identifiers; keyword objects may hold names with blanks,
+// which the setup files' own encoding turns into XML names reversibly.
+std::string xmlName(const std::string& name) {
+    return name.empty() ? std::string("Object") : testcontrol::EncodeXmlName(name);
+}
+
+void writeNode(std::string& out, KeloHandle handle, int depth) {
+    if (handle == 0)
+        return;
+    if (depth > maxDepth)
+        throw vb::Error(vb::errInvalidProcedureCall, source,
+                        "The object tree is more than " + std::to_string(maxDepth) +
+                            " levels deep; its objects refer to each other in a circle.");
+    objects::keloObject object;
+    object.setHandle(handle);
+    const std::string type = xmlName(object.ObjectType());
+    const int32_t count = GetPropSize(handle, "!_!AllProperties", "", -1);
+    std::vector<std::string> objectProperties;
+    out += '<';
+    out += type;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name = GetPropString(handle, "!_!AllProperties", "", i, "");
+        if (object.etype(name) == "OBJECT") {
+            objectProperties.push_back(name);
+            continue;
+        }
+        out += ' ';
+        out += xmlName(name);
+        out += "=\"";
+        out += testcontrol::EscapeXmlText(vb::CStr(object.StrValue(name)));
+        out += '"';
+    }
+    if (objectProperties.empty()) {
+        out += "/>\r\n";
+        return;
+    }
+    out += ">\r\n";
+    for (const std::string& name : objectProperties) {
+        const std::string order = object.Order(name);
+        if (order == "SCALAR") {
+            writeNode(out, GetPropObject(handle, name, "", -1, 0), depth + 1);
+        } else if (order == "COLLECTION") {
+            const std::string element = xmlName(name);
+            out += '<' + element + ">\r\n";
+            const int32_t n = GetPropSize(handle, name, "", -1);
+            for (int32_t j = 0; j < n; ++j)
+                writeNode(out, GetPropObject(handle, name, "", j, 0), depth + 1);
+            out += "</" + element + ">\r\n";
+        }
+    }
+    out += "</" + type + ">\r\n";
+}
+
+[[noreturn]] void fileError(const std::string& path, int error) {
+    throw vb::Error(errPathFileAccess, source,
+                    "Cannot write " + path + ": " + std::strerror(error) + ".");
+}
+
+} // namespace
+
+std::string ObjectXmlText(KeloHandle handle) {
+    std::string out;
+    writeNode(out, handle, 0);
+    return out;
+}
+
+void WriteObjectXml(KeloHandle handle, const std::string& path) {
+    const std::string text = ObjectXmlText(handle);
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        fileError(path, errno);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) {
+        const int error = written ? errno : writeError;
+        std::remove(temporary.c_str());
+        fileError(path, error);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        std::remove(temporary.c_str());
+        fileError(path, error);
+    }
+}
+
+} // namespace shell
