@@ -51,7 +51,7 @@ frmHistory::frmHistory(KeloHandle historyObject, UiServices& ui, QWidget* parent
     egrid->ScrollBars = 3;
     egrid->InitGrid();
     resize(twips(this, 9000), twips(this, 4000));
-    SizeControls(3600);
+    SizeControls(6000); // room for the four columns
     if (history_.count() > 0)
         ShowResult();
 }

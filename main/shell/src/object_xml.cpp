@@ -32,6 +32,12 @@ std::string xmlName(const std::string& name) {
     return name.empty() ? std::string("Object") : testcontrol::EncodeXmlName(name);
 }
 
+// The object a property (element) holds, or 0; an empty one is asked for
+// its size first, since reading it as an object would be a failed read.
+KeloHandle objectAt(KeloHandle handle, const std::string& name, int32_t index) {
+    return GetPropSize(handle, name, "", index) > 0 ? GetPropObject(handle, name, "", index, 0) : 0;
+}
+
 void writeNode(std::string& out, KeloHandle handle, int depth) {
     if (handle == 0)
         return;
@@ -66,13 +72,13 @@ void writeNode(std::string& out, KeloHandle handle, int depth) {
     for (const std::string& name : objectProperties) {
         const std::string order = object.Order(name);
         if (order == "SCALAR") {
-            writeNode(out, GetPropObject(handle, name, "", -1, 0), depth + 1);
+            writeNode(out, objectAt(handle, name, -1), depth + 1);
         } else if (order == "COLLECTION") {
             const std::string element = xmlName(name);
             out += '<' + element + ">\r\n";
             const int32_t n = GetPropSize(handle, name, "", -1);
             for (int32_t j = 0; j < n; ++j)
-                writeNode(out, GetPropObject(handle, name, "", j, 0), depth + 1);
+                writeNode(out, objectAt(handle, name, j), depth + 1);
             out += "</" + element + ">\r\n";
         }
     }

@@ -99,7 +99,11 @@ int main(int argc, char** argv) {
             window.mdiArea()->setActiveSubWindow(sub);
             QApplication::processEvents();
             sub->grab().save(folder + "/history.png");
-            h->ChooseEntry(2);
+            // The user's click on the second row.
+            h->list().DeSelectList();
+            h->list().SelectRow(2, true);
+            h->listView().setSelectedItem(2);
+            h->SetSelectedItems();
             QApplication::processEvents();
             sub->grab().save(folder + "/history_no_result.png");
         }
