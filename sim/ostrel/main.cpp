@@ -267,8 +267,8 @@ class Server : public QObject {
         for (const std::string& id : callbacks_["Tazmero"])
             send("CALL " + id + " AreYouThere");
         if (!callbackBox_.empty())
-            send("MESSAGE " + Escape("Node " + node_ + ": working, " + std::to_string(busyLeft_) +
-                                     " polls to go"));
+            send("MESSAGE " + Escape("Callback=MESSAGE,Type=STATUS,Message=Ostrel: node " + node_ +
+                                     " working (" + std::to_string(busyLeft_) + " polls to go)"));
         sendLiveValues();
     }
 

@@ -124,7 +124,7 @@ void MainWindow::createMenus() {
             refuse("There is no active plot to export!");
     });
     addKey(file, "Export Tool...", "MultiSplitter");
-    file->addSeparator();
+    file->addSeparator()->setObjectName("mnuFilespace3");
     addEntry(
         file, "&Print...", [this] { ShowPrintDialog(); }, QKeySequence("Ctrl+P"));
     addEntry(file, "Print Setup...", [this] { ShowPrintSetup(); });
@@ -141,7 +141,7 @@ void MainWindow::createMenus() {
 
     QMenu* edit = top("&Edit");
     hidden(edit, "&Undo");
-    edit->addSeparator();
+    edit->addSeparator()->setObjectName("mnuEditspace1");
     hidden(edit, "Cu&t");
     addEntry(
         edit, "&Copy", [this] { CopyActiveWindow(); }, QKeySequence("Ctrl+C"));
@@ -149,10 +149,10 @@ void MainWindow::createMenus() {
     hidden(edit, "Cop&y Data");
     addEntry(
         edit, "&Select All", [this] { SelectAllActiveWindow(); }, QKeySequence("Ctrl+A"));
-    edit->addSeparator();
+    edit->addSeparator()->setObjectName("mnuEditspace2");
     addEntry(edit, "&Copy &As",
              [this] { refuse("The Copy As window is not part of this build yet."); });
-    edit->addSeparator();
+    edit->addSeparator()->setObjectName("mnuEditspace3");
     for (const char* caption :
          {"&Delete Data", "I&nterpolate", "Po&ke", "&Scale And Offset", "&Append Data"}) {
         std::string c = strip(caption).toStdString();
@@ -220,7 +220,7 @@ void MainWindow::createMenus() {
             testControl, caption, [this, led] { LedCommand(led); }, QKeySequence(Qt::Key_F5 + led));
         ++led;
     }
-    tools->addSeparator();
+    tools->addSeparator()->setObjectName("mnuToolsspace0");
     addKey(tools, "Script Player...", "Playback");
     addKey(tools, "&Statistics...", "Statistics");
     addKey(tools, "&Signal Calculator...", "Calculator");
@@ -233,28 +233,23 @@ void MainWindow::createMenus() {
     addKeys(this, tools->addMenu("Filtering"), filterMenuKeys, &MainWindow::addKey);
     addKey(tools, "Rosette Analysis...", "Rosette");
     addKey(tools, "Relative Damage Comparator...", "RelativeDamage");
-    QAction* shortcutsSpace = tools->addSeparator();
-    QMenu* shortcuts = tools->addMenu("Shortcuts");
+    shortcutsSpace_ = tools->addSeparator();
+    shortcutsSpace_->setObjectName("mnuShortcutsSpace1");
+    shortcutsMenu_ = tools->addMenu("Shortcuts");
     for (int p = 0; p < 19; ++p) {
         if (p == 9) {
-            shortcuts->addSeparator();
+            shortcut_[p] = shortcutsMenu_->addSeparator();
             continue;
         }
         const bool shift = p < 9;
         const int n = shift ? p + 1 : p - 9;
         QString caption = QString(shift ? "Shift %1" : "Cntl %1").arg(n);
-        addEntry(
-            shortcuts, caption,
-            [this] {
-                refuse("Shortcuts need the user shortcut icons, which are not part of this build "
-                       "yet.");
-            },
+        shortcut_[p] = addEntry(
+            shortcutsMenu_, caption, [this, p] { RunShortcut(p + 1); },
             QKeySequence((shift ? Qt::SHIFT : Qt::CTRL) | (Qt::Key_F1 + n - 1)));
     }
-    // No user shortcut carries a hot key in this build: the menu stays hidden.
-    shortcuts->menuAction()->setVisible(false);
-    shortcutsSpace->setVisible(false);
-    tools->addSeparator();
+    RebuildShortcutsMenu();
+    tools->addSeparator()->setObjectName("mnuToolsSpace2");
     addEntry(tools, "&Options...", [this] {
         if (showOptions)
             showOptions();
@@ -391,6 +386,7 @@ void MainWindow::applyEnabling() {
     set({"&Display", "Cross Plot"}, m.crossPlot);
     set({"&Display", "XYXY Over Plot"}, m.xyxyOver);
     set({"&Display", "XYXY Multi Plot"}, m.xyxyMulti);
+    disableFeatureEntries();
 }
 
 ActiveWindowInfo MainWindow::describeWindow(QWidget* child) {

@@ -15,6 +15,7 @@
 #include <map>
 
 #include "progress_window.h"
+#include "shell/feature_visibility.h"
 #include "shell/main_commands.h"
 #include "shell/popup_menu.h"
 #include "shell/script_host.h"
@@ -63,6 +64,8 @@ class MainWindow : public QMainWindow,
     void closeProgram() override;
     bool runScript(const std::string& file) override;
     std::string currentMacroFile() override;
+    void applyFeatureVisibility() override { ApplyFeatureVisibility(); }
+    void loadAllToolbars() override { LoadAllToolbars(); }
 
     // ScriptHostWindow
     void setMenusAndToolbarsEnabled(bool enabled) override;
@@ -116,6 +119,16 @@ class MainWindow : public QMainWindow,
     PopupMenu& popup() { return popup_; }
     bool debugMessages() const;
     void setDebugMessages(bool on);
+
+    // The caption, the command entries and buttons by the viewer-interface
+    // flag, the toolbar widths and allowed toolbars, and the Shortcuts menu.
+    void ApplyFeatureVisibility();
+    void RebuildShortcutsMenu();
+    void RunShortcut(int code);
+    // The user shortcuts (none until they are built: the menu stays hidden).
+    HotKeyShortcuts* userShortcuts = nullptr;
+    QAction* shortcutEntry(int index) const { return shortcut_[index]; }
+    QMenu* shortcutsMenu() const { return shortcutsMenu_; }
 
     void ShowHelpTopic(const std::string& topic);
     // File > Print (the active window) and Print Setup; the history window.
@@ -194,6 +207,11 @@ class MainWindow : public QMainWindow,
     QAction* viewToolbar_[3] = {};
     QAction* recentFile_[5] = {};
     QMenu* recentMenu_ = nullptr;
+    QMenu* shortcutsMenu_ = nullptr;
+    QAction* shortcutsSpace_ = nullptr;
+    QAction* shortcut_[19] = {};
+    bool viewer() const { return session_ && session_->state.viewerInterface; }
+    void disableFeatureEntries();
     PopupMenu popup_;
     bool dragging_ = false;
     channels::frmChanList* chanList_ = nullptr;

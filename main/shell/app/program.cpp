@@ -234,6 +234,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         window.showMaximized();
     }
     session.RestoreSession(user.empty() ? "user" : user);
+    window.ApplyFeatureVisibility();
     // The channel list window lives from here to shutdown; closing it hides it.
     channels::frmChanList chanList(*session.app, modeUi);
     QMdiSubWindow* chanListWindow =
@@ -252,6 +253,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,
                                     session.app->localIPs, modeUi, &window);
         options.EnterTab(1);
+        options.applyFeatureVisibility = [&window] { window.ApplyFeatureVisibility(); };
         modeUi.ShowModal(options);
     };
     if (!s.command.quietMode)

@@ -8,10 +8,16 @@
 #include "shell/utilities.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
+#include "testcontrol/test_commands.h"
 #include "testcontrol/test_programs.h"
 #include "testcontrol/ruxa_driver.h"
+#include "tzwin32.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
 
 namespace shell {
 
@@ -58,15 +64,49 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
     bool InitialiseWithYOL(int16_t nodeIndex, const std::string& setupFile) override {
         return programs().InitializeWithYOL(nodeIndex, setupFile);
     }
+    void OpenSetupInYOL(int16_t nodeIndex) override { programs().OpenSetupInYOL(nodeIndex); }
+    void RunOstrel() override { programs().RunOstrel(); }
 
     // The Ovix field computers' server, shared by every Ovix node.
     void installOvix(testcontrol::FCNodesCollection& network) {
-        ovix_.hooks.wait = [](int32_t ms) { WaitWithEvents(ms); };
-        ovix_.hooks.message = [this](const std::string& text) { MessageBox(text); };
+        // Ostrel's server socket; a test or a second Ostrel names its own.
+        if (const char* name = std::getenv("TZ_OVIX_SERVER"); name && *name)
+            ovix_.serverName = name;
+        auto& h = ovix_.hooks;
+        h.wait = [](int32_t ms) { WaitWithEvents(ms); };
+        h.message = [this](const std::string& text) { MessageBox(text); };
+        h.mainWindowHandle = [this] { return int64_t(app_.host().mainWnd()); };
+        h.callbackBoxHandle = [this] { return int64_t(app_.host().callbackWnd()); };
+        // The server's messages go into the main window's callback box like
+        // the kernel's; its reply (1 go on, 0 cancel) goes back to the server.
+        h.callbackBox = [this](const std::string& text) {
+            int32_t reply = 1;
+            if (!TzSendWindowText(app_.host().callbackWnd(), text.c_str(), &reply))
+                return true; // no box (quiet tests): nothing to cancel
+            return reply != 0;
+        };
+        // A Cancel pressed while the server is busy ends the wait once; the
+        // request is used up so that it cannot stop a later command.
+        h.cancelled = [this] {
+            bool& flag = app_.state().flags.cancelRequested;
+            return std::exchange(flag, false);
+        };
         testcontrol::InstallOvixDriver(network, ovix_);
     }
 
   private:
+    // A browse for a test-control program, opened in the setups' folder.
+    // Programs on Linux carry no ".exe": any file can be chosen as well.
+    static constexpr const char* kAnyProgram = "Programs (*)|*";
+    std::string browse(const char* title, const std::string& filter) {
+        if (!app_.ui)
+            return "";
+        std::string path = app_.ui->ChooseOpenFile(title, filter, app_.FCNodes->CurrentTCNDirectory);
+        std::error_code ignored;
+        std::filesystem::current_path(app_.state().installDir, ignored);
+        return path;
+    }
+
     // The workspace's "TestControl" object, where the program paths live.
     KeloHandle testControl() {
         KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;
@@ -93,9 +133,22 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
                 UpdateProgress(text, done, total);
                 return !app_.state().flags.cancelRequested;
             };
-            h.messageBox = [this](const std::string&, const std::string& text) {
-                MessageBox(text);
+            h.messageBox = [this](const std::string& title, const std::string& text) {
+                if (app_.ui)
+                    app_.ui->MessageBox(text, Buttons::Ok, title);
+                else
+                    MessageBox(text);
             };
+            h.browseYOL = [this](int16_t kind) {
+                return browse(kind == 3 ? "Find YOL for Ruxa Classic" : "Find YOL for Ruxa",
+                              std::string("Ruxa YOL File (*.EXE)|*.exe|") + kAnyProgram);
+            };
+            h.browseOstrel = [this] {
+                return browse("Find Ostrel for Ovix",
+                              std::string("Ostrel for Ovix File (*.EXE)|*.exe|") + kAnyProgram);
+            };
+            h.saveAllSetups = [this] { testcontrol::modTCN::SaveAllSetups(*app_.FCNodes); };
+            h.setQuietMode = [this](bool quiet) { app_.state().command.quietMode = quiet; };
         }
         programs_->WorkFolder = AppDataDir();
         return *programs_;
@@ -234,6 +287,13 @@ void Application::setWinState(int16_t value) {
 void Application::setMainFrmEnabled(bool value) {
     // The host stores the state: it compares it with the one applied last.
     host_.setMainFrmState(value);
+}
+
+void Application::setViewerInterface(bool value) {
+    state_.viewerInterface = value;
+    host_.applyFeatureVisibility();
+    if (!value)
+        host_.loadAllToolbars();
 }
 
 void Application::setTazmerovisible(bool value) {

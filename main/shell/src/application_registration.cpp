@@ -122,6 +122,12 @@ void registerApplication(automation::TypeLibrary& library) {
                 return none;
             })
         .property(
+            "ViewerInterface", {}, [](T& o, Arguments&) { return Variant(o.ViewerInterface()); },
+            [](T& o, Arguments& a) {
+                o.setViewerInterface(vb::CBool(a.assigned()));
+                return none;
+            })
+        .property(
             "Tazmerovisible", {}, [](T& o, Arguments&) { return Variant(o.Tazmerovisible()); },
             [](T& o, Arguments& a) {
                 o.setTazmerovisible(vb::CBool(a.assigned()));

@@ -43,6 +43,7 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
     started_ = true;
     progress.setProgressHandle(state.progressHandle);
     app = std::make_shared<Application>(state, progress, host_);
+    app->ui = ui;
     workspace = std::make_unique<Workspace>(*app, *ui);
     return true;
 }

@@ -47,7 +47,7 @@ struct RecordingHost : shell::ApplicationHost {
             scriptHost->SetMainFrmState(e);
     }
     int32_t mainWnd() override { return 7; }
-    int32_t callbackWnd() override { return 8; }
+    int32_t callbackWnd() override { return callbackBox; }
     void showStatus(const std::string& text) override { status.push_back(text); }
     void closeProgram() override {
         ++closeRequests;
@@ -61,6 +61,7 @@ struct RecordingHost : shell::ApplicationHost {
         return scriptHost ? scriptHost->currentMacroFile() : "";
     }
     int windowState = -1, closeRequests = 0;
+    int32_t callbackBox = 8;
     bool visible = false, enabled = true;
     std::vector<std::string> status;
     shell::ScriptHost* scriptHost = nullptr;

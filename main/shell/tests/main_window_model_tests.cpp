@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <unistd.h>
 
+#include "shell/feature_visibility.h"
 #include "shell/main_commands.h"
 #include "shell/popup_menu.h"
 #include "shell/toolbar_layout.h"
@@ -202,3 +205,75 @@ TEST(CommandKeys, EveryKeyHasOneKindAndMaterialOpensTheMaterialsList) {
 }
 
 } // namespace
+
+namespace {
+
+// User shortcuts by hot-key code, in collection order.
+struct FakeShortcuts : shell::HotKeyShortcuts {
+    std::vector<std::pair<int32_t, std::string>> list; // code, description
+    std::vector<int32_t> ran;
+    bool HotKeyUsed(int32_t code) override { return IndexFromHotKey(code) > 0; }
+    int32_t IndexFromHotKey(int32_t code) override {
+        int32_t found = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (code != 0 && list[i].first == code)
+                found = int32_t(i + 1);
+        return found;
+    }
+    std::string Description(int32_t index) override { return list[std::size_t(index - 1)].second; }
+    void Run(int32_t code) override { ran.push_back(code); }
+};
+
+} // namespace
+
+TEST(ShortcutsMenu, EntriesFollowTheHotKeysInUse) {
+    struct Case {
+        std::vector<std::pair<int32_t, std::string>> shortcuts;
+        bool shown;
+        std::vector<int> visible; // entries shown when the menu is
+        std::map<int, std::string> captions;
+    } cases[] = {
+        {{}, false, {}, {}},
+        {{{0, "no key"}}, false, {}, {}},
+        {{{12, "Ctrl three"}}, true, {11}, {{11, "Ctrl three"}}},
+        {{{1, "one"}, {3, "three"}}, true, {0, 2}, {{0, "one"}, {2, "three"}}},
+        // Both groups: the separator entry 9 shows; the last of two
+        // shortcuts on one key names the entry.
+        {{{2, "first"}, {19, "nine"}, {2, "second"}},
+         true,
+         {1, 9, 18},
+         {{1, "second"}, {18, "nine"}}},
+    };
+    for (const Case& c : cases) {
+        FakeShortcuts shortcuts;
+        shortcuts.list = c.shortcuts;
+        ShortcutsMenuState plan = PlanShortcutsMenu(&shortcuts);
+        EXPECT_EQ(plan.shown, c.shown) << c.shortcuts.size();
+        if (!c.shown)
+            continue;
+        for (int i = 0; i < 19; ++i) {
+            bool on = std::find(c.visible.begin(), c.visible.end(), i) != c.visible.end();
+            EXPECT_EQ(plan.visible[std::size_t(i)], on) << "entry " << i;
+            auto caption = c.captions.find(i);
+            EXPECT_EQ(plan.caption[std::size_t(i)],
+                      caption == c.captions.end() ? "" : caption->second)
+                << "entry " << i;
+        }
+    }
+    EXPECT_FALSE(PlanShortcutsMenu(nullptr).shown); // no user shortcuts in this build
+}
+
+TEST(FeatureVisibility, CaptionWidthsAndTables) {
+    EXPECT_EQ(MainCaption("tester"), "Kavro Tazmero - Version 2.5.0 (tester)");
+    // 100 and the visible widths, rounded half to even after each addition.
+    EXPECT_EQ(FitToolbarWidth({}), 100);
+    EXPECT_EQ(FitToolbarWidth({{345.5, true}, {1000, false}, {0.5, true}}), 446);
+    EXPECT_EQ(FitToolbarWidth({{344.5, true}, {0.5, true}}), 444);
+    // Every button group names buttons the toolbars have, and no button is
+    // in two groups.
+    std::set<std::string> seen;
+    for (const auto& group : FeatureButtonGroups())
+        for (const char* key : group.buttons)
+            EXPECT_TRUE(seen.insert(key).second) << key;
+    EXPECT_EQ(seen.size(), 22u);
+}

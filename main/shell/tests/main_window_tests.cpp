@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QToolBar>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include <unistd.h>
 
 #include "about_help.h"
+#include "automation/type_library.h"
+#include "shell/application.h"
+#include "vbrt/conversions.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
@@ -24,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using shell::ui::MainWindow;
+using vb::Variant;
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -310,6 +315,99 @@ TEST_F(MainWindowTest, HelpShowsThePageOfTheTopicAndTheAboutBoxItsVersions) {
 
     QWidget* web = window.ShowWeb("https://example.invalid/");
     EXPECT_EQ(web->windowTitle(), "Tazmero Help");
+}
+
+
+// User shortcuts on two hot keys, as the Shortcuts menu sees them.
+struct TwoShortcuts : shell::HotKeyShortcuts {
+    std::vector<int32_t> ran;
+    bool HotKeyUsed(int32_t code) override { return IndexFromHotKey(code) > 0; }
+    int32_t IndexFromHotKey(int32_t code) override { return code == 2 ? 1 : code == 13 ? 2 : 0; }
+    std::string Description(int32_t index) override { return index == 1 ? "Report" : "Filter run"; }
+    void Run(int32_t code) override { ran.push_back(code); }
+};
+
+TEST_F(MainWindowTest, TheViewerInterfaceTakesAwayTheCommandsAndGivesThemBack) {
+    shell::registerApplication(automation::typeLibrary());
+    window.resize(1000, 700);
+    window.Startup();
+    auto setViewer = [&](bool on) {
+        Variant value(on);
+        automation::typeLibrary().invoke(*session.app, "ViewerInterface",
+                                         automation::InvokeKind::PropertyLet, {}, &value);
+    };
+    auto getViewer = [&] {
+        return vb::CBool(automation::typeLibrary().invoke(*session.app, "ViewerInterface",
+                                                          automation::InvokeKind::PropertyGet, {}));
+    };
+    const std::vector<QStringList> commands = {
+        {"&File", "Export Plot..."},
+        {"&Edit", "&Append Data"},
+        {"P&rocedures"},
+        {"&View", "Toolbars", "Test Control"},
+        {"&Tools", "Test Control Dialog..."},
+        {"&Tools", "Data&Modes", "&Rainflow..."},
+        {"&Tools", "Fati&gue Damage...", "Crack Growth Fatigue"},
+        {"&Tools", "Filtering", "Upsampling..."},
+        {"&Tools", "Relative Damage Comparator..."},
+        {"&Window", "Show Script Player"},
+    };
+    const std::vector<QStringList> always = {{"&File", "Save &As..."}, {"&Tools", "&Options..."}};
+    const char* standardButtons[] = {"Playback", "Statistics", "TimeAtLevel", "Filter"};
+
+    setViewer(true);
+    EXPECT_TRUE(getViewer());
+    EXPECT_EQ(window.windowTitle().toStdString(), "Kavro Tazmero - Version 2.5.0 (tester)");
+    for (const QStringList& path : commands) {
+        QAction* a = window.menuEntry(path);
+        ASSERT_TRUE(a) << path.join(" > ").toStdString();
+        EXPECT_FALSE(a->isEnabled()) << path.join(" > ").toStdString();
+    }
+    for (const QStringList& path : always)
+        EXPECT_TRUE(window.menuEntry(path)->isEnabled()) << path.join(" > ").toStdString();
+    // The Edit menu's first separator shows although Undo above it does not.
+    QAction* space1 = window.topMenu("&Edit")->findChild<QAction*>("mnuEditspace1");
+    ASSERT_TRUE(space1);
+    EXPECT_TRUE(space1->isVisible());
+    QToolBar* standard = window.toolbar(0);
+    for (const char* key : standardButtons)
+        EXPECT_FALSE(standard->findChild<QAction*>(key)->isVisible()) << key;
+    for (const char* key : {"Space2", "Space3", "Space4"})
+        EXPECT_FALSE(standard->findChild<QAction*>(key)->isVisible()) << key;
+    EXPECT_TRUE(standard->findChild<QAction*>("ChannelsList")->isVisible());
+    EXPECT_FALSE(window.menuEntry({"&View", "Toolbars", "Options"})->isVisible());
+    EXPECT_FALSE(window.menuEntry({"&View", "Toolbars", "Test Control"})->isVisible());
+    const double narrow = window.toolbarLayout()[0].width;
+
+    // The enabling tick does not bring the commands back.
+    window.SetChannelEditOps("All");
+    EXPECT_FALSE(window.menuEntry({"&Edit", "&Delete Data"})->isEnabled());
+
+    setViewer(false);
+    EXPECT_FALSE(getViewer());
+    for (const QStringList& path : commands)
+        EXPECT_TRUE(window.menuEntry(path)->isEnabled()) << path.join(" > ").toStdString();
+    for (const char* key : standardButtons)
+        EXPECT_TRUE(standard->findChild<QAction*>(key)->isVisible()) << key;
+    EXPECT_TRUE(standard->findChild<QAction*>("Space3")->isVisible());
+    EXPECT_TRUE(window.menuEntry({"&View", "Toolbars", "Options"})->isVisible());
+    EXPECT_GT(window.toolbarLayout()[0].width, narrow);
+
+    // Shortcuts with hot keys fill the menu; an entry runs its hot key.
+    TwoShortcuts shortcuts;
+    window.userShortcuts = &shortcuts;
+    window.ApplyFeatureVisibility();
+    EXPECT_TRUE(window.shortcutsMenu()->menuAction()->isVisible());
+    EXPECT_EQ(window.shortcutEntry(1)->text().toStdString(), "Report");
+    EXPECT_EQ(window.shortcutEntry(12)->text().toStdString(), "Filter run");
+    EXPECT_TRUE(window.shortcutEntry(9)->isVisible());
+    EXPECT_FALSE(window.shortcutEntry(0)->isVisible());
+    EXPECT_EQ(window.shortcutEntry(12)->shortcut().toString(), "Ctrl+F3");
+    window.shortcutEntry(12)->trigger();
+    EXPECT_EQ(shortcuts.ran, std::vector<int32_t>{13});
+    window.userShortcuts = nullptr;
+    window.RebuildShortcutsMenu();
+    EXPECT_FALSE(window.shortcutsMenu()->menuAction()->isVisible());
 }
 
 } // namespace

@@ -2,7 +2,15 @@
 // classes and the INI conversions, through the real engine and type library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
+// The model names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
+#include "../../testcontrol/tests/ostrel_process.h"
 #include "script_host_fixture.h"
+#include "tzwin32.h"
 
 namespace {
 
@@ -48,6 +56,92 @@ TEST_F(ScriptHostTest, ScriptsConvertSetupsAndLoadThemIntoTheNetwork) {
             ADD_FAILURE() << "shown: " << m.text;
     EXPECT_EQ(out, "True\nTrue\n 2 2\n 0 -4 No Setup\nTrue\n 3  16 ruxa2Strain_A\n"
                    "ruxa1True-1 \nruxa2False-1 \nruxa3False-1 \nStrain_AYOLClassic\n");
+}
+
+// The program's own Ovix server connection, pointed at an Ostrel stand-in.
+class OvixProgramTest : public ScriptHostTest {
+  protected:
+    void SetUp() override {
+        ::setenv("TZ_OVIX_SERVER", sim.socket().c_str(), 1);
+        ScriptHostTest::SetUp();
+        ::unsetenv("TZ_OVIX_SERVER");
+        // The main window's callback box: handled as the window handles it.
+        box = TzCreateTextWindow(&OvixProgramTest::onBox, this);
+        host.callbackBox = box;
+    }
+    void TearDown() override {
+        TzDestroyTextWindow(box);
+        ScriptHostTest::TearDown();
+    }
+    static int32_t onBox(void* self, TzHwnd, const char* text) {
+        auto* t = static_cast<OvixProgramTest*>(self);
+        t->boxTexts.push_back(text);
+        if (std::exchange(t->cancelAtNextMessage, false))
+            t->session->state.flags.cancelRequested = true; // the user's Cancel
+        int32_t reply = t->session->callbacks.OnCallbackText(text);
+        if (std::exchange(t->cancelAfterMessage, false))
+            t->session->state.flags.cancelRequested = true;
+        return reply;
+    }
+    OstrelProcess sim{{"--busy-polls", "2"}};
+    TzHwnd box = 0;
+    std::vector<std::string> boxTexts;
+    bool cancelAtNextMessage = false, cancelAfterMessage = false;
+};
+
+TEST_F(OvixProgramTest, ServerMessagesReachTheCallbackBoxAndItsAnswerGoesBack) {
+    auto& net = *session->app->FCNodes;
+    auto node = net.Add(testcontrol::fcOvix);
+    node->NodeName = "Rig1";
+    node->IP = "127.0.0.1";
+    ASSERT_TRUE(node->Init());
+    std::vector<std::string> log = sim.log();
+    // The main window's handle travels with the log-in.
+    EXPECT_NE(std::find(log.begin(), log.end(), "CMD MAINWND 7"), log.end());
+
+    // Two busy polls, each writing a status line to the box: shown in the
+    // status box and answered 1 (go on).
+    EXPECT_EQ(node->TestInit(), "Initialized");
+    ASSERT_EQ(boxTexts.size(), 2u);
+    EXPECT_NE(boxTexts[0].find("Message=Ostrel: node Rig1 working"), std::string::npos);
+    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(),
+                        "status Ostrel: node Rig1 working (1 polls to go)"),
+              display.calls.end());
+    log = sim.log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "CMD TazmeroCallback " + std::to_string(box)),
+              log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ANSWER 1"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ANSWER 0"), 0);
+
+    // Cancel pressed as a message arrives: that message is answered 0 (the
+    // server's to act on), the next one 1 again.
+    cancelAtNextMessage = true;
+    EXPECT_TRUE(node->GetDataFile("run.dat", 0, false));
+    log = sim.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ANSWER 0"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ANSWER 1"), 3);
+    EXPECT_FALSE(session->state.flags.cancelRequested);
+    // Cancel pressed while the program waits between polls: the wait ends,
+    // the transfer fails, and the request is used up.
+    cancelAfterMessage = true;
+    EXPECT_FALSE(node->GetDataFile("run2.dat", 0, false));
+    EXPECT_FALSE(session->state.flags.cancelRequested);
+    EXPECT_EQ(node->TestStatus(), "Initialized, Next Run = 2, RAM Used = 0.0%");
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+
+    // Scripts read a network channel list's entries through its default
+    // member, as Application.ChannelsList(2) reads the list's.
+    net.TotalChans->Add()->ChanName = "SG7";
+    fs::path file = script("chans.bas", "Sub Main()\r\n"
+                                        "    Debug.Print Application.FCNodes.TotalChans(1).ChanName\r\n"
+                                        "    On Error Resume Next\r\n"
+                                        "    Debug.Print Application.FCNodes.TotalChans(2).ChanName\r\n"
+                                        "    Debug.Print Err.Number\r\n"
+                                        "End Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(scriptHost->RunScript(file.string()));
+    // A position past the end is the list's run-time error, not an empty name.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "SG7\n 9 \n");
 }
 
 } // namespace

@@ -122,6 +122,24 @@ bool FCNodesCollection::LoadLastSetup() {
     return LoadSetup(file);
 }
 
+void FCNodesCollection::RunTestControlProgram(int32_t nodeType) {
+    if (nodeType == fcOvix) {
+        Host->RunOstrel();
+        return;
+    }
+    if (nodeType != fcruxa && nodeType != fcclassic)
+        return;
+    auto hasType = [&](int32_t index) {
+        return index >= 1 && index <= Count() && Item(index)->NodeType == nodeType;
+    };
+    int32_t node = hasType(CurrentNodeIndex) ? CurrentNodeIndex : 0;
+    for (int32_t i = 1; node == 0 && i <= Count(); ++i)
+        if (hasType(i))
+            node = i;
+    if (node != 0)
+        Host->OpenSetupInYOL(int16_t(node));
+}
+
 bool FCNodesCollection::SaveSetup(const std::string& filename) {
     return modTCN::SaveMainSetupFile(*this, filename);
 }

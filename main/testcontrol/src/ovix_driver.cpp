@@ -81,6 +81,10 @@ void OvixNodeDriver::node() {
     Command("NODE", Owner.NodeName);
 }
 
+std::string OvixNodeDriver::callbackBox() const {
+    return std::to_string(server_.hooks.callbackBoxHandle ? server_.hooks.callbackBoxHandle() : 0);
+}
+
 void OvixNodeDriver::beginProgress() {
     if (Owner.Owner && Owner.Owner->Host)
         Owner.Owner->Host->BeginProgress();
@@ -209,7 +213,7 @@ std::string OvixNodeDriver::TestInit() {
     if (statusNumber_ == 2 || statusNumber_ == 1 || statusNumber_ == 9)
         return "";
     beginProgress();
-    Command("TazmeroCallback", std::to_string(server_.hooks.callbackBoxHandle));
+    Command("TazmeroCallback", callbackBox());
     Command("INIT");
     endProgress();
     RefreshStatus();
@@ -276,7 +280,7 @@ bool OvixNodeDriver::GetDataFile(const std::string& filename, int16_t run, bool 
     if (filename.empty())
         return false;
     beginProgress();
-    Command("TazmeroCallback", std::to_string(server_.hooks.callbackBoxHandle));
+    Command("TazmeroCallback", callbackBox());
     std::string arg = run == 0 ? filename : filename + ", Run=" + std::to_string(run);
     // Exactly "TRUE": the server's own spelling of success for this command.
     bool done = Command("UPLOAD", arg) == "TRUE";

@@ -164,7 +164,7 @@ bool OvixServerConnection::ConnectServer() {
         targets_.emplace_back(kMainWindowTarget, nullptr);
         transact("CALLBACK " + std::to_string(kMainWindowTarget) + " Tazmero", ignored);
     }
-    ServerCommand("MAINWND", std::to_string(hooks.mainWindowHandle));
+    ServerCommand("MAINWND", std::to_string(hooks.mainWindowHandle ? hooks.mainWindowHandle() : 0));
     return Connected();
 }
 

@@ -73,6 +73,11 @@ void registerNodes(automation::TypeLibrary& library) {
         .method("LoadSetup", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.LoadSetup(a.asString(0))); })
         .method("LoadLastSetup", {}, [](T& o, Arguments&) { return Variant(o.LoadLastSetup()); })
+        .method("RunTestControlProgram", {{"NodeType", VarType::Long}},
+                [](T& o, Arguments& a) {
+                    o.RunTestControlProgram(a.asLong(0));
+                    return none;
+                })
         .property(
             "Visible", {}, [](T& o, Arguments&) { return Variant(o.Visible()); },
             [](T& o, Arguments& a) {

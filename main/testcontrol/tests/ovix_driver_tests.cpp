@@ -23,7 +23,7 @@ struct OvixRig {
         server.serverName = sim.socket();
         server.hooks.wait = [](int32_t) {};
         server.hooks.message = [this](const std::string& t) { messages.push_back(t); };
-        server.hooks.callbackBoxHandle = 99;
+        server.hooks.callbackBoxHandle = [] { return 99; };
         server.trace = [this](const std::string& e) { sent.push_back(e); };
         net.Host = &clock;
         InstallOvixDriver(net, server);

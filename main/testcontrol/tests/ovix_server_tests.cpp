@@ -23,7 +23,7 @@ struct Recorder {
             box.push_back(t);
             return true;
         };
-        c.hooks.mainWindowHandle = 4242;
+        c.hooks.mainWindowHandle = [] { return 4242; };
         c.trace = [this](const std::string& e) { events.push_back(e); };
     }
 };
@@ -109,6 +109,27 @@ TEST(OvixServer, BusyPollingIsBoundedAndCancellable) {
     EXPECT_EQ(server.ServerCommand("INIT"), "");
     EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "BUSY"), 2);
     EXPECT_TRUE(server.Connected());
+}
+
+TEST(OvixServer, ACommandSentDuringABusyWaitIsRefusedAndTheFirstOneFinishes) {
+    OstrelProcess sim({"--busy-polls", "1"});
+    OvixServerConnection server;
+    Recorder rec;
+    rec.attach(server, sim.socket());
+    ASSERT_TRUE(server.ConnectServer());
+    // A timer or button that fires while the program waits on the server.
+    std::vector<std::string> nested;
+    server.hooks.wait = [&](int32_t) { nested.push_back(server.ServerCommand("STATUS 1.2.3.4")); };
+    EXPECT_EQ(server.ServerCommand("UPLOAD", "a.dat"), "TRUE");
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[0], "");
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_NE(rec.messages[0].find("still working on another command"), std::string::npos);
+    std::vector<std::string> sent = Commands(sim.log());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "STATUS 1.2.3.4"), 0);
+    // Once it is done the channel takes commands again.
+    server.hooks.wait = [](int32_t) {};
+    EXPECT_NE(server.ServerCommand("STATUS 1.2.3.4").find("Status="), std::string::npos);
 }
 
 TEST(OvixServer, VersionsCompareByNumbers) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/test_commands.h"
 #include "testcontrol/test_programs.h"
 
 using namespace testcontrol;
@@ -30,9 +31,23 @@ void WriteAll(const QString& path, const std::string& text) {
 
 struct YOLHost : TestControlHost {
     TestPrograms* programs = nullptr;
+    std::vector<std::string> shown;
     bool InitialiseWithYOL(int16_t node, const std::string& setup) override {
         return programs->InitializeWithYOL(node, setup);
     }
+    void OpenSetupInYOL(int16_t node) override { programs->OpenSetupInYOL(node); }
+    void RunOstrel() override { programs->RunOstrel(); }
+    void MessageBox(const std::string& text) override { shown.push_back("box " + text); }
+    void ShowStatusBox(const std::string& text) override { shown.push_back("status " + text); }
+    std::string RecentSetupFile() override { return "/setups/last one.tcn"; }
+};
+
+// The panel's side of the commands, recorded in order.
+struct PanelRecorder : PlainLiveMonitors {
+    std::vector<std::string> calls;
+    void UpdateControls() override { calls.push_back("update"); }
+    void EnterTab(const std::string& key) override { calls.push_back("tab " + key); }
+    void RefreshNodeRows() override { calls.push_back("rows"); }
 };
 
 struct Rig {
@@ -54,6 +69,7 @@ struct Rig {
         };
         host.programs = &programs;
         net.Host = &host;
+        net.Monitors = &panel;
     }
 
     std::shared_ptr<FCNode> addRuxa(const std::string& setup, const std::string& type = "") {
@@ -77,6 +93,7 @@ struct Rig {
     QString work;
     FCNodesCollection net;
     YOLHost host;
+    PanelRecorder panel;
     TestPrograms programs;
     std::map<int16_t, std::string> paths;
     std::vector<int16_t> browsed;
@@ -209,4 +226,85 @@ TEST(TestPrograms, RunOstrelBrowsesStoresAndStartsIt) {
     std::vector<std::string> expected = {"save", "quiet", "LOADING Ostrel, PLEASE WAIT!", "loud"};
     EXPECT_EQ(events, expected);
     EXPECT_NE(rig.programs.LaunchedProgramId, 0);
+}
+
+TEST(TestPrograms, PanelCommandsStartTheProgramsAndResetTheTest) {
+    Rig rig;
+    std::string setup = rig.setup("panel.tcn", "[Main]\r\n");
+    std::string other = rig.setup("other.tcn", "[Main]\r\n");
+    rig.addRuxa(setup, "YOLClassic")->NodeType = fcclassic;
+    rig.addRuxa(other);
+    rig.paths[TestPrograms::kYOLClassic] = YOL_SIM;
+    rig.paths[TestPrograms::kOstrel] = YOL_SIM;
+
+    // YOL and OST need a loaded setup, YOL a selected node as well.
+    rig.net.CurrentNodeIndex = 1;
+    EXPECT_TRUE(modTCN::RunProgramCommand(rig.net, "YOL"));
+    EXPECT_TRUE(modTCN::RunProgramCommand(rig.net, "OST"));
+    EXPECT_FALSE(QFile::exists(rig.work + "/batch1.bat"));
+    EXPECT_EQ(rig.programs.LaunchedProgramId, 0);
+    rig.net.NumSetups = 1;
+    rig.net.CurrentNodeIndex = 3;
+    modTCN::RunProgramCommand(rig.net, "YOL");
+    EXPECT_FALSE(QFile::exists(rig.work + "/batch1.bat"));
+    rig.net.CurrentNodeIndex = 1;
+    modTCN::RunProgramCommand(rig.net, "YOL");
+    EXPECT_EQ(ReadAll(rig.work + "/batch1.bat"), "Set_ExitYOL=Never\r\nOpenSetup=" + setup + "\r\n");
+    modTCN::RunProgramCommand(rig.net, "OST");
+    EXPECT_NE(rig.programs.LaunchedProgramId, 0);
+
+    // A script's RunTestControlProgram: the selected node when it has the
+    // type, else the first node that has it.
+    auto opened = [&] { return ReadAll(rig.work + "/batch1.bat"); };
+    rig.net.CurrentNodeIndex = 1;
+    rig.net.RunTestControlProgram(fcruxa);
+    EXPECT_EQ(opened(), "Set_ExitYOL=Never\r\nOpenSetup=" + other + "\r\n");
+    rig.net.RunTestControlProgram(fcclassic);
+    EXPECT_EQ(opened(), "Set_ExitYOL=Never\r\nOpenSetup=" + setup + "\r\n");
+    QFile::remove(rig.work + "/batch1.bat");
+    rig.net.RunTestControlProgram(7); // no such type: nothing
+    EXPECT_FALSE(QFile::exists(rig.work + "/batch1.bat"));
+
+    // Initialize: the status line, every node through YOL, the node rows.
+    // The two editing starts log themselves in their own time.
+    for (int i = 0; i < 250 && rig.starts() < 3; ++i)
+        QThread::msleep(20);
+    ASSERT_EQ(rig.starts(), 3);
+    rig.panel.calls.clear();
+    EXPECT_TRUE(modTCN::RunProgramCommand(rig.net, "Initialize"));
+    EXPECT_EQ(rig.starts(), 5); // one start per setup file
+    // The panel is refreshed (the network's own steps may refresh it too),
+    // then its node rows.
+    ASSERT_GE(rig.panel.calls.size(), 2u);
+    EXPECT_EQ(rig.panel.calls[rig.panel.calls.size() - 2], "update");
+    EXPECT_EQ(rig.panel.calls.back(), "rows");
+
+    // Clear empties the test and shows the Nodes tab.
+    rig.net.TotalChans->Add();
+    rig.net.QufChans->Add();
+    rig.net.TCNTestOpen = rig.net.RuxaPresent = rig.net.OvixPresent = true;
+    rig.panel.Add("Table");
+    rig.panel.calls.clear();
+    EXPECT_TRUE(modTCN::RunProgramCommand(rig.net, "Clear"));
+    EXPECT_EQ(rig.net.Count(), 0);
+    EXPECT_EQ(rig.net.NumSetups, 0);
+    EXPECT_EQ(rig.net.TotalChans->Count(), 0);
+    EXPECT_EQ(rig.net.QufChans->Count(), 0);
+    EXPECT_EQ(rig.panel.Count(), 0);
+    EXPECT_FALSE(rig.net.TCNTestOpen || rig.net.RuxaPresent || rig.net.OvixPresent);
+    std::vector<std::string> clearCalls = {"update", "tab Nodes"};
+    EXPECT_EQ(rig.panel.calls, clearCalls);
+
+    // CreateNewYOLSetup clears, shows the Network tab and says there is none.
+    rig.addRuxa(setup);
+    rig.panel.calls.clear();
+    rig.host.shown.clear();
+    EXPECT_TRUE(modTCN::RunProgramCommand(rig.net, "CreateNewYOLSetup"));
+    EXPECT_EQ(rig.net.Count(), 0);
+    std::vector<std::string> newCalls = {"update", "tab Network"};
+    EXPECT_EQ(rig.panel.calls, newCalls);
+    EXPECT_EQ(rig.host.shown, std::vector<std::string>{"box Create New YOL Setup"});
+
+    EXPECT_FALSE(modTCN::RunProgramCommand(rig.net, "clear")); // words compare exactly
+    EXPECT_EQ(modTCN::MostRecentTCNFile(rig.net), "/setups/last one.tcn");
 }

@@ -18,6 +18,7 @@
 #include "shell/plots_shell.h"
 #include "shell/progress.h"
 #include "shell/shell_state.h"
+#include "shell/ui_services.h"
 
 namespace testcontrol {
 class FCNodesCollection;
@@ -39,6 +40,10 @@ class ApplicationHost {
     virtual void closeProgram() = 0; // the normal close and shutdown
     virtual bool runScript(const std::string& file) = 0;
     virtual std::string currentMacroFile() = 0;
+    // The main window's caption, menus, toolbar buttons and Shortcuts menu
+    // from the viewer-interface flag and the user shortcuts.
+    virtual void applyFeatureVisibility() {}
+    virtual void loadAllToolbars() {}
 };
 
 class Application : public vb::Object {
@@ -65,6 +70,10 @@ class Application : public vb::Object {
     void setWinState(int16_t value);
     bool MainFrmEnabled() const { return state_.mainFrmEnabled; }
     void setMainFrmEnabled(bool value);
+    bool ViewerInterface() const { return state_.viewerInterface; }
+    // The viewer interface: analysis, editing, scripting and test-control
+    // commands off; turning it off restores the toolbars.
+    void setViewerInterface(bool value);
     bool Tazmerovisible() const { return !state_.command.quietMode; }
     void setTazmerovisible(bool value);
     std::string keloTmpFile();
@@ -82,6 +91,8 @@ class Application : public vb::Object {
     int16_t NumIPs() const { return localIPs.LocalIPCount(); }
     std::string LocalIP(int16_t index) const { return localIPs.LocalIPByIndex(index); }
 
+    // The dialogs of the program (set by the session; none in bare tests).
+    UiServices* ui = nullptr;
     ShellState& state() { return state_; }
     ApplicationHost& host() { return host_; }
     std::shared_ptr<objects::keloObject> workspace; // given its object by the workspace load

@@ -118,6 +118,11 @@ class FCNodesCollection : public vb::Object,
     // Once at start-up: the panel is loaded hidden, status texts stay off.
     void LoadForm();
 
+    // Starts the YOL program on a Ruxa node's setup (fcruxa, fcclassic: the
+    // selected node when it has that type, else the first that has) or the
+    // Ostrel program (fcOvix); other types do nothing.
+    void RunTestControlProgram(int32_t nodeType);
+
     // Ovix server pass-through: the reply, "" without a connected server.
     std::string OSTCommand(const std::string& cmd, const vb::Variant& arg = vb::Variant::missing());
 

@@ -42,6 +42,10 @@ class TestControlHost {
     virtual bool InitialiseWithYOL(int16_t nodeIndex, const std::string& setupFile) {
         return false;
     }
+    // Opens node `nodeIndex`'s setup in the YOL program for editing.
+    virtual void OpenSetupInYOL(int16_t nodeIndex) {}
+    // Starts the Ostrel program (found or browsed for).
+    virtual void RunOstrel() {}
 };
 
 // The link to the Ovix field computers' automation server.
@@ -99,6 +103,10 @@ class LiveMonitors {
     virtual bool HandHeldVisible() { return false; }
     // The panel's refresh from the network.
     virtual void UpdateControls() {}
+    // The panel's tab by its key ("Nodes", "Network", ...).
+    virtual void EnterTab(const std::string& key) {}
+    // The panel's node rows from the nodes' status.
+    virtual void RefreshNodeRows() {}
     // Shows (modeless) or hides the test-control panel.
     virtual void SetPanelVisible(bool visible) {}
 };

@@ -70,6 +70,8 @@ class OvixNodeDriver : public OvixDriver, public OvixCallbackTarget {
     std::string finish();
     void beginProgress();
     void endProgress();
+    // The main window's callback box, in decimal, where the server writes.
+    std::string callbackBox() const;
 
     OvixServerConnection& server_;
     int32_t statusNumber_ = 2;

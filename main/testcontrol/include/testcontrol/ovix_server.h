@@ -49,8 +49,9 @@ class OvixServerConnection : public OvixServerLink {
         // Asked before each busy poll: True stops waiting.
         std::function<bool()> cancelled;
         bool developmentBuild = false;
-        int64_t mainWindowHandle = 0;
-        int64_t callbackBoxHandle = 0;
+        // The main window's handle and its callback box's, asked when they
+        // are sent (the windows exist only after the network is made).
+        std::function<int64_t()> mainWindowHandle, callbackBoxHandle;
     };
 
     OvixServerConnection();
