@@ -43,6 +43,7 @@ namespace {
 
 constexpr int kMaxBlocks = 4096;
 constexpr int kMaxItems = 256;
+constexpr uint32_t kMaxRows = 1u << 20;
 
 void readTags(quv_handle owner) {
     quv_handle tags = quv_get_tags(owner);
@@ -70,10 +71,21 @@ void readSpigot(quv_handle channel, bool transforms) {
     quv_spigot_disable_transforms(spigot, transforms ? 0 : 1);
     int64_t blocks = quv_spigot_seek(spigot, -1);
     quv_spigot_seek(spigot, 0);
+    uint32_t rowBudget = kMaxRows;
     for (int b = 0; b < kMaxBlocks; ++b) {
         quv_handle output = quv_spigot_get(spigot);
         if (!output)
             break;
+        // A few bytes can describe millions of rows (columns of a start and a
+        // step): blocks beyond the budget are looked at, not decoded.
+        uint32_t rows = quv_output_get_rows(output);
+        double start = 0, step = 0;
+        quv_output_get_linear(output, 0, &start, &step);
+        if (rows > rowBudget) {
+            quv_output_get_value(output, 1, rows - 1);
+            continue;
+        }
+        rowBudget -= rows;
         if (const quv_output_record* record = quv_output_get_struct(output)) {
             for (uint32_t c = 0; c < record->columnCount; ++c) {
                 const quv_column& column = record->columns[c];

@@ -198,7 +198,11 @@ void TranslatorDriver::readValues(TranslatorHandle h, int32_t points) {
             read += count;
         }
     }
-    for (int32_t p : {0, points / 2, points - 1, points, points + 1, -1, INT32_MAX, INT32_MIN}) {
+    const int64_t n = points;
+    for (int64_t at : {int64_t(0), n / 2, n - 1, n, n + 1, int64_t(-1), int64_t(INT32_MAX),
+                       int64_t(INT32_MIN)}) {
+        // The count may itself be the largest or smallest int32.
+        auto p = int32_t(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX));
         if (!DM_TRY(0, PositionPointInChannel, h, p, DM_POSITION_ABSOLUTE))
             continue;
         DM_TRY(0, GetScaledValue, h, &one);

@@ -22,7 +22,7 @@ TEST_P(CorpusReplay, EveryInputRunsAndTheSeedsOpen) {
     }
     // The seeds are real files of the format: a driver that opened none would
     // test nothing past the probe.
-    if (!reader.library.empty())
+    if (reader.seedsGetThrough)
         EXPECT_GT(opened, 0) << reader.name;
 }
 

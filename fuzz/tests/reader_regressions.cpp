@@ -220,6 +220,90 @@ TEST(QuvRegression, ABurstLengthBeyondAnyCountAnswersZero) {
     close("quv", h);
 }
 
+// A burst channel of blocks whose three columns are each a start and a step:
+// 64 blocks of 2^24 rows, each a burst 1000 points before its trigger, in
+// about 5.6 kB. With falling set, one more block whose dimension 2 falls on
+// every row (2^24 bursts of one point) follows.
+std::string linearBursts(bool falling) {
+    std::string path = fuzzing::scratchFolder() + (falling ? "/falling.quv" : "/linear.quv");
+    quv::Writer w(path);
+    uint32_t test = w.test({});
+    std::vector<quv::WriterDimension> three(3);
+    uint32_t channel = w.channel("b", test, three, {{"core:schema", "kavro:burst"}});
+    constexpr uint32_t kRows = 1u << 24;
+    for (int b = 0; b < 64; ++b)
+        w.block(channel, kRows,
+                {quv::WriterColumn::linear(double(b) * kRows, 1),
+                 quv::WriterColumn::linear(b, 0.5), quv::WriterColumn::linear(-1000, 1)});
+    if (falling)
+        w.block(channel, kRows,
+                {quv::WriterColumn::linear(64.0 * kRows, 1), quv::WriterColumn::linear(0, 1),
+                 quv::WriterColumn::linear(0, -1)});
+    std::string error;
+    EXPECT_TRUE(w.finish(&error)) << error;
+    return path;
+}
+
+TEST(QuvRegression, ColumnsOfAStartAndAStepAreTakenWhole) {
+    // A 6.2 kB file of such blocks once took half a minute and 2 GB, read row by row.
+    for (bool falling : {false, true}) {
+        SCOPED_TRACE(falling ? "falling" : "rising");
+        std::string path = linearBursts(falling);
+        TranslatorHandle h = REPLAY_CALL("quv", OpenDataFile, fuzzing::fuzzKernelCaller(),
+                                         path.c_str(), int32_t(path.size()), 0);
+        ASSERT_NE(h, -1);
+        ASSERT_EQ(REPLAY_CALL("quv", SetCurrentLogicalChannel, h, 1), 1);
+        // The falling block would be more bursts than the file has bytes: the list ends before it.
+        EXPECT_EQ(REPLAY_CALL("quv", GetNumBursts, h), 64);
+        EXPECT_EQ(REPLAY_CALL("quv", GetNumberOfPoints, h), 64 << 24);
+        for (int32_t burst : {1, 40, 64}) {
+            EXPECT_EQ(REPLAY_CALL("quv", GetBurstPoints, h, burst), 1 << 24);
+            EXPECT_EQ(REPLAY_CALL("quv", GetBurstPreTriggerLength, h, burst), 1000);
+        }
+        // Point 10 of burst 6 holds 5 + 10 x 0.5.
+        ASSERT_EQ(REPLAY_CALL("quv", PositionPointInChannel, h, (5 << 24) + 10, DM_POSITION_ABSOLUTE),
+                  1);
+        double values[2] = {};
+        ASSERT_EQ(REPLAY_CALL("quv", Get8ByteScaledBuffer, h, values, 2), 2);
+        EXPECT_EQ(values[0], 10.0);
+        EXPECT_EQ(values[1], 10.5);
+        close("quv", h);
+    }
+}
+
+TEST(QuvRegression, PointCountsBeyondAnInt32AreTheLargestCount) {
+    // A count of 3e9 or -5 once reached the kernel as a negative number of points.
+    struct Case {
+        const char* outputSamples; // "" for none: the count comes from the last raw index
+        double lastRawIndex;
+        int32_t points;
+    };
+    for (const Case& k : {Case{"-5", 9, 0}, Case{"99999999999", 9, INT32_MAX},
+                          Case{"", 3e9, INT32_MAX}, Case{"", 9, 10}}) {
+        SCOPED_TRACE(std::string(k.outputSamples) + " " + std::to_string(k.lastRawIndex));
+        std::string path = fuzzing::scratchFolder() + "/count.quv";
+        {
+            quv::Writer w(path);
+            uint32_t test = w.test({});
+            quv::WriterTags tags = {{"core:schema", "kavro:sequential"}};
+            if (*k.outputSamples)
+                tags.push_back({"core:output_samples", k.outputSamples});
+            uint32_t channel = w.channel("s", test, std::vector<quv::WriterDimension>(2), tags);
+            w.block(channel, 2,
+                    {quv::WriterColumn::linear(k.lastRawIndex - 1, 1),
+                     quv::WriterColumn::of(quv::WriterColumn::Float64, {1, 2})});
+            std::string error;
+            ASSERT_TRUE(w.finish(&error)) << error;
+        }
+        TranslatorHandle h = REPLAY_CALL("quv", OpenDataFile, fuzzing::fuzzKernelCaller(),
+                                         path.c_str(), int32_t(path.size()), 0);
+        ASSERT_NE(h, -1);
+        ASSERT_EQ(REPLAY_CALL("quv", SetCurrentLogicalChannel, h, 1), 1);
+        EXPECT_EQ(REPLAY_CALL("quv", GetNumberOfPoints, h), k.points);
+        close("quv", h);
+    }
+}
+
 TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
     // Module-level code has no frame; ".n8" once read a With block through it.
     basic::Engine engine;

@@ -1,4 +1,5 @@
 #include "replay_support.h"
+#include "units.h"
 
 #include <algorithm>
 #include <fstream>
@@ -19,8 +20,11 @@ const std::vector<Reader>& readers() {
         {"rpc", TZ_LIBRARY_rpc, ".rsp"},
         {"tolva", TZ_LIBRARY_tolva, ".dac"},
         {"mdas", TZ_LIBRARY_mdas, ""},
-        {"quv_container", "", ""},
-        {"basic", "", ""},
+        {"quv_container", "", "", false},
+        {"basic", "", "", false},
+        {"setup", "", ""},
+        {"ruxa_stream", "", ""},
+        {"ovix_stream", "", ""},
     };
     return all;
 }
@@ -50,6 +54,12 @@ bool run(const Reader& reader, const std::string& bytes) {
         fuzzing::runBasicInput(data, bytes.size());
         return false;
     }
+    if (reader.name == "setup")
+        return fuzzing::runSetupInput(data, bytes.size());
+    if (reader.name == "ruxa_stream")
+        return fuzzing::runRuxaStreamInput(data, bytes.size());
+    if (reader.name == "ovix_stream")
+        return fuzzing::runOvixStreamInput(data, bytes.size());
     fuzzing::TranslatorDriver& d = driver(reader);
     if (reader.name == "mdas")
         return fuzzing::runMdasInput(d, data, bytes.size()) == 1;

@@ -43,21 +43,26 @@ int32_t search(quv_handle spigot, int32_t dimension, double value, int64_t* bloc
         s->context()->fail(reason);
         return 0;
     }
-    scratchOutput.materialise(0);
-    const std::vector<double>& column = scratchOutput.values[0];
-    if (column.empty())
+    // Searched a row at a time, not decoded whole: a block of a start and a
+    // step may hold millions of rows.
+    if (scratchOutput.pending.empty() || !scratchOutput.raw[0].empty())
         return 0;
-    auto r = bound == Bound::Upper
-                 ? std::upper_bound(column.begin(), column.end(), value,
-                                    [&](double v, double x) { return v < units(x); })
-                 : std::lower_bound(column.begin(), column.end(), value,
-                                    [&](double x, double v) { return units(x) < v; });
-    if (r == column.end())
+    auto at = [&](uint32_t r) { return units(scratchOutput.valueAt(0, r)); };
+    uint32_t first = 0, end = scratchOutput.record.rows;
+    while (first < end) {
+        uint32_t middle = first + (end - first) / 2;
+        bool before = bound == Bound::Upper ? !(value < at(middle)) : at(middle) < value;
+        if (before)
+            first = middle + 1;
+        else
+            end = middle;
+    }
+    if (first == scratchOutput.record.rows)
         return 0;
-    if (bound == Bound::Equal && units(*r) != value)
+    if (bound == Bound::Equal && at(first) != value)
         return 0;
     *block = it - stream.blocks.begin();
-    *row = r - column.begin();
+    *row = first;
     return 1;
 }
 
@@ -196,6 +201,18 @@ QUV_EXPORT double quv_output_get_value(quv_handle output, int32_t column, uint32
     if (!o || column < 0)
         return std::numeric_limits<double>::quiet_NaN();
     return o->valueAt(size_t(column), row);
+}
+
+QUV_EXPORT int32_t quv_output_get_linear(quv_handle output, int32_t column, double* start,
+                                         double* step) {
+    Output* o = as<Output>(output, Kind::Output);
+    if (!o || column < 0 || size_t(column) >= o->linear.size() || !o->linear[size_t(column)].first)
+        return 0;
+    if (start)
+        *start = o->linear[size_t(column)].second.first;
+    if (step)
+        *step = o->linear[size_t(column)].second.second;
+    return 1;
 }
 
 QUV_EXPORT int32_t quv_binary_search(quv_handle spigot, int32_t dimension, double value,

@@ -2,6 +2,7 @@
 
 #include "format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -156,7 +157,11 @@ void Writer::block(uint32_t channel, uint32_t rows, const std::vector<WriterColu
     }
     p.put<double>(first);
     p.put<double>(last);
-    p.bytes.reserve(p.bytes.size() + size_t(rows) * 8 * columns.size());
+    // Columns of a start and a step take 17 bytes whatever their rows.
+    size_t stored = size_t(std::count_if(columns.begin(), columns.end(), [](const WriterColumn& c) {
+        return c.encoding != WriterColumn::Linear;
+    }));
+    p.bytes.reserve(p.bytes.size() + size_t(rows) * 8 * stored);
     for (const WriterColumn& c : columns) {
         p.put<uint8_t>(c.encoding);
         switch (c.encoding) {

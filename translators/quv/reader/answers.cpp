@@ -2,6 +2,8 @@
 
 #include "bounded_copy.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -106,11 +108,13 @@ int32_t numberOfPoints(QuvChannelReader& c) {
         return int32_t(c.residue.size());
     if (c.histogramKind)
         return quv_histogram_get_num_bins(c.histogram.get(), 0) - 2;
+    // Counts beyond what the kernel can number answer its largest count.
+    auto count = [](int64_t n) { return int32_t(std::clamp<int64_t>(n, 0, INT32_MAX)); };
     if (std::optional<std::string> text = c.keywords.text("quv_ch/core:output_samples", 40))
         if (std::optional<int64_t> n = parseInteger(*text))
-            return int32_t(*n);
+            return count(*n);
     buildBursts(c);
-    return int32_t(c.points);
+    return count(c.points);
 }
 
 int32_t runNumber(QuvChannelReader& c) {

@@ -134,11 +134,10 @@ std::unique_ptr<QuvChannelReader> buildChannel(QuvFileReader& file, quv_handle c
         } else if (blocks > 0) {
             quv_spigot_seek(c->spigot.get(), blocks - 1);
             quv_handle last = quv_spigot_get(c->spigot.get());
-            const quv_output_record* r = last ? quv_output_get_struct(last) : nullptr;
-            if (r && r->rows > 0 && r->columnCount > 0 && r->columns[0].values) {
-                double x = std::trunc(r->columns[0].values[r->rows - 1]) + 1;
-                c->points = x > 0 ? uint32_t(std::min(x, 4294967295.0)) : 0;
-            }
+            // One value of the last block, which may describe millions of rows.
+            uint32_t rows = last ? quv_output_get_rows(last) : 0;
+            double x = rows > 0 ? std::trunc(quv_output_get_value(last, 0, rows - 1)) + 1 : 0;
+            c->points = x > 0 ? uint32_t(std::min(x, 4294967295.0)) : 0;
         }
         quv_spigot_seek(c->spigot.get(), 0);
     }

@@ -11,11 +11,6 @@ namespace quvreader {
 
 namespace {
 
-// A column of numbers of the record, or null when the block lacks it.
-const double* numbers(const quv_output_record* r, uint32_t column) {
-    return r && column < r->columnCount ? r->columns[column].values : nullptr;
-}
-
 // The first burst whose last element is not below value (none: end).
 template <typename Last>
 std::vector<QuvBurst>::const_iterator burstOf(const std::vector<QuvBurst>& bursts, double value,
@@ -84,6 +79,57 @@ bool afterLastBlock(QuvChannelReader& c, double x) {
     return rows > 0 && quv_output_get_value(last, 0, rows - 1) < x;
 }
 
+// The burst list built block by block: a burst starts where dimension 2 falls.
+class BurstScan {
+  public:
+    explicit BurstScan(QuvChannelReader& c) : c_(c) {}
+
+    void row(double rawIndex, double base, double relative) {
+        bool starts = first_;
+        if (relative < previous_) {
+            current_.points = rows_;
+            c_.bursts.push_back(current_);
+            starts = true;
+        }
+        if (starts) {
+            current_ = QuvBurst{rawIndex, double(points_), 0, -relative, base};
+            rows_ = 0;
+            first_ = false;
+        }
+        rows_ += 1;
+        ++points_;
+        previous_ = relative;
+    }
+    // n rows more of the burst in hand, dimension 2 ending at last.
+    void continueBurst(uint32_t n, double last) {
+        rows_ += n;
+        points_ += n;
+        if (n > 0)
+            previous_ = last;
+    }
+    int64_t points() const { return points_; }
+    void finish() {
+        if (rows_ != 0) {
+            current_.points = rows_;
+            c_.bursts.push_back(current_);
+        }
+        c_.points = uint32_t(points_);
+    }
+
+  private:
+    QuvChannelReader& c_;
+    double previous_ = -1e30;
+    double rows_ = 0;
+    int64_t points_ = 0;
+    bool first_ = true;
+    QuvBurst current_;
+};
+
+bool numericColumn(quv_handle output, int32_t column) {
+    return quv_output_get_linear(output, column, nullptr, nullptr) ||
+           quv_output_get_column(output, column) != nullptr;
+}
+
 } // namespace
 
 void buildBursts(QuvChannelReader& c) {
@@ -93,44 +139,52 @@ void buildBursts(QuvChannelReader& c) {
     int64_t remembered = quv_spigot_tell(spigot);
     quv_spigot_seek(spigot, -1);
     quv_spigot_seek(spigot, 0);
-    double previous = -1e30;
-    double rows = 0;
-    bool first = true;
-    QuvBurst current;
-    c.points = 0;
+    // A few bytes of a column stored as a start and a step can describe
+    // millions of rows, so such columns are taken whole, not row by row. A
+    // stored burst takes bytes of the file, so a list longer than the file
+    // has bytes (a falling step column) is cut there, and the points stop
+    // where a point number no longer fits the kernel's count.
+    const size_t maxBursts = size_t(std::max<int64_t>(c.file ? c.file->bytes : 0, 1));
+    constexpr int64_t kMaxPoints = std::numeric_limits<int32_t>::max();
+    BurstScan scan(c);
     while (quv_handle output = quv_spigot_get(spigot)) {
-        const quv_output_record* raw = quv_output_get_struct(output);
+        uint32_t rows = quv_output_get_rows(output);
+        if (rows == 0)
+            continue;
+        if (scan.points() + int64_t(rows) > kMaxPoints)
+            break;
         // Transformed on a copy, so that the spigot's own output stays raw.
         QuvRef copy = QuvRef::own(quv_copy(output));
         quv_spigot_transform_output(spigot, copy.get());
-        const quv_output_record* r = quv_output_get_struct(copy.get());
-        const double *rawIndex = numbers(raw, 0), *base = numbers(r, 0), *relative = numbers(r, 2);
-        if (!rawIndex || !base || !relative)
+        quv_handle r = copy.get();
+        double start = 0, step = 0;
+        if (quv_output_get_linear(r, 2, &start, &step)) {
+            if (!numericColumn(output, 0))
+                continue;
+            if (!(step < 0)) {
+                // Dimension 2 never falls inside the block: one look at its first row.
+                scan.row(quv_output_get_value(output, 0, 0), quv_output_get_value(r, 0, 0),
+                         quv_output_get_value(r, 2, 0));
+                scan.continueBurst(rows - 1, quv_output_get_value(r, 2, rows - 1));
+                continue;
+            }
+            if (c.bursts.size() + rows > maxBursts)
+                break;
+            for (uint32_t row = 0; row < rows; ++row)
+                scan.row(quv_output_get_value(output, 0, row), quv_output_get_value(r, 0, row),
+                         quv_output_get_value(r, 2, row));
             continue;
-        for (uint32_t row = 0; row < r->rows; ++row) {
-            double v = relative[row];
-            bool starts = false;
-            if (v < previous) {
-                current.points = rows;
-                c.bursts.push_back(current);
-                starts = true;
-            } else if (first) {
-                starts = true;
-            }
-            if (starts) {
-                current = QuvBurst{rawIndex[row], double(c.points), 0, -v, base[row]};
-                rows = 0;
-                first = false;
-            }
-            rows += 1;
-            ++c.points;
-            previous = v;
         }
+        // Dimension 2 is stored, so the rows are bounded by the file.
+        const double* relative = quv_output_get_column(r, 2);
+        const double* rawIndex = relative ? quv_output_get_column(output, 0) : nullptr;
+        const double* base = rawIndex ? quv_output_get_column(r, 0) : nullptr;
+        if (!base)
+            continue;
+        for (uint32_t row = 0; row < rows; ++row)
+            scan.row(rawIndex[row], base[row], relative[row]);
     }
-    if (rows != 0) {
-        current.points = rows;
-        c.bursts.push_back(current);
-    }
+    scan.finish();
     quv_spigot_seek(spigot, remembered);
     // The spigot's output is gone; the block in hand must be fetched again.
     if (c.hasOutput())
@@ -253,13 +307,23 @@ int32_t read(QuvChannelReader& c, int32_t count, int width, void* buffer) {
         } else {
             int64_t i = int64_t(c.position) - c.blockStart;
             n = std::min<int64_t>(c.blockRows - i, left);
-            const double* values = quv_output_get_column(c.output, 1);
-            if (!values)
-                break;
-            if (width == 4) {
-                narrow(static_cast<float*>(buffer) + result, values + i, n);
+            double start = 0, step = 0;
+            if (quv_output_get_linear(c.output, 1, &start, &step)) {
+                // Only the rows asked for, not a block of millions decoded.
+                for (int64_t k = 0; k < n; ++k) {
+                    double v = quv_output_get_value(c.output, 1, uint32_t(i + k));
+                    if (width == 4)
+                        static_cast<float*>(buffer)[result + k] = float(v);
+                    else
+                        static_cast<double*>(buffer)[result + k] = v;
+                }
+            } else if (const double* values = quv_output_get_column(c.output, 1)) {
+                if (width == 4)
+                    narrow(static_cast<float*>(buffer) + result, values + i, n);
+                else
+                    std::memcpy(static_cast<double*>(buffer) + result, values + i, size_t(n) * 8);
             } else {
-                std::memcpy(static_cast<double*>(buffer) + result, values + i, size_t(n) * 8);
+                break;
             }
         }
         c.position += uint32_t(n);

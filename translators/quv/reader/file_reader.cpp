@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace quvreader {
 
@@ -116,6 +117,10 @@ std::unique_ptr<QuvFileReader> openReader(KeloHandle caller, const std::string& 
     bool lenient = false;
     std::string reason;
     reader->file = openFile(reader->reference, fileName, lenient, reason);
+    std::error_code sizeError;
+    reader->bytes = int64_t(std::filesystem::file_size(fileName, sizeError));
+    if (sizeError)
+        reader->bytes = 0;
     if (!reader->file) {
         // The reason is ours: a broken file says why it cannot be read.
         std::string message = "QUV file \"" + fileName + "\" could not be opened: " + reason;

@@ -82,6 +82,7 @@ class QuvFileReader {
     ~QuvFileReader(); // Close
     KeloHandle reference = 0;
     QuvRef file;
+    int64_t bytes = 0; // the file's size, which bounds what its channels can hold
     std::vector<std::unique_ptr<QuvChannelReader>> channels;
     int32_t current = 0;
     QuvKeywordMap fileKeywords;

@@ -143,6 +143,11 @@ QUV_EXPORT const quv_output_record* quv_output_get_struct(quv_handle output);
 QUV_EXPORT uint32_t quv_output_get_rows(quv_handle output);
 QUV_EXPORT const double* quv_output_get_column(quv_handle output, int32_t column);
 QUV_EXPORT double quv_output_get_value(quv_handle output, int32_t column, uint32_t row);
+/* Nonzero when a numeric column is stored as a start and a step: row r holds
+ * start + r * step, in the output's units. A few bytes of such a column can
+ * describe millions of rows, so a reader can take it whole without decoding. */
+QUV_EXPORT int32_t quv_output_get_linear(quv_handle output, int32_t column, double* start,
+                                         double* step);
 
 /* Searches dimension 0 (the only one searchable) of the spigot's blocks, in the
  * units the spigot delivers (raw with transforms disabled). Nonzero when found,
