@@ -24,12 +24,17 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                secondsPerIteration[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+                secondsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime() / unit;
+                cpuSecondsPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime() / unit;
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> secondsPerIteration;
+    // The main thread's processor time: on a machine shared with other work
+    // it varies far less than the elapsed time, so its ratio is printed too.
+    std::map<std::string, double> cpuSecondsPerIteration;
 };
 
 // `goal` is the highest acceptable measured/reference time ratio; a goal
@@ -88,6 +93,7 @@ inline int runWithRatios(int argc, char** argv, const std::vector<Comparison>& c
     const int rounds = int(std::max<int64_t>(1, sizeOfRecord("TZ_BENCH_ROUNDS", 5)));
     std::map<std::string, std::vector<double>> seconds;
     std::vector<std::vector<double>> ratios(comparisons.size());
+    std::vector<std::vector<double>> cpuRatios(comparisons.size());
     for (int round = 0; round < rounds; ++round) {
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -98,6 +104,11 @@ inline int runWithRatios(int argc, char** argv, const std::vector<Comparison>& c
             auto r = reporter.secondsPerIteration.find(comparisons[i].reference);
             if (m != reporter.secondsPerIteration.end() && r != reporter.secondsPerIteration.end())
                 ratios[i].push_back(m->second / r->second);
+            auto mc = reporter.cpuSecondsPerIteration.find(comparisons[i].measured);
+            auto rc = reporter.cpuSecondsPerIteration.find(comparisons[i].reference);
+            if (mc != reporter.cpuSecondsPerIteration.end() &&
+                rc != reporter.cpuSecondsPerIteration.end() && rc->second > 0)
+                cpuRatios[i].push_back(mc->second / rc->second);
         }
     }
     std::printf("\n%d rounds; milliseconds per iteration, min / median / max:\n", rounds);
@@ -117,6 +128,15 @@ inline int runWithRatios(int argc, char** argv, const std::vector<Comparison>& c
         if (c.previousGoal > 0)
             std::printf(", was %.2f", c.previousGoal);
         std::printf(") %s\n", s.median <= c.goal ? "met" : "NOT MET");
+        // Meaningless where one side runs in another process (a reference
+        // program that times itself, reported as manual time).
+        const bool byHand = c.measured.find("manual_time") != std::string::npos ||
+                            c.reference.find("manual_time") != std::string::npos;
+        if (!cpuRatios[i].empty() && !byHand) {
+            const Spread p = spreadOf(cpuRatios[i]);
+            std::printf("      processor time of this thread: %.2f / %.2f / %.2f\n", p.min,
+                        p.median, p.max);
+        }
     }
     benchmark::Shutdown();
     return 0;
