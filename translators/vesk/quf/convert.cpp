@@ -121,6 +121,10 @@ bool toStored(const ChannelHeaderBody& h, const In* in, uint32_t n, uint8_t* out
 
 } // namespace
 
+// Every value of a long read passes here once: where the processor has them,
+// the wider vector instructions take twice the values per step (chosen when
+// the library loads; the bits are the same either way).
+__attribute__((target_clones("avx2", "default")))
 void storedFloatsTo(const uint8_t* stored, float* out, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t bits = finiteOrZero(littleEndianWord(stored + 4 * size_t(i)));
@@ -128,6 +132,7 @@ void storedFloatsTo(const uint8_t* stored, float* out, uint32_t n) {
     }
 }
 
+__attribute__((target_clones("avx2", "default")))
 void storedFloatsTo(const uint8_t* stored, double* out, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t bits = finiteOrZero(littleEndianWord(stored + 4 * size_t(i)));
