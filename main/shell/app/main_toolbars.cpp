@@ -280,7 +280,7 @@ void MainWindow::BackgroundPopup(QPoint) {
     } else if (key == "HistoryShow") {
         ShowHistory();
     } else if (key == "HistorySave") {
-        refuse("Saving the history needs the Save dialog, which is not part of this build yet.");
+        SaveHistory();
     } else if (key == "UserIcon") {
         refuse("The user shortcut icons are not part of this build yet.");
     }

@@ -135,6 +135,7 @@ class MainWindow : public QMainWindow,
     void ShowPrintDialog();
     void ShowPrintSetup();
     void ShowHistory();
+    void SaveHistory();
     void showAbout();
     // Application.ShowWeb: the web window, an MDI child with no content.
     QWidget* ShowWeb(const std::string& url);

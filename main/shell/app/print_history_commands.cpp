@@ -3,6 +3,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "analysis/analysis_collection.h"
 #include "history_window.h"
 #include "main_window.h"
@@ -56,6 +60,33 @@ void MainWindow::ShowHistory() {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     sub->show();
+}
+
+void MainWindow::SaveHistory() {
+    if (!session_ || !session_->state.historyObject || !session_->state.historyObject->Handle())
+        return;
+    std::string path = session_->ui->ChooseOpenFile(
+        "Save History File", "Tazmero History File (*.HST)|*.HST", session_->state.usersDir);
+    if (path.empty())
+        return;
+    if (!QString::fromStdString(path).endsWith(".HST", Qt::CaseInsensitive))
+        path += ".HST";
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) &&
+        session_->ui->MessageBox(path + " already exists.\r\nDo you want to replace it?",
+                                 Buttons::YesNo, titleDefault) != Answer::Yes)
+        return;
+    // Written beside the target and renamed, so a failed save keeps the old file.
+    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+    const bool saved =
+        keloObjectSave(session_->state.historyObject->Handle(), temporary.c_str()) == 1;
+    if (saved)
+        std::filesystem::rename(temporary, path, ec);
+    if (!saved || ec) {
+        std::filesystem::remove(temporary, ec);
+        session_->ui->MessageBox("The history could not be saved to " + path + ".", Buttons::Ok,
+                                 titleError);
+    }
 }
 
 } // namespace shell::ui

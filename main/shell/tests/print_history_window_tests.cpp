@@ -230,6 +230,27 @@ TEST_F(PrintHistoryTest, TheHistoryListsEachRecordedRunWithItsResult) {
     ui.popupAnswers.push_back("Edit");
     w.ShowContextMenu();
     EXPECT_EQ(opened, w.history().entry(2).handle);
+
+    // "Save History" writes the history file, ".HST" added; it reads back
+    // with both executions.
+    ui.fileAnswers.push_back((home / "runs").string());
+    ui.popupAnswers.push_back("HistorySave");
+    window.BackgroundPopup({10, 10});
+    ASSERT_FALSE(ui.fileRequests.empty());
+    EXPECT_EQ(ui.fileRequests.back().title, "Save History File");
+    const fs::path saved = home / "runs.HST";
+    ASSERT_TRUE(fs::exists(saved)) << lastMessage();
+    const KeloHandle reread = keloObjectRestore(session.state.rootHandle, saved.c_str());
+    ASSERT_NE(reread, 0);
+    EXPECT_EQ(api::GetPropSize(reread, "History", "", -1), 2);
+    keloObjectDelete(reread);
+    // An existing file is replaced only when the user says so.
+    ui.fileAnswers.push_back(saved.string());
+    ui.answers.push_back(shell::Answer::No);
+    std::ofstream(saved) << "kept";
+    window.SaveHistory();
+    std::ifstream in(saved);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
 TEST_F(PrintHistoryTest, TheSplitterStaysInsideAndTheWindowKeepsItsLeastWidth) {
