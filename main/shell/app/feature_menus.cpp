@@ -1,5 +1,7 @@
 // The viewer interface and the Shortcuts menu on the main window's menus and
-// toolbars (the tables are in shell/feature_visibility).
+// toolbars (the tables are in shell/feature_visibility), and the channel-list
+// visibility that Application.ChanListVisible reads and sets.
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QToolButton>
 
@@ -110,6 +112,20 @@ void MainWindow::RebuildShortcutsMenu() {
     }
     shortcutsMenu_->menuAction()->setVisible(plan.shown);
     shortcutsSpace_->setVisible(plan.shown);
+}
+
+bool MainWindow::chanListVisible() {
+    return chanListWindow_ && chanListWindow_->isVisible();
+}
+
+void MainWindow::setChanListVisible(bool visible) {
+    if (!chanListWindow_)
+        return;
+    if (visible)
+        DispatchToolCommand("ChannelsList");
+    else
+        chanListWindow_->hide();
+    SetViewChecks();
 }
 
 void MainWindow::RunShortcut(int code) {

@@ -66,6 +66,9 @@ class MainWindow : public QMainWindow,
     std::string currentMacroFile() override;
     void applyFeatureVisibility() override { ApplyFeatureVisibility(); }
     void loadAllToolbars() override { LoadAllToolbars(); }
+    void showWeb(const std::string& url) override { ShowWeb(url); }
+    bool chanListVisible() override;
+    void setChanListVisible(bool visible) override;
 
     // ScriptHostWindow
     void setMenusAndToolbarsEnabled(bool enabled) override;

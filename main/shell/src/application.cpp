@@ -289,6 +289,10 @@ void Application::setMainFrmEnabled(bool value) {
     host_.setMainFrmState(value);
 }
 
+std::string Application::GetDirPath(const std::string& path) {
+    return ui ? ui->BrowseForFolder("Browse for Output Folder", path, true) : std::string();
+}
+
 void Application::setViewerInterface(bool value) {
     state_.viewerInterface = value;
     host_.applyFeatureVisibility();

@@ -122,6 +122,19 @@ void registerApplication(automation::TypeLibrary& library) {
                 return none;
             })
         .property(
+            "ChanListVisible", {}, [](T& o, Arguments&) { return Variant(o.ChanListVisible()); },
+            [](T& o, Arguments& a) {
+                o.setChanListVisible(vb::CBool(a.assigned()));
+                return none;
+            })
+        .method("ShowWeb", {{"URL", VarType::String}},
+                [](T& o, Arguments& a) {
+                    o.ShowWeb(a.asString(0));
+                    return none;
+                })
+        .method("GetDirPath", {{"path", VarType::String}},
+                [](T& o, Arguments& a) { return Variant(o.GetDirPath(a.asString(0))); })
+        .property(
             "ViewerInterface", {}, [](T& o, Arguments&) { return Variant(o.ViewerInterface()); },
             [](T& o, Arguments& a) {
                 o.setViewerInterface(vb::CBool(a.assigned()));

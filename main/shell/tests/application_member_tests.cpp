@@ -68,6 +68,24 @@ TEST_F(ApplicationMemberTest, SetXLimitsGivesTheCollectionAndEachChannelTheLimit
     }
 }
 
+TEST_F(ApplicationMemberTest, WebWindowChannelListAndFolderBrowserGoToTheirWindows) {
+    call("ShowWeb", {Variant("https://example.invalid/page")});
+    EXPECT_EQ(host.webPages, std::vector<std::string>{"https://example.invalid/page"});
+
+    auto& library = automation::typeLibrary();
+    Variant hidden(false);
+    library.invoke(*session->app, "ChanListVisible", automation::InvokeKind::PropertyLet, {},
+                   &hidden);
+    EXPECT_FALSE(host.chanList);
+    EXPECT_FALSE(vb::CBool(
+        library.invoke(*session->app, "ChanListVisible", automation::InvokeKind::PropertyGet, {})));
+
+    ui.folderAnswers = {"/data/out", ""};
+    EXPECT_EQ(vb::CStr(call("GetDirPath", {Variant("/data")})), "/data/out");
+    EXPECT_EQ(vb::CStr(call("GetDirPath", {Variant("/nowhere")})), ""); // cancelled
+    EXPECT_EQ(ui.folderStarts, (std::vector<std::string>{"/data", "/nowhere"}));
+}
+
 TEST_F(ApplicationMemberTest, SplitAnswersThePiecesBetweenTheSeparators) {
     const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> cases = {
         {"a,b,,c", ",", {"a", "b", "", "c"}},

@@ -60,6 +60,11 @@ struct RecordingHost : shell::ApplicationHost {
     std::string currentMacroFile() override {
         return scriptHost ? scriptHost->currentMacroFile() : "";
     }
+    void showWeb(const std::string& url) override { webPages.push_back(url); }
+    bool chanListVisible() override { return chanList; }
+    void setChanListVisible(bool v) override { chanList = v; }
+    std::vector<std::string> webPages;
+    bool chanList = true;
     int windowState = -1, closeRequests = 0;
     int32_t callbackBox = 8;
     bool visible = false, enabled = true;

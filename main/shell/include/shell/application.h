@@ -44,6 +44,11 @@ class ApplicationHost {
     // from the viewer-interface flag and the user shortcuts.
     virtual void applyFeatureVisibility() {}
     virtual void loadAllToolbars() {}
+    // The web window (an MDI child) given an address.
+    virtual void showWeb(const std::string& url) {}
+    // The channel-list window shown or hidden.
+    virtual bool chanListVisible() { return false; }
+    virtual void setChanListVisible(bool visible) {}
 };
 
 class Application : public vb::Object {
@@ -75,6 +80,11 @@ class Application : public vb::Object {
     // commands off; turning it off restores the toolbars.
     void setViewerInterface(bool value);
     bool Tazmerovisible() const { return !state_.command.quietMode; }
+    void ShowWeb(const std::string& url) { host_.showWeb(url); }
+    bool ChanListVisible() { return host_.chanListVisible(); }
+    void setChanListVisible(bool visible) { host_.setChanListVisible(visible); }
+    // The folder browser from `path`; the chosen folder, "" when cancelled.
+    std::string GetDirPath(const std::string& path);
     void setTazmerovisible(bool value);
     std::string keloTmpFile();
     bool keloDeleteFile(const std::string& filename);
