@@ -1,3 +1,6 @@
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
 #include "main_window.h"
 
 #include <QCloseEvent>
@@ -140,6 +143,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!session_ || session_->state.opening) {
         event->ignore();
         return;
+    }
+    // Live streams of the test network stop first; the units get a second
+    // to take it in (waited only when something streamed).
+    if (session_->app && session_->app->FCNodes && session_->app->FCNodes->Streaming()) {
+        session_->app->FCNodes->setStreaming(false);
+        WaitWithEvents(1000);
     }
     if (!session_->state.viewerInterface)
         SaveToolbarLayout();

@@ -1,3 +1,6 @@
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
 #include "program.h"
 
 #include "channels/chan_list_window.h"
@@ -278,6 +281,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     session.progress.EndProgress();
     s.initialStartup = false;
     s.activeMDIChildType = "ChanList 0";
+    // The test-control panel starts hidden with its status texts off.
+    session.app->FCNodes->LoadForm();
     window.Startup();
     scriptHost.Startup();
     s.opening = false;
