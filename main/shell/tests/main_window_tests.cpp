@@ -1,6 +1,9 @@
 // The main window's menus, command dispatch, enabling tick, deferred close,
 // toolbars and recent files in the workspace, background popup, help and
 // about box, over a started session, offscreen.
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
 #include "automation/type_library.h"
 #include "shell/application.h"
@@ -408,6 +412,40 @@ TEST_F(MainWindowTest, TheViewerInterfaceTakesAwayTheCommandsAndGivesThemBack) {
     window.userShortcuts = nullptr;
     window.RebuildShortcutsMenu();
     EXPECT_FALSE(window.shortcutsMenu()->menuAction()->isVisible());
+}
+
+// The main window over a session whose Ovix server is an Ostrel stand-in.
+class MainWindowOvixTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        ::setenv("TZ_OVIX_SERVER", sim.socket().c_str(), 1);
+        MainWindowTest::SetUp();
+        ::unsetenv("TZ_OVIX_SERVER");
+    }
+    OstrelProcess sim;
+};
+
+TEST_F(MainWindowOvixTest, ClosingTheWindowStopsTheLiveStreamsFirst) {
+    auto& net = *session.app->FCNodes;
+    auto node = net.Add(testcontrol::fcOvix);
+    node->NodeName = "Rig1";
+    node->IP = "127.0.0.1";
+    net.OvixPresent = true;
+    ASSERT_TRUE(node->Init());
+    net.OSTCommand("NODE", Variant(std::string("Rig1")));
+    net.OSTCommand("SIMSET", Variant(std::string("Status=1, Run=1, TestInitialized=1")));
+    net.setStreaming(true);
+    ASSERT_TRUE(net.Streaming());
+
+    session.state.opening = false;
+    window.close();
+    EXPECT_FALSE(net.Streaming());
+    std::vector<std::string> log = sim.log();
+    auto on = std::find(log.begin(), log.end(), "CMD RTSTREAM ChanList=ALL, Node=ALL");
+    auto off = std::find(log.begin(), log.end(), "CMD RTSTREAMOFF ");
+    EXPECT_NE(on, log.end());
+    EXPECT_NE(off, log.end());
+    EXPECT_LT(on, off);
 }
 
 } // namespace
