@@ -8,6 +8,9 @@
 // The model names a member "slots": it comes before any Qt header.
 #include "testcontrol/fc_nodes.h"
 
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "script_host_fixture.h"
 #include "tzwin32.h"
@@ -56,6 +59,24 @@ TEST_F(ScriptHostTest, ScriptsConvertSetupsAndLoadThemIntoTheNetwork) {
             ADD_FAILURE() << "shown: " << m.text;
     EXPECT_EQ(out, "True\nTrue\n 2 2\n 0 -4 No Setup\nTrue\n 3  16 ruxa2Strain_A\n"
                    "ruxa1True-1 \nruxa2False-1 \nruxa3False-1 \nStrain_AYOLClassic\n");
+}
+
+TEST_F(ScriptHostTest, AScriptStartsOstrelAfterBrowsingForItOnce) {
+    ui.fileAnswers = {"/bin/true"}; // a program that starts and ends at once
+    fs::path file = script("ost.bas", "Sub Main()\r\n"
+                                      "    Application.FCNodes.RunTestControlProgram 2\r\n"
+                                      "    Application.FCNodes.RunTestControlProgram 2\r\n"
+                                      "End Sub\r\n");
+    EXPECT_TRUE(scriptHost->RunScript(file.string()));
+    ASSERT_EQ(ui.fileRequests.size(), 1u); // stored after the first browse
+    EXPECT_EQ(ui.fileRequests[0].title, "Find Ostrel for Ovix");
+    EXPECT_EQ(ui.fileRequests[0].filter, "Ostrel for Ovix File (*.EXE)|*.exe|Programs (*)|*");
+    KeloHandle testControl =
+        objects::modKELOapi::GetPropObject(objects::context().workspace, "TestControl", "", -1, 0);
+    EXPECT_EQ(objects::modKELOapi::GetPropString(testControl, "FCExecutables", "", 1, ""),
+              "/bin/true");
+    EXPECT_FALSE(session->state.command.quietMode); // quiet only while it starts
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
 }
 
 // The program's own Ovix server connection, pointed at an Ostrel stand-in.
