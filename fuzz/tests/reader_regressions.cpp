@@ -304,6 +304,50 @@ TEST(QuvRegression, PointCountsBeyondAnInt32AreTheLargestCount) {
     }
 }
 
+TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
+    // 1024 channels make a block of half a megabyte; each point past the end of
+    // the file once read and cleared that block again (minutes for one channel).
+    constexpr int kChannels = 1024, kScans = 300;
+    std::string id(6144, ' ');
+    auto put = [](std::string& to, size_t at, const void* v, size_t n) {
+        std::memcpy(&to[at], v, n);
+    };
+    int16_t channels = kChannels;
+    uint32_t records = 1u << 30;
+    float rate = 100;
+    put(id, 14, &records, 4);
+    put(id, 22, &rate, 4);
+    put(id, 26, &channels, 2);
+    id.replace(80, 26, "TIME OF RUN [12:00 1JAN90]");
+    // Calibration arrays (zero counts, calibration counts, values), then the scans.
+    std::string data(size_t(10 * kChannels + 2 * kChannels * kScans), '\0');
+    for (int c = 0; c < kChannels; ++c) {
+        int16_t counts = 1000;
+        float value = 1;
+        put(data, size_t(2 * kChannels + 2 * c), &counts, 2);
+        put(data, size_t(4 * kChannels + 4 * c), &value, 4);
+    }
+    for (int scan = 0; scan < kScans; ++scan) {
+        int16_t counts = int16_t(scan);
+        put(data, size_t(10 * kChannels + 2 * kChannels * scan), &counts, 2);
+    }
+    std::string folder = fuzzing::scratchFolder();
+    fuzzing::writeFile(folder + "/RUN.ID", reinterpret_cast<const uint8_t*>(id.data()), id.size());
+    std::string path = folder + "/RUN.TH";
+    fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    TranslatorHandle h = REPLAY_CALL("mdas", OpenDataFile, fuzzing::fuzzKernelCaller(),
+                                     path.c_str(), int32_t(path.size()), 0);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(REPLAY_CALL("mdas", SetCurrentLogicalChannel, h, 1), 1);
+    ASSERT_EQ(REPLAY_CALL("mdas", PositionPointInChannel, h, 0, DM_POSITION_ABSOLUTE), 1);
+    std::vector<double> values(1 << 16);
+    EXPECT_EQ(REPLAY_CALL("mdas", Get8ByteScaledBuffer, h, values.data(), int32_t(values.size())),
+              kScans);
+    EXPECT_NEAR(values[kScans - 1], (kScans - 1) / 1000.0, 1e-6);
+    close("mdas", h);
+    std::remove(path.c_str());
+}
+
 TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
     // Module-level code has no frame; ".n8" once read a With block through it.
     basic::Engine engine;

@@ -47,6 +47,9 @@ struct MdasBlockRecord : framework::FormatRecord {
     int32_t BlockBytes = 0;
     int16_t BytesPerScan = 0;
     int32_t LoadedBlock = -1;
+    // A block the file does not hold, found once, is not read again for every
+    // point asked of it (a block of many channels is half a megabyte).
+    int32_t MissingBlock = -1;
     int32_t LoadedPoint = -1;
     // Bytes of the loaded block that the file holds (a last block may be short).
     int64_t ValidBytes = 0;

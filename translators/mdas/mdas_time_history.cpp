@@ -126,6 +126,8 @@ bool iflist_type::ReadTHHeader() {
 bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position) {
     if (r.LoadedBlock == block)
         return true;
+    if (!Writing && r.MissingBlock == block)
+        return false;
     if (Writing && !flushBlock(r))
         return false;
     std::fill(r.Buffer.begin(), r.Buffer.end(), 0);
@@ -135,6 +137,7 @@ bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position)
     bool whole = got == r.BlockBytes;
     if (got < 0 || (!Writing && !whole && (DataKind != kTH || got == 0))) {
         r.LoadedBlock = -1;
+        r.MissingBlock = block;
         return false;
     }
     r.LoadedBlock = block;
