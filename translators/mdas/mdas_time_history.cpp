@@ -130,7 +130,6 @@ bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position)
         return false;
     if (Writing && !flushBlock(r))
         return false;
-    std::fill(r.Buffer.begin(), r.Buffer.end(), 0);
     int64_t got = framework::FileReadAt(FileSlot, r.Buffer.data(), r.BlockBytes, position);
     // A block being written may lie past the end of the file so far; a time
     // history read may end in a short block; anything else must be whole.
@@ -140,6 +139,9 @@ bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position)
         r.MissingBlock = block;
         return false;
     }
+    // What the file does not hold yet reads as zeros; only that part is
+    // cleared, since a block of many channels is large.
+    std::fill(r.Buffer.begin() + got, r.Buffer.end(), 0);
     r.LoadedBlock = block;
     r.ValidBytes = Writing ? r.BlockBytes : got;
     return true;
