@@ -19,12 +19,29 @@ void ListModel::beginRebuild(const TextGrid& cells) {
     beginResetModel();
     rows_.clear();
     cellCols_ = cells.cols();
+    text_.clear();
     cells_.clear();
-    cells_.reserve(std::size_t(cells.rows()) * cellCols_);
+    edited_.clear();
+    std::size_t bytes = 0;
     for (int32_t r = 0; r < cells.rows(); ++r)
         for (int32_t c = 0; c < cellCols_; ++c)
-            cells_.push_back(QString::fromStdString(cells.at(r, c)));
+            bytes += cells.at(r, c).size();
+    text_.reserve(bytes);
+    cells_.reserve(std::size_t(cells.rows()) * cellCols_);
+    for (int32_t r = 0; r < cells.rows(); ++r)
+        for (int32_t c = 0; c < cellCols_; ++c) {
+            const std::string& cell = cells.at(r, c);
+            cells_.push_back(Cell{uint32_t(text_.size()), uint32_t(cell.size())});
+            text_ += cell;
+        }
     rows_.reserve(cells.rows());
+}
+
+QString ListModel::cellText(std::size_t cell) const {
+    if (auto it = edited_.find(cell); it != edited_.end())
+        return it->second;
+    const Cell& c = cells_[cell];
+    return QString::fromUtf8(text_.data() + c.start, qsizetype(c.length));
 }
 
 void ListModel::addRow(int32_t source, int32_t cellRow, bool blue) {
@@ -38,7 +55,9 @@ void ListModel::endRebuild() {
 void ListModel::clearRows() {
     beginResetModel();
     rows_.clear();
+    text_.clear();
     cells_.clear();
+    edited_.clear();
     cellCols_ = 0;
     endResetModel();
 }
@@ -49,7 +68,7 @@ QString ListModel::text(int32_t position, int32_t column) const {
         return QString::number(r.source);
     if (column - 1 >= cellCols_)
         return QString();
-    return cells_[std::size_t(r.cellRow) * cellCols_ + column - 1];
+    return cellText(std::size_t(r.cellRow) * cellCols_ + column - 1);
 }
 
 void ListModel::setText(int32_t position, int32_t column, const QString& text) {
@@ -57,15 +76,21 @@ void ListModel::setText(int32_t position, int32_t column, const QString& text) {
         return;
     if (column > cellCols_) {
         // A sub-item beyond the widest line of the text widens the store.
-        std::size_t stored = cells_.size() / cellCols_;
-        std::vector<QString> cells(stored * column);
+        const std::size_t stored = cellCols_ > 0 ? cells_.size() / cellCols_ : 0;
+        std::vector<Cell> cells(stored * column);
+        std::unordered_map<std::size_t, QString> edited;
         for (std::size_t r = 0; r < stored; ++r)
-            for (int32_t c = 0; c < cellCols_; ++c)
-                cells[r * column + c] = std::move(cells_[r * cellCols_ + c]);
+            for (int32_t c = 0; c < cellCols_; ++c) {
+                const std::size_t from = r * cellCols_ + c, to = r * column + c;
+                cells[to] = cells_[from];
+                if (auto it = edited_.find(from); it != edited_.end())
+                    edited[to] = std::move(it->second);
+            }
         cells_ = std::move(cells);
+        edited_ = std::move(edited);
         cellCols_ = column;
     }
-    cells_[std::size_t(row(position).cellRow) * cellCols_ + column - 1] = text;
+    edited_[std::size_t(row(position).cellRow) * cellCols_ + column - 1] = text;
     QModelIndex i = index(position - 1, column);
     emit dataChanged(i, i, {Qt::DisplayRole});
 }

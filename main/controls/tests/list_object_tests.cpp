@@ -18,6 +18,34 @@ std::string rows(int n) {
 
 class ListObjectTest : public ControlsTest {};
 
+// The list keeps its cells as UTF-8 and makes QStrings only when asked;
+// cells set later, also beyond the widest line, read back beside them.
+TEST(ListModelStore, CellsKeepTheirTextThroughEditsAndWidening) {
+    controls::ListModel m;
+    controls::TextGrid g(2, 2);
+    g.at(0, 0) = "\xC2\xB5\xCE\xB5";
+    g.at(0, 1) = "x";
+    g.at(1, 0) = "b";
+    m.beginRebuild(g);
+    m.addRow(1, 0, false);
+    m.addRow(2, 1, false);
+    m.endRebuild();
+    EXPECT_EQ(m.text(1, 1), QString::fromUtf8("\xC2\xB5\xCE\xB5"));
+    EXPECT_EQ(m.text(2, 2), "");
+    m.setText(2, 2, "edited");
+    m.setText(1, 4, "wide");
+    EXPECT_EQ(m.text(1, 1), QString::fromUtf8("\xC2\xB5\xCE\xB5"));
+    EXPECT_EQ(m.text(1, 2), "x");
+    EXPECT_EQ(m.text(2, 2), "edited");
+    EXPECT_EQ(m.text(1, 4), "wide");
+    EXPECT_EQ(m.text(2, 4), "");
+    EXPECT_EQ(m.text(1, 3), "");
+    m.beginRebuild(controls::TextGrid(1, 1));
+    m.addRow(1, 0, false);
+    m.endRebuild();
+    EXPECT_EQ(m.text(1, 1), "") << "a rebuild forgets the edits";
+}
+
 TEST_F(ListObjectTest, BuildsRowsWithKeysTextsAndCells) {
     ListWindow w;
     w.fill("a\tb\r\nc\td\r\n", {{"One", "STRING"}, {"Two", "STRING"}});

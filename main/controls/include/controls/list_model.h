@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/grid_text.h"
@@ -65,8 +67,18 @@ class ListModel : public QAbstractTableModel {
   private:
     void rowChanged(int32_t position);
 
+    struct Cell {
+        uint32_t start = 0, length = 0; // bytes of text_
+    };
+    // The cells as UTF-8 in one buffer (cellRows_ x cellCols_), made into
+    // QStrings only when shown or sorted: a list of 100,000 rows fills
+    // without a QString per cell. Cells set through setText live in edited_.
+    QString cellText(std::size_t cell) const;
+
     std::vector<QString> captions_{QString()};
-    std::vector<QString> cells_; // cellRows_ x cellCols_
+    std::string text_;
+    std::vector<Cell> cells_;
+    std::unordered_map<std::size_t, QString> edited_;
     int32_t cellCols_ = 0;
     std::vector<Row> rows_;
     bool checkboxes_ = false;
