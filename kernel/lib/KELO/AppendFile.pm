@@ -9,9 +9,6 @@ package KELO::AppendFile;
 use strict;
 use warnings;
 
-use File::Basename qw(basename dirname);
-use File::Temp qw(tempdir);
-
 use KELO::DataFile;
 use KELO::Object;
 use KELO::Translators;
@@ -23,19 +20,9 @@ use constant BLOCK => 65536;
 # channel whose header is being written) through $translator.
 sub reopen {
     my ( $owner, $path, $translator ) = @_;
-    my $method = 'keloChannelWriteHeader';
-    my $old    = KELO::DataFile->open_for_reading( $owner, $path );
-    # Beside the file, so that the new one takes its place by a rename, and
-    # under its own name, which some formats read their layout from.
-    my $folder = eval { tempdir( '.append-XXXXXX', DIR => dirname($path) ) }
-      // $owner->_fail( $method, undef, "cannot append to '$path': its folder cannot be written" );
-    my $temporary = "$folder/" . basename($path);
-    my $new = eval { KELO::DataFile->create_for_writing( $owner, $temporary, $translator ) };
-    if ( !$new ) {
-        my $error = $@;
-        rmdir $folder;
-        die $error;
-    }
+    my $old = KELO::DataFile->open_for_reading( $owner, $path );
+    my ( $new, $folder ) = KELO::DataFile->create_beside( $owner, $path, $translator, '.append',
+        "cannot append to '$path': its folder cannot be written" );
     $new->{_replaces} = $path;
     $new->{_folder}   = $folder;
     my $ok = eval { _copy_file( $owner, $old, $new, $path ); 1 };

@@ -102,31 +102,75 @@ sub _writer_for {
 
 # Copies this channel, read from its file, into $file being written: its
 # description, then its bins, its values or its bursts as they were read.
+# %part narrows what is written: "first" and "count" choose the scans of a
+# sequence (the written channel starts at the first one's time), "length"
+# makes it that many points long (cut, or padded with zeroes), "bursts" lists
+# the bursts (from 0) of a burst channel, and "report" hears the points copied
+# so far and answers false to stop the copy (which then dies "cancelled").
 sub copy_into {
-    my ( $self, $file ) = @_;
-    my $number = $file->add_channel($self);
-    $self->{_output}        = $file;
-    $self->{_output_number} = $number;
-    $self->{_written}       = 0;
-    $self->_put_description($file);
-    my $v = $self->{_values};
-    if ( $v->{ChanType} eq 'HISTOGRAM' || $v->{ChanType} eq 'HISTANDSEQ' ) {
+    my ( $self, $file, %part ) = @_;
+    $self->describe_into( $file, %part );
+    $self->copy_values( $part{report} );
+}
+
+# The first half of copy_into: the channel's description in $file. Formats
+# that lay out their scans when the values begin take every channel's
+# description before any values.
+sub describe_into {
+    my ( $self, $file, %part ) = @_;
+    my $v        = $self->{_values};
+    my $sequence = $v->{ChanType} eq 'SEQUENTIAL' && !$v->{NumBursts};
+    my $first    = $sequence ? $part{first} // 0 : 0;
+    my $count    = $sequence ? $part{count} // $v->{NumPoints} - $first : $v->{NumPoints};
+    my $length   = $sequence ? $part{length} // $count : $count;
+    $count = $length if $count > $length;
+    # The header tells what is written; the reads need the channel as read.
+    my %as_read = map { $_ => $v->{$_} } qw(NumPoints BaseTime);
+    if ($sequence) {
+        $v->{NumPoints} = $length;
+        $v->{BaseTime} += $first / $v->{SampleRate} if $first && $v->{SampleRate} > 0;
+    }
+    my $described = eval {
+        my $number = $file->add_channel($self);
+        $self->{_output}        = $file;
+        $self->{_output_number} = $number;
+        $self->{_written}       = 0;
+        $self->_put_description($file);
+        1;
+    };
+    my $error = $@;
+    @{$v}{ keys %as_read } = values %as_read;
+    die $error unless $described;
+    $self->{_copy} = { first => $first, count => $count, length => $length, bursts => $part{bursts} };
+}
+
+# The second half of copy_into: the bins, values or bursts.
+sub copy_values {
+    my ( $self, $report ) = @_;
+    my $copy = delete $self->{_copy} // {};
+    my $v    = $self->{_values};
+    my $type = $v->{ChanType};
+    if ( $type eq 'HISTOGRAM' || $type eq 'HISTANDSEQ' ) {
         $self->keloChannelSetBinValue(@$_) for $self->all_bins;
     }
-    return if $v->{ChanType} eq 'HISTOGRAM' || $v->{ChanType} eq 'MESSAGE';
+    return if $type eq 'HISTOGRAM' || $type eq 'MESSAGE';
     if ( $v->{NumBursts} > 0 ) {
-        for my $b ( 0 .. $v->{NumBursts} - 1 ) {
+        my $done = 0;
+        for my $b ( @{ $copy->{bursts} // [ 0 .. $v->{NumBursts} - 1 ] } ) {
             my ( $base, $points ) = ( $v->{BurstBase}[$b], $v->{BurstPoints}[$b] );
             $self->keloChannelAddBurst( $base, $points, $v->{BurstPreTriggerLength}[$b] );
-            $self->_copy_points( $v->{BurstBaseScan}[$b], $points );
+            $self->_copy_points( $v->{BurstBaseScan}[$b], $points, $report, $done );
+            $done += $points;
         }
         return;
     }
-    $self->_copy_points( 0, $v->{NumPoints} );
+    my ( $first, $count, $length ) = @{$copy}{qw(first count length)};
+    $self->_copy_points( $first // 0, $count // $v->{NumPoints}, $report, 0 );
+    $self->_write_zeroes( $length - $count, $report, $count ) if defined $length && $length > $count;
 }
 
 sub _copy_points {
-    my ( $self, $first, $count ) = @_;
+    my ( $self, $first, $count, $report, $done ) = @_;
     $self->keloChannelDataSeek( $first, 'POSITION_ABSOLUTE' );
     while ( $count > 0 ) {
         my $block = '';
@@ -134,7 +178,28 @@ sub _copy_points {
         last unless $got;
         $self->keloChannelSetDataDouble( $got, \$block );
         $count -= $got;
+        $done  += $got;
+        die "cancelled\n" if $report && !$report->($done);
     }
+}
+
+sub _write_zeroes {
+    my ( $self, $count, $report, $done ) = @_;
+    my $per = $self->_values_per_point;
+    while ( $count > 0 ) {
+        my $n     = $count < 65536 ? $count : 65536;
+        my $block = pack 'd<*', (0) x ( $n * $per );
+        $self->keloChannelSetDataDouble( $n, \$block );
+        $count -= $n;
+        $done  += $n;
+        die "cancelled\n" if $report && !$report->($done);
+    }
+}
+
+# Drops the link to the file this channel was copied into.
+sub forget_output {
+    my ($self) = @_;
+    delete @{$self}{qw(_output _output_number _written _declared _bursts_added _residue _copy)};
 }
 
 sub _put_description {

@@ -10,6 +10,8 @@ use strict;
 use warnings;
 
 use KELO::Native;
+use File::Basename ();
+use File::Temp ();
 use Scalar::Util qw(refaddr weaken);
 
 use KELO::Class;
@@ -73,6 +75,25 @@ sub create_for_writing {
     $file->{_writing} = 1;
     $file->_track;
     return $file;
+}
+
+# A new data file that will take the place of $path: written in a new folder
+# beside it (prefix $prefix) under the same name, which some formats read
+# their layout from, so a rename puts it in place. Answers the file and its
+# folder; $refusal says why when the folder cannot be made.
+sub create_beside {
+    my ( $class, $owner, $path, $translator, $prefix, $refusal ) = @_;
+    my $folder = eval { File::Temp::tempdir( "$prefix-XXXXXX", DIR => File::Basename::dirname($path) ) }
+      // $owner->_fail( 'keloChannelWriteHeader', undef, $refusal );
+    my $file = eval {
+        $class->create_for_writing( $owner, "$folder/" . File::Basename::basename($path), $translator );
+    };
+    if ( !$file ) {
+        my $error = $@;
+        rmdir $folder;
+        die $error;
+    }
+    return ( $file, $folder );
 }
 
 # The handle of the object a translator reports on and reads "AppDataDir" and

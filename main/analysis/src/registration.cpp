@@ -12,6 +12,8 @@ namespace analysis {
 
 // Analysis and AnalysisCollection (analysis_registration.cpp).
 void registerAnalysisObjectClasses(automation::TypeLibrary& library);
+// WriteFile (write_file_class.cpp).
+void registerWriteFileClass(automation::TypeLibrary& library);
 
 using automation::Arguments;
 using automation::ClassBuilder;
@@ -267,32 +269,6 @@ template <class T> void addStatisticsResults(ClassBuilder<T>& b) {
     }
 }
 
-template <class T> void addCommonMembers(ClassBuilder<T>& b) {
-    b.property("Channels", {}, [](T& o, Arguments&) {
-        auto c = o.analysis().Channels();
-        return c ? Variant(vb::ObjectRef(c)) : Variant(vb::ObjectRef());
-    });
-    b.property(
-        "Output", {}, [](T& o, Arguments&) { return o.plainGet("Output", VarType::String); },
-        [](T& o, Arguments& a) {
-            o.plainLet("Output", VarType::String, a.assigned());
-            return none;
-        });
-    b.method("Run", {}, [](T& o, Arguments&) {
-        try {
-            return Variant(o.analysis().Run());
-        } catch (const vb::Error&) {
-            return Variant(false);
-        }
-    });
-    b.method("ResultString", {},
-             [](T& o, Arguments&) { return Variant(o.analysis().ResultString()); });
-    b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
-        o.analysis().Save(a.asString(0));
-        return none;
-    });
-}
-
 template <std::size_t N> void registerScriptClass(automation::TypeLibrary& library) {
     using T = ScriptClass<N>;
     const ClassSpec& spec = classSpecs()[N];
@@ -302,7 +278,7 @@ template <std::size_t N> void registerScriptClass(automation::TypeLibrary& libra
         addMember(b, m);
     if (std::string(spec.name) == "Statistics")
         addStatisticsResults(b);
-    addCommonMembers(b);
+    addScriptCommonMembers(b);
     b.registerIn(library);
 }
 
@@ -321,6 +297,22 @@ void registerEnums(automation::TypeLibrary& library) {
     library.add(
         EnumInfo{"tzOutputTypes",
                  {{"otype32BitFloat", 0}, {"otype16BitInteger", 1}, {"otype8BitInteger", 2}}});
+    // Declared in this order; wfQUV (10) comes before wfASCIIVision (9).
+    library.add(EnumInfo{"tzOutputFormats",
+                         {{"wfInvalidFormat", -1},
+                          {"wfQUF", 0},
+                          {"wfDAC", 1},
+                          {"wfRPCIII", 2},
+                          {"wfASCII", 3},
+                          {"wfMatLab", 4},
+                          {"wfGPSMS", 5},
+                          {"wfGPSDeLorme", 6},
+                          {"wfMDAS", 7},
+                          {"wfMatLab5", 8},
+                          {"wfQUV", 10},
+                          {"wfASCIIVision", 9},
+                          {"wfWAV", 11},
+                          {"wfJPG", 12}}});
 }
 
 } // namespace
@@ -328,6 +320,7 @@ void registerEnums(automation::TypeLibrary& library) {
 void registerAnalysisClasses(automation::TypeLibrary& library) {
     registerEnums(library);
     registerScriptClasses(library, std::make_index_sequence<8>{});
+    registerWriteFileClass(library);
     registerAnalysisObjectClasses(library);
 }
 

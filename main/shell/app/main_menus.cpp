@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
+#include "shell/file_save_as.h"
 #include "shell/toolbar_layout.h"
 
 namespace shell::ui {
@@ -115,7 +116,8 @@ void MainWindow::createMenus() {
     hidden(file, "Open XML File");
     file->addSeparator();
     addEntry(file, "Save &As...", [this] {
-        refuse("Save As needs the channel list window, which is not part of this build yet.");
+        if (session_)
+            runGuarded([this] { modMain::SaveDataFileAs(*session_); });
     });
     addEntry(file, "Export Plot...", [this] {
         if (auto plot = activePlot())
@@ -150,8 +152,10 @@ void MainWindow::createMenus() {
     addEntry(
         edit, "&Select All", [this] { SelectAllActiveWindow(); }, QKeySequence("Ctrl+A"));
     edit->addSeparator()->setObjectName("mnuEditspace2");
-    addEntry(edit, "&Copy &As",
-             [this] { refuse("The Copy As window is not part of this build yet."); });
+    addEntry(edit, "&Copy &As", [this] {
+        if (showCopyAs)
+            showCopyAs();
+    });
     edit->addSeparator()->setObjectName("mnuEditspace3");
     for (const char* caption :
          {"&Delete Data", "I&nterpolate", "Po&ke", "&Scale And Offset", "&Append Data"}) {

@@ -153,6 +153,8 @@ class MainWindow : public QMainWindow,
     void OpenDataFiles();
     // Tools > Options: the options dialog, modal; set by the program.
     std::function<void()> showOptions;
+    // Edit > Copy As: the Copy As window, modeless; set by the program.
+    std::function<void()> showCopyAs;
     // Edit > Copy and Select All on the active window; Window > Close All.
     void CopyActiveWindow();
     void SelectAllActiveWindow();

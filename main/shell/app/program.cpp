@@ -20,6 +20,7 @@
 #include "analysis/script_classes.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
+#include "copy_as_window.h"
 #include "frm_plot.h"
 #include "hist_compress_dialog.h"
 #include "main_window.h"
@@ -29,6 +30,7 @@
 #include "plots/registration.h"
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
+#include "shell/file_save_as.h"
 #include "shell/script_host.h"
 #include "shell/utilities.h"
 #include "splash.h"
@@ -252,6 +254,14 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         ~ForgetChanList() { session.onChannelListChanged = nullptr; }
     } forgetChanList{session};
     window.setChannelList(&chanList, chanListWindow);
+    chanList.commands["Export"] = [&session] { modMain::SaveDataFileAs(session); };
+    std::unique_ptr<frmCopyAs> copyAs;
+    window.showCopyAs = [&session, &window, &copyAs] {
+        if (!copyAs)
+            copyAs = std::make_unique<frmCopyAs>(session, &window);
+        copyAs->show();
+        copyAs->raise();
+    };
     window.showOptions = [&session, &modeUi, &window] {
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,
                                     session.app->localIPs, modeUi, &window);

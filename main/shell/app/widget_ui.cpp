@@ -2,14 +2,19 @@
 
 #include "shell/popup_menu.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
+
+#include <QFileInfo>
 
 namespace shell::ui {
 
@@ -85,12 +90,56 @@ QString dialogFilter(const std::string& filter) {
             if (p.toUpper() != p.toLower())
                 patterns << p.toUpper();
         }
-        entries << parts[i] + " (" + patterns.join(' ') + ")";
+        // A description that shows its patterns already ("Files (*.RSP)")
+        // shows them once.
+        QString description = parts[i].trimmed();
+        if (description.endsWith(')') && description.contains('('))
+            description = description.left(description.lastIndexOf('(')).trimmed();
+        entries << description + " (" + patterns.join(' ') + ")";
     }
     return entries.join(";;");
 }
 
 } // namespace
+
+QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, QString::fromStdString(request.DialogTitle),
+                                   QString::fromStdString(request.InitDir));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // The caller asks before it replaces a file when the request does not.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
+    QStringList filters;
+    for (const std::string& f : request.Filters)
+        filters << dialogFilter(f);
+    dialog->setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog->selectNameFilter(filters[request.FilterIndex - 1]);
+    return dialog;
+}
+
+std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
+    std::unique_ptr<QFileDialog> dialog(makeSaveDialog(request, parent));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    const QStringList filters = dialog->nameFilters();
+    request.FilterIndex = int32_t(filters.indexOf(dialog->selectedNameFilter())) + 1;
+    QString path = dialog->selectedFiles().front();
+    // A name typed without an extension takes the first pattern of its type.
+    const std::string chosen =
+        request.FilterIndex >= 1 ? request.Filters[std::size_t(request.FilterIndex - 1)] : "";
+    const QString pattern =
+        QString::fromStdString(chosen.substr(chosen.find('|') + 1)).split(';').front();
+    if (QFileInfo(path).suffix().isEmpty() && pattern.startsWith("*.") && pattern != "*.*")
+        path += pattern.mid(1);
+    request.InitDir = QFileInfo(path).absolutePath().toStdString();
+    return path.toStdString();
+}
+
+void WidgetUi::SetClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
 
 std::string WidgetUi::ChooseOpenFile(const std::string& title, const std::string& filter,
                                      const std::string& initialFolder) {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QFileDialog;
+
 #include "shell/ui_services.h"
 
 namespace shell::ui {
@@ -18,8 +20,13 @@ class WidgetUi : public UiServices {
                                         const std::string& defaultText) override;
     std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
                                 bool newStyle) override;
+    std::string ShowSaveDialog(FileDialogRequest& request) override;
+    void SetClipboardText(const std::string& text) override;
     QWidget* parent = nullptr;
 };
+
+// The save dialog of a request, not shown yet (the caller owns it).
+QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent);
 
 class QuietUi : public ScriptedUi {
   public:

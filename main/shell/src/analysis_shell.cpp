@@ -55,7 +55,10 @@ class AnalysisShell : public analysis::AnalysisServices {
     }
     // Text windows are not built yet: the table reaches the user only by the clipboard.
     void showTable(const std::string&, bool, const std::string&) override {}
-    void copyToClipboard(const std::string&) override {}
+    void copyToClipboard(const std::string& text) override {
+        if (auto* s = objects::context().shell)
+            s->SetClipboardText(text);
+    }
 
   private:
     Application& app_;

@@ -5,6 +5,7 @@
 #include "plots/plot_commands.h"
 #include "shell/application.h"
 #include "shell/application_members.h"
+#include "shell/ascii_output.h"
 #include "shell/object_xml.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
@@ -78,6 +79,13 @@ void registerApplication(automation::TypeLibrary& library) {
             [](T&, Arguments& a) { return Variant(ParseKeyValue(a.asString(0), a.asString(1))); })
         .method("SelectedChannelsCopy", {},
                 [](T& o, Arguments&) { return object(o.SelectedChannelsCopy()); })
+        .method(
+            "SaveChannelsToASCII",
+            {{"cl", VarType::Object}, {"outname", VarType::String}, {"addtime", VarType::Boolean}},
+            [](T&, Arguments& a) {
+                return Variant(
+                    modASCII::SaveChannelsToASCII(collection(a, 0), a.asString(1), a.asBool(2)));
+            })
         .method("SetXLimits", {{"target", VarType::Object}, {"old", VarType::Object}},
                 [](T& o, Arguments& a) {
                     o.SetXLimits(collection(a, 0), collection(a, 1));

@@ -71,4 +71,19 @@ std::string ScriptedUi::BrowseForFolder(const std::string&, const std::string& s
     return next(folderAnswers);
 }
 
+std::string ScriptedUi::ShowSaveDialog(FileDialogRequest& request) {
+    saveRequests.push_back(request);
+    if (saveAnswers.empty())
+        return {};
+    SaveAnswer a = saveAnswers.front();
+    saveAnswers.pop_front();
+    if (a.path.empty())
+        return {};
+    if (a.filterIndex > 0)
+        request.FilterIndex = a.filterIndex;
+    const std::size_t slash = a.path.find_last_of('/');
+    request.InitDir = slash == std::string::npos ? std::string() : a.path.substr(0, slash);
+    return a.path;
+}
+
 } // namespace shell

@@ -27,6 +27,8 @@ struct RecordingDisplay : shell::ProgressDisplay {
         calls.push_back("show " + task + " " + std::to_string(percent));
         visible = true;
         bar.draw(100, percent, task);
+        if (onShow)
+            onShow(task);
     }
     void CloseProgress() override { calls.push_back("close"), visible = false, bar.clear(); }
     void ShowStatusBox(const std::string& text) override { calls.push_back("status " + text); }
@@ -34,6 +36,8 @@ struct RecordingDisplay : shell::ProgressDisplay {
     std::vector<std::string> calls;
     bool visible = false;
     shell::ProgressBarModel bar;
+    // Called with each task shown, as a user watching the bar would be.
+    std::function<void(const std::string&)> onShow;
 };
 
 // Records what Application asks; with a script host set it forwards the

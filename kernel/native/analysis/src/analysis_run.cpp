@@ -39,6 +39,22 @@ std::vector<std::string> textsOf(KeloHandle object, const char* name) {
     return texts;
 }
 
+std::vector<std::vector<std::string>> channelHeadings(const std::vector<ChannelSpan>& spans,
+                                                      bool withX) {
+    std::vector<std::vector<std::string>> rows(3);
+    if (withX) {
+        const KeloHandle xAxis = spans.empty() ? 0 : dimensionOf(spans.front().channel, 0);
+        rows = {{""}, {textOf(xAxis, "AxisLabel")}, {textOf(xAxis, "AxisUnits")}};
+    }
+    for (const ChannelSpan& s : spans)
+        for (int32_t c = 0; c < s.columns; ++c) {
+            rows[0].push_back(s.file);
+            rows[1].push_back(s.columns > 1 ? s.name + " " + std::to_string(c + 1) : s.name);
+            rows[2].push_back(textOf(dimensionOf(s.channel, c + 1), "AxisUnits"));
+        }
+    return rows;
+}
+
 AnalysisRun::AnalysisRun(KeloHandle analysis, bool needInputs) : analysis_(analysis) {
     if (!keloObjectGetObject(analysis, "KELO", nullptr, -1, &root_) || root_ == 0) {
         error("The analysis object has no root object");

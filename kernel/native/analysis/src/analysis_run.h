@@ -78,6 +78,13 @@ class AnalysisRun {
     bool healthy_ = true;
 };
 
+// The three heading rows of a table of channels: file, channel name and units
+// above each data column (a channel of several value dimensions has one column
+// each, its name numbered); with withX a first column with the x axis's label
+// and units of the first channel.
+std::vector<std::vector<std::string>> channelHeadings(const std::vector<ChannelSpan>& spans,
+                                                      bool withX);
+
 // Typed reads that give the fallback when the key cannot be read.
 std::string textOf(KeloHandle object, const char* name, int32_t index = -1);
 double realOf(KeloHandle object, const char* name, double fallback, int32_t index = -1);

@@ -32,3 +32,6 @@ KELO_ANALYSIS_EXPORT int32_t TabularEngine(KeloHandle analysis) {
 KELO_ANALYSIS_EXPORT int32_t MetaDataEngine(KeloHandle analysis) {
     return guarded(kelo_analysis::runMetaData, analysis);
 }
+KELO_ANALYSIS_EXPORT int32_t AsciiOutputEngine(KeloHandle analysis) {
+    return guarded(kelo_analysis::runAsciiOutput, analysis);
+}

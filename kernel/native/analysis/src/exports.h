@@ -13,6 +13,7 @@ KELO_ANALYSIS_EXPORT int32_t CalculatorEngine(KeloHandle analysis);
 KELO_ANALYSIS_EXPORT int32_t AppendEngine(KeloHandle analysis);
 KELO_ANALYSIS_EXPORT int32_t TabularEngine(KeloHandle analysis);
 KELO_ANALYSIS_EXPORT int32_t MetaDataEngine(KeloHandle analysis);
+KELO_ANALYSIS_EXPORT int32_t AsciiOutputEngine(KeloHandle analysis);
 
 namespace kelo_analysis {
 int32_t runStatistics(KeloHandle analysis);
@@ -20,4 +21,5 @@ int32_t runCalculator(KeloHandle analysis);
 int32_t runAppend(KeloHandle analysis);
 int32_t runTabular(KeloHandle analysis);
 int32_t runMetaData(KeloHandle analysis);
+int32_t runAsciiOutput(KeloHandle analysis);
 } // namespace kelo_analysis

@@ -61,7 +61,7 @@ class TabularRun {
                                                      scans.data(), times.data(), "STRICT"))
             return run_.error("Cannot read the times of " + first.name);
 
-        TableRows rows = headings();
+        TableRows rows = channelHeadings(spans_, true);
         for (double t : times)
             rows.push_back({numberText(t, kTimeDigits)});
         for (const ChannelSpan& s : spans_)
@@ -77,18 +77,6 @@ class TabularRun {
     }
 
   private:
-    TableRows headings() {
-        const KeloHandle xAxis = dimensionOf(spans_.front().channel, 0);
-        TableRows rows{{""}, {textOf(xAxis, "AxisLabel")}, {textOf(xAxis, "AxisUnits")}};
-        for (const ChannelSpan& s : spans_)
-            for (int32_t c = 0; c < s.columns; ++c) {
-                rows[0].push_back(s.file);
-                rows[1].push_back(s.columns > 1 ? s.name + " " + std::to_string(c + 1) : s.name);
-                rows[2].push_back(textOf(dimensionOf(s.channel, c + 1), "AxisUnits"));
-            }
-        return rows;
-    }
-
     // The values of one channel at the page's times, read in one piece.
     bool addColumns(const ChannelSpan& s, const std::vector<double>& times, TableRows& rows) {
         const std::size_t n = times.size();

@@ -10,11 +10,14 @@
 // reads as -1.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "analysis/analysis.h"
+#include "automation/class_builder.h"
 #include "automation/type_library.h"
+#include "vbrt/error.h"
 
 namespace analysis {
 
@@ -44,6 +47,41 @@ class ScriptAnalysis : public vb::Object {
     std::string className_;
     std::shared_ptr<Analysis> analysis_;
 };
+
+// The members every script analysis class ends with: Channels, Output, Run,
+// ResultString and Save.
+template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
+    using automation::Arguments;
+    using vb::Variant;
+    using vb::VarType;
+    static const Variant none;
+    b.property("Channels", {}, [](T& o, Arguments&) {
+        auto c = o.analysis().Channels();
+        return c ? Variant(vb::ObjectRef(c)) : Variant(vb::ObjectRef());
+    });
+    b.property(
+        "Output", {}, [](T& o, Arguments&) { return o.plainGet("Output", VarType::String); },
+        [](T& o, Arguments& a) {
+            o.plainLet("Output", VarType::String, a.assigned());
+            return none;
+        });
+    b.method("Run", {}, [](T& o, Arguments&) {
+        try {
+            return Variant(o.analysis().Run());
+        } catch (const vb::Error&) {
+            return Variant(false);
+        }
+    });
+    b.method("ResultString", {},
+             [](T& o, Arguments&) { return Variant(o.analysis().ResultString()); });
+    b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
+        o.analysis().Save(a.asString(0));
+        return none;
+    });
+}
+
+// The output type names of WriteFile, by the value of its enum tzOutputFormats.
+const std::array<const char*, 13>& WriteFileOutputTypes();
 
 // Analysis, AnalysisCollection, the script classes and their enums.
 void registerAnalysisClasses(automation::TypeLibrary& library);

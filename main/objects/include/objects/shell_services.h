@@ -29,6 +29,8 @@ class ShellServices {
     virtual bool ShowHistogramCompression(Channel& channel) = 0;
     // An OK message box with the application title.
     virtual void MessageBox(const std::string& text) = 0;
+    // Replaces the clipboard's contents with text.
+    virtual void SetClipboardText(const std::string& text) {}
 };
 
 } // namespace objects

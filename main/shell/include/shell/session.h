@@ -67,6 +67,7 @@ class Session : public objects::ShellServices {
     void FocusChannelList() override {}
     bool ShowHistogramCompression(objects::Channel&) override;
     void MessageBox(const std::string& text) override;
+    void SetClipboardText(const std::string& text) override { ui->SetClipboardText(text); }
 
     // Called when a channel list changes (the channel-list window listens).
     std::function<void(int)> onChannelListChanged;

@@ -4,6 +4,7 @@
 // blocks a run without a user.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -41,6 +42,15 @@ class ModalDialog {
     virtual void cancelModal() = 0;
 };
 
+// A save-file dialog request; the dialog writes FilterIndex and InitDir back.
+struct FileDialogRequest {
+    std::string DialogTitle;
+    std::vector<std::string> Filters; // each "Description|patterns"
+    int32_t FilterIndex = 1;          // 1-based: the entry shown, then the entry chosen
+    std::string InitDir;              // the folder shown, then the folder of the choice
+    bool OverwritePrompt = false;
+};
+
 class UiServices {
   public:
     virtual ~UiServices() = default;
@@ -64,6 +74,11 @@ class UiServices {
                                         bool newStyle) {
         return {};
     }
+    // A save-file dialog; the chosen path, or "" on cancel (the request then
+    // keeps its values).
+    virtual std::string ShowSaveDialog(FileDialogRequest& request) { return {}; }
+    // Replaces the clipboard's contents with text.
+    virtual void SetClipboardText(const std::string& text) {}
 };
 
 struct FileRequest {
@@ -89,6 +104,8 @@ class ScriptedUi : public UiServices {
     void ShowModal(ModalDialog& dialog) override;
     std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
                                 bool newStyle) override;
+    std::string ShowSaveDialog(FileDialogRequest& request) override;
+    void SetClipboardText(const std::string& text) override { clipboard = text, ++clipboardWrites; }
 
     std::deque<Answer> answers;
     std::vector<ShownMessage> shown;
@@ -103,6 +120,16 @@ class ScriptedUi : public UiServices {
     std::vector<std::string> dialogsShown;
     std::deque<std::string> folderAnswers;
     std::vector<std::string> folderStarts;
+    // A save dialog's answer: the path ("" cancels) and the filter entry
+    // chosen (0 keeps the one the request showed).
+    struct SaveAnswer {
+        std::string path;
+        int32_t filterIndex = 0;
+    };
+    std::deque<SaveAnswer> saveAnswers;
+    std::vector<FileDialogRequest> saveRequests;
+    std::string clipboard;
+    int clipboardWrites = 0;
 };
 
 } // namespace shell

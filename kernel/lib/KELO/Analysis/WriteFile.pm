@@ -1,0 +1,308 @@
+package KELO::Analysis::WriteFile;
+
+# Channels written into a new data file of the chosen output type, through
+# the translator that writes that type. Each file is written beside its place
+# under its own name in a folder of its own and renamed into place only when
+# it is whole, so a failed or cancelled run leaves an older file as it
+# was, and a file can be written over while its own channels are read.
+
+use strict;
+use warnings;
+
+use File::Basename qw(basename dirname fileparse);
+
+use KELO::Channel;
+use KELO::Class;
+use KELO::Message;
+use KELO::Native;
+use KELO::Object;
+use KELO::Progress;
+use KELO::Translators;
+
+# Formats whose file holds one channel: several channels become one file each.
+my %ONE_CHANNEL_PER_FILE = ( DatBrivo => 1 );
+
+KELO::Class::declare(
+    'KELO::Analysis::WriteFile',
+    isa        => 'KELO::Analysis',
+    properties => [
+        OutputType => { Type => 'STRING', Default => 'Quf', Label => 'Output type' },
+        OutputNames => {
+            Type        => 'STRING',
+            Order       => 'COLLECTION',
+            Label       => 'Files written',
+            Description => 'The data files a run writes, worked out from "Output", "OutputType" and the channels.'
+        },
+        FilesExist => {
+            Type        => 'BOOL',
+            Default     => 0,
+            Label       => 'Files exist',
+            Description => 'True when one of "OutputNames" is already there.'
+        },
+        PadWithZeroes => {
+            Type        => 'LONG',
+            Default     => 0,
+            Limits      => [ 0, '' ],
+            Label       => 'Points per sequence',
+            Description => 'When above 0, every sequence is written with this many points: longer ones are cut, shorter ones padded with zeroes.'
+        },
+        # ASCII output without metadata is plain text in these columns.
+        Delimiter        => { Type => 'STRING', Default => "\t", Label => 'Column delimiter' },
+        OutputMetaData   => { Type => 'BOOL',   Default => -1,   Label => 'Write metadata' },
+        AddTimeChannel   => { Type => 'BOOL',   Default => 0,    Label => 'Add a time column' },
+        MakeNewDirectory => { Type => 'BOOL',   Default => 0,    Label => 'Make a new folder' },
+    ],
+);
+
+# "OutputNames" and "FilesExist" follow the object's settings when read.
+sub Get {
+    my $self = shift;
+    $self->_refresh_names( $_[0], $_[2] );
+    return $self->SUPER::Get(@_);
+}
+
+sub GetSize {
+    my $self = shift;
+    $self->_refresh_names( $_[0], $_[2] );
+    return $self->SUPER::GetSize(@_);
+}
+
+sub _refresh_names {
+    my ( $self, $name, $attribute ) = @_;
+    return unless defined $name && ( $name eq 'OutputNames' || $name eq 'FilesExist' );
+    return if defined $attribute && length $attribute;
+    my @names = map { $_->[0] } $self->_plan;
+    $self->{_values}{OutputNames} = \@names;
+    $self->{_values}{FilesExist} = ( grep { -e $_ } @names ) ? -1 : 0;
+}
+
+sub _channels {
+    my ($self) = @_;
+    return grep { defined } @{ $self->{_values}{Channels} // [] };
+}
+
+# The files a run writes: [path, channels] in order.
+sub _plan {
+    my ($self) = @_;
+    my $v        = $self->{_values};
+    my $path     = $v->{Output};
+    my @channels = $self->_channels;
+    return () unless defined $path && length $path && @channels;
+    return ( [ $path, \@channels ] ) unless $ONE_CHANNEL_PER_FILE{ $v->{OutputType} } && @channels > 1;
+    my ( $stem, $folder, $extension ) = fileparse( $path, qr/\.[^.\/]*/ );
+    my ( %taken, @plan );
+    for my $channel (@channels) {
+        my $name = $channel->{_values}{ChanName};
+        $name = 'NA' unless defined $name && length $name;
+        $name =~ s/[^A-Za-z0-9_.-]+/_/g;
+        my $candidate = "$stem\_$name";
+        my $n         = 1;
+        $candidate = "$stem\_$name\_" . ++$n while $taken{ lc $candidate };
+        $taken{ lc $candidate } = 1;
+        push @plan, [ "$folder$candidate$extension", [$channel] ];
+    }
+    return @plan;
+}
+
+sub keloObjectRunEngine {
+    my ($self)   = @_;
+    my $method   = 'keloObjectRunEngine';
+    my $v        = $self->{_values};
+    my $type     = $v->{OutputType};
+    my @plan     = $self->_plan;
+    $self->_fail( $method, 'Output', 'no output file is given' ) unless length( $v->{Output} // '' );
+    $self->_fail( $method, 'Channels', 'there are no channels to write' ) unless @plan;
+    return $self->_plain_text if $type eq 'DatASCII' && !$v->{OutputMetaData};
+    my $translator = KELO::Translators::writer_for( $v->{Output}, length $type ? $type : undef );
+    $self->_fail( $method, 'OutputType', "no installed translator writes the output type '$type'" )
+      unless $translator && ( !length $type || _output_type_of($translator) eq $type );
+
+    my $learnt = eval { $self->_learn_range($_) for map { @{ $_->[1] } } @plan; 1 };
+    return $self->_cancelled( $v->{Output} ) if !$learnt && $@ eq "cancelled\n";
+    die $@ unless $learnt;
+    my $total = 0;
+    my @parts;
+    for my $file (@plan) {
+        my @file_parts = map { $self->_part_of($_) } @{ $file->[1] };
+        $total += $_->{points} for @file_parts;
+        push @parts, \@file_parts;
+    }
+    my $progress = KELO::Object::create( 'KELO::Progress', $self->root, ProgressText => "Writing $v->{Output}" );
+    my $before   = 0;
+    for my $i ( 0 .. $#plan ) {
+        my ( $path, $channels ) = @{ $plan[$i] };
+        my $written = eval {
+            $self->_write_file( $path, $channels, $parts[$i], $translator, $progress, $before, $total );
+            1;
+        };
+        if ( !$written ) {
+            my $error = $@;
+            return $self->_cancelled($path) if $error eq "cancelled\n";
+            die $error;
+        }
+        $before += $_->{points} for @{ $parts[$i] };
+    }
+    $progress->keloProgress( $total, $total );
+    return $self->_done(1);
+}
+
+# ASCII without metadata is plain delimited text: the values, with a first
+# column of times when "AddTimeChannel" asks for it, in "Delimiter" columns.
+sub _plain_text {
+    my ($self) = @_;
+    my $v    = $self->{_values};
+    my $text = KELO::Object::create(
+        'KELO::Analysis::AsciiOutput', $self->root,
+        Output         => $v->{Output},
+        OutputMetaData => 0,
+        AddTimeChannel => $v->{AddTimeChannel},
+        Delimeter      => $v->{Delimiter},
+    );
+    $text->{_values}{Channels} = [ $self->_channels ];
+    return $self->_done( $text->keloObjectRunEngine );
+}
+
+sub _cancelled {
+    my ( $self, $path ) = @_;
+    KELO::Message::report( $self, 'WARN', "Writing '$path' was cancelled; the file was not written." );
+    return $self->_done(0);
+}
+
+sub _output_type_of {
+    my ($translator) = @_;
+    my ($entry) = grep { $_->[0] eq $translator } KELO::Translators::installed();
+    return $entry && defined $entry->[3] ? $entry->[3] : '';
+}
+
+# The range of a sequence's values when its file did not say: formats that
+# keep values as scaled integers (MDAS) scale by it, so it must be known
+# before the values are written. Found in one native pass over the channel.
+sub _learn_range {
+    my ( $self, $channel ) = @_;
+    my $cv = $channel->{_values};
+    return unless $cv->{ChanType} eq 'SEQUENTIAL' && $cv->{NumPoints} > 0 && $cv->{_InDataObj};
+    my $last = ( $cv->{Dimensions} // [] )->[-1] or return;
+    my $lv = $last->{_values};
+    return if ( $lv->{MaxValue} // 0 ) != ( $lv->{MinValue} // 0 );
+    my $find = KELO::Native::function(
+        'keloapi', 'keloUtilsGetFPMinMax',
+        [ 'uint32', 'uint32', 'sint32', 'sint32', 'opaque', 'sint32', 'sint32*', 'double*', 'double*', 'sint32*', 'sint32*' ],
+        'sint32'
+    );
+    my $capacity = 6 * ( ( $cv->{NumBursts} || 1 ) + 1 );
+    my $buffer   = "\0" x ( 8 * $capacity );
+    my ( $n, $min, $max, $at_min, $at_max ) = ( 0, 0, 0, 0, 0 );
+    my $found = KELO::Native::with_handle(
+        $channel,
+        sub {
+            $find->call( $_[0], $_[0], $cv->{NumDims} - 1, 1, KELO::Native::buffer_address($buffer),
+                $capacity, \$n, \$min, \$max, \$at_min, \$at_max );
+        }
+    );
+    # The pass answers 0 when the user cancels it (a failure it has reported).
+    die "cancelled\n" unless $found;
+    @{$lv}{qw(MinValue MaxValue)} = ( $min, $max );
+}
+
+# What of a channel is written: the scans or bursts within its X range (all
+# of it when "XUpper" is not above "XLower"), and the points that makes.
+sub _part_of {
+    my ( $self, $channel ) = @_;
+    my $cv    = $channel->{_values};
+    my $pad   = $self->{_values}{PadWithZeroes} // 0;
+    my $range = $cv->{XUpper} > $cv->{XLower};
+    my %part  = ( channel => $channel, points => 1 );
+    return \%part unless $cv->{ChanType} eq 'SEQUENTIAL';
+    if ( $cv->{NumBursts} > 0 ) {
+        my @bursts = grep {
+            !$range || ( $cv->{BurstEnd}[$_] >= $cv->{XLower} && $cv->{BurstBase}[$_] <= $cv->{XUpper} )
+        } 0 .. $cv->{NumBursts} - 1;
+        $part{bursts} = \@bursts;
+        $part{points} = 0;
+        $part{points} += $cv->{BurstPoints}[$_] for @bursts;
+        return \%part;
+    }
+    my ( $first, $count ) = ( 0, $cv->{NumPoints} );
+    if ( $range && $count > 0 ) {
+        $first = _scan_of( $channel, $cv->{XLower}, 'UPPER' );
+        my $last = _scan_of( $channel, $cv->{XUpper}, 'LOWER' );
+        $count = $last >= $first ? $last - $first + 1 : 0;
+    }
+    $part{first}  = $first;
+    $part{count}  = $count;
+    $part{length} = $pad > 0 ? $pad : $count;
+    $part{points} = $part{length};
+    return \%part;
+}
+
+sub _scan_of {
+    my ( $channel, $time, $mode ) = @_;
+    my $block = pack 'd<', $time;
+    $channel->keloChannelTimeToScan( 1, \$block, $mode );
+    return unpack 'l<', $block;
+}
+
+sub _write_file {
+    my ( $self, $path, $channels, $parts, $translator, $progress, $before, $total ) = @_;
+    my $method = 'keloObjectRunEngine';
+    my ( $file, $folder ) = KELO::DataFile->create_beside( $self, $path, $translator, '.writing',
+        "cannot write '$path': its folder cannot be written" );
+    my $temporary = "$folder/" . basename($path);
+    my $done = 0;
+    my $ok   = eval {
+        $self->_put_file_texts( $file, $channels->[0] );
+        # Every description first: some formats lay out their scans when
+        # the values begin.
+        for my $part (@$parts) {
+            $part->{channel}->describe_into( $file,
+                map { exists $part->{$_} ? ( $_ => $part->{$_} ) : () } qw(first count length bursts) );
+        }
+        for my $part (@$parts) {
+            my $start = $before + $done;
+            $part->{channel}->copy_values( sub { $progress->keloProgress( $start + $_[0], $total ) } );
+            $done += $part->{points};
+            die "cancelled\n" unless $progress->keloProgress( $before + $done, $total );
+        }
+        1;
+    };
+    my $error = $@;
+    $_->forget_output for @$channels;
+    $file->close;
+    if ( !$ok ) {
+        unlink $temporary;
+        rmdir $folder;
+        die $error;
+    }
+    # Some formats write companion files beside the data file (an MDAS time
+    # history its ".ID" file): everything written goes to the data file's folder.
+    opendir( my $listing, $folder );
+    my @written = grep { -f $_ } map { "$folder/$_" } readdir $listing;
+    closedir $listing;
+    my $target_folder = dirname($path);
+    for my $file ( ( grep { $_ ne $temporary } @written ), $temporary ) {
+        my $place = $file eq $temporary ? $path : "$target_folder/" . basename($file);
+        next if rename $file, $place;
+        my $reason = "$!";
+        unlink @written;
+        rmdir $folder;
+        $self->_fail( $method, 'Output', "the written file could not be put at '$place' ($reason)" );
+    }
+    rmdir $folder;
+}
+
+# The test title, operator and file keywords of the file the first channel
+# was read from.
+sub _put_file_texts {
+    my ( $self, $file, $channel ) = @_;
+    my $source = $channel->{_values}{_InDataObj} or return;
+    my ( $t, $h ) = ( $file->translator, $file->{_handle} );
+    my $fv = $source->{_values};
+    for my $text (qw(TestTitle Operator)) {
+        KELO::Translators::call( $t, "Put$text", $h, $fv->{$text} )
+          if defined $fv->{$text} && $fv->{$text} ne 'N/A' && KELO::Translators::exports( $t, "Put$text" );
+    }
+    $fv->{AllFileKeywords}->put_to( $t, 'PutKeyWordGeneral', $h )
+      if $fv->{AllFileKeywords} && KELO::Translators::exports( $t, 'PutKeyWordGeneral' );
+}
+
+1;

@@ -1,0 +1,272 @@
+// WriteFile through the real stack: every output type the installed
+// translators write, read back and compared with the source; the X range and
+// the padding; a cancelled or failed run leaving an older file as it was; the
+// output type table of the script class; and the Basic script end to end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "analysis/analysis.h"
+#include "analysis/script_classes.h"
+#include "keloapi.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "script_host_fixture.h"
+
+namespace {
+
+using namespace shell_test;
+namespace api = objects::modKELOapi;
+
+struct ChannelData {
+    std::string name;
+    int32_t points = 0;
+    double rate = 0, base = 0;
+    std::vector<double> values;
+};
+
+// Channel n of a data file, read through keloapi as the program reads it.
+ChannelData readChannel(const std::string& path, int32_t n) {
+    ChannelData c;
+    const KeloHandle h = keloChannelOpen(objects::context().root, path.c_str(), n);
+    if (!h)
+        return c;
+    c.name = vb::CStr(api::GetPropString(h, "ChanName", "", -1, ""));
+    c.points = vb::CLng(api::GetPropLong(h, "NumPoints", "", -1, int32_t(0)));
+    c.rate = vb::CDbl(api::GetPropDouble(h, "SampleRate", "", -1, 0.0));
+    c.base = vb::CDbl(api::GetPropDouble(h, "BaseTime", "", -1, 0.0));
+    c.values.resize(std::size_t(std::max(c.points, 0)));
+    if (c.points > 0)
+        c.values.resize(std::size_t(keloChannelGetDataDouble(h, c.points, c.values.data())));
+    keloObjectDelete(h);
+    return c;
+}
+
+int32_t channelCount(const std::string& path) {
+    objects::ChannelsCollection list;
+    list.Init();
+    list.AddFile(path);
+    return list.Count();
+}
+
+class WriteFileTest : public ScriptHostTest {
+  protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        source = exampleFile();
+        first = readChannel(source, 1);
+        second = readChannel(source, 2);
+        ASSERT_GT(first.points, 100);
+    }
+    // A writer of the type over channels 1 and 2 of the example recording.
+    std::unique_ptr<analysis::Analysis> writer(const std::string& type, const std::string& out) {
+        auto a = std::make_unique<analysis::Analysis>();
+        EXPECT_TRUE(a->Create("WriteFile"));
+        a->KeloObject().setValue("OutputType", -1, vb::Variant(type));
+        a->KeloObject().setValue("Output", -1, vb::Variant(out));
+        a->Channels()->AddFile(source);
+        while (a->Channels()->Count() > 2)
+            a->Channels()->Remove(vb::Variant(int32_t(3)));
+        return a;
+    }
+    std::string out(const std::string& name) { return (home / name).string(); }
+    std::string source;
+    ChannelData first, second;
+};
+
+// Largest difference relative to the channel's range.
+double relativeError(const ChannelData& a, const ChannelData& b) {
+    double low = HUGE_VAL, high = -HUGE_VAL, worst = 0;
+    for (double v : a.values)
+        low = std::min(low, v), high = std::max(high, v);
+    for (std::size_t i = 0; i < std::min(a.values.size(), b.values.size()); ++i)
+        worst = std::max(worst, std::fabs(a.values[i] - b.values[i]));
+    return high > low ? worst / (high - low) : worst;
+}
+
+TEST_F(WriteFileTest, EveryWritableTypeReadsBackTheSameChannels) {
+    const KeloHandle root = objects::context().root;
+    const int32_t n = api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
+    ASSERT_GE(n, 6);
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string type =
+            vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, ""));
+        SCOPED_TRACE(type);
+        const std::string filter =
+            vb::CStr(api::GetPropString(root, "WriteTranslatorDisplayChoices", "", i, ""));
+        const std::string pattern = filter.substr(filter.rfind('|') + 1);
+        const std::string extension = pattern == "*.*" ? ".th" : pattern.substr(1);
+        auto a = writer(type, out("both" + extension));
+        const int32_t files = api::GetPropSize(KeloHandle(a->eHandle), "OutputNames", "", -1);
+        ASSERT_TRUE(a->Run());
+        std::vector<ChannelData> back;
+        for (int32_t f = 0; f < files; ++f) {
+            const std::string written =
+                vb::CStr(api::GetPropString(KeloHandle(a->eHandle), "OutputNames", "", f, ""));
+            const int32_t count = channelCount(written);
+            for (int32_t c = 1; c <= count; ++c)
+                back.push_back(readChannel(written, c));
+        }
+        a->Delete();
+        ASSERT_EQ(back.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            const ChannelData& want = k == 0 ? first : second;
+            ChannelData got = back[std::size_t(k)];
+            // RPC III keeps whole frames: the last one is filled with zeroes.
+            if (type == "RPCIII" && got.points > want.points) {
+                EXPECT_LT(got.points - want.points, 4096);
+                for (std::size_t i = std::size_t(want.points); i < got.values.size(); ++i)
+                    EXPECT_EQ(got.values[i], 0.0);
+                got.points = want.points;
+                got.values.resize(want.values.size());
+            }
+            EXPECT_EQ(got.points, want.points);
+            // A Level-4 MAT file keeps the matrix only: it reads back at 1 Hz.
+            if (type != "Matlab")
+                EXPECT_NEAR(got.rate, want.rate, want.rate * 1e-6);
+            ASSERT_EQ(got.values.size(), want.values.size());
+            // A WAV file keeps no units: the channels share one full scale,
+            // which reads back as 32767.
+            if (type == "WAV") {
+                double peak = 0;
+                for (const ChannelData* c : {&first, &second})
+                    for (double v : c->values)
+                        peak = std::max(peak, std::fabs(v));
+                for (double& v : got.values)
+                    v *= peak / 32767;
+            }
+            // WAV, MDAS and RPC III keep 16-bit samples over the channel's range.
+            const bool counts = type == "WAV" || type == "MDAS" || type == "RPCIII";
+            EXPECT_LT(relativeError(want, got), counts ? 1e-4 : 1e-6);
+        }
+    }
+}
+
+TEST_F(WriteFileTest, TheXRangeAndThePaddingShapeTheSequences) {
+    auto a = writer("Quf", out("range.quf"));
+    const double dt = 1 / first.rate;
+    for (int k = 1; k <= 2; ++k) {
+        auto c = a->Channels()->Item(vb::Variant(int32_t(k)));
+        c->setProperty("XLower", vb::Variant(first.base + 10 * dt));
+        c->setProperty("XUpper", vb::Variant(first.base + 59 * dt));
+    }
+    ASSERT_TRUE(a->Run());
+    ChannelData cut = readChannel(out("range.quf"), 1);
+    ASSERT_EQ(cut.points, 50);
+    EXPECT_NEAR(cut.base, first.base + 10 * dt, dt * 1e-3);
+    EXPECT_NEAR(cut.values[0], first.values[10], 1e-4);
+    EXPECT_NEAR(cut.values[49], first.values[59], 1e-4);
+
+    // Padded past the range with zeroes; cut below it.
+    a->KeloObject().setValue("PadWithZeroes", -1, vb::Variant(int32_t(60)));
+    ASSERT_TRUE(a->Run());
+    ChannelData padded = readChannel(out("range.quf"), 2);
+    ASSERT_EQ(padded.points, 60);
+    EXPECT_NEAR(padded.values[49], second.values[59], 1e-4);
+    EXPECT_EQ(padded.values[50], 0.0);
+    EXPECT_EQ(padded.values[59], 0.0);
+    a->KeloObject().setValue("PadWithZeroes", -1, vb::Variant(int32_t(5)));
+    ASSERT_TRUE(a->Run());
+    EXPECT_EQ(readChannel(out("range.quf"), 1).points, 5);
+    a->Delete();
+}
+
+TEST_F(WriteFileTest, AsciiWithoutMetadataIsPlainDelimitedText) {
+    auto a = writer("DatASCII", out("plain.txt"));
+    a->KeloObject().setValue("OutputMetaData", -1, vb::Variant(false));
+    a->KeloObject().setValue("Delimiter", -1, vb::Variant(std::string(",")));
+    a->KeloObject().setValue("AddTimeChannel", -1, vb::Variant(true));
+    const double dt = 1 / first.rate;
+    for (int k = 1; k <= 2; ++k) {
+        auto c = a->Channels()->Item(vb::Variant(int32_t(k)));
+        c->setProperty("XLower", vb::Variant(first.base + 3 * dt));
+        c->setProperty("XUpper", vb::Variant(first.base + 4 * dt));
+    }
+    ASSERT_TRUE(a->Run());
+    a->Delete();
+    std::istringstream lines(readBytes(out("plain.txt")));
+    std::string line;
+    int row = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_EQ(line.back(), '\r');
+        std::istringstream cells(line);
+        std::string cell;
+        std::vector<double> numbers;
+        while (std::getline(cells, cell, ','))
+            numbers.push_back(std::stod(cell));
+        ASSERT_EQ(numbers.size(), 3u) << line;
+        EXPECT_NEAR(numbers[0], first.base + (3 + row) * dt, dt * 1e-6);
+        EXPECT_NEAR(numbers[1], first.values[std::size_t(3 + row)], 1e-3);
+        EXPECT_NEAR(numbers[2], second.values[std::size_t(3 + row)], 1e-3);
+        ++row;
+    }
+    EXPECT_EQ(row, 2);
+}
+
+TEST_F(WriteFileTest, AFailedOrCancelledRunLeavesTheOldFile) {
+    const std::string target = out("kept.quf");
+    writeBytes(target, "the old file");
+    // An output type no installed translator writes.
+    auto a = writer("Quv", target);
+    EXPECT_EQ(vb::CBool(a->KeloObject().value("FilesExist", -1)), true);
+    EXPECT_FALSE(a->Run());
+    EXPECT_EQ(readBytes(target), "the old file");
+    a->Delete();
+
+    // A cancel at the first block of progress.
+    auto b = writer("Quf", target);
+    api::SetPropLong(objects::context().root, "WinCancelFlag", "", -1, vb::Variant(int32_t(1)));
+    EXPECT_FALSE(b->Run());
+    EXPECT_EQ(readBytes(target), "the old file");
+    for (const auto& entry : fs::directory_iterator(home))
+        EXPECT_EQ(entry.path().filename().string().rfind(".writing-", 0), std::string::npos)
+            << entry.path();
+    // The file the channels are read from can be written over.
+    auto c = writer("Quf", out("self.quf"));
+    ASSERT_TRUE(c->Run());
+    auto d = writer("Quf", out("again.quf"));
+    d->Channels()->Clear();
+    d->Channels()->AddFile(out("self.quf"));
+    d->KeloObject().setValue("Output", -1, vb::Variant(out("self.quf")));
+    d->KeloObject().setValue("PadWithZeroes", -1, vb::Variant(int32_t(20)));
+    ASSERT_TRUE(d->Run());
+    EXPECT_EQ(readChannel(out("self.quf"), 2).points, 20);
+    b->Delete(), c->Delete(), d->Delete();
+}
+
+TEST_F(WriteFileTest, OutputTypeMapsItsTableAndOtherTextsReadAsQuf) {
+    vb::ObjectRef object = automation::typeLibrary().create("WriteFile");
+    auto& wf = dynamic_cast<analysis::ScriptAnalysis&>(*object);
+    auto let = [&](int32_t v) {
+        vb::Variant value(v);
+        automation::typeLibrary().invoke(*object, "OutputType", automation::InvokeKind::PropertyLet,
+                                         {}, &value);
+    };
+    auto get = [&] {
+        return vb::CLng(automation::typeLibrary().invoke(*object, "OutputType",
+                                                         automation::InvokeKind::PropertyGet, {}));
+    };
+    let(10);
+    EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "Quv");
+    let(9);
+    EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "ASCIIVision");
+    wf.analysis().KeloObject().setValue("OutputType", -1, vb::Variant(std::string("quv")));
+    EXPECT_EQ(get(), 0);
+    EXPECT_THROW(let(-1), vb::Error);
+    EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "quv");
+}
+
+TEST_F(WriteFileTest, ABasicScriptWritesFilesEndToEnd) {
+    ::testing::internal::CaptureStdout();
+    const bool ran = scriptHost->RunScript(std::string(ANALYSIS_TEST_SCRIPTS) + "/write_file.bas");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(scriptHost->lastRunFailed()) << printed;
+    EXPECT_NE(printed.find("failures: 0"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Tolva: "), std::string::npos) << printed;
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
+} // namespace

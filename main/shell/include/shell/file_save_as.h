@@ -1,0 +1,59 @@
+// File > Save As of the selected channels into another data-file format,
+// the survey of a channel selection that copy, plot and export commands run
+// first, and Copy As Data: the selected channels as tab-separated text on
+// the clipboard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "objects/channels_collection.h"
+#include "shell/ui_services.h"
+
+namespace shell {
+class Session;
+}
+
+namespace shell::modMain {
+
+struct ChannelSelectionInfo {
+    bool HasSequential = false;
+    bool HasHistogram = false;
+    bool HasMessage = false;
+    bool RatesDiffer = false;
+    // More than one histogram, or two of sequential, histogram and message.
+    bool Incompatible = false;
+    bool PointsDiffer = false;
+    int32_t MaxPoints = 0;
+    int32_t MinPoints = 0;
+    // NumDims - 1 per sequential channel, 1 per histogram or message channel.
+    int32_t SeriesCount = 0;
+    int32_t MaxDims = 0;
+};
+
+// false, after telling the user why, when the collection is empty or holds a
+// channel of a kind no command handles; an incompatible mix still answers true.
+bool CheckChannelSelection(objects::ChannelsCollection& channels, ChannelSelectionInfo& info,
+                           UiServices& ui);
+
+// true when path may be written: no file is there, or the user agrees to
+// replace it. The file stays until the writer puts the new one in its place.
+bool ConfirmReplaceFile(const std::string& path, UiServices& ui);
+
+// The Save As dialog's request: the writable types, the two verbose ASCII
+// entries and the channel list entry, opened on the type and folder used last.
+FileDialogRequest SaveAsRequest(Session& session);
+
+// File > Save As (and the channel list's Export).
+void SaveDataFileAs(Session& session);
+
+// The selected channels as the kernel's tab-separated text (with three
+// heading rows when withHeader); "" when there is none or the run failed.
+std::string SelectionAsText(Session& session, bool withHeader);
+
+// The Copy button of Copy As with "As Data": the text, or one histogram's
+// table, on the clipboard. createGrid also asks for a grid window, which
+// this build does not have (the user is told so).
+void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid);
+
+} // namespace shell::modMain

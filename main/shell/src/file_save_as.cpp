@@ -1,0 +1,276 @@
+#include "shell/file_save_as.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/analysis.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "plots/plot_commands.h"
+#include "shell/ascii_output.h"
+#include "shell/session.h"
+#include "vbrt/conversions.h"
+
+namespace shell::modMain {
+
+namespace fs = std::filesystem;
+using namespace objects::modKELOapi;
+using vb::Variant;
+
+namespace {
+
+const std::string kNoChannels = "No channels selected!";
+
+std::vector<std::string> rootList(const std::string& property) {
+    const KeloHandle root = objects::context().root;
+    std::vector<std::string> items;
+    const int32_t n = root ? GetPropSize(root, property, "", -1) : 0;
+    for (int32_t i = 0; i < n; ++i)
+        items.push_back(vb::CStr(GetPropString(root, property, "", i, "")));
+    return items;
+}
+
+// The folder and type of a save that went through: the next Save As opens there.
+void rememberSave(Session& session, int32_t filterIndex, const std::string& folder) {
+    session.state.saveFilterIndex = filterIndex;
+    session.state.saveChannelsDir = folder;
+    if (const KeloHandle ws = objects::context().workspace)
+        SetPropString(ws, "SaveChannelsDir", "", -1, folder);
+}
+
+void reportNotWritten(Session& session, const std::string& path) {
+    session.ui->MessageBox(path + " was not written.", Buttons::Ok, titleError);
+}
+
+// Writes the selection through the kernel's writer of one output type.
+void saveThroughTranslator(Session& session, const std::string& outputType, const std::string& path,
+                           int32_t filterIndex, const std::string& folder) {
+    auto& selected = *session.app->SelectedChannels;
+    if (selected.Count() == 0) {
+        session.ui->MessageBox(kNoChannels, Buttons::Ok, "");
+        return;
+    }
+    analysis::Analysis writer;
+    if (!writer.Create("WriteFile")) {
+        writer.Delete();
+        reportNotWritten(session, path);
+        return;
+    }
+    auto& obj = writer.KeloObject();
+    obj.setValue("OutputType", -1, Variant(outputType));
+    obj.setValue("Output", -1, Variant(path));
+    if (const KeloHandle ws = objects::context().workspace)
+        obj.setValue("MakeNewDirectory", -1,
+                     Variant(vb::CBool(GetPropBool(ws, "MakeNewDirectory", "", -1, false))));
+    auto channels = writer.Channels();
+    for (const auto& c : selected.members())
+        channels->Add(Variant(vb::ObjectRef(c)));
+    plots::CopyXLimits(*channels, selected);
+    if (vb::CBool(obj.value("FilesExist", -1)) &&
+        !ConfirmReplaceFile(vb::CStr(GetPropString(obj.Handle(), "OutputNames", "", 0, "")),
+                            *session.ui)) {
+        writer.setChannels(nullptr);
+        writer.Delete();
+        return;
+    }
+    bool written = false;
+    {
+        objects::ProgressScope progress;
+        try {
+            written = writer.Run();
+        } catch (const vb::Error&) {
+            written = false;
+        }
+    }
+    rememberSave(session, filterIndex, folder);
+    writer.setChannels(nullptr);
+    writer.Delete();
+    if (!written)
+        reportNotWritten(session, path);
+}
+
+} // namespace
+
+bool CheckChannelSelection(objects::ChannelsCollection& channels, ChannelSelectionInfo& info,
+                           UiServices& ui) {
+    if (channels.Count() == 0) {
+        ui.MessageBox(kNoChannels, Buttons::Ok, "");
+        return false;
+    }
+    info = ChannelSelectionInfo();
+    int32_t histograms = 0;
+    double firstRate = 0;
+    int32_t firstPoints = 0;
+    bool first = true;
+    for (const auto& c : channels.members()) {
+        const double rate = vb::CDbl(c->property("SampleRate"));
+        const int32_t points = vb::CLng(c->property("NumPoints"));
+        const int32_t dims = vb::CLng(c->property("NumDims"));
+        if (first) {
+            firstRate = rate;
+            firstPoints = points;
+            info.MinPoints = info.MaxPoints = points;
+            first = false;
+        }
+        info.MaxPoints = std::max(info.MaxPoints, points);
+        info.MinPoints = std::min(info.MinPoints, points);
+        info.RatesDiffer = info.RatesDiffer || rate != firstRate;
+        info.PointsDiffer = info.PointsDiffer || points != firstPoints;
+        const std::string type = c->text("ChanType");
+        if (type == "SEQUENTIAL") {
+            info.HasSequential = true;
+            if (dims > 1)
+                info.SeriesCount += dims - 1;
+        } else if (type == "HISTOGRAM" || type == "HISTANDSEQ") {
+            ++histograms;
+            info.MaxDims = std::max(info.MaxDims, dims);
+            info.HasHistogram = true;
+            info.SeriesCount += 1;
+        } else if (type == "MESSAGE") {
+            info.HasMessage = true;
+            info.SeriesCount += 1;
+        } else {
+            ui.MessageBox(type + " channels not supported.", Buttons::Ok, "");
+            return false;
+        }
+    }
+    info.Incompatible = histograms > 1 || (info.HasSequential && info.HasHistogram) ||
+                        (info.HasSequential && info.HasMessage) ||
+                        (info.HasMessage && info.HasHistogram);
+    return true;
+}
+
+bool ConfirmReplaceFile(const std::string& path, UiServices& ui) {
+    std::error_code error;
+    if (!fs::exists(path, error))
+        return true;
+    // The old file is not deleted here: the writer puts the new one in its
+    // place only once it is whole, so a failed write loses nothing.
+    return ui.MessageBox(path + " already exists.\r\nDo you want to replace it?", Buttons::YesNo,
+                         "SaveAs DataFile") == Answer::Yes;
+}
+
+FileDialogRequest SaveAsRequest(Session& session) {
+    const std::vector<std::string> filters = rootList("WriteTranslatorDisplayChoices");
+    FileDialogRequest request;
+    request.DialogTitle = "SaveAs Data File";
+    request.Filters = filters;
+    request.Filters.push_back("Verbose ASCII File (*.TXT)|*.TXT");
+    request.Filters.push_back("Verbose ASCII File with Time (*.TXT)|*.TXT");
+    request.Filters.push_back("Entire Channels List (*.CHL)|*.CHL");
+    if (session.state.saveFilterIndex == 0)
+        session.state.saveFilterIndex = 1;
+    request.FilterIndex = session.state.saveFilterIndex;
+    request.InitDir = session.state.saveChannelsDir;
+    request.OverwritePrompt = false;
+    return request;
+}
+
+void SaveDataFileAs(Session& session) {
+    if (!session.app || !session.app->SelectedChannels ||
+        session.app->SelectedChannels->Count() == 0) {
+        session.ui->MessageBox(kNoChannels, Buttons::Ok, "");
+        return;
+    }
+    const std::vector<std::string> types = rootList("WriteTranslatorOutputTypes");
+    FileDialogRequest request = SaveAsRequest(session);
+    const int32_t n = int32_t(request.Filters.size()) - 3;
+    if (n != int32_t(types.size())) {
+        session.ui->MessageBox("The kernel's lists of writable types do not agree.", Buttons::Ok,
+                               titleError);
+        return;
+    }
+    const std::string path = session.ui->ShowSaveDialog(request);
+    if (path.empty())
+        return;
+    const int32_t d = request.FilterIndex;
+    if (d >= 1 && d <= n) {
+        saveThroughTranslator(session, types[std::size_t(d - 1)], path, d, request.InitDir);
+    } else if (d == n + 1 || d == n + 2) {
+        if (!ConfirmReplaceFile(path, *session.ui))
+            return;
+        const bool written =
+            modASCII::SaveChannelsToASCII(*session.app->SelectedChannels, path, d == n + 2);
+        rememberSave(session, d, request.InitDir);
+        if (!written)
+            reportNotWritten(session, path);
+    } else if (d == n + 3) {
+        if (!ConfirmReplaceFile(path, *session.ui))
+            return;
+        session.app->ChannelsList->Save(path);
+    }
+}
+
+std::string SelectionAsText(Session& session, bool withHeader) {
+    auto selected = session.app ? session.app->SelectedChannels : nullptr;
+    if (!selected || selected->Count() == 0)
+        return {};
+    analysis::Analysis writer;
+    if (!writer.Create("AsciiOutput")) {
+        writer.Delete();
+        return {};
+    }
+    const std::string file = (fs::path(session.state.appDataDir) / "tmp.txt").string();
+    bool ran = false;
+    {
+        objects::ProgressScope progress;
+        auto channels = writer.Channels();
+        channels->Clear();
+        for (const auto& c : selected->members())
+            channels->Add(Variant(vb::ObjectRef(c)));
+        auto& obj = writer.KeloObject();
+        obj.setValue("Output", -1, Variant(file));
+        obj.setValue("OutputMetaData", -1, Variant(withHeader));
+        obj.setValue("AddTimeChannel", -1, Variant(true));
+        obj.setValue("Delimeter", -1, Variant(std::string("\t")));
+        try {
+            ran = writer.Run();
+        } catch (const vb::Error&) {
+            ran = false;
+        }
+    }
+    writer.setChannels(nullptr);
+    writer.Delete();
+    if (!ran)
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid) {
+    if (!session.app || !session.app->SelectedChannels)
+        return;
+    auto& selected = *session.app->SelectedChannels;
+    ChannelSelectionInfo info;
+    if (!CheckChannelSelection(selected, info, *session.ui))
+        return;
+    const int kinds = int(info.HasSequential) + int(info.HasHistogram) + int(info.HasMessage);
+    if (kinds > 1) {
+        session.ui->MessageBox("Cannot mix sequential and histogram channels", Buttons::Ok, "");
+        return;
+    }
+    if (info.Incompatible) {
+        session.ui->MessageBox("Only one histogram at a time can be copied!", Buttons::Ok, "");
+        return;
+    }
+    std::string text;
+    if (info.HasHistogram) {
+        auto channel = selected.Item(Variant(int32_t(1)));
+        channel->setHistogramReadMode("ALL_CYCLES");
+        text = channel->HistogramString();
+    } else {
+        text = SelectionAsText(session, withHeader);
+        if (text.empty())
+            return;
+    }
+    session.ui->SetClipboardText(text);
+    if (createGrid)
+        session.ui->MessageBox("The grid text window is not part of this build yet; the data "
+                               "is on the clipboard.",
+                               Buttons::Ok, "");
+}
+
+} // namespace shell::modMain

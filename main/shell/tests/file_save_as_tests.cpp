@@ -1,0 +1,404 @@
+// File > Save As to every writable format, the verbose ASCII output and Copy
+// As Data, through the real kernel and translators: files reopened and
+// compared, a golden verbose ASCII file and a golden Copy As Data text, a
+// cancel that leaves the old file, and the selection survey.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "keloapi.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "script_host_fixture.h"
+#include "shell/ascii_output.h"
+#include "shell/file_save_as.h"
+
+namespace {
+
+using namespace shell_test;
+using shell::Answer;
+using vb::Variant;
+namespace modMain = shell::modMain;
+namespace modASCII = shell::modASCII;
+
+// Compares text with a committed golden file; TZ_UPDATE_GOLDEN=1 writes it.
+void expectGolden(const std::string& text, const std::string& name) {
+    const fs::path golden = fs::path(SHELL_TEST_GOLDEN) / name;
+    if (std::getenv("TZ_UPDATE_GOLDEN")) {
+        writeBytes(golden, text);
+        return;
+    }
+    EXPECT_EQ(text, readBytes(golden)) << "golden file " << golden;
+}
+
+std::vector<double> values(objects::Channel& c) {
+    const int32_t n = vb::CLng(c.property("NumPoints"));
+    std::vector<double> v(std::size_t(std::max(n, 0)));
+    c.SetPosition(0);
+    if (n > 0)
+        v.resize(std::size_t(keloChannelGetDataDouble(KeloHandle(c.Handle()), n, v.data())));
+    return v;
+}
+
+class FileSaveAs : public ScriptHostTest {
+  protected:
+    shell::Application& app() { return *session->app; }
+    void select(objects::ChannelsCollection& list, std::initializer_list<int32_t> items) {
+        app().SelectedChannels->Clear();
+        for (int32_t i : items)
+            app().SelectedChannels->Add(Variant(vb::ObjectRef(list.Item(Variant(i)))));
+    }
+    // A small Quf file: three sequential channels of 5 points (or more) at
+    // 10 Hz, the unit's names with data modes A (twice) and B.
+    std::string fixture(int32_t points = 5) {
+        const std::string file = (home / "fixture.quf").string();
+        objects::ChannelsCollection made;
+        made.Init();
+        const char* names[] = {"A@Load.RN_1", "A@Strain.RN_1", "B@Speed.RN_1"};
+        for (int c = 0; c < 3; ++c) {
+            made.AddNew("TIMHIS", 2);
+            auto ch = made.Item(Variant(int32_t(c + 1)));
+            ch->setProperty("ChanName", Variant(std::string(names[c])));
+            ch->setProperty("SampleRate", Variant(10.0));
+            ch->setProperty("NumPoints", Variant(points));
+            ch->setDimensionProperty("Units", 2, -1, Variant(std::string(c == 2 ? "km/h" : "kN")));
+            ch->setDimensionProperty("Units", 1, -1, Variant(std::string("sec")));
+            ch->setDimensionProperty("Labels", 1, -1, Variant(std::string("Time")));
+            EXPECT_EQ(ch->WriteHeader(file, c == 0 ? "WRITE" : "APPEND"), 1);
+            vb::Array v = vb::Array::vector(vb::VarType::Double, 0, points - 1);
+            auto data = v.values<double>();
+            for (int i = 0; i < points; ++i)
+                data[std::size_t(i)] = (c + 1) * 10 + i * 0.5;
+            EXPECT_EQ(ch->PutDoubleBuffer(v, points), points);
+        }
+        objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles");
+        made.Clear();
+        return file;
+    }
+    // The fixture in the main list, behind a message channel made in memory,
+    // with the recorded run start of each channel.
+    void listFixture(int32_t points = 5) {
+        app().ChannelsList->AddNew("MESSAGE", 2);
+        app()
+            .ChannelsList->Item(Variant(int32_t(1)))
+            ->setProperty("ChanName", Variant(std::string("A@Notes.RN_1")));
+        ASSERT_TRUE(app().ChannelsList->AddFile(fixture(points)));
+        for (int32_t i = 2; i <= 4; ++i)
+            app()
+                .ChannelsList->Item(Variant(i))
+                ->setKeyword("quv_test/core:start_time", "2004-06-01T12:00:00.25+02:00");
+    }
+    std::string out(const std::string& name) { return (home / name).string(); }
+    // The extension of writable type i (from 0), from its filter entry.
+    std::string extensionOf(int32_t i) {
+        const std::string filter = vb::CStr(objects::modKELOapi::GetPropString(
+            objects::context().root, "WriteTranslatorDisplayChoices", "", i, ""));
+        const std::string pattern = filter.substr(filter.rfind('|') + 1);
+        return pattern == "*.*" ? ".th" : pattern.substr(1, pattern.find(';') - 1);
+    }
+    std::vector<std::string> writableTypes() {
+        const KeloHandle root = objects::context().root;
+        std::vector<std::string> types;
+        for (int32_t i = 0;
+             i < objects::modKELOapi::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1); ++i)
+            types.push_back(vb::CStr(
+                objects::modKELOapi::GetPropString(root, "WriteTranslatorOutputTypes", "", i, "")));
+        return types;
+    }
+};
+
+TEST(RunStartTimes, TextsAndSplitsIntoWholeAndFractionalSeconds) {
+    struct Case {
+        const char* text;
+        int64_t seconds;
+        double fraction;
+    } cases[] = {
+        {"2004-06-01T12:00:00.25+02:00", 1086084000, 0.25},
+        {"20040601T100000Z", 1086084000, 0},
+        {"2004-06-01 10:00:00 UTC", 1086084000, 0},
+        {"2004-06-01T07:30:00-02:30", 1086084000, 0},
+        // Past the 32-bit end of 2038 and before its start in 1901.
+        {"2100-01-01T00:00:00", 4102444800, 0},
+        {"1850-07-04T00:00:00.5", -3770928000, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto t = modASCII::ParseTimeText(c.text);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->seconds, c.seconds);
+        EXPECT_DOUBLE_EQ(t->fraction, c.fraction);
+    }
+    for (const char* bad : {"", "yesterday", "2004-13-01T00:00:00", "2004-02-30T00:00:00"})
+        EXPECT_FALSE(modASCII::ParseTimeText(bad)) << bad;
+    EXPECT_EQ(modASCII::ZeroStartTime().seconds, -2209161600);
+
+    double pairs[] = {0, 0.0, 0, 0.80, 0, 2.75};
+    modASCII::SplitSeconds(1086084000, 0.25, pairs, 3);
+    EXPECT_EQ(pairs[0], 1086084000);
+    EXPECT_DOUBLE_EQ(pairs[1], 0.25);
+    EXPECT_EQ(pairs[2], 1086084001);
+    EXPECT_NEAR(pairs[3], 0.05, 1e-12);
+    EXPECT_EQ(pairs[4], 1086084003);
+    EXPECT_DOUBLE_EQ(pairs[5], 0.0);
+}
+
+TEST(ChannelNames, UnitNamesSplitIntoPrefixNameAndRun) {
+    struct Case {
+        const char* name;
+        const char* prefix;
+        const char* part;
+        int32_t run;
+    } cases[] = {
+        {"A@Strain.RN_12", "A", "Strain", 12},
+        {"Strain", "", "Strain", 1},
+        {"A@Strain", "A", "A@Strain", 1},
+        {"A@Strain.X_3", "A", "Strain", 1},
+        {"@S.RN_7x", "", "S", 7},
+    };
+    for (const Case& c : cases) {
+        auto parts = modASCII::ParseChannelName(c.name);
+        EXPECT_EQ(parts.Prefix, c.prefix) << c.name;
+        EXPECT_EQ(parts.Name, c.part) << c.name;
+        EXPECT_EQ(parts.RunNumber, c.run) << c.name;
+    }
+}
+
+TEST_F(FileSaveAs, DataModesFollowPrefixesAndRunsOrTheTimeBase) {
+    objects::ChannelsCollection list;
+    list.Init();
+    const char* names[] = {"A@a.RN_1", "A@b.RN_1", "B@c.RN_1", "A@d.RN_2"};
+    for (const char* name : names) {
+        list.AddNew("TIMHIS", 2);
+        list.Item(Variant(list.Count()))->setProperty("ChanName", Variant(std::string(name)));
+    }
+    auto modes = modASCII::GroupIntoDataModes(list);
+    ASSERT_EQ(modes.size(), 3u);
+    EXPECT_EQ(modes[0].Members, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(modes[1].Members, (std::vector<int32_t>{3}));
+    EXPECT_EQ(modes[2].TimeStampName, "A@TimeStamp.RN_2");
+    EXPECT_EQ(modes[1].TimeStampName, "B@TimeStamp.RN_1");
+
+    // One name without "@": the time base decides, names come from numbers;
+    // a histogram always starts its own data mode.
+    list.Item(Variant(int32_t(2)))->setProperty("ChanName", Variant(std::string("plain")));
+    list.AddNew("PVMATR", 3);
+    list.AddNew("TIMHIS", 2);
+    modes = modASCII::GroupIntoDataModes(list);
+    ASSERT_EQ(modes.size(), 3u);
+    EXPECT_EQ(modes[0].Members, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(modes[0].TimeStampName, "DM_1@TimeStamp");
+    EXPECT_EQ(modes[1].ChanType, "HISTOGRAM");
+    EXPECT_EQ(modes[2].Members, (std::vector<int32_t>{6}));
+}
+
+TEST_F(FileSaveAs, VerboseAsciiOutputMatchesItsGoldenFile) {
+    listFixture();
+    // The message channel first: it is skipped, and the next one starts a data mode.
+    const std::string file = out("verbose.txt");
+    ASSERT_TRUE(modASCII::SaveChannelsToASCII(*app().ChannelsList, file, true));
+    expectGolden(readBytes(file), "verbose_ascii_with_time.txt");
+    ASSERT_TRUE(modASCII::SaveChannelsToASCII(*app().ChannelsList, out("plain.txt"), false));
+    objects::ChannelsCollection back;
+    back.Init();
+    ASSERT_TRUE(back.AddFile(out("plain.txt")));
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_EQ(values(*back.Item(Variant(int32_t(3)))),
+              (std::vector<double>{30, 30.5, 31, 31.5, 32}));
+    // The caller's channels are as they were.
+    EXPECT_EQ(app().ChannelsList->Count(), 4);
+    for (const auto& entry : fs::directory_iterator(home))
+        EXPECT_EQ(entry.path().filename().string().rfind(".writing-", 0), std::string::npos);
+}
+
+TEST_F(FileSaveAs, ACancelledAsciiOutputLeavesTheOldFile) {
+    // Three chunks of 2048 scans in the first data mode.
+    listFixture(5000);
+    const std::string file = out("kept.txt");
+    writeBytes(file, "old");
+    // Cancelled while the first data mode is written.
+    bool asked = false;
+    std::vector<std::string> shown;
+    display.onShow = [&](const std::string& task) {
+        shown.push_back(task);
+        if (!asked && task.rfind("Writing DataMode #1", 0) == 0) {
+            asked = true;
+            session->progress.RequestCancel();
+        }
+    };
+    ui.answers.push_back(Answer::Yes); // "Cancel Process?"
+    EXPECT_FALSE(modASCII::SaveChannelsToASCII(*app().ChannelsList, file, true));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shown, std::vector<std::string>(2, "Writing DataMode #1 of 2")) << "stops at once";
+    EXPECT_EQ(readBytes(file), "old");
+    for (const auto& entry : fs::directory_iterator(home))
+        EXPECT_EQ(entry.path().filename().string().rfind(".writing-", 0), std::string::npos);
+    EXPECT_TRUE(ui.answers.empty());
+}
+
+TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
+    auto& list = *app().ChannelsList;
+    ASSERT_TRUE(list.AddFile(exampleFile()));
+    select(list, {2, 1});
+    const auto types = writableTypes();
+    const int32_t n = int32_t(types.size());
+    ASSERT_GE(n, 6);
+    double peak = 0;
+    for (const auto& c : app().SelectedChannels->members())
+        for (double v : values(*c))
+            peak = std::max(peak, std::fabs(v));
+    for (int32_t d = 1; d <= n; ++d) {
+        SCOPED_TRACE(types[std::size_t(d - 1)]);
+        const std::string file = out("saved" + std::to_string(d) + extensionOf(d - 1));
+        ui.saveAnswers.push_back({file, d});
+        modMain::SaveDataFileAs(*session);
+        const auto& request = ui.saveRequests.back();
+        EXPECT_EQ(request.DialogTitle, "SaveAs Data File");
+        ASSERT_EQ(int32_t(request.Filters.size()), n + 3);
+        EXPECT_EQ(request.Filters[std::size_t(n + 1)],
+                  "Verbose ASCII File with Time (*.TXT)|*.TXT");
+        EXPECT_EQ(request.FilterIndex, d == 1 ? 1 : d - 1) << "opens on the type used last";
+        // A Tolva file holds one channel: the second goes beside it.
+        std::vector<std::shared_ptr<objects::Channel>> back;
+        objects::ChannelsCollection reread;
+        reread.Init();
+        if (types[std::size_t(d - 1)] == "DatBrivo") {
+            for (const auto& entry : fs::directory_iterator(home))
+                if (entry.path().filename().string().rfind("saved" + std::to_string(d) + "_", 0) ==
+                    0)
+                    ASSERT_TRUE(reread.AddFile(entry.path().string()));
+            ASSERT_EQ(reread.Count(), 2);
+        } else {
+            ASSERT_TRUE(reread.AddFile(file));
+        }
+        ASSERT_EQ(reread.Count(), 2);
+        for (int32_t k = 1; k <= 2; ++k) {
+            auto want = app().SelectedChannels->Item(Variant(k));
+            auto got = reread.Item(Variant(k));
+            if (types[std::size_t(d - 1)] == "DatBrivo")
+                for (int32_t j = 1; j <= 2; ++j)
+                    if (reread.Item(Variant(j))->text("ChanName") == want->text("ChanName"))
+                        got = reread.Item(Variant(j));
+            const auto a = values(*want);
+            auto b = values(*got);
+            // RPC III keeps whole frames: the last one is filled with zeroes.
+            if (types[std::size_t(d - 1)] == "RPCIII" && b.size() > a.size())
+                b.resize(a.size());
+            ASSERT_EQ(a.size(), b.size());
+            double worst = 0, range = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                worst = std::max(worst, std::fabs(a[i] - b[i]));
+                range = std::max(range, std::fabs(a[i]));
+            }
+            const std::string& type = types[std::size_t(d - 1)];
+            // WAV keeps no units: the channels' one full scale reads back as
+            // 32767; MDAS, RPC III and WAV keep 16-bit samples.
+            if (type == "WAV") {
+                worst = 0;
+                for (std::size_t i = 0; i < a.size(); ++i)
+                    worst = std::max(worst, std::fabs(a[i] - b[i] * peak / 32767));
+            }
+            const bool counts = type == "MDAS" || type == "RPCIII" || type == "WAV";
+            EXPECT_LE(worst, range * (counts ? 1e-4 : 1e-6));
+        }
+    }
+    EXPECT_EQ(ui.clipboardWrites, 0) << "Save As leaves the clipboard alone";
+    EXPECT_EQ(session->state.saveFilterIndex, n);
+    EXPECT_EQ(session->state.saveChannelsDir, home.string());
+}
+
+TEST_F(FileSaveAs, ReplacingAsksAndNoLeavesTheFile) {
+    auto& list = *app().ChannelsList;
+    ASSERT_TRUE(list.AddFile(exampleFile()));
+    select(list, {1});
+    const int32_t n = int32_t(writableTypes().size());
+    const std::string file = out("existing.TXT");
+    writeBytes(file, "old");
+    ui.saveAnswers.push_back({file, n + 2});
+    ui.answers.push_back(Answer::No);
+    modMain::SaveDataFileAs(*session);
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().text, file + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(ui.shown.back().title, "SaveAs DataFile");
+    EXPECT_EQ(readBytes(file), "old");
+    EXPECT_EQ(session->state.saveFilterIndex, 1) << "nothing remembered";
+
+    ui.saveAnswers.push_back({file, n + 2});
+    ui.answers.push_back(Answer::Yes);
+    modMain::SaveDataFileAs(*session);
+    objects::ChannelsCollection back;
+    back.Init();
+    ASSERT_TRUE(back.AddFile(file));
+    EXPECT_EQ(back.Count(), 2) << "the time stamp channel and the channel";
+    // The next Save As opens on the entry used.
+    ui.saveAnswers.push_back({"", 0});
+    modMain::SaveDataFileAs(*session);
+    EXPECT_EQ(ui.saveRequests.back().FilterIndex, n + 2);
+
+    // The whole list, whatever is selected.
+    ui.saveAnswers.push_back({out("all.CHL"), n + 3});
+    modMain::SaveDataFileAs(*session);
+    EXPECT_TRUE(fs::exists(out("all.CHL")));
+    EXPECT_EQ(session->state.saveFilterIndex, n + 2);
+
+    app().SelectedChannels->Clear();
+    const std::size_t asked = ui.saveRequests.size();
+    modMain::SaveDataFileAs(*session);
+    EXPECT_EQ(ui.shown.back().text, "No channels selected!");
+    EXPECT_EQ(ui.saveRequests.size(), asked);
+}
+
+TEST_F(FileSaveAs, CopyAsDataPutsTheGoldenTextOnTheClipboard) {
+    ASSERT_TRUE(app().ChannelsList->AddFile(fixture()));
+    select(*app().ChannelsList, {3, 1});
+    modMain::CopyChannelsAsData(*session, true, false);
+    expectGolden(ui.clipboard, "copy_as_data.txt");
+    modMain::CopyChannelsAsData(*session, false, false);
+    EXPECT_EQ(ui.clipboard.substr(0, ui.clipboard.find("\r\n")), "0\t30\t10");
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+
+    // Kinds that cannot be copied together.
+    app().ChannelsList->AddNew("PVMATR", 3);
+    app().ChannelsList->AddNew("PVMATR", 3);
+    const int32_t count = app().ChannelsList->Count();
+    ui.clipboard.clear();
+    select(*app().ChannelsList, {1, count});
+    modMain::CopyChannelsAsData(*session, true, false);
+    EXPECT_EQ(ui.shown.back().text, "Cannot mix sequential and histogram channels");
+    select(*app().ChannelsList, {count - 1, count});
+    modMain::CopyChannelsAsData(*session, true, false);
+    EXPECT_EQ(ui.shown.back().text, "Only one histogram at a time can be copied!");
+    EXPECT_TRUE(ui.clipboard.empty());
+    app().SelectedChannels->Clear();
+    modMain::CopyChannelsAsData(*session, true, false);
+    EXPECT_EQ(ui.shown.back().text, "No channels selected!");
+}
+
+TEST_F(FileSaveAs, TheSurveyCountsKindsPointsAndSeries) {
+    auto& list = *app().ChannelsList;
+    list.AddNew("TIMHIS", 2);
+    list.AddNew("PVMATR", 3);
+    list.AddNew("MESSAGE", 2);
+    list.Item(Variant(int32_t(1)))->setProperty("NumPoints", Variant(int32_t(100)));
+    list.Item(Variant(int32_t(2)))->setProperty("NumPoints", Variant(int32_t(250)));
+    modMain::ChannelSelectionInfo info;
+    select(list, {1, 2});
+    ASSERT_TRUE(modMain::CheckChannelSelection(*app().SelectedChannels, info, ui));
+    EXPECT_TRUE(info.Incompatible && info.HasSequential && info.HasHistogram);
+    EXPECT_EQ(info.SeriesCount, 2);
+    EXPECT_EQ(info.MaxPoints, 250);
+    EXPECT_EQ(info.MinPoints, 100);
+    EXPECT_TRUE(info.PointsDiffer);
+    EXPECT_EQ(info.MaxDims, 3);
+    select(list, {2});
+    ASSERT_TRUE(modMain::CheckChannelSelection(*app().SelectedChannels, info, ui));
+    EXPECT_FALSE(info.Incompatible);
+    select(list, {3, 1});
+    ASSERT_TRUE(modMain::CheckChannelSelection(*app().SelectedChannels, info, ui));
+    EXPECT_TRUE(info.Incompatible && info.HasMessage);
+    app().SelectedChannels->Clear();
+    EXPECT_FALSE(modMain::CheckChannelSelection(*app().SelectedChannels, info, ui));
+    EXPECT_EQ(ui.shown.back().text, "No channels selected!");
+}
+
+} // namespace

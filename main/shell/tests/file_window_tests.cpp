@@ -1,0 +1,94 @@
+// The Copy As window and the Save As dialog, offscreen over a real session:
+// the Copy button puts the selection on the clipboard, and the dialog built
+// from the kernel's writable types opens on the remembered entry. With
+// TZ_SCREENSHOT_DIR set, both are saved there as PNGs for looking at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "copy_as_window.h"
+#include "fakes.h"
+#include "shell/file_save_as.h"
+#include "widget_ui.h"
+
+namespace {
+
+using namespace shell_test;
+using vb::Variant;
+
+void screenshot(QWidget& widget, const char* name) {
+    if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR")) {
+        QApplication::processEvents();
+        widget.grab().save(QString(folder) + "/" + name);
+    }
+}
+
+class FileWindows : public SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        start();
+        session->RestoreSession("tester");
+        auto& app = *session->app;
+        ASSERT_TRUE(app.ChannelsList->AddFile(exampleFile()));
+        for (int32_t i : {1, 2})
+            app.SelectedChannels->Add(Variant(vb::ObjectRef(app.ChannelsList->Item(Variant(i)))));
+    }
+};
+
+TEST_F(FileWindows, CopyAsCopiesTheSelectionAsData) {
+    shell::ui::frmCopyAs window(*session, nullptr);
+    window.show();
+    window.chkAddHeader->setChecked(true);
+    auto* copy = window.findChild<QPushButton*>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), "Copy");
+    QTest::mouseClick(copy, Qt::LeftButton);
+    const std::string name =
+        vb::CStr(session->app->SelectedChannels->Item(Variant(int32_t(1)))->property("ChanName"));
+    const std::string secondRow = ui.clipboard.substr(ui.clipboard.find("\r\n") + 2);
+    EXPECT_EQ(secondRow.find(name), secondRow.find('\t') + 1) << ui.clipboard.substr(0, 200);
+    screenshot(window, "copy_as.png");
+
+    window.optAsMetadata->setChecked(true);
+    EXPECT_FALSE(window.chkAddHeader->isEnabled());
+    session->app->SelectedChannels->Clear();
+    window.Copy();
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().text, "No selected channels!");
+}
+
+TEST_F(FileWindows, TheSaveDialogOffersEveryWritableTypeAndOpensOnTheLastUsed) {
+    session->state.saveFilterIndex = 3;
+    session->state.saveChannelsDir = home.string();
+    shell::FileDialogRequest request = shell::modMain::SaveAsRequest(*session);
+    std::unique_ptr<QFileDialog> dialog(shell::ui::makeSaveDialog(request, nullptr));
+    EXPECT_EQ(dialog->windowTitle(), "SaveAs Data File");
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_EQ(filters.size(), qsizetype(request.Filters.size()));
+    EXPECT_EQ(dialog->selectedNameFilter(), filters[2]);
+    EXPECT_TRUE(filters.back().startsWith("Entire Channels List (*.chl *.CHL)"));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    dialog->resize(760, 420);
+    dialog->show();
+    screenshot(*dialog, "save_as_dialog.png");
+    // The list of types, opened as the user opens it.
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(types->count(), filters.size());
+    types->showPopup();
+    screenshot(*types->view()->window(), "save_as_types.png");
+    types->hidePopup();
+}
+
+} // namespace
