@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
+#include "quf_file.h"
 #include "quv/quv_writer.h"
 
 namespace ruxasim {
@@ -33,6 +35,79 @@ std::string QueryValue(const std::string& path, const std::string& key) {
     std::string v = query.substr(at + key.size() + 2);
     return v.substr(0, v.find('&'));
 }
+
+std::vector<std::string> SplitCommas(const std::string& list) {
+    std::vector<std::string> names;
+    for (std::size_t a = 0; !list.empty();) {
+        std::size_t comma = list.find(',', a);
+        names.push_back(list.substr(a, comma == std::string::npos ? comma : comma - a));
+        if (comma == std::string::npos)
+            break;
+        a = comma + 1;
+    }
+    return names;
+}
+
+std::string ReadWhole(const std::string& file) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            bytes.append(buf, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The records of a Quv data stream, made with the container writer: the
+// opening (header, test, channels) and then data blocks one at a time. Each
+// piece is a container written to a scratch file; the stream takes the bytes
+// that piece adds before its END record.
+class QuvStreamPieces {
+  public:
+    QuvStreamPieces(std::string scratch, std::vector<std::string> names, double rate)
+        : scratch_(std::move(scratch)), names_(std::move(names)), rate_(rate) {
+        opening_ = write(nullptr);
+    }
+    const std::string& opening() const { return opening_; }
+    // One block per channel of `rows` samples from point `first` on.
+    std::string blocks(int64_t first, uint32_t rows) {
+        std::string all = write([&](quv::Writer& w, const std::vector<uint32_t>& ids) {
+            for (std::size_t c = 0; c < ids.size(); ++c) {
+                std::vector<double> v(rows);
+                for (uint32_t r = 0; r < rows; ++r)
+                    v[r] = std::sin(double(first + r) * 0.05 + double(c)) * 10;
+                w.block(ids[c], rows,
+                        {quv::WriterColumn::linear(double(first), 1),
+                         quv::WriterColumn::of(quv::WriterColumn::Float64, v)});
+            }
+        });
+        return all.size() >= opening_.size() ? all.substr(opening_.size()) : "";
+    }
+
+  private:
+    template <class Add> std::string write(Add add) {
+        {
+            quv::Writer w(scratch_);
+            uint32_t test = w.test({{"core:test_count", "1"}});
+            std::vector<quv::WriterDimension> dims(2);
+            dims[0].scale = 1 / rate_;
+            std::vector<uint32_t> ids;
+            for (const std::string& name : names_)
+                ids.push_back(w.channel(name, test, dims, {{"core:schema", "kavro:sequential"}}));
+            if constexpr (!std::is_same_v<Add, std::nullptr_t>)
+                add(w, ids);
+            if (!w.finish())
+                return "";
+        }
+        std::string bytes = ReadWhole(scratch_);
+        return bytes.size() >= 8 ? bytes.substr(0, bytes.size() - 8) : ""; // less END
+    }
+    std::string scratch_;
+    std::vector<std::string> names_;
+    double rate_;
+    std::string opening_;
+};
 
 void Put(std::string& out, float v) {
     uint32_t w;
@@ -86,11 +161,13 @@ void Unit::accept(QTcpServer& server, bool web) {
 
 void Unit::answer(QTcpSocket* s, const std::string& path, bool web) {
     std::string reply;
+    if (web && path.rfind("/-/test/_DEFAULT_/data/stream.quv", 0) == 0) {
+        startQuvStream(s, path);
+        return;
+    }
     if (web) {
         int code = 200;
         std::string body = webServer(path, code);
-        if (path.rfind("/-/test/", 0) == 0)
-            code = 404; // no Quv data stream here
         reply = Reply(code, code == 200 ? body : "not found");
     } else {
         reply = testServer(s, path);
@@ -142,7 +219,7 @@ std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
             preview_ = 0;
             description_ = QueryValue(path, "Description");
             ++run_;
-            recorded_.clear();
+            recorded_.assign(channels_.size(), {});
         }
         init_ = 1;
         runTime_ = 0;
@@ -199,22 +276,47 @@ void Unit::startStatusStream(QTcpSocket* s) {
 void Unit::startFrames(QTcpSocket* s, const std::string& path) {
     double rate = std::atof(QueryValue(path, "Rate").c_str());
     bool minMax = QueryValue(path, "MinMax") == "1";
-    std::string map = QueryValue(path, "ChannelMap");
-    channels_.clear();
-    for (std::size_t a = 0; !map.empty();) {
-        std::size_t comma = map.find(',', a);
-        channels_.push_back(map.substr(a, comma == std::string::npos ? comma : comma - a));
-        if (comma == std::string::npos)
-            break;
-        a = comma + 1;
-    }
+    channels_ = SplitCommas(QueryValue(path, "ChannelMap"));
+    recorded_.assign(channels_.size(), {});
     if (rate <= 0 || channels_.empty()) {
-        std::string r = Reply(404, "bad realtime request\r\n");
-        s->write(r.data(), qint64(r.size()));
-        s->disconnectFromHost();
+        refuse(s, "bad realtime request");
         return;
     }
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const bool mm = minMax;
+    stream(s, "", rate, 10, [this, mm](int64_t from, int64_t to) {
+        std::string out;
+        for (int64_t r = from; r < to; ++r) {
+            // Every 100th record is a sentinel: the unit had no data for it.
+            if (r % 100 == 99) {
+                for (std::size_t c = 0; c < channels_.size() * (mm ? 3 : 1); ++c)
+                    out += std::string("\xFF\xC0\x00\x00", 4);
+                continue;
+            }
+            for (std::size_t c = 0; c < channels_.size(); ++c) {
+                float v = float(std::sin(double(r) * 0.05 + double(c)) * 10);
+                Put(out, v);
+                if (mm) {
+                    Put(out, v - 1);
+                    Put(out, v + 1);
+                }
+                if (started_ && c < recorded_.size())
+                    recorded_[c].push_back(v);
+            }
+        }
+        return out;
+    });
+}
+
+void Unit::refuse(QTcpSocket* s, const std::string& why) {
+    std::string r = Reply(404, why + "\r\n");
+    s->write(r.data(), qint64(r.size()));
+    s->disconnectFromHost();
+}
+
+void Unit::stream(QTcpSocket* s, const std::string& opening, double rate, int intervalMs,
+                  std::function<std::string(int64_t, int64_t)> make) {
+    std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + opening;
     s->write(head.data(), qint64(head.size()));
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -222,29 +324,29 @@ void Unit::startFrames(QTcpSocket* s, const std::string& path) {
     auto* timer = new QTimer(s);
     connect(timer, &QTimer::timeout, s, [=, this] {
         int64_t due = int64_t(double(clock->elapsed()) * 0.001 * o_.timeScale * rate);
-        std::string out;
-        for (; *sent < due; ++*sent) {
-            // Every 100th record is a sentinel: the unit had no data for it.
-            if (*sent % 100 == 99) {
-                for (std::size_t c = 0; c < channels_.size() * (minMax ? 3 : 1); ++c)
-                    out += std::string("\xFF\xC0\x00\x00", 4);
-                continue;
-            }
-            for (std::size_t c = 0; c < channels_.size(); ++c) {
-                float v = float(std::sin(double(*sent) * 0.05 + double(c)) * 10);
-                Put(out, v);
-                if (minMax) {
-                    Put(out, v - 1);
-                    Put(out, v + 1);
-                }
-                if (c == 0 && started_)
-                    recorded_.push_back(v);
-            }
-        }
+        if (due <= *sent)
+            return;
+        std::string out = make(*sent, due);
+        *sent = due;
         if (!out.empty())
             s->write(out.data(), qint64(out.size()));
     });
-    timer->start(10);
+    timer->start(intervalMs);
+}
+
+void Unit::startQuvStream(QTcpSocket* s, const std::string& path) {
+    std::vector<std::string> names = SplitCommas(QueryValue(path, "channels"));
+    if (names.empty()) {
+        refuse(s, "no channels");
+        return;
+    }
+    const double rate = 100;
+    auto pieces = std::make_shared<QuvStreamPieces>(
+        o_.dataDir + "/stream" + std::to_string(reinterpret_cast<uintptr_t>(s)) + ".quv", names,
+        rate);
+    stream(s, pieces->opening(), rate, 100, [pieces](int64_t from, int64_t to) {
+        return pieces->blocks(from, uint32_t(to - from));
+    });
 }
 
 void Unit::writeRunFile() {
@@ -252,46 +354,66 @@ void Unit::writeRunFile() {
     quv::Writer w(file);
     uint32_t test = w.test({{"run", std::to_string(run_)}, {"description", description_}});
     std::vector<quv::WriterDimension> two(2);
-    std::vector<double> values = recorded_;
-    if (values.empty())
-        for (int i = 0; i < 100; ++i)
-            values.push_back(std::sin(i * 0.05) * 10);
-    for (const std::string& name : channels_) {
-        uint32_t ch = w.channel(name, test, two, {{"core:schema", "kavro:sequential"}});
+    two[0].scale = 0.01;
+    if (recorded_.size() != channels_.size())
+        recorded_.assign(channels_.size(), {});
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        std::vector<double>& values = recorded_[c];
+        if (values.empty()) // a run without a stream: a short sine
+            for (int i = 0; i < 100; ++i)
+                values.push_back(std::sin(i * 0.05 + double(c)) * 10);
+        uint32_t ch = w.channel(channels_[c], test, two, {{"core:schema", "kavro:sequential"}});
         w.block(ch, uint32_t(values.size()),
-                {quv::WriterColumn::linear(0, 0.01),
+                {quv::WriterColumn::linear(0, 1),
                  quv::WriterColumn::of(quv::WriterColumn::Float64, values)});
     }
-    if (w.finish())
+    if (w.finish() && writeQufFile(o_.dataDir + "/run" + std::to_string(run_) + ".quf"))
         runFiles_[run_] = file;
 }
 
+bool Unit::writeQufFile(const std::string& file) {
+    quf::QufFile f([](const char* message) { std::fprintf(stderr, "ruxa_sim: %s\n", message); });
+    if (!f.create(file))
+        return false;
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+        const std::vector<double>& values = recorded_[c];
+        std::vector<float> v(values.begin(), values.end());
+        if (f.AddLogicalChannel() != int32_t(c + 1))
+            return false;
+        f.PutChannelName(channels_[c].c_str());
+        f.PutChannelType(1);
+        f.PutNoOfDimensions(2);
+        f.PutNumberOfPoints(int32_t(v.size()));
+        f.PutSampleRate(100.0f);
+        f.PutCurrentRunAndPhysicalChannel(run_, int32_t(c + 1));
+        f.Put4ByteScaledBuffer(v.data(), int32_t(v.size()));
+    }
+    f.close(0);
+    return true;
+}
+
 std::string Unit::webServer(const std::string& path, int& code) {
-    auto readFile = [&](int run) -> std::string {
+    auto readFile = [&](int run, bool quf) -> std::string {
         auto it = runFiles_.find(run);
-        if (it == runFiles_.end()) {
-            code = 404;
-            return "";
-        }
-        std::FILE* f = std::fopen(it->second.c_str(), "rb");
         std::string bytes;
-        if (!f) {
-            code = 404;
-            return "";
+        if (it != runFiles_.end()) {
+            std::string file = it->second;
+            if (quf)
+                file.replace(file.size() - 3, 3, "quf");
+            bytes = ReadWhole(file);
         }
-        char buf[65536];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            bytes.append(buf, n);
-        std::fclose(f);
+        if (bytes.empty())
+            code = 404;
         return bytes;
     };
     std::string route = path.substr(0, path.find('?'));
-    if (route == "/Ruxa/Data/GetQuv")
-        return readFile(run_);
-    if (route == "/Ruxa/Data/Quv_Extract") {
-        int run = std::atoi(QueryValue(path, "run").c_str());
-        return readFile(run == -1 ? run_ : run);
-    }
+    int run = std::atoi(QueryValue(path, "run").c_str());
+    if (run == -1)
+        run = run_;
+    if (route == "/Ruxa/Data/GetQuv" || route == "/Ruxa/Data/GetQuf")
+        return readFile(run_, route == "/Ruxa/Data/GetQuf");
+    if (route == "/Ruxa/Data/Quv_Extract" || route == "/Ruxa/Data/Extract")
+        return readFile(run, route == "/Ruxa/Data/Extract");
     if (route == "/Ruxa/System/RamDiskFile")
         return "[NetNode1]\r\nIP=127.0.0.1\r\n";
     if (route == "/Ruxa/System/File/Get") {
@@ -306,7 +428,7 @@ std::string Unit::webServer(const std::string& path, int& code) {
     }
     if (route == "/Ruxa/System/Shell")
         return "OK\r\n";
-    code = 404; // Quf run files are not made by this simulator
+    code = 404;
     return "";
 }
 

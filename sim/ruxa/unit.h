@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUdpSocket>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,7 +39,14 @@ class Unit : public QObject {
     std::string statusValues() const;
     void startStatusStream(QTcpSocket* s);
     void startFrames(QTcpSocket* s, const std::string& query);
+    void startQuvStream(QTcpSocket* s, const std::string& path);
+    void refuse(QTcpSocket* s, const std::string& why);
+    // Sends the reply header and `opening`, then every intervalMs the items
+    // due at `rate` a simulated second: make(first, end) gives their bytes.
+    void stream(QTcpSocket* s, const std::string& opening, double rate, int intervalMs,
+                std::function<std::string(int64_t, int64_t)> make);
     void writeRunFile();
+    bool writeQufFile(const std::string& file);
     void discovery();
 
     Options o_;
@@ -49,8 +57,8 @@ class Unit : public QObject {
     std::string description_;
     std::vector<std::string> channels_{"ch1", "ch2"};
     std::map<std::string, std::string> keywords_;
-    std::map<int, std::string> runFiles_; // run -> Quv file
-    std::vector<double> recorded_;        // samples of the running run
+    std::map<int, std::string> runFiles_; // run -> Quv file (the Quf file beside it)
+    std::vector<std::vector<double>> recorded_; // per channel, samples of the running run
 };
 
 } // namespace ruxasim

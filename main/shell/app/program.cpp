@@ -27,6 +27,7 @@
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
 #include "ovix_window.h"
+#include "ruxa_window.h"
 #include "plots/registration.h"
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
@@ -189,6 +190,12 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     struct UninstallOvixWindows {
         ~UninstallOvixWindows() { testcontrol::setOvixDriverWindows(nullptr); }
     } uninstallOvixWindows;
+    // FCNode.Show of a Ruxa node: its driver's trigger and test panels.
+    testcontrol::RuxaWindows ruxaWindows(&window);
+    testcontrol::setRuxaDriverWindows(&ruxaWindows);
+    struct UninstallRuxaWindows {
+        ~UninstallRuxaWindows() { testcontrol::setRuxaDriverWindows(nullptr); }
+    } uninstallRuxaWindows;
     controls::registerControlClasses(automation::typeLibrary());
     plots::registerPlotClasses(automation::typeLibrary());
     plots::ui::installPlotWindows(window.mdiArea());

@@ -11,6 +11,7 @@
 #include "testcontrol/test_commands.h"
 #include "testcontrol/test_programs.h"
 #include "testcontrol/ruxa_driver.h"
+#include "testcontrol/ruxa_network.h"
 #include "tzwin32.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
@@ -46,6 +47,9 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
     void BeginProgress() override { app_.OpenProgress(); }
     void UpdateProgress(const std::string& text, double done, double total) override {
         app_.ShowProgress(text, done, total);
+    }
+    bool UpdateProgressAsk(const std::string& text, double done, double total) override {
+        return app_.ShowProgress(text, done, total);
     }
     void EndProgress() override { app_.CloseProgress(); }
     void MessageBox(const std::string& text) override {
@@ -181,6 +185,33 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     testcontrol::InstallRuxaDriver(FCNodes->Drivers);
     testcontrol::RuxaConfig().ParseKeyValue = shell::ParseKeyValue;
     testcontrol::ConfigureRuxaFromEnvironment();
+    // The workspace's "TestControl" settings object, read at each use.
+    auto testControlSetting = [this]() -> KeloHandle {
+        KeloHandle w = workspace ? workspace->Handle() : 0;
+        return w ? objects::modKELOapi::GetPropObject(w, "TestControl", "", -1, 0) : 0;
+    };
+    testcontrol::RuxaConfig().ReadTimeoutMs = [this, testControlSetting] {
+        KeloHandle tc = testControlSetting();
+        return tc ? vb::CLng(objects::modKELOapi::GetPropLong(tc, "Timeout", "", -1, 5000)) : 5000;
+    };
+    testcontrol::RuxaConfig().ReadMaxMinStream = [this] {
+        KeloHandle w = workspace ? workspace->Handle() : 0;
+        return w && vb::CBool(objects::modKELOapi::GetPropBool(w, "MaxMinStream", "", -1, false));
+    };
+    testcontrol::MainFrmNetwork::Hooks net;
+    net.localIPSetting = [testControlSetting] {
+        KeloHandle tc = testControlSetting();
+        return tc ? objects::modKELOapi::GetPropString(tc, "LocalIP", "", -1, "") : std::string();
+    };
+    net.setQuiet = [this](bool quiet) { state_.command.quietMode = quiet; };
+    net.message = [this](const std::string& text) { testControlHost_->MessageBox(text); };
+    net.openProgress = [this] { OpenProgress(); };
+    net.closeProgress = [this] { CloseProgress(); };
+    net.showProgress = [this](const std::string& text, double done, double total) {
+        ShowProgress(text, done, total);
+    };
+    network_ = std::make_unique<testcontrol::MainFrmNetwork>(FCNodes->Module, std::move(net));
+    FCNodes->Drivers.findRuxas = [this](const std::string& ip) { network_->GetAllRUXAs(ip); };
     testcontrol::modWinsock::SetHost(testControlHost_.get());
     Analyses = std::make_shared<analysis::AnalysisCollection>();
     analysisShell_ = makeAnalysisShell(*this);
@@ -203,6 +234,7 @@ void Application::Terminate() {
         FCNodes->useDefaultHost(); // a script may still hold the network
         FCNodes->Ovix = nullptr;   // the server connection ends with the host
         FCNodes->Drivers.ovix = nullptr;
+        FCNodes->Drivers.findRuxas = nullptr; // the main window's network goes below
         FCNodes.reset();
     }
     // The analyses go first: their dialogs delete objects that hold channels.
@@ -339,6 +371,10 @@ bool Application::DownloadFile(const std::string& filename, const std::string& u
 
 bool Application::UploadFileToRuxa(const std::string& filename, const std::string& url) {
     return HttpUploadFile(filename, url);
+}
+
+std::string Application::OpenURL(const std::string& url) {
+    return network_->OpenURL(1, url);
 }
 
 std::string Application::OpenURLperl(const std::string& url) {

@@ -60,7 +60,6 @@ const std::vector<ApplicationMemberName>& ApplicationMemberNames() {
         {"DownloadFile", false},
         {"UploadFileToRuxa", false},
         {"OpenURLperl", false},
-        {"OpenURL", false},
         {"FindLocalIPs", false},
         {"NumIPs", false},
         {"LocalIP", false},

@@ -260,6 +260,8 @@ void registerApplication(automation::TypeLibrary& library) {
                 })
         .method("OpenURLperl", {{"URL", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.OpenURLperl(a.asString(0))); })
+        .method("OpenURL", {{"URL", VarType::String}},
+                [](T& o, Arguments& a) { return Variant(o.OpenURL(a.asString(0))); })
         .method("FindLocalIPs", {},
                 [](T& o, Arguments&) {
                     o.FindLocalIPs();

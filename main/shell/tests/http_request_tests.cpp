@@ -149,4 +149,13 @@ TEST_F(HttpRequestTest, OpenURLperlAnswersTheTextAndClosesProgress) {
     EXPECT_EQ(display.calls.back(), "close");
 }
 
+TEST_F(HttpRequestTest, OpenURLReadsTheBodyOnTheMainWindowsSocket) {
+    EXPECT_EQ(call("OpenURL", {Variant(server.url("/text"))}).get<std::string>(),
+              "line one\r\nline two");
+    EXPECT_EQ(call("OpenURL", {Variant(server.url("/missing"))}).get<std::string>(), "");
+    EXPECT_EQ(call("OpenURL", {Variant("http://127.0.0.1:" + std::to_string(closedPort()) + "/")})
+                  .get<std::string>(),
+              "");
+}
+
 } // namespace

@@ -27,7 +27,7 @@ std::string NumberFormatFor(double a, double b) {
 
 // ---- FCChan ----
 
-FCChan& FCChan::owner() {
+FCChan& FCChan::sourceOwner() {
     FCChan* c = this;
     for (int depth = 0; c->source_; ++depth) {
         if (depth >= kMaxSourceDepth)
@@ -37,9 +37,6 @@ FCChan& FCChan::owner() {
     return *c;
 }
 
-const FCChan& FCChan::owner() const {
-    return const_cast<FCChan*>(this)->owner();
-}
 
 void FCChan::setSourceChan(std::shared_ptr<FCChan> source) {
     int depth = 0;
@@ -98,6 +95,63 @@ void FCChan::AddXYPair(int16_t mode, double y, std::optional<double> x, std::opt
     ++s.count;
 }
 
+void FCChan::AddXYBlock(int16_t mode, int32_t count, const double* x, const float* values,
+                        std::ptrdiff_t stride, bool withMinMax) {
+    FCChan& o = owner();
+    Stream& s = o.stream(mode);
+    if (o.bufSize_ < 1)
+        vb::raise(vb::errInvalidProcedureCall);
+    if (count <= 0)
+        return;
+    if (s.slots.empty())
+        s.slots.assign(std::size_t(o.bufSize_), LiveSample{});
+    const std::size_t size = std::size_t(o.bufSize_);
+    if (s.count == 0) {
+        o.absMin_ = withMinMax ? values[1] : values[0];
+        o.absMax_ = withMinMax ? values[2] : values[0];
+    }
+    float absMin = o.absMin_, absMax = o.absMax_;
+    const float lower = o.lowerLimit_, upper = o.upperLimit_;
+    int16_t latch = s.alarmLatch;
+    std::size_t at = s.nextCount == s.count && s.nextAt < size ? s.nextAt
+                                                                : std::size_t(s.count) % size;
+    // The ring is written in runs up to its end, so each run is one plain loop.
+    for (int32_t done = 0; done < count;) {
+        const int32_t run = int32_t(std::min<std::size_t>(std::size_t(count - done), size - at));
+        LiveSample* slot = s.slots.data() + at;
+        const float* v = values + std::ptrdiff_t(done) * stride;
+        const double* t = x + done;
+        for (int32_t k = 0; k < run; ++k, v += stride) {
+            const float y = v[0];
+            const float low = withMinMax ? v[1] : y, high = withMinMax ? v[2] : y;
+            absMin = std::min(absMin, low);
+            absMax = std::max(absMax, high);
+            int16_t state = latch;
+            if (high > upper || low < lower) {
+                state = 2;
+                latch = 1;
+            }
+            slot[k] = {t[k], y, low, high, state};
+        }
+        s.count += run;
+        done += run;
+        at += std::size_t(run);
+        if (at == size)
+            at = 0;
+    }
+    s.writePosition = int32_t(at == 0 ? size - 1 : at - 1);
+    s.nextCount = s.count;
+    s.nextAt = at;
+    // A live stream adds a few samples to every channel in turn; the slots
+    // the next call writes are fetched now, so that write finds them cached.
+    const LiveSample* ahead = s.slots.data() + at;
+    for (std::size_t k = 0; k < std::min<std::size_t>(size - at, 8); k += 2)
+        __builtin_prefetch(ahead + k, 1);
+    s.alarmLatch = latch;
+    o.absMin_ = absMin;
+    o.absMax_ = absMax;
+}
+
 bool FCChan::GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin,
                        double& ymax, int16_t& retState) {
     FCChan& o = owner();
@@ -142,8 +196,10 @@ void FCChan::setBufSize(int32_t size) {
     o.bufSize_ = size;
     // Fresh, all-zero slots; made when the stream takes its first sample, so
     // the thousands of channels of a setup that never stream cost nothing.
-    for (Stream& s : o.streams_)
+    for (Stream& s : o.streams_) {
         s.slots = {};
+        s.nextCount = -1;
+    }
 }
 
 bool FCChan::StreamSelected(int16_t mode) const {

@@ -93,14 +93,17 @@ void ReportTransfer(SocketRequest& r) {
     std::string text = "Transferred " + std::to_string(int64_t(r.BytesReceived)) + " of " +
                        std::to_string(int64_t(r.ContentLength)) + " (" +
                        std::to_string(int64_t(percent)) + "%)";
-    if (r.ContentLength > 100 && host_)
-        host_->UpdateProgress(text, r.BytesReceived, r.ContentLength);
+    if (r.ContentLength > 100 && host_ &&
+        !host_->UpdateProgressAsk(text, r.BytesReceived, r.ContentLength)) {
+        modWinsock::Cancel(r);
+        if (host_)
+            host_->EndProgress();
+    }
 }
 
-int32_t OfferToOwner(SocketRequest& r) {
+int32_t OfferToOwner(SocketRequest& r, std::span<const uint8_t> bytes) {
     if (!r.Owner)
         return 0;
-    std::span<const uint8_t> bytes(r.Buffer.data(), r.Buffer.size());
     int32_t used = 0;
     try {
         if (r.Mode == "QuvStream")
@@ -112,7 +115,7 @@ int32_t OfferToOwner(SocketRequest& r) {
     } catch (...) {
         used = 0; // a failing callback consumed nothing
     }
-    return std::clamp<int32_t>(used, 0, int32_t(r.Buffer.size()));
+    return std::clamp<int32_t>(used, 0, int32_t(bytes.size()));
 }
 
 void CloseFile(SocketRequest& r) {
@@ -229,9 +232,12 @@ WaitEnd Wait(SocketRequest& r, std::string url, WaitKind kind) {
         int64_t elapsed = clock.elapsed();
         if (kind != WaitKind::Start && host_ && elapsed / 1000 != shownSecond) {
             shownSecond = elapsed / 1000;
-            host_->UpdateProgress(
-                "Timeout Countdown : " + std::to_string(wholeSeconds - shownSecond) + " sec.",
-                double(elapsed), double(limit));
+            if (!host_->UpdateProgressAsk("Timeout Countdown : " +
+                                              std::to_string(wholeSeconds - shownSecond) + " sec.",
+                                          double(elapsed), double(limit))) {
+                modWinsock::Cancel(r);
+                return WaitEnd::Failed;
+            }
         }
         if (elapsed >= limit) {
             Fail(r, "timed out!");
@@ -303,6 +309,12 @@ std::string RequestText(const SocketRequest& r) {
            "\r\nConnection: close\r\nAccept: */*\r\n\r\n";
 }
 
+void Cancel(SocketRequest& r) {
+    Fail(r, "Cancelled.");
+    r.State = -1;
+    Close(r);
+}
+
 void Close(SocketRequest& r) {
     if (!r.Socket)
         return;
@@ -334,6 +346,20 @@ void OpenRequest(SocketRequest& r, const std::string& url) {
 void ProcessArrival(SocketRequest& r, std::span<const uint8_t> bytes) {
     if (bytes.empty())
         return;
+    // A stream whose earlier bytes were all consumed is offered the arrival
+    // as it lies; only what the owner leaves is kept in Buffer.
+    if (r.HeadersDone && r.Buffer.empty() && r.Owner &&
+        (r.Mode == "Stream" || r.Mode == "QuvStream" || r.Mode == "ContinuousStatus")) {
+        r.BytesReceived += double(bytes.size());
+        if (r.ContentLength > 0) {
+            if (r.BytesReceived >= r.ContentLength)
+                r.State = 1;
+            ReportTransfer(r);
+        }
+        int32_t used = OfferToOwner(r, bytes);
+        r.Buffer.assign(bytes.begin() + used, bytes.end());
+        return;
+    }
     r.Buffer.insert(r.Buffer.end(), bytes.begin(), bytes.end());
     r.BytesReceived += double(bytes.size());
     if (!r.HeadersDone) {
@@ -363,7 +389,7 @@ void ProcessArrival(SocketRequest& r, std::span<const uint8_t> bytes) {
         WriteChunk(r, r.Buffer);
         r.Buffer.clear();
     } else if (r.Mode == "QuvStream" || r.Mode == "Stream" || r.Mode == "ContinuousStatus") {
-        int32_t used = OfferToOwner(r);
+        int32_t used = OfferToOwner(r, r.Buffer);
         r.Buffer.erase(r.Buffer.begin(), r.Buffer.begin() + used);
     }
 }
@@ -378,6 +404,8 @@ void OnClose(SocketRequest& r) {
                     " of " + std::to_string(int64_t(r.ContentLength)) + " bytes.");
     r.Writing = false;
     Close(r);
+    if (r.Owner)
+        r.Owner->PeerClosed(r);
 }
 
 void WriteChunk(SocketRequest& r, std::span<const uint8_t> bytes) {
@@ -474,7 +502,9 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
             ok = false;
         }
         if (!ok && host_)
-            host_->MessageBox("Transfer of " + fileName + " failed: " + r.Error);
+            host_->MessageBox(r.Error == "Cancelled." ? "Transfer Aborted!"
+                                                      : "Transfer of " + fileName +
+                                                            " failed: " + r.Error);
     }
     EndProgress();
     return ok;

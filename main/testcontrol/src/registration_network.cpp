@@ -148,6 +148,11 @@ void registerNodes(automation::TypeLibrary& library) {
                     o.PerformPostRunTasks();
                     return none;
                 })
+        .method("FindRUXAS", {{"LocalIP", VarType::String}},
+                [](T& o, Arguments& a) {
+                    o.FindRUXAS(a.asString(0));
+                    return none;
+                })
         .method("NumRUXAS", {}, [](T& o, Arguments&) { return Variant(o.NumRUXAS()); })
         .method("RUXAIP", {{"Index", VarType::Integer}},
                 [](T& o, Arguments& a) { return Variant(o.RUXAIP(a.asInteger(0))); })

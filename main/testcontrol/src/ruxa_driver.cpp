@@ -12,7 +12,9 @@
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
+#include "testcontrol/ruxa_panel.h"
 #include "vbrt/conversions.h"
+#include "quv/quv.h"
 
 namespace testcontrol {
 
@@ -85,6 +87,18 @@ RuxaSettings& RuxaConfig() {
     return settings;
 }
 
+int32_t TimeoutSetting() {
+    int32_t ms = RuxaConfig().ReadTimeoutMs ? RuxaConfig().ReadTimeoutMs() : RuxaConfig().TimeoutMs;
+    // A setting of 0 or less would leave requests waiting on the default bound
+    // of the client; the Ruxa requests keep their own.
+    return ms > 0 ? ms : RuxaSettings().TimeoutMs;
+}
+
+bool MaxMinSetting() {
+    return RuxaConfig().ReadMaxMinStream ? RuxaConfig().ReadMaxMinStream()
+                                         : RuxaConfig().MaxMinStream;
+}
+
 void ConfigureRuxaFromEnvironment() {
     for (auto [name, port] : {std::pair{"TZ_RUXA_TEST_PORT", &RuxaConfig().TestServerPort},
                               {"TZ_RUXA_WEB_PORT", &RuxaConfig().WebServerPort}})
@@ -97,7 +111,24 @@ frmRUXA::frmRUXA(FCNode& owner) : node_(owner) {
         r.Owner = this;
 }
 
-frmRUXA::~frmRUXA() = default;
+void frmRUXA::Show() {
+    if (RuxaDriverWindows* w = ruxaDriverWindows())
+        w->Show(*this);
+}
+
+void frmRUXA::Unload() {
+    if (RuxaDriverWindows* w = ruxaDriverWindows())
+        w->Unload(*this);
+}
+
+frmRUXA::~frmRUXA() {
+    // The channels may be gone with the node: only the handles are freed.
+    for (void* h : quvHandles_)
+        quv_release(static_cast<quv_handle>(h));
+    quv_release(static_cast<quv_handle>(quvStream_));
+    if (quvContext_)
+        quv_context_done(static_cast<quv_handle>(quvContext_));
+}
 
 std::string frmRUXA::TestServerURL(const std::string& path) const {
     return "http://" + node_.IP + ":" + std::to_string(RuxaConfig().TestServerPort) + path;
@@ -195,7 +226,7 @@ std::string frmRUXA::SimulatedStatus() const {
 }
 
 void frmRUXA::ApplyStatusTimeout(const vb::Variant& timeout) {
-    ws_[0].Timeout = timeout.isMissing() ? RuxaConfig().TimeoutMs : vb::CLng(timeout);
+    ws_[0].Timeout = timeout.isMissing() ? TimeoutSetting() : vb::CLng(timeout);
 }
 
 std::string frmRUXA::TestStatus(const vb::Variant& timeout) {
@@ -330,6 +361,13 @@ std::string frmRUXA::StopClock() {
     return reply.empty() ? "" : "Synchronization Clock Stopped";
 }
 
+std::string frmRUXA::Version() {
+    if (node_.Simulation)
+        return "";
+    ws_[0].Timeout = TimeoutSetting();
+    return KeyValue(RequestText("/getversions"), "SystemVersion");
+}
+
 std::string frmRUXA::TriggerList(int16_t mask, int16_t value) {
     std::string list;
     uint16_t m = uint16_t(mask), v = uint16_t(value);
@@ -343,21 +381,21 @@ std::string frmRUXA::TriggerList(int16_t mask, int16_t value) {
 void frmRUXA::SetTrigger(int16_t index, bool value) {
     if (node_.Simulation || index < 1 || index > 8)
         return;
-    ws_[0].Timeout = RuxaConfig().TimeoutMs;
+    ws_[0].Timeout = TimeoutSetting();
     RequestText("/interactivetriggers?Trigger" + std::to_string(index) + "=" + (value ? "1" : "0"));
 }
 
 bool frmRUXA::GetTrigger(int16_t index) {
     if (node_.Simulation || index < 1 || index > 8)
         return false;
-    ws_[0].Timeout = RuxaConfig().TimeoutMs;
+    ws_[0].Timeout = TimeoutSetting();
     return KeyValue(RequestText("/interactivetriggers"), "Trigger" + std::to_string(index)) == "1";
 }
 
 int16_t frmRUXA::GetTriggers() {
     if (node_.Simulation)
         return 0;
-    ws_[0].Timeout = RuxaConfig().TimeoutMs;
+    ws_[0].Timeout = TimeoutSetting();
     std::string reply = RequestText("/interactivetriggers");
     int16_t bits = 0;
     for (int i = 1; i <= 8; ++i)
@@ -369,7 +407,7 @@ int16_t frmRUXA::GetTriggers() {
 void frmRUXA::SetTriggers(int16_t mask, int16_t value) {
     if (node_.Simulation)
         return;
-    ws_[0].Timeout = RuxaConfig().TimeoutMs;
+    ws_[0].Timeout = TimeoutSetting();
     RequestText("/interactivetriggers?" + TriggerList(mask, value));
 }
 

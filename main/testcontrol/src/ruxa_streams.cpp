@@ -14,6 +14,7 @@
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
 #include "testcontrol/ruxa_driver.h"
+#include "quv/quv.h"
 #include "vbrt/number_format.h"
 
 namespace testcontrol {
@@ -21,15 +22,34 @@ namespace testcontrol {
 namespace {
 
 constexpr int32_t kStatusChange = 0, kPlotData = 1, kRunStopped = 3;
+constexpr std::size_t kMaxStatusLine = 64 * 1024;
 
-inline uint32_t BigEndianWord(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+// Big-endian 32-bit words to native floats, as one loop the compiler
+// vectorises (a byte shuffle per vector of words; AVX2 where the processor
+// has it).
+__attribute__((target_clones("avx2", "default"))) void SwapWords(const uint8_t* __restrict in,
+                                                                  std::size_t count,
+                                                                  float* __restrict out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t w;
+        std::memcpy(&w, in + 4 * i, 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(out + i, &w, 4);
+    }
 }
 
-inline float AsFloat(uint32_t word) {
-    float f;
-    std::memcpy(&f, &word, 4);
-    return f;
+// Whether any of the n big-endian words at p is a no-data marker
+// (FF FF FF FF or FF C0 00 00), compared as the bytes lie.
+__attribute__((target_clones("avx2", "default"))) bool AnySentinel(const uint8_t* p,
+                                                                    std::size_t n) {
+    constexpr uint32_t kAllOnes = 0xFFFFFFFFu, kQuietNaN = 0x0000C0FFu; // as little-endian loads
+    uint32_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, p + 4 * i, 4);
+        any |= uint32_t(w == kAllOnes) | uint32_t(w == kQuietNaN);
+    }
+    return any != 0;
 }
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -116,8 +136,13 @@ int32_t frmRUXA::ProcessStatusBytes(std::span<const uint8_t> bytes) {
                 crlf = p;
                 break;
             }
-        if (!crlf)
+        if (!crlf) {
+            // A unit that never ends its line must not fill the memory: a
+            // line longer than any status line is dropped.
+            if (std::size_t(end - begin) > kMaxStatusLine)
+                return int32_t(bytes.size());
             return int32_t(used);
+        }
         std::string line(begin, crlf);
         used += line.size() + 2;
         if (line.compare(0, 4, "Test") == 0) {
@@ -159,9 +184,9 @@ bool frmRUXA::StartRealtimeStream() {
     }
     for (const auto& chan : node_.RTChans()->items())
         chan->ResetLiveData();
-    int kind = RuxaConfig().MaxMinStream ? 3 : 1;
+    int kind = MaxMinSetting() ? 3 : 1;
     ws_[3].Mode = "Stream";
-    ws_[3].Timeout = RuxaConfig().TimeoutMs;
+    ws_[3].Timeout = TimeoutSetting();
     std::string path = std::string(kind == 1 ? "/realtime?Headers=0&Binary=1&Rate="
                                              : "/realtime?Headers=0&MinMax=1&Binary=1&Rate=") +
                        vb::formatGeneral(node_.ScanRate) + "&" + ChannelList(0);
@@ -200,57 +225,62 @@ void frmRUXA::StopRealtimeStream() {
 }
 
 int32_t frmRUXA::ProcessBytes(std::span<const uint8_t> bytes) {
-    const std::size_t record = std::size_t(width_) * (kind_ == 3 ? 12 : 4);
+    const std::size_t words = std::size_t(width_) * (kind_ == 3 ? 3 : 1);
+    const std::size_t record = words * 4;
     if (record == 0)
         return 0;
-    std::size_t offset = 0;
-    bool lastHadData = false;
-    for (; offset + record <= bytes.size(); offset += record) {
-        DecodeFrame(bytes.data() + offset);
-        lastHadData = consecutive_ > 0;
+    const std::size_t records = bytes.size() / record;
+    if (records == 0)
+        return 0;
+    // Every whole record of the arrival is converted at once: one byte-swap
+    // loop over all words (vectorised), then each channel's values go into
+    // its ring as one block per run of data records.
+    decoded_.resize(records * words);
+    sentinel_.resize(records);
+    times_.resize(records);
+    SwapWords(bytes.data(), records * words, decoded_.data());
+    for (std::size_t r = 0; r < records; ++r)
+        sentinel_[r] = AnySentinel(bytes.data() + r * record, words);
+    recordsDecoded_ += int64_t(records);
+    for (std::size_t r = 0; r < records;) {
+        if (sentinel_[r]) {
+            consecutive_ = 0; // no data: the record clock restarts
+            ++r;
+            continue;
+        }
+        std::size_t end = r;
+        for (; end < records && !sentinel_[end]; ++end) {
+            if (consecutive_ == 0)
+                baseTime_ = lastRecordTime_;
+            times_[end] = baseTime_ + double(consecutive_) * periodMs_ * 0.001;
+            lastRecordTime_ = times_[end];
+            ++consecutive_;
+        }
+        const std::size_t n = std::min<std::size_t>(rtTargets_.size(), std::size_t(width_));
+        const float* first = decoded_.data() + r * words;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 < n)
+                rtTargets_[i + 1]->PrefetchLive();
+            rtTargets_[i]->AddXYBlock(0, int32_t(end - r), times_.data() + r,
+                                      first + i * (kind_ == 3 ? 3 : 1), std::ptrdiff_t(words),
+                                      kind_ == 3);
+        }
+        r = end;
     }
-    if (offset > 0 && lastHadData)
+    if (!sentinel_[records - 1])
         node_.RaiseDataAvailable(kPlotData, 0);
-    return int32_t(offset);
-}
-
-void frmRUXA::DecodeFrame(const uint8_t* p) {
-    ++recordsDecoded_;
-    const int32_t words = width_ * (kind_ == 3 ? 3 : 1);
-    for (int32_t w = 0; w < words; ++w) {
-        uint32_t word = BigEndianWord(p + 4 * w);
-        if (word == 0xFFFFFFFFu || word == 0xFFC00000u) {
-            consecutive_ = 0; // a sentinel: no data, the record clock restarts
-            return;
-        }
-    }
-    if (consecutive_ == 0)
-        baseTime_ = lastRecordTime_;
-    double time = baseTime_ + double(consecutive_) * periodMs_ * 0.001;
-    lastRecordTime_ = time;
-    const std::size_t n = std::min<std::size_t>(rtTargets_.size(), std::size_t(width_));
-    for (std::size_t i = 0; i < n; ++i) {
-        if (kind_ == 3) {
-            const uint8_t* q = p + 12 * i;
-            rtTargets_[i]->AddXYPair(0, AsFloat(BigEndianWord(q)), time,
-                                     AsFloat(BigEndianWord(q + 4)), AsFloat(BigEndianWord(q + 8)));
-        } else {
-            float v = AsFloat(BigEndianWord(p + 4 * i));
-            rtTargets_[i]->AddXYPair(0, v, time, v, v);
-        }
-    }
-    ++consecutive_;
+    return int32_t(records * record);
 }
 
 bool frmRUXA::StartStream() {
-    // A stream the unit closed ends streaming, so it can be started again.
-    if (streaming_ && !node_.Simulation && AnySelected(0) && ws_[3].SocketClosed())
-        streaming_ = false;
+    // A unit that closed its streams ended streaming (see PeerClosed).
     if (streaming_)
         return false;
-    // The Quv data stream (Mode 1) needs a live Quv reader this build lacks.
+    // The Quv list is built first, so the real-time width is the one kept.
+    if (AnySelected(1))
+        StartQuvStream();
     if (AnySelected(0))
-        return StartRealtimeStream();
+        StartRealtimeStream();
     streaming_ = true;
     return true;
 }
@@ -258,11 +288,157 @@ bool frmRUXA::StartStream() {
 void frmRUXA::StopStream() {
     if (AnySelected(0))
         StopRealtimeStream();
+    if (AnySelected(1))
+        StopQuvStream();
     streaming_ = false;
 }
 
 bool frmRUXA::Streaming() {
-    return node_.Simulation ? simStreaming_ : !ws_[3].SocketClosed();
+    bool realtime = node_.Simulation ? simStreaming_ : !ws_[3].SocketClosed();
+    return realtime || !ws_[4].SocketClosed();
+}
+
+void frmRUXA::PeerClosed(SocketRequest& request) {
+    if (&request == &ws_[4])
+        FreeQuvStream();
+    // A stream the unit closed ends streaming, so StartStream works again.
+    if ((&request == &ws_[3] || &request == &ws_[4]) && ws_[3].SocketClosed() &&
+        ws_[4].SocketClosed() && !simStreaming_)
+        streaming_ = false;
+}
+
+// Quv data stream.
+
+int32_t frmRUXA::KeepQuvHandle(void* handle) {
+    if (!handle)
+        return 0;
+    for (std::size_t i = 0; i < quvHandles_.size(); ++i)
+        if (!quvHandles_[i]) {
+            quvHandles_[i] = handle;
+            return int32_t(i + 1);
+        }
+    quvHandles_.push_back(handle);
+    return int32_t(quvHandles_.size());
+}
+
+void* frmRUXA::QuvHandle(int32_t value) const {
+    return value > 0 && std::size_t(value) <= quvHandles_.size() ? quvHandles_[std::size_t(value - 1)]
+                                                                  : nullptr;
+}
+
+int32_t frmRUXA::QuvHandlesHeld() const {
+    int32_t n = (quvStream_ ? 1 : 0) + (quvContext_ ? 1 : 0);
+    for (void* h : quvHandles_)
+        n += h ? 1 : 0;
+    return n;
+}
+
+void frmRUXA::FreeQuvChannel(FCChan& chan) {
+    if (!chan.StreamSelected(1))
+        return;
+    for (int32_t value : {chan.QuvSpigot(), chan.QuvChannel()})
+        if (void* h = QuvHandle(value)) {
+            quv_release(static_cast<quv_handle>(h));
+            quvHandles_[std::size_t(value - 1)] = nullptr;
+        }
+    chan.setQuvSpigot(0);
+    chan.setQuvChannel(0);
+}
+
+void frmRUXA::FreeQuvStream() {
+    for (const auto& chan : node_.RTChans()->items())
+        FreeQuvChannel(*chan);
+    // Handles of channels no longer selected go too: nothing is left behind.
+    for (void*& h : quvHandles_)
+        if (h) {
+            quv_release(static_cast<quv_handle>(h));
+            h = nullptr;
+        }
+    if (quvStream_)
+        quv_release(static_cast<quv_handle>(quvStream_));
+    if (quvContext_)
+        quv_context_done(static_cast<quv_handle>(quvContext_));
+    quvStream_ = quvContext_ = nullptr;
+}
+
+void frmRUXA::StartQuvStream() {
+    if (!ws_[4].SocketClosed())
+        return;
+    FreeQuvStream(); // what a stream the unit closed left
+    quvContext_ = quv_context_new();
+    quvStream_ = quv_stream_new(static_cast<quv_handle>(quvContext_));
+    if (ChartClear)
+        ChartClear();
+    nextQuvId_ = 0;
+    ws_[4].Mode = "QuvStream";
+    ws_[4].Timeout = TimeoutSetting();
+    std::string path = "/-/test/_DEFAULT_/data/stream.quv?" + ChannelList(1);
+    lastPath_ = path;
+    modWinsock::StartRequest(ws_[4], WebServerURL(path));
+}
+
+void frmRUXA::StopQuvStream() {
+    if (ws_[4].SocketClosed())
+        return;
+    modWinsock::Close(ws_[4]);
+    modWinsock::WaitWithEvents(250);
+    FreeQuvStream();
+}
+
+int32_t frmRUXA::ProcessQuvBytes(std::span<const uint8_t> bytes) {
+    if (!quvStream_)
+        return int32_t(bytes.size()); // no stream to read them (it ended)
+    quv_handle stream = static_cast<quv_handle>(quvStream_);
+    if (!quv_add_stream_data(stream, bytes.data(), int32_t(bytes.size()))) {
+        // A damaged stream never becomes readable: offering its bytes again
+        // would only grow the buffer. The stream ends with the reason.
+        std::string reason = quv_context_last_error(static_cast<quv_handle>(quvContext_));
+        modWinsock::Close(ws_[4]);
+        FreeQuvStream();
+        host().MessageBox("The Quv data stream of " + node_.IP + " cannot be read: " + reason);
+        return int32_t(bytes.size());
+    }
+    const auto& chans = node_.RTChans()->items();
+    while (quv_handle channel = quv_get_channel(stream, nextQuvId_)) {
+        std::string name = quv_get_name(channel);
+        bool matched = false;
+        for (const auto& chan : chans)
+            if (chan->StreamSelected(1) && chan->ChanName == name) {
+                FreeQuvChannel(*chan);
+                chan->setQuvChannel(KeepQuvHandle(channel));
+                chan->setQuvSpigot(KeepQuvHandle(quv_attach_spigot(channel)));
+                if (LiveView && ChartClear)
+                    ChartClear();
+                matched = true;
+                break;
+            }
+        if (!matched)
+            quv_release(channel);
+        ++nextQuvId_;
+    }
+    for (std::size_t d = 0; d < chans.size(); ++d) {
+        FCChan& chan = *chans[d];
+        if (!chan.StreamSelected(1))
+            continue;
+        quv_handle spigot = static_cast<quv_handle>(QuvHandle(chan.QuvSpigot()));
+        if (!spigot)
+            continue;
+        while (quv_handle out = quv_spigot_get(spigot)) {
+            uint32_t rows = quv_output_get_num_rows(out);
+            const double* x = quv_output_get_float64(out, 0);
+            const double* y = quv_output_get_float64(out, 1);
+            if (!x || !y)
+                continue;
+            if (LiveView) {
+                if (ChartPoints)
+                    ChartPoints(x, y, rows);
+                continue;
+            }
+            chan.PushQuvBuffer({std::vector<double>(x, x + rows), std::vector<double>(y, y + rows)});
+            node_.RaiseDataAvailable(kPlotData, int16_t(d + 1));
+        }
+    }
+    return int32_t(bytes.size());
 }
 
 // Simulated unit.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <tuple>
 
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
@@ -187,4 +189,110 @@ TEST(RuxaRequests, ChannelListNamesTheSelectedChannels) {
     u.node->RTChans()->Item(2)->setStreamSelected(1, true);
     EXPECT_EQ(u.driver->ChannelList(0), "ChannelMap=ch1,ch3");
     EXPECT_EQ(u.driver->ChannelList(1), "channels=ch2");
+}
+
+// The batched decode against a plain per-record one built on AddXYPair:
+// random records with sentinels, limits that raise alarms, rings that wrap,
+// arrivals cut at random points. Every slot, count, extreme and alarm latch
+// must come out the same.
+TEST(RuxaFrames, BatchedDecodeEqualsRecordByRecord) {
+    for (int kind : {1, 3}) {
+        const int width = 5, words = width * (kind == 3 ? 3 : 1), period = 7;
+        Unit u(width);
+        FCNodesCollection refNetwork;
+        auto refNode = refNetwork.Add(fcruxa);
+        std::vector<std::shared_ptr<FCChan>> ref;
+        for (int i = 0; i < width; ++i) {
+            ref.push_back(refNode->RTChans()->Add());
+            auto c = u.node->RTChans()->Item(i + 1);
+            c->setBufSize(37 + i); // wraps many times, at different points
+            ref.back()->setBufSize(37 + i);
+            c->setLowerLimit(-8.f + float(i));
+            c->setUpperLimit(8.f - float(i));
+            ref.back()->setLowerLimit(-8.f + float(i));
+            ref.back()->setUpperLimit(8.f - float(i));
+        }
+        u.driver->SetRealtimeFormat(kind, period, width);
+        u.driver->SetBaseTime();
+
+        std::mt19937 random(kind);
+        std::string bytes;
+        double last = 0, base = 0;
+        int64_t k = 0;
+        for (int r = 0; r < 600; ++r) {
+            std::vector<float> values(static_cast<std::size_t>(words));
+            for (float& v : values)
+                v = std::uniform_real_distribution<float>(-10, 10)(random);
+            std::string record;
+            for (float v : values)
+                record += BigEndian({v});
+            const bool gap = random() % 13 == 0;
+            if (gap)
+                record.replace(4 * (random() % words), 4,
+                               Word(random() % 2 ? 0xFFFFFFFF : 0xFFC00000));
+            bytes += record;
+            if (gap) {
+                k = 0;
+                continue;
+            }
+            if (k == 0)
+                base = last;
+            double t = base + double(k) * period * 0.001;
+            last = t;
+            ++k;
+            for (int i = 0; i < width; ++i) {
+                if (kind == 3)
+                    ref[i]->AddXYPair(0, values[3 * i], t, values[3 * i + 1], values[3 * i + 2]);
+                else
+                    ref[i]->AddXYPair(0, values[i], t, values[i], values[i]);
+            }
+        }
+        std::string pending;
+        for (std::size_t at = 0; at < bytes.size();) {
+            std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % 300);
+            pending += bytes.substr(at, n);
+            at += n;
+            pending.erase(0, std::size_t(u.feed(pending)));
+        }
+        EXPECT_TRUE(pending.empty());
+        for (int i = 0; i < width; ++i) {
+            auto c = u.node->RTChans()->Item(i + 1);
+            SCOPED_TRACE("kind " + std::to_string(kind) + " channel " + std::to_string(i));
+            ASSERT_EQ(c->CurrentCount(0), ref[i]->CurrentCount(0));
+            EXPECT_EQ(c->AbsMin(), ref[i]->AbsMin());
+            EXPECT_EQ(c->AbsMax(), ref[i]->AbsMax());
+            EXPECT_EQ(c->AlarmLatch(0), ref[i]->AlarmLatch(0));
+            for (int32_t s = 1; s <= c->BufSize(); ++s) {
+                double x1, y1, lo1, hi1, x2, y2, lo2, hi2;
+                int16_t st1, st2;
+                c->GetXYPair(0, s, x1, y1, lo1, hi1, st1);
+                ref[i]->GetXYPair(0, s, x2, y2, lo2, hi2, st2);
+                ASSERT_EQ(std::make_tuple(x1, y1, lo1, hi1, st1),
+                          std::make_tuple(x2, y2, lo2, hi2, st2))
+                    << "slot " << s;
+            }
+        }
+    }
+}
+
+// Hostile units on the live streams: a status line that never ends and a Quv
+// stream of garbage are dropped instead of filling the memory.
+TEST(RuxaStreams, EndlessLinesAndGarbageAreDropped) {
+    Unit u(1);
+    EXPECT_EQ(u.feed(std::string(1000, 'x'), true), 0); // may still end
+    std::string endless(70 * 1024, 'x');
+    EXPECT_EQ(u.feed(endless, true), int32_t(endless.size()));
+    EXPECT_TRUE(u.events.empty());
+
+    RuxaConfig().WebServerPort = 1; // nothing listens there
+    RuxaConfig().TimeoutMs = 300;
+    u.node->RTChans()->Item(1)->setStreamSelected(1, true);
+    u.driver->StartQuvStream();
+    EXPECT_GT(u.driver->QuvHandlesHeld(), 0);
+    std::string garbage = "GARBAGE!" + std::string(100, '\xff');
+    std::span<const uint8_t> g(reinterpret_cast<const uint8_t*>(garbage.data()), garbage.size());
+    EXPECT_EQ(u.driver->ProcessQuvBytes(g), int32_t(garbage.size()));
+    EXPECT_EQ(u.driver->QuvHandlesHeld(), 0);
+    EXPECT_EQ(u.driver->ProcessQuvBytes(g), int32_t(garbage.size()));
+    RuxaConfig() = RuxaSettings();
 }

@@ -5,13 +5,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <filesystem>
 
+#include "keloapi.h"
 #include "quv/quv.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/neighbours.h"
 #include "testcontrol/ruxa_driver.h"
+#include "testcontrol/ruxa_network.h"
 
 using namespace testcontrol;
 namespace fs = std::filesystem;
@@ -75,6 +80,33 @@ class SimulatedUnit : public testing::Test {
     std::vector<int32_t> events;
 };
 
+// The channel names a data file gives when the kernel adds it to a channel
+// list: the translators the program uses pick and read the file.
+std::vector<std::string> ChannelsOfFile(const std::string& file) {
+    static KeloHandle root = [] {
+        EXPECT_EQ(keloInit(1), 1) << "the staged kernel did not start";
+        return keloObjectNew(0, "KELO");
+    }();
+    std::vector<std::string> names;
+    KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+    if (!list)
+        return names;
+    keloObjectSetCString(list, "FileToAdd", "", -1, file.c_str());
+    if (keloObjectCallSub(list, "AddFile") != 0) {
+        int32_t n = 0;
+        keloObjectGetSize(list, "Channels", "", -1, &n);
+        for (int32_t i = 0; i < n; ++i) {
+            KeloHandle c = 0;
+            char name[256] = "";
+            keloObjectGetObject(list, "Channels", "", i, &c);
+            keloObjectGetString(c, "ChanName", "", -1, name, sizeof name);
+            names.push_back(name);
+        }
+    }
+    keloObjectDelete(list);
+    return names;
+}
+
 } // namespace
 
 TEST_F(SimulatedUnit, RecordsStreamsStopsAndDownloadsARun) {
@@ -117,12 +149,51 @@ TEST_F(SimulatedUnit, RecordsStreamsStopsAndDownloadsARun) {
     driver->setFileTypeChosen("QUV");
     ASSERT_TRUE(driver->GetDataFile(file, -1, false));
     EXPECT_EQ(driver->LastPath(), "/Ruxa/Data/Quv_Extract?run=-1&all_file_tags=1&_Commit=1");
-    quv_handle ctx = quv_context_new();
-    quv_handle f = quv_file_open(ctx, file.c_str());
-    ASSERT_NE(f, nullptr) << quv_context_last_error(ctx);
-    quv_release(f);
-    quv_context_done(ctx);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(ChannelsOfFile(file), (Names{"strain1", "accel2"}));
+
+    // The same run as a Quf file, by its number.
+    std::string quf = (dir / "run1.quf").string();
+    driver->setFileTypeChosen("QUF");
+    ASSERT_TRUE(driver->GetDataFile(quf, 1, false));
+    EXPECT_EQ(driver->LastPath(), "/Ruxa/Data/Extract?run=1&AllGlobalKeywords=1");
+    EXPECT_EQ(ChannelsOfFile(quf), (Names{"strain1", "accel2"}));
+    // A run the unit never made: no file, and the old one stays.
+    EXPECT_FALSE(driver->GetDataFile(quf, 7, false));
+    EXPECT_EQ(ChannelsOfFile(quf), (Names{"strain1", "accel2"}));
     fs::remove_all(dir);
+}
+
+TEST_F(SimulatedUnit, QuvDataStreamFillsTheChannelsAndFreesItsHandles) {
+    for (int i = 1; i <= 2; ++i) {
+        auto c = node->RTChans()->Item(i);
+        c->setStreamSelected(0, false);
+        c->setStreamSelected(1, true);
+    }
+    EXPECT_TRUE(node->StartStream());
+    EXPECT_EQ(driver->LastPath(), "/-/test/_DEFAULT_/data/stream.quv?channels=strain1,accel2");
+    auto second = node->RTChans()->Item(2);
+    // Blocks come every 100 ms, ten simulated seconds a second.
+    ASSERT_TRUE(PumpUntil([&] { return second->QuvNumScans() > 0; }, 3000));
+    EXPECT_TRUE(node->Streaming());
+    EXPECT_NE(driver->QuvHandle(second->QuvSpigot()), nullptr);
+    EXPECT_GT(std::count(events.begin(), events.end(), 1), 0);
+    std::vector<double> x, y;
+    second->PopQuvBuffer(x, y);
+    ASSERT_FALSE(y.empty());
+    for (std::size_t r = 0; r < y.size(); ++r) // accel2 is the unit's second sine
+        EXPECT_NEAR(y[r], std::sin(x[r] * 100 * 0.05 + 1) * 10, 1e-9) << r;
+    node->StopStream();
+    EXPECT_FALSE(node->Streaming());
+    EXPECT_EQ(driver->QuvHandlesHeld(), 0);
+    EXPECT_EQ(second->QuvSpigot(), 0);
+
+    // The unit goes away mid-stream: its close ends streaming and frees the handles.
+    EXPECT_TRUE(node->StartStream());
+    ASSERT_TRUE(PumpUntil([&] { return driver->QuvHandlesHeld() > 2; }, 3000));
+    sim.kill();
+    ASSERT_TRUE(PumpUntil([&] { return !node->Streaming(); }, 3000));
+    EXPECT_EQ(driver->QuvHandlesHeld(), 0);
 }
 
 TEST_F(SimulatedUnit, WebServerTriggersAndDiscovery) {
@@ -154,4 +225,102 @@ TEST_F(SimulatedUnit, AnUnansweredUnitIsOffline) {
     EXPECT_EQ(driver->TestStatus(vb::Variant::missing()), "");
     EXPECT_EQ(driver->CurrentStatus(), -1);
     EXPECT_EQ(node->ShortStatus, "kept");
+}
+
+namespace {
+
+// A host that records messages and answers progress reports with cancel
+// after `cancelAfter` reports (never when negative).
+class RecordingHost : public TestControlHost {
+  public:
+    int cancelAfter = -1, reports = 0;
+    std::vector<std::string> messages;
+    bool UpdateProgressAsk(const std::string&, double, double) override {
+        return cancelAfter < 0 || ++reports <= cancelAfter;
+    }
+    void MessageBox(const std::string& text) override { messages.push_back(text); }
+};
+
+} // namespace
+
+TEST_F(SimulatedUnit, MainWindowNetworkFindsUnitsReadsAndCountsDown) {
+    RecordingHost host;
+    std::vector<std::string> shown;
+    bool quiet = false;
+    MainFrmNetwork::Hooks hooks;
+    hooks.localIPSetting = [] { return std::string("127.0.0.1"); };
+    hooks.setQuiet = [&](bool q) { quiet = q; };
+    hooks.openProgress = [&] { shown.push_back("open"); };
+    hooks.closeProgress = [&] { shown.push_back("close"); };
+    hooks.showProgress = [&](const std::string& text, double done, double total) {
+        shown.push_back(text + " " + std::to_string(int(done)) + "/" + std::to_string(int(total)));
+    };
+    hooks.message = [&](const std::string& text) { host.messages.push_back(text); };
+    MainFrmNetwork net(network.Module, hooks);
+    // Only the simulator on loopback is asked, never a broadcast address.
+    net.DiscoveryTarget = "127.0.0.1";
+    net.DiscoveryPort = udpPort;
+    net.DiscoveryLocalPort = 0;
+    net.DiscoveryQuietMs = 300;
+    network.Drivers.findRuxas = [&](const std::string& ip) { net.GetAllRUXAs(ip); };
+    network.FindRUXAS(""); // the stored LocalIP setting
+    ASSERT_EQ(network.NumRUXAS(), 1);
+    EXPECT_EQ(network.RUXAIP(1), "127.0.0.1");
+    EXPECT_EQ(network.RUXASerialNum(1), "QDNTW-SIM-0001");
+    network.FindRUXAS("not an address");
+    EXPECT_EQ(network.NumRUXAS(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("not an address"), std::string::npos);
+
+    const std::string web = "http://127.0.0.1:" + std::to_string(webPort);
+    const std::string test = "http://127.0.0.1:" + std::to_string(testPort);
+    EXPECT_EQ(net.OpenURL(1, test + "/getversions"), "SystemVersion=sim-1.0\r\n");
+    EXPECT_EQ(net.OpenURL(3, test + "/getversions"), "");
+    EXPECT_EQ(net.OpenURL(0, web + "/Ruxa/Data/GetQuv"), ""); // no run yet: 404
+    EXPECT_EQ(net.AreYouThere(), "True");
+    EXPECT_EQ(driver->Version(), "sim-1.0");
+
+    net.StartCountDown("Waiting for the unit", 1);
+    EXPECT_TRUE(quiet);
+    EXPECT_TRUE(PumpUntil([&] { return !net.CountingDown(); }, 3000));
+    EXPECT_FALSE(quiet);
+    EXPECT_EQ(shown, (std::vector<std::string>{"open", "Waiting for the unit 0/1",
+                                               "Waiting for the unit 1/1", "close"}));
+}
+
+TEST_F(SimulatedUnit, LongRequestsAreCancelled) {
+    RecordingHost host;
+    modWinsock::SetHost(&host);
+    // A peer that answers the header and then stalls.
+    QTcpServer stall;
+    ASSERT_TRUE(stall.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&stall, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = stall.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, [s] {
+            s->readAll();
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(500, 'x'));
+        });
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(stall.serverPort()) + "/";
+    MainFrmNetwork net(network.Module, {});
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(200, [&] { net.CancelRequests(); });
+    net.Request(1).Timeout = 20000;
+    EXPECT_EQ(net.OpenURL(1, url), "");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(net.Request(1).Error, "Cancelled.");
+
+    // The user cancels a download in the progress display: nothing is left.
+    fs::path dir = fs::temp_directory_path() / ("tz_ruxa_cancel_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string file = (dir / "run.quf").string();
+    host.cancelAfter = 0;
+    EXPECT_FALSE(net.DownloadFile(2, file, url));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file + ".part"));
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), "Transfer Aborted!");
+    modWinsock::SetHost(nullptr);
+    fs::remove_all(dir);
 }

@@ -303,4 +303,42 @@ QUV_EXPORT int32_t quv_histogram_get_bin_bounds(quv_handle histogram, int32_t ax
     return 1;
 }
 
+QUV_EXPORT quv_handle quv_stream_new(quv_handle context) {
+    Context* c = as<Context>(context, Kind::Context);
+    if (!c || c->isDone())
+        return nullptr;
+    return toHandle(new LiveStream(c));
+}
+
+QUV_EXPORT int32_t quv_add_stream_data(quv_handle stream, const uint8_t* bytes, int32_t count) {
+    LiveStream* s = as<LiveStream>(stream, Kind::Stream);
+    if (!s || count < 0 || (!bytes && count > 0))
+        return 0;
+    return s->add(bytes, size_t(count)) ? 1 : 0;
+}
+
+QUV_EXPORT quv_handle quv_get_channel(quv_handle stream, int32_t id) {
+    LiveStream* s = as<LiveStream>(stream, Kind::Stream);
+    if (!s || id < 0)
+        return nullptr;
+    Channel* c = s->channel(size_t(id));
+    if (!c)
+        return nullptr;
+    c->retain();
+    return toHandle(c);
+}
+
+QUV_EXPORT const char* quv_get_name(quv_handle channel) {
+    Channel* c = as<Channel>(channel, Kind::Channel);
+    return c ? c->name->text().c_str() : nullptr;
+}
+
+QUV_EXPORT uint32_t quv_output_get_num_rows(quv_handle output) {
+    return quv_output_get_rows(output);
+}
+
+QUV_EXPORT const double* quv_output_get_float64(quv_handle output, int32_t column) {
+    return quv_output_get_column(output, column);
+}
+
 } // extern "C"

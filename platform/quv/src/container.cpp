@@ -17,12 +17,26 @@ namespace quv {
 FileData::FileData(int descriptor, std::string path, int64_t size)
     : descriptor_(descriptor), path_(std::move(path)), size_(size) {}
 
+FileData::FileData(std::string name) : descriptor_(-1), path_(std::move(name)), size_(0) {}
+
 FileData::~FileData() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
 }
 
+void FileData::append(const uint8_t* bytes, size_t count) {
+    memory_.insert(memory_.end(), bytes, bytes + count);
+    size_ = int64_t(memory_.size());
+}
+
 bool FileData::readAt(int64_t offset, void* buffer, size_t length) const {
+    if (descriptor_ < 0) {
+        if (offset < 0 || uint64_t(offset) + length > memory_.size())
+            return false;
+        if (length > 0)
+            std::memcpy(buffer, memory_.data() + offset, length);
+        return true;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     while (length > 0) {
         ssize_t n = ::pread(descriptor_, out, length, offset);
@@ -51,6 +65,18 @@ class Parser {
         : context_(context), data_(std::move(data)), size_(size) {}
 
     Ref<File> run();
+
+    // For a stream: the model the records go into, and one record at offset
+    // taken from the bytes held so far.
+    void begin();
+    enum class Step { Taken, Incomplete, Ended, Damaged };
+    Step next(int64_t& offset);
+    void grow(int64_t size) { size_ = size; }
+    const Ref<File>& file() const { return file_; }
+    std::string damage() const {
+        return damage_.reason + " (at byte " + std::to_string(damage_.offset) + ")";
+    }
+    bool checkHeader();
 
   private:
     bool record(uint32_t type, int64_t offset, uint32_t length);
@@ -87,24 +113,61 @@ bool Parser::progress(int64_t offset) {
     return context_.percentCallback(context_.progressData, double(percent)) == 0;
 }
 
-Ref<File> Parser::run() {
+void Parser::begin() {
     file_ = Ref<File>::adopt(new File(&context_));
     file_->data = data_;
-    if (context_.textCallback) {
-        const char text[] = "Reading the index";
-        context_.textCallback(context_.progressData, text, int32_t(sizeof text - 1));
-    }
+}
+
+bool Parser::checkHeader() {
     uint8_t header[format::kHeaderSize];
     if (size_ < int64_t(format::kHeaderSize) || !data_->readAt(0, header, sizeof header) ||
         std::memcmp(header, format::kMagic, 4) != 0) {
         context_.fail("not a Quv file");
-        return {};
+        return false;
     }
     uint16_t version = uint16_t(header[4] | header[5] << 8);
     if (version != format::kVersion) {
         context_.fail("Quv container version " + std::to_string(version) + " is not read here");
-        return {};
+        return false;
     }
+    return true;
+}
+
+Parser::Step Parser::next(int64_t& offset) {
+    // The record header and, for a data block, its own header, in one read.
+    uint8_t head[format::kRecordHeaderSize + format::kBlockHeaderSize];
+    size_t available = size_t(std::min<int64_t>(int64_t(sizeof head), size_ - offset));
+    if (available < format::kRecordHeaderSize || !data_->readAt(offset, head, available))
+        return Step::Incomplete;
+    uint32_t type, length;
+    std::memcpy(&type, head, 4);
+    std::memcpy(&length, head + 4, 4);
+    int64_t payload = offset + int64_t(format::kRecordHeaderSize);
+    if (int64_t(length) > size_ - payload)
+        return Step::Incomplete;
+    recordOffset_ = offset;
+    Step step = Step::Taken;
+    if (type == format::kEnd) {
+        step = Step::Ended;
+    } else if (type == format::kBlock) {
+        if (!block(payload, length, head + format::kRecordHeaderSize,
+                   available - format::kRecordHeaderSize))
+            return Step::Damaged;
+    } else if (!record(type, payload, length)) {
+        return Step::Damaged;
+    }
+    offset = payload + length;
+    return step;
+}
+
+Ref<File> Parser::run() {
+    begin();
+    if (context_.textCallback) {
+        const char text[] = "Reading the index";
+        context_.textCallback(context_.progressData, text, int32_t(sizeof text - 1));
+    }
+    if (!checkHeader())
+        return {};
     int64_t offset = format::kHeaderSize;
     bool ended = false;
     while (offset < size_) {
@@ -119,37 +182,24 @@ Ref<File> Parser::run() {
             damaged(offset, "data after the END record");
             break;
         }
-        // The record header and, for a data block, its own header, in one read.
-        uint8_t head[format::kRecordHeaderSize + format::kBlockHeaderSize];
-        size_t available = size_t(std::min<int64_t>(int64_t(sizeof head), size_ - offset));
-        if (available < format::kRecordHeaderSize || !data_->readAt(offset, head, available)) {
-            damaged(offset, "a record header is cut off");
+        const int64_t at = offset;
+        Step step = next(offset);
+        if (step == Step::Incomplete) {
+            // In a file every byte is there: what is missing is cut off.
+            uint8_t head[format::kRecordHeaderSize];
+            damaged(at, size_ - at < int64_t(sizeof head) || !data_->readAt(at, head, sizeof head)
+                            ? "a record header is cut off"
+                            : "a record runs past the end of the file");
             break;
         }
-        uint32_t type, length;
-        std::memcpy(&type, head, 4);
-        std::memcpy(&length, head + 4, 4);
-        int64_t payload = offset + int64_t(format::kRecordHeaderSize);
-        if (int64_t(length) > size_ - payload) {
-            damaged(offset, "a record runs past the end of the file");
+        if (step == Step::Damaged)
             break;
-        }
-        recordOffset_ = offset;
-        if (type == format::kEnd) {
-            ended = true;
-        } else if (type == format::kBlock) {
-            if (!block(payload, length, head + format::kRecordHeaderSize,
-                       available - format::kRecordHeaderSize))
-                break;
-        } else if (!record(type, payload, length)) {
-            break;
-        }
-        offset = payload + length;
+        ended = step == Step::Ended;
     }
     if (damage_.offset < 0 && !ended)
         damaged(size_, "the file ends without its END record");
     if (damage_.offset >= 0) {
-        context_.fail(damage_.reason + " (at byte " + std::to_string(damage_.offset) + ")");
+        context_.fail(damage());
         return {};
     }
     for (uint32_t id : groupsNamed_) {
@@ -354,6 +404,63 @@ bool Parser::histogram(ByteReader& in) {
 }
 
 } // namespace
+
+struct LiveStream::Reader {
+    explicit Reader(Context& context)
+        : data(std::make_shared<FileData>("stream")), parser(context, data, 0) {
+        parser.begin();
+    }
+    std::shared_ptr<FileData> data;
+    Parser parser;
+    int64_t offset = 0;
+    bool headerChecked = false, ended = false, broken = false;
+};
+
+LiveStream::LiveStream(Context* context)
+    : Object(Kind::Stream, context), reader_(std::make_unique<Reader>(*context)) {}
+
+LiveStream::~LiveStream() = default;
+
+bool LiveStream::add(const uint8_t* bytes, size_t count) {
+    Reader& r = *reader_;
+    if (r.broken) {
+        context()->fail("the stream was damaged earlier");
+        return false;
+    }
+    if (r.ended && count > 0) {
+        context()->fail("data after the END record of the stream");
+        return false;
+    }
+    r.data->append(bytes, count);
+    r.parser.grow(r.data->size());
+    if (!r.headerChecked) {
+        if (r.data->size() < int64_t(format::kHeaderSize))
+            return true;
+        if (!r.parser.checkHeader()) {
+            r.broken = true;
+            return false;
+        }
+        r.headerChecked = true;
+        r.offset = format::kHeaderSize;
+    }
+    while (!r.ended) {
+        Parser::Step step = r.parser.next(r.offset);
+        if (step == Parser::Step::Incomplete)
+            break;
+        if (step == Parser::Step::Damaged) {
+            r.broken = true;
+            context()->fail(r.parser.damage());
+            return false;
+        }
+        r.ended = step == Parser::Step::Ended;
+    }
+    return true;
+}
+
+Channel* LiveStream::channel(size_t id) const {
+    const auto& channels = reader_->parser.file()->channels;
+    return id < channels.size() ? channels[id].get() : nullptr;
+}
 
 Ref<File> openContainer(Context& context, const std::string& path) {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

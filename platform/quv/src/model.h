@@ -41,6 +41,8 @@ struct StreamData {
 class FileData {
   public:
     FileData(int descriptor, std::string path, int64_t size);
+    // Bytes held in memory (a data stream); append() adds to them.
+    explicit FileData(std::string name);
     ~FileData();
     FileData(const FileData&) = delete;
     FileData& operator=(const FileData&) = delete;
@@ -48,12 +50,14 @@ class FileData {
     bool readAt(int64_t offset, void* buffer, size_t length) const;
     const std::string& path() const { return path_; }
     int64_t size() const { return size_; }
+    void append(const uint8_t* bytes, size_t count);
     std::unordered_map<uint32_t, StreamData> streams;
 
   private:
     int descriptor_;
     std::string path_;
     int64_t size_;
+    std::vector<uint8_t> memory_; // used when descriptor_ is -1
 };
 
 class Tag : public Object {
@@ -163,6 +167,23 @@ class Spigot : public Object {
 
 // Reads the container at path into a File; null with the reason on context.
 Ref<File> openContainer(Context& context, const std::string& path);
+
+// A Quv data stream read as its bytes arrive: each record is taken once it is
+// whole, so channels appear as they are defined and their spigots give each
+// new data block once it is in.
+class LiveStream : public Object {
+  public:
+    explicit LiveStream(Context* context);
+    ~LiveStream() override;
+    // False, with the reason on the context, once the stream is damaged.
+    bool add(const uint8_t* bytes, size_t count);
+    // The channel defined id-th (from 0), or null while it is not.
+    Channel* channel(size_t id) const;
+
+  private:
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
+};
 
 // Reads block of stream into output (raw values; numeric columns are decoded
 // on first use); false with the reason.

@@ -28,6 +28,7 @@ enum class Kind : uint8_t {
     Spigot,
     Output,
     Histogram,
+    Stream,
 };
 
 class Object {

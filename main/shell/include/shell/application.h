@@ -22,6 +22,7 @@
 
 namespace testcontrol {
 class FCNodesCollection;
+class MainFrmNetwork;
 class TestControlHost;
 } // namespace testcontrol
 
@@ -97,6 +98,8 @@ class Application : public vb::Object {
     bool DownloadFile(const std::string& filename, const std::string& url);
     bool UploadFileToRuxa(const std::string& filename, const std::string& url);
     std::string OpenURLperl(const std::string& url);
+    // HTTP GET on the main window's socket 1: the body when the status was 200.
+    std::string OpenURL(const std::string& url);
     void FindLocalIPs() { localIPs.EnumerateLocalIPs(); }
     int16_t NumIPs() const { return localIPs.LocalIPCount(); }
     std::string LocalIP(int16_t index) const { return localIPs.LocalIPByIndex(index); }
@@ -112,6 +115,9 @@ class Application : public vb::Object {
     LocalIPs localIPs;
     // The test network, with what it asks of the program.
     std::shared_ptr<testcontrol::FCNodesCollection> FCNodes;
+    // The main window's network members (discovery, its three request
+    // records, the count-down).
+    testcontrol::MainFrmNetwork& network() { return *network_; }
     std::shared_ptr<analysis::AnalysisCollection> Analyses;
     std::shared_ptr<plots::PlotsCollection> Plots;
     PlotsShell& plotsShell() { return *plotsShell_; }
@@ -123,6 +129,7 @@ class Application : public vb::Object {
     int16_t winState_ = 0;
     bool terminated_ = false;
     std::unique_ptr<testcontrol::TestControlHost> testControlHost_;
+    std::unique_ptr<testcontrol::MainFrmNetwork> network_;
     std::unique_ptr<analysis::AnalysisServices> analysisShell_;
     std::unique_ptr<PlotsShell> plotsShell_;
 };

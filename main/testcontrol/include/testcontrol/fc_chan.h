@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +64,11 @@ class FCChan : public vb::Object {
     void AddXYPair(int16_t mode, double y, std::optional<double> x = std::nullopt,
                    std::optional<double> ymin = std::nullopt,
                    std::optional<double> ymax = std::nullopt);
+    // `count` samples at once, as AddXYPair(mode, y, x[k], ymin, ymax) would
+    // add them one by one. Sample k's y is values[k * stride]; with
+    // `withMinMax` its minimum and maximum follow it, else both are y.
+    void AddXYBlock(int16_t mode, int32_t count, const double* x, const float* values,
+                    std::ptrdiff_t stride, bool withMinMax);
     bool GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin, double& ymax,
                    int16_t& retState);
     std::string FormattedY() const;
@@ -78,6 +84,8 @@ class FCChan : public vb::Object {
     void ResetLiveData();
     void ResetCounts();
     void Copy(FCChan& target) const;
+    // Fetches what the next AddXYBlock reads into the cache.
+    void PrefetchLive() const { __builtin_prefetch(&source_); }
 
     // The last decoded Quv block (follows the source chain).
     int32_t QuvChannel() const;
@@ -96,21 +104,28 @@ class FCChan : public vb::Object {
         int16_t alarmLatch = 0;
         std::vector<LiveSample> slots;
         bool selected = false;
+        // The slot that follows sample `nextCount - 1`, kept by AddXYBlock so
+        // that a block needs no division; -1: not known.
+        int32_t nextCount = -1;
+        std::size_t nextAt = 0;
     };
     // The channel that owns the buffers: the end of the source chain.
-    FCChan& owner();
-    const FCChan& owner() const;
+    FCChan& owner() { return source_ ? sourceOwner() : *this; }
+    const FCChan& owner() const { return const_cast<FCChan*>(this)->owner(); }
+    FCChan& sourceOwner();
     Stream& stream(int16_t mode);
     const Stream& stream(int16_t mode) const;
     void resetMask();
 
-    std::shared_ptr<FCChan> source_;
+    // What every live sample touches lies together on its own cache lines: a
+    // stream adds a few samples to each of many channels in turn.
+    alignas(64) std::shared_ptr<FCChan> source_;
     float lowerLimit_ = 0, upperLimit_ = 0;
     float absMin_ = 0, absMax_ = 0;
-    std::string mask_ = "######.##";
-    std::string formattedY_ = "---- ";
     int32_t bufSize_ = 0;
     std::array<Stream, 2> streams_;
+    std::string mask_ = "######.##";
+    std::string formattedY_ = "---- ";
     bool checked_ = false;
     int32_t quvChannel_ = 0, quvSpigot_ = 0;
     QuvBlock quv_;

@@ -126,6 +126,12 @@ class FCNodesCollection : public vb::Object,
     // Ovix server pass-through: the reply, "" without a connected server.
     std::string OSTCommand(const std::string& cmd, const vb::Variant& arg = vb::Variant::missing());
 
+    // Searches the local network for Ruxa units from localIP (the stored
+    // LocalIP setting when empty) through the main window's discovery.
+    void FindRUXAS(const std::string& localIP) {
+        if (Drivers.findRuxas)
+            Drivers.findRuxas(localIP);
+    }
     int16_t NumRUXAS() const { return Module.DiscoveredUnitCount(); }
     std::string RUXAIP(int16_t index) const { return Module.DiscoveredUnitIP(index); }
     std::string RUXASerialNum(int16_t index) const { return Module.DiscoveredUnitSerial(index); }

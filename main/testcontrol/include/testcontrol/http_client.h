@@ -27,6 +27,8 @@ class SocketOwner {
     virtual int32_t ProcessStatusBytes(std::span<const uint8_t> bytes) { return 0; }
     // A socket error (not a peer close) on the record's socket.
     virtual void SocketError(const std::string& description) {}
+    // The peer closed the connection of `request`.
+    virtual void PeerClosed(struct SocketRequest& request) {}
 };
 
 struct SocketRequest {
@@ -85,6 +87,8 @@ std::string RequestText(const SocketRequest& request);
 // Resets the parse fields and connects.
 void OpenRequest(SocketRequest& request, const std::string& url);
 void Close(SocketRequest& request);
+// Aborts the request (State -1, the error "Cancelled."); its wait ends.
+void Cancel(SocketRequest& request);
 
 // One arrival of bytes: header parse, progress, receive mode.
 void ProcessArrival(SocketRequest& request, std::span<const uint8_t> bytes);

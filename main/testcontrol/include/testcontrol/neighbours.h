@@ -22,6 +22,12 @@ class TestControlHost {
     virtual void BeginProgress() {}
     // The answer (cancel) is not used: reading a setup never stops half-way.
     virtual void UpdateProgress(const std::string& text, double done, double total) {}
+    // The same report for work the user may cancel: false once the user
+    // cancelled (and confirmed it where the display asks).
+    virtual bool UpdateProgressAsk(const std::string& text, double done, double total) {
+        UpdateProgress(text, done, total);
+        return true;
+    }
     virtual void EndProgress() {}
     virtual void MessageBox(const std::string& text) {}
     // The workspace option "MultipleSetups".

@@ -80,6 +80,8 @@ class OvixDriver : public NodeDriver {
 struct DriverFactories {
     std::function<std::unique_ptr<RuxaDriver>(FCNode& owner)> ruxa;
     std::function<std::unique_ptr<OvixDriver>(FCNode& owner)> ovix;
+    // The discovery of Ruxa units (the main window's GetAllRUXAs).
+    std::function<void(const std::string& localIP)> findRuxas;
 };
 
 } // namespace testcontrol

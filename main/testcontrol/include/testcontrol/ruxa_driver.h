@@ -29,8 +29,13 @@ struct RuxaSettings {
     int32_t TestServerPort = 2345;
     int32_t WebServerPort = 80; // a simulator on loopback uses other ports
     std::function<std::string(const std::string&, const std::string&)> ParseKeyValue;
+    // The program's settings, read at each use when given (else the values above).
+    std::function<int32_t()> ReadTimeoutMs;
+    std::function<bool()> ReadMaxMinStream;
 };
 RuxaSettings& RuxaConfig();
+int32_t TimeoutSetting();
+bool MaxMinSetting();
 // Ports of a simulated unit from TZ_RUXA_TEST_PORT and TZ_RUXA_WEB_PORT.
 void ConfigureRuxaFromEnvironment();
 
@@ -92,7 +97,9 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     // Byte callbacks of the streams.
     int32_t ProcessBytes(std::span<const uint8_t> bytes) override;
     int32_t ProcessStatusBytes(std::span<const uint8_t> bytes) override;
+    int32_t ProcessQuvBytes(std::span<const uint8_t> bytes) override;
     void SocketError(const std::string& description) override;
+    void PeerClosed(SocketRequest& request) override;
 
     // Pieces the tests and the panel reach.
     std::string ParseStatus(const std::string& text);
@@ -109,6 +116,29 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     // The path a request is sent to (for tests of the exact bytes).
     std::string LastPath() const { return lastPath_; }
 
+    // The Quv data stream (channels selected for stream 1) and the
+    // real-time stream on their own, as the test panel starts them.
+    void StartQuvStream();
+    void StopQuvStream();
+    bool StartRealtimeStream();
+    void StopRealtimeStream();
+    bool QuvStreamRuns() const { return !ws_[4].SocketClosed(); }
+    void* QuvStreamHandle() const { return quvStream_; }
+    FCNode& Node() { return node_; }
+    // The driver's window (FCNode.Show), when the program has windows.
+    void Show() override;
+    void Unload() override;
+    // The libquv handle behind a channel's 32-bit QuvChannel or QuvSpigot.
+    void* QuvHandle(int32_t value) const;
+    // Quv handles held now (stream, channels, spigots); 0 once all are freed.
+    int32_t QuvHandlesHeld() const;
+    std::string Version();
+    // The panel's strip chart: the live view draws Quv blocks here instead of
+    // storing them in the channels.
+    bool LiveView = false;
+    std::function<void()> ChartClear;
+    std::function<void(const double* x, const double* y, uint32_t rows)> ChartPoints;
+
   private:
     TestControlHost& host();
     std::string TestServerURL(const std::string& path) const;
@@ -117,11 +147,11 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     std::string SimulatedStatus() const;
     bool StartStatusStream();
     void StopStatusStream();
-    bool StartRealtimeStream();
-    void StopRealtimeStream();
     bool StatusStreamRuns() const;
+    int32_t KeepQuvHandle(void* handle);
+    void FreeQuvChannel(FCChan& chan);
+    void FreeQuvStream();
     bool AnySelected(int16_t mode) const;
-    void DecodeFrame(const uint8_t* record);
     void StatusTick();
     void ScanTick();
     void ApplyStatusTimeout(const vb::Variant& timeout);
@@ -141,6 +171,16 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     int64_t consecutive_ = 0, recordsDecoded_ = 0;
     std::vector<std::string> statusKeys_;
     std::vector<std::shared_ptr<FCChan>> rtTargets_;
+    // Scratch of one arrival's records: values, sentinel flags, times.
+    std::vector<float> decoded_;
+    std::vector<char> sentinel_;
+    std::vector<double> times_;
+    // Quv data stream: libquv context and stream, the next channel id, and
+    // the handles channels hold by number (1-based; 0 none).
+    void* quvContext_ = nullptr;
+    void* quvStream_ = nullptr;
+    int32_t nextQuvId_ = 0;
+    std::vector<void*> quvHandles_;
     // Simulated unit.
     int simInit_ = 0, simStarted_ = 0, simPreview_ = 0, simRun_ = 0;
     double simRunTime_ = 0;

@@ -180,6 +180,25 @@ QUV_EXPORT double quv_histogram_get_next_nonzero_bin(quv_handle histogram, int64
 QUV_EXPORT int32_t quv_histogram_get_bin_bounds(quv_handle histogram, int32_t axis, double* lower,
                                                 double* upper);
 
+/* ---- Data streams ------------------------------------------------------- */
+
+/* A Quv data stream read as its bytes arrive (the records of a file, sent in
+ * order; FORMAT.md). Owned stream handle, or null for a bad context. */
+QUV_EXPORT quv_handle quv_stream_new(quv_handle context);
+/* Takes the next count bytes of the stream; a record is read once it is whole.
+ * 1 when taken, 0 when refused: a bad handle, or a stream that is damaged
+ * (it stays refused; quv_context_last_error says why). */
+QUV_EXPORT int32_t quv_add_stream_data(quv_handle stream, const uint8_t* bytes, int32_t count);
+/* Owned handle of the channel the stream defined id-th (from 0), or null while
+ * the stream has not defined it. A spigot on it gives each data block once it
+ * has arrived, and null until the next one is in. */
+QUV_EXPORT quv_handle quv_get_channel(quv_handle stream, int32_t id);
+/* The channel's name, NUL-terminated, valid as long as the channel. */
+QUV_EXPORT const char* quv_get_name(quv_handle channel);
+/* Same as quv_output_get_rows and quv_output_get_column. */
+QUV_EXPORT uint32_t quv_output_get_num_rows(quv_handle output);
+QUV_EXPORT const double* quv_output_get_float64(quv_handle output, int32_t column);
+
 /* ---- References --------------------------------------------------------- */
 
 QUV_EXPORT void quv_release(quv_handle object); /* null is accepted */

@@ -1,0 +1,152 @@
+// The Ruxa driver's window, offscreen, against the unit simulator. With
+// TZ_SCREENSHOT set to a folder both sizes of the window are saved there.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "ruxa_window.h"
+#include "testcontrol/fc_node.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/ruxa_driver.h"
+
+using namespace testcontrol;
+
+namespace {
+
+template <class Pred> bool PumpUntil(Pred done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+void Save(QWidget* w, const char* name) {
+    if (const char* dir = std::getenv("TZ_SCREENSHOT"))
+        w->grab().save(QString(dir) + "/" + name);
+}
+
+} // namespace
+
+TEST(RuxaWindow, TriggerAndTestPanelsDriveTheUnit) {
+    QProcess sim;
+    sim.start(RUXA_SIM,
+              {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "10"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    int testPort = 0, webPort = 0, udpPort = 0;
+    ASSERT_EQ(std::sscanf(sim.readLine().constData(), "ruxa_sim test=%d web=%d udp=%d", &testPort,
+                          &webPort, &udpPort),
+              3);
+    RuxaConfig().TestServerPort = testPort;
+    RuxaConfig().WebServerPort = webPort;
+    RuxaConfig().TimeoutMs = 3000;
+
+    FCNodesCollection network;
+    frmRUXA* driver = nullptr;
+    network.Drivers.ruxa = [&](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
+        auto d = std::make_unique<frmRUXA>(owner);
+        driver = d.get();
+        return d;
+    };
+    auto node = network.Add(fcruxa);
+    node->IP = "127.0.0.1";
+    node->ScanRate = 100;
+    for (const char* name : {"strain1", "accel2"}) {
+        auto c = node->RTChans()->Add();
+        c->ChanName = name;
+        c->setBufSize(2000);
+        c->setStreamSelected(0, true);
+    }
+    for (int16_t index : {3, 5}) { // the unit's interactive triggers
+        auto c = network.TotalComputedChans->Add();
+        c->NodeName = "127.0.0.1";
+        c->HdwType = "TRIG_INT";
+        c->TrigIndex = index;
+    }
+    ASSERT_TRUE(node->Init());
+    RuxaWindows windows;
+    setRuxaDriverWindows(&windows);
+    node->Show();
+    RuxaWindow* w = windows.window(*driver);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(w->size(), QSize(226, 334));
+    EXPECT_EQ(w->windowTitle(), "Ruxa:127.0.0.1");
+    std::vector<std::string> messages;
+    w->panel().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+
+    // Only the unit's own interactive triggers can be set.
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(w->triggerBox(i)->isEnabled(), i == 3 || i == 5) << i;
+    w->triggerBox(3)->setChecked(true);
+    QTest::mouseClick(w->button("Apply Triggers"), Qt::LeftButton);
+    EXPECT_EQ(driver->LastPath(), "/interactivetriggers?&Trigger3=1&Trigger5=0");
+    w->activate(); // read back from the unit
+    EXPECT_TRUE(w->triggerBox(3)->isChecked());
+    EXPECT_FALSE(w->triggerBox(5)->isChecked());
+    Save(w, "ruxa_window_triggers.png");
+
+    QTest::keyClick(w, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(w->size(), QSize(603, 722));
+    QTest::mouseClick(w->button("Init"), Qt::LeftButton);
+    QTest::mouseClick(w->button("Start"), Qt::LeftButton);
+    EXPECT_EQ(node->ShortStatus, "Recording, Run = 1");
+    // The Feedback box shows the unit's last reply: the status after the start.
+    EXPECT_NE(w->feedback()->toPlainText().indexOf("RunStarted=1"), -1);
+    QTest::mouseClick(w->button("Version"), Qt::LeftButton);
+    EXPECT_EQ(messages, std::vector<std::string>{"sim-1.0"});
+
+    QTest::mouseClick(w->button("Scan"), Qt::LeftButton);
+    EXPECT_FALSE(w->button("Scan")->isEnabled());
+    auto first = node->RTChans()->Item(1);
+    EXPECT_TRUE(PumpUntil([&] { return first->CurrentCount(0) > 100; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return w->windowTitle().toLongLong() > 100; }, 2000))
+        << w->windowTitle().toStdString(); // the records decoded so far
+    QTest::mouseClick(w->button("Stop Scan"), Qt::LeftButton);
+    EXPECT_TRUE(w->button("Scan")->isEnabled());
+
+    // The live view draws the first channel's Quv blocks on the strip chart.
+    QTest::mouseClick(w->button("Quv ON"), Qt::LeftButton);
+    EXPECT_FALSE(w->button("Quv ON")->isEnabled());
+    EXPECT_TRUE(w->button(" Quv OFF")->isEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return w->panel().Chart.size() > 200; }, 3000));
+    EXPECT_TRUE(node->RTChans()->Item(1)->StreamSelected(1));
+    EXPECT_FALSE(node->RTChans()->Item(2)->StreamSelected(1));
+    EXPECT_EQ(node->RTChans()->Item(1)->QuvNumScans(), 0); // drawn, not stored
+    Save(w, "ruxa_window_test_panel.png");
+    QTest::mouseClick(w->button(" Quv OFF"), Qt::LeftButton);
+    EXPECT_TRUE(w->button("Quv ON")->isEnabled());
+    EXPECT_FALSE(driver->QuvStreamRuns());
+    EXPECT_EQ(driver->QuvHandlesHeld(), 0);
+
+    QTest::mouseClick(w->feedback()->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(w->feedback()->toPlainText().isEmpty());
+    w->close(); // only hides, at the small size again
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(226, 334));
+    EXPECT_EQ(windows.window(*driver), w);
+    node->Teardown();
+    EXPECT_EQ(windows.window(*driver), nullptr);
+    setRuxaDriverWindows(nullptr);
+    RuxaConfig() = RuxaSettings();
+    sim.kill();
+    sim.waitForFinished(2000);
+}
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
