@@ -211,6 +211,7 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
         ShowProgress(text, done, total);
     };
     network_ = std::make_unique<testcontrol::MainFrmNetwork>(FCNodes->Module, std::move(net));
+    network_->ConfigureFromEnvironment();
     FCNodes->Drivers.findRuxas = [this](const std::string& ip) { network_->GetAllRUXAs(ip); };
     testcontrol::modWinsock::SetHost(testControlHost_.get());
     Analyses = std::make_shared<analysis::AnalysisCollection>();

@@ -46,13 +46,13 @@ void FCChan::setSourceChan(std::shared_ptr<FCChan> source) {
     source_ = std::move(source);
 }
 
-FCChan::Stream& FCChan::stream(int16_t mode) {
+inline FCChan::Stream& FCChan::stream(int16_t mode) {
     if (mode != 0 && mode != 1)
         vb::raise(vb::errSubscriptOutOfRange);
     return streams_[std::size_t(mode)];
 }
 
-const FCChan::Stream& FCChan::stream(int16_t mode) const {
+inline const FCChan::Stream& FCChan::stream(int16_t mode) const {
     return const_cast<FCChan*>(this)->stream(mode);
 }
 

@@ -1,6 +1,7 @@
 #include "testcontrol/ruxa_network.h"
 
 #include <QTimer>
+#include <cstdlib>
 
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
@@ -12,6 +13,17 @@ MainFrmNetwork::MainFrmNetwork(TestControlModule& module, Hooks hooks)
     : module_(module), hooks_(std::move(hooks)) {
     for (auto& r : ws_)
         r.Owner = this;
+}
+
+void MainFrmNetwork::ConfigureFromEnvironment() {
+    // A unit simulator beside the program (scripts/run) answers discovery on
+    // loopback at its own port; nothing is broadcast then.
+    if (const char* v = std::getenv("TZ_RUXA_UDP_PORT"); v && std::atoi(v) > 0 &&
+                                                         std::atoi(v) < 65536) {
+        DiscoveryTarget = "127.0.0.1";
+        DiscoveryPort = std::atoi(v);
+        DiscoveryLocalPort = 0;
+    }
 }
 
 MainFrmNetwork::~MainFrmNetwork() = default;

@@ -101,6 +101,9 @@ bool frmRUXA::StartStatusStream() {
     if (StatusStreamRuns())
         return true;
     ws_[2].Mode = "ContinuousStatus";
+    // The wait for the stream's header is bounded like any request of the
+    // unit (once the header is in, the stream has no time-out).
+    ws_[2].Timeout = TimeoutSetting();
     statusKeys_.clear();
     return modWinsock::StartRequest(ws_[2], TestServerURL("/teststatus?Format=Tab"));
 }
@@ -258,9 +261,13 @@ int32_t frmRUXA::ProcessBytes(std::span<const uint8_t> bytes) {
         }
         const std::size_t n = std::min<std::size_t>(rtTargets_.size(), std::size_t(width_));
         const float* first = decoded_.data() + r * words;
+        // The channels' state is fetched a few channels ahead of its use.
+        constexpr std::size_t kAhead = 3;
+        for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
+            rtTargets_[i]->PrefetchLive();
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + 1 < n)
-                rtTargets_[i + 1]->PrefetchLive();
+            if (i + kAhead < n)
+                rtTargets_[i + kAhead]->PrefetchLive();
             rtTargets_[i]->AddXYBlock(0, int32_t(end - r), times_.data() + r,
                                       first + i * (kind_ == 3 ? 3 : 1), std::ptrdiff_t(words),
                                       kind_ == 3);

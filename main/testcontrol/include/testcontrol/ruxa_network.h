@@ -29,6 +29,8 @@ class MainFrmNetwork : public SocketOwner {
     };
     MainFrmNetwork(TestControlModule& module, Hooks hooks);
     ~MainFrmNetwork() override;
+    // TZ_RUXA_UDP_PORT: discovery asks the unit simulator on loopback there.
+    void ConfigureFromEnvironment();
 
     // Finds the units that answer the broadcast; the found-unit list of the
     // module holds them. Discovery ends 2000 ms after the last datagram and
