@@ -1,30 +1,59 @@
 #include "export/export_tool.h"
 
+#include "analysis/analysis.h"
+#include "analysis/script_classes.h"
+#include "objects/channel.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "plots/plot_commands.h"
+#include "shell/ascii_output.h"
 #include "shell/session.h"
 
 namespace exporttool {
 
 namespace {
 
-// Until the WriteFile writer and the ASCII output are part of the program,
-// a write pass says so and counts every file as not written.
+// WriteFile's run over a group, as the script class WriteFile drives it: the
+// output type by name, the path, metadata on, copies of the channels with
+// the group's X range.
 class ProgramWriter : public ExportWriter {
   public:
     explicit ProgramWriter(shell::Session& session) : session_(session) {}
-    bool writeChannels(objects::ChannelsCollection&, const OutputFormat& format,
-                       const std::string& path, int32_t) override {
-        return refuse(path, format.key);
+
+    bool writeChannels(objects::ChannelsCollection& group, const OutputFormat& format,
+                       const std::string& path, int32_t padWithZeroes) override {
+        using namespace objects::modKELOapi;
+        analysis::Analysis writer;
+        if (!writer.Create("WriteFile")) {
+            session_.MessageBox("Cannot create the WriteFile writer.");
+            return false;
+        }
+        struct Release {
+            analysis::Analysis& writer;
+            ~Release() { writer.Delete(); }
+        } release{writer};
+        const auto h = KeloHandle(writer.eHandle);
+        const auto& names = analysis::WriteFileOutputTypes();
+        SetPropString(h, "OutputType", "", -1, names[std::size_t(format.writerType)]);
+        writer.setOutput(path);
+        SetPropBool(h, "OutputMetaData", "", -1, vb::Variant(true));
+        auto channels = writer.Channels();
+        for (const auto& c : group.members())
+            channels->Add(vb::Variant(vb::ObjectRef(c)));
+        plots::CopyXLimits(*channels, group);
+        if (std::string(format.key) == "RPCIIITruncated")
+            SetPropLong(h, "PadWithZeroes", "", -1, padWithZeroes);
+        objects::ProgressScope progress;
+        return writer.Run();
     }
-    bool writeAscii(objects::ChannelsCollection&, const std::string& path, bool) override {
-        return refuse(path, "VerboseASCII");
+
+    bool writeAscii(objects::ChannelsCollection& group, const std::string& path,
+                    bool withTime) override {
+        // The output opens and closes its own progress display.
+        return shell::modASCII::SaveChannelsToASCII(group, path, withTime);
     }
 
   private:
-    bool refuse(const std::string& path, const std::string& key) {
-        session_.MessageBox("The writer of " + key +
-                            " files is not part of this build yet: " + path + " was not written.");
-        return false;
-    }
     shell::Session& session_;
 };
 

@@ -79,7 +79,12 @@ std::optional<std::string> NextAvailOutputName(const std::string& folder, const 
     for (int32_t n = 0; n <= lastNumber; ++n) {
         const std::string candidate =
             n == 0 ? name : stem + "(" + std::to_string(n) + ")" + extension;
-        if (!PathTaken((std::filesystem::path(folder) / candidate).string()))
+        // A name that cannot be probed (too long, a folder that cannot be
+        // read) ends the search: the checks before writing refuse it.
+        std::error_code error;
+        const auto status =
+            std::filesystem::symlink_status(std::filesystem::path(folder) / candidate, error);
+        if (!std::filesystem::exists(status) || error)
             return candidate;
     }
     return std::nullopt;

@@ -34,7 +34,8 @@ const std::vector<std::string>& SchemeTokens();
 bool PathTaken(const std::string& path);
 // The first of name, stem(1).ext, stem(2).ext ... (up to 99999) that names
 // no file in `folder`; nullopt when every candidate is taken, so a caller
-// never gets a name in use.
+// never gets a name in use. A candidate that cannot be probed ends the
+// search as it is (the caller's write check refuses it).
 std::optional<std::string> NextAvailOutputName(const std::string& folder, const std::string& name,
                                                int32_t lastNumber = 99999);
 
