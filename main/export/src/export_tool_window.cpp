@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 #include "analysis/analysis.h"
@@ -68,19 +69,27 @@ class ReportWindow : public QWidget {
         layout->addWidget(grid_);
         setProperty("formName", "TextWin");
     }
+    // Wide enough for every column (the Code column last), within reason.
+    QSize preferredSize() const {
+        int width = 0;
+        for (int32_t col = 0; col < grid_->cols(); ++col)
+            width += twips(this, grid_->ColWidth(col));
+        return QSize(std::clamp(width + 40, 400, 1400), 300);
+    }
     controls::GridControl* grid_;
 };
 
 // Sub-windows of the report windows in the MDI area, deleted with them.
 QWidget* placeReport(QMdiArea* area, ReportWindow* report) {
+    const QSize size = report->preferredSize();
     if (!area) {
-        report->resize(760, 300);
+        report->resize(size);
         report->show();
         return report;
     }
     QMdiSubWindow* sub = area->addSubWindow(report);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(760, 300);
+    sub->resize(std::min(size.width(), area->width()), size.height());
     sub->show();
     return sub;
 }

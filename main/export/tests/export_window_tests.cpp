@@ -3,6 +3,7 @@
 // preview window, the alias grid and OK. With TZ_SCREENSHOT_DIR set it also
 // saves pictures of the window and the preview.
 #include <QApplication>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
@@ -116,10 +117,26 @@ TEST_F(ExportWindow, OpensFromTheChannelListAndPreviewsTheSelectedChannels) {
     EXPECT_EQ(grid->TextMatrix(2, 7), "OK");
     EXPECT_EQ(form.Status->text(), "Writing finished.");
     shoot(*dialog.window(), "export_tool.png");
-    previews[0]->resize(900, 160);
     shoot(*previews[0], "export_preview.png");
     for (QWidget* w : previews)
         w->close();
+
+    // A refused export shows its reasons in yellow.
+    form.FileScheme->setText("same");
+    QTest::mouseClick(form.Split, Qt::LeftButton);
+    QApplication::processEvents();
+    auto refused = reportWindows("Cannot Write Files...   See errors below");
+    ASSERT_EQ(refused.size(), 1u);
+    auto* errors = refused[0]->findChild<controls::GridControl*>();
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->TextMatrix(2, 7), "ERROR (Duplicate Filename)");
+    EXPECT_EQ(ui.shown.back().text, "Filenames not unique, please modify file naming scheme.");
+    EXPECT_GE(refused[0]->width(), errors->ctl()->horizontalHeader()->length());
+    shoot(*refused[0], "export_refused.png");
+    refused[0]->close();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                            std::filesystem::directory_iterator()),
+              0);
 }
 
 TEST_F(ExportWindow, AliasGridClearTableAndOkKeepTheSettingsAsTheNewDefaults) {
