@@ -25,8 +25,23 @@ KELO::Class::declare(
         Append       => { Type => 'BOOL',   Default => 0,  Label => 'Append to the output file' },
         ResultString => { Type => 'STRING', Default => '', Label => 'Result' },
         FileToAdd    => { Type => 'STRING', Default => '', Label => 'File to add' },
+        DisplayOrder => { Type => 'STRING', Order => 'COLLECTION', Label => 'Parameters shown' },
     ],
+    init => \&_display_order,
 );
+
+# The property sheet shows an analysis' parameters in the order of
+# "DisplayOrder": the labelled properties of its class as declared. Objects
+# (input channels, bins) have editors of their own and are left out.
+sub _display_order {
+    my ($self) = @_;
+    my $class = KELO::Class::get( ref $self );
+    my @shown = grep {
+        my $declaration = $class->{declarations}{$_};
+        $_ ne 'DisplayOrder' && defined $declaration->{Label} && $declaration->{Type} ne 'OBJECT'
+    } @{ $class->{order} };
+    $self->{_values}{DisplayOrder} = \@shown;
+}
 
 # A script or the program adds a file's channels to the inputs as to a channel list.
 *AddFile = \&KELO::ChannelsList::AddFile;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis_services.h"
+#include "controls/property_sheet.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -213,6 +214,15 @@ void SuspendControls(QWidget& dialog, bool restore) {
         if (control)
             control->setEnabled(enabled);
     states.erase(found);
+}
+
+void ShowDetails(std::shared_ptr<objects::keloObject> obj) {
+    controls::PrpSheetMDI& sheet = controls::SharedPropertySheet();
+    // The shared sheet answers to no dialog: a dialog that wants its edits
+    // back opens a sheet of its own.
+    sheet.OwnerFrm = nullptr;
+    sheet.LoadPropSheet(std::move(obj));
+    sheet.ShowInMainWindow();
 }
 
 } // namespace analysis

@@ -81,7 +81,7 @@ void registerDialogKind(const std::string& kind, DialogFactory factory) {
 
 std::unique_ptr<AnalysisDialog> newDialogOfKind(const std::string& kind) {
     const auto found = dialogKinds().find(kind);
-    return found == dialogKinds().end() ? nullptr : found->second();
+    return found == dialogKinds().end() || !found->second ? nullptr : found->second();
 }
 
 AnalysisServices* services() {

@@ -6,13 +6,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "analysis/analysis_services.h"
 #include "analysis/control_binders.h"
+#include "controls/control_host.h"
+#include "controls/property_sheet.h"
 #include "kelo_stack.h"
 #include "objects/object_context.h"
 #include "objects/shell_services.h"
@@ -251,3 +257,65 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The whole analysis object in the shared sheet: every key of its display
+// order as a row, with the values it holds; a second object replaces the first.
+TEST_F(Binders, ShowDetailsPutsTheWholeObjectInTheSharedSheet) {
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(900, 700);
+    main.show();
+    controls::ControlHost host;
+    host.mainWindow = &main;
+    controls::installHost(&host);
+
+    auto details = std::make_shared<keloObject>();
+    ASSERT_TRUE(details->Create("Analysis::Rainflow"));
+    details->setValue("MatrixType", -1, vb::Variant(std::string("ToFrom")));
+    analysis::ShowDetails(details);
+    controls::PrpSheetMDI& sheet = controls::SharedPropertySheet();
+    EXPECT_TRUE(sheet.isVisible());
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(area->subWindowList().front()->widget(), &sheet);
+    const proplist::PropertyList& list = *sheet.sheet.prp;
+    // The labelled parameters of the class; the input channels and the bins
+    // are objects with editors of their own.
+    std::vector<std::string> keys;
+    for (int32_t i = 0; i < details->size("DisplayOrder"); ++i)
+        keys.push_back(vb::CStr(details->value("DisplayOrder", i)));
+    ASSERT_GT(keys.size(), 5u);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "MatrixType"), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "Output"), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "Channels"), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "Dimensions"), 0);
+    EXPECT_EQ(sheet.binder().NumKeys(), int32_t(keys.size()));
+    EXPECT_GE(list.count(), int(keys.size()));
+    int matrixRow = -1;
+    for (int i = 0; i < list.count(); ++i)
+        if (list.caption(i).toStdString() == details->label("MatrixType"))
+            matrixRow = i;
+    ASSERT_GE(matrixRow, 0);
+    EXPECT_EQ(list.value(matrixRow).toStdString(), vb::CStr(details->StrValue("MatrixType")));
+    EXPECT_NE(list.value(matrixRow).toStdString(), "");
+
+    // An edit in the sheet reaches the object it shows.
+    sheet.ChangeProperty("MatrixType", details->DisplayChoice("MatrixType", 1));
+    EXPECT_EQ(vb::CStr(details->value("MatrixType", -1)), details->Limit("MatrixType", 1));
+
+    auto other = std::make_shared<keloObject>();
+    ASSERT_TRUE(other->Create("Analysis::Statistics"));
+    analysis::ShowDetails(other);
+    EXPECT_EQ(sheet.binder().NumKeys(), other->size("DisplayOrder"));
+    // Showing it again reuses the one sheet.
+    analysis::ShowDetails(details);
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    sheet.Unload();
+    controls::installHost(nullptr);
+    other->Delete();
+    details->Delete();
+}
+
+} // namespace

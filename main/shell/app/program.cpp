@@ -20,7 +20,7 @@
 #include "analysis/script_classes.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
-#include "copy_as_window.h"
+#include "copy_as_dialog.h"
 #include "frm_plot.h"
 #include "hist_compress_dialog.h"
 #include "main_window.h"
@@ -262,12 +262,17 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     } forgetChanList{session};
     window.setChannelList(&chanList, chanListWindow);
     chanList.commands["Export"] = [&session] { modMain::SaveDataFileAs(session); };
-    std::unique_ptr<frmCopyAs> copyAs;
-    window.showCopyAs = [&session, &window, &copyAs] {
-        if (!copyAs)
-            copyAs = std::make_unique<frmCopyAs>(session, &window);
-        copyAs->show();
-        copyAs->raise();
+    // The Copy As window hands its data copies to the shell's Copy As Data.
+    plots::setCopyAsDataHandler([&session](bool withHeader, bool createGrid) {
+        modMain::CopyChannelsAsData(session, withHeader, createGrid);
+    });
+    struct ForgetCopyAsData {
+        ~ForgetCopyAsData() { plots::setCopyAsDataHandler(nullptr); }
+    } forgetCopyAsData;
+    window.showCopyAs = [&window] {
+        plots::ui::showCopyAs(&window, [&window](const std::string& topic) {
+            window.ShowHelpTopic(topic);
+        });
     };
     window.showOptions = [&session, &modeUi, &window] {
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,

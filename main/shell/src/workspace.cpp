@@ -6,6 +6,8 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "plots/plots_collection.h"
+#include "vbrt/error.h"
 
 namespace shell {
 
@@ -80,6 +82,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
         if (wireTestControl(ws.Handle()))
             setLocalIP(app_.localIPs, TestControlObject->Handle());
         restoreAnalysisDialogs(ws.Handle());
+        restorePlots(ws.Handle());
         return;
     }
     // A later load: restore first, so a file that cannot be read changes nothing.
@@ -89,6 +92,9 @@ void Workspace::LoadWorkspace(const std::string& file) {
     // The open analyses keep their dialog state in the old workspace's defaults.
     if (app_.Analyses)
         app_.Analyses->Clear();
+    // Plots hold copies of channels: they close before the lists empty.
+    if (app_.Plots)
+        app_.Plots->Clear();
     app_.ChannelsList->Clear();
     app_.OutputChannelsList->Clear();
     KeloHandle old = ws.Handle();
@@ -103,11 +109,34 @@ void Workspace::LoadWorkspace(const std::string& file) {
     wireChannelLists(restored);
     SetPropBool(restored, "SaveDialogs", "", -1, vb::Variant(true));
     restoreAnalysisDialogs(restored);
+    restorePlots(restored);
 }
 
 void Workspace::restoreAnalysisDialogs(KeloHandle ws) {
     if (app_.Analyses)
         app_.Analyses->RestoreDialogs(flag(ws, "SaveDialogs"), app_.state().command.quietMode);
+}
+
+void Workspace::restorePlots(KeloHandle ws) {
+    const bool reopen = flag(ws, "SavePlots") && !app_.state().command.quietMode && app_.Plots;
+    const int32_t n = reopen ? GetPropSize(ws, "Plots", "", -1) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const KeloHandle stored = GetPropObject(ws, "Plots", "", i, 0);
+        if (stored == 0)
+            continue;
+        // The program's plots are its own: the workspace keeps only what the
+        // last save put there.
+        const KeloHandle copy = keloObjectClone(app_.state().rootHandle, stored);
+        if (copy == 0)
+            continue;
+        try {
+            if (auto plot = app_.Plots->Load(vb::Variant(int32_t(copy))))
+                plot->Show();
+        } catch (const vb::Error&) {
+            // One plot that cannot be shown does not keep the others closed.
+        }
+    }
+    keloObjectClear(ws, "Plots", nullptr, -1);
 }
 
 void Workspace::ReadFolders() {
@@ -138,6 +167,15 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     SetPropString(ws, "XMLDir", "", -1, s.xmlDir);
     SetPropString(ws, "ScriptsDir", "", -1, s.scriptsDir);
     SetPropString(ws, "VBIDEDir", "", -1, s.vbideDir);
+    // The open plots go into the file only: the list is emptied again below.
+    keloObjectClear(ws, "Plots", nullptr, -1);
+    if (flag(ws, "SavePlots") && app_.Plots) {
+        int32_t index = 0;
+        for (const auto& plot : app_.Plots->members()) {
+            plot->SavePosition();
+            keloObjectSetObject(ws, "Plots", nullptr, index++, KeloHandle(plot->Handle()));
+        }
+    }
 
     // A list the user chose not to keep is saved empty; the running list is
     // not touched, so the save is a clone with the list emptied.
@@ -163,6 +201,7 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     bool saved = keloObjectSave(toSave, temporary.c_str()) == 1;
     if (copy != 0)
         DeleteObject(copy);
+    keloObjectClear(ws, "Plots", nullptr, -1);
     std::error_code ec;
     if (saved)
         fs::rename(temporary, file, ec);

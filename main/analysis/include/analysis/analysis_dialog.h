@@ -35,7 +35,8 @@ class AnalysisDialog {
 
 using DialogFactory = std::function<std::unique_ptr<AnalysisDialog>()>;
 
-// A window kind ("anPVMatrix") registers its maker once.
+// A window kind ("anPVMatrix") registers its maker once; an empty maker
+// takes it back.
 void registerDialogKind(const std::string& kind, DialogFactory factory);
 // A new dialog of the kind, none while the kind has no maker.
 std::unique_ptr<AnalysisDialog> newDialogOfKind(const std::string& kind);

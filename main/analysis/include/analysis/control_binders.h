@@ -6,6 +6,7 @@
 // guard that keeps a dialog inert while its analysis runs.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "objects/kelo_object.h"
@@ -39,5 +40,9 @@ void StoreTriggerGroup(QWidget& dialog, objects::keloObject& obj);
 // (per dialog, so one dialog's run cannot spoil another's); true puts the
 // states back.
 void SuspendControls(QWidget& dialog, bool restore);
+
+// Every parameter of the object in the main window's one property sheet,
+// which is shown (and brought to the front) with it.
+void ShowDetails(std::shared_ptr<objects::keloObject> obj);
 
 } // namespace analysis

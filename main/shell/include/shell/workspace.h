@@ -37,6 +37,9 @@ class Workspace {
     void wireChannelLists(KeloHandle ws);
     // Reopens the analysis dialogs the workspace's defaults mark open.
     void restoreAnalysisDialogs(KeloHandle ws);
+    // Reopens copies of the plots the workspace holds ("SavePlots", not in a
+    // quiet run) and empties its list.
+    void restorePlots(KeloHandle ws);
     Application& app_;
     UiServices& ui_;
 };
