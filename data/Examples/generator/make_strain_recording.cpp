@@ -97,6 +97,15 @@ int main(int argc, char** argv) {
         keloObjectSetCString(c, "Operator", nullptr, -1, "Test lab");
         keloObjectSetDouble(c, "SampleRate", nullptr, -1, sampleRate);
         keloObjectSetDouble(c, "SampleInc", nullptr, -1, 1 / sampleRate);
+        // Axis titles of the plots: time in seconds against strain.
+        const char* const axes[2][2] = {{"Time", "s"}, {"Strain", "microstrain"}};
+        for (int d = 0; d < 2; ++d) {
+            KeloHandle dimension = 0;
+            if (keloObjectGetObject(c, "Dimensions", nullptr, d, &dimension) != 1 ||
+                keloObjectSetCString(dimension, "AxisLabel", nullptr, -1, axes[d][0]) != 1 ||
+                keloObjectSetCString(dimension, "AxisUnits", nullptr, -1, axes[d][1]) != 1)
+                rc = 1;
+        }
         if (keloChannelWriteHeader(c, argv[1], first ? "WRITE" : "APPEND") != 1 ||
             keloChannelSetDataFloat(c, points, values.data()) != points)
             rc = 1;

@@ -1,6 +1,7 @@
 // The workspace keeps the open plots and the open analysis dialogs: a save
 // with "SavePlots" puts the plots into the file only, a later load closes
-// what is open and reopens copies at their places; a quiet run reopens none.
+// what is open and reopens copies at their places; a quiet run reopens none
+// and keeps the stored ones.
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_collection.h"
@@ -110,7 +111,8 @@ TEST_F(WorkspacePlots, PlotsAndDialogsComeBackWithTheWorkspace) {
     laterLoad();
     EXPECT_EQ(seen(), before);
 
-    // A quiet run reopens none, and its next save keeps none.
+    // A quiet run reopens none, and its save keeps the stored ones for the
+    // next session.
     session->state.command.quietMode = true;
     laterLoad();
     EXPECT_EQ(plots().Count(), 0);
@@ -118,7 +120,8 @@ TEST_F(WorkspacePlots, PlotsAndDialogsComeBackWithTheWorkspace) {
     ASSERT_TRUE(session->workspace->SaveWorkspace(file));
     session->state.command.quietMode = false;
     laterLoad();
-    EXPECT_EQ(plots().Count(), 0);
+    EXPECT_EQ(seen(), before);
+    EXPECT_EQ(app().Analyses->Count(), 1);
 }
 
 TEST_F(WorkspacePlots, WithoutSavePlotsTheFileKeepsNoPlots) {

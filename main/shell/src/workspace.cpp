@@ -118,7 +118,11 @@ void Workspace::restoreAnalysisDialogs(KeloHandle ws) {
 }
 
 void Workspace::restorePlots(KeloHandle ws) {
-    const bool reopen = flag(ws, "SavePlots") && !app_.state().command.quietMode && app_.Plots;
+    // A quiet run shows no plots and leaves the stored ones for the next
+    // session: a batch script must not lose the user's plots.
+    if (app_.state().command.quietMode)
+        return;
+    const bool reopen = flag(ws, "SavePlots") && app_.Plots;
     const int32_t n = reopen ? GetPropSize(ws, "Plots", "", -1) : 0;
     for (int32_t i = 0; i < n; ++i) {
         const KeloHandle stored = GetPropObject(ws, "Plots", "", i, 0);
@@ -168,8 +172,11 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     SetPropString(ws, "ScriptsDir", "", -1, s.scriptsDir);
     SetPropString(ws, "VBIDEDir", "", -1, s.vbideDir);
     // The open plots go into the file only: the list is emptied again below.
-    keloObjectClear(ws, "Plots", nullptr, -1);
-    if (flag(ws, "SavePlots") && app_.Plots) {
+    // A quiet run keeps the stored ones as they were loaded.
+    const bool quiet = s.command.quietMode;
+    if (!quiet)
+        keloObjectClear(ws, "Plots", nullptr, -1);
+    if (!quiet && flag(ws, "SavePlots") && app_.Plots) {
         int32_t index = 0;
         for (const auto& plot : app_.Plots->members()) {
             plot->SavePosition();
@@ -201,7 +208,8 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     bool saved = keloObjectSave(toSave, temporary.c_str()) == 1;
     if (copy != 0)
         DeleteObject(copy);
-    keloObjectClear(ws, "Plots", nullptr, -1);
+    if (!quiet)
+        keloObjectClear(ws, "Plots", nullptr, -1);
     std::error_code ec;
     if (saved)
         fs::rename(temporary, file, ec);

@@ -77,6 +77,34 @@ std::string yLabelOf(const PlotModel& m, const Series& s) {
     return c.yLabel.empty() ? c.name : c.yLabel;
 }
 
+// Text longer than its room would run into the next panel or out of the
+// window, so it keeps what fits: cut at a whole UTF-8 character, ending in
+// "...". For a y label the unit in brackets comes first, as it says most
+// about the numbers beside it.
+std::string fittedText(Canvas& canvas, int32_t font, const std::string& label, int room,
+                       bool unitFirst = false) {
+    auto fits = [&](const std::string& text) {
+        return canvas.measure(font, text, false).width <= room;
+    };
+    if (label.empty() || fits(label))
+        return label;
+    const std::size_t open = label.rfind(" (");
+    if (unitFirst && open != std::string::npos && label.back() == ')' &&
+        fits(label.substr(open + 1)))
+        return label.substr(open + 1);
+    std::string cut = label;
+    while (!cut.empty()) {
+        unsigned char last;
+        do {
+            last = static_cast<unsigned char>(cut.back());
+            cut.pop_back();
+        } while (!cut.empty() && (last & 0xC0) == 0x80);
+        if (!cut.empty() && fits(cut + "..."))
+            return cut + "...";
+    }
+    return std::string();
+}
+
 bool sameRange(const plot_core::AxisRange& a, const plot_core::AxisRange& b) {
     return a.lower == b.lower && a.upper == b.upper && a.log10 == b.log10;
 }
@@ -110,12 +138,17 @@ int groupWidth(Canvas& canvas, const PlotModel& m, const Layout& l, const std::v
     return kTick + kGap + widest + kGap + textHeight(canvas, font) + 2 * kGap;
 }
 
+// A legend entry's title, cut to what one row of the legend holds.
+std::string legendTitle(Canvas& canvas, int32_t font, const Series& s, int width) {
+    return fittedText(canvas, font, s.title, width - kSwatch - 4 * kGap);
+}
+
 int legendRows(Canvas& canvas, const PlotModel& m, const Layout& l, int width, int& rowHeight) {
     int rows = 1, x = 0;
     rowHeight = 0;
     for (const Series& s : l.series) {
         const int32_t font = axisFont(canvas, axisOf(m, s.yAxis), false);
-        const TextSize size = canvas.measure(font, s.title, false);
+        const TextSize size = canvas.measure(font, legendTitle(canvas, font, s, width), false);
         rowHeight = std::max(rowHeight, size.height + 2);
         const int entry = kSwatch + kGap + size.width + 3 * kGap;
         if (x > 0 && x + entry > width) {
@@ -249,8 +282,10 @@ bool drawAxes(Canvas& canvas, const PlotModel& m, const Layout& l, const Panel& 
             return false;
         const int labelX =
             edge - kTick - 2 * kGap - numbersWidth - textHeight(canvas, labelFont) / 2;
-        canvas.text(labelFont, groupLabel(m, l, g), labelX, (a.top + a.bottom) / 2.0, true,
-                    "CENTER", "CENTER", colour);
+        const std::string label = fittedText(canvas, font, groupLabel(m, l, g), a.height(), true);
+        if (!label.empty())
+            canvas.text(labelFont, label, labelX, (a.top + a.bottom) / 2.0, true, "CENTER",
+                        "CENTER", colour);
         edge -= groupWidth(canvas, m, l, g, y);
     }
     const std::vector<double> frame = {
@@ -267,8 +302,8 @@ void drawLegend(Canvas& canvas, const PlotModel& m, const Layout& l, const DrawB
         for (const Panel& p : l.panels) {
             const Series& s = l.series[std::size_t(p.series.front())];
             const int32_t font = axisFont(canvas, axisOf(m, s.yAxis), false);
-            canvas.text(font, s.title, p.area.left, p.area.top - 2, false, "LEFT", "BOTTOM",
-                        s.colour);
+            canvas.text(font, fittedText(canvas, font, s.title, p.area.width()), p.area.left,
+                        p.area.top - 2, false, "LEFT", "BOTTOM", s.colour);
         }
         return;
     }
@@ -278,7 +313,8 @@ void drawLegend(Canvas& canvas, const PlotModel& m, const Layout& l, const DrawB
     int x = area.left, y = frame.top + kGap;
     for (const Series& s : l.series) {
         const int32_t font = axisFont(canvas, axisOf(m, s.yAxis), false);
-        const TextSize size = canvas.measure(font, s.title, false);
+        const std::string title = legendTitle(canvas, font, s, area.width());
+        const TextSize size = canvas.measure(font, title, false);
         const int entry = kSwatch + kGap + size.width + 3 * kGap;
         if (x > area.left && x + entry > area.right) {
             x = area.left;
@@ -286,7 +322,7 @@ void drawLegend(Canvas& canvas, const PlotModel& m, const Layout& l, const DrawB
         }
         const double mid = y + rowHeight / 2.0;
         canvas.segments(canvas.pen(s.colour, 2), {double(x), mid, double(x + kSwatch), mid});
-        canvas.text(font, s.title, x + kSwatch + kGap, mid, false, "LEFT", "CENTER", s.colour);
+        canvas.text(font, title, x + kSwatch + kGap, mid, false, "LEFT", "CENTER", s.colour);
         x += entry;
     }
 }

@@ -37,8 +37,8 @@ class Workspace {
     void wireChannelLists(KeloHandle ws);
     // Reopens the analysis dialogs the workspace's defaults mark open.
     void restoreAnalysisDialogs(KeloHandle ws);
-    // Reopens copies of the plots the workspace holds ("SavePlots", not in a
-    // quiet run) and empties its list.
+    // Reopens copies of the plots the workspace holds ("SavePlots") and
+    // empties its list; a quiet run leaves both alone.
     void restorePlots(KeloHandle ws);
     Application& app_;
     UiServices& ui_;
