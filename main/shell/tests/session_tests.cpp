@@ -101,7 +101,9 @@ TEST_F(Session, AQuietStartKeepsStoredPlotsForTheNextSave) {
     KeloHandle plot = NewObject(session->state.rootHandle, "KELO::ChannelsList");
     ASSERT_EQ(keloObjectSetObject(ws, "Plots", nullptr, 0, plot), 1);
     keloObjectDelete(plot);
-    ASSERT_TRUE(session->SaveSession());
+    // A workspace file that holds a stored plot (a save of the program puts
+    // its own open plots there instead).
+    ASSERT_EQ(keloObjectSave(ws, session->state.workspaceFile.c_str()), 1);
     session->Shutdown();
 
     start({"/Q"});
