@@ -21,12 +21,14 @@
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
 #include "automation/type_library.h"
-#include "shell/application.h"
-#include "vbrt/conversions.h"
+#include "copy_as_dialog.h"
+#include "frm_plot.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
+#include "shell/application.h"
+#include "vbrt/conversions.h"
 
 namespace {
 
@@ -131,6 +133,43 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
         EXPECT_GT(session.app->Plots->Count(), plots) << key << ": " << lastMessage();
     }
     window.hide();
+}
+
+// A start file opens with each channel plotted (by its preferred plot, or a
+// single plot), as scripts/run does with the example recording.
+TEST_F(MainWindowTest, AStartFileOpensWithEachChannelPlotted) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    window.resize(1200, 800);
+    window.show();
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    ASSERT_GT(list.Count(), 1);
+    // The example's channels carry no preferred plot: one single plot each.
+    window.plotStartChannels();
+    ASSERT_EQ(session.app->Plots->Count(), list.Count());
+    int shown = 0;
+    for (const auto& p : session.app->Plots->members()) {
+        EXPECT_EQ(p->PlotType(), "OverPlot");
+        EXPECT_EQ(p->Channels()->Count(), 1);
+        shown += plots::ui::windowOf(*p)->subWindow()->isVisible();
+    }
+    EXPECT_EQ(shown, list.Count());
+    EXPECT_TRUE(ui.shown.empty());
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+    window.hide();
+}
+
+TEST_F(MainWindowTest, EditCopyAsOpensOneCopyAsWindow) {
+    window.menuEntry({"&Edit", "&Copy &As"})->trigger();
+    window.menuEntry({"&Edit", "&Copy &As"})->trigger();
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        open += w->objectName() == "frmCopyAs" && w->isVisible();
+    EXPECT_EQ(open, 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmCopyAs")
+            w->close();
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirEntriesShortcutsAndHiddenOnes) {
