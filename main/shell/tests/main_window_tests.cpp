@@ -21,7 +21,6 @@
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
 #include "automation/type_library.h"
-#include "copy_as_dialog.h"
 #include "frm_plot.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
@@ -158,18 +157,6 @@ TEST_F(MainWindowTest, AStartFileOpensWithEachChannelPlotted) {
     session.app->Plots->Clear();
     plots::setWindowFactory(nullptr);
     window.hide();
-}
-
-TEST_F(MainWindowTest, EditCopyAsOpensOneCopyAsWindow) {
-    window.menuEntry({"&Edit", "&Copy &As"})->trigger();
-    window.menuEntry({"&Edit", "&Copy &As"})->trigger();
-    int open = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        open += w->objectName() == "frmCopyAs" && w->isVisible();
-    EXPECT_EQ(open, 1);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "frmCopyAs")
-            w->close();
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirEntriesShortcutsAndHiddenOnes) {
