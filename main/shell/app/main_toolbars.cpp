@@ -55,6 +55,16 @@ QString face(const char* key) {
     return letters.isEmpty() ? k.left(2) : letters.left(3);
 }
 
+// Whether a toolbar has a button to show: separators and the status box,
+// which nothing draws into, do not count.
+bool hasVisibleButtons(const QToolBar* bar) {
+    for (const QAction* action : bar->actions())
+        if (action->isVisible() && !action->isSeparator() &&
+            action->objectName() != "StatusBOX1")
+            return true;
+    return false;
+}
+
 } // namespace
 
 void MainWindow::createToolbars() {
@@ -99,15 +109,18 @@ void MainWindow::createToolbars() {
 }
 
 void MainWindow::placeToolbars() {
-    int heightPx = 0;
+    // A toolbar whose buttons are all hidden (the Test Control one until its
+    // panel shows the LEDs) would leave an empty band: it takes no row.
+    for (int i = 0; i < 3; ++i)
+        toolbars_[i].empty = !hasVisibleButtons(allToolbar_[i]);
+    toolbars_.Arrange();
     for (int i = 0; i < 3; ++i) {
         QToolBar* bar = allToolbar_[i];
         const ToolbarLayout::Toolbar& t = toolbars_[i];
         bar->setProperty("Tag", t.tag);
-        bar->setVisible(t.visible);
+        bar->setVisible(toolbars_.Shown(i));
         bar->adjustSize();
         bar->move(twips(bar, int(t.left)), twips(bar, int(t.top)));
-        heightPx = std::max(heightPx, bar->sizeHint().height());
     }
     toolPicture_->setFixedHeight(twips(toolPicture_, int(toolbars_.stripHeight())));
     toolPicture_->setVisible(toolbars_.stripShown);
@@ -180,6 +193,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < 3; ++i) {
         if (watched != allToolbar_[i])
             continue;
+        // Buttons shown or hidden (the LEDs by the test-control panel): lay
+        // the rows out again once the toolbar has taken the change.
+        if ((event->type() == QEvent::ActionChanged || event->type() == QEvent::ActionAdded ||
+             event->type() == QEvent::ActionRemoved) &&
+            toolbars_.stripShown && !toolbarsPending_) {
+            toolbarsPending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    toolbarsPending_ = false;
+                    placeToolbars();
+                },
+                Qt::QueuedConnection);
+        }
         auto* mouse = static_cast<QMouseEvent*>(event);
         const bool enabled = !session_ || session_->state.mainFrmEnabled;
         if (event->type() == QEvent::MouseButtonPress && mouse->buttons() == Qt::LeftButton &&

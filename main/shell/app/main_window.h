@@ -220,6 +220,7 @@ class MainWindow : public QMainWindow,
     void disableFeatureEntries();
     PopupMenu popup_;
     bool dragging_ = false;
+    bool toolbarsPending_ = false;
     channels::frmChanList* chanList_ = nullptr;
     QMdiSubWindow* chanListWindow_ = nullptr;
 };

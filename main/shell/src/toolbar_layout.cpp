@@ -83,7 +83,7 @@ std::vector<std::string> ToolbarLayout::SaveTags() const {
 void ToolbarLayout::Arrange() {
     std::array<bool, count + 1> used{};
     for (const Toolbar& bar : bars_)
-        if (bar.visible && bar.tag >= 0 && bar.tag <= count)
+        if (bar.visible && !bar.empty && bar.tag >= 0 && bar.tag <= count)
             used[bar.tag] = true;
     std::array<double, count + 1> rowTop{};
     int k = 0;
@@ -91,7 +91,7 @@ void ToolbarLayout::Arrange() {
         if (used[row])
             rowTop[row] = k++ * rowHeight_;
     for (Toolbar& bar : bars_)
-        if (bar.visible && bar.tag >= 0 && bar.tag <= count)
+        if (bar.visible && !bar.empty && bar.tag >= 0 && bar.tag <= count)
             bar.top = rowTop[bar.tag];
     stripHeight_ = k * rowHeight_;
 }
@@ -103,6 +103,10 @@ void ToolbarLayout::SetViewChecks() {
         bar.recVisible = bar.visible;
     }
     Arrange();
+}
+
+bool ToolbarLayout::Shown(int index) const {
+    return index >= 0 && index < count && bars_[index].visible && !bars_[index].empty;
 }
 
 void ToolbarLayout::SetAllowed(int index, bool allowed) {

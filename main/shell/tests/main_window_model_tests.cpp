@@ -102,6 +102,15 @@ TEST(ToolbarLayout, StoredTagsPlaceTheToolbarsInRows) {
         EXPECT_EQ(layout[i].left, 0);
     }
     EXPECT_EQ(layout.stripHeight(), 1260);
+
+    // A toolbar with no button to show takes no row, but stays switched on.
+    layout[1].empty = true;
+    layout.Arrange();
+    EXPECT_FALSE(layout.Shown(1));
+    EXPECT_EQ(layout[2].top, 420);
+    EXPECT_EQ(layout.stripHeight(), 840);
+    layout.SetViewChecks();
+    EXPECT_EQ(layout.SaveTags()[1], "Visible=True,Row=1,Left=0");
 }
 
 TEST(ToolbarLayout, TagsRoundTripAndANeverDraggedToolbarKeepsItsRow) {

@@ -293,6 +293,48 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
                                         "Visible=True,Row=1,Left=6000"}));
 }
 
+TEST_F(MainWindowTest, AToolbarWithNoButtonShownLeavesNoEmptyBand) {
+    // A new workspace: one toolbar a row, the Test Control one with its LED
+    // buttons hidden until the test-control panel shows them.
+    window.resize(1000, 700);
+    window.Startup();
+    QToolBar* testControl = window.toolbar(2);
+    QAction* led = testControl->findChild<QAction*>("ledButton0");
+    ASSERT_NE(led, nullptr);
+    QApplication::processEvents();
+    const int twoRows = window.toolPicture()->height();
+    EXPECT_TRUE(testControl->isHidden());
+    EXPECT_FALSE(window.toolbar(0)->isHidden());
+    EXPECT_EQ(window.toolbarLayout().stripHeight(), 2 * 420);
+    // Still switched on for the user: the menu is checked.
+    EXPECT_TRUE(window.menuEntry({"&View", "Toolbars", "Test Control"})->isChecked());
+
+    // Its buttons appear: it takes its row again, and leaves it when they go.
+    led->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(testControl->isHidden());
+    EXPECT_EQ(window.toolbarLayout().stripHeight(), 3 * 420);
+    EXPECT_EQ(window.toolPicture()->height() * 2, twoRows * 3);
+    led->setVisible(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(testControl->isHidden());
+    EXPECT_EQ(window.toolPicture()->height(), twoRows);
+
+    // The stored layout keeps the user's choice, not the empty state.
+    window.SaveToolbarLayout();
+    const KeloHandle ws = objects::context().workspace;
+    EXPECT_EQ(objects::modKELOapi::GetPropString(ws, "ToolbarTags", "", 2, ""),
+              "Visible=True,Row=2,Left=0");
+    window.menuEntry({"&View", "Toolbars", "Test Control"})->trigger();
+    led->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(testControl->isHidden()); // switched off stays off
+    EXPECT_EQ(window.toolbarLayout().stripHeight(), 2 * 420);
+    window.SaveToolbarLayout();
+    EXPECT_EQ(objects::modKELOapi::GetPropString(ws, "ToolbarTags", "", 2, ""),
+              "Visible=False,Row=2,Left=0");
+}
+
 TEST_F(MainWindowTest, BackgroundPopupSwitchesDebugMessagesAndShowsTheSelection) {
     ui.popupAnswers.push_back("DebugFlag");
     window.BackgroundPopup({10, 10});

@@ -15,6 +15,10 @@ class ToolbarLayout {
     struct Toolbar {
         // What the window shows.
         bool visible = true;
+        // All its buttons hidden: it is not shown and takes no row, while
+        // `visible` keeps the user's choice for the View menu and the
+        // workspace.
+        bool empty = false;
         int tag = 0; // its row
         double left = 0, top = 0, width = 3000;
         // The record: as last seen by SetViewChecks, loading or a drag.
@@ -34,6 +38,8 @@ class ToolbarLayout {
     void SetViewChecks();
     void SetAllowed(int index, bool allowed);
     void Toggle(int index);
+    // Whether toolbar i takes a row in the strip.
+    bool Shown(int index) const;
 
     void BeginDrag(int index, double x, double y);
     // A mouse move over toolbar `index` (its own coordinates) with the left
