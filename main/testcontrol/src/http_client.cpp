@@ -260,8 +260,11 @@ SocketRequest::~SocketRequest() {
     if (FileWriter)
         std::fclose(FileWriter);
     if (Socket) {
-        QSignalBlocker block(Socket);
-        Socket->abort();
+        {
+            // The blocker lets go of the socket before the socket goes.
+            QSignalBlocker block(Socket);
+            Socket->abort();
+        }
         delete Socket;
     }
 }
