@@ -36,7 +36,8 @@ class CopyAs : public PlotSession {
         plots::setCopyAsDataHandler(nullptr);
         PlotSession::TearDown();
     }
-    std::string clipboard() { return QApplication::clipboard()->text().toStdString(); }
+    // The shell hands copies to its UI services; the scripted one keeps the text.
+    std::string clipboard() { return ui.clipboard; }
 };
 
 TEST_F(CopyAs, FirstUseChoosesNothingAndCopiesTheMetadataTable) {
@@ -48,7 +49,7 @@ TEST_F(CopyAs, FirstUseChoosesNothingAndCopiesTheMetadataTable) {
     EXPECT_FALSE(m.byRowsEnabled());
 
     app().SelectedChannels->Clear();
-    QApplication::clipboard()->setText("before");
+    ui.clipboard = "before";
     m.Copy();
     EXPECT_EQ(messages(), std::vector<std::string>{"No selected channels!"});
     EXPECT_EQ(clipboard(), "before");
