@@ -263,12 +263,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     window.setChannelList(&chanList, chanListWindow);
     chanList.commands["Export"] = [&session] { modMain::SaveDataFileAs(session); };
     // The Copy As window hands its data copies to the shell's Copy As Data.
-    plots::setCopyAsDataHandler([&session](bool withHeader, bool createGrid) {
-        modMain::CopyChannelsAsData(session, withHeader, createGrid);
-    });
-    struct ForgetCopyAsData {
-        ~ForgetCopyAsData() { plots::setCopyAsDataHandler(nullptr); }
-    } forgetCopyAsData;
+    modMain::CopyAsDataConnection copyAsData(session);
     window.showCopyAs = [&window] {
         plots::ui::showCopyAs(&window, [&window](const std::string& topic) {
             window.ShowHelpTopic(topic);

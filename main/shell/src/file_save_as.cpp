@@ -7,6 +7,7 @@
 #include "analysis/analysis.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "plots/copy_as.h"
 #include "plots/plot_commands.h"
 #include "shell/ascii_output.h"
 #include "shell/session.h"
@@ -271,6 +272,16 @@ void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid) {
         session.ui->MessageBox("The grid text window is not part of this build yet; the data "
                                "is on the clipboard.",
                                Buttons::Ok, "");
+}
+
+CopyAsDataConnection::CopyAsDataConnection(Session& session) {
+    plots::setCopyAsDataHandler([&session](bool withHeader, bool createGrid) {
+        CopyChannelsAsData(session, withHeader, createGrid);
+    });
+}
+
+CopyAsDataConnection::~CopyAsDataConnection() {
+    plots::setCopyAsDataHandler(nullptr);
 }
 
 } // namespace shell::modMain

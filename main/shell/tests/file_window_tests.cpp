@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "copy_as_window.h"
+#include "copy_as_dialog.h"
 #include "fakes.h"
 #include "shell/file_save_as.h"
 #include "widget_ui.h"
@@ -47,23 +47,25 @@ class FileWindows : public SessionTest {
 };
 
 TEST_F(FileWindows, CopyAsCopiesTheSelectionAsData) {
-    shell::ui::frmCopyAs window(*session, nullptr);
+    // Edit > Copy As: the plots' window, its data copies handed to the shell.
+    shell::modMain::CopyAsDataConnection connection(*session);
+    plots::ui::frmCopyAs window(nullptr, nullptr);
     window.show();
-    window.chkAddHeader->setChecked(true);
-    auto* copy = window.findChild<QPushButton*>();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->text(), "Copy");
-    QTest::mouseClick(copy, Qt::LeftButton);
+    window.AsData->click();
+    window.AddHeader->setChecked(true);
+    window.CreateGrid->setChecked(false);
+    EXPECT_EQ(window.CopyButton->text(), "&Copy");
+    QTest::mouseClick(window.CopyButton, Qt::LeftButton);
     const std::string name =
         vb::CStr(session->app->SelectedChannels->Item(Variant(int32_t(1)))->property("ChanName"));
     const std::string secondRow = ui.clipboard.substr(ui.clipboard.find("\r\n") + 2);
     EXPECT_EQ(secondRow.find(name), secondRow.find('\t') + 1) << ui.clipboard.substr(0, 200);
     screenshot(window, "copy_as.png");
 
-    window.optAsMetadata->setChecked(true);
-    EXPECT_FALSE(window.chkAddHeader->isEnabled());
+    window.AsMetadata->click();
+    EXPECT_FALSE(window.AddHeader->isEnabled());
     session->app->SelectedChannels->Clear();
-    window.Copy();
+    window.CopyButton->click();
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().text, "No selected channels!");
 }

@@ -56,4 +56,14 @@ std::string SelectionAsText(Session& session, bool withHeader);
 // this build does not have (the user is told so).
 void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid);
 
+// While it lives, the Copy As window's "As Data" runs CopyChannelsAsData on
+// this session.
+class CopyAsDataConnection {
+  public:
+    explicit CopyAsDataConnection(Session& session);
+    ~CopyAsDataConnection();
+    CopyAsDataConnection(const CopyAsDataConnection&) = delete;
+    CopyAsDataConnection& operator=(const CopyAsDataConnection&) = delete;
+};
+
 } // namespace shell::modMain
