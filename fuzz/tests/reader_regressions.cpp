@@ -307,6 +307,8 @@ TEST(QuvRegression, PointCountsBeyondAnInt32AreTheLargestCount) {
 TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
     // 1024 channels make a block of half a megabyte; each point past the end of
     // the file once read and cleared that block again (minutes for one channel).
+    // The channels once also claimed every record of the ID file, so a plot of
+    // the whole channel walked a billion points that are not there.
     constexpr int kChannels = 1024, kScans = 300;
     std::string id(6144, ' ');
     auto put = [](std::string& to, size_t at, const void* v, size_t n) {
@@ -339,6 +341,7 @@ TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
                                      path.c_str(), int32_t(path.size()), 0);
     ASSERT_NE(h, -1);
     ASSERT_EQ(REPLAY_CALL("mdas", SetCurrentLogicalChannel, h, 1), 1);
+    EXPECT_EQ(REPLAY_CALL("mdas", GetNumberOfPoints, h), kScans);
     ASSERT_EQ(REPLAY_CALL("mdas", PositionPointInChannel, h, 0, DM_POSITION_ABSOLUTE), 1);
     std::vector<double> values(1 << 16);
     EXPECT_EQ(REPLAY_CALL("mdas", Get8ByteScaledBuffer, h, values.data(), int32_t(values.size())),

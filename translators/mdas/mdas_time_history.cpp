@@ -105,11 +105,15 @@ bool iflist_type::computeScale(ChannelHeader& c) {
 bool iflist_type::ReadTHHeader() {
     if (!readCalibration())
         return false;
+    // The ID file may claim more records than the data file holds (a run cut
+    // short, or a damaged ID): the channels have the whole scans it holds.
+    int64_t scans = (framework::FileSize(FileSlot) - DataStart) / (2 * int64_t(FileChannels));
+    int32_t points = int32_t(std::clamp<int64_t>(RecordCount - int64_t(5), 0, scans));
     for (int32_t c = 1; c <= NumChannels(); ++c) {
         ChannelHeader& h = channel(c);
         h.DataModeType = DM_TYPE_TIMHIS;
         h.DataMode = 1;
-        h.NumPoints = std::max(RecordCount - 5, 0);
+        h.NumPoints = points;
         h.AbsMin = h.AbsMin * h.Scale + h.Offset;
         h.AbsMax = h.AbsMax * h.Scale + h.Offset;
     }
@@ -135,7 +139,10 @@ bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position)
     // history read may end in a short block; anything else must be whole.
     bool whole = got == r.BlockBytes;
     if (got < 0 || (!Writing && !whole && (DataKind != kTH || got == 0))) {
-        r.LoadedBlock = -1;
+        // A read that found nothing left the buffer as it was: the loaded
+        // block stays, so looking past the end does not cost a reload.
+        if (got != 0)
+            r.LoadedBlock = -1;
         r.MissingBlock = block;
         return false;
     }
