@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "cycle_matrix.h"
 #include "e2e_fixture.h"
+#include "rainflow.h"
+#include "reversal_detector.h"
 
 namespace timedomain_e2e {
 namespace {
@@ -201,6 +204,76 @@ TEST_F(Histograms, RandomSignalsAgreeWithAnAstmCounterAcrossBlocks) {
             pairs[{unitSlot(reversals[i - 1], -128, 256), unitSlot(reversals[i], -128, 256)}] += 1;
         EXPECT_EQ(bins(out, 2), pairs) << "seed " << seed;
     }
+}
+
+TEST_F(Histograms, EnginesCountAsTheCoreDoesBlockByBlock) {
+    // The engines read, detect, close and bin on overlapping steps; their
+    // output must be what the core classes give when run one block after the
+    // other. 123,457 samples: more blocks than the steps keep in flight, and
+    // a short last one. The rounded walk has plateaus and repeated values,
+    // where the order of closing decides the from-to slots.
+    std::vector<float> walk = randomWalk(123457, 11);
+    std::vector<float> rounded = walk;
+    for (float& v : rounded)
+        v = std::round(v / 4) * 4;
+    auto in = inputs({{"Walk", walk}, {"Rounded", rounded}});
+    const std::vector<float>* signals[] = {&walk, &rounded};
+    constexpr int32_t kBlock = 10000; // as the engines read
+    int files = 0;
+    for (const char* type : {"Rainflow", "PeakValleyMatrix"})
+        for (const char* matrixType : {"RangeOnly", "RangeMean", "ToFrom"})
+            for (double hysteresis : {0.0, 2.5}) {
+                const std::string file = path("core" + std::to_string(files++) + ".quf");
+                KeloHandle a = analysis(type, in, file);
+                setMatrix(a, matrixType, -300, 300, 60, hysteresis);
+                EngineRun r = run(a);
+                ASSERT_EQ(r.result, 1) << r.messages;
+                std::vector<KeloHandle> out = addFile(file);
+                ASSERT_EQ(out.size(), 2u);
+                const bool rainflow = std::string(type) == "Rainflow";
+                timedomain::MatrixBins layout;
+                layout.lowerBound = -300;
+                layout.upperBound = 300;
+                layout.numBins = 60;
+                for (size_t c = 0; c < 2; ++c) {
+                    const std::vector<float>& x = *signals[c];
+                    timedomain::CycleMatrix matrix(timedomain::matrixTypeFromName(matrixType),
+                                                   layout);
+                    timedomain::RainflowCounter counter(matrix);
+                    timedomain::ReversalPairCounter pairs(matrix);
+                    timedomain::ReversalDetector detector;
+                    for (size_t at = 0; at < x.size(); at += kBlock) {
+                        const auto n =
+                            static_cast<int32_t>(std::min<size_t>(kBlock, x.size() - at));
+                        detector.process(x.data() + at, n, hysteresis, at + n == x.size());
+                        if (rainflow)
+                            counter.pushReversals(detector.reversals());
+                        else
+                            pairs.add(detector.reversals());
+                    }
+                    const int32_t indices = matrix.kind() - 1;
+                    BinCounts expected;
+                    for (int32_t column = 0; column < matrix.first().slotCount(); ++column)
+                        for (int32_t row = 0; row < matrix.rowCount(); ++row) {
+                            const int32_t count = matrix.count(column, row);
+                            std::vector<int32_t> address{column};
+                            if (indices == 2)
+                                address.push_back(row);
+                            if (count != 0)
+                                expected[address] = count;
+                        }
+                    const std::string what = std::string(type) + " " + matrixType + " hysteresis " +
+                                             std::to_string(hysteresis) + " channel " +
+                                             std::to_string(c);
+                    EXPECT_EQ(nonzero(bins(out[c], indices)), expected) << what;
+                    if (rainflow) {
+                        const std::vector<double>& residue = counter.residue();
+                        EXPECT_EQ(values(out[c]),
+                                  std::vector<float>(residue.begin(), residue.end()))
+                            << what;
+                    }
+                }
+            }
 }
 
 TEST_F(Histograms, TimeAtLevelBinIndexTables) {
