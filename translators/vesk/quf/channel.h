@@ -93,6 +93,9 @@ struct SCD {
     uint32_t currentRecordOffset = 0;
     uint32_t lastSavedRecord = 0;
     std::vector<DataListEntry> dataList;
+    // Where the last record looked up stood in dataList: a read going through
+    // the channel again finds its place there without a search.
+    size_t dataListCursor = 0;
 
     std::array<BinTable, kMaxDimensions> bins;
 

@@ -58,7 +58,7 @@ bool QufFile::advanceSequentially(FCD& fcd, uint32_t m) {
     uint32_t offset = current.sa.forward;
     StandardArea sa;
     PreData pdi;
-    if (!LoadSAAndPDI(&fcd, offset, sa, pdi) || pdi.firstPoint != next || pdi.count == 0)
+    if (!nextRecordHead(fcd, offset, sa, pdi) || pdi.firstPoint != next || pdi.count == 0)
         return false;
     AddRecToDataList(fcd, offset, pdi.firstPoint, pdi.count);
     // A failed load has reported and left the channel at its end.
@@ -86,7 +86,7 @@ int32_t QufFile::readWholeRecords(FCD& fcd, float* out, int32_t want) {
     for (uint64_t steps = 0; sa.forward != 0 && !chainTooLong(++steps);) {
         StandardArea nextSA;
         PreData nextPdi;
-        if (!LoadSAAndPDI(&fcd, sa.forward, nextSA, nextPdi))
+        if (!nextRecordHead(fcd, sa.forward, nextSA, nextPdi))
             break;
         uint64_t bytes = uint64_t(nextPdi.count) * 4;
         if (nextPdi.firstPoint != next || nextPdi.count == 0 ||

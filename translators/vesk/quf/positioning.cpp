@@ -43,8 +43,26 @@ int32_t QufFile::AddRecToDataList(FCD& fcd, uint32_t offset, uint32_t first, uin
         return 1;
     // The list is kept in order of first values, so only the neighbours of
     // first can lie within the threshold.
-    auto it = std::lower_bound(scd.dataList.begin(), scd.dataList.end(), first,
-                               [](const DataListEntry& e, uint32_t f) { return e.first < f; });
+    // The first entry whose first value is not below first: at the cursor or
+    // just after it when the channel is read on in order, else searched for.
+    const auto& list = scd.dataList;
+    auto boundsFirst = [&](size_t i) {
+        return i <= list.size() && (i == list.size() || list[i].first >= first) &&
+               (i == 0 || list[i - 1].first < first);
+    };
+    size_t index = scd.dataListCursor;
+    if (!boundsFirst(index)) {
+        if (boundsFirst(index + 1))
+            ++index;
+        else
+            index = size_t(std::lower_bound(list.begin(), list.end(), first,
+                                            [](const DataListEntry& e, uint32_t f) {
+                                                return e.first < f;
+                                            }) -
+                           list.begin());
+    }
+    scd.dataListCursor = index;
+    auto it = scd.dataList.begin() + ptrdiff_t(index);
     if ((it != scd.dataList.end() && near(*it)) || (it != scd.dataList.begin() && near(*(it - 1))))
         return 1;
     uint32_t last = count ? first + count - 1 : first;

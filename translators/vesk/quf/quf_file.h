@@ -146,6 +146,9 @@ class QufFile {
     int64_t AddNewRecord(StandardArea& sa, bool writeFlag);
     int32_t SaveHeader();
     int32_t LoadSAAndPDI(FCD* fcd, uint32_t offset, StandardArea& sa, PreData& pdi);
+    // LoadSAAndPDI for a sequential read: the head decoded where it lies in
+    // the read-ahead, LoadSAAndPDI itself for anything out of the ordinary.
+    int32_t nextRecordHead(FCD& fcd, uint32_t offset, StandardArea& sa, PreData& pdi);
     FCD* AddChannelToList(const StandardArea& sa, const ChannelListBody& body);
     void flushChannel(FCD& fcd);
     bool readAt(uint32_t offset, void* out, size_t n);

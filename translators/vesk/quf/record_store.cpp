@@ -309,4 +309,22 @@ int32_t QufFile::LoadSAAndPDI(FCD* fcd, uint32_t offset, StandardArea& sa, PreDa
     return 1;
 }
 
+int32_t QufFile::nextRecordHead(FCD& fcd, uint32_t offset, StandardArea& sa, PreData& pdi) {
+    // A long read meets a record head every 2 KB: a seek and a copy of each
+    // cost more than the checks. A head that is not in order (wrong position,
+    // power failure, bad first point) goes the way that reports it.
+    const uint8_t* bytes = fcd.scd ? stream_->peek(offset, kDataValuesStart) : nullptr;
+    if (bytes == nullptr)
+        return LoadSAAndPDI(&fcd, offset, sa, pdi);
+    StandardArea head = StandardArea::decode(bytes);
+    PreData values = PreData::decode(bytes + kStandardAreaBytes);
+    uint32_t total = static_cast<uint32_t>(fcd.scd->total);
+    if (head.position != offset || !(values.firstPoint < total))
+        return LoadSAAndPDI(&fcd, offset, sa, pdi);
+    lastLoaded_ = offset;
+    sa = head;
+    pdi = values;
+    return 1;
+}
+
 } // namespace quf
