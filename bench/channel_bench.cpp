@@ -1,6 +1,7 @@
 // Channels through the whole stack (keloapi, the kernel, VeskTranslator):
 // a sequential read in 65536-sample blocks beside a plain fread of the same
-// file, and the fast-plot reduction beside a plain min/max loop over the array.
+// file, and the fast-plot reduction beside a plain min/max loop over the array;
+// the time of one small block call through the stack on its own.
 // CHANNEL_BENCH_POINTS sets the channel's length (default 10^8, the figure of
 // record; smaller for a quick try).
 #include <algorithm>
@@ -32,6 +33,18 @@ void FullStackRead(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(values.size()) * 4);
 }
 BENCHMARK(FullStackRead)->Unit(benchmark::kMillisecond);
+
+// The cost of one block call through the stack, apart from the values: 16
+// samples a call, from the start again at the end of the channel.
+void FullStackCall(benchmark::State& state) {
+    float block[16];
+    keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE");
+    for (auto _ : state)
+        if (keloChannelGetDataFloat(channel, 16, block) <= 0)
+            keloChannelDataSeek(channel, 0, "POSITION_ABSOLUTE");
+    benchmark::DoNotOptimize(block[0]);
+}
+BENCHMARK(FullStackCall)->Unit(benchmark::kMicrosecond);
 
 void PlainFread(benchmark::State& state) {
     std::vector<char> block(std::size_t(kBlock) * 4);

@@ -335,9 +335,11 @@ sub _read_block {
 # number of points read.
 sub _read_values {
     my ( $self, $method, $count, $width, $export, $ref, $address ) = @_;
+    # Every block read passes here: small steps are written out rather than
+    # called (each call costs about as much as the step).
     my $v        = $self->{_values};
-    my $per      = $self->_values_per_point;
-    my $file     = $self->_input($method);
+    my $per      = $v->{ChanType} eq 'HISTANDSEQ' ? 1 : $v->{NumDims} - 1;
+    my $file     = $v->{_InDataObj} // $self->_input($method);
     my $h        = $file->select_channel( $self, $v->{ChanNum} );
     my $t        = $file->translator;
     my $position = $v->{CurPos};
@@ -347,7 +349,7 @@ sub _read_values {
         $$ref = '' if $ref;
         return 0;
     }
-    KELO::Translators::call( $t, 'PositionPointInChannel', $h, $position, 0 )
+    KELO::Translators::bound( $t, 'PositionPointInChannel' )->call( $h, $position, 0 )
       or $self->_fail( $method, undef, "cannot position at point $position" );
     my $values = $count * $per;
     # What the translator counts in: points, or values.
@@ -370,7 +372,7 @@ sub _read_values {
             KELO::Native::resize_buffer( $$ref, $values * $width );
             $pointer = KELO::Native::buffer_address($$ref);
         }
-        $read = KELO::Translators::call( $t, $export, $h, $pointer, $values / $unit );
+        $read = KELO::Translators::bound( $t, $export )->call( $h, $pointer, $values / $unit );
         $read = $read < 0 ? 0 : $read * $unit;
         substr( $$ref, $read * $width ) = '' if $ref;
     }
@@ -404,7 +406,8 @@ sub _address_block {
     my $v = $self->{_values};
     $self->_fail( $method, undef, "the channel has $v->{NumDims} dimensions" )
       if $v->{ChanType} ne 'HISTANDSEQ' && $v->{NumDims} < 1;
-    my $values = $count * $self->_values_per_point;
+    # _values_per_point, written out: every block read passes here.
+    my $values = $count * ( $v->{ChanType} eq 'HISTANDSEQ' ? 1 : $v->{NumDims} - 1 );
     # The same limit as a block through the transfer buffer.
     $self->_fail( $method, undef, "a block of $count points is too large to transfer at once" )
       if $values * $width > 2147483647;
@@ -418,7 +421,9 @@ sub _get_data_at_address {
     $self->_address_block( $method, $count, $address, $width );
     my $export = $width == 8 ? 'Get8ByteScaledBuffer' : 'Get4ByteScaledBuffer';
     my $points = $self->_read_values( $method, $count, $width, $export, undef, 0 + $address );
-    return $self->_done($points);
+    # What _done does, without the call.
+    $@ = '';
+    return $points;
 }
 
 sub _indices {

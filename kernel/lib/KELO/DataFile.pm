@@ -158,7 +158,8 @@ sub is_writing { return $_[0]{_writing} }
 # Makes $channel (1-based) the translator's current channel.
 sub select_channel {
     my ( $self, $owner, $channel ) = @_;
-    my $h = $self->handle($owner);
+    # Called for every block read: the handle at hand is taken without a call.
+    my $h = $self->{_handle} // $self->handle($owner);
     return $h if $self->{_current} && $self->{_current} == $channel;
     KELO::Translators::call( $self->translator, 'SetCurrentLogicalChannel', $h, $channel )
       or $owner->_fail( 'SetCurrentLogicalChannel', undef,

@@ -165,11 +165,22 @@ sub put_bin_values {
 }
 
 # Calls one export of a translator: call($name, $export, @arguments).
+# Bound exports by "name\0export": a block read makes several calls, and
+# finding the function again each time cost more than the call itself.
+my %bound;
+
+# Export $export of translator $name, bound once; its call method calls it.
+sub bound {
+    return $bound{"$_[0]\0$_[1]"} //= do {
+        my ( $name, $export ) = @_;
+        my $signature = $SIGNATURE{$export} or die "KELO::Translators: no signature for '$export'\n";
+        KELO::Native::function( $name, $export, @$signature );
+    };
+}
+
 sub call {
-    my ( $name, $export, @arguments ) = @_;
-    my $signature = $SIGNATURE{$export} or die "KELO::Translators: no signature for '$export'\n";
-    my $function = KELO::Native::function( $name, $export, @$signature );
-    return $function->call(@arguments);
+    my $function = $bound{"$_[0]\0$_[1]"} // bound( $_[0], $_[1] );
+    return $function->call( @_[ 2 .. $#_ ] );
 }
 
 # The first installed translator that reads $path, asked on behalf of $caller
