@@ -47,6 +47,9 @@ struct AsciiFormatRecord : framework::FormatRecord {
     // Byte offset of data line k x SeekStride, -1 = not yet known.
     std::array<int64_t, kSeekEntries> SeekIndex;
     int32_t SeekStride = 1;
+    // Lines 1..VerifiedLines were found, when the points were counted, to hold
+    // NumColumns fields each: a read of such a line need not count them again.
+    int32_t VerifiedLines = 0;
     // Writing: the line being assembled from the puts of the channels.
     std::string LineBuffer;
     // A dense histogram's cells, in the order of the cell index.

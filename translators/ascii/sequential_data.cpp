@@ -216,7 +216,10 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
                 break;
             }
             lineRead = true;
-            if (FindFields(line, chan.Column, perPoint, wanted) == rec->NumColumns)
+            bool shaped = p <= rec->VerifiedLines
+                              ? FindLeadingFields(line, chan.Column, perPoint, wanted)
+                              : FindFields(line, chan.Column, perPoint, wanted) == rec->NumColumns;
+            if (shaped)
                 for (int32_t i = 0; i < perPoint; ++i)
                     if (auto v = ParseNumber(wanted[i]))
                         buffer[stored++] = T(*v);
@@ -319,6 +322,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     }
     if (cancelled)
         n = 0;
+    rec->VerifiedLines = n;
     for (int32_t c = 0; c < rec->NumChannels; ++c) {
         framework::ChannelHeader& each = channel(rec->FirstChannel + c);
         each.NumPoints = n;

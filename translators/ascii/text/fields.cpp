@@ -61,11 +61,13 @@ inline uint64_t delimiterMaskTail(const char* p, size_t r, size_t before) {
     return mask | (~uint64_t(0) << r);
 }
 
-// Calls onStart(offset) for the first byte of every field and onEnd(offset)
-// for the byte after it, in order, 64 bytes at a time: long files spend most
-// of their reading time here. A short last chunk ends its last field itself.
-template <typename Start, typename End>
-void forEachField(std::string_view line, Start&& onStart, End&& onEnd) {
+// Calls onChunk(base, starts, ends) for every 64 bytes of the line, in order,
+// until it answers false: bit k of starts is set where a field starts at byte
+// base + k, bit k of ends where one ends (the byte after it). Long files spend
+// most of their reading time here. True when the walk went to the end of the
+// line and its last field runs to the end (which then ends it); a short last
+// chunk ends its last field itself.
+template <typename Chunk> bool forEachChunk(std::string_view line, Chunk&& onChunk) {
     const char* p = line.data();
     const size_t n = line.size();
     uint64_t inField = 0; // 1 when the byte before the chunk belongs to a field
@@ -81,13 +83,62 @@ void forEachField(std::string_view line, Start&& onStart, End&& onEnd) {
         uint64_t before = (other << 1) | inField;
         uint64_t starts = other & ~before, ends = delimiter & before;
         inField = other >> 63;
+        if (!onChunk(base, starts, ends))
+            return false;
+    }
+    return inField != 0;
+}
+
+// The set bits of x, without the library call that __builtin_popcountll
+// becomes on processors the build does not assume popcnt for.
+inline int32_t bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int32_t((x * 0x0101010101010101ull) >> 56);
+}
+
+// Keeps fields lo .. lo+n-1 (0-based) of the fields whose starts and ends a
+// chunk gives, counting the others; false once the last kept field has ended.
+struct FieldPicker {
+    const char* p;
+    int32_t lo, n;
+    std::string_view* wanted;
+    int32_t started = 0, ended = 0;
+
+    bool chunk(size_t base, uint64_t starts, uint64_t ends) {
+        const int32_t hi = lo + n;
+        const int32_t s = bitCount(starts), e = bitCount(ends);
+        if (started < hi && started + s > lo)
+            for (int32_t k = started; starts != 0; starts &= starts - 1, ++k)
+                if (uint32_t(k - lo) < uint32_t(n))
+                    wanted[k - lo] = std::string_view(p + base + size_t(__builtin_ctzll(starts)), 0);
+        if (ended < hi && ended + e > lo)
+            for (int32_t k = ended; ends != 0; ends &= ends - 1, ++k)
+                if (uint32_t(k - lo) < uint32_t(n))
+                    end(k, base + size_t(__builtin_ctzll(ends)));
+        started += s;
+        ended += e;
+        return ended < hi;
+    }
+    void end(int32_t k, size_t at) {
+        wanted[k - lo] = std::string_view(wanted[k - lo].data(), size_t(p + at - wanted[k - lo].data()));
+    }
+};
+
+// Calls onStart(offset) for the first byte of every field and onEnd(offset)
+// for the byte after it, in order.
+template <typename Start, typename End>
+void forEachField(std::string_view line, Start&& onStart, End&& onEnd) {
+    bool open = forEachChunk(line, [&](size_t base, uint64_t starts, uint64_t ends) {
         for (; starts != 0; starts &= starts - 1)
             onStart(base + size_t(__builtin_ctzll(starts)));
         for (; ends != 0; ends &= ends - 1)
             onEnd(base + size_t(__builtin_ctzll(ends)));
-    }
-    if (inField != 0)
-        onEnd(n);
+        return true;
+    });
+    if (open)
+        onEnd(line.size());
 }
 
 } // namespace
@@ -107,22 +158,29 @@ void Fields::split(std::string_view line) {
 int32_t FindFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted) {
     for (int32_t i = 0; i < n; ++i)
         wanted[i] = {};
-    const char* p = line.data();
-    int32_t started = 0, ended = 0;
-    forEachField(
-        line,
-        [&](size_t start) {
-            int32_t index = started++ - (first - 1);
-            if (uint32_t(index) < uint32_t(n))
-                wanted[index] = std::string_view(p + start, 0);
-        },
-        [&](size_t end) {
-            int32_t index = ended++ - (first - 1);
-            if (uint32_t(index) < uint32_t(n))
-                wanted[index] =
-                    std::string_view(wanted[index].data(), size_t(p + end - wanted[index].data()));
-        });
-    return started;
+    FieldPicker picker{line.data(), first - 1, n, wanted};
+    // Every field is counted: the walk goes on past the kept ones.
+    bool open = forEachChunk(line, [&](size_t base, uint64_t starts, uint64_t ends) {
+        picker.chunk(base, starts, ends);
+        return true;
+    });
+    if (open && uint32_t(picker.ended - picker.lo) < uint32_t(n))
+        picker.end(picker.ended, line.size());
+    return picker.started;
+}
+
+bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted) {
+    for (int32_t i = 0; i < n; ++i)
+        wanted[i] = {};
+    FieldPicker picker{line.data(), first - 1, n, wanted};
+    bool open = forEachChunk(line, [&](size_t base, uint64_t starts, uint64_t ends) {
+        return picker.chunk(base, starts, ends);
+    });
+    if (open && uint32_t(picker.ended - picker.lo) < uint32_t(n)) {
+        picker.end(picker.ended, line.size());
+        ++picker.ended;
+    }
+    return picker.ended >= picker.lo + n;
 }
 
 std::string_view Fields::text(int32_t i) const {

@@ -27,6 +27,9 @@ class Fields {
 // where the line has fewer, without keeping the others; the line's number of
 // fields. The same fields as Fields gives.
 int32_t FindFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted);
+// The same fields of a line whose number of fields is known already: the
+// rest of the line is not looked at. False when the line ends before them.
+bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted);
 
 // The number of fields of a line when every field is a header number, else 0.
 int32_t NumericFieldCount(std::string_view line);

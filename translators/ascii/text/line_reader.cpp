@@ -4,7 +4,34 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ascii {
+
+namespace {
+
+// The first CR or LF of the n bytes at p, or null: in one pass, where a
+// search for LF and another for a CR before it went over a line twice.
+const char* firstLineEnd(const char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, lf)));
+        if (mask != 0)
+            return p + i + size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n')
+            return p + i;
+    return nullptr;
+}
+
+} // namespace
 
 void LineReader::seek(int64_t position) {
     consumed_ = position < 0 ? 0 : position;
@@ -45,12 +72,7 @@ LineReader::Status LineReader::next(std::string_view& line) {
         const char* start = buffer_.data() + scan;
         size_t length = end_ - scan;
         // The first line end: a LF, or a CR before it (CR LF, CR CR LF, lone CR).
-        // An empty buffer has no data pointer at all, and memchr must not see it.
-        const char* hit =
-            length > 0 ? static_cast<const char*>(std::memchr(start, '\n', length)) : nullptr;
-        size_t before = hit != nullptr ? size_t(hit - start) : length;
-        if (const void* cr = before > 0 ? std::memchr(start, '\r', before) : nullptr)
-            hit = static_cast<const char*>(cr);
+        const char* hit = firstLineEnd(start, length);
         if (hit != nullptr) {
             size_t at = size_t(hit - buffer_.data());
             size_t ending = 1;
