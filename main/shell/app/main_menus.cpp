@@ -339,9 +339,10 @@ void MainWindow::DispatchToolCommand(const std::string& key) {
     } else if (key == "TestControl") {
         refuse("The test-control panel is not part of this build yet.");
     } else if (key == "ShowIcons") {
-        // The shortcut icons are not built yet; the order still alternates.
+        if (session_ && session_->app && session_->app->UserIcons)
+            for (const auto& icon : session_->app->UserIcons->members())
+                icon->ZOrder(shortcutsInFront_ ? 1 : 0);
         shortcutsInFront_ = !shortcutsInFront_;
-        refuse("The user shortcut icons are not part of this build yet.");
     }
 }
 
@@ -448,6 +449,14 @@ void MainWindow::tickPendingClose() {
     const std::string kind = key.substr(0, 4);
     if (kind == "Plot") {
         closeQueuedPlot(key);
+        return;
+    }
+    if (kind == "Icon" && session_->app && session_->app->UserIcons) {
+        try {
+            session_->app->UserIcons->Remove(vb::Variant(key));
+        } catch (const vb::Error&) {
+            // A key removed meanwhile (a workspace load) has nothing left to close.
+        }
         return;
     }
     if (kind == "Anal" && session_->app && session_->app->Analyses) {

@@ -261,7 +261,7 @@ void MainWindow::setDebugMessages(bool on) {
         session_->state.flags.debugMessages = on;
 }
 
-void MainWindow::BackgroundPopup(QPoint) {
+void MainWindow::BackgroundPopup(QPoint at) {
     if (!session_)
         return;
     auto history = session_->state.historyObject;
@@ -309,7 +309,7 @@ void MainWindow::BackgroundPopup(QPoint) {
     } else if (key == "HistorySave") {
         SaveHistory();
     } else if (key == "UserIcon") {
-        refuse("The user shortcut icons are not part of this build yet.");
+        NewShortcutAt(*session_->app, pixelsToTwips(this, at.x()), pixelsToTwips(this, at.y()));
     }
 }
 

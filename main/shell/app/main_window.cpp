@@ -52,6 +52,10 @@ MainWindow::~MainWindow() {
 
 void MainWindow::attach(Session* session) {
     session_ = session;
+    iconHotKeys_ = std::make_unique<UserIconHotKeys>([this]() -> scripting::UserIconsCollection* {
+        return session_ && session_->app ? session_->app->UserIcons.get() : nullptr;
+    });
+    userShortcuts = iconHotKeys_.get();
     if (callbackHandle_ == 0)
         callbackHandle_ = TzCreateTextWindow(&MainWindow::onCallbackText, this);
 }

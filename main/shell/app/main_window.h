@@ -43,6 +43,7 @@ class MainWindow : public QMainWindow,
     ~MainWindow() override;
     // Registers the hidden callback box; the session's handler answers it.
     void attach(Session* session);
+    Session* session() const { return session_; }
     int32_t callbackBoxHandle() const { return callbackHandle_; }
 
     // ProgressDisplay
@@ -219,6 +220,7 @@ class MainWindow : public QMainWindow,
     bool viewer() const { return session_ && session_->state.viewerInterface; }
     void disableFeatureEntries();
     PopupMenu popup_;
+    std::unique_ptr<UserIconHotKeys> iconHotKeys_;
     bool dragging_ = false;
     bool toolbarsPending_ = false;
     channels::frmChanList* chanList_ = nullptr;

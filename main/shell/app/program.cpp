@@ -21,6 +21,8 @@
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "copy_as_dialog.h"
+#include "frm_edit_shortcut.h"
+#include "frm_icon.h"
 #include "frm_plot.h"
 #include "hist_compress_dialog.h"
 #include "main_window.h"
@@ -86,6 +88,11 @@ class ModeUi : public UiServices {
         if (noUser())
             return quietUi.BrowseForFolder(title, startFolder, newStyle);
         return widgetUi.BrowseForFolder(title, startFolder, newStyle);
+    }
+    std::optional<int32_t> ChooseColor(int32_t initial) override {
+        if (noUser())
+            return quietUi.ChooseColor(initial);
+        return widgetUi.ChooseColor(initial);
     }
     bool noUser() const { return noDisplay() || (quiet && *quiet); }
     const bool* quiet = nullptr;
@@ -199,6 +206,13 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     controls::registerControlClasses(automation::typeLibrary());
     plots::registerPlotClasses(automation::typeLibrary());
     plots::ui::installPlotWindows(window.mdiArea());
+    scripting::registerScriptingClasses(automation::typeLibrary());
+    scripting::ui::installIconWindows(window.mdiArea());
+    session.app->scriptingShell().onEditShortcut = [&window, &modeUi](scripting::UserIcon& icon) {
+        scripting::ui::FrmEditShortcut form(icon, &window);
+        modeUi.ShowModal(form);
+        return form.OK;
+    };
     session.onHistogramCompression = [&window, &modeUi](objects::Channel& channel) {
         return !modeUi.noUser() && plots::ui::runHistogramDimensionDialog(channel, &window);
     };

@@ -1,5 +1,7 @@
 #include "widget_ui.h"
 
+#include <QColorDialog>
+
 #include "shell/popup_menu.h"
 
 #include <QClipboard>
@@ -208,6 +210,15 @@ Answer QuietUi::MessageBox(const std::string& text, Buttons buttons, const std::
     const ShownMessage& m = shown.back();
     std::fprintf(stderr, "%s: %s\n", m.title.c_str(), m.text.c_str());
     return a;
+}
+
+std::optional<int32_t> WidgetUi::ChooseColor(int32_t initial) {
+    // Windows RGB values keep red in the low byte.
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(start, parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
 }
 
 } // namespace shell::ui

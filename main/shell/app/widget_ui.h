@@ -22,6 +22,7 @@ class WidgetUi : public UiServices {
                                 bool newStyle) override;
     std::string ShowSaveDialog(FileDialogRequest& request) override;
     void SetClipboardText(const std::string& text) override;
+    std::optional<int32_t> ChooseColor(int32_t initial) override;
     QWidget* parent = nullptr;
 };
 

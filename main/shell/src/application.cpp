@@ -220,6 +220,9 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     Plots = std::make_shared<plots::PlotsCollection>();
     plotsShell_ = std::make_unique<PlotsShell>(*this);
     plots::setServices(plotsShell_.get());
+    UserIcons = std::make_shared<scripting::UserIconsCollection>();
+    scriptingShell_ = std::make_unique<ScriptingShell>(*this);
+    scripting::setServices(scriptingShell_.get());
 }
 
 Application::~Application() {
@@ -230,6 +233,13 @@ void Application::Terminate() {
     if (terminated_)
         return;
     terminated_ = true;
+    // The shortcuts go first: their tiles close and their objects are
+    // deleted, without rebuilding the menus of a program that is ending.
+    if (scripting::services() == scriptingShell_.get())
+        scripting::setServices(nullptr);
+    if (UserIcons)
+        UserIcons->Clear();
+    UserIcons.reset();
     if (FCNodes) {
         FCNodes->Clear();
         FCNodes->useDefaultHost(); // a script may still hold the network

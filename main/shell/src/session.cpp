@@ -45,6 +45,12 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
     app = std::make_shared<Application>(state, progress, host_);
     app->ui = ui;
     workspace = std::make_unique<Workspace>(*app, *ui);
+    app->scriptingShell().onLoadWorkspace = [this](const std::string& file) {
+        workspace->LoadWorkspace(file);
+    };
+    app->scriptingShell().onSaveWorkspace = [this](const std::string& file) {
+        return workspace->SaveWorkspace(file);
+    };
     return true;
 }
 

@@ -86,4 +86,13 @@ std::string ScriptedUi::ShowSaveDialog(FileDialogRequest& request) {
     return a.path;
 }
 
+std::optional<int32_t> ScriptedUi::ChooseColor(int32_t initial) {
+    colorStarts.push_back(initial);
+    if (colorAnswers.empty())
+        return std::nullopt;
+    auto answer = colorAnswers.front();
+    colorAnswers.pop_front();
+    return answer;
+}
+
 } // namespace shell

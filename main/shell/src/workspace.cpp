@@ -81,6 +81,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
         wireChannelLists(ws.Handle());
         if (wireTestControl(ws.Handle()))
             setLocalIP(app_.localIPs, TestControlObject->Handle());
+        restoreUserIcons(ws.Handle());
         restoreAnalysisDialogs(ws.Handle());
         restorePlots(ws.Handle());
         return;
@@ -92,6 +93,8 @@ void Workspace::LoadWorkspace(const std::string& file) {
     // The open analyses keep their dialog state in the old workspace's defaults.
     if (app_.Analyses)
         app_.Analyses->Clear();
+    if (app_.UserIcons)
+        app_.UserIcons->Clear();
     // Plots hold copies of channels: they close before the lists empty.
     if (app_.Plots)
         app_.Plots->Clear();
@@ -108,6 +111,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
     setLocalIP(app_.localIPs, TestControlObject->Handle());
     wireChannelLists(restored);
     SetPropBool(restored, "SaveDialogs", "", -1, vb::Variant(true));
+    restoreUserIcons(restored);
     restoreAnalysisDialogs(restored);
     restorePlots(restored);
 }
@@ -117,30 +121,51 @@ void Workspace::restoreAnalysisDialogs(KeloHandle ws) {
         app_.Analyses->RestoreDialogs(flag(ws, "SaveDialogs"), app_.state().command.quietMode);
 }
 
+void Workspace::restoreUserIcons(KeloHandle ws) {
+    // A quiet run shows no shortcuts and leaves the stored ones for the next
+    // session, as it does with the plots.
+    if (app_.state().command.quietMode || !app_.UserIcons)
+        return;
+    reopenStored(ws, "UserIcons", [this](KeloHandle copy) {
+        if (auto icon = app_.UserIcons->Load(int32_t(copy)))
+            icon->Show();
+    });
+}
+
 void Workspace::restorePlots(KeloHandle ws) {
     // A quiet run shows no plots and leaves the stored ones for the next
     // session: a batch script must not lose the user's plots.
     if (app_.state().command.quietMode)
         return;
-    const bool reopen = flag(ws, "SavePlots") && app_.Plots;
-    const int32_t n = reopen ? GetPropSize(ws, "Plots", "", -1) : 0;
+    if (!flag(ws, "SavePlots") || !app_.Plots) {
+        keloObjectClear(ws, "Plots", nullptr, -1);
+        return;
+    }
+    reopenStored(ws, "Plots", [this](KeloHandle copy) {
+        if (auto plot = app_.Plots->Load(vb::Variant(int32_t(copy))))
+            plot->Show();
+    });
+}
+
+void Workspace::reopenStored(KeloHandle ws, const char* list,
+                             const std::function<void(KeloHandle)>& reopen) {
+    const int32_t n = GetPropSize(ws, list, "", -1);
     for (int32_t i = 0; i < n; ++i) {
-        const KeloHandle stored = GetPropObject(ws, "Plots", "", i, 0);
+        const KeloHandle stored = GetPropObject(ws, list, "", i, 0);
         if (stored == 0)
             continue;
-        // The program's plots are its own: the workspace keeps only what the
-        // last save put there.
+        // The program's windows are its own: the workspace keeps only what
+        // the last save put there.
         const KeloHandle copy = keloObjectClone(app_.state().rootHandle, stored);
         if (copy == 0)
             continue;
         try {
-            if (auto plot = app_.Plots->Load(vb::Variant(int32_t(copy))))
-                plot->Show();
+            reopen(copy);
         } catch (const vb::Error&) {
-            // One plot that cannot be shown does not keep the others closed.
+            // One window that cannot be shown does not keep the others closed.
         }
     }
-    keloObjectClear(ws, "Plots", nullptr, -1);
+    keloObjectClear(ws, list, nullptr, -1);
 }
 
 void Workspace::ReadFolders() {
@@ -183,6 +208,14 @@ bool Workspace::SaveWorkspace(const std::string& file) {
             keloObjectSetObject(ws, "Plots", nullptr, index++, KeloHandle(plot->Handle()));
         }
     }
+    // The shortcuts likewise; a quiet run keeps the stored ones.
+    if (!quiet && app_.UserIcons) {
+        app_.UserIcons->SavePositions();
+        keloObjectClear(ws, "UserIcons", nullptr, -1);
+        int32_t index = 0;
+        for (const auto& icon : app_.UserIcons->members())
+            keloObjectSetObject(ws, "UserIcons", nullptr, index++, KeloHandle(icon->Handle()));
+    }
 
     // A list the user chose not to keep is saved empty; the running list is
     // not touched, so the save is a clone with the list emptied.
@@ -208,8 +241,10 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     bool saved = keloObjectSave(toSave, temporary.c_str()) == 1;
     if (copy != 0)
         DeleteObject(copy);
-    if (!quiet)
+    if (!quiet) {
         keloObjectClear(ws, "Plots", nullptr, -1);
+        keloObjectClear(ws, "UserIcons", nullptr, -1);
+    }
     std::error_code ec;
     if (saved)
         fs::rename(temporary, file, ec);

@@ -269,7 +269,7 @@ TEST(ShortcutsMenu, EntriesFollowTheHotKeysInUse) {
                 << "entry " << i;
         }
     }
-    EXPECT_FALSE(PlanShortcutsMenu(nullptr).shown); // no user shortcuts in this build
+    EXPECT_FALSE(PlanShortcutsMenu(nullptr).shown); // no shortcuts at all
 }
 
 TEST(FeatureVisibility, CaptionWidthsAndTables) {

@@ -75,7 +75,7 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
     // With nothing selected. This build has no analysis dialog windows,
-    // table windows, test-control panel or shortcut icons: those keys name
+    // table windows or test-control panel: those keys name
     // what they lack, and nothing else happens.
     const std::string noChannels = "No channels selected!";
     const std::string twoChannels = "Minimum of 2 channels required for XY plot!";
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
         {"Playback", lacking("Playback dialog")},
         {"PlaybackOff", ""},
         {"TestControl", lacking("test-control panel")},
-        {"ShowIcons", "The user shortcut icons are not part of this build yet."},
+        {"ShowIcons", ""},
     };
     for (const std::string& key : shell::CommandKeys())
         if (shell::KindOfCommand(key) == shell::CommandKind::Analysis)

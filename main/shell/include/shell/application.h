@@ -14,8 +14,10 @@
 #include "objects/channels_collection.h"
 #include "objects/kelo_object.h"
 #include "plots/plots_collection.h"
+#include "scripting/user_icons.h"
 #include "shell/local_ip.h"
 #include "shell/plots_shell.h"
+#include "shell/scripting_shell.h"
 #include "shell/progress.h"
 #include "shell/shell_state.h"
 #include "shell/ui_services.h"
@@ -121,6 +123,9 @@ class Application : public vb::Object {
     std::shared_ptr<analysis::AnalysisCollection> Analyses;
     std::shared_ptr<plots::PlotsCollection> Plots;
     PlotsShell& plotsShell() { return *plotsShell_; }
+    // The user shortcuts (no member of the automation model).
+    std::shared_ptr<scripting::UserIconsCollection> UserIcons;
+    ScriptingShell& scriptingShell() { return *scriptingShell_; }
 
   private:
     ShellState& state_;
@@ -132,6 +137,7 @@ class Application : public vb::Object {
     std::unique_ptr<testcontrol::MainFrmNetwork> network_;
     std::unique_ptr<analysis::AnalysisServices> analysisShell_;
     std::unique_ptr<PlotsShell> plotsShell_;
+    std::unique_ptr<ScriptingShell> scriptingShell_;
 };
 
 // Registers Application (not creatable by scripts) in the type library.

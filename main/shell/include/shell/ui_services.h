@@ -79,6 +79,9 @@ class UiServices {
     virtual std::string ShowSaveDialog(FileDialogRequest& request) { return {}; }
     // Replaces the clipboard's contents with text.
     virtual void SetClipboardText(const std::string& text) {}
+    // The colour dialog opened on a Windows RGB value (red in the low byte);
+    // the chosen colour, nothing on cancel.
+    virtual std::optional<int32_t> ChooseColor(int32_t initial) { return std::nullopt; }
 };
 
 struct FileRequest {
@@ -106,6 +109,7 @@ class ScriptedUi : public UiServices {
                                 bool newStyle) override;
     std::string ShowSaveDialog(FileDialogRequest& request) override;
     void SetClipboardText(const std::string& text) override { clipboard = text, ++clipboardWrites; }
+    std::optional<int32_t> ChooseColor(int32_t initial) override;
 
     std::deque<Answer> answers;
     std::vector<ShownMessage> shown;
@@ -130,6 +134,10 @@ class ScriptedUi : public UiServices {
     std::vector<FileDialogRequest> saveRequests;
     std::string clipboard;
     int clipboardWrites = 0;
+    // Colour dialogs: each answer in turn (nothing cancels), and the colours
+    // they were opened on.
+    std::deque<std::optional<int32_t>> colorAnswers;
+    std::vector<int32_t> colorStarts;
 };
 
 } // namespace shell

@@ -3,6 +3,7 @@
 // settings. Loaded from Users/<user>.cfg at start-up, saved there at shutdown.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,13 @@ class Workspace {
     // Reopens copies of the plots the workspace holds ("SavePlots") and
     // empties its list; a quiet run leaves both alone.
     void restorePlots(KeloHandle ws);
+    // Shows copies of the shortcuts the workspace holds and empties its
+    // list; a quiet run leaves the list alone.
+    void restoreUserIcons(KeloHandle ws);
+    // Hands a copy of each stored object of the workspace list to `reopen`
+    // (which owns it from then on), then empties the list.
+    void reopenStored(KeloHandle ws, const char* list,
+                      const std::function<void(KeloHandle)>& reopen);
     Application& app_;
     UiServices& ui_;
 };
