@@ -172,6 +172,27 @@ TEST_F(ShortcutWindows, ShiftF1RunsTheScriptsOnItAndTheMenuFollowsTheHotKeys) {
     EXPECT_FALSE(menu->isVisible());
 }
 
+// A workspace shortcut replaces every shortcut, itself included, while it plays.
+TEST_F(ShortcutWindows, AWorkspaceShortcutLoadsTheShortcutsOfItsWorkspace) {
+    shortcut(loggingScript("kept"), "Kept", 0);
+    const std::string file = (home / "other.WRK").string();
+    ASSERT_TRUE(session->workspace->SaveWorkspace(file));
+    icons().Clear();
+    auto loader = shortcut(file, "Other workspace", 2);
+    auto later = shortcut(loggingScript("later"), "Later", 2);
+    QTest::keyClick(&window, Qt::Key_F2, Qt::ShiftModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(icons().Count(), 1);
+    EXPECT_EQ(icons().Item(vb::Variant(int32_t(1)))->Description(), "Kept");
+    EXPECT_FALSE(fs::exists(log())); // the shortcut removed by the load did not run
+    // The tile's double click plays it the same way.
+    auto again = shortcut(file, "Again", 0);
+    QTest::mouseDClick(tileOf(*again), Qt::LeftButton, {}, QPoint(10, 10));
+    QApplication::processEvents();
+    ASSERT_EQ(icons().Count(), 1);
+    EXPECT_EQ(icons().Item(vb::Variant(int32_t(1)))->Description(), "Kept");
+}
+
 TEST_F(ShortcutWindows, NewShortcutFromTheBackgroundMenuLandsWhereTheMouseWas) {
     ui.popupAnswers = {"UserIcon"};
     window.BackgroundPopup(QPoint(30, 40));
