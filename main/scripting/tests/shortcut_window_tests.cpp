@@ -249,7 +249,7 @@ TEST_F(ShortcutWindows, TheTileIsDraggedPlayedByDoubleClickAndClosedLater) {
     EXPECT_TRUE(window.mdiArea()->subWindowList().isEmpty());
 }
 
-TEST_F(ShortcutWindows, ATileKeepsItsSizeBesideAMaximizedWindow) {
+TEST_F(ShortcutWindows, ATileKeepsItsSizeWhenTheWindowsAreMaximizedOrArranged) {
     QMdiSubWindow* other = window.mdiArea()->addSubWindow(new QWidget);
     other->showMaximized();
     window.mdiArea()->setActiveSubWindow(other);
@@ -259,6 +259,12 @@ TEST_F(ShortcutWindows, ATileKeepsItsSizeBesideAMaximizedWindow) {
     EXPECT_FALSE(frameOf(*icon)->isMaximized());
     EXPECT_EQ(frameOf(*icon)->size(), tileOf(*icon)->size());
     EXPECT_NEAR(frameOf(*icon)->width() * twips(), 1500, twips());
+    other->showNormal();
+    const QSize size = frameOf(*icon)->size();
+    window.mdiArea()->tileSubWindows();
+    EXPECT_EQ(frameOf(*icon)->size(), size);
+    window.mdiArea()->cascadeSubWindows();
+    EXPECT_EQ(frameOf(*icon)->size(), size);
 }
 
 TEST_F(ShortcutWindows, ShowShortcutsBringsTheTilesToTheFrontThenSendsThemBack) {

@@ -66,7 +66,9 @@ class IconTile : public IconWindow {
         if (!tile_)
             return;
         tile_->setTexts(description, hotLabel);
-        frame_->resize(tile_->size());
+        // Fixed: cascading and tiling the windows move a tile but do not
+        // stretch it.
+        frame_->setFixedSize(tile_->size());
     }
     double left() const override { return frame_ ? frame_->x() * tile_->twips() : 0; }
     double top() const override { return frame_ ? frame_->y() * tile_->twips() : 0; }
