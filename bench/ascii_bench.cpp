@@ -4,7 +4,9 @@
 // half of pandas' time.
 //
 // ASCII_BENCH_LINES sets the number of data lines (default 10^7). The file is
-// written once per run, a title line and tab-separated numbers.
+// written once per run, a title line and tab-separated numbers. Beside the
+// elapsed-time ratio, the ratio of processor times (this thread's against the
+// Python process's), which a machine shared with other work moves far less.
 #include "keloapi.h"
 #include "kernel_session.h"
 #include "ratio_reporter.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -28,6 +31,14 @@ std::filesystem::path folder;
 std::string benchFile;
 int64_t benchLines = 0;
 datamode_test::KernelSession kernel;
+// Processor seconds of each round: the stack's (this thread) and pandas'.
+std::vector<double> stackSeconds, pandasSeconds;
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void writeFile() {
     const char* asked = std::getenv("ASCII_BENCH_LINES");
@@ -56,6 +67,7 @@ void writeFile() {
 void AsciiThroughTheStack(benchmark::State& state) {
     std::vector<double> block(kBlock);
     for (auto _ : state) {
+        const double started = threadSeconds();
         KeloHandle list = keloObjectNew(kernel.root(), "KELO::ChannelsList");
         keloObjectSetCString(list, "FileToAdd", nullptr, -1, benchFile.c_str());
         if (keloObjectCallSub(list, "AddFile") != 1) {
@@ -74,6 +86,7 @@ void AsciiThroughTheStack(benchmark::State& state) {
                 values += got;
         }
         keloObjectDelete(list);
+        stackSeconds.push_back(threadSeconds() - started);
         if (values != benchLines * kColumns) {
             state.SkipWithError("short read");
             return;
@@ -85,15 +98,24 @@ void AsciiThroughTheStack(benchmark::State& state) {
 // pandas.read_csv of the same file, timed inside the Python process.
 void PandasReadCsv(benchmark::State& state) {
     std::string timing = (folder / "pandas.txt").string();
-    std::string command = "/usr/bin/python3 -c \"import time,pandas;t=time.perf_counter();"
-                          "f=pandas.read_csv('" +
-                          benchFile +
-                          "',sep='\\t');"
-                          "open('" +
-                          timing + "','w').write(repr(time.perf_counter()-t) if f.shape==(" +
-                          std::to_string(benchLines) + "," + std::to_string(kColumns) +
-                          ") else 'bad')\"";
+    std::string command =
+        "/usr/bin/python3 -c \"import time,pandas;t=time.perf_counter();c=time.process_time();"
+        "f=pandas.read_csv('" +
+        benchFile +
+        "',sep='\\t');"
+        "open('" +
+        timing +
+        "','w').write(repr(time.perf_counter()-t)+' '+repr(time.process_time()-c) "
+        "if f.shape==(" +
+        std::to_string(benchLines) + "," + std::to_string(kColumns) + ") else 'bad')\"";
     tzbench::timeChildProcess(state, command, timing, "python3 with pandas");
+    // The processor time of read_csv alone, in all of the process's threads.
+    if (std::FILE* in = std::fopen(timing.c_str(), "r")) {
+        double elapsed = 0, processor = 0;
+        if (std::fscanf(in, "%lf %lf", &elapsed, &processor) == 2)
+            pandasSeconds.push_back(processor);
+        std::fclose(in);
+    }
 }
 
 BENCHMARK(AsciiThroughTheStack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -110,6 +132,14 @@ int main(int argc, char** argv) {
     int result = tzbench::runWithRatios(argc, argv,
                                         {{"AsciiThroughTheStack/iterations:1/real_time",
                                           "PandasReadCsv/iterations:1/manual_time", 0.5, 1.0}});
+    if (!stackSeconds.empty() && stackSeconds.size() == pandasSeconds.size()) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < stackSeconds.size(); ++i)
+            ratios.push_back(stackSeconds[i] / pandasSeconds[i]);
+        tzbench::Spread r = tzbench::spreadOf(ratios);
+        std::printf("      processor time, this thread / the pandas process: %.2f / %.2f / %.2f\n",
+                    r.min, r.median, r.max);
+    }
     kernel.stop();
     std::error_code error;
     std::filesystem::remove_all(folder, error);

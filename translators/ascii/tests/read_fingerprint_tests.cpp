@@ -83,11 +83,10 @@ class AsciiReadFingerprint : public ::testing::Test {
         std::vector<T> values(size_t(block) + 3, T(-7));
         hash.add(file.PositionPointInChannel(0, 0));
         for (int guard = 0; guard < 100000; ++guard) {
-            int32_t got = std::is_same_v<T, float>
-                              ? file.Get4ByteScaledBuffer(reinterpret_cast<float*>(values.data()),
-                                                          block)
-                              : file.Get8ByteScaledBuffer(reinterpret_cast<double*>(values.data()),
-                                                          block);
+            int32_t got =
+                std::is_same_v<T, float>
+                    ? file.Get4ByteScaledBuffer(reinterpret_cast<float*>(values.data()), block)
+                    : file.Get8ByteScaledBuffer(reinterpret_cast<double*>(values.data()), block);
             hash.add(got);
             if (got <= 0)
                 break;

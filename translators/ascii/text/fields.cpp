@@ -112,7 +112,8 @@ struct FieldPicker {
         if (started < hi && started + s > lo)
             for (int32_t k = started; starts != 0; starts &= starts - 1, ++k)
                 if (uint32_t(k - lo) < uint32_t(n))
-                    wanted[k - lo] = std::string_view(p + base + size_t(__builtin_ctzll(starts)), 0);
+                    wanted[k - lo] =
+                        std::string_view(p + base + size_t(__builtin_ctzll(starts)), 0);
         if (ended < hi && ended + e > lo)
             for (int32_t k = ended; ends != 0; ends &= ends - 1, ++k)
                 if (uint32_t(k - lo) < uint32_t(n))
@@ -122,7 +123,8 @@ struct FieldPicker {
         return ended < hi;
     }
     void end(int32_t k, size_t at) {
-        wanted[k - lo] = std::string_view(wanted[k - lo].data(), size_t(p + at - wanted[k - lo].data()));
+        wanted[k - lo] =
+            std::string_view(wanted[k - lo].data(), size_t(p + at - wanted[k - lo].data()));
     }
 };
 

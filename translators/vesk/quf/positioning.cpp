@@ -55,11 +55,10 @@ int32_t QufFile::AddRecToDataList(FCD& fcd, uint32_t offset, uint32_t first, uin
         if (boundsFirst(index + 1))
             ++index;
         else
-            index = size_t(std::lower_bound(list.begin(), list.end(), first,
-                                            [](const DataListEntry& e, uint32_t f) {
-                                                return e.first < f;
-                                            }) -
-                           list.begin());
+            index = size_t(
+                std::lower_bound(list.begin(), list.end(), first,
+                                 [](const DataListEntry& e, uint32_t f) { return e.first < f; }) -
+                list.begin());
     }
     scd.dataListCursor = index;
     auto it = scd.dataList.begin() + ptrdiff_t(index);
