@@ -17,6 +17,12 @@ function(tz_add_gtest name)
         INSTALL_RPATH "${TZ_STAGE_DIR}")
     target_compile_definitions(${name} PRIVATE TZ_STAGE_DIR="${TZ_STAGE_DIR}"
         TZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    if(TZ_SANITIZE)
+        # The sanitized build is mostly test code, which optimising costs far
+        # more to compile than it saves in running; the code under test keeps
+        # the build's own level.
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")
 endfunction()

@@ -353,7 +353,8 @@ TEST(EqualBins, GiveTheBinsOfTheDivisionOnAndNextToEveryEdge) {
     std::mt19937 random(3);
     for (auto [width, count] : cases) {
         const EqualBins bins(width, count);
-        auto nearest = [&](double value) {
+        // Copies: clang 14 cannot capture a structured binding.
+        auto nearest = [width = width, count = count](double value) {
             double position = width > 0 ? std::trunc(value / width + 0.5) + 1 : 1;
             return static_cast<int32_t>(std::clamp(position, 1.0, double(count)));
         };

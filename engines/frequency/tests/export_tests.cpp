@@ -19,7 +19,9 @@ class MorvathLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string path = std::string(TZ_STAGE_DIR) + "/libMorvath.so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Kept loaded, as the kernel keeps it: unloading would take libfftw3
+        // with it, and FFTW's planner state with no way to free it first.
+        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(handle_, nullptr) << dlerror();
     }
     void TearDown() override {

@@ -134,7 +134,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
                                                     {"Description", &keloObject::Description}};
     for (const auto& [name, f] : texts)
         b.property(name, {prop},
-                   [f](T& o, Arguments& a) { return Variant((o.KeloObject().*f)(a.asString(0))); });
+                   [f = f](T& o, Arguments& a) { return Variant((o.KeloObject().*f)(a.asString(0))); });
     b.property("DisplayChoices", {prop}, [](T& o, Arguments& a) {
         return Variant(o.KeloObject().DisplayChoices(a.asString(0)));
     });
