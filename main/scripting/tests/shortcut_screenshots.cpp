@@ -1,6 +1,6 @@
 // Pictures of the user shortcuts as a user meets them: the main window with
-// two tiles on its background, a tile's right-click menu and the "Edit
-// Shortcut" form, as PNGs in the folder named by TZ_SCREENSHOT_DIR. Runs the
+// two tiles on its background, Tools > Shortcuts, a tile's right-click menu
+// and the "Edit Shortcut" form, as PNGs in the folder named by TZ_SCREENSHOT_DIR. Runs the
 // program's start-up like tazmero; the menu and the form are real, so it
 // needs a display (xvfb-run) and a scratch HOME.
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
 
@@ -73,6 +74,25 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             written += window.grab().save(dir + "/shortcuts-main.png");
 
+            // Tools > Shortcuts open: the entries carry the descriptions.
+            if (QMenu* tools = window.topMenu("&Tools")) {
+                QMenuBar* bar = window.menuBar();
+                tools->popup(
+                    bar->mapToGlobal(bar->actionGeometry(tools->menuAction()).bottomLeft()));
+                QApplication::processEvents();
+                QMenu* shortcuts = window.shortcutsMenu();
+                shortcuts->popup(
+                    tools->mapToGlobal(tools->actionGeometry(shortcuts->menuAction()).topRight()));
+                QApplication::processEvents();
+                QImage image = over(window, tools);
+                QPainter painter(&image);
+                painter.drawPixmap(window.mapFromGlobal(shortcuts->pos()), shortcuts->grab());
+                painter.end();
+                written += image.save(dir + "/shortcuts-menu-bar.png");
+                shortcuts->hide();
+                tools->hide();
+            }
+
             QMdiSubWindow* tile = nullptr;
             for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
                 if (sub->property("key").toString() == "Icon2")
@@ -102,7 +122,7 @@ int main(int argc, char** argv) {
             window.close();
         });
     });
-    if (written != 3)
-        std::fprintf(stderr, "shortcut_screenshots: %d of 3 pictures written\n", written);
-    return written == 3 ? rc : 1;
+    if (written != 4)
+        std::fprintf(stderr, "shortcut_screenshots: %d of 4 pictures written\n", written);
+    return written == 4 ? rc : 1;
 }
