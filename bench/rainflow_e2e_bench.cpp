@@ -87,19 +87,14 @@ void TimeAtLevelEndToEnd(benchmark::State& state) {
     EndToEnd(state, "TimeAtLevel");
 }
 
-// The name suffix the library adds for the minimum time and for measuring
-// the processor time of the whole process: the counting engines run their
-// steps on threads of their own.
-const std::string kSuffix = "/min_time:2.000/process_time";
+// The name suffix the library adds for the minimum time.
+const std::string kSuffix = "/min_time:2.000";
 
-BENCHMARK(FullStackRead)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
-BENCHMARK(CloneOfTheChannel)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
-BENCHMARK(RainflowEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
-BENCHMARK(PeakValleyMatrixEndToEnd)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->MeasureProcessCPUTime();
-BENCHMARK(TimeAtLevelEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2)->MeasureProcessCPUTime();
+BENCHMARK(FullStackRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(CloneOfTheChannel)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(RainflowEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PeakValleyMatrixEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(TimeAtLevelEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 

@@ -32,9 +32,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> secondsPerIteration;
-    // The main thread's processor time (the whole process's for benchmarks
-    // that ask for it): on a machine shared with other work it varies far
-    // less than the elapsed time, so its ratio is printed too.
+    // The main thread's processor time: on a machine shared with other work
+    // it varies far less than the elapsed time, so its ratio is printed too.
     std::map<std::string, double> cpuSecondsPerIteration;
 };
 
@@ -135,12 +134,8 @@ inline int runWithRatios(int argc, char** argv, const std::vector<Comparison>& c
                             c.reference.find("manual_time") != std::string::npos;
         if (!cpuRatios[i].empty() && !byHand) {
             const Spread p = spreadOf(cpuRatios[i]);
-            // Benchmarks whose work runs on threads of its own measure the
-            // whole process (the library names them ".../process_time").
-            const bool process = c.measured.find("process_time") != std::string::npos;
-            std::printf("      processor time of %s: %.2f / %.2f / %.2f\n",
-                        process ? "the process (all threads)" : "this thread", p.min, p.median,
-                        p.max);
+            std::printf("      processor time of this thread: %.2f / %.2f / %.2f\n", p.min,
+                        p.median, p.max);
         }
     }
     benchmark::Shutdown();

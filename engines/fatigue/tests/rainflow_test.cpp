@@ -222,10 +222,16 @@ TEST(PeakValley, ARunOfValuesDetectsAsValueByValue) {
     float x = 0;
     for (float& v : walk)
         v = x = std::round(4 * (x + step(random))) / 4; // quarter steps: many ties
+    // Small steps on a 1/64 grid: long runs within the gate, taken several
+    // values at a time, with equal values and signed zeros inside them.
+    std::vector<float> slow(20000);
+    for (float& v : slow)
+        v = x = std::round(64 * (x + 0.05f * step(random))) / 64;
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::vector<float>> histories = {
         walk,
+        slow,
         {0, 2, 2, 4, 4, 2, 2, 0, 0, 2},         // moves of exactly the gate and plateaus
         {0.0f, -0.0f, 0.0f, 5, -0.0f, 0.0f, 5}, // a tie takes the later zero
         {10, 1, 0.0f, -0.0f, 5},                // also within a pair of values

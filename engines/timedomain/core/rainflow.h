@@ -23,20 +23,12 @@ class RainflowCounter {
     // after the stack walk: two tight loops run faster than one that
     // alternates between them.
     template <typename Reversals> void pushReversals(const Reversals& reversals) {
-        cycles_.addAll(blockClosed_.data(), closeCycles(reversals, blockClosed_));
-    }
-    // The stack walk of pushReversals alone: the cycles the reversals close
-    // go to the front of closedCycles, in the order they close, and are not
-    // counted. Returns their number. closedCycles only grows, so that its
-    // room is reused from block to block.
-    template <typename Reversals>
-    size_t closeCycles(const Reversals& reversals, std::vector<CyclePair>& closedCycles) {
         const size_t count = reversals.size();
         double* stack = reserveStack(count);
         // Every closed cycle takes two entries off the stack.
-        if (closedCycles.size() < (size_ + count) / 2 + 1)
-            closedCycles.resize((size_ + count) / 2 + 1);
-        CyclePair* closed = closedCycles.data();
+        if (blockClosed_.size() < (size_ + count) / 2 + 1)
+            blockClosed_.resize((size_ + count) / 2 + 1);
+        CyclePair* closed = blockClosed_.data();
         size_t n = 0;
         size_t size = size_;
         size_t base = base_;
@@ -58,7 +50,7 @@ class RainflowCounter {
         size_ = size;
         base_ = base;
         lastRising_ = rising;
-        return n;
+        cycles_.addAll(closed, n);
     }
     void reset();
 

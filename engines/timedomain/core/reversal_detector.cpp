@@ -1,6 +1,5 @@
 #include "reversal_detector.h"
 
-#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -134,13 +133,13 @@ inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hyste
     }
 }
 
-void ReversalDetector::processInto(const float* values, int32_t count, double hysteresis,
-                                   bool lastBlock, std::vector<Reversal>& out) {
+void ReversalDetector::process(const float* values, int32_t count, double hysteresis,
+                               bool lastBlock) {
+    reversals_.clear();
     // At most one reversal per sample and one at the end: no growth in the loop.
-    const size_t most = out.size() + static_cast<size_t>(count > 0 ? count : 0) + 1;
-    if (out.capacity() < most)
-        out.reserve(std::max(most, 2 * out.capacity()));
+    reversals_.reserve(static_cast<size_t>(count > 0 ? count : 0) + 1);
     Tracker t = tracker_;
+    std::vector<Reversal>& out = reversals_;
     const int32_t scanBase = scanBase_;
     if (count > 0) {
         candidates_.resize(static_cast<size_t>(count) + 3);

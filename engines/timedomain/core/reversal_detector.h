@@ -20,13 +20,7 @@ class ReversalDetector {
   public:
     // Confirms the reversals that this block settles. lastBlock: the data end
     // here, so a pending candidate far enough from the last value is emitted.
-    void process(const float* values, int32_t count, double hysteresis, bool lastBlock) {
-        reversals_.clear();
-        processInto(values, count, hysteresis, lastBlock, reversals_);
-    }
-    // The same, adding the reversals to the end of out.
-    void processInto(const float* values, int32_t count, double hysteresis, bool lastBlock,
-                     std::vector<Reversal>& out);
+    void process(const float* values, int32_t count, double hysteresis, bool lastBlock);
 
     // The reversals confirmed by the last call of process, in scan order.
     const std::vector<Reversal>& reversals() const { return reversals_; }

@@ -207,11 +207,11 @@ TEST_F(Histograms, RandomSignalsAgreeWithAnAstmCounterAcrossBlocks) {
 }
 
 TEST_F(Histograms, EnginesCountAsTheCoreDoesBlockByBlock) {
-    // The engines read, detect, close and bin on overlapping steps; their
-    // output must be what the core classes give when run one block after the
-    // other. 123,457 samples: more blocks than the steps keep in flight, and
-    // a short last one. The rounded walk has plateaus and repeated values,
-    // where the order of closing decides the from-to slots.
+    // Through the stack the engines must give what the core classes give
+    // (those the counting fingerprints pin) over the same blocks: every slot
+    // and the residue, for 123,457 samples (many blocks and a short last
+    // one). The rounded walk has plateaus and repeated values, where the
+    // order of closing decides the from-to slots.
     std::vector<float> walk = randomWalk(123457, 11);
     std::vector<float> rounded = walk;
     for (float& v : rounded)

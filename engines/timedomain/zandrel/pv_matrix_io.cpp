@@ -96,54 +96,23 @@ bool PVMatrixIO::countChannel() {
         return true;
     if (!seekExact(currentInput_, 0))
         return false;
-    ReversalPairCounter pairs(*counts_);
-    // The values come with the reversals, so a range whose first reversal
-    // lies in an earlier block needs no seek back.
-    if (!countBlocks(numPoints, {[&pairs](CountingBlock& b) { pairs.add(b.reversals); }}))
-        return false;
-    return writeSlots(*counts_, false);
-}
-
-bool PVMatrixIO::countBlocks(int32_t numPoints,
-                             std::vector<BlockPipeline<CountingBlock>::Step> steps) {
-    // Reading stays on this thread, with the kernel; the reversals are found
-    // and used on threads behind it, so that every step overlaps the others.
     ReversalDetector detector;
-    const double hysteresis = hysteresis_;
-    steps.insert(steps.begin(), [&detector, hysteresis](CountingBlock& block) {
-        block.reversals.clear();
-        for (int32_t r = 0; r < block.reads; ++r)
-            detector.processInto(block.values.data() + r * kBlockValues, block.counts[r],
-                                 hysteresis, block.lasts[r], block.reversals);
-    });
-    BlockPipeline<CountingBlock> pipeline(std::move(steps));
-    CountingBlock* block = &pipeline.slot();
-    block->reads = 0;
-    bool failed = false;
+    ReversalPairCounter pairs(*counts_);
+    std::vector<float> values(kBlockValues);
     int32_t position = 0;
     for (;;) {
-        const int32_t count = readValues(
-            currentInput_, block->values.data() + block->reads * kBlockValues, kBlockValues);
+        const int32_t count = readValues(currentInput_, values.data(), kBlockValues);
         if (count == 0)
             break;
         position += count;
-        block->counts[block->reads] = count;
-        block->lasts[block->reads] = position >= numPoints;
-        if (++block->reads == CountingBlock::kReads) {
-            if (!pipeline.push()) {
-                failed = true;
-                break;
-            }
-            block = &pipeline.slot();
-            block->reads = 0;
-        }
+        detector.process(values.data(), count, hysteresis_, position >= numPoints);
+        // The values come with the reversals, so a range whose first reversal
+        // lies in an earlier block needs no seek back.
+        pairs.add(detector.reversals());
         if (!progress_.report(position, numPoints))
             return false;
     }
-    if (!failed && block->reads > 0)
-        pipeline.push();
-    pipeline.finish();
-    return true;
+    return writeSlots(*counts_, false);
 }
 
 bool PVMatrixIO::writeSlots(const CycleMatrix& matrix, bool zeroSlotsToo) {

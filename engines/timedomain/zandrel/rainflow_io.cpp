@@ -43,16 +43,21 @@ bool RainflowIO::countChannel(RainflowCounter& counter) {
     if (!writeMatrixHeader())
         return false;
     // A failed seek ends the counting of this channel only; what it has is written.
-    // Closing cycles and binning them are steps of their own.
-    CycleMatrix& matrix = *counts_;
-    if (numPoints > 0 && seekExact(currentInput_, 0) &&
-        !countBlocks(numPoints, {[&counter](CountingBlock& b) {
-                                     b.closedCount = counter.closeCycles(b.reversals, b.closed);
-                                 },
-                                 [&matrix](CountingBlock& b) {
-                                     matrix.addAll(b.closed.data(), b.closedCount);
-                                 }}))
-        return false;
+    if (numPoints > 0 && seekExact(currentInput_, 0)) {
+        ReversalDetector detector;
+        std::vector<float> values(kBlockValues);
+        int32_t position = 0;
+        for (;;) {
+            const int32_t count = readValues(currentInput_, values.data(), kBlockValues);
+            if (count == 0)
+                break;
+            position += count;
+            detector.process(values.data(), count, hysteresis_, position >= numPoints);
+            counter.pushReversals(detector.reversals());
+            if (!progress_.report(position, numPoints))
+                return false;
+        }
+    }
     return writeSlots(*counts_, true);
 }
 
