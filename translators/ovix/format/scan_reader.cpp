@@ -69,6 +69,7 @@ bool RecordScanReader::loadRecord(int64_t position) {
         return false;
     }
     nextPosition_ = readU32(buffer_.data() + 4);
+    scansHeld_ = kScansPerRecord;
     return true;
 }
 
@@ -119,17 +120,36 @@ bool RecordScanReader::loadCompressedRecord(int64_t position) {
         at += 2 + length;
     }
     nextPosition_ = chunkStart + int64_t(at) + file_.limitsOffset();
-    return true;
+    // The scans past the bytes found are not in the file (the last record
+    // of a run is short); they are refused, not read as zeros.
+    scansHeld_ = group_.scanLength > 0 ? int64_t(area) / group_.scanLength : 0;
+    // No block of the group before the data ends: the run holds no more
+    // records (its header may claim thousands), and none is made of zeros.
+    return blocks > 0;
 }
 
 bool RecordScanReader::loadAndStep() {
+    if (current_ >= missingFrom_) {
+        forgetRecord();
+        return false;
+    }
     if (current_ % indexStep_ == 0 && current_ / indexStep_ < kIndexEntries)
         index_[size_t(current_ / indexStep_)] = nextPosition_;
     if (!loadRecord(nextPosition_)) {
         file_.report("SetupRecord Failed 2 - Seek " + std::to_string(nextPosition_));
+        // The file ends before this record: it and every later one are
+        // refused at once from now on, not looked for again point by point.
+        missingFrom_ = current_;
+        forgetRecord();
         return false;
     }
     return true;
+}
+
+void RecordScanReader::forgetRecord() {
+    // The buffer holds no scan any more: reads start again from the first record.
+    current_ = -1;
+    nextPosition_ = run_.firstPosition;
 }
 
 bool RecordScanReader::nextScan() {
@@ -147,6 +167,8 @@ bool RecordScanReader::positionToScan(int64_t scan) {
     }
     if (scan == current_)
         return true;
+    if (scan >= missingFrom_)
+        return false;
     int64_t target = scan - 1;
     int64_t k = std::min<int64_t>(target / indexStep_, kIndexEntries - 1);
     while (k > 0 && index_[size_t(k)] == 0)
@@ -177,7 +199,8 @@ bool RecordScanReader::positionToScan(int64_t scan) {
 }
 
 const uint8_t* RecordScanReader::sample(int32_t offset, int32_t width) const {
-    if (current_ < 0 || offset < 0 || offset + width > group_.scanLength)
+    if (current_ < 0 || current_ % kScansPerRecord >= scansHeld_ || offset < 0 ||
+        offset + width > group_.scanLength)
         return nullptr;
     size_t at = 8 + size_t(current_ % kScansPerRecord) * size_t(group_.scanLength) + size_t(offset);
     return at + size_t(width) <= buffer_.size() ? buffer_.data() + at : nullptr;

@@ -47,8 +47,13 @@ class RecordScanReader : public ScanReader {
     bool loadRecord(int64_t position);
     bool loadCompressedRecord(int64_t position);
     bool loadAndStep();
+    void forgetRecord();
 
     std::vector<uint8_t> buffer_; // 8-byte record header, then 256 scans
+    // The first scan of the first record the file does not hold.
+    int64_t missingFrom_ = INT64_MAX;
+    // Scans of the loaded record that the file holds.
+    int64_t scansHeld_ = 0;
     int64_t nextPosition_ = 0;
     int64_t indexStep_ = 256;
     std::array<int64_t, kIndexEntries> index_{};

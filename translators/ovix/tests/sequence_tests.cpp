@@ -145,16 +145,8 @@ TEST(Compressed, RecordsLongerThanTheScanAreaAreRefused) {
     EXPECT_TRUE(opened->reported("longer than 20401 bytes"));
 }
 
-} // namespace
-} // namespace ovix_test
-
-namespace ovix_test {
-namespace {
-
-// Positions are u32: files written by the test-control program run past the
-// unit's 16 MiB. A base just below 16 MiB puts the record chain across it
-// without a file of that size.
-TEST(LongFiles, RecordChainsReadOnPast16MiB) {
+// One channel in one plain time-history group: scans of raw s % 30000.
+FileSpec oneChannelSpec(int scans) {
     FileSpec spec;
     ChannelSpec c;
     c.number = 1;
@@ -165,13 +157,67 @@ TEST(LongFiles, RecordChainsReadOnPast16MiB) {
     spec.groups = {group};
     RunSpec run;
     GroupRunData data;
-    const int scans = 40 * 256 + 17;
     for (int s = 0; s < scans; ++s)
         data.scans.push_back({double(s % 30000)});
     run.scans = uint64_t(scans);
     run.groups = {data};
     spec.runs = {run};
     spec.prefix = true;
+    return spec;
+}
+
+// Runs whose records end before their header says: the points past the data
+// are refused, every time and at once, and the points before it still read.
+TEST(CutShort, ACompressedRunClaimingMoreRecordsThanItHoldsReadsOnlyItsData) {
+    FileSpec spec = oneChannelSpec(2 * 256 + 17);
+    spec.groups[0].compressed = true;
+    spec.runs[0].groups[0].records = 5000;
+    auto opened = openBytes(buildOvix(spec), "claims.dat");
+    ASSERT_TRUE(opened->ok) << opened->messages.front();
+    ovix::Channel& c = *opened->file->channel(0);
+    ASSERT_EQ(c.numberOfPoints(), 4999 * 256 + 17);
+    // Past the data the records once read as zeros, a million points of them.
+    EXPECT_EQ(readAll(c).size(), size_t(2 * 256 + 17));
+    double v = 0;
+    for (int p : {529, 600, 1000000, 600}) {
+        ASSERT_TRUE(c.positionPoint(p));
+        EXPECT_FALSE(c.scaledValue(v)) << p;
+    }
+    ASSERT_TRUE(c.positionPoint(300));
+    ASSERT_TRUE(c.scaledValue(v));
+    EXPECT_EQ(v, 300.0);
+}
+
+TEST(CutShort, APlainRecordCutShortGivesNoValuesOfTheRecordBefore) {
+    Bytes bytes = buildOvix(oneChannelSpec(2 * 256 + 17));
+    bytes.resize(bytes.size() - 100); // into the third record's scans
+    auto opened = openBytes(bytes, "cut.dat");
+    ASSERT_TRUE(opened->ok) << opened->messages.front();
+    ovix::Channel& c = *opened->file->channel(0);
+    std::vector<double> values = readAll(c);
+    ASSERT_EQ(values.size(), size_t(2 * 256));
+    EXPECT_EQ(values.back(), 511.0);
+    // The next reads once answered scans of the second record again.
+    double v = 0;
+    EXPECT_FALSE(c.scaledValue(v));
+    EXPECT_FALSE(c.scaledValue(v));
+    ASSERT_TRUE(c.positionPoint(100));
+    ASSERT_TRUE(c.scaledValue(v));
+    EXPECT_EQ(v, 100.0);
+}
+
+} // namespace
+} // namespace ovix_test
+
+namespace ovix_test {
+namespace {
+
+// Positions are u32: files written by the test-control program run past the
+// unit's 16 MiB. A base just below 16 MiB puts the record chain across it
+// without a file of that size.
+TEST(LongFiles, RecordChainsReadOnPast16MiB) {
+    const int scans = 40 * 256 + 17;
+    FileSpec spec = oneChannelSpec(scans);
     for (uint32_t base : {0u, 16777216u - 8000u}) {
         SCOPED_TRACE(base);
         spec.base = base;
