@@ -4,6 +4,8 @@
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "vbrt/conversions.h"
 
 namespace plots {
@@ -90,8 +92,16 @@ void SinglePlot(const std::shared_ptr<objects::Channel>& channel) {
     const std::string kind = kindOf(*channel);
     auto& services = requireServices();
     if (kind == "MESSAGE") {
-        // Message channels are shown as tables, which this program has no window for yet.
-        services.messageBox("Message channels are shown in tables, which are not available yet.");
+        // Shown as a table. The table holds copies of the channel, so the
+        // scratch list that carries it there is freed after.
+        auto single = std::make_shared<objects::ChannelsCollection>();
+        single->Init();
+        struct Free {
+            objects::ChannelsCollection& c;
+            ~Free() { c.Delete(); }
+        } freeList{*single};
+        single->Add(ref(channel));
+        TableChannels(*single);
         return;
     }
     if (kind == "SEQUENTIAL") {
@@ -256,6 +266,83 @@ void XYXYMultiPlotSelected() {
     onSelection([](auto& s) { XYPlotChannels(s, plotXYXYMulti); });
 }
 
+void TableSelected() {
+    onSelection([](auto& s) { TableChannels(s); });
+}
+
+void TableChannels(objects::ChannelsCollection& channels) {
+    if (channels.Count() == 0)
+        return;
+    for (const auto& c : channels.members())
+        if (c->text("FileType") == "QUF" && kindOf(*c) == "MESSAGE") {
+            requireServices().messageBox("QUF MESSAGE channels not supported.");
+            return;
+        }
+    TablesCollection& tables = requireServices().tables();
+    std::shared_ptr<Table> open;
+    auto show = [&](const std::shared_ptr<Table>& table) {
+        if (table && !table->Show())
+            tables.Remove(vb::Variant(table->key));
+    };
+    for (const auto& c : channels.members()) {
+        const std::string kind = kindOf(*c);
+        const bool paged = kind == "SEQUENTIAL" || kind == "MESSAGE";
+        if (!paged) {
+            // A histogram closes the table that is open and gets its own.
+            show(open);
+            open = nullptr;
+        }
+        if (!open && !(open = tables.Add(kind)))
+            return;
+        if (!AddTableChannel(*open, c)) {
+            tables.Remove(vb::Variant(open->key));
+            open = nullptr;
+            continue;
+        }
+        if (!paged) {
+            show(open);
+            open = nullptr;
+        }
+    }
+    show(open);
+}
+
+bool AddTableChannel(Table& table, const std::shared_ptr<objects::Channel>& channel) {
+    const std::string kind = kindOf(*channel);
+    auto& list = *table.Channels();
+    if (kind == "SEQUENTIAL" || kind == "MESSAGE") {
+        auto selected = requireServices().selectedChannels();
+        for (int32_t col = 1; col <= columnsOf(*channel); ++col) {
+            list.Add(ref(channel), vb::Variant(col));
+            auto added = list.Item(vb::Variant(list.Count()));
+            if (selected && added) {
+                added->setProperty("XUpper", selected->XUpper());
+                added->setProperty("XLower", selected->XLower());
+                added->CallSub("ZoomReset");
+            }
+        }
+        return true;
+    }
+    if (kind == "HISTOGRAM" || kind == "HISTANDSEQ") {
+        list.Add(ref(channel));
+        auto first = list.Item(vb::Variant(int32_t(1)));
+        first->setHistogramReadMode("ALL_CYCLES");
+        return !first->HistogramString().empty();
+    }
+    return true;
+}
+
+void PrintActiveWindow(const std::string& formName) {
+    PlotServices& s = requireServices();
+    if (formName == "frmTable") {
+        if (auto table = s.tables().Active)
+            table->PrintGrid();
+    } else if (formName == "frmTextWin") {
+        if (auto win = s.textWins().Active)
+            win->PrintGrid();
+    }
+}
+
 // Preferred plots.
 
 std::string PreferredCommand(objects::Channel& channel) {
@@ -323,8 +410,11 @@ void PreferredPlot(const std::shared_ptr<objects::Channel>& channel) {
     const std::string arguments = trimmed(command.substr(space + 1)) + ",";
     const bool sequential = kindOf(*channel) == "SEQUENTIAL";
     if (word == "TABLE") {
-        // Grid text windows are not part of this program yet; the keyword is there
-        // for scripts, so nothing is lost.
+        const std::string name = arguments.substr(0, arguments.find(','));
+        const std::string text = channel->Keyword(name);
+        if (text == "NA")
+            return;
+        ShowGridWindow(requireServices().textWins(), text, name, 0, 0);
         return;
     }
     int32_t kind;

@@ -2,6 +2,8 @@
 
 #include "automation/class_builder.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 
 namespace plots {
 
@@ -286,6 +288,8 @@ void registerCollection(automation::TypeLibrary& library) {
 void registerPlotClasses(automation::TypeLibrary& library) {
     registerPlot(library);
     registerCollection(library);
+    registerTextWinClasses(library);
+    registerTableClasses(library);
 }
 
 } // namespace plots

@@ -7,10 +7,13 @@
 
 #include "fakes.h"
 #include "frm_plot.h"
+#include "grid_child_window.h"
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "plots/registration.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 
 namespace plots_test {
 
@@ -27,6 +30,8 @@ class PlotSession : public shell_test::SessionTest {
     }
     void TearDown() override {
         plots::setWindowFactory(nullptr);
+        plots::setTextWinWindowFactory(nullptr);
+        plots::setTableWindowFactory(nullptr);
         session.reset();
         mdi.reset();
     }
@@ -46,6 +51,11 @@ class PlotSession : public shell_test::SessionTest {
         mdi->resize(1000, 700);
         mdi->show();
         plots::ui::installPlotWindows(mdi.get());
+    }
+    // Text and table windows too.
+    void useGridWindows() {
+        useWindows();
+        plots::ui::installGridWindows(mdi.get());
     }
     std::vector<std::string> messages() {
         std::vector<std::string> texts;

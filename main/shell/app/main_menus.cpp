@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include "analysis/run_flows.h"
 #include "analysis/type_registry.h"
 #include "channels/chan_list_window.h"
 #include "export_dialog.h"
@@ -201,7 +202,8 @@ void MainWindow::createMenus() {
     addKey(display, "&Multi Plot", "MultiPlot");
     addKey(display, "Tabular", "Tabular");
     addEntry(display, "Metadata", [this] {
-        refuse("The metadata table needs the table windows, which are not part of this build yet.");
+        if (session_ && session_->app)
+            runGuarded([] { analysis::RunMetaDataTable(true, false, "Channel Metadata"); });
     });
     hidden(display, "Pre&fplot");
 
@@ -288,10 +290,7 @@ void MainWindow::refuse(const std::string& text) {
 void MainWindow::DispatchToolCommand(const std::string& key) {
     switch (KindOfCommand(key)) {
     case CommandKind::Plot:
-        if (runPlotCommand(key))
-            return;
-        refuse("The " + key +
-               " command needs the table windows, which are not part of this build yet.");
+        runPlotCommand(key);
         return;
     case CommandKind::Analysis: {
         const std::string type = AnalysisTypeOfCommand(key);
@@ -396,7 +395,7 @@ void MainWindow::applyEnabling() {
 
 ActiveWindowInfo MainWindow::describeWindow(QWidget* child) {
     ActiveWindowInfo info;
-    if (describePlot(child, info)) {
+    if (describePlot(child, info) || describeGridWindow(child, info)) {
     } else if (qobject_cast<channels::frmChanList*>(child)) {
         info.formName = "frmChanList";
     } else if (describeChild) {
@@ -459,6 +458,8 @@ void MainWindow::tickPendingClose() {
         }
         return;
     }
+    if (closeQueuedGridWindow(key))
+        return;
     if (kind == "Anal" && session_->app && session_->app->Analyses) {
         try {
             // A running analysis is closed on a later tick.
@@ -468,7 +469,7 @@ void MainWindow::tickPendingClose() {
         }
         return;
     }
-    // Windows of kinds whose collections are not built yet close themselves.
+    // Windows of other kinds close themselves.
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         QWidget* child = sub->widget() ? sub->widget() : sub;
         if (child->property("key").toString().toStdString() == key) {

@@ -173,7 +173,13 @@ class MainWindow : public QMainWindow,
     // The plot keys of the dispatcher; false for another key.
     bool runPlotCommand(const std::string& key);
     void closeQueuedPlot(const std::string& key);
+    // A "Text..." or "Tabl..." key: its object out of its collection; false
+    // for another kind.
+    bool closeQueuedGridWindow(const std::string& key);
     bool describePlot(QWidget* child, ActiveWindowInfo& info);
+    bool describeGridWindow(QWidget* child, ActiveWindowInfo& info);
+    // f on the table or text window object of the active child window.
+    template <class F> void onActiveGridWindow(F f);
     ActiveWindowInfo describeWindow(QWidget* child);
     std::shared_ptr<plots::Plot> activePlot() const;
     void createToolbars();

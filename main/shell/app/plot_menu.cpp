@@ -1,5 +1,6 @@
-// The main window's plot commands, the deferred close of plot windows, and
-// the plots that open with a start file.
+// The main window's plot and table commands, the deferred close of plot,
+// text and table windows, Copy and Select All on the active window, and the
+// plots that open with a start file.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -10,12 +11,15 @@
 
 #include "channels/chan_list_window.h"
 #include "frm_plot.h"
+#include "grid_child_window.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "vbrt/conversions.h"
 
 namespace shell::ui {
@@ -29,6 +33,7 @@ bool MainWindow::runPlotCommand(const std::string& key) {
         {"XYXYOverPlot", plots::XYXYOverPlotSelected},
         {"XYXYMultiPlot", plots::XYXYMultiPlotSelected},
         {"Preferred", plots::PreferredPlotSelected},
+        {"Tabular", plots::TableSelected},
     };
     for (const auto& [name, command] : commands)
         if (key == name) {
@@ -42,6 +47,35 @@ bool MainWindow::runPlotCommand(const std::string& key) {
 void MainWindow::closeQueuedPlot(const std::string& key) {
     if (session_ && session_->app && session_->app->Plots)
         runGuarded([&] { plots::closeQueuedPlot(*session_->app->Plots, key); });
+}
+
+bool MainWindow::closeQueuedGridWindow(const std::string& key) {
+    if (!session_ || !session_->app)
+        return false;
+    Application& app = *session_->app;
+    const std::string kind = key.substr(0, 4);
+    // A key that is no longer there was closed meanwhile.
+    if (kind == "Text" && app.TextWins) {
+        if (app.TextWins->find(key))
+            runGuarded([&] { app.TextWins->Remove(vb::Variant(key)); });
+        return true;
+    }
+    if (kind == "Tabl" && app.Tables) {
+        if (app.Tables->find(key))
+            runGuarded([&] { app.Tables->Remove(vb::Variant(key)); });
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::describeGridWindow(QWidget* child, ActiveWindowInfo& info) {
+    auto* grid = qobject_cast<plots::ui::GridChildWindow*>(child);
+    if (!grid)
+        return false;
+    info.formName = grid->objectName().toStdString();
+    info.key = grid->key;
+    info.cellsSelected = grid->egrid->Selected();
+    return true;
 }
 
 bool MainWindow::describePlot(QWidget* child, ActiveWindowInfo& info) {
@@ -170,6 +204,8 @@ void MainWindow::CopyActiveWindow() {
         runGuarded([&] { plot->MetaFileToClipboard(0, 0, "Pixels"); });
     } else if (chanList_ && sub->widget() == chanList_) {
         chanList_->ChanListToClipboard();
+    } else {
+        runGuarded([&] { onActiveGridWindow([](auto& object) { object.CopyCells(); }); });
     }
 }
 
@@ -177,12 +213,38 @@ void MainWindow::SelectAllActiveWindow() {
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (sub && chanList_ && sub->widget() == chanList_)
         chanList_->SelectAllChannels();
+    else if (sub)
+        runGuarded([&] { onActiveGridWindow([](auto& object) { object.SelectAll(); }); });
+}
+
+template <class F> void MainWindow::onActiveGridWindow(F f) {
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    auto* grid = sub ? qobject_cast<plots::ui::GridChildWindow*>(sub->widget()) : nullptr;
+    if (!grid || !session_ || !session_->app)
+        return;
+    // Found by the key the window-state tick recorded last.
+    Application& app = *session_->app;
+    if (grid->objectName() == "frmTable" && app.Tables) {
+        if (auto table = app.Tables->find(activeWindowKey_))
+            f(*table);
+    } else if (grid->objectName() == "frmTextWin" && app.TextWins) {
+        if (auto win = app.TextWins->find(activeWindowKey_))
+            f(*win);
+    }
 }
 
 void MainWindow::CloseAllWindows() {
-    // Text windows and tables are not part of this build: only plots close.
-    if (session_ && session_->app && session_->app->Plots)
-        runGuarded([&] { session_->app->Plots->Clear(); });
+    if (!session_ || !session_->app)
+        return;
+    Application& app = *session_->app;
+    runGuarded([&] {
+        if (app.Plots)
+            app.Plots->Clear();
+        if (app.TextWins)
+            app.TextWins->Clear();
+        if (app.Tables)
+            app.Tables->Clear();
+    });
 }
 
 } // namespace shell::ui

@@ -11,6 +11,7 @@
 #include "history_window.h"
 #include "main_window.h"
 #include "plots/plot.h"
+#include "plots/plot_commands.h"
 #include "print_dialogs.h"
 
 namespace shell::ui {
@@ -34,9 +35,12 @@ void MainWindow::ShowPrintDialog() {
     printer.showHelpPage = [this](const std::string& topic) { ShowHelpTopic(topic); };
     printer.printActiveWindow = [this](const std::string& type) {
         // Plots print here; tables and text windows print their grids.
-        if (type == "frmPlot")
+        if (type == "frmPlot") {
             if (auto plot = activePlot())
                 runGuarded([plot] { plot->PrintPlot(); });
+        } else {
+            runGuarded([&type] { plots::PrintActiveWindow(type); });
+        }
     };
     if (printer.ShowCurrentPrinter())
         session_->ui->ShowModal(printer);

@@ -24,6 +24,7 @@
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
 #include "frm_plot.h"
+#include "grid_child_window.h"
 #include "hist_compress_dialog.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
@@ -206,6 +207,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     controls::registerControlClasses(automation::typeLibrary());
     plots::registerPlotClasses(automation::typeLibrary());
     plots::ui::installPlotWindows(window.mdiArea());
+    plots::ui::installGridWindows(window.mdiArea());
     scripting::registerScriptingClasses(automation::typeLibrary());
     scripting::ui::installIconWindows(window.mdiArea());
     session.app->scriptingShell().onEditShortcut = [&window, &modeUi](scripting::UserIcon& icon) {

@@ -4,6 +4,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "plots/text_windows.h"
 #include "shell/application.h"
 
 namespace shell {
@@ -53,8 +54,11 @@ class AnalysisShell : public analysis::AnalysisServices {
         objects::modKELOapi::SetPropString(objects::context().workspace, "SaveChannelsDir", "", -1,
                                            folder);
     }
-    // Text windows are not built yet: the table reaches the user only by the clipboard.
-    void showTable(const std::string&, bool, const std::string&) override {}
+    // Tables by rows have their heading column fixed, by columns their heading row.
+    void showTable(const std::string& text, bool byRows, const std::string& caption) override {
+        if (app_.TextWins)
+            plots::ShowGridWindow(*app_.TextWins, text, caption, byRows ? 0 : 1, byRows ? 1 : 0);
+    }
     void copyToClipboard(const std::string& text) override {
         if (auto* s = objects::context().shell)
             s->SetClipboardText(text);

@@ -218,6 +218,8 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     analysisShell_ = makeAnalysisShell(*this);
     analysis::setServices(analysisShell_.get());
     Plots = std::make_shared<plots::PlotsCollection>();
+    TextWins = std::make_shared<plots::TextWinsCollection>();
+    Tables = std::make_shared<plots::TablesCollection>();
     plotsShell_ = std::make_unique<PlotsShell>(*this);
     plots::setServices(plotsShell_.get());
     UserIcons = std::make_shared<scripting::UserIconsCollection>();
@@ -254,10 +256,16 @@ void Application::Terminate() {
     Analyses.reset();
     if (analysis::services() == analysisShell_.get())
         analysis::setServices(nullptr);
-    // Plots hold copies of channels: they go before the lists.
+    // Plots and tables hold copies of channels: they go before the lists.
     if (Plots)
         Plots->Clear();
     Plots.reset();
+    if (TextWins)
+        TextWins->Clear();
+    TextWins.reset();
+    if (Tables)
+        Tables->Clear();
+    Tables.reset();
     if (plots::services() == plotsShell_.get())
         plots::setServices(nullptr);
     // The program made these two lists; the other two belong to the workspace.

@@ -188,6 +188,11 @@ void registerApplication(automation::TypeLibrary& library) {
                   [](T& o, Arguments&) {
                       return o.Plots ? Variant(vb::ObjectRef(o.Plots)) : Variant(vb::ObjectRef());
                   })
+        .property("TextWins", {},
+                  [](T& o, Arguments&) {
+                      return o.TextWins ? Variant(vb::ObjectRef(o.TextWins))
+                                        : Variant(vb::ObjectRef());
+                  })
         .method("DoSinglePlot", {{"chan", VarType::Object}},
                 [](T&, Arguments& a) {
                     plots::SinglePlot(channel(a, 0));

@@ -9,6 +9,7 @@
 #include "objects/object_context.h"
 #include "plots/copy_as.h"
 #include "plots/plot_commands.h"
+#include "plots/text_windows.h"
 #include "shell/ascii_output.h"
 #include "shell/session.h"
 #include "vbrt/conversions.h"
@@ -268,10 +269,10 @@ void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid) {
             return;
     }
     session.ui->SetClipboardText(text);
-    if (createGrid)
-        session.ui->MessageBox("The grid text window is not part of this build yet; the data "
-                               "is on the clipboard.",
-                               Buttons::Ok, "");
+    if (!createGrid || !session.app->TextWins)
+        return;
+    plots::ShowGridWindow(*session.app->TextWins, text, "Copy As Data",
+                          !info.HasHistogram && withHeader ? 3 : 0, 1);
 }
 
 CopyAsDataConnection::CopyAsDataConnection(Session& session) {

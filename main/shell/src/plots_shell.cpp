@@ -1,6 +1,8 @@
 #include "shell/plots_shell.h"
 
 #include "objects/object_context.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "shell/application.h"
 #include "vbrt/error.h"
 
@@ -14,6 +16,22 @@ plots::PlotsCollection& PlotsShell::plots() {
     if (!app_.Plots)
         vb::raise(vb::errObjectRequired);
     return *app_.Plots;
+}
+
+plots::TextWinsCollection& PlotsShell::textWins() {
+    if (!app_.TextWins)
+        vb::raise(vb::errObjectRequired);
+    return *app_.TextWins;
+}
+
+plots::TablesCollection& PlotsShell::tables() {
+    if (!app_.Tables)
+        vb::raise(vb::errObjectRequired);
+    return *app_.Tables;
+}
+
+void PlotsShell::setActiveWindowKind(const std::string& kind) {
+    app_.state().activeMDIChildType = kind;
 }
 
 int PlotsShell::queueWindowClose(const std::string& key, int unloadMode) {

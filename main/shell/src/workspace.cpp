@@ -93,9 +93,13 @@ void Workspace::LoadWorkspace(const std::string& file) {
     // The open analyses keep their dialog state in the old workspace's defaults.
     if (app_.Analyses)
         app_.Analyses->Clear();
+    if (app_.TextWins)
+        app_.TextWins->Clear();
+    // Plots and tables hold copies of channels: they close before the lists empty.
+    if (app_.Tables)
+        app_.Tables->Clear();
     if (app_.UserIcons)
         app_.UserIcons->Clear();
-    // Plots hold copies of channels: they close before the lists empty.
     if (app_.Plots)
         app_.Plots->Clear();
     app_.ChannelsList->Clear();

@@ -1,6 +1,7 @@
 // The Copy As window and the Save As dialog, offscreen over a real session:
-// the Copy button puts the selection on the clipboard, and the dialog built
-// from the kernel's writable types opens on the remembered entry. With
+// the Copy button puts the selection on the clipboard (and, asked to, in a
+// grid window), and the dialog built from the kernel's writable types opens
+// on the remembered entry. With
 // TZ_SCREENSHOT_DIR set, both are saved there as PNGs for looking at.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -16,7 +19,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "controls/grid_text.h"
 #include "copy_as_dialog.h"
+#include "frm_text_win.h"
+#include "grid_child_window.h"
 #include "fakes.h"
 #include "shell/file_save_as.h"
 #include "widget_ui.h"
@@ -68,6 +74,35 @@ TEST_F(FileWindows, CopyAsCopiesTheSelectionAsData) {
     window.CopyButton->click();
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().text, "No selected channels!");
+}
+
+TEST_F(FileWindows, CopyAsDataWithCreateGridWindowShowsTheCopiedCells) {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    plots::ui::installGridWindows(&area);
+    shell::modMain::CopyChannelsAsData(*session, true, true);
+    auto& windows = *session->app->TextWins;
+    ASSERT_EQ(windows.Count(), 1) << (ui.shown.empty() ? "" : ui.shown.back().text);
+    auto win = windows.Active;
+    EXPECT_EQ(win->Caption(), "Copy As Data");
+    EXPECT_EQ(win->FixedRows, 3);
+    EXPECT_EQ(win->FixedCols, 1);
+    EXPECT_TRUE(win->Visible());
+    // Every cell of the grid is the cell of the copied text.
+    const controls::TextGrid copied = controls::ParseGridText(ui.clipboard);
+    ASSERT_GT(copied.rows(), 3);
+    auto* form = plots::ui::windowOf(*win);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->egrid->rows(), copied.rows());
+    ASSERT_EQ(form->egrid->cols(), copied.cols());
+    for (int32_t r = 0; r < copied.rows(); ++r)
+        for (int32_t c = 0; c < copied.cols(); ++c)
+            ASSERT_EQ(win->TextMatrix(r, c), copied.at(r, c)) << r << "," << c;
+    screenshot(*form->subWindow(), "copy_as_data_grid.png");
+    windows.Clear();
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
 }
 
 TEST_F(FileWindows, TheSaveDialogOffersEveryWritableTypeAndOpensOnTheLastUsed) {

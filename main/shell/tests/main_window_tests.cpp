@@ -22,10 +22,13 @@
 #include "about_help.h"
 #include "automation/type_library.h"
 #include "frm_plot.h"
+#include "grid_child_window.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "shell/application.h"
 #include "vbrt/conversions.h"
 
@@ -75,8 +78,8 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
     // With nothing selected. This build has no analysis dialog windows,
-    // table windows or test-control panel: those keys name
-    // what they lack, and nothing else happens.
+    // test-control panel: those keys name what they lack, and nothing else
+    // happens. A table of no channels is no table.
     const std::string noChannels = "No channels selected!";
     const std::string twoChannels = "Minimum of 2 channels required for XY plot!";
     auto lacking = [](const std::string& what) {
@@ -89,8 +92,7 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
         {"XYXYMultiPlot", twoChannels},
         {"OverPlot", noChannels},
         {"MultiPlot", noChannels},
-        {"Tabular",
-         "The Tabular command needs the table windows, which are not part of this build yet."},
+        {"Tabular", ""},
         {"Preferred", ""},
         {"ChannelsList", lacking("channel list window")},
         {"Playback", lacking("Playback dialog")},
@@ -131,6 +133,8 @@ TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {
         window.DispatchToolCommand(key);
         EXPECT_GT(session.app->Plots->Count(), plots) << key << ": " << lastMessage();
     }
+    window.DispatchToolCommand("Tabular");
+    EXPECT_EQ(session.app->Tables->Count(), 1) << "two sequential channels share one table";
     window.hide();
 }
 
@@ -239,21 +243,30 @@ TEST_F(MainWindowTest, TheTickFollowsTheActiveWindowAndTheSelection) {
 }
 
 TEST_F(MainWindowTest, TwoClosesWithinOneTickAreBothCarriedOut) {
+    plots::ui::installGridWindows(window.mdiArea());
     window.show();
-    QMdiSubWindow* a = child("frmTextWin", "Text1");
-    QMdiSubWindow* b = child("frmTextWin", "Text2");
+    auto& texts = *session.app->TextWins;
+    for (int i = 0; i < 2; ++i) {
+        texts.Add();
+        texts.Active->Show();
+    }
+    ASSERT_EQ(window.mdiArea()->subWindowList().size(), 2);
+    // The user's close boxes only queue the keys; the ticks remove them.
+    for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+        sub->close();
+    EXPECT_EQ(texts.Count(), 2);
     auto& closes = session.state.pendingCloses;
-    EXPECT_EQ(closes.QueueWindowClose("Text1", 0), 1);
-    EXPECT_EQ(closes.QueueWindowClose("Text2", 0), 1);
     EXPECT_EQ(closes.QueueWindowClose("Zzzz9", 0), 1);
     window.tickPendingClose();
     window.tickPendingClose();
     window.tickPendingClose();
     QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closes.empty());
+    EXPECT_EQ(texts.Count(), 0);
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 0);
-    (void)a;
-    (void)b;
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
     window.hide();
 }
 

@@ -37,7 +37,7 @@ class AnalysisServices {
     // The remembered result folder (modApplication.SaveChannelsDir).
     virtual std::string saveChannelsDir() = 0;
     virtual void setSaveChannelsDir(const std::string& folder) = 0;
-    // A new grid text window with the table, or none in a quiet run.
+    // A new grid text window with the table.
     virtual void showTable(const std::string& text, bool byRows, const std::string& caption) = 0;
     virtual void copyToClipboard(const std::string& text) = 0;
 };

@@ -1,7 +1,8 @@
 // The plot commands: channels into single, over, multi and XY plots, with
 // the refusals of channel kinds that a display cannot show; the X-range
-// copy every new plot takes; and the preferred-plot command language that
-// result channels carry in their keywords "PreferredPlot"/"PreferredPlot1".
+// copy every new plot takes; tables of channels; the preferred-plot command
+// language that result channels carry in their keywords
+// "PreferredPlot"/"PreferredPlot1"; and printing of the active window.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 namespace plots {
 
 class Plot;
+class Table;
 
 struct ChannelSelectionInfo {
     bool HasSequential = false, HasHistogram = false, HasMessage = false;
@@ -36,6 +38,13 @@ void XYPlotSelected();
 void XYXYOverPlotSelected();
 void XYXYMultiPlotSelected();
 
+// Tables: sequential and message channels gather in one table; a histogram
+// channel has a table of its own.
+void TableSelected();
+void TableChannels(objects::ChannelsCollection& channels);
+// False when a histogram channel gives no table text.
+bool AddTableChannel(Table& table, const std::shared_ptr<objects::Channel>& channel);
+
 // Preferred plots.
 // The command of a channel: "PreferredPlot", else "PreferredPlot1"; "" for none.
 std::string PreferredCommand(objects::Channel& channel);
@@ -45,5 +54,10 @@ std::string KeyValue(const std::string& arguments, const std::string& key);
 void PreferredPlot(const std::shared_ptr<objects::Channel>& channel);
 void PreferredPlotSelected();
 void PreferredPlots(objects::ChannelsCollection& channels);
+
+// File > Print of the active child window by its form name: "frmTable" and
+// "frmTextWin" print the grid of their collection's active member; other
+// kinds print nothing here.
+void PrintActiveWindow(const std::string& formName);
 
 } // namespace plots

@@ -13,6 +13,8 @@ namespace plots {
 class Plot;
 class PlotWindow;
 class PlotsCollection;
+class TablesCollection;
+class TextWinsCollection;
 
 class PlotServices {
   public:
@@ -20,6 +22,12 @@ class PlotServices {
     // Application.SelectedChannels and Application.Plots.
     virtual std::shared_ptr<objects::ChannelsCollection> selectedChannels() = 0;
     virtual PlotsCollection& plots() = 0;
+    // Application.TextWins and the program's tables.
+    virtual TextWinsCollection& textWins() = 0;
+    virtual TablesCollection& tables() = 0;
+    // A plot, text or table window took the selection ("Plot", "TextWin",
+    // "Table"): modApplication.ActiveMDIChildType.
+    virtual void setActiveWindowKind(const std::string& kind) = 0;
     // Queues a key for the main window's close tick; answers 1 (cancel the
     // unload) for unload mode 0.
     virtual int queueWindowClose(const std::string& key, int unloadMode) = 0;

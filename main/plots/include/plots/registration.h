@@ -1,4 +1,5 @@
-// Plot and PlotsCollection as classes of the type library.
+// Plot, PlotsCollection, TextWin, TextWinsCollection, Table and
+// TablesCollection as classes of the type library.
 #pragma once
 
 #include "automation/type_library.h"

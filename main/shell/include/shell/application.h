@@ -1,8 +1,7 @@
 // Application: the root of the automation model. One instance holds the
 // program's global collections and offers scripts the program's services.
-// Collections of subsystems that are not built yet (plots, live monitors,
-// post-run tasks, user forms, text windows, field-computer nodes) are added
-// by those subsystems.
+// Collections of subsystems that are not built yet (live monitors, post-run
+// tasks, user forms) are added by those subsystems.
 #pragma once
 
 #include <memory>
@@ -14,6 +13,8 @@
 #include "objects/channels_collection.h"
 #include "objects/kelo_object.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "scripting/user_icons.h"
 #include "shell/local_ip.h"
 #include "shell/plots_shell.h"
@@ -122,6 +123,9 @@ class Application : public vb::Object {
     testcontrol::MainFrmNetwork& network() { return *network_; }
     std::shared_ptr<analysis::AnalysisCollection> Analyses;
     std::shared_ptr<plots::PlotsCollection> Plots;
+    // Application.TextWins, and the tables, which no member of Application exposes.
+    std::shared_ptr<plots::TextWinsCollection> TextWins;
+    std::shared_ptr<plots::TablesCollection> Tables;
     PlotsShell& plotsShell() { return *plotsShell_; }
     // The user shortcuts (no member of the automation model).
     std::shared_ptr<scripting::UserIconsCollection> UserIcons;

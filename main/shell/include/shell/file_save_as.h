@@ -52,8 +52,8 @@ void SaveDataFileAs(Session& session);
 std::string SelectionAsText(Session& session, bool withHeader);
 
 // The Copy button of Copy As with "As Data": the text, or one histogram's
-// table, on the clipboard. createGrid also asks for a grid window, which
-// this build does not have (the user is told so).
+// table, on the clipboard; createGrid also shows it in a new grid text
+// window captioned "Copy As Data".
 void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid);
 
 // While it lives, the Copy As window's "As Data" runs CopyChannelsAsData on

@@ -16,6 +16,9 @@ class PlotsShell : public plots::PlotServices {
     explicit PlotsShell(Application& app) : app_(app) {}
     std::shared_ptr<objects::ChannelsCollection> selectedChannels() override;
     plots::PlotsCollection& plots() override;
+    plots::TextWinsCollection& textWins() override;
+    plots::TablesCollection& tables() override;
+    void setActiveWindowKind(const std::string& kind) override;
     int queueWindowClose(const std::string& key, int unloadMode) override;
     void messageBox(const std::string& text) override;
     std::string dataFolder() override;

@@ -1,0 +1,245 @@
+// Tables: the scroller arithmetic of a paged table on a small grid of its
+// own; and over a real session the Tabular command on the example recording
+// (one table for its sequential channels, paged by the kernel's Tabular
+// object), a message channel and a histogram of a Quv file read by the real
+// translator, and the collection's keys. With TZ_PLOT_SCREENSHOTS set, the
+// windows are saved there as PNGs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include <cstdlib>
+
+#include "frm_table.h"
+#include "plot_fixture.h"
+#include "plots/tables.h"
+#include "quv/quv_writer.h"
+#include "vbrt/conversions.h"
+
+namespace {
+
+using namespace plots_test;
+using plots::TablePaging;
+using vb::Variant;
+
+void screenshot(QWidget* w, const char* name) {
+    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
+        QApplication::processEvents();
+        w->grab().save(QString(folder) + "/" + name);
+    }
+}
+
+// Pages of x values 0, 1, ... maxX around the asked-for x (as the kernel
+// places them: the asked-for x in the middle), 20 rows a page, 10 seen.
+class PagedNumbers : public TablePaging::Grid {
+  public:
+    explicit PagedNumbers(int maxX) : maxX_(maxX) {}
+    bool loadPage(double x) override {
+        ++loads;
+        lastX = x;
+        first_ = std::clamp(int(x) - 10, 0, std::max(0, maxX_ + 1 - 20));
+        last_ = std::min(maxX_, first_ + 19);
+        return true;
+    }
+    int32_t rowCount() const override { return 3 + last_ - first_ + 1; }
+    int32_t rowsPerPage() const override { return 10; }
+    std::string cell(int32_t row, int32_t) const override {
+        return row < 3 ? "heading" : std::to_string(first_ + row - 3);
+    }
+    void setTopRow(int32_t row) override { top = row; }
+    int loads = 0, top = -1;
+    double lastX = -1;
+
+  private:
+    int maxX_, first_ = 0, last_ = 19;
+};
+
+TEST(TablePagingArithmetic, TheScrollerIsAPositionOnTheWholeRange) {
+    PagedNumbers grid(100);
+    TablePaging paging;
+    paging.LoadPage(grid, 0);
+    EXPECT_EQ(paging.TopRow, 3);
+
+    // The thumb dragged to 3000 of 0..100: the page at x 30, x 30 on top.
+    int shown = paging.ScrollerChange(grid, 3000, 0, 100);
+    EXPECT_DOUBLE_EQ(grid.lastX, 30);
+    EXPECT_EQ(paging.RowTime(grid, paging.TopRow), 30);
+    EXPECT_EQ(grid.top, paging.TopRow);
+    EXPECT_EQ(shown, 3001);
+    paging.LastScrollValue = shown;
+
+    // A row at x 50 on top shows 5001; x 100 would be 10001, kept at 10000.
+    paging.ScrollerChange(grid, 5000, 0, 100);
+    EXPECT_EQ(paging.ScrollerChange(grid, 5000, 0, 100), 5001);
+    EXPECT_EQ(paging.ScrollerChange(grid, 10000, 0, 100), 10000);
+
+    // The same range with nothing to span shows 0 after any change.
+    EXPECT_EQ(paging.ScrollerChange(grid, 1234, 5, 5), 0);
+}
+
+TEST(TablePagingArithmetic, ArrowsStepRowsAndLoadAPageOnlyAtItsEnds) {
+    PagedNumbers grid(100);
+    TablePaging paging;
+    paging.LoadPage(grid, 0);
+    const int loads = grid.loads;
+    // Arrow up on the first data row at the data's first x loads nothing.
+    paging.LastScrollValue = 1;
+    paging.ScrollerChange(grid, 0, 0, 100);
+    EXPECT_EQ(paging.TopRow, 3);
+    EXPECT_EQ(grid.loads, loads);
+
+    // Arrow down steps one row; page down a page less one row.
+    paging.LastScrollValue = 0;
+    paging.ScrollerChange(grid, 1, 0, 100);
+    EXPECT_EQ(paging.TopRow, 4);
+    paging.LastScrollValue = 1;
+    paging.ScrollerChange(grid, 3, 0, 100);
+    EXPECT_EQ(paging.TopRow, 13);
+    EXPECT_EQ(grid.loads, loads);
+    // The last row of the page in view: the page at the top row's x comes,
+    // with that x on top.
+    paging.LastScrollValue = 3;
+    paging.ScrollerChange(grid, 5, 0, 100);
+    EXPECT_EQ(grid.loads, loads + 1);
+    EXPECT_DOUBLE_EQ(grid.lastX, 19);
+    EXPECT_EQ(paging.RowTime(grid, paging.TopRow), 19);
+
+    // Arrow up above the first data row of a later page loads the page at
+    // that row's x.
+    paging.TopRow = 3;
+    paging.LastScrollValue = 5;
+    paging.ScrollerChange(grid, 4, 0, 100);
+    EXPECT_EQ(grid.loads, loads + 2);
+    EXPECT_DOUBLE_EQ(grid.lastX, 9);
+    EXPECT_EQ(paging.RowTime(grid, paging.TopRow), 9);
+}
+
+class Tables : public PlotSession {
+  protected:
+    plots::TablesCollection& tables() { return *app().Tables; }
+    // A Quv file with a message channel and a one-axis histogram.
+    std::string writeQuv() {
+        const std::string path = (home / "events.quv").string();
+        quv::Writer w(path);
+        const uint32_t test = w.test({{"core:test_count", "3"}});
+        std::vector<quv::WriterDimension> two(2), three(3);
+        const uint32_t msgs =
+            w.channel("msgs", test, two,
+                      {{"core:schema", "kavro:message"}, {"kavro:datamode_type", "message_log"}});
+        w.block(msgs, 3,
+                {quv::WriterColumn::of(quv::WriterColumn::Float64, {1, 2.5, 4}),
+                 quv::WriterColumn::bytes({"valve open", "pump on", "valve shut"})});
+        three[0].tags = {{"core:units", "s"}};
+        three[1].tags = {{"core:units", "MPa"}};
+        const uint32_t levels = w.channel(
+            "levels", test, three,
+            {{"core:schema", "kavro:histogram"}, {"kavro:datamode_type", "time_at_level/levels"}});
+        quv::WriterAxis axis;
+        axis.lower = {-1e300, 0, 10, 20};
+        axis.upper = {0, 10, 20, 1e300};
+        w.histogram(levels, {axis}, {0, 1.5, 2.5, 0});
+        std::string error;
+        EXPECT_TRUE(w.finish(&error)) << error;
+        return path;
+    }
+};
+
+TEST_F(Tables, KeysAndActive) {
+    auto first = tables().Add("SEQUENTIAL");
+    auto second = tables().Add("HISTOGRAM");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->key, "Table1");
+    EXPECT_EQ(second->key, "Table2");
+    EXPECT_EQ(second->Caption(), "Table2");
+    EXPECT_EQ(second->ChanType(), "HISTOGRAM");
+    EXPECT_EQ(tables().Active, nullptr) << "Add leaves Active alone";
+    EXPECT_EQ(first->obj().ObjectType(), "Tabular");
+    tables().Active = first;
+    tables().Remove(Variant(std::string("table2")));
+    EXPECT_EQ(tables().Active, nullptr);
+    EXPECT_TRUE(second->Closed);
+    EXPECT_EQ(tables().Count(), 1);
+}
+
+TEST_F(Tables, TabularGathersSequentialChannelsInOnePagedTable) {
+    useGridWindows();
+    select({1, 2});
+    plots::TableSelected();
+    ASSERT_EQ(tables().Count(), 1) << (messages().empty() ? "" : messages().back());
+    auto table = tables().Item(Variant(int32_t(1)));
+    EXPECT_EQ(table->Channels()->Count(), 2);
+    const std::string file = channel(1)->text("filename");
+    EXPECT_EQ(table->Caption(), file + "-" + channel(1)->text("ChanName") + " " + file + "-" +
+                                    channel(2)->text("ChanName") + " ");
+    plots::ui::frmTable* form = plots::ui::windowOf(*table);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->subWindow()->windowTitle().toStdString(), table->Caption());
+    EXPECT_TRUE(form->Scroller->isVisibleTo(form));
+    EXPECT_EQ(form->egrid->FixedRows, 3);
+    // One page of at most 500 lines below the three headings, from the start.
+    const int32_t points = vb::CLng(channel(1)->property("NumPoints"));
+    ASSERT_GT(points, 600) << "the example is longer than a page";
+    EXPECT_EQ(form->egrid->rows(), 503);
+    EXPECT_DOUBLE_EQ(vb::Val(table->TextMatrix(3, 0)), table->MinTime);
+    EXPECT_GT(table->MaxTime, table->MinTime);
+    EXPECT_EQ(table->TextMatrix(1, 1), channel(1)->text("ChanName"));
+    screenshot(mdi.get(), "table-sequential.png");
+
+    // The thumb at 3000: the page at 30 % of the x range, that x on top.
+    const double x = table->MinTime + 0.3 * (table->MaxTime - table->MinTime);
+    form->Scroller->setValue(3000);
+    const int32_t top = form->paging().TopRow;
+    EXPECT_GE(vb::Val(table->TextMatrix(top, 0)), x);
+    EXPECT_LT(vb::Val(table->TextMatrix(top - 1, 0)), x);
+    EXPECT_NEAR(form->Scroller->value(), 3001, 2);
+    EXPECT_TRUE(messages().empty());
+
+    // Activation makes it Active; the user's close only queues its key.
+    mdi->setActiveSubWindow(form->subWindow());
+    EXPECT_EQ(tables().Active, table);
+    EXPECT_EQ(session->state.activeMDIChildType, "Table");
+    form->subWindow()->close();
+    EXPECT_EQ(tables().Count(), 1);
+    EXPECT_EQ(session->state.pendingCloses.take(), table->key);
+}
+
+TEST_F(Tables, AMessageChannelIsATableAndAHistogramHasItsOwn) {
+    useGridWindows();
+    app().ChannelsList->Clear();
+    ASSERT_TRUE(app().ChannelsList->AddFile(writeQuv()));
+    ASSERT_EQ(app().ChannelsList->Count(), 2);
+    auto message = channel(1);
+    ASSERT_EQ(message->text("ChanType"), "MESSAGE");
+
+    // A single plot of a message channel opens a table, not a plot.
+    plots::SinglePlot(message);
+    EXPECT_EQ(plots().Count(), 0);
+    ASSERT_EQ(tables().Count(), 1) << (messages().empty() ? "" : messages().back());
+    auto table = tables().Item(Variant(int32_t(1)));
+    plots::ui::frmTable* form = plots::ui::windowOf(*table);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(table->ChanType(), "MESSAGE");
+    EXPECT_EQ(table->Caption(), "events.quv-msgs ");
+    ASSERT_GE(form->egrid->rows(), 3) << form->egrid->GetGridString(false);
+    EXPECT_EQ(table->TextMatrix(1, 1), "msgs");
+    screenshot(mdi.get(), "table-message.png");
+
+    // Message, histogram: the histogram closes the message table and gets its own.
+    tables().Clear();
+    select({1, 2});
+    plots::TableSelected();
+    ASSERT_EQ(tables().Count(), 2) << (messages().empty() ? "" : messages().back());
+    auto histogram = tables().Item(Variant(int32_t(2)));
+    EXPECT_EQ(histogram->ChanType(), "HISTOGRAM");
+    EXPECT_EQ(histogram->Channels()->Count(), 1);
+    plots::ui::frmTable* grid = plots::ui::windowOf(*histogram);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->Scroller->isVisibleTo(grid));
+    EXPECT_EQ(histogram->Caption(), "events.quv-levels");
+    EXPECT_GT(grid->egrid->rows(), 1);
+    screenshot(mdi.get(), "table-histogram.png");
+    EXPECT_TRUE(messages().empty());
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// Text windows over a real session: the collection's keys, active member and
+// removal; the window's grid (fixed rows and columns, transposing, the copy
+// of a selected block, Select All), its fit to a small grid, the user's
+// close deferred to the main window's tick; and the program's producers of
+// grid windows (the preferred-plot command TABLE, the metadata table) and a
+// Basic script through Application.TextWins. With TZ_PLOT_SCREENSHOTS set,
+// the windows are saved there as PNGs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiSubWindow>
+#include <QTableView>
+
+#include <cstdlib>
+
+#include "analysis/run_flows.h"
+#include "controls/grid_text.h"
+#include "frm_text_win.h"
+#include "plot_fixture.h"
+#include "plots/text_windows.h"
+#include "script_host_fixture.h"
+#include "shell/script_host.h"
+
+namespace {
+
+using namespace plots_test;
+using plots::TextWin;
+using vb::Variant;
+
+const std::string kTable = "Name\tMin\tMax\r\nA\t1\t2\r\nB\t3\t4\r\nC\t5\t6\r\n";
+
+void screenshot(QWidget* w, const char* name) {
+    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
+        QApplication::processEvents();
+        w->grab().save(QString(folder) + "/" + name);
+    }
+}
+
+class TextWindows : public PlotSession {
+  protected:
+    plots::TextWinsCollection& texts() { return *app().TextWins; }
+    static plots::ui::frmTextWin* form(TextWin& w) { return plots::ui::windowOf(w); }
+    std::shared_ptr<TextWin> shownGrid(const std::string& text, int32_t fixedRows,
+                                       int32_t fixedCols) {
+        texts().Add();
+        auto w = texts().Active;
+        w->ScrollBars = 3;
+        w->FixedRows = fixedRows;
+        w->FixedCols = fixedCols;
+        w->Show();
+        w->ShowGrid(text);
+        return w;
+    }
+};
+
+TEST_F(TextWindows, KeysActiveRemoveAndClear) {
+    auto& c = texts();
+    c.Add();
+    c.Add();
+    EXPECT_EQ(c.Active->key, "TextWin2");
+    c.Add(Variant(std::string("X")));
+    EXPECT_EQ(c.Active->key, "X");
+    EXPECT_EQ(c.Active->Caption(), "X");
+    c.Add(Variant(std::string("textwin3"))); // keys compare without case
+    c.Add();
+    EXPECT_EQ(c.Active->key, "TextWin4") << "a made-up key a caller used is skipped";
+    EXPECT_EQ(c.Item(Variant(int32_t(3)))->key, "X");
+    EXPECT_EQ(c.Item(Variant(std::string("textwin2")))->key, "TextWin2");
+
+    // A key that is there already adds nothing and leaves Active alone.
+    const auto active = c.Active;
+    try {
+        c.Add(Variant(std::string("x")));
+        ADD_FAILURE() << "a second X was added";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.number(), automation::errDuplicateKey);
+    }
+    EXPECT_EQ(c.Count(), 5);
+    EXPECT_EQ(c.Active, active);
+
+    // Any removal leaves no window active, though others stay.
+    c.Remove(Variant(std::string("TextWin1")));
+    EXPECT_EQ(c.Active, nullptr);
+    EXPECT_EQ(c.Count(), 4);
+    auto removed = c.Item(Variant(int32_t(1)));
+    c.Active = removed;
+    c.Remove(Variant(int32_t(1)));
+    EXPECT_EQ(c.Active, nullptr);
+    EXPECT_TRUE(removed->Closed);
+    EXPECT_THROW(c.Item(Variant(std::string("TextWin2"))), vb::Error);
+    EXPECT_EQ(c.find("TextWin2"), nullptr);
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    // Without a window, the members that need one say so.
+    c.Add();
+    EXPECT_THROW(c.Active->Text(), vb::Error);
+    EXPECT_FALSE(c.Active->Selected());
+}
+
+TEST_F(TextWindows, TheGridShowsFixedHeadingsTransposesAndCopiesASelectedBlock) {
+    useGridWindows();
+    auto w = shownGrid(kTable, 1, 1);
+    plots::ui::frmTextWin* f = form(*w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->egrid->FixedRows, 1);
+    EXPECT_EQ(f->egrid->FixedCols, 1);
+    EXPECT_EQ(f->egrid->ScrollBars, 3);
+    EXPECT_TRUE(f->egrid->isVisibleTo(f));
+    EXPECT_FALSE(f->Text1->isVisibleTo(f));
+    EXPECT_EQ(w->TextMatrix(2, 2), "4");
+    EXPECT_EQ(w->Text(), kTable) << "the text box keeps the text the grid shows";
+
+    EXPECT_FALSE(w->Selected());
+    // The block B..C x Min..Max, selected as the user drags over it.
+    QTableView* view = f->egrid->ctl();
+    view->setCurrentIndex(view->model()->index(2, 1));
+    view->selectionModel()->select(
+        QItemSelection(view->model()->index(2, 1), view->model()->index(3, 2)),
+        QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(w->Selected());
+    EXPECT_EQ(w->SelectedRow(), 2);
+    EXPECT_EQ(w->SelectedCol(), 1);
+    w->CopyCells();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "3\t4\r\n5\t6");
+    w->setCaption("Ranges");
+    screenshot(f->subWindow(), "text-window-grid.png");
+    w->SelectAll();
+    w->CopyCells();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString() + "\r\n", kTable);
+
+    // Transposed, the rows are columns.
+    w->ShowGrid(kTable, Variant(true));
+    EXPECT_EQ(w->TextMatrix(0, 1), "A");
+    EXPECT_EQ(w->TextMatrix(2, 3), "6");
+    // Plain text hides the grid.
+    w->ShowText("plain");
+    EXPECT_TRUE(f->Text1->isVisibleTo(f));
+    EXPECT_FALSE(f->egrid->isVisibleTo(f));
+    EXPECT_EQ(w->Text(), "plain");
+}
+
+TEST_F(TextWindows, TheWindowFitsASmallGridAndTakesItsCaptionOnlyOnceShown) {
+    useGridWindows();
+    texts().Add();
+    auto w = texts().Active;
+    w->setCaption("Early");
+    w->Show();
+    plots::ui::frmTextWin* f = form(*w);
+    EXPECT_EQ(f->subWindow()->windowTitle(), "Untitled");
+    EXPECT_EQ(w->Caption(), "Early");
+    w->setCaption("Late");
+    EXPECT_EQ(f->subWindow()->windowTitle(), "Late");
+
+    w->ShowGrid("a\tb\r\n1\t2\r\n");
+    const double width = f->egrid->GridWidth + 150, height = f->egrid->GridHeight + 500;
+    EXPECT_NEAR(w->Width(), width, 15);
+    EXPECT_NEAR(w->Height(), height, 15);
+    // A grid wider than the window keeps the window's width and, with room
+    // for the scroll bar, at most its height.
+    std::string wide;
+    for (int c = 0; c < 40; ++c)
+        wide += "column number " + std::to_string(c) + "\t";
+    wide += "\r\n1\r\n";
+    const int32_t before = w->Width();
+    const int32_t beforeHeight = w->Height();
+    w->ShowGrid(wide);
+    EXPECT_EQ(w->Width(), before);
+    EXPECT_NEAR(w->Height(), std::min<double>(beforeHeight, f->egrid->GridHeight + 750), 15);
+}
+
+TEST_F(TextWindows, TheUsersCloseWaitsForTheTickAndActivationMakesTheWindowActive) {
+    useGridWindows();
+    auto first = shownGrid(kTable, 1, 0);
+    auto second = shownGrid(kTable, 1, 0);
+    // Activating the first window's sub-window makes it Active again.
+    mdi->setActiveSubWindow(form(*first)->subWindow());
+    EXPECT_EQ(texts().Active, first);
+    EXPECT_EQ(session->state.activeMDIChildType, "TextWin");
+
+    QMdiSubWindow* sub = form(*first)->subWindow();
+    sub->close();
+    EXPECT_EQ(texts().Count(), 2) << "the close is only queued";
+    ASSERT_FALSE(session->state.pendingCloses.empty());
+    EXPECT_EQ(session->state.pendingCloses.take(), first->key);
+    texts().Remove(Variant(first->key)); // what the main window's tick does
+    EXPECT_TRUE(first->Closed);
+    EXPECT_EQ(first->window(), nullptr);
+    EXPECT_EQ(texts().Count(), 1);
+}
+
+TEST_F(TextWindows, APreferredTableShowsTheKeywordItNames) {
+    useGridWindows();
+    auto c = channel(1);
+    c->setKeyword("LE_Results", kTable);
+    c->setKeyword("PreferredPlot", "TABLE LE_Results");
+    plots::PreferredPlot(c);
+    ASSERT_EQ(texts().Count(), 1);
+    auto w = texts().Active;
+    EXPECT_EQ(w->Caption(), "LE_Results");
+    EXPECT_EQ(w->ScrollBars, 3);
+    EXPECT_EQ(w->TextMatrix(3, 0), "C");
+    EXPECT_EQ(plots().Count(), 0);
+
+    // A keyword that is not there opens nothing.
+    c->setKeyword("PreferredPlot", "TABLE Missing");
+    plots::PreferredPlot(c);
+    EXPECT_EQ(texts().Count(), 1);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(TextWindows, TheMetadataTableReachesAGridWindow) {
+    useGridWindows();
+    select({1, 2});
+    analysis::RunMetaDataTable(true, false, "Channel Metadata");
+    ASSERT_EQ(texts().Count(), 1);
+    auto w = texts().Active;
+    EXPECT_EQ(w->Caption(), "Channel Metadata");
+    // By rows: one heading column, a row per property, a column per channel.
+    EXPECT_EQ(w->FixedCols, 1);
+    EXPECT_EQ(w->FixedRows, 0);
+    const controls::TextGrid grid = controls::ParseGridText(w->Text());
+    ASSERT_GE(grid.cols(), 3);
+    bool named = false;
+    for (int32_t r = 0; r < grid.rows(); ++r)
+        named = named || (grid.at(r, 1) == channel(1)->text("ChanName") &&
+                          grid.at(r, 2) == channel(2)->text("ChanName"));
+    EXPECT_TRUE(named) << w->Text().substr(0, 300);
+    EXPECT_EQ(w->TextMatrix(grid.rows() - 1, 2), grid.at(grid.rows() - 1, 2));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(TextWindows, AScriptMakesAGridWindowThroughApplicationTextWins) {
+    useGridWindows();
+    shell_test::FakeWindow window;
+    shell::ScriptHost host(*session, window);
+    window.host = &host;
+    const std::filesystem::path file = home / "grid.bas";
+    shell_test::writeBytes(
+        file, "Sub Main()\r\n"
+              "    Dim w As TextWin\r\n"
+              "    TextWins.Add\r\n"
+              "    TextWins.Add \"Mine\"\r\n"
+              "    Set w = TextWins.Active\r\n"
+              "    w.ScrollBars = 3\r\n"
+              "    w.FixedRows = 1\r\n"
+              "    w.Show\r\n"
+              "    w.ShowGrid \"x\" & vbTab & \"y\" & vbCrLf & \"1\" & vbTab & "
+              "\"2\" & vbCrLf\r\n"
+              "    w.Caption = \"From a script\"\r\n"
+              "    Debug.Print TextWins.Count; w.TextMatrix(1, 1); w.Caption\r\n"
+              "    Debug.Print TextWins(1).Caption; TextWins.Item(\"mine\").Selected\r\n"
+              "    TextWins.Remove \"TextWin1\"\r\n"
+              "    Debug.Print TextWins.Count; TextWins.Active Is Nothing\r\n"
+              "End Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    const bool ran = host.RunScript(file.string());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(host.lastRunFailed());
+    EXPECT_EQ(out, " 2 2From a script\nTextWin1False\n 1 True\n");
+    ASSERT_EQ(texts().Count(), 1);
+    EXPECT_EQ(texts().Item(Variant(int32_t(1)))->Caption(), "From a script");
+    for (const auto& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
+} // namespace
