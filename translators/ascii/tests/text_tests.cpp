@@ -117,7 +117,7 @@ TEST(Fields, DelimiterRunsCountOnce) {
 
 // Lines are split 64 bytes at a time with a shorter last piece: any line
 // splits as a plain character-by-character split does, and finding a few
-// fields gives those same fields and the same count.
+// fields (counting the rest, or stopping after them) gives those same fields.
 TEST(Fields, LongLinesSplitLikeShortOnes) {
     const char alphabet[] = {'1', '.', '-', 'e', '\t', ' ', ',', '\r', '\0', 'x', '7', '5'};
     uint32_t seed = 12345;
@@ -149,6 +149,17 @@ TEST(Fields, LongLinesSplitLikeShortOnes) {
             ASSERT_EQ(FindFields(line, first, 3, wanted), int32_t(expected.size())) << round;
             for (int32_t i = 0; i < 3; ++i)
                 ASSERT_EQ(wanted[i], fields.text(first + i)) << round << " field " << first + i;
+            // A line whose shape is known: the walk stops after the last
+            // wanted field, and says whether the line held them all.
+            for (int32_t n = 1; n <= 3; ++n) {
+                std::string_view leading[3] = {"stale", "stale", "stale"};
+                ASSERT_EQ(FindLeadingFields(line, first, n, leading),
+                          first + n - 1 <= int32_t(expected.size()))
+                    << round << " " << first << " " << n;
+                for (int32_t i = 0; i < n; ++i)
+                    ASSERT_EQ(leading[i], fields.text(first + i))
+                        << round << " field " << first + i;
+            }
         }
     }
 }
