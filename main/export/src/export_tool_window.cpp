@@ -15,6 +15,7 @@
 #include "controls/control_host.h"
 #include "controls/grid_control.h"
 #include "export/naming.h"
+#include "plots/text_windows.h"
 #include "shell/session.h"
 #include "twips.h"
 
@@ -48,51 +49,6 @@ class ExportSubWindow : public QMdiSubWindow {
   private:
     std::function<bool()> queryUnload_;
 };
-
-// A grid window of tab-separated report text with its first row fixed: the
-// preview and the refused export.
-class ReportWindow : public QWidget {
-  public:
-    ReportWindow(const std::string& text, const std::string& caption, bool yellow) {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(q(caption));
-        grid_ = new controls::GridControl(this);
-        grid_->ScrollBars = 3;
-        grid_->InitGrid();
-        grid_->FixedRows = 1;
-        grid_->GetGridFromString(text);
-        grid_->FillGridSheet();
-        if (yellow)
-            grid_->SetBackColor(65535);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(grid_);
-        setProperty("formName", "TextWin");
-    }
-    // Wide enough for every column (the Code column last), within reason.
-    QSize preferredSize() const {
-        int width = 0;
-        for (int32_t col = 0; col < grid_->cols(); ++col)
-            width += twips(this, grid_->ColWidth(col));
-        return QSize(std::clamp(width + 40, 400, 1400), 300);
-    }
-    controls::GridControl* grid_;
-};
-
-// Sub-windows of the report windows in the MDI area, deleted with them.
-QWidget* placeReport(QMdiArea* area, ReportWindow* report) {
-    const QSize size = report->preferredSize();
-    if (!area) {
-        report->resize(size);
-        report->show();
-        return report;
-    }
-    QMdiSubWindow* sub = area->addSubWindow(report);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(std::min(size.width(), area->width()), size.height());
-    sub->show();
-    return sub;
-}
 
 } // namespace
 
@@ -441,9 +397,11 @@ void anMultiSplitter::setStatus(const std::string& text) {
 
 void anMultiSplitter::showReport(const std::string& report, const std::string& caption,
                                  bool yellow) {
-    if (session_.state.command.quietMode)
+    if (session_.state.command.quietMode || !session_.app || !session_.app->TextWins)
         return;
-    placeReport(area_, new ReportWindow(report, caption, yellow));
+    auto win = plots::ShowGridWindow(*session_.app->TextWins, report, caption, 1, 0);
+    if (yellow)
+        win->setBackColor(65535);
 }
 
 std::optional<std::string> anMultiSplitter::editAliasTable(const std::string& text,

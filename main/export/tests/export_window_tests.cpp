@@ -1,7 +1,7 @@
 // The Export Tool window offscreen, opened through the analysis framework as
 // the program opens it: its controls over the settings, the token menu, the
-// preview window, the alias grid and OK. With TZ_SCREENSHOT_DIR set it also
-// saves pictures of the window and the preview.
+// preview in a text window, the alias grid and OK. With TZ_SCREENSHOT_DIR set
+// it also saves pictures of the window and the preview.
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -14,7 +14,10 @@
 #include "controls/control_host.h"
 #include "export/export_tool_window.h"
 #include "export_tool_test.h"
+#include "grid_child_window.h"
 #include "objects/kelo_api.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 
 namespace export_test {
 
@@ -29,6 +32,8 @@ class ExportWindow : public channels_test::ChanListTest {
         host.ui = &ui;
         controls::installHost(&host);
         exporttool::registerExportTool(*session, nullptr);
+        // Report windows are the program's text windows, here top-level.
+        plots::ui::installGridWindows(nullptr);
         session->app->ChannelsList->AddFile(shell_test::exampleFile());
         window->FormChanListString(0);
         window->UpdateChanList(0);
@@ -41,6 +46,10 @@ class ExportWindow : public channels_test::ChanListTest {
         if (session && session->app && session->app->Analyses)
             session->app->Analyses->Clear();
         controls::installHost(nullptr);
+        if (session && session->app && session->app->TextWins)
+            session->app->TextWins->Clear();
+        plots::setTextWinWindowFactory(nullptr);
+        plots::setTableWindowFactory(nullptr);
         ChanListTest::TearDown();
     }
     exporttool::anMultiSplitter& open() {
@@ -116,10 +125,13 @@ TEST_F(ExportWindow, OpensFromTheChannelListAndPreviewsTheSelectedChannels) {
     EXPECT_EQ(grid->TextMatrix(1, 5), "SG2_Bending_microstrain");
     EXPECT_EQ(grid->TextMatrix(2, 7), "OK");
     EXPECT_EQ(form.Status->text(), "Writing finished.");
+    auto& texts = *session->app->TextWins;
+    ASSERT_EQ(texts.Count(), 1);
+    EXPECT_EQ(texts.Active->FixedRows, 1);
+    EXPECT_EQ(texts.Active->ScrollBars, 3);
     shoot(*dialog.window(), "export_tool.png");
     shoot(*previews[0], "export_preview.png");
-    for (QWidget* w : previews)
-        w->close();
+    texts.Clear();
 
     // A refused export shows its reasons in yellow.
     form.FileScheme->setText("same");
@@ -131,9 +143,10 @@ TEST_F(ExportWindow, OpensFromTheChannelListAndPreviewsTheSelectedChannels) {
     ASSERT_NE(errors, nullptr);
     EXPECT_EQ(errors->TextMatrix(2, 7), "ERROR (Duplicate Filename)");
     EXPECT_EQ(ui.shown.back().text, "Filenames not unique, please modify file naming scheme.");
-    EXPECT_GE(refused[0]->width(), errors->ctl()->horizontalHeader()->length());
+    EXPECT_EQ(texts.Active->BackColor(), 65535);
+    EXPECT_EQ(errors->ctl()->palette().color(QPalette::Base), QColor(Qt::yellow));
     shoot(*refused[0], "export_refused.png");
-    refused[0]->close();
+    texts.Clear();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
                             std::filesystem::directory_iterator()),
               0);

@@ -230,6 +230,21 @@ TEST_F(TextWindows, TheMetadataTableReachesAGridWindow) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(TextWindows, AViewedScriptIsPlainTextInANewWindow) {
+    // A shortcut's "Edit Script" of a .BAS file shows it through here.
+    const std::string script = "Sub Main()\r\n    Debug.Print 1\r\nEnd Sub\r\n";
+    EXPECT_FALSE(app().scriptingShell().showText("view.bas", script)) << "no window, no text";
+    EXPECT_EQ(texts().Count(), 0);
+    useGridWindows();
+    ASSERT_TRUE(app().scriptingShell().showText("view.bas", script));
+    ASSERT_EQ(texts().Count(), 1);
+    auto w = texts().Active;
+    EXPECT_EQ(w->Caption(), "view.bas");
+    EXPECT_EQ(w->Text(), script);
+    EXPECT_TRUE(form(*w)->Text1->isVisibleTo(form(*w)));
+    screenshot(mdi.get(), "text-window-script.png");
+}
+
 TEST_F(TextWindows, AScriptMakesAGridWindowThroughApplicationTextWins) {
     useGridWindows();
     shell_test::FakeWindow window;

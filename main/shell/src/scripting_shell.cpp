@@ -68,7 +68,21 @@ void ScriptingShell::messageBox(const std::string& text) {
 }
 
 bool ScriptingShell::showText(const std::string& caption, const std::string& text) {
-    return onShowText && onShowText(caption, text);
+    if (onShowText)
+        return onShowText(caption, text);
+    if (!app_.TextWins)
+        return false;
+    app_.TextWins->Add();
+    auto win = app_.TextWins->Active;
+    win->Show();
+    if (!win->window()) {
+        // No window to show it in (a run without the main window).
+        app_.TextWins->Remove(vb::Variant(win->key));
+        return false;
+    }
+    win->ShowText(text);
+    win->setCaption(caption);
+    return true;
 }
 
 void ScriptingShell::applyFeatureVisibility() {

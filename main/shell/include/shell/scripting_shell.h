@@ -43,7 +43,8 @@ class ScriptingShell : public scripting::ScriptingServices {
     std::function<bool(const std::string&)> onSaveWorkspace;
     // Set by the program: the "Edit Shortcut" form, modal; true on OK.
     std::function<bool(scripting::UserIcon&)> onEditShortcut;
-    // Set by the program once it has text windows.
+    // Where shown texts go instead of a new text window of Application.TextWins
+    // (tests set it).
     std::function<bool(const std::string&, const std::string&)> onShowText;
 
   private:
