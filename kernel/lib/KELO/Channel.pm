@@ -73,6 +73,9 @@ KELO::Class::declare(
         IsBurst               => { Type => 'BOOL', Default => 0 },
         NumBursts             => { Type => 'LONG', Default => 0 },
         BurstBase             => { Type => 'DOUBLE', Order => 'COLLECTION' },
+        # A message channel's messages, read by ReadMessages: times and texts.
+        MessageTimes          => { Type => 'DOUBLE', Order => 'COLLECTION' },
+        MessageTexts          => { Type => 'STRING', Order => 'COLLECTION' },
         BurstEnd              => { Type => 'DOUBLE', Order => 'COLLECTION' },
         BurstPoints           => { Type => 'LONG',   Order => 'COLLECTION' },
         BurstPreTriggerLength => { Type => 'LONG',   Order => 'COLLECTION' },
@@ -493,6 +496,34 @@ sub all_bins {
     }
     delete $self->{_bin_walk};
     return @bins;
+}
+
+# The messages of a message channel into "MessageTimes" and "MessageTexts",
+# first to last. Messages are events, a few per record at most: they are
+# read one by one.
+sub ReadMessages {
+    my ($self) = @_;
+    my $v = $self->{_values};
+    $self->_fail( 'ReadMessages', undef, 'not a message channel' ) if $v->{ChanType} ne 'MESSAGE';
+    my $file = $v->{_InDataObj} // $self->_input('ReadMessages');
+    my $h    = $file->select_channel( $self, $v->{ChanNum} );
+    my $t    = $file->translator;
+    my ( @times, @texts );
+    my $ok = KELO::Translators::exports( $t, 'GetMessageInfo' )
+      && KELO::Translators::call( $t, 'PositionPointInMessageChannel', $h, 0, 0.0 );
+    while ($ok) {
+        my ( $time, $size ) = ( 0, 0 );
+        last unless KELO::Translators::call( $t, 'GetMessageInfo', $h, \$time, \$size );
+        my $buffer = "\0" x ( $size + 1 );
+        KELO::Translators::call( $t, 'GetMessageData', $h, KELO::Native::buffer_address($buffer), $size )
+          or last;
+        push @times, $time;
+        push @texts, substr( $buffer, 0, $size );
+        last if KELO::Translators::call( $t, 'MessageAdvance', $h, 1 ) != 0;
+    }
+    $v->{MessageTimes} = \@times;
+    $v->{MessageTexts} = \@texts;
+    return $self->_done(1);
 }
 
 # Back to the whole channel: with no X range chosen (XUpper not above XLower)

@@ -221,8 +221,15 @@ TEST_F(Tables, AMessageChannelIsATableAndAHistogramHasItsOwn) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(table->ChanType(), "MESSAGE");
     EXPECT_EQ(table->Caption(), "events.quv-msgs ");
-    ASSERT_GE(form->egrid->rows(), 3) << form->egrid->GetGridString(false);
+    // Three headings, then a row per message: its time and its text.
+    ASSERT_EQ(form->egrid->rows(), 6) << form->egrid->GetGridString(false);
     EXPECT_EQ(table->TextMatrix(1, 1), "msgs");
+    EXPECT_EQ(vb::Val(table->TextMatrix(4, 0)), 2.5);
+    EXPECT_EQ(table->TextMatrix(3, 1), "valve open");
+    EXPECT_EQ(table->TextMatrix(4, 1), "pump on");
+    EXPECT_EQ(table->TextMatrix(5, 1), "valve shut");
+    EXPECT_EQ(table->MinTime, 1);
+    EXPECT_EQ(table->MaxTime, 4);
     screenshot(mdi.get(), "table-message.png");
 
     // Message, histogram: the histogram closes the message table and gets its own.

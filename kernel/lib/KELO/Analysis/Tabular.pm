@@ -1,7 +1,8 @@
 package KELO::Analysis::Tabular;
 
 # One page of the input channels as table text (libKeloAnalysis): three
-# heading rows, then one row per scan of the first channel around "XLower".
+# heading rows, then one row per scan (or message) of the first channel
+# around "XLower".
 
 use strict;
 use warnings;
