@@ -280,6 +280,15 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     int64_t lastPercent = -1;
     std::vector<double> maxima(size_t(rec->NumChannels)), minima(size_t(rec->NumChannels));
     std::vector<double> values(size_t(rec->NumChannels));
+    // A time-stamp channel's field is a time text, not a number: its range is
+    // that of its instants in seconds since 1970.
+    std::vector<int32_t> columns(size_t(rec->NumChannels));
+    std::vector<char> stamps(size_t(rec->NumChannels));
+    for (int32_t c = 0; c < rec->NumChannels; ++c) {
+        const framework::ChannelHeader& each = channel(rec->FirstChannel + c);
+        columns[size_t(c)] = each.Column;
+        stamps[size_t(c)] = each.ChannelBits == 1;
+    }
     Fields fields;
     std::string_view line;
     bool cancelled = false;
@@ -290,8 +299,16 @@ int32_t iflist_type::scanPoints(const char* progressText) {
             break;
         bool ok = true;
         for (int32_t c = 0; c < rec->NumChannels && ok; ++c) {
-            std::optional<double> v =
-                ParseNumber(fields.text(channel(rec->FirstChannel + c).Column));
+            std::string_view field = fields.text(columns[size_t(c)]);
+            if (stamps[size_t(c)]) {
+                ok = IsUtcText(field);
+                if (ok) {
+                    UtcTime time = ParseUtcText(field);
+                    values[size_t(c)] = time.seconds + time.fraction;
+                }
+                continue;
+            }
+            std::optional<double> v = ParseNumber(field);
             ok = v.has_value();
             if (ok)
                 values[size_t(c)] = *v;

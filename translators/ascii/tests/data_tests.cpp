@@ -254,6 +254,73 @@ TEST(SequentialData, TwoDataModesAndUtcStamps) {
     EXPECT_EQ(stamp[1], 0.25f);
 }
 
+// A keyword file: a time-stamp channel and two value channels in data mode 1,
+// with or without their point count in the header.
+std::string stampedFile(const TempDir& dir, const char* name, bool pointsInHeader,
+                        const std::string& afterData) {
+    std::string text = "DM_NumLogChans=3\r\nDM_NumDataModes=1\r\n";
+    for (int c = 1; c <= 3; ++c) {
+        text += "\r\nDM_LogicalChan=" + std::to_string(c) + "\r\nDM_ChanType=SEQUENTIAL\r\n";
+        text += c == 1 ? "DM_NumberType=UTC_TIME\r\nDM_NumDims=3\r\n" : "DM_NumDims=2\r\n";
+        if (pointsInHeader)
+            text += "DM_NumPoints=4\r\n";
+        text += "DM_DataMode=1\r\nDM_DataModeType=TIMHIS\r\n";
+    }
+    text += "\r\nDM_Start=\r\n"
+            "1970-01-02T00:00:20.7500000\t1.5\t-3\r\n"
+            "1970-01-02T00:00:21.0000000\t4.25\t-1\r\n"
+            "1970-01-02T00:00:19.5000000\t-2\t7\r\n"
+            "1970-01-02T00:00:23.0000000\t0.5\t2\r\n" +
+            afterData;
+    std::string path = dir / name;
+    asciitest::writeBytes(path, text);
+    return path;
+}
+
+// Asking the extremes scans the data mode once more: the time texts must not
+// end that scan and leave every channel of the data mode without points.
+TEST(SequentialData, ExtremesOfADataModeWithTimeStampsKeepItsPoints) {
+    struct Case {
+        const char* name;
+        bool pointsInHeader;
+        std::string afterData;
+    };
+    for (const Case& c : {Case{"given.txt", true, ""}, Case{"counted.txt", false, ""},
+                          Case{"line-after.txt", false, "end\t0\t0\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = stampedFile(dir, c.name, c.pointsInHeader, c.afterData);
+        File file;
+        ASSERT_EQ(file->openFile(path), 1) << ascii::AsciiTestAccess::failure(*file);
+        const std::vector<double> values[2] = {{1.5, 4.25, -2, 0.5}, {-3, -1, 7, 2}};
+        auto readEverything = [&] {
+            for (int32_t channel = 2; channel <= 3; ++channel) {
+                ASSERT_EQ(file->SetCurrentLogicalChannel(channel), 1);
+                EXPECT_EQ(file->GetNumberOfPoints(), 4) << channel;
+                EXPECT_EQ(asciitest::readAll(*file), values[channel - 2]) << channel;
+            }
+            ASSERT_EQ(file->SetCurrentLogicalChannel(1), 1);
+            EXPECT_EQ(file->GetNumberOfPoints(), 4);
+            ASSERT_EQ(file->PositionPointInChannel(2, 0), 1);
+            float stamp[2] = {};
+            ASSERT_EQ(file->Get4ByteScaledBuffer(stamp, 2), 2);
+            EXPECT_EQ(stamp[0], 86419.0f);
+            EXPECT_EQ(stamp[1], 0.5f);
+        };
+        readEverything();
+        // The time channel's range is that of its instants in seconds since 1970.
+        const float expected[3][2] = {{86423.0f, 86419.5f}, {4.25f, -2.0f}, {7.0f, -3.0f}};
+        for (int32_t channel = 1; channel <= 3; ++channel) {
+            ASSERT_EQ(file->SetCurrentLogicalChannel(channel), 1);
+            float max = 0, min = 0;
+            ASSERT_EQ(file->GetAbsoluteMaxMin(&max, &min), 1) << channel;
+            EXPECT_EQ(max, expected[channel - 1][0]) << channel;
+            EXPECT_EQ(min, expected[channel - 1][1]) << channel;
+        }
+        readEverything();
+    }
+}
+
 TEST(SequentialData, FastPlotOverTheText) {
     TempDir dir;
     std::string path = countingFile(dir, 401);

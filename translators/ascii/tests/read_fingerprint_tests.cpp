@@ -136,8 +136,9 @@ class AsciiReadFingerprint : public ::testing::Test {
                 if (got > 0)
                     hash.bytes(block.data(), size_t(got) * sizeof(double));
             }
-        // Last: the extremes scan the data mode again (and a data mode whose
-        // lines are not all numbers then has no points).
+        // Last: the extremes scan the data mode again (a data mode whose lines
+        // stop being numbers part-way then has fewer points; time stamps count
+        // as the channel's values).
         for (int32_t c = 1; c <= channels; ++c) {
             file->SetCurrentLogicalChannel(c);
             float max = 0, min = 0;
@@ -215,7 +216,7 @@ TEST_F(AsciiReadFingerprint, EveryReadOfACorpusOfFiles) {
     }
     readEveryWay(written, 3);
 
-    EXPECT_EQ(hash.value(), 9130309133994594393ull);
+    EXPECT_EQ(hash.value(), 7520278255811407866ull);
 }
 
 } // namespace

@@ -91,6 +91,16 @@ TEST(Numbers, UtcTextsRoundTrip) {
     EXPECT_EQ(UtcText(1699999999.95, 0).substr(0, 19), "2023-11-14T22:13:20");
 }
 
+TEST(Numbers, TimeStampShapeTellsStampsFromOtherLines) {
+    for (const char* stamp : {"2023-11-14T22:13:20.7500000", "2023-11-14T22:13:20",
+                              "1970-01-01t00:00:00.5"})
+        EXPECT_TRUE(IsUtcText(stamp)) << stamp;
+    for (const char* other : {"", "DM_DataMode2=", "FINISH=", "1700000000", "2023-11-14T22:13:2",
+                              "2023-11-14 22:13:20", "2023/11/14T22:13:20",
+                              "2023-11-14T22:13:20.75x", "2023-11-14T22:13:20.5.5"})
+        EXPECT_FALSE(IsUtcText(other)) << other;
+}
+
 TEST(Fields, DelimiterRunsCountOnce) {
     struct Case {
         const char* line;

@@ -282,6 +282,20 @@ UtcTime ParseUtcText(std::string_view text) {
     return result;
 }
 
+bool IsUtcText(std::string_view text) {
+    static constexpr char shape[] = "dddd-dd-ddTdd:dd:dd";
+    constexpr size_t length = sizeof shape - 1;
+    if (text.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        bool ok = shape[i] == 'd' ? text[i] >= '0' && text[i] <= '9'
+                                  : text[i] == shape[i] || (shape[i] == 'T' && text[i] == 't');
+        if (!ok)
+            return false;
+    }
+    return text.size() == length || ParseNumber(text.substr(length)).has_value();
+}
+
 int32_t roundToInt(double value) {
     if (!(value == value))
         return 0;

@@ -46,6 +46,9 @@ struct UtcTime {
     double fraction = 0;
 };
 UtcTime ParseUtcText(std::string_view text);
+// Whether text has the shape of a time stamp ("YYYY-MM-DDThh:mm:ss" and a
+// fraction or none), unlike a keyword line that may follow the data.
+bool IsUtcText(std::string_view text);
 
 // Rounds half away from zero, clamped into int32.
 int32_t roundToInt(double value);
