@@ -1,8 +1,10 @@
 // Channels through the whole stack, as the program and the engines use them:
-// keloapi's channel exports, the kernel's channel layer and VeskTranslator.
+// keloapi's channel exports, the kernel's channel layer, VeskTranslator and
+// AsciiTranslator.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -283,6 +285,42 @@ TEST_F(Channels, HistogramBinsAndARainflowResidueRoundTrip) {
     EXPECT_TRUE(std::equal(residue, residue + 4, back));
     ASSERT_EQ(keloChannelGetBinValue(r, &value, one, 2), 1);
     EXPECT_EQ(value, 5);
+}
+
+// A text file whose data mode holds a time-stamp channel beside two value
+// channels, as the program opens it: the kernel asks each channel's extremes,
+// which must leave every channel its points and values.
+TEST_F(Channels, ATextFileWithTimeStampsOpensWithAllItsPoints) {
+    std::string file = path("stamped.txt");
+    std::string text = "DM_NumLogChans=3\r\nDM_NumDataModes=1\r\n";
+    for (int c = 1; c <= 3; ++c)
+        text += "\r\nDM_LogicalChan=" + std::to_string(c) + "\r\nDM_ChanType=SEQUENTIAL\r\n" +
+                (c == 1 ? "DM_NumberType=UTC_TIME\r\nDM_NumDims=3" : "DM_NumDims=2") +
+                "\r\nDM_DataMode=1\r\nDM_DataModeType=TIMHIS\r\n";
+    text += "\r\nDM_Start=\r\n"
+            "2023-11-14T22:13:20.7500000\t1.5\t-3\r\n"
+            "2023-11-14T22:13:21.0000000\t4.25\t-1\r\n"
+            "2023-11-14T22:13:22.5000000\t-2\t7\r\n";
+    if (FILE* f = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::vector<KeloHandle> channels = addFile(file);
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(number(channels[0], "NumPoints"), 3);
+    const std::vector<double> values[2] = {{1.5, 4.25, -2}, {-3, -1, 7}};
+    for (int k = 0; k < 2; ++k) {
+        KeloHandle c = channels[size_t(k) + 1];
+        EXPECT_EQ(number(c, "NumPoints"), 3) << k;
+        EXPECT_EQ(real(dimension(c, 1), "MaxValue"),
+                  *std::max_element(values[k].begin(), values[k].end()));
+        EXPECT_EQ(real(dimension(c, 1), "MinValue"),
+                  *std::min_element(values[k].begin(), values[k].end()));
+        std::vector<double> back(8, -7.0);
+        ASSERT_EQ(keloChannelDataSeek(c, 0, "POSITION_ABSOLUTE"), 1);
+        ASSERT_EQ(keloChannelGetDataDouble(c, 8, back.data()), 3) << k;
+        EXPECT_EQ(std::vector<double>(back.begin(), back.begin() + 3), values[k]);
+    }
 }
 
 // A burst channel: two bursts at their own start times.
