@@ -9,15 +9,20 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 
 #include <cstdlib>
 
 #include "analysis/run_flows.h"
 #include "controls/grid_text.h"
+#include "find_dialog.h"
 #include "frm_text_win.h"
 #include "plot_fixture.h"
+#include "plots/text_find.h"
 #include "plots/text_windows.h"
 #include "script_host_fixture.h"
 #include "shell/script_host.h"
@@ -243,6 +248,74 @@ TEST_F(TextWindows, AViewedScriptIsPlainTextInANewWindow) {
     EXPECT_EQ(w->Text(), script);
     EXPECT_TRUE(form(*w)->Text1->isVisibleTo(form(*w)));
     screenshot(mdi.get(), "text-window-script.png");
+}
+
+TEST(FindNext, StepsFromMatchToMatchInEitherDirection) {
+    struct Step {
+        const char* find;
+        int16_t direction, matchCase;
+        bool typed;       // the text was changed before this Find
+        int32_t caret;    // -1: where the last Find left it
+        int32_t selected; // -1: not found, the selection unchanged
+    };
+    const Step steps[] = {
+        {"ab", 1, 0, true, 0, 0},    // down from 0: the first ab
+        {"ab", 1, 0, false, -1, 3},  // again: the next one
+        {"ab", 1, 0, false, -1, -1}, // again: no more
+        {"ab", 0, 0, true, 0, -1},   // up from the very start: nothing
+        {"ab", 0, 0, true, 5, 3},    // up from the end: the last ab
+        {"ab", 0, 0, false, -1, 0},  // again: the one before
+        {"AB", 1, 0, true, 0, 0},    // without Match Case, AB finds ab
+        {"AB", 1, 1, true, 0, -1},   // with it, not
+    };
+    plots::FindSettings settings;
+    plots::FindTarget target{0, 0, "ab ab"};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.find) + " dir " + std::to_string(s.direction) + " caret " +
+                     std::to_string(s.caret));
+        settings.FindText = s.find;
+        settings.FindDirection = s.direction;
+        settings.MatchCase = s.matchCase;
+        settings.FindTextChanged = s.typed;
+        if (s.caret >= 0)
+            target.selStart = s.caret, target.selLength = 0;
+        const int32_t before = target.selStart;
+        EXPECT_EQ(plots::FindNext(settings, target), s.selected >= 0);
+        EXPECT_EQ(target.selStart, s.selected >= 0 ? s.selected : before);
+        if (s.selected >= 0)
+            EXPECT_EQ(target.selLength, 2);
+        EXPECT_EQ(settings.LastFindPos, target.selStart);
+        EXPECT_FALSE(settings.FindTextChanged);
+    }
+    settings.FindText = "AB";
+    EXPECT_EQ(plots::CannotFindMessage(settings), "Cannot find \"AB\"");
+}
+
+TEST_F(TextWindows, CtrlFOpensFindWhichSelectsInTheTextAndSaysWhatItCannotFind) {
+    useGridWindows();
+    texts().Add();
+    auto w = texts().Active;
+    w->Show();
+    w->ShowText("alpha beta\r\nBeta gamma\r\n");
+    plots::ui::frmTextWin* f = form(*w);
+    plots::ui::frmFind* find = f->ShowFind();
+    EXPECT_EQ(find->windowTitle(), "Find");
+    EXPECT_FALSE(find->cmdFind->isEnabled());
+    find->Text1->setText("beta");
+    EXPECT_TRUE(find->cmdFind->isEnabled());
+    find->optDirection[1]->click();
+    find->cmdFind->click();
+    EXPECT_EQ(f->Text1->textCursor().selectedText(), "beta");
+    EXPECT_EQ(f->Text1->textCursor().selectionStart(), 6);
+    find->cmdFind->click();
+    // The box keeps a line break as one character.
+    EXPECT_EQ(f->Text1->textCursor().selectionStart(), 11) << "without Match Case, Beta too";
+    find->cmdFind->click();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Cannot find \"beta\""});
+    EXPECT_EQ(f->Text1->textCursor().selectionStart(), 11);
+    screenshot(find, "find-dialog.png");
+    find->cmdcancel->click();
+    EXPECT_EQ(plots::ui::frmFind::settings().FindDirection, 1);
 }
 
 TEST_F(TextWindows, AScriptMakesAGridWindowThroughApplicationTextWins) {

@@ -2,6 +2,10 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QShortcut>
+
+#include "find_dialog.h"
 
 #include "plots/plot_services.h"
 
@@ -26,6 +30,10 @@ frmTextWin::frmTextWin(const std::shared_ptr<TextWin>& owner, QMdiArea* mdi)
             text_ = Text1->toPlainText().toStdString();
     });
     egrid->setObjectName("egrid");
+    // Ctrl+F: the Find dialog over this window's text.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { ShowFind(); });
     egrid->FixedRows = owner->FixedRows;
     egrid->FixedCols = owner->FixedCols;
     Resizing = false;
@@ -56,6 +64,25 @@ void frmTextWin::ShowGrid(const std::string& text, std::optional<bool> transpose
     }
     egrid->GetGridFromString(text, transpose.value_or(false));
     egrid->FillGridSheet();
+}
+
+frmFind* frmTextWin::ShowFind() {
+    static QPointer<frmFind> open;
+    if (!open) {
+        // The search runs over the text box of the text window that is active.
+        open =
+            new frmFind(window(),
+                        [area = QPointer<QMdiArea>(subWindow() ? subWindow()->mdiArea() : nullptr),
+                         self = QPointer<frmTextWin>(this)]() -> QPlainTextEdit* {
+                            QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+                            auto* form =
+                                active ? qobject_cast<frmTextWin*>(active->widget()) : self.data();
+                            return form && form->Text1->isVisible() ? form->Text1 : nullptr;
+                        });
+    }
+    open->show();
+    open->raise();
+    return open;
 }
 
 void frmTextWin::activated() {

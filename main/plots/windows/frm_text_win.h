@@ -14,6 +14,8 @@ class QMdiArea;
 
 namespace plots::ui {
 
+class frmFind;
+
 class frmTextWin : public GridChildWindow {
     Q_OBJECT
   public:
@@ -30,6 +32,9 @@ class frmTextWin : public GridChildWindow {
     void SetBackColor(int32_t colour) { egrid->SetBackColor(colour); }
     void PrintGrid() { egrid->PrintGrid(); }
     std::shared_ptr<TextWin> owner() const { return owner_.lock(); }
+
+    // Ctrl+F: the Find dialog (the open one when there is one).
+    frmFind* ShowFind();
 
     void activated() override;
     // The grid was filled: the window fits itself to it.

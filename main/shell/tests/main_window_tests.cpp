@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -265,6 +266,28 @@ TEST_F(MainWindowTest, TwoClosesWithinOneTickAreBothCarriedOut) {
     EXPECT_TRUE(closes.empty());
     EXPECT_EQ(texts.Count(), 0);
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 0);
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
+    window.hide();
+}
+
+TEST_F(MainWindowTest, ATextWindowsSelectedCellsEnableCopyAndEditCopiesThem) {
+    plots::ui::installGridWindows(window.mdiArea());
+    window.show();
+    auto& texts = *session.app->TextWins;
+    auto win = plots::ShowGridWindow(texts, "a\tb\r\n1\t2\r\n3\t4\r\n", "Cells", 1, 0);
+    window.tickMenuState();
+    EXPECT_EQ(window.activeWindowKey(), win->key);
+    EXPECT_TRUE(window.menuEntry({"&File", "&Print..."})->isEnabled());
+    EXPECT_TRUE(window.menuEntry({"&Edit", "&Select All"})->isEnabled());
+    EXPECT_FALSE(window.menuEntry({"&Edit", "&Copy"})->isEnabled()) << "one cell is no selection";
+    window.SelectAllActiveWindow();
+    window.tickMenuState();
+    EXPECT_TRUE(window.menuEntry({"&Edit", "&Copy"})->isEnabled());
+    window.CopyActiveWindow();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a\tb\r\n1\t2\r\n3\t4");
+    window.CloseAllWindows();
+    EXPECT_EQ(texts.Count(), 0);
     plots::setTextWinWindowFactory(nullptr);
     plots::setTableWindowFactory(nullptr);
     window.hide();
