@@ -318,6 +318,31 @@ TEST_F(TextWindows, CtrlFOpensFindWhichSelectsInTheTextAndSaysWhatItCannotFind) 
     EXPECT_EQ(plots::ui::frmFind::settings().FindDirection, 1);
 }
 
+TEST_F(TextWindows, OpenTextShowsAFileAndRefusesOneItCannotShow) {
+    useGridWindows();
+    const std::filesystem::path file = home / "notes.txt";
+    shell_test::writeBytes(file, "first line\r\nsecond line\r\n");
+    auto w = texts().OpenText(file.string());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(texts().Active, w);
+    EXPECT_EQ(w->filename, file.string());
+    EXPECT_EQ(w->Caption(), file.string());
+    EXPECT_EQ(w->Text(), "first line\r\nsecond line\r\n");
+    EXPECT_TRUE(w->Visible());
+
+    const std::filesystem::path large = home / "large.txt";
+    shell_test::writeBytes(large, std::string(65001, 'x'));
+    const std::filesystem::path exact = home / "exact.txt";
+    shell_test::writeBytes(exact, std::string(65000, 'x'));
+    EXPECT_FALSE(texts().OpenText((home / "missing.txt").string()));
+    EXPECT_FALSE(texts().OpenText(large.string()));
+    EXPECT_TRUE(texts().OpenText(exact.string()));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"Can't open file: " + (home / "missing.txt").string(),
+                                        "The file is too large to open."}));
+    EXPECT_EQ(texts().Count(), 2);
+}
+
 TEST_F(TextWindows, AScriptMakesAGridWindowThroughApplicationTextWins) {
     useGridWindows();
     shell_test::FakeWindow window;

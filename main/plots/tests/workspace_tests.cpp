@@ -1,7 +1,7 @@
 // The workspace keeps the open plots and the open analysis dialogs: a save
 // with "SavePlots" puts the plots into the file only, a later load closes
-// what is open and reopens copies at their places; a quiet run reopens none
-// and keeps the stored ones.
+// what is open (text windows and tables too) and reopens copies at their
+// places; a quiet run reopens none and keeps the stored ones.
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_collection.h"
@@ -44,7 +44,8 @@ class WorkspacePlots : public PlotSession {
     void SetUp() override {
         PlotSession::SetUp();
         useWindows();
-        analysis::registerDialogKind("anPVMatrix", [] { return std::make_unique<StandInDialog>(); });
+        analysis::registerDialogKind("anPVMatrix",
+                                     [] { return std::make_unique<StandInDialog>(); });
         file = session->state.usersDir + "/plots.WRK";
     }
     void TearDown() override {
@@ -134,6 +135,24 @@ TEST_F(WorkspacePlots, WithoutSavePlotsTheFileKeepsNoPlots) {
     setFlag("SavePlots", true);
     laterLoad();
     EXPECT_EQ(plots().Count(), 0);
+}
+
+TEST_F(WorkspacePlots, ALaterLoadClosesTheTextWindowsAndTables) {
+    plots::ui::installGridWindows(mdi.get());
+    select({1});
+    plots::TableSelected();
+    plots::ShowGridWindow(*app().TextWins, "a\tb\r\n1\t2\r\n", "Grid", 1, 0);
+    ASSERT_EQ(app().Tables->Count(), 1);
+    ASSERT_EQ(app().TextWins->Count(), 1);
+    auto table = app().Tables->Item(vb::Variant(int32_t(1)));
+    auto text = app().TextWins->Item(vb::Variant(int32_t(1)));
+    ASSERT_TRUE(session->workspace->SaveWorkspace(file));
+    laterLoad();
+    EXPECT_EQ(app().Tables->Count(), 0);
+    EXPECT_EQ(app().TextWins->Count(), 0);
+    EXPECT_TRUE(table->Closed && text->Closed);
+    EXPECT_EQ(table->window(), nullptr);
+    EXPECT_EQ(text->window(), nullptr);
 }
 
 } // namespace
