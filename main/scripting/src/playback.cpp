@@ -247,8 +247,8 @@ bool ViewDocument(const std::string& path, int16_t) {
         std::ifstream in(path, std::ios::binary);
         std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (!services.showText(fs::path(path).filename().string(), text)) {
-            services.messageBox("The text windows are not part of this build yet, so " + path +
-                                " cannot be shown.");
+            // A run without the main window has no text window to show it in.
+            services.messageBox(path + " cannot be shown: this run has no windows.");
             return false;
         }
         return true;

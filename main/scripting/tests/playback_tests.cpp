@@ -192,7 +192,7 @@ TEST_F(ScriptingTest, PostRunDocumentsGetPostRunOrTheTaskChannels) {
     none.Delete();
 }
 
-TEST_F(ScriptingTest, ViewingShowsWhatThisBuildCanShowAndRefusesTheRest) {
+TEST_F(ScriptingTest, ViewingShowsTextAndRefusesWorkspacesAndWindowlessRuns) {
     const std::string script = loggingScript("view");
     const std::string wrk = (home / "w.wrk").string();
     writeBytes(wrk, "{}");
@@ -209,8 +209,7 @@ TEST_F(ScriptingTest, ViewingShowsWhatThisBuildCanShowAndRefusesTheRest) {
     EXPECT_EQ(text, readBytes(script));
     session->app->scriptingShell().onShowText = nullptr;
     EXPECT_FALSE(playback::ViewDocument(script, 0));
-    EXPECT_EQ(lastMessage(), "The text windows are not part of this build yet, so " + script +
-                                 " cannot be shown.");
+    EXPECT_EQ(lastMessage(), script + " cannot be shown: this run has no windows.");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
+#include "grid_child_window.h"
 #include "main_window.h"
 #include "scripting_fixture.h"
 
@@ -279,6 +280,21 @@ TEST_F(ShortcutWindows, ShowShortcutsBringsTheTilesToTheFrontThenSendsThemBack) 
     window.DispatchToolCommand("ShowIcons");
     EXPECT_EQ(order().front(), frameOf(*icon));
     EXPECT_TRUE(ui.shown.empty()) << lastMessage();
+}
+
+TEST_F(ShortcutWindows, EditScriptShowsTheScriptInATextWindow) {
+    plots::ui::installTextWinWindows(window.mdiArea());
+    const std::string script = loggingScript("shown");
+    auto icon = shortcut(script, "Shown", 0);
+    ui.popupAnswers = {"Edit"};
+    icon->ShowPopup();
+    plots::setTextWinWindowFactory(nullptr);
+    auto& texts = *session->app->TextWins;
+    ASSERT_EQ(texts.Count(), 1) << lastMessage();
+    auto shown = texts.Item(vb::Variant(int32_t(1)));
+    EXPECT_EQ(shown->Caption(), "shown.bas");
+    EXPECT_EQ(shown->Text(), readBytes(script));
+    EXPECT_FALSE(fs::exists(log())); // shown, not run
 }
 
 TEST_F(ShortcutWindows, TheEditFormWritesBackOnOkOnly) {
