@@ -18,9 +18,12 @@
 #include <cstdlib>
 
 #include "analysis/run_flows.h"
+#include "controls/control_host.h"
 #include "controls/grid_text.h"
 #include "find_dialog.h"
+#include "frm_table.h"
 #include "frm_text_win.h"
+#include "objects/kelo_api.h"
 #include "plot_fixture.h"
 #include "plots/text_find.h"
 #include "plots/text_windows.h"
@@ -341,6 +344,39 @@ TEST_F(TextWindows, OpenTextShowsAFileAndRefusesOneItCannotShow) {
               (std::vector<std::string>{"Can't open file: " + (home / "missing.txt").string(),
                                         "The file is too large to open."}));
     EXPECT_EQ(texts().Count(), 2);
+}
+
+TEST_F(TextWindows, FilePrintOfTheActiveTextWindowOrTablePrintsItsGrid) {
+    useGridWindows();
+    controls::ControlHost host;
+    host.ui = &ui;
+    controls::installHost(&host);
+    struct Uninstall {
+        ~Uninstall() { controls::installHost(nullptr); }
+    } uninstall;
+    const std::filesystem::path pdf = home / "grid.pdf";
+    objects::modKELOapi::SetPropString(objects::context().workspace, "PrinterDeviceName", "", -1,
+                                       pdf.string());
+    // Without an active member nothing prints.
+    plots::PrintActiveWindow("frmTextWin");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    auto w = shownGrid(kTable, 1, 1);
+    mdi->setActiveSubWindow(form(*w)->subWindow());
+    ASSERT_EQ(texts().Active, w);
+    plots::PrintActiveWindow("frmTextWin");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(shell_test::readBytes(pdf).substr(0, 5), "%PDF-");
+    if (const char* keep = std::getenv("TZ_KEEP_PRINT_PDF"))
+        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(pdf);
+
+    select({1});
+    plots::TableSelected();
+    auto table = app().Tables->Item(Variant(int32_t(1)));
+    mdi->setActiveSubWindow(plots::ui::windowOf(*table)->subWindow());
+    ASSERT_EQ(app().Tables->Active, table);
+    plots::PrintActiveWindow("frmTable");
+    EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 
 TEST_F(TextWindows, AScriptMakesAGridWindowThroughApplicationTextWins) {
