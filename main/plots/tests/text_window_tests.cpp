@@ -181,6 +181,10 @@ TEST_F(TextWindows, TheUsersCloseWaitsForTheTickAndActivationMakesTheWindowActiv
     useGridWindows();
     auto first = shownGrid(kTable, 1, 0);
     auto second = shownGrid(kTable, 1, 0);
+    // A plot window taking the selection says so too.
+    select({1});
+    plots::SinglePlotSelected();
+    EXPECT_EQ(session->state.activeMDIChildType, "Plot");
     // Activating the first window's sub-window makes it Active again.
     mdi->setActiveSubWindow(form(*first)->subWindow());
     EXPECT_EQ(texts().Active, first);

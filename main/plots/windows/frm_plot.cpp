@@ -428,6 +428,8 @@ void installPlotWindows(QMdiArea* mdi) {
         auto* services = plots::services();
         if (!services || !active)
             return;
+        if (qobject_cast<frmPlot*>(active->widget()))
+            services->setActiveWindowKind("Plot");
         try {
             for (const auto& p : services->plots().members()) {
                 frmPlot* w = windowOf(*p);
