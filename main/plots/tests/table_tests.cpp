@@ -118,6 +118,32 @@ TEST(TablePagingArithmetic, ArrowsStepRowsAndLoadAPageOnlyAtItsEnds) {
 class Tables : public PlotSession {
   protected:
     plots::TablesCollection& tables() { return *app().Tables; }
+    // A Quv file with a sequential channel of 1 Hz over 0..9 s and a message
+    // channel with messages at 2 s and 7 s.
+    std::string writeSequenceAndMessages() {
+        const std::string path = (home / "log.quv").string();
+        quv::Writer w(path);
+        const uint32_t test = w.test({{"core:test_count", "1"}});
+        std::vector<quv::WriterDimension> two(2), plain(2);
+        two[0].tags = {{"core:units", "s"}};
+        const uint32_t seq = w.channel("load", test, two,
+                                       {{"core:schema", "kavro:sequential"},
+                                        {"kavro:datamode_type", "time_history"},
+                                        {"core:sample_rate", "1"}});
+        w.block(seq, 10,
+                {quv::WriterColumn::linear(0, 1),
+                 quv::WriterColumn::of(quv::WriterColumn::Float64,
+                                       {10, 11, 12, 13, 14, 15, 16, 17, 18, 19})});
+        const uint32_t msgs =
+            w.channel("events", test, plain,
+                      {{"core:schema", "kavro:message"}, {"kavro:datamode_type", "message_log"}});
+        w.block(msgs, 2,
+                {quv::WriterColumn::of(quv::WriterColumn::Float64, {2, 7}),
+                 quv::WriterColumn::bytes({"start\tramp", "stop"})});
+        std::string error;
+        EXPECT_TRUE(w.finish(&error)) << error;
+        return path;
+    }
     // A Quv file with a message channel and a one-axis histogram.
     std::string writeQuv() {
         const std::string path = (home / "events.quv").string();
@@ -246,6 +272,30 @@ TEST_F(Tables, AMessageChannelIsATableAndAHistogramHasItsOwn) {
     EXPECT_EQ(histogram->Caption(), "events.quv-levels");
     EXPECT_GT(grid->egrid->rows(), 1);
     screenshot(mdi.get(), "table-histogram.png");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(Tables, MessagesStandBesideTheValuesOfTheirTime) {
+    useGridWindows();
+    app().ChannelsList->Clear();
+    ASSERT_TRUE(app().ChannelsList->AddFile(writeSequenceAndMessages()));
+    ASSERT_EQ(app().ChannelsList->Count(), 2);
+    select({1, 2});
+    plots::TableSelected();
+    ASSERT_EQ(tables().Count(), 1) << "sequential and message channels share a table";
+    auto table = tables().Item(Variant(int32_t(1)));
+    plots::ui::frmTable* form = plots::ui::windowOf(*table);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->egrid->rows(), 13) << form->egrid->GetGridString(false);
+    EXPECT_EQ(table->TextMatrix(1, 2), "events");
+    for (int32_t second = 0; second < 10; ++second) {
+        SCOPED_TRACE(second);
+        EXPECT_EQ(vb::Val(table->TextMatrix(3 + second, 0)), second);
+        EXPECT_EQ(vb::Val(table->TextMatrix(3 + second, 1)), 10 + second);
+        // A tab inside a message would split the row: it becomes a blank.
+        const char* message = second == 2 ? "start ramp" : second == 7 ? "stop" : "";
+        EXPECT_EQ(table->TextMatrix(3 + second, 2), message);
+    }
     EXPECT_TRUE(messages().empty());
 }
 
