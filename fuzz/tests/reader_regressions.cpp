@@ -351,6 +351,28 @@ TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
     std::remove(path.c_str());
 }
 
+TEST(BasicRegression, AnArrayTooLargeToHoldIsOutOfMemory) {
+    // Three bounds of 2^22 once multiplied to 2^66, wrapped to an empty
+    // array, and the element was written outside it; a module-level Dim of
+    // 74 million Variants took 2.2 GB at load.
+    for (const char* dim : {"Dim a(1 To 4194304, 1 To 4194304, 1 To 4194304) As Byte",
+                            "Dim a(4 To 80000000) As Variant", "Dim a(300000000) As Double"}) {
+        SCOPED_TRACE(dim);
+        basic::Engine engine;
+        EXPECT_FALSE(engine.runSource(std::string("Sub Main()\n") + dim +
+                                      "\na(1, 1, 1) = 5\nEnd Sub\n"));
+        ASSERT_TRUE(engine.lastError().has_value());
+        EXPECT_EQ(engine.lastError()->number, 7);
+    }
+    basic::Engine moduleLevel;
+    EXPECT_FALSE(moduleLevel.load("Dim a(4 To 80000000) As Variant\n"));
+    ASSERT_TRUE(moduleLevel.lastError().has_value());
+    EXPECT_EQ(moduleLevel.lastError()->number, 7);
+    basic::Engine fits;
+    EXPECT_TRUE(fits.runSource("Sub Main()\nDim a(1 To 1000, 1 To 1000) As Double\n"
+                               "a(1000, 1000) = 5\nEnd Sub\n"));
+}
+
 TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
     // Module-level code has no frame; ".n8" once read a With block through it.
     basic::Engine engine;

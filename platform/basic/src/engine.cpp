@@ -123,6 +123,10 @@ bool Engine::run(const std::function<void()>& body) {
         lastError_ = ScriptError{e.number(), e.description(), e.source(), line};
         if (script_ && script_->interpreter)
             script_->interpreter->clearErrorLine();
+    } catch (const std::bad_alloc&) {
+        // Module-level code (a Dim of absurd bounds) runs outside any
+        // statement's error trap.
+        lastError_ = ScriptError{errOutOfMemory, errorText(errOutOfMemory), "Tazmero Basic", 0};
     }
     return false;
 }

@@ -3,15 +3,46 @@
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
+#include <new>
+
 namespace vb {
+
+namespace {
+
+// Arrays are held whole in memory. One of more than 2 GiB (the most a 32-bit
+// script host could ever give) fails as an allocation fails, so absurd bounds
+// are "Out of memory" to the script, and element counts cannot wrap around.
+constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 31;
+
+std::size_t elementBytes(VarType type) {
+    switch (type) {
+    case VarType::Byte:
+        return sizeof(uint8_t);
+    case VarType::Integer:
+        return sizeof(int16_t);
+    case VarType::Long:
+    case VarType::Single:
+        return sizeof(int32_t);
+    case VarType::Double:
+        return sizeof(double);
+    default:
+        return sizeof(Variant);
+    }
+}
+
+} // namespace
 
 Array::Array(VarType elementType, std::vector<Bound> bounds)
     : elementType_(elementType), bounds_(std::move(bounds)) {
     std::size_t n = 1;
+    const std::size_t most = kMaxArrayBytes / elementBytes(elementType_);
     for (const Bound& b : bounds_) {
-        if (b.count() < 0)
+        int64_t count = int64_t(b.upper) - b.lower + 1;
+        if (count < 0)
             raise(errSubscriptOutOfRange);
-        n *= std::size_t(b.count());
+        if (count > 0 && n > most / std::size_t(count))
+            throw std::bad_alloc();
+        n *= std::size_t(count);
     }
     if (bounds_.empty())
         n = 0;
