@@ -131,8 +131,8 @@ void registerPlot(automation::TypeLibrary& library) {
                                {"HLYLower", &T::HLYLower},
                                {"HLYUpper", &T::HLYUpper}})
         wholeProperty(
-            b, name, [field](T& o) { return o.*field; },
-            [field](T& o, const Variant& v) { o.*field = vb::CDbl(v); });
+            b, name, [field = field](T& o) { return o.*field; },
+            [field = field](T& o, const Variant& v) { o.*field = vb::CDbl(v); });
     b.property("NumAxes", {}, [](T& o, Arguments&) { return Variant(o.NumAxes()); });
     axisProperty(
         b, "AxisLabel", [](T& o, int32_t a) { return o.AxisLabel(a); },

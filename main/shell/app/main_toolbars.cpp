@@ -207,6 +207,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 },
                 Qt::QueuedConnection);
         }
+        // Only mouse events are QMouseEvents: the others are not cast.
+        const bool isMouse = event->type() == QEvent::MouseButtonPress ||
+                             event->type() == QEvent::MouseMove ||
+                             event->type() == QEvent::MouseButtonRelease;
+        if (!isMouse)
+            continue;
         auto* mouse = static_cast<QMouseEvent*>(event);
         const bool enabled = !session_ || session_->state.mainFrmEnabled;
         if (event->type() == QEvent::MouseButtonPress && mouse->buttons() == Qt::LeftButton &&

@@ -47,13 +47,15 @@ struct OvixRig {
         sent.clear();
     }
 
+    // Before the server and the network: a network torn down unloads its
+    // drivers, whose last commands are still traced into these.
+    std::vector<std::string> sent, messages;
     OstrelProcess sim;
     OvixServerConnection server;
     Clock clock;
     FCNodesCollection net;
     std::shared_ptr<FCNode> node;
     NodeDriver* made = nullptr;
-    std::vector<std::string> sent, messages;
 };
 
 // Keeps a pointer to the driver the factory makes.
