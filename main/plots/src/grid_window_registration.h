@@ -28,7 +28,7 @@ template <class T> void addGridWindowOwnerMembers(automation::ClassBuilder<T>& b
     const std::pair<const char*, Operation> operations[] = {
         {"CopyCells", &T::CopyCells}, {"SelectAll", &T::SelectAll}, {"PrintGrid", &T::PrintGrid}};
     for (const auto& [name, f] : operations)
-        b.method(name, {}, [f](T& o, Arguments&) {
+        b.method(name, {}, [f = f](T& o, Arguments&) {
             (o.*f)();
             return Variant();
         });
@@ -36,7 +36,7 @@ template <class T> void addGridWindowOwnerMembers(automation::ClassBuilder<T>& b
     const std::pair<const char*, Geometry> geometry[] = {
         {"Left", &T::Left}, {"Width", &T::Width}, {"Top", &T::Top}, {"Height", &T::Height}};
     for (const auto& [name, f] : geometry)
-        b.property(name, {}, [f](T& o, Arguments&) { return Variant((o.*f)()); });
+        b.property(name, {}, [f = f](T& o, Arguments&) { return Variant((o.*f)()); });
     b.property(
         "Visible", {}, [](T& o, Arguments&) { return Variant(o.Visible()); },
         [](T& o, Arguments& a) {

@@ -76,7 +76,7 @@ void addKeloObjectMembers(ClassBuilder<Table>& b) {
                                                     {"Description", &keloObject::Description}};
     for (const auto& [name, f] : texts)
         b.property(name, {prop},
-                   [f](T& o, Arguments& a) { return Variant((o.obj().*f)(a.asString(0))); });
+                   [f = f](T& o, Arguments& a) { return Variant((o.obj().*f)(a.asString(0))); });
     b.property("DisplayChoices", {prop},
                [](T& o, Arguments& a) { return Variant(o.obj().DisplayChoices(a.asString(0))); });
     b.property("DisplayChoice", {prop, {"Index", VarType::Long}}, [](T& o, Arguments& a) {

@@ -114,6 +114,11 @@ void GridChildWindow::resizeEvent(QResizeEvent*) {
 }
 
 bool GridChildWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Only these two are looked at; the others include the events of the
+    // frame's own destruction, when it is no longer a QMdiSubWindow to
+    // compare with.
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::Close)
+        return QWidget::eventFilter(watched, event);
     if (watched != outer())
         return QWidget::eventFilter(watched, event);
     if (!sub_ && event->type() == QEvent::WindowActivate) {
