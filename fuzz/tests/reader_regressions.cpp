@@ -356,7 +356,7 @@ TEST(BasicRegression, AnArrayTooLargeToHoldIsOutOfMemory) {
     // array, and the element was written outside it; a module-level Dim of
     // 74 million Variants took 2.2 GB at load.
     for (const char* dim : {"Dim a(1 To 4194304, 1 To 4194304, 1 To 4194304) As Byte",
-                            "Dim a(4 To 80000000) As Variant", "Dim a(300000000) As Double"}) {
+                            "Dim a(4 To 80000000) As Variant", "Dim a(140000000) As Double"}) {
         SCOPED_TRACE(dim);
         basic::Engine engine;
         EXPECT_FALSE(engine.runSource(std::string("Sub Main()\n") + dim +

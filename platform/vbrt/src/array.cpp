@@ -9,10 +9,11 @@ namespace vb {
 
 namespace {
 
-// Arrays are held whole in memory. One of more than 2 GiB (the most a 32-bit
-// script host could ever give) fails as an allocation fails, so absurd bounds
-// are "Out of memory" to the script, and element counts cannot wrap around.
-constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 31;
+// Arrays are held whole in memory. One of more than 1 GiB (about the largest
+// block a 32-bit script host could ever give) fails as an allocation fails, so
+// absurd bounds are "Out of memory" to the script instead of taking the
+// machine's memory, and element counts cannot wrap around.
+constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 30;
 
 std::size_t elementBytes(VarType type) {
     switch (type) {
