@@ -172,12 +172,7 @@ void registerCollection(automation::TypeLibrary& library) {
         return none;
     });
     b.defaultMember("Item");
-    b.enumerator([](T& o) {
-        std::vector<Variant> items;
-        for (auto& analysis : o.members())
-            items.emplace_back(vb::ObjectRef(analysis));
-        return std::make_shared<automation::ListEnumerator>(std::move(items));
-    });
+    b.enumerateMembers();
     b.registerIn(library);
 }
 

@@ -75,12 +75,7 @@ void addGridWindowCollectionMembers(automation::ClassBuilder<Collection>& b) {
         o.Remove(a[0]);
         return Variant();
     });
-    b.enumerator([](T& o) {
-        std::vector<Variant> items;
-        for (auto& item : o.members())
-            items.emplace_back(vb::ObjectRef(item));
-        return std::make_shared<automation::ListEnumerator>(std::move(items));
-    });
+    b.enumerateMembers();
 }
 
 } // namespace plots

@@ -274,12 +274,7 @@ void registerCollection(automation::TypeLibrary& library) {
         return none;
     });
     b.defaultMember("Item");
-    b.enumerator([](T& o) {
-        std::vector<Variant> items;
-        for (auto& plot : o.members())
-            items.emplace_back(vb::ObjectRef(plot));
-        return std::make_shared<automation::ListEnumerator>(std::move(items));
-    });
+    b.enumerateMembers();
     b.registerIn(library);
 }
 

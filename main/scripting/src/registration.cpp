@@ -120,12 +120,7 @@ void registerCollection(automation::TypeLibrary& library) {
         return none;
     });
     b.defaultMember("Item");
-    b.enumerator([](T& o) {
-        std::vector<Variant> items;
-        for (auto& icon : o.members())
-            items.emplace_back(vb::ObjectRef(icon));
-        return std::make_shared<automation::ListEnumerator>(std::move(items));
-    });
+    b.enumerateMembers();
     b.registerIn(library);
 }
 

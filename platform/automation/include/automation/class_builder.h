@@ -54,6 +54,16 @@ template <class T> class ClassBuilder {
         info_.enumerate = [body](vb::Object& self) { return body(cast(self)); };
         return *this;
     }
+    // A collection's For Each: its members() (shared pointers to script
+    // objects) in their order.
+    ClassBuilder& enumerateMembers() {
+        return enumerator([](T& o) {
+            std::vector<Variant> items;
+            for (auto& member : o.members())
+                items.emplace_back(vb::ObjectRef(member));
+            return std::make_shared<ListEnumerator>(std::move(items));
+        });
+    }
     ClassBuilder& event(std::string name, std::vector<Parameter> parameters) {
         info_.events.push_back({std::move(name), std::move(parameters)});
         return *this;
