@@ -16,7 +16,9 @@ constexpr int kMaxSourceDepth = 64;
 
 std::string NumberFormatFor(double a, double b) {
     double m = std::max(std::fabs(a), std::fabs(b));
-    if (m < 0.00001)
+    // A setup can carry an infinite or NaN range: it has no digit count, so
+    // it shows in the scientific mask, as the tiny ones do.
+    if (!std::isfinite(std::fabs(a)) || !std::isfinite(std::fabs(b)) || m < 0.00001)
         return "0.00000e00";
     int n = int(std::floor(std::log10(m))) + 1;
     std::string mask = n <= 1 ? "0" : std::string(std::size_t(n - 1), '#') + "0";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "testcontrol/fc_chan.h"
 #include "vbrt/error.h"
@@ -159,6 +160,11 @@ TEST(FCChan, NumberFormatFor) {
     EXPECT_EQ(NumberFormatFor(0.5, 0), "0.0#####");
     EXPECT_EQ(NumberFormatFor(1, 0), "0.0####");
     EXPECT_EQ(NumberFormatFor(999999, 0), "#####0");
+    // A setup's range may be infinite or NaN: no digit count, scientific mask.
+    EXPECT_EQ(NumberFormatFor(HUGE_VAL, 0), "0.00000e00");
+    EXPECT_EQ(NumberFormatFor(0, -HUGE_VAL), "0.00000e00");
+    EXPECT_EQ(NumberFormatFor(std::nan(""), 1), "0.00000e00");
+    EXPECT_EQ(NumberFormatFor(1, std::nan("")), "0.00000e00");
     EXPECT_EQ(NumberFormatFor(1000000, 0), "######0");
     EXPECT_EQ(NumberFormatFor(0.000001, 0), "0.00000e00");
 }
