@@ -6,6 +6,8 @@ namespace analysis {
 
 using automation::Arguments;
 using automation::ClassBuilder;
+using automation::field;
+using automation::objectOrNothing;
 using automation::Parameter;
 using vb::Variant;
 using vb::VarType;
@@ -14,19 +16,7 @@ namespace {
 
 const Variant none;
 
-Variant objectOrNothing(std::shared_ptr<vb::Object> o) {
-    return o ? Variant(vb::ObjectRef(std::move(o))) : Variant(vb::ObjectRef());
-}
 
-template <class T, class Get, class Let>
-void field(ClassBuilder<T>& b, const char* name, Get get, Let let) {
-    b.property(
-        name, {}, [get](T& o, Arguments&) { return Variant(get(o)); },
-        [let](T& o, Arguments& a) {
-            let(o, a.assigned());
-            return none;
-        });
-}
 
 void registerAnalysis(automation::TypeLibrary& library) {
     using T = Analysis;

@@ -8,9 +8,7 @@
 
 namespace plots {
 
-inline vb::Variant objectOrNothing(std::shared_ptr<vb::Object> o) {
-    return o ? vb::Variant(vb::ObjectRef(std::move(o))) : vb::Variant(vb::ObjectRef());
-}
+using automation::objectOrNothing;
 
 template <class T> void addGridWindowOwnerMembers(automation::ClassBuilder<T>& b) {
     using automation::Arguments;

@@ -9,6 +9,8 @@ namespace plots {
 
 using automation::Arguments;
 using automation::ClassBuilder;
+using automation::field;
+using automation::objectOrNothing;
 using vb::Variant;
 using vb::VarType;
 
@@ -16,9 +18,6 @@ namespace {
 
 const Variant none;
 
-Variant objectOrNothing(std::shared_ptr<vb::Object> o) {
-    return o ? Variant(vb::ObjectRef(std::move(o))) : Variant(vb::ObjectRef());
-}
 
 // A per-axis property: Get(axis) and Let(axis) = value.
 template <class Get, class Let>

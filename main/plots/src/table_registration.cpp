@@ -9,21 +9,14 @@ namespace {
 
 using automation::Arguments;
 using automation::ClassBuilder;
+using automation::field;
+using automation::objectOrNothing;
 using automation::Parameter;
 using vb::Variant;
 using vb::VarType;
 
 const Variant none;
 
-template <class Get, class Let>
-void field(ClassBuilder<Table>& b, const char* name, Get get, Let let) {
-    b.property(
-        name, {}, [get](Table& o, Arguments&) { return Variant(get(o)); },
-        [let](Table& o, Arguments& a) {
-            let(o, a.assigned());
-            return none;
-        });
-}
 
 void addKeloObjectMembers(ClassBuilder<Table>& b) {
     using T = Table;

@@ -9,6 +9,8 @@ namespace scripting {
 
 using automation::Arguments;
 using automation::ClassBuilder;
+using automation::field;
+using automation::objectOrNothing;
 using vb::Variant;
 using vb::VarType;
 
@@ -16,54 +18,42 @@ namespace {
 
 const Variant none;
 
-Variant objectOrNothing(std::shared_ptr<vb::Object> o) {
-    return o ? Variant(vb::ObjectRef(std::move(o))) : Variant(vb::ObjectRef());
-}
 
-template <class Get, class Let>
-void property(ClassBuilder<UserIcon>& b, const char* name, Get get, Let let) {
-    b.property(
-        name, {}, [get](UserIcon& o, Arguments&) { return Variant(get(o)); },
-        [let](UserIcon& o, Arguments& a) {
-            let(o, a.assigned());
-            return none;
-        });
-}
 
 void registerIcon(automation::TypeLibrary& library) {
     using T = UserIcon;
     ClassBuilder<T> b("UserIcon", "A shortcut tile that plays one document.");
-    property(
+    field(
         b, "Fullpath", [](T& o) { return o.Fullpath(); },
         [](T& o, const Variant& v) { o.setFullpath(vb::CStr(v)); });
-    property(
+    field(
         b, "Description", [](T& o) { return o.Description(); },
         [](T& o, const Variant& v) { o.setDescription(vb::CStr(v)); });
-    property(
+    field(
         b, "Arguments", [](T& o) { return o.Arguments(); },
         [](T& o, const Variant& v) { o.setArguments(vb::CStr(v)); });
-    property(
+    field(
         b, "HotKey", [](T& o) { return o.HotKey(); },
         [](T& o, const Variant& v) { o.setHotKey(vb::CLng(v)); });
-    property(
+    field(
         b, "BackColor", [](T& o) { return o.BackColor(); },
         [](T& o, const Variant& v) { o.setBackColor(vb::CLng(v)); });
-    property(
+    field(
         b, "ForeColor", [](T& o) { return o.ForeColor(); },
         [](T& o, const Variant& v) { o.setForeColor(vb::CLng(v)); });
-    property(
+    field(
         b, "ChannelMode", [](T& o) { return o.ChannelMode(); },
         [](T& o, const Variant& v) { o.setChannelMode(vb::CStr(v)); });
-    property(
+    field(
         b, "Left", [](T& o) { return o.Left(); },
         [](T& o, const Variant& v) { o.setLeft(vb::CLng(v)); });
-    property(
+    field(
         b, "Top", [](T& o) { return o.Top(); },
         [](T& o, const Variant& v) { o.setTop(vb::CLng(v)); });
-    property(
+    field(
         b, "Handle", [](T& o) { return o.Handle(); },
         [](T& o, const Variant& v) { o.setHandle(vb::CLng(v)); });
-    property(
+    field(
         b, "Visible", [](T& o) { return o.Visible(); },
         [](T& o, const Variant& v) { o.setVisible(vb::CBool(v)); });
     b.property("key", {}, [](T& o, Arguments&) { return Variant(o.key); });

@@ -10,6 +10,25 @@
 
 namespace automation {
 
+// An object for a script, or Nothing for a null pointer.
+inline vb::Variant objectOrNothing(std::shared_ptr<vb::Object> o) {
+    return o ? vb::Variant(vb::ObjectRef(std::move(o))) : vb::Variant(vb::ObjectRef());
+}
+
+template <class T> class ClassBuilder;
+
+// A property without arguments, read by get(object) and assigned by
+// let(object, value).
+template <class T, class Get, class Let>
+void field(ClassBuilder<T>& b, const char* name, Get get, Let let) {
+    b.property(
+        name, {}, [get](T& o, Arguments&) { return vb::Variant(get(o)); },
+        [let](T& o, Arguments& a) {
+            let(o, a.assigned());
+            return vb::Variant();
+        });
+}
+
 template <class T> class ClassBuilder {
   public:
     using Body = std::function<Variant(T&, Arguments&)>;
