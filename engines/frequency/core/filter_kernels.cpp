@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace morvath {
 
 namespace {
@@ -220,6 +224,174 @@ bool SectionsDispatch(std::size_t count, const SecondOrderSection* s, double* y,
             ...);
 }
 
+// Runs a long cascade as chains of at most `longest` sections, each chain over
+// the whole block before the next: the same operations in the same order per
+// section. A chain starts from its input's history before the block, which
+// the chain before it has already moved on. Chains are made as even as they
+// can be.
+template <class RunChain>
+void RunChains(std::size_t longest, const std::vector<SecondOrderSection>& sections, double* y,
+               std::size_t n, double* history, RunChain runChain) {
+    const std::size_t m = sections.size();
+    const std::size_t chains = (m + longest - 1) / longest;
+    double input[2] = {history[0], history[1]};
+    for (std::size_t c = 0, first = 0; c < chains; ++c) {
+        const std::size_t count = m / chains + (c < m % chains ? 1 : 0);
+        double chain[2 * (16 + 1)];
+        chain[0] = input[0];
+        chain[1] = input[1];
+        std::copy_n(history + 2 * first + 2, 2 * count, chain + 2);
+        input[0] = history[2 * (first + count)];
+        input[1] = history[2 * (first + count) + 1];
+        runChain(count, sections.data() + first, chain);
+        std::copy_n(chain, 2 * (count + 1), history + 2 * first);
+        first += count;
+    }
+}
+
+#if defined(__x86_64__)
+// A chain of two to four sections skewed across the lanes of one four-double
+// register: at step t, lane k runs section k on sample t - kSkew * k. Each
+// lane does exactly the scalar operations of SectionsLoop (no fused
+// multiply-adds), so the values are the same bits; the four sections just do
+// them side by side. Lane k takes as input what lane k - 1 gave kSkew steps
+// before, so one sample's trip up the chain overlaps several steps and a step
+// waits only on each section's own last output.
+constexpr std::size_t kSkew = 4;
+
+// [first, v0, v1, v2]: each lane takes the output of the lane below.
+__attribute__((target("avx"))) inline __m256d Rise(__m256d v, double first) {
+    const __m256d low = _mm256_permute2f128_pd(_mm256_set_pd(0.0, 0.0, 0.0, first), v, 0x20);
+    return _mm256_shuffle_pd(low, v, 0b0100);
+}
+
+template <std::size_t Lane>
+__attribute__((target("avx"))) inline void StoreLane(double* p, __m256d v) {
+    if constexpr (Lane == 0)
+        _mm_store_sd(p, _mm256_castpd256_pd128(v));
+    else if constexpr (Lane == 1)
+        _mm_storeh_pd(p, _mm256_castpd256_pd128(v));
+    else if constexpr (Lane == 2)
+        _mm_store_sd(p, _mm256_extractf128_pd(v, 1));
+    else
+        _mm_storeh_pd(p, _mm256_extractf128_pd(v, 1));
+}
+
+struct SkewedState {
+    __m256d b0, b1, b2, a1, a2;
+    __m256d in1, in2, out1, out2; // each lane's section state
+    __m256d ring[kSkew];          // raw outputs of the last kSkew steps, newest first
+};
+
+// One of the first and last kSkew * (M - 1) steps, where some lanes have no
+// sample yet or no more: those keep their state.
+template <std::size_t M>
+__attribute__((target("avx"))) inline void SkewedEdgeStep(SkewedState& s, double* y,
+                                                          std::size_t n, std::size_t t) {
+    const double tt = double(t);
+    const __m256d start = _mm256_set_pd(3.0 * kSkew, 2.0 * kSkew, 1.0 * kSkew, 0.0);
+    const __m256d active =
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_set1_pd(tt), start, _CMP_GE_OQ),
+                      _mm256_cmp_pd(_mm256_set1_pd(tt), _mm256_add_pd(start, _mm256_set1_pd(double(n))),
+                                    _CMP_LT_OQ));
+    const __m256d v = Rise(s.ring[kSkew - 1], t < n ? y[t] : 0.0);
+    const __m256d out = _mm256_sub_pd(
+        _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(s.b0, v), _mm256_mul_pd(s.b1, s.in1)),
+                                    _mm256_mul_pd(s.b2, s.in2)),
+                      _mm256_mul_pd(s.a2, s.out2)),
+        _mm256_mul_pd(s.a1, s.out1));
+    s.in2 = _mm256_blendv_pd(s.in2, s.in1, active);
+    s.in1 = _mm256_blendv_pd(s.in1, v, active);
+    s.out2 = _mm256_blendv_pd(s.out2, s.out1, active);
+    s.out1 = _mm256_blendv_pd(s.out1, out, active);
+    for (std::size_t j = kSkew - 1; j > 0; --j)
+        s.ring[j] = s.ring[j - 1];
+    s.ring[0] = out;
+    const std::size_t lag = kSkew * (M - 1);
+    if (t >= lag && t - lag < n)
+        StoreLane<M - 1>(y + (t - lag), out);
+}
+
+template <std::size_t M>
+__attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sections, double* y,
+                                                   std::size_t n, double* history) {
+    static_assert(M >= 2 && M <= 4 && kSkew == 4);
+    alignas(32) double c[5][4] = {}, h[4][4] = {};
+    for (std::size_t k = 0; k < M; ++k) {
+        c[0][k] = sections[k].b0, c[1][k] = sections[k].b1, c[2][k] = sections[k].b2;
+        c[3][k] = sections[k].a1, c[4][k] = sections[k].a2;
+        h[0][k] = history[2 * k], h[1][k] = history[2 * k + 1];
+        h[2][k] = history[2 * k + 2], h[3][k] = history[2 * k + 3];
+    }
+    SkewedState s;
+    s.b0 = _mm256_load_pd(c[0]), s.b1 = _mm256_load_pd(c[1]), s.b2 = _mm256_load_pd(c[2]);
+    s.a1 = _mm256_load_pd(c[3]), s.a2 = _mm256_load_pd(c[4]);
+    s.in1 = _mm256_load_pd(h[0]), s.in2 = _mm256_load_pd(h[1]);
+    s.out1 = _mm256_load_pd(h[2]), s.out2 = _mm256_load_pd(h[3]);
+    for (__m256d& r : s.ring)
+        r = _mm256_setzero_pd();
+
+    const std::size_t lag = kSkew * (M - 1);
+    std::size_t t = 0;
+    for (; t < std::min(n, lag); ++t)
+        SkewedEdgeStep<M>(s, y, n, t);
+    if (t < n) {
+        // Every lane busy: no blending. Each lane's last two outputs are the
+        // ring's newest two, so the ring keeps only the older ones (lane
+        // M - 1's ring entries are never read).
+        const __m256d b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+        __m256d in1 = s.in1, in2 = s.in2, out1 = s.out1, out2 = s.out2;
+        __m256d r3 = s.ring[2], r4 = s.ring[3];
+        for (; t < n; ++t) {
+            const __m256d v = Rise(r4, y[t]);
+            const __m256d out = _mm256_sub_pd(
+                _mm256_sub_pd(
+                    _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0, v), _mm256_mul_pd(b1, in1)),
+                                  _mm256_mul_pd(b2, in2)),
+                    _mm256_mul_pd(a2, out2)),
+                _mm256_mul_pd(a1, out1));
+            in2 = in1;
+            in1 = v;
+            r4 = r3;
+            r3 = out2;
+            out2 = out1;
+            out1 = out;
+            StoreLane<M - 1>(y + (t - lag), out);
+        }
+        s.in1 = in1, s.in2 = in2, s.out1 = out1, s.out2 = out2;
+        s.ring[0] = out1, s.ring[1] = out2, s.ring[2] = r3, s.ring[3] = r4;
+    }
+    for (; t < n + lag; ++t)
+        SkewedEdgeStep<M>(s, y, n, t);
+
+    _mm256_store_pd(h[0], s.in1), _mm256_store_pd(h[1], s.in2);
+    _mm256_store_pd(h[2], s.out1), _mm256_store_pd(h[3], s.out2);
+    for (std::size_t k = 0; k < M; ++k)
+        history[2 * k] = h[0][k], history[2 * k + 1] = h[1][k];
+    history[2 * M] = h[2][M - 1], history[2 * M + 1] = h[3][M - 1];
+}
+
+// Below this many samples the skewed chains' first and last steps cost more
+// than they save.
+constexpr std::size_t kSkewedLeast = 64;
+
+bool RunSectionsSkewed(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
+                       double* history) {
+    if (n < kSkewedLeast || sections.size() < 2 || !HasWideVectors())
+        return false;
+    RunChains(4, sections, y, n, history,
+              [&](std::size_t count, const SecondOrderSection* s, double* chain) {
+                  if (count == 2)
+                      SectionsSkewed<2>(s, y, n, chain);
+                  else if (count == 3)
+                      SectionsSkewed<3>(s, y, n, chain);
+                  else
+                      SectionsSkewed<4>(s, y, n, chain);
+              });
+    return true;
+}
+#endif
+
 // Orders up to 20 cover Butterworth band filters up to order 10 (the largest
 // the design tables hold) with unrolled loops; larger ones take the general loop.
 constexpr std::size_t kUnrolled = 21;
@@ -240,24 +412,24 @@ void FeedForwardNarrow(const std::vector<double>& b, const double* x, double* y,
 
 void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
                  double* history) {
+#if defined(__x86_64__)
+    if (RunSectionsSkewed(sections, y, n, history))
+        return;
+#endif
+    RunSectionsNarrow(sections, y, n, history);
+}
+
+void RunSectionsNarrow(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
+                       double* history) {
     // Ten sections hold a low- or high-pass of order 20 and band filters of
     // order 10 in registers.
     if (SectionsDispatch(sections.size(), sections.data(), y, n, history,
                          std::make_index_sequence<10>()))
         return;
-    // Longer cascades run as chains of at most 16 sections, each over the
-    // whole block: the same operations in the same order per section. A chain
-    // starts from its input's history before the block, which the chain
-    // before it has already moved on.
-    constexpr std::size_t kChain = 16;
-    const std::vector<double> before(history, history + 2 * (sections.size() + 1));
-    for (std::size_t first = 0; first < sections.size(); first += kChain) {
-        const std::size_t count = std::min(kChain, sections.size() - first);
-        double chain[2 * (kChain + 1)];
-        std::copy_n(before.begin() + std::ptrdiff_t(2 * first), 2 * (count + 1), chain);
-        SectionsLoop(count, sections.data() + first, y, n, chain);
-        std::copy_n(chain, 2 * (count + 1), history + 2 * first);
-    }
+    RunChains(16, sections, y, n, history,
+              [&](std::size_t count, const SecondOrderSection* s, double* chain) {
+                  SectionsLoop(count, s, y, n, chain);
+              });
 }
 
 void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* history) {

@@ -31,5 +31,9 @@ void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* hi
 // two outputs, newest first; updated to those after the block.
 void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
                  double* history);
+// The same one sample at a time through the sections, as machines without
+// four-double registers (and short blocks) run it.
+void RunSectionsNarrow(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
+                       double* history);
 
 } // namespace morvath

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -190,6 +191,63 @@ TEST(DigitalFilter, FeedForwardLoopsSumTheTapsInOrder) {
             FeedForwardNarrow(b, block, narrow.data(), n);
             EXPECT_EQ(wide, want) << taps << " taps, " << n << " samples";
             EXPECT_EQ(narrow, want) << taps << " taps, " << n << " samples";
+        }
+    }
+}
+
+// The cascade loops (skewed across wide registers for long blocks, one sample
+// at a time otherwise) against the sections written out, block after block:
+// every bit the same, for chains of every length the long cascades split into.
+TEST(DigitalFilter, SectionLoopsRunTheCascadeInOrder) {
+    const std::vector<double> x = Noise(3000, 9);
+    for (std::size_t m = 1; m <= 19; ++m) {
+        std::vector<SecondOrderSection> sections(m);
+        const std::vector<double> c = Noise(5 * m, uint32_t(m));
+        for (std::size_t k = 0; k < m; ++k) {
+            SecondOrderSection& s = sections[k];
+            s.b0 = c[5 * k], s.b1 = c[5 * k + 1], s.b2 = c[5 * k + 2];
+            s.a1 = 0.5 * c[5 * k + 3], s.a2 = 0.25 * c[5 * k + 4];
+            if (k % 3 == 2) {
+                s.b2 = s.a2 = 0.0;
+                s.firstOrder = true;
+            }
+        }
+        // Inputs, then each section's outputs, newest first.
+        std::vector<double> newest(m + 1, 0.0), older(m + 1, 0.0);
+        std::vector<double> want(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            double value = x[i];
+            for (std::size_t k = 0; k <= m; ++k) {
+                const double in1 = newest[k], in2 = older[k];
+                older[k] = in1;
+                newest[k] = value;
+                if (k == m)
+                    break;
+                const SecondOrderSection& s = sections[k];
+                value = ((s.b0 * value + s.b1 * in1 + s.b2 * in2) - s.a2 * older[k + 1]) -
+                        s.a1 * newest[k + 1];
+            }
+            want[i] = value;
+        }
+        std::vector<double> wantHistory;
+        for (std::size_t k = 0; k <= m; ++k)
+            wantHistory.insert(wantHistory.end(), {newest[k], older[k]});
+
+        for (bool narrow : {false, true}) {
+            SCOPED_TRACE(std::to_string(m) + (narrow ? " sections, narrow" : " sections"));
+            std::vector<double> y = x, history(2 * (m + 1), 0.0);
+            std::size_t at = 0;
+            for (std::size_t n : {1, 63, 64, 65, 100, 7, 2000, 700}) {
+                n = std::min(n, y.size() - at);
+                if (narrow)
+                    RunSectionsNarrow(sections, y.data() + at, n, history.data());
+                else
+                    RunSections(sections, y.data() + at, n, history.data());
+                at += n;
+            }
+            ASSERT_EQ(at, x.size());
+            EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(double)), 0);
+            EXPECT_EQ(history, wantHistory);
         }
     }
 }
