@@ -10,6 +10,7 @@
 #include "filter_design.h"
 #include "filtering_engine.h"
 #include "held_time_history.h"
+#include "resampler.h"
 #include "time_history_data.h"
 #include "windows.h"
 
@@ -189,10 +190,24 @@ void BM_PlainCascadeZeroPhase(benchmark::State& state) {
     }
 }
 
+// The resampling core from 1000 to 60 samples a second (the end-to-end
+// benchmark compares the same run through the stack with SciPy's).
+void BM_MorvathResample1000To60(benchmark::State& state) {
+    Signal();
+    for (auto _ : state) {
+        MemoryChannel channel;
+        morvath::Resampler resampler(channel, 60.0);
+        DiscardingWriter output;
+        const bool ok = resampler.PrepareResampler() && resampler.Run(output);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+
 BENCHMARK(BM_MorvathAutoPower)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFftwAutoPower)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MorvathZeroPhaseButterworth8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCascadeZeroPhase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorvathResample1000To60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -392,6 +392,85 @@ bool RunSectionsSkewed(const std::vector<SecondOrderSection>& sections, double* 
 }
 #endif
 
+// A group of inner products in the order InnerProducts gives (see there).
+// Quad is four doubles: one register where the processor has them, two
+// otherwise, with the same operations per lane either way.
+typedef double Quad __attribute__((vector_size(32)));
+
+// Through a reference: a Quad returned by value would change the calling
+// convention between the wide and the narrow builds of the same code.
+__attribute__((always_inline)) inline void LoadQuad(Quad& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+
+double ShortInnerProduct(const double* g, const double* x, std::size_t length) {
+    double sum = g[0] * x[0];
+    for (std::size_t i = 1; i < length; ++i)
+        sum += g[i] * x[i];
+    return sum;
+}
+
+template <std::size_t Group>
+__attribute__((always_inline)) inline void InnerProductGroup(const double* const* taps,
+                                                              const double* x,
+                                                              const uint64_t* starts,
+                                                              std::size_t length, double* out) {
+    const double* g[Group];
+    const double* v[Group];
+    Quad sum[Group];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < Group; ++j) {
+        g[j] = taps[j];
+        v[j] = x + starts[j];
+        Quad a, b;
+        LoadQuad(a, g[j]);
+        LoadQuad(b, v[j]);
+        sum[j] = a * b;
+    }
+    std::size_t i = 4;
+    for (; i + 4 <= length; i += 4)
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < Group; ++j) {
+            Quad a, b;
+            LoadQuad(a, g[j] + i);
+            LoadQuad(b, v[j] + i);
+            sum[j] += a * b;
+        }
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < Group; ++j) {
+        Pair folded = Pair{sum[j][0], sum[j][1]} + Pair{sum[j][2], sum[j][3]};
+        std::size_t k = i;
+        if (k + 2 <= length) {
+            folded += Load(g[j] + k) * Load(v[j] + k);
+            k += 2;
+        }
+        double total = folded[0] + folded[1];
+        if (k < length)
+            total += g[j][k] * v[j][k];
+        out[j] = total;
+    }
+}
+
+// Four outputs at a time: their sums are independent, so the processor
+// overlaps them instead of waiting on one sum's additions.
+template <std::size_t Group>
+void InnerProductsLoop(const double* const* taps, const double* x, const uint64_t* starts,
+                       std::size_t length, double* out, std::size_t count) {
+    std::size_t j = 0;
+    for (; j + Group <= count; j += Group)
+        InnerProductGroup<Group>(taps + j, x, starts + j, length, out + j);
+    for (; j < count; ++j)
+        InnerProductGroup<1>(taps + j, x, starts + j, length, out + j);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void InnerProductsWide(const double* const* taps, const double* x,
+                                                      const uint64_t* starts, std::size_t length,
+                                                      double* out, std::size_t count) {
+    InnerProductsLoop<4>(taps, x, starts, length, out, count);
+}
+#endif
+
 // Orders up to 20 cover Butterworth band filters up to order 10 (the largest
 // the design tables hold) with unrolled loops; larger ones take the general loop.
 constexpr std::size_t kUnrolled = 21;
@@ -443,6 +522,31 @@ void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* hi
     if (!FeedbackDispatch(order, a.data(), y, n, history,
                           std::make_index_sequence<kUnrolled - 1>()))
         FeedbackGeneral(a.data(), order, y, n, history);
+}
+
+void InnerProducts(const double* const* taps, const double* x, const uint64_t* starts,
+                   std::size_t length, double* out, std::size_t count) {
+#if defined(__x86_64__)
+    if (length >= 4 && HasWideVectors()) {
+        InnerProductsWide(taps, x, starts, length, out, count);
+        return;
+    }
+#endif
+    InnerProductsNarrow(taps, x, starts, length, out, count);
+}
+
+void InnerProductsNarrow(const double* const* taps, const double* x, const uint64_t* starts,
+                         std::size_t length, double* out, std::size_t count) {
+    if (length == 0) {
+        std::fill_n(out, count, 0.0);
+        return;
+    }
+    if (length < 4) {
+        for (std::size_t j = 0; j < count; ++j)
+            out[j] = ShortInnerProduct(taps[j], x + starts[j], length);
+        return;
+    }
+    InnerProductsLoop<2>(taps, x, starts, length, out, count);
 }
 
 } // namespace morvath

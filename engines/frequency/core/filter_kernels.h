@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace morvath {
@@ -35,5 +36,17 @@ void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std
 // four-double registers (and short blocks) run it.
 void RunSectionsNarrow(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
                        double* history);
+
+// out[j] = the inner product of taps[j][0 .. length-1] with
+// x[starts[j] .. starts[j] + length - 1], for j < count, each summed in one
+// fixed order whatever the machine: four running sums over the index mod 4,
+// each started by its first product; then (s0 + s2, s1 + s3), plus the next
+// two products when four or more remain, added together; then the last
+// product when length is odd. Lengths below 4 sum from the first product on.
+void InnerProducts(const double* const* taps, const double* x, const uint64_t* starts,
+                   std::size_t length, double* out, std::size_t count);
+// The same with two-double registers only, as machines without wider ones run it.
+void InnerProductsNarrow(const double* const* taps, const double* x, const uint64_t* starts,
+                         std::size_t length, double* out, std::size_t count);
 
 } // namespace morvath

@@ -1,9 +1,8 @@
 #include "resampler.h"
 
+#include "filter_kernels.h"
 #include "integer_math.h"
 #include "windows.h"
-
-#include <Eigen/Core>
 
 #include <algorithm>
 #include <cmath>
@@ -134,21 +133,25 @@ std::vector<double> PolyphaseResampler::FilterBlock(const std::vector<double>& x
     buf.insert(buf.end(), x.begin(), x.end());
 
     const uint64_t span = antiAliasOrder_ + taps_;
-    std::vector<double> out;
+    // Where each output's window starts and which phase's taps it takes,
+    // first; then the inner products, several at a time.
+    starts_.clear();
+    rows_.clear();
     uint64_t v = 0;
     for (;;) {
         const Position at = Rounded();
         v = at.sample - consumed_;
         if (buf.size() < span + v)
             break;
-        // out = sum of g[i] * buf[v + span - 1 - i], with g reversed so that
-        // both run forwards and the dot product vectorises.
-        const std::vector<double>& g = ReversedTaps(at.phase);
-        const Eigen::Index length = static_cast<Eigen::Index>(g.size());
-        out.push_back(Eigen::Map<const Eigen::VectorXd>(g.data(), length)
-                          .dot(Eigen::Map<const Eigen::VectorXd>(buf.data() + v, length)));
+        // out = sum of g[i] * buf[v + i], with g reversed so that both run
+        // forwards.
+        starts_.push_back(v);
+        rows_.push_back(ReversedTaps(at.phase).data());
         Advance();
     }
+    std::vector<double> out(starts_.size());
+    InnerProducts(rows_.data(), buf.data(), starts_.data(), ReversedTaps(0).size(), out.data(),
+                  out.size());
     produced_ += out.size();
     v = std::min<uint64_t>(v, buf.size());
     consumed_ += v;

@@ -56,6 +56,9 @@ class PolyphaseResampler : public FirFilter {
     std::vector<std::vector<double>> bank_;
     std::vector<std::vector<double>> combined_;
     std::vector<double> carry_;
+    // Scratch of FilterBlock: each output's window start and taps.
+    std::vector<uint64_t> starts_;
+    std::vector<const double*> rows_;
     uint64_t produced_ = 0;
     uint64_t consumed_ = 0;
     Position position_;

@@ -5,6 +5,7 @@
 #include "filter_kernels.h"
 #include "fir_filter.h"
 
+#include <Eigen/Core>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -249,6 +250,72 @@ TEST(DigitalFilter, SectionLoopsRunTheCascadeInOrder) {
             EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(double)), 0);
             EXPECT_EQ(history, wantHistory);
         }
+    }
+}
+
+// The resampler's inner products, four at a time in wide registers or two in
+// narrow ones, against the order written out, and against the two-double
+// vectorised dot product the resampler used before (whose order they keep).
+TEST(DigitalFilter, InnerProductsSumInOneOrder) {
+    // Noise, then positive values only.
+    std::vector<double> x = Noise(1200, 21);
+    for (std::size_t i = 600; i < x.size(); ++i)
+        x[i] = std::fabs(x[i]) + 0.125;
+    for (std::size_t length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 31, 486, 501}) {
+        std::vector<std::vector<double>> rows;
+        std::vector<const double*> taps;
+        std::vector<uint64_t> starts;
+        for (std::size_t j = 0; j < 7; ++j) {
+            rows.push_back(Noise(length, uint32_t(100 * length + j)));
+            starts.push_back((j * 29) % (600 - length));
+        }
+        // Products of -0 only: sums started by their first product stay -0
+        // (started from +0 they would not).
+        rows[1].assign(length, -0.0);
+        starts[1] = 600;
+        for (const std::vector<double>& row : rows)
+            taps.push_back(row.data());
+        std::vector<double> want;
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            const double* g = taps[j];
+            const double* v = x.data() + starts[j];
+            double total;
+            if (length < 4) {
+                total = g[0] * v[0];
+                for (std::size_t i = 1; i < length; ++i)
+                    total += g[i] * v[i];
+            } else {
+                double s[4];
+                for (std::size_t l = 0; l < 4; ++l)
+                    s[l] = g[l] * v[l];
+                std::size_t i = 4;
+                for (; i + 4 <= length; i += 4)
+                    for (std::size_t l = 0; l < 4; ++l)
+                        s[l] += g[i + l] * v[i + l];
+                double low = s[0] + s[2], high = s[1] + s[3];
+                if (i + 2 <= length) {
+                    low += g[i] * v[i];
+                    high += g[i + 1] * v[i + 1];
+                    i += 2;
+                }
+                total = low + high;
+                if (i < length)
+                    total += g[i] * v[i];
+            }
+            want.push_back(total);
+            const Eigen::Index n = Eigen::Index(length);
+            const double eigen = Eigen::Map<const Eigen::VectorXd>(g, n).dot(
+                Eigen::Map<const Eigen::VectorXd>(v, n));
+            EXPECT_EQ(std::memcmp(&eigen, &total, sizeof total), 0) << length << " taps";
+        }
+        std::vector<double> wide(rows.size()), narrow(rows.size());
+        InnerProducts(taps.data(), x.data(), starts.data(), length, wide.data(), rows.size());
+        InnerProductsNarrow(taps.data(), x.data(), starts.data(), length, narrow.data(),
+                            rows.size());
+        EXPECT_EQ(std::memcmp(wide.data(), want.data(), want.size() * sizeof(double)), 0)
+            << length << " taps";
+        EXPECT_EQ(std::memcmp(narrow.data(), want.data(), want.size() * sizeof(double)), 0)
+            << length << " taps";
     }
 }
 
