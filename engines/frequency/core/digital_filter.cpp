@@ -99,15 +99,6 @@ void DigitalFilter::RunBlock(std::size_t n) {
 
 void DigitalFilter::RunBlock(const std::vector<double>& x, bool reversed) {
     Prepare();
-    if (!sections_.empty()) {
-        outputs_.resize(x.size());
-        if (reversed)
-            std::reverse_copy(x.begin(), x.end(), outputs_.begin());
-        else
-            std::copy(x.begin(), x.end(), outputs_.begin());
-        RunSections(sections_, outputs_.data(), outputs_.size(), sectionHistory_.data());
-        return;
-    }
     // Past inputs, oldest first, then the block: every output's feed-forward
     // part is then a dot product over consecutive samples.
     const std::size_t taps = b_.size();
@@ -126,6 +117,12 @@ void DigitalFilter::RunBlock(const std::vector<double>& x, bool reversed) {
 std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
     if (x.empty())
         return {};
+    if (!sections_.empty()) {
+        Prepare();
+        std::vector<double> y = x;
+        RunSections(sections_, y.data(), y.size(), sectionHistory_.data());
+        return y;
+    }
     RunBlock(x, false);
     return std::vector<double>(outputs_.begin(), outputs_.end());
 }
@@ -133,6 +130,13 @@ std::vector<double> DigitalFilter::FilterBlock(const std::vector<double>& x) {
 std::vector<double> DigitalFilter::FilterBlockReversed(const std::vector<double>& x) {
     if (x.empty())
         return {};
+    if (!sections_.empty()) {
+        // The cascade walks the block from its end: no reversed copies.
+        Prepare();
+        std::vector<double> y = x;
+        RunSections(sections_, y.data() + (y.size() - 1), y.size(), sectionHistory_.data(), -1);
+        return y;
+    }
     RunBlock(x, true);
     return std::vector<double>(outputs_.rbegin(), outputs_.rend());
 }

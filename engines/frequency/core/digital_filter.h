@@ -86,7 +86,7 @@ class DigitalFilter {
     // inputs, into outputs_.
     void RunBlock(std::size_t n);
     // Loads the block after the kept inputs (last sample first when reversed)
-    // and filters it into outputs_.
+    // and filters it into outputs_ (a filter without a cascade).
     void RunBlock(const std::vector<double>& x, bool reversed);
 
     // Scratch of the block filtering, kept to avoid allocations per block.

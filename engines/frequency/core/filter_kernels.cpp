@@ -182,7 +182,7 @@ bool FeedbackDispatch(std::size_t order, const double* a, double* y, std::size_t
 // compile time (the history then lives in registers) or given at run time.
 template <class Count>
 void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size_t n,
-                  double* history) {
+                  std::ptrdiff_t step, double* history) {
     const std::size_t m = count;
     constexpr std::size_t kMost = 16;
     double b0[kMost], b1[kMost], b2[kMost], a1[kMost], a2[kMost];
@@ -193,8 +193,8 @@ void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size
     }
     for (std::size_t k = 0; k <= m; ++k)
         newest[k] = history[2 * k], older[k] = history[2 * k + 1];
-    for (std::size_t i = 0; i < n; ++i) {
-        double value = y[i];
+    for (std::size_t i = 0; i < n; ++i, y += step) {
+        double value = *y;
         double in1 = newest[0], in2 = older[0];
         older[0] = in1;
         newest[0] = value;
@@ -209,7 +209,7 @@ void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size
             newest[k + 1] = out;
             value = out;
         }
-        y[i] = value;
+        *y = value;
     }
     for (std::size_t k = 0; k <= m; ++k)
         history[2 * k] = newest[k], history[2 * k + 1] = older[k];
@@ -217,9 +217,10 @@ void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size
 
 template <std::size_t... Sizes>
 bool SectionsDispatch(std::size_t count, const SecondOrderSection* s, double* y, std::size_t n,
-                      double* history, std::index_sequence<Sizes...>) {
+                      std::ptrdiff_t step, double* history, std::index_sequence<Sizes...>) {
     return ((count == Sizes + 1 &&
-             (SectionsLoop(std::integral_constant<std::size_t, Sizes + 1>(), s, y, n, history),
+             (SectionsLoop(std::integral_constant<std::size_t, Sizes + 1>(), s, y, n, step,
+                           history),
               true)) ||
             ...);
 }
@@ -287,14 +288,15 @@ struct SkewedState {
 // sample yet or no more: those keep their state.
 template <std::size_t M>
 __attribute__((target("avx"))) inline void SkewedEdgeStep(SkewedState& s, double* y,
-                                                          std::size_t n, std::size_t t) {
+                                                          std::size_t n, std::ptrdiff_t step,
+                                                          std::size_t t) {
     const double tt = double(t);
     const __m256d start = _mm256_set_pd(3.0 * kSkew, 2.0 * kSkew, 1.0 * kSkew, 0.0);
     const __m256d active =
         _mm256_and_pd(_mm256_cmp_pd(_mm256_set1_pd(tt), start, _CMP_GE_OQ),
                       _mm256_cmp_pd(_mm256_set1_pd(tt), _mm256_add_pd(start, _mm256_set1_pd(double(n))),
                                     _CMP_LT_OQ));
-    const __m256d v = Rise(s.ring[kSkew - 1], t < n ? y[t] : 0.0);
+    const __m256d v = Rise(s.ring[kSkew - 1], t < n ? y[std::ptrdiff_t(t) * step] : 0.0);
     const __m256d out = _mm256_sub_pd(
         _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(s.b0, v), _mm256_mul_pd(s.b1, s.in1)),
                                     _mm256_mul_pd(s.b2, s.in2)),
@@ -309,12 +311,13 @@ __attribute__((target("avx"))) inline void SkewedEdgeStep(SkewedState& s, double
     s.ring[0] = out;
     const std::size_t lag = kSkew * (M - 1);
     if (t >= lag && t - lag < n)
-        StoreLane<M - 1>(y + (t - lag), out);
+        StoreLane<M - 1>(y + std::ptrdiff_t(t - lag) * step, out);
 }
 
 template <std::size_t M>
 __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sections, double* y,
-                                                   std::size_t n, double* history) {
+                                                   std::size_t n, std::ptrdiff_t step,
+                                                   double* history) {
     static_assert(M >= 2 && M <= 4 && kSkew == 4);
     alignas(32) double c[5][4] = {}, h[4][4] = {};
     for (std::size_t k = 0; k < M; ++k) {
@@ -334,7 +337,7 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
     const std::size_t lag = kSkew * (M - 1);
     std::size_t t = 0;
     for (; t < std::min(n, lag); ++t)
-        SkewedEdgeStep<M>(s, y, n, t);
+        SkewedEdgeStep<M>(s, y, n, step, t);
     if (t < n) {
         // Every lane busy: no blending. Each lane's last two outputs are the
         // ring's newest two, so the ring keeps only the older ones (lane
@@ -342,8 +345,10 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
         const __m256d b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
         __m256d in1 = s.in1, in2 = s.in2, out1 = s.out1, out2 = s.out2;
         __m256d r3 = s.ring[2], r4 = s.ring[3];
-        for (; t < n; ++t) {
-            const __m256d v = Rise(r4, y[t]);
+        const double* in = y + std::ptrdiff_t(t) * step;
+        double* done = y;
+        for (; t < n; ++t, in += step, done += step) {
+            const __m256d v = Rise(r4, *in);
             const __m256d out = _mm256_sub_pd(
                 _mm256_sub_pd(
                     _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0, v), _mm256_mul_pd(b1, in1)),
@@ -356,13 +361,13 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
             r3 = out2;
             out2 = out1;
             out1 = out;
-            StoreLane<M - 1>(y + (t - lag), out);
+            StoreLane<M - 1>(done, out);
         }
         s.in1 = in1, s.in2 = in2, s.out1 = out1, s.out2 = out2;
         s.ring[0] = out1, s.ring[1] = out2, s.ring[2] = r3, s.ring[3] = r4;
     }
     for (; t < n + lag; ++t)
-        SkewedEdgeStep<M>(s, y, n, t);
+        SkewedEdgeStep<M>(s, y, n, step, t);
 
     _mm256_store_pd(h[0], s.in1), _mm256_store_pd(h[1], s.in2);
     _mm256_store_pd(h[2], s.out1), _mm256_store_pd(h[3], s.out2);
@@ -376,17 +381,17 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
 constexpr std::size_t kSkewedLeast = 64;
 
 bool RunSectionsSkewed(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
-                       double* history) {
+                       std::ptrdiff_t step, double* history) {
     if (n < kSkewedLeast || sections.size() < 2 || !HasWideVectors())
         return false;
     RunChains(4, sections, y, n, history,
               [&](std::size_t count, const SecondOrderSection* s, double* chain) {
                   if (count == 2)
-                      SectionsSkewed<2>(s, y, n, chain);
+                      SectionsSkewed<2>(s, y, n, step, chain);
                   else if (count == 3)
-                      SectionsSkewed<3>(s, y, n, chain);
+                      SectionsSkewed<3>(s, y, n, step, chain);
                   else
-                      SectionsSkewed<4>(s, y, n, chain);
+                      SectionsSkewed<4>(s, y, n, step, chain);
               });
     return true;
 }
@@ -490,24 +495,24 @@ void FeedForwardNarrow(const std::vector<double>& b, const double* x, double* y,
 }
 
 void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
-                 double* history) {
+                 double* history, std::ptrdiff_t step) {
 #if defined(__x86_64__)
-    if (RunSectionsSkewed(sections, y, n, history))
+    if (RunSectionsSkewed(sections, y, n, step, history))
         return;
 #endif
-    RunSectionsNarrow(sections, y, n, history);
+    RunSectionsNarrow(sections, y, n, history, step);
 }
 
 void RunSectionsNarrow(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
-                       double* history) {
+                       double* history, std::ptrdiff_t step) {
     // Ten sections hold a low- or high-pass of order 20 and band filters of
     // order 10 in registers.
-    if (SectionsDispatch(sections.size(), sections.data(), y, n, history,
+    if (SectionsDispatch(sections.size(), sections.data(), y, n, step, history,
                          std::make_index_sequence<10>()))
         return;
     RunChains(16, sections, y, n, history,
               [&](std::size_t count, const SecondOrderSection* s, double* chain) {
-                  SectionsLoop(count, s, y, n, chain);
+                  SectionsLoop(count, s, y, n, step, chain);
               });
 }
 

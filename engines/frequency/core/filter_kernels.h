@@ -26,16 +26,17 @@ void FeedForwardNarrow(const std::vector<double>& b, const double* x, double* y,
 // updated to those after it. a[0] == 1.0 skips the division (exact).
 void Feedback(const std::vector<double>& a, double* y, std::size_t n, double* history);
 
-// Runs y[0..n-1] in place through the cascade, each section as
+// Runs y[0], y[step], ..., y[(n - 1) * step] in place through the cascade
+// (step -1 walks a block from its last sample), each section as
 // out = ((b0 * in + b1 * in1 + b2 * in2) - a2 * out2) - a1 * out1 (the newest
 // output enters last). history: the last two inputs, then each section's last
 // two outputs, newest first; updated to those after the block.
 void RunSections(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
-                 double* history);
+                 double* history, std::ptrdiff_t step = 1);
 // The same one sample at a time through the sections, as machines without
 // four-double registers (and short blocks) run it.
 void RunSectionsNarrow(const std::vector<SecondOrderSection>& sections, double* y, std::size_t n,
-                       double* history);
+                       double* history, std::ptrdiff_t step = 1);
 
 // out[j] = the inner product of taps[j][0 .. length-1] with
 // x[starts[j] .. starts[j] + length - 1], for j < count, each summed in one

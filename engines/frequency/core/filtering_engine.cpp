@@ -175,8 +175,9 @@ bool FilteringEngine::RunBackward(OutputWriter& writer) {
         writer.Close();
         return false;
     }
+    const std::vector<double> zeros(points >= kBlockSize ? kBlockSize : 0);
     for (uint32_t i = 0; i < points / kBlockSize; ++i) {
-        if (!writer.WriteData(std::vector<double>(kBlockSize))) {
+        if (!writer.WriteData(zeros)) {
             writer.Close();
             return false;
         }

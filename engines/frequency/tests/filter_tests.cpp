@@ -234,22 +234,30 @@ TEST(DigitalFilter, SectionLoopsRunTheCascadeInOrder) {
         for (std::size_t k = 0; k <= m; ++k)
             wantHistory.insert(wantHistory.end(), {newest[k], older[k]});
 
-        for (bool narrow : {false, true}) {
-            SCOPED_TRACE(std::to_string(m) + (narrow ? " sections, narrow" : " sections"));
-            std::vector<double> y = x, history(2 * (m + 1), 0.0);
-            std::size_t at = 0;
-            for (std::size_t n : {1, 63, 64, 65, 100, 7, 2000, 700}) {
-                n = std::min(n, y.size() - at);
-                if (narrow)
-                    RunSectionsNarrow(sections, y.data() + at, n, history.data());
-                else
-                    RunSections(sections, y.data() + at, n, history.data());
-                at += n;
+        // Forwards over x, and backwards (from the last sample) over x reversed.
+        for (bool narrow : {false, true})
+            for (std::ptrdiff_t step : {1, -1}) {
+                SCOPED_TRACE(std::to_string(m) + " sections, step " + std::to_string(step) +
+                             (narrow ? ", narrow" : ""));
+                std::vector<double> y = x, history(2 * (m + 1), 0.0);
+                if (step < 0)
+                    std::reverse(y.begin(), y.end());
+                std::size_t at = 0;
+                for (std::size_t n : {1, 63, 64, 65, 100, 7, 2000, 700}) {
+                    n = std::min(n, y.size() - at);
+                    double* first = step > 0 ? y.data() + at : y.data() + (y.size() - 1 - at);
+                    if (narrow)
+                        RunSectionsNarrow(sections, first, n, history.data(), step);
+                    else
+                        RunSections(sections, first, n, history.data(), step);
+                    at += n;
+                }
+                ASSERT_EQ(at, x.size());
+                if (step < 0)
+                    std::reverse(y.begin(), y.end());
+                EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(double)), 0);
+                EXPECT_EQ(history, wantHistory);
             }
-            ASSERT_EQ(at, x.size());
-            EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(double)), 0);
-            EXPECT_EQ(history, wantHistory);
-        }
     }
 }
 
