@@ -113,11 +113,8 @@ bool HeldTimeHistory::HistoryWriter::WriteData(const std::vector<double>& values
     // Stored as the data file stores them: the backward pass reads floats.
     const auto toFloat = [](double x) { return static_cast<float>(x); };
     if (at == v.size()) {
-        // Appended from a converted copy, so the new room is written once.
-        std::vector<float>& block = history_.block_;
-        block.resize(values.size());
-        std::transform(values.begin(), values.end(), block.begin(), toFloat);
-        v.insert(v.end(), block.begin(), block.end());
+        // Converted as they are appended: the new room is written once.
+        v.insert(v.end(), values.begin(), values.end());
     } else {
         if (v.size() < at + values.size())
             v.resize(at + values.size());

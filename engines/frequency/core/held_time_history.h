@@ -78,7 +78,6 @@ class HeldTimeHistory : public TimeHistoryData {
 
     HistoryWriter writer_;
     std::vector<float> values_;
-    std::vector<float> block_; // one block converted, before it is appended
     std::size_t writeAt_ = 0;
     std::size_t readAt_ = 0;
     double sampleRate_ = 0.0;
