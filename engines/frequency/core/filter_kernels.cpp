@@ -218,10 +218,9 @@ void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size
 template <std::size_t... Sizes>
 bool SectionsDispatch(std::size_t count, const SecondOrderSection* s, double* y, std::size_t n,
                       std::ptrdiff_t step, double* history, std::index_sequence<Sizes...>) {
-    return ((count == Sizes + 1 &&
-             (SectionsLoop(std::integral_constant<std::size_t, Sizes + 1>(), s, y, n, step,
-                           history),
-              true)) ||
+    return ((count == Sizes + 1 && (SectionsLoop(std::integral_constant<std::size_t, Sizes + 1>(),
+                                                 s, y, n, step, history),
+                                    true)) ||
             ...);
 }
 
@@ -278,8 +277,20 @@ __attribute__((target("avx"))) inline void StoreLane(double* p, __m256d v) {
         _mm_storeh_pd(p, _mm256_extractf128_pd(v, 1));
 }
 
-struct SkewedState {
+struct LaneCoefficients {
     __m256d b0, b1, b2, a1, a2;
+};
+
+// The section of SectionsLoop on four lanes: the same operations in the same
+// order.
+__attribute__((target("avx"))) inline __m256d SectionOutputs(const LaneCoefficients& c, __m256d in,
+                                                             __m256d in1, __m256d in2, __m256d out1,
+                                                             __m256d out2) {
+    return ((c.b0 * in + c.b1 * in1 + c.b2 * in2) - c.a2 * out2) - c.a1 * out1;
+}
+
+struct SkewedState {
+    LaneCoefficients c;
     __m256d in1, in2, out1, out2; // each lane's section state
     __m256d ring[kSkew];          // raw outputs of the last kSkew steps, newest first
 };
@@ -287,21 +298,16 @@ struct SkewedState {
 // One of the first and last kSkew * (M - 1) steps, where some lanes have no
 // sample yet or no more: those keep their state.
 template <std::size_t M>
-__attribute__((target("avx"))) inline void SkewedEdgeStep(SkewedState& s, double* y,
-                                                          std::size_t n, std::ptrdiff_t step,
-                                                          std::size_t t) {
+__attribute__((target("avx"))) inline void SkewedEdgeStep(SkewedState& s, double* y, std::size_t n,
+                                                          std::ptrdiff_t step, std::size_t t) {
     const double tt = double(t);
     const __m256d start = _mm256_set_pd(3.0 * kSkew, 2.0 * kSkew, 1.0 * kSkew, 0.0);
     const __m256d active =
         _mm256_and_pd(_mm256_cmp_pd(_mm256_set1_pd(tt), start, _CMP_GE_OQ),
-                      _mm256_cmp_pd(_mm256_set1_pd(tt), _mm256_add_pd(start, _mm256_set1_pd(double(n))),
-                                    _CMP_LT_OQ));
+                      _mm256_cmp_pd(_mm256_set1_pd(tt),
+                                    _mm256_add_pd(start, _mm256_set1_pd(double(n))), _CMP_LT_OQ));
     const __m256d v = Rise(s.ring[kSkew - 1], t < n ? y[std::ptrdiff_t(t) * step] : 0.0);
-    const __m256d out = _mm256_sub_pd(
-        _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(s.b0, v), _mm256_mul_pd(s.b1, s.in1)),
-                                    _mm256_mul_pd(s.b2, s.in2)),
-                      _mm256_mul_pd(s.a2, s.out2)),
-        _mm256_mul_pd(s.a1, s.out1));
+    const __m256d out = SectionOutputs(s.c, v, s.in1, s.in2, s.out1, s.out2);
     s.in2 = _mm256_blendv_pd(s.in2, s.in1, active);
     s.in1 = _mm256_blendv_pd(s.in1, v, active);
     s.out2 = _mm256_blendv_pd(s.out2, s.out1, active);
@@ -327,8 +333,8 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
         h[2][k] = history[2 * k + 2], h[3][k] = history[2 * k + 3];
     }
     SkewedState s;
-    s.b0 = _mm256_load_pd(c[0]), s.b1 = _mm256_load_pd(c[1]), s.b2 = _mm256_load_pd(c[2]);
-    s.a1 = _mm256_load_pd(c[3]), s.a2 = _mm256_load_pd(c[4]);
+    s.c.b0 = _mm256_load_pd(c[0]), s.c.b1 = _mm256_load_pd(c[1]), s.c.b2 = _mm256_load_pd(c[2]);
+    s.c.a1 = _mm256_load_pd(c[3]), s.c.a2 = _mm256_load_pd(c[4]);
     s.in1 = _mm256_load_pd(h[0]), s.in2 = _mm256_load_pd(h[1]);
     s.out1 = _mm256_load_pd(h[2]), s.out2 = _mm256_load_pd(h[3]);
     for (__m256d& r : s.ring)
@@ -342,19 +348,14 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
         // Every lane busy: no blending. Each lane's last two outputs are the
         // ring's newest two, so the ring keeps only the older ones (lane
         // M - 1's ring entries are never read).
-        const __m256d b0 = s.b0, b1 = s.b1, b2 = s.b2, a1 = s.a1, a2 = s.a2;
+        const LaneCoefficients coefficients = s.c;
         __m256d in1 = s.in1, in2 = s.in2, out1 = s.out1, out2 = s.out2;
         __m256d r3 = s.ring[2], r4 = s.ring[3];
         const double* in = y + std::ptrdiff_t(t) * step;
         double* done = y;
         for (; t < n; ++t, in += step, done += step) {
             const __m256d v = Rise(r4, *in);
-            const __m256d out = _mm256_sub_pd(
-                _mm256_sub_pd(
-                    _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0, v), _mm256_mul_pd(b1, in1)),
-                                  _mm256_mul_pd(b2, in2)),
-                    _mm256_mul_pd(a2, out2)),
-                _mm256_mul_pd(a1, out1));
+            const __m256d out = SectionOutputs(coefficients, v, in1, in2, out1, out2);
             in2 = in1;
             in1 = v;
             r4 = r3;
@@ -416,10 +417,9 @@ double ShortInnerProduct(const double* g, const double* x, std::size_t length) {
 }
 
 template <std::size_t Group>
-__attribute__((always_inline)) inline void InnerProductGroup(const double* const* taps,
-                                                              const double* x,
-                                                              const uint64_t* starts,
-                                                              std::size_t length, double* out) {
+__attribute__((always_inline)) inline void
+InnerProductGroup(const double* const* taps, const double* x, const uint64_t* starts,
+                  std::size_t length, double* out) {
     const double* g[Group];
     const double* v[Group];
     Quad sum[Group];
