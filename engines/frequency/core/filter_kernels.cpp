@@ -193,8 +193,9 @@ void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size
     }
     for (std::size_t k = 0; k <= m; ++k)
         newest[k] = history[2 * k], older[k] = history[2 * k + 1];
-    for (std::size_t i = 0; i < n; ++i, y += step) {
-        double value = *y;
+    for (std::size_t i = 0; i < n; ++i) {
+        double& sample = y[std::ptrdiff_t(i) * step];
+        double value = sample;
         double in1 = newest[0], in2 = older[0];
         older[0] = in1;
         newest[0] = value;
@@ -209,7 +210,7 @@ void SectionsLoop(Count count, const SecondOrderSection* s, double* y, std::size
             newest[k + 1] = out;
             value = out;
         }
-        *y = value;
+        sample = value;
     }
     for (std::size_t k = 0; k <= m; ++k)
         history[2 * k] = newest[k], history[2 * k + 1] = older[k];
@@ -351,10 +352,8 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
         const LaneCoefficients coefficients = s.c;
         __m256d in1 = s.in1, in2 = s.in2, out1 = s.out1, out2 = s.out2;
         __m256d r3 = s.ring[2], r4 = s.ring[3];
-        const double* in = y + std::ptrdiff_t(t) * step;
-        double* done = y;
-        for (; t < n; ++t, in += step, done += step) {
-            const __m256d v = Rise(r4, *in);
+        for (; t < n; ++t) {
+            const __m256d v = Rise(r4, y[std::ptrdiff_t(t) * step]);
             const __m256d out = SectionOutputs(coefficients, v, in1, in2, out1, out2);
             in2 = in1;
             in1 = v;
@@ -362,7 +361,7 @@ __attribute__((target("avx"))) void SectionsSkewed(const SecondOrderSection* sec
             r3 = out2;
             out2 = out1;
             out1 = out;
-            StoreLane<M - 1>(done, out);
+            StoreLane<M - 1>(y + std::ptrdiff_t(t - lag) * step, out);
         }
         s.in1 = in1, s.in2 = in2, s.out1 = out1, s.out2 = out2;
         s.ring[0] = out1, s.ring[1] = out2, s.ring[2] = r3, s.ring[3] = r4;
