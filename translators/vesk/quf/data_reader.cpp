@@ -42,6 +42,26 @@ double QufFile::engineeringValue(const SCD& scd, const uint8_t* p) const {
     }
 }
 
+int32_t QufFile::nextRecordHead(FCD& fcd, uint32_t offset, StandardArea& sa, PreData& pdi) {
+    // A long read meets a record head every 2 KB: a seek and a copy of each
+    // cost more than the checks. A head that is not in order (wrong position,
+    // power failure, bad first point) goes the way that reports it.
+    const uint8_t* bytes = nullptr;
+    if (fcd.scd && !(bytes = stream_->peekHeld(offset, kDataValuesStart)))
+        bytes = stream_->peek(offset, kDataValuesStart);
+    if (bytes == nullptr)
+        return LoadSAAndPDI(&fcd, offset, sa, pdi);
+    StandardArea head = StandardArea::decode(bytes);
+    PreData values = PreData::decode(bytes + kStandardAreaBytes);
+    uint32_t total = static_cast<uint32_t>(fcd.scd->total);
+    if (head.position != offset || !(values.firstPoint < total))
+        return LoadSAAndPDI(&fcd, offset, sa, pdi);
+    lastLoaded_ = offset;
+    sa = head;
+    pdi = values;
+    return 1;
+}
+
 bool QufFile::advanceSequentially(FCD& fcd, uint32_t m) {
     // The common step of a sequential read: the window is used up and the
     // next values start the following record of a plain layout. Anything else
@@ -83,7 +103,11 @@ int32_t QufFile::readWholeRecords(FCD& fcd, float* out, int32_t want) {
     StandardArea sa = scd.record.sa;
     PreData pdi = scd.record.pdi;
     int32_t copied = 0;
-    for (uint64_t steps = 0; sa.forward != 0 && !chainTooLong(++steps);) {
+    // Each record costs little more than its values: what every step checks
+    // against is worked out once.
+    const uint64_t stepLimit = chainLimit();
+    const uint64_t spacing = dataListSpacing(scd);
+    for (uint64_t steps = 0; sa.forward != 0 && ++steps <= stepLimit;) {
         StandardArea nextSA;
         PreData nextPdi;
         if (!nextRecordHead(fcd, sa.forward, nextSA, nextPdi))
@@ -94,7 +118,8 @@ int32_t QufFile::readWholeRecords(FCD& fcd, float* out, int32_t want) {
             int64_t(next + nextPdi.count) > scd.total)
             break;
         uint32_t at = nextSA.position + kDataValuesStart;
-        if (const uint8_t* stored = stream_->peek(at, size_t(bytes))) {
+        const uint8_t* stored = stream_->peekHeld(at, size_t(bytes));
+        if (stored || (stored = stream_->peek(at, size_t(bytes)))) {
             storedFloatsTo(stored, out + copied, nextPdi.count);
         } else {
             uint8_t* target = reinterpret_cast<uint8_t*>(out + copied);
@@ -107,7 +132,8 @@ int32_t QufFile::readWholeRecords(FCD& fcd, float* out, int32_t want) {
         offset = nextSA.position;
         sa = nextSA;
         pdi = nextPdi;
-        AddRecToDataList(fcd, offset, pdi.firstPoint, pdi.count);
+        if (!nearLastDataListEntry(scd, pdi.firstPoint, spacing))
+            AddRecToDataList(fcd, offset, pdi.firstPoint, pdi.count);
     }
     if (copied > 0 && LoadDataBuffer(fcd, offset, &sa, &pdi)) {
         // Stands at the first value of the last record read; moving on to the

@@ -27,19 +27,18 @@ int32_t QufFile::SetTotalPoints(FCD& fcd) {
 
 int32_t QufFile::AddRecToDataList(FCD& fcd, uint32_t offset, uint32_t first, uint32_t count) {
     SCD& scd = *fcd.scd;
-    constexpr size_t kMaxEntries = 5400;
-    if (scd.dataList.size() >= kMaxEntries)
+    if (scd.dataList.size() >= kMaxDataListEntries)
         return 0;
     if (scd.total == -1)
         SetTotalPoints(fcd);
-    uint64_t threshold = scd.total == -1 ? 5000 : uint64_t(scd.total) / kMaxEntries;
+    const uint64_t threshold = dataListSpacing(scd);
     auto near = [&](const DataListEntry& e) {
         int64_t distance = first < e.first ? int64_t(e.first) - first : int64_t(first) - e.last;
         return uint64_t(std::llabs(distance)) <= threshold;
     };
     // Reading forward meets the records in order: most of them fall near the
     // last entry.
-    if (!scd.dataList.empty() && first >= scd.dataList.back().first && near(scd.dataList.back()))
+    if (nearLastDataListEntry(scd, first, threshold))
         return 1;
     // The list is kept in order of first values, so only the neighbours of
     // first can lie within the threshold.

@@ -155,6 +155,8 @@ class QufFile {
     bool writeAt(uint32_t offset, const void* data, size_t n);
     // Guards a chain walk against a hostile file whose links loop.
     bool chainTooLong(uint64_t steps) const;
+    // The most steps a walk takes before chainTooLong stops it.
+    uint64_t chainLimit() const;
     uint32_t headerWord(uint32_t at) const { return getU32(header_.data() + at); }
     void setHeaderWord(uint32_t at, uint32_t value) { putU32(header_.data() + at, value); }
 
@@ -171,6 +173,19 @@ class QufFile {
     int32_t FindRecordWithPoint(FCD& fcd, uint32_t a, uint32_t& offset, StandardArea& sa,
                                 PreData& pdi);
     int32_t AddRecToDataList(FCD& fcd, uint32_t offset, uint32_t first, uint32_t count);
+    // The visited-record list keeps one record in every `spacing` values.
+    static constexpr size_t kMaxDataListEntries = 5400;
+    static uint64_t dataListSpacing(const SCD& scd) {
+        return scd.total == -1 ? 5000 : uint64_t(scd.total) / kMaxDataListEntries;
+    }
+    // A record from value `first` on that AddRecToDataList leaves out because
+    // the list's last entry lies near it: most records of a forward read.
+    static bool nearLastDataListEntry(const SCD& scd, uint32_t first, uint64_t spacing) {
+        if (scd.dataList.empty() || first < scd.dataList.back().first)
+            return false;
+        const int64_t distance = int64_t(first) - scd.dataList.back().last;
+        return uint64_t(distance < 0 ? -distance : distance) <= spacing;
+    }
     int32_t clsGetNearestRecFromDataList(FCD& fcd, uint32_t a);
     // knownSA and knownPdi: the record's standard area and pre-data
     // information when the caller has just loaded them.

@@ -35,11 +35,15 @@ bool QufFile::writeAt(uint32_t offset, const void* data, size_t n) {
            stream_->write(data, n) == n;
 }
 
-bool QufFile::chainTooLong(uint64_t steps) const {
+uint64_t QufFile::chainLimit() const {
     // No file holds more distinct records than standard areas fit in it, so a
     // longer walk is going round a loop of links.
     uint64_t size = stream_ ? stream_->size() : 0;
-    return steps > size / kStandardAreaBytes + 1;
+    return size / kStandardAreaBytes + 1;
+}
+
+bool QufFile::chainTooLong(uint64_t steps) const {
+    return steps > chainLimit();
 }
 
 bool QufFile::clsOpenQuf(const std::string& name, QufStream::Access access, bool quiet) {
@@ -306,24 +310,6 @@ int32_t QufFile::LoadSAAndPDI(FCD* fcd, uint32_t offset, StandardArea& sa, PreDa
                long(offset), long(pdi.firstPoint), long(int32_t(total)), long(pdi.count));
         return 0;
     }
-    return 1;
-}
-
-int32_t QufFile::nextRecordHead(FCD& fcd, uint32_t offset, StandardArea& sa, PreData& pdi) {
-    // A long read meets a record head every 2 KB: a seek and a copy of each
-    // cost more than the checks. A head that is not in order (wrong position,
-    // power failure, bad first point) goes the way that reports it.
-    const uint8_t* bytes = fcd.scd ? stream_->peek(offset, kDataValuesStart) : nullptr;
-    if (bytes == nullptr)
-        return LoadSAAndPDI(&fcd, offset, sa, pdi);
-    StandardArea head = StandardArea::decode(bytes);
-    PreData values = PreData::decode(bytes + kStandardAreaBytes);
-    uint32_t total = static_cast<uint32_t>(fcd.scd->total);
-    if (head.position != offset || !(values.firstPoint < total))
-        return LoadSAAndPDI(&fcd, offset, sa, pdi);
-    lastLoaded_ = offset;
-    sa = head;
-    pdi = values;
     return 1;
 }
 

@@ -94,7 +94,11 @@ bool QufStream::open(const std::string& name, Access access) {
     }
     size_ = static_cast<uint64_t>(st.st_size);
     position_ = 0;
-    cache_.resize(kCacheBytes);
+    if (!cache_) {
+        cacheStorage_.resize(kCacheBytes + kCacheLine);
+        const auto address = reinterpret_cast<uintptr_t>(cacheStorage_.data());
+        cache_ = cacheStorage_.data() + (kCacheLine - address % kCacheLine) % kCacheLine;
+    }
     cacheLength_ = 0;
     return true;
 }
@@ -155,7 +159,7 @@ size_t QufStream::readOrdinary(uint8_t* out, size_t n) {
         if (position_ >= cacheStart_ && position_ < cacheStart_ + cacheLength_) {
             size_t at = static_cast<size_t>(position_ - cacheStart_);
             size_t take = std::min(n - done, cacheLength_ - at);
-            std::memcpy(out + done, cache_.data() + at, take);
+            std::memcpy(out + done, cache_ + at, take);
             done += take;
             position_ += take;
             continue;
@@ -166,11 +170,8 @@ size_t QufStream::readOrdinary(uint8_t* out, size_t n) {
             position_ += static_cast<uint64_t>(r);
             break;
         }
-        ssize_t r = readAt(cache_.data(), kCacheBytes, position_);
-        if (r <= 0)
+        if (!fillCache(position_) || position_ >= cacheStart_ + cacheLength_)
             break;
-        cacheStart_ = position_;
-        cacheLength_ = static_cast<size_t>(r);
     }
     return done;
 }
@@ -179,16 +180,23 @@ const uint8_t* QufStream::peek(uint32_t offset, size_t n) {
     if (split_ || fd_ < 0 || n > kCacheBytes)
         return nullptr;
     if (offset < cacheStart_ || offset + n > cacheStart_ + cacheLength_) {
-        ssize_t r = readAt(cache_.data(), kCacheBytes, offset);
-        if (r < 0)
-            return nullptr;
-        cacheStart_ = offset;
-        cacheLength_ = size_t(r);
-        if (n > cacheLength_)
+        if (!fillCache(offset) || offset + n > cacheStart_ + cacheLength_)
             return nullptr;
     }
     position_ = uint64_t(offset) + n;
-    return cache_.data() + (offset - cacheStart_);
+    return cache_ + (offset - cacheStart_);
+}
+
+// Fills the read-ahead with the file's bytes from `from`, or from the cache
+// line that holds it when no writes are gathered (a read-back of gathered
+// bytes from their own start needs no system call). False when the file
+// cannot be read; the read-ahead is then empty.
+bool QufStream::fillCache(uint64_t from) {
+    const uint64_t start = gatherLow_ == gatherHigh_ ? from - from % kCacheLine : from;
+    const ssize_t r = readAt(cache_, kCacheBytes, start);
+    cacheStart_ = start;
+    cacheLength_ = r < 0 ? 0 : size_t(r);
+    return r >= 0;
 }
 
 bool QufStream::selectPart(size_t part) {
@@ -245,7 +253,7 @@ size_t QufStream::write(const void* buffer, size_t n) {
     if (done > 0 && position_ < cacheEnd && writeEnd > cacheStart_) {
         uint64_t from = std::max(position_, cacheStart_);
         uint64_t to = std::min(writeEnd, cacheEnd);
-        std::memcpy(cache_.data() + (from - cacheStart_), in + (from - position_),
+        std::memcpy(cache_ + (from - cacheStart_), in + (from - position_),
                     static_cast<size_t>(to - from));
     }
     position_ += done;

@@ -37,6 +37,14 @@ class QufStream {
     // had that way (a split set, more than the read-ahead holds, the end of
     // the file); read() then gets them.
     const uint8_t* peek(uint32_t offset, size_t n);
+    // peek() for bytes the read-ahead already holds, without a call; null
+    // when it does not hold them all.
+    const uint8_t* peekHeld(uint32_t offset, size_t n) {
+        if (offset < cacheStart_ || offset + n > cacheStart_ + cacheLength_)
+            return nullptr;
+        position_ = uint64_t(offset) + n;
+        return cache_ + (offset - cacheStart_);
+    }
     // Bytes written; 0 for a split set or a file opened read-only, or once a
     // write has failed. Small writes are gathered (reads see them) and reach
     // the file in order when they no longer join up, at flush() and close().
@@ -62,9 +70,11 @@ class QufStream {
     ssize_t readAt(uint8_t* out, size_t n, uint64_t at);
     bool gather(const uint8_t* in, size_t n);
     bool fillFromFile(uint64_t from, uint64_t to);
+    bool fillCache(uint64_t from);
     size_t writeThrough(const uint8_t* in, size_t n, uint64_t at);
 
     static constexpr size_t kCacheBytes = 256 * 1024;
+    static constexpr size_t kCacheLine = 64;
     // A data record is about 2 KB and its link is patched in the record
     // before: a syscall for each cost more than the values' conversion.
     static constexpr size_t kGatherBytes = 1024 * 1024;
@@ -78,7 +88,11 @@ class QufStream {
     uint64_t size_ = 0;
 
     // Read-ahead of an ordinary file, kept equal to the file on every write.
-    std::vector<uint8_t> cache_;
+    // It starts on a cache line, as its file offset does when nothing is
+    // gathered: the kernel's copy into it then runs on aligned lines, which
+    // a long read notices.
+    std::vector<uint8_t> cacheStorage_;
+    uint8_t* cache_ = nullptr;
     uint64_t cacheStart_ = 0;
     size_t cacheLength_ = 0;
 
