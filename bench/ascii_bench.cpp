@@ -132,6 +132,11 @@ int main(int argc, char** argv) {
     int result = tzbench::runWithRatios(argc, argv,
                                         {{"AsciiThroughTheStack/iterations:1/real_time",
                                           "PandasReadCsv/iterations:1/manual_time", 0.5, 1.0}});
+    if (!stackSeconds.empty()) {
+        tzbench::Spread s = tzbench::spreadOf(stackSeconds);
+        std::printf("      processor seconds of this thread: %.3f / %.3f / %.3f\n", s.min, s.median,
+                    s.max);
+    }
     if (!stackSeconds.empty() && stackSeconds.size() == pandasSeconds.size()) {
         std::vector<double> ratios;
         for (size_t i = 0; i < stackSeconds.size(); ++i)
