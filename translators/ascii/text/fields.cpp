@@ -171,18 +171,47 @@ int32_t FindFields(std::string_view line, int32_t first, int32_t n, std::string_
     return picker.started;
 }
 
+// The fields wanted sit at the start of most lines: the walk goes 16 bytes at
+// a time and stops after them, and it steps over the fields before them a
+// bit at a time instead of counting every field of each piece.
 bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted) {
     for (int32_t i = 0; i < n; ++i)
         wanted[i] = {};
-    FieldPicker picker{line.data(), first - 1, n, wanted};
-    bool open = forEachChunk(line, [&](size_t base, uint64_t starts, uint64_t ends) {
-        return picker.chunk(base, starts, ends);
-    });
-    if (open && uint32_t(picker.ended - picker.lo) < uint32_t(n)) {
-        picker.end(picker.ended, line.size());
-        ++picker.ended;
+    const char* p = line.data();
+    const size_t size = line.size();
+    const int32_t lo = first - 1, hi = lo + n;
+    int32_t started = 0, ended = 0;
+    uint32_t inField = 0; // 1 when the byte before the piece belongs to a field
+    for (size_t base = 0; base < size; base += 16) {
+        // A short last piece has delimiters after the line's end: it ends
+        // its last field itself.
+        const uint32_t delimiter =
+            uint32_t(size - base >= 16 ? delimiterMask16(p + base)
+                                       : delimiterMaskTail(p + base, size - base, base)) &
+            0xFFFFu;
+        const uint32_t other = ~delimiter & 0xFFFFu;
+        const uint32_t before = (other << 1) | inField;
+        uint32_t starts = other & ~before, ends = delimiter & before;
+        inField = other >> 15;
+        for (; starts != 0 && started < hi; starts &= starts - 1, ++started)
+            if (started >= lo)
+                wanted[started - lo] = std::string_view(p + base + size_t(__builtin_ctz(starts)), 0);
+        for (; ends != 0 && ended < hi; ends &= ends - 1, ++ended)
+            if (ended >= lo) {
+                std::string_view& field = wanted[ended - lo];
+                field = std::string_view(field.data(),
+                                         size_t(p + base + size_t(__builtin_ctz(ends)) - field.data()));
+            }
+        if (ended >= hi)
+            return true;
     }
-    return picker.ended >= picker.lo + n;
+    // The last field runs to the end of the line.
+    if (inField != 0 && ended >= lo && ended < hi) {
+        std::string_view& field = wanted[ended - lo];
+        field = std::string_view(field.data(), size_t(p + size - field.data()));
+        ++ended;
+    }
+    return ended >= hi;
 }
 
 std::string_view Fields::text(int32_t i) const {
