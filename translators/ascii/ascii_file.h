@@ -6,6 +6,7 @@
 
 #include "general_type.h"
 #include "text/fields.h"
+#include "text/line_index.h"
 #include "text/line_reader.h"
 #include "text/options.h"
 
@@ -50,6 +51,8 @@ struct AsciiFormatRecord : framework::FormatRecord {
     // Lines 1..VerifiedLines were found, when the points were counted, to hold
     // NumColumns fields each: a read of such a line need not count them again.
     int32_t VerifiedLines = 0;
+    // Where lines 1..Index.lines() (at most VerifiedLines) and their fields lie.
+    LineIndex Index;
     // Writing: the line being assembled from the puts of the channels.
     std::string LineBuffer;
     // A dense histogram's cells, in the order of the cell index.
@@ -153,6 +156,8 @@ class iflist_type : public framework::general_type {
     bool locateDataMode(int32_t dataMode);
     int32_t scanPoints(const char* progressText);
     bool nextDataLine(AsciiFormatRecord& rec, int32_t p, std::string_view& line);
+    bool nextIndexedLine(AsciiFormatRecord& rec, int32_t p, const char*& text);
+    void noteSeekEntry(AsciiFormatRecord& rec, int32_t p);
     bool readDataLine(AsciiFormatRecord& rec, int32_t p);
     void resetSeekIndex(AsciiFormatRecord& rec, int32_t stride);
     bool writeDataModeStart(int32_t dataMode);

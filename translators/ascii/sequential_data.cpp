@@ -136,16 +136,30 @@ int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t) {
 // Reads the line of point p (1-based) of the data mode, where the reader
 // stands; keeps the seek index while the reads go forwards in step.
 bool iflist_type::nextDataLine(AsciiFormatRecord& rec, int32_t p, std::string_view& line) {
-    if (rec.CurrentLine >= 0 && p == rec.CurrentLine + 1 && rec.CurrentLine % rec.SeekStride == 0 &&
-        rec.CurrentLine / rec.SeekStride < kSeekEntries &&
-        rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] < 0)
-        rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] = rec.Reader.consumed();
+    noteSeekEntry(rec, p);
     if (!rec.Reader.nextLine(line)) {
         rec.CurrentLine = -1;
         return false;
     }
     rec.CurrentLine = p;
     return true;
+}
+
+// The same for a line of the index: its bytes with the line end, at text.
+// False, with nothing read, when the file ends before them.
+bool iflist_type::nextIndexedLine(AsciiFormatRecord& rec, int32_t p, const char*& text) {
+    noteSeekEntry(rec, p);
+    if (!rec.Reader.take(rec.Index.step(p), text))
+        return false;
+    rec.CurrentLine = p;
+    return true;
+}
+
+void iflist_type::noteSeekEntry(AsciiFormatRecord& rec, int32_t p) {
+    if (rec.CurrentLine >= 0 && p == rec.CurrentLine + 1 && rec.CurrentLine % rec.SeekStride == 0 &&
+        rec.CurrentLine / rec.SeekStride < kSeekEntries &&
+        rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] < 0)
+        rec.SeekIndex[size_t(rec.CurrentLine / rec.SeekStride)] = rec.Reader.consumed();
 }
 
 // Reads the line of point p (1-based) of the data mode unless it is the one
@@ -206,10 +220,28 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
     if (!utc && perPoint <= kMaxFastValues) {
         std::string_view line;
         bool lineRead = false;
+        // The lines of the index are taken whole and their fields straight
+        // from it; a channel whose values lie past the line's fields has none.
+        const bool fieldsWithin = chan.Column >= 1 && chan.Column - 1 + perPoint <= rec->NumColumns;
+        const char* indexedText = nullptr;
+        size_t indexedStep = 0;
         for (int32_t n = 1; n <= points; ++n) {
             if (chan.CurrentPoint >= chan.NumPoints)
                 break;
             int32_t p = ++chan.CurrentPoint;
+            // A line cut short (the file shrank since) is read the usual way.
+            if (p <= rec->Index.lines() && nextIndexedLine(*rec, p, indexedText)) {
+                lineRead = true;
+                indexedStep = rec->Index.step(p);
+                if (fieldsWithin) {
+                    rec->Index.fields(p, indexedText, chan.Column, perPoint, wanted);
+                    for (int32_t i = 0; i < perPoint; ++i)
+                        if (auto v = ParseNumber(wanted[i]))
+                            buffer[stored++] = T(*v);
+                }
+                continue;
+            }
+            indexedText = nullptr;
             if (!nextDataLine(*rec, p, line)) {
                 --chan.CurrentPoint;
                 lineRead = false;
@@ -226,7 +258,9 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
         }
         // The reader has not moved since the last line: its text is still there.
         if (lineRead)
-            rec->LineFields.split(line);
+            rec->LineFields.split(indexedText != nullptr
+                                      ? LineIndex::content(indexedText, indexedStep)
+                                      : line);
         chan.DataPosition = rec->Reader.consumed();
         return stored;
     }
@@ -292,6 +326,8 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     Fields fields;
     std::string_view line;
     bool cancelled = false;
+    rec->Index.reset(rec->NumColumns, size - reader.consumed());
+    int64_t lineStart = reader.consumed();
     while (reader.nextLine(line)) {
         fields.split(line);
         // A channel of x-y pairs takes a column per value.
@@ -328,6 +364,8 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         if (n == INT32_MAX)
             break;
         ++n;
+        rec->Index.add(line, reader.consumed() - lineStart, fields);
+        lineStart = reader.consumed();
         int64_t percent = size > 0 ? reader.consumed() * 100 / size : 100;
         if (percent != lastPercent) {
             lastPercent = percent;
@@ -340,6 +378,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     if (cancelled)
         n = 0;
     rec->VerifiedLines = n;
+    rec->Index.truncate(n);
     for (int32_t c = 0; c < rec->NumChannels; ++c) {
         framework::ChannelHeader& each = channel(rec->FirstChannel + c);
         each.NumPoints = n;

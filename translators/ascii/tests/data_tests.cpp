@@ -118,6 +118,76 @@ TEST(SequentialData, BlocksOfLongLinesGiveEveryColumnsNumbers) {
     EXPECT_EQ(value, std::strtod(texts[1][4].c_str(), nullptr));
 }
 
+// The lines and fields noted when the points are counted serve the reads that
+// follow; a line they cannot note (a field far into it, a very long line)
+// and every line after it are read the usual way, with the same values.
+TEST(SequentialData, LinesPastWhatTheCountNotedReadTheSame) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        int32_t oddLine;
+        std::string oddGap, oddTail;
+    } cases[] = {
+        {"far field", 40, std::string(300, ' '), ""},
+        {"long line", 40, "\t", std::string(70000, ' ')},
+        {"all noted", -1, "", ""},
+    };
+    const char* ends[] = {"\n", "\r\n", "\r\r\n", "\r"};
+    for (const Case& c : cases) {
+        std::string text = "a b\n";
+        std::vector<double> first, second;
+        for (int32_t k = 0; k < 100; ++k) {
+            std::string a = std::to_string(k) + ".5", b = "-" + std::to_string(k * 3) + ".25";
+            text += k == c.oddLine ? a + c.oddGap + b + c.oddTail : " " + a + ",\t" + b;
+            text += k == 99 ? "" : ends[k % 4];
+            first.push_back(k + 0.5);
+            second.push_back(-(k * 3 + 0.25));
+        }
+        std::string path = dir / "noted.txt";
+        asciitest::writeBytes(path, text);
+        File file;
+        ASSERT_EQ(file->openFile(path), 1) << c.name;
+        file->SetCurrentLogicalChannel(1);
+        ASSERT_EQ(file->GetNumberOfPoints(), 100) << c.name;
+        for (int32_t block : {1, 7, 1000}) {
+            file->SetCurrentLogicalChannel(1);
+            EXPECT_EQ(asciitest::readAll(*file, block), first) << c.name << " " << block;
+            file->SetCurrentLogicalChannel(2);
+            EXPECT_EQ(asciitest::readAll(*file, block), second) << c.name << " " << block;
+        }
+        // Positioned reads after block reads take the line read last.
+        ASSERT_EQ(file->PositionPointInChannel(60, 0), 1);
+        double value = 0;
+        ASSERT_EQ(file->GetScaledValue(&value), 1);
+        EXPECT_EQ(value, second[60]) << c.name;
+    }
+}
+
+// A file cut short after its points were counted: the reads stop where it now
+// ends, and a last line cut part-way gives the fields it still holds.
+TEST(SequentialData, AFileCutShortAfterTheCountStopsTheReads) {
+    TempDir dir;
+    std::string path = countingFile(dir, 100);
+    File file;
+    ASSERT_EQ(file->openFile(path), 1);
+    file->SetCurrentLogicalChannel(1);
+    ASSERT_EQ(file->GetNumberOfPoints(), 100);
+    std::string text = asciitest::readBytes(path);
+    // Line "60 120" cut after "60 1".
+    std::filesystem::resize_file(path, text.find("\n60 120\n") + 5);
+    std::vector<double> first, second;
+    for (int32_t k = 0; k <= 60; ++k) {
+        first.push_back(k);
+        second.push_back(k == 60 ? 1 : 2 * k);
+    }
+    for (int32_t block : {1, 7, 1000}) {
+        file->SetCurrentLogicalChannel(1);
+        EXPECT_EQ(asciitest::readAll(*file, block), first) << block;
+        file->SetCurrentLogicalChannel(2);
+        EXPECT_EQ(asciitest::readAll(*file, block), second) << block;
+    }
+}
+
 TEST(SequentialData, ChannelsOfADataModeShareTheLineWhenReadInStep) {
     TempDir dir;
     std::string path = countingFile(dir, 10);

@@ -214,12 +214,6 @@ bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::str
     return ended >= hi;
 }
 
-std::string_view Fields::text(int32_t i) const {
-    if (i < 1 || i > count())
-        return {};
-    return fields_[size_t(i - 1)];
-}
-
 int32_t NumericFieldCount(std::string_view line) {
     Fields fields(line);
     for (int32_t i = 1; i <= fields.count(); ++i)

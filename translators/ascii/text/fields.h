@@ -16,8 +16,12 @@ class Fields {
     explicit Fields(std::string_view line) { split(line); }
     void split(std::string_view line);
     int32_t count() const { return int32_t(fields_.size()); }
+    // Where field i (0-based, below count) starts.
+    const char* data(int32_t i) const { return fields_[size_t(i)].data(); }
     // Field i (1-based); empty outside 1..count.
-    std::string_view text(int32_t i) const;
+    std::string_view text(int32_t i) const {
+        return i < 1 || i > count() ? std::string_view() : fields_[size_t(i - 1)];
+    }
 
   private:
     std::vector<std::string_view> fields_;

@@ -66,6 +66,16 @@ bool LineReader::fill() {
     return true;
 }
 
+bool LineReader::take(size_t bytes, const char*& start) {
+    while (end_ - begin_ < bytes)
+        if (!fill())
+            return false;
+    start = buffer_.data() + begin_;
+    begin_ += bytes;
+    consumed_ += int64_t(bytes);
+    return true;
+}
+
 LineReader::Status LineReader::next(std::string_view& line) {
     size_t scan = begin_;
     for (;;) {

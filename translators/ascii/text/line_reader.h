@@ -28,6 +28,9 @@ class LineReader {
     // The next line, without its line end; valid until the next call.
     Status next(std::string_view& line);
     bool nextLine(std::string_view& line) { return next(line) == Status::Line; }
+    // The next `bytes` bytes at once, for a line whose length is known;
+    // valid until the next call. False when the file ends before them.
+    bool take(size_t bytes, const char*& start);
     // Byte offset of the first byte not yet returned (the start of the next line).
     int64_t consumed() const { return consumed_; }
 
