@@ -1,5 +1,6 @@
 #include "reversal_detector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -31,15 +32,16 @@ constexpr KeptPositions keptPositions() {
 
 constexpr KeptPositions kKept = keptPositions();
 
-// The positions of a block that the state machine must see: a sample strictly
-// between its two neighbours (x[i-1] < x[i] < x[i+1] or the reverse) can be
-// left out, because whatever it would do (raise the peak, confirm a reversal)
-// its farther neighbour does as well, with the same peak or valley. About half
-// the samples of a noisy signal go, and the rest reverse in a regular pattern,
-// so the branches of the state machine are mostly predicted. The first and
-// last positions of a block are always kept: their other neighbour is in
-// another block, and keeping them confirms each reversal in the same block as
-// a sample-by-sample pass does. Plateaus and NaN are kept as well.
+// The positions of a stretch of samples that the state machine must see: a
+// sample strictly between its two neighbours (x[i-1] < x[i] < x[i+1] or the
+// reverse) can be left out, because whatever it would do (raise the peak,
+// confirm a reversal) its farther neighbour does as well, with the same peak
+// or valley. About half the samples of a noisy signal go, and the rest reverse
+// in a regular pattern, so the branches of the state machine are mostly
+// predicted. The first and last positions of a stretch are always kept: their
+// other neighbour lies outside it (in another block, or in a stretch taken
+// another way), and keeping them confirms each reversal in the same block as a
+// sample-by-sample pass does. Plateaus and NaN are kept as well.
 int32_t selectCandidates(const float* x, int32_t count, int32_t* out) {
     if (count <= 0)
         return 0;
@@ -77,8 +79,70 @@ int32_t selectCandidates(const float* x, int32_t count, int32_t* out) {
 
 } // namespace
 
+int32_t ReversalDetector::followTurns(Tracker& t, const float* x, int32_t i, int32_t count,
+                                      int32_t scanBase, int32_t* turning, Reversal*& out) {
+#if defined(__SSE2__)
+    // Without hysteresis, once a direction is known and the candidate is the
+    // sample before i, each sample either moves the candidate on or confirms
+    // it: every strict change of direction is a reversal, confirmed by the
+    // very next sample. Eight samples at a time while neighbours are strictly
+    // ordered (no plateau, no NaN, where the tie rules or a standstill would
+    // apply): lane k turns when the step into sample i - 1 + k and the step
+    // out of it go different ways. The turning positions are stored whole,
+    // four at a time, as the candidates are.
+    const bool rising = t.state == State::Rising;
+    if (i < 1 || !(rising || t.state == State::Falling) ||
+        (rising ? t.peakScan : t.valleyScan) != scanBase + i - 1)
+        return i;
+    uint32_t up = rising ? 0x80 : 0; // bit 7: the step into sample j - 1 went up
+    int32_t n = 0;
+    int32_t j = i;
+    for (; j + 8 < count; j += 8) {
+        const __m128 before0 = _mm_loadu_ps(x + j - 1), after0 = _mm_loadu_ps(x + j);
+        const __m128 before1 = _mm_loadu_ps(x + j + 3), after1 = _mm_loadu_ps(x + j + 4);
+        const auto rises =
+            static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(after0, before0)) |
+                                  _mm_movemask_ps(_mm_cmpgt_ps(after1, before1)) << 4);
+        const auto falls =
+            static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(after0, before0)) |
+                                  _mm_movemask_ps(_mm_cmplt_ps(after1, before1)) << 4);
+        if ((rises | falls) != 0xff)
+            break;
+        const uint32_t turns = rises ^ (rises << 1 | up >> 7);
+        for (int32_t half = 0; half < 2; ++half) {
+            const uint32_t mask = turns >> (4 * half) & 15;
+            const __m128i offsets =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKept.offsets[mask]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(turning + n),
+                             _mm_add_epi32(offsets, _mm_set1_epi32(j - 1 + 4 * half)));
+            n += kKept.counts[mask];
+        }
+        up = rises;
+    }
+    if (j == i)
+        return i;
+    for (int32_t k = 0; k < n; ++k)
+        *out++ = {scanBase + turning[k], x[turning[k]]};
+    // The tracker as the samples up to j - 1 left it: the candidate is the
+    // last sample, the other extreme the last reversal confirmed (when none
+    // was, the direction and that extreme are unchanged).
+    const bool risingNow = up >> 7 & 1;
+    t.state = risingNow ? State::Rising : State::Falling;
+    (risingNow ? t.peakValue : t.valleyValue) = x[j - 1];
+    (risingNow ? t.peakScan : t.valleyScan) = scanBase + j - 1;
+    if (n > 0) {
+        (risingNow ? t.valleyValue : t.peakValue) = out[-1].value;
+        (risingNow ? t.valleyScan : t.peakScan) = out[-1].scan;
+    }
+    return j;
+#else
+    (void)t, (void)x, (void)count, (void)scanBase, (void)turning, (void)out;
+    return i;
+#endif
+}
+
 inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hysteresis,
-                                   std::vector<Reversal>& out) {
+                                   Reversal*& out) {
     switch (t.state) {
     case State::NoSample:
         t.valleyValue = t.peakValue = x;
@@ -88,14 +152,14 @@ inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hyste
     case State::Unknown:
         if (x > t.peakValue) {
             if (x - t.valleyValue > hysteresis) {
-                out.push_back({t.valleyScan, t.valleyValue});
+                *out++ = {t.valleyScan, t.valleyValue};
                 t.state = State::Rising;
             }
             t.peakValue = x;
             t.peakScan = s;
         } else if (x < t.valleyValue) {
             if (t.peakValue - x > hysteresis) {
-                out.push_back({t.peakScan, t.peakValue});
+                *out++ = {t.peakScan, t.peakValue};
                 t.state = State::Falling;
             }
             t.valleyValue = x;
@@ -109,7 +173,7 @@ inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hyste
             t.peakValue = x;
             t.peakScan = s;
         } else if (d > hysteresis) {
-            out.push_back({t.peakScan, t.peakValue});
+            *out++ = {t.peakScan, t.peakValue};
             t.state = State::Falling;
             t.valleyValue = x;
             t.valleyScan = s;
@@ -123,7 +187,7 @@ inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hyste
             t.valleyValue = x;
             t.valleyScan = s;
         } else if (d > hysteresis) {
-            out.push_back({t.valleyScan, t.valleyValue});
+            *out++ = {t.valleyScan, t.valleyValue};
             t.state = State::Rising;
             t.peakValue = x;
             t.peakScan = s;
@@ -133,30 +197,53 @@ inline void ReversalDetector::step(Tracker& t, double x, int32_t s, double hyste
     }
 }
 
+void ReversalDetector::stepCandidates(Tracker& t, const float* values, int32_t from, int32_t to,
+                                      int32_t scanBase, double hysteresis, int32_t* candidates,
+                                      Reversal*& out) {
+    // Locals, so that they stay in registers while reversals are stored.
+    Tracker local = t;
+    Reversal* written = out;
+    const int32_t n = selectCandidates(values + from, to - from, candidates);
+    for (int32_t c = 0; c < n; ++c) {
+        const int32_t i = from + candidates[c];
+        step(local, values[i], scanBase + i, hysteresis, written);
+    }
+    t = local;
+    out = written;
+}
+
 void ReversalDetector::process(const float* values, int32_t count, double hysteresis,
                                bool lastBlock) {
-    reversals_.clear();
-    // At most one reversal per sample and one at the end: no growth in the loop.
-    reversals_.reserve(static_cast<size_t>(count > 0 ? count : 0) + 1);
+    // At most one reversal per sample and one at the end, written in place.
+    const size_t room = static_cast<size_t>(count > 0 ? count : 0) + 1;
+    if (reversals_.size() < room)
+        reversals_.resize(room);
     Tracker t = tracker_;
-    std::vector<Reversal>& out = reversals_;
+    Reversal* out = reversals_.data();
     const int32_t scanBase = scanBase_;
-    if (count > 0) {
-        candidates_.resize(static_cast<size_t>(count) + 3);
-        const int32_t n = selectCandidates(values, count, candidates_.data());
-        const int32_t* candidates = candidates_.data();
-        for (int32_t c = 0; c < n; ++c) {
-            const int32_t i = candidates[c];
-            step(t, values[i], scanBase + i, hysteresis, out);
+    if (count > 0 && hysteresis == 0) {
+        // Runs of plain turns go in groups; where a group cannot be taken so,
+        // the samples up to the next try go the general way.
+        constexpr int32_t kStretch = 256;
+        candidates_.resize(static_cast<size_t>(count) + 8);
+        for (int32_t i = 0; i < count;) {
+            i = followTurns(t, values, i, count, scanBase, candidates_.data(), out);
+            const int32_t end = std::min(i + kStretch, count);
+            stepCandidates(t, values, i, end, scanBase, hysteresis, candidates_.data(), out);
+            i = end;
         }
+    } else if (count > 0) {
+        candidates_.resize(static_cast<size_t>(count) + 3);
+        stepCandidates(t, values, 0, count, scanBase, hysteresis, candidates_.data(), out);
     }
     if (lastBlock && count > 0) {
         const double x = values[count - 1];
         if (t.state == State::Rising && std::fabs(t.valleyValue - x) > hysteresis)
-            out.push_back({t.peakScan, t.peakValue});
+            *out++ = {t.peakScan, t.peakValue};
         else if (t.state == State::Falling && std::fabs(t.peakValue - x) > hysteresis)
-            out.push_back({t.valleyScan, t.valleyValue});
+            *out++ = {t.valleyScan, t.valleyValue};
     }
+    reversalCount_ = static_cast<size_t>(out - reversals_.data());
     tracker_ = t;
     scanBase_ += count;
 }

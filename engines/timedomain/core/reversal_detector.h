@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace timedomain {
@@ -23,7 +24,7 @@ class ReversalDetector {
     void process(const float* values, int32_t count, double hysteresis, bool lastBlock);
 
     // The reversals confirmed by the last call of process, in scan order.
-    const std::vector<Reversal>& reversals() const { return reversals_; }
+    std::span<const Reversal> reversals() const { return {reversals_.data(), reversalCount_}; }
 
   private:
     enum class State { NoSample, Unknown, Rising, Falling };
@@ -38,13 +39,27 @@ class ReversalDetector {
         State state = State::NoSample;
     };
 
-    // Feeds one sample to the state machine.
+    // Feeds one sample to the state machine; a reversal it confirms goes to *out++.
     [[gnu::always_inline]] static inline void step(Tracker& t, double x, int32_t scan,
-                                                   double hysteresis, std::vector<Reversal>& out);
+                                                   double hysteresis, Reversal*& out);
+
+    // Without hysteresis: takes the samples from i on in groups while every
+    // one of them turns or goes on plainly. Returns where it stopped.
+    // turning: room for count + 8 positions.
+    static int32_t followTurns(Tracker& t, const float* values, int32_t i, int32_t count,
+                               int32_t scanBase, int32_t* turning, Reversal*& out);
+
+    // The samples [from, to) through the state machine, all but those that
+    // cannot change its state. candidates: room for to - from + 3 positions.
+    static void stepCandidates(Tracker& t, const float* values, int32_t from, int32_t to,
+                               int32_t scanBase, double hysteresis, int32_t* candidates,
+                               Reversal*& out);
 
     Tracker tracker_;
     int32_t scanBase_ = 0;
-    std::vector<Reversal> reversals_;
+    std::vector<Reversal>
+        reversals_; // room for a block; the first reversalCount_ are its reversals
+    size_t reversalCount_ = 0;
     std::vector<int32_t> candidates_; // positions in the block that can change the state
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "block_feed.h"
@@ -23,7 +24,7 @@ std::vector<Reversal> detect(const std::vector<float>& values, double hysteresis
     return all;
 }
 
-std::vector<int32_t> scans(const std::vector<Reversal>& reversals) {
+std::vector<int32_t> scans(std::span<const Reversal> reversals) {
     std::vector<int32_t> out;
     for (const Reversal& r : reversals)
         out.push_back(r.scan);
@@ -206,7 +207,9 @@ TEST(ReversalDetector, EachBlockConfirmsWhatASampleBySamplePassConfirms) {
                     detector.process(values.data() + offset, length, h, last);
                     std::vector<float> block(values.begin() + offset,
                                              values.begin() + offset + length);
-                    ASSERT_EQ(detector.reversals(), reference.process(block, h, last))
+                    const std::span<const Reversal> got = detector.reversals();
+                    ASSERT_EQ(std::vector<Reversal>(got.begin(), got.end()),
+                              reference.process(block, h, last))
                         << "signal " << k << " hysteresis " << h << " block at " << offset;
                     offset += length;
                 }
