@@ -239,35 +239,37 @@ TEST(PeakValley, ARunOfValuesDetectsAsValueByValue) {
         {1, nan, 3, -4, nan, 9, -inf, 2, inf, -3, 7},
     };
     for (size_t h = 0; h < histories.size(); ++h)
-        for (int32_t runLength : {1, 3, 64, 100000}) {
-            const std::vector<float>& values = histories[h];
-            cls_PV single, runs;
-            single.InitPV(2);
-            runs.InitPV(2);
-            std::vector<std::string> expected, got;
-            for (size_t k = 0; k < values.size(); ++k) {
-                single.DetectPV(values[k]);
-                if (single.found)
-                    expected.push_back(std::to_string(k) + ": " + DetectorState(single) + " " +
-                                       std::to_string(single.reversalValue));
+        for (int32_t runLength : {1, 3, 64, 100000})
+            for (float gate : {0.0f, 0.5f, 2.0f}) {
+                const std::vector<float>& values = histories[h];
+                cls_PV single, runs;
+                single.InitPV(gate);
+                runs.InitPV(gate);
+                std::vector<std::string> expected, got;
+                for (size_t k = 0; k < values.size(); ++k) {
+                    single.DetectPV(values[k]);
+                    if (single.found)
+                        expected.push_back(std::to_string(k) + ": " + DetectorState(single) + " " +
+                                           std::to_string(single.reversalValue));
+                }
+                for (size_t k = 0; k < values.size();) {
+                    const int32_t count =
+                        std::min<int32_t>(runLength, static_cast<int32_t>(values.size() - k));
+                    const int32_t taken = runs.DetectPVRun(values.data() + k, count);
+                    ASSERT_GE(taken, 1);
+                    ASSERT_LE(taken, count);
+                    k += taken;
+                    // A run stops at a reversal, or at its end.
+                    ASSERT_TRUE(runs.found || taken == count);
+                    if (runs.found)
+                        got.push_back(std::to_string(k - 1) + ": " + DetectorState(runs) + " " +
+                                      std::to_string(runs.reversalValue));
+                }
+                SCOPED_TRACE("history " + std::to_string(h) + ", runs of " +
+                             std::to_string(runLength) + ", gate " + std::to_string(gate));
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(DetectorState(runs), DetectorState(single));
             }
-            for (size_t k = 0; k < values.size();) {
-                const int32_t count =
-                    std::min<int32_t>(runLength, static_cast<int32_t>(values.size() - k));
-                const int32_t taken = runs.DetectPVRun(values.data() + k, count);
-                ASSERT_GE(taken, 1);
-                ASSERT_LE(taken, count);
-                k += taken;
-                // A run stops at a reversal, or at its end.
-                ASSERT_TRUE(runs.found || taken == count);
-                if (runs.found)
-                    got.push_back(std::to_string(k - 1) + ": " + DetectorState(runs) + " " +
-                                  std::to_string(runs.reversalValue));
-            }
-            SCOPED_TRACE("history " + std::to_string(h) + ", runs of " + std::to_string(runLength));
-            EXPECT_EQ(got, expected);
-            EXPECT_EQ(DetectorState(runs), DetectorState(single));
-        }
 }
 
 // What a counting pass shows: its events and progress, in their order.
