@@ -5,6 +5,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace timedomain {
 
 MatrixType matrixTypeFromName(std::string_view name) {
@@ -82,6 +86,37 @@ struct CurrentSlot {
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 };
 
+#if defined(__SSE2__)
+// The limits of the current slots in both lanes.
+struct HeldLimits {
+    __m128d columnLower, columnUpper, rowLower, rowUpper;
+
+    HeldLimits(const CurrentSlot& column, const CurrentSlot& row)
+        : columnLower(_mm_set1_pd(column.lower)), columnUpper(_mm_set1_pd(column.upper)),
+          rowLower(_mm_set1_pd(row.lower)), rowUpper(_mm_set1_pd(row.upper)) {}
+
+    // Whether the coordinates of both pairs lie in these slots, computed as
+    // cycleCoordinates does: |a - b| clears the sign bit, and (a + b) * 0.5
+    // is (a + b) / 2 exactly.
+    template <MatrixType type> bool bothHeld(const CyclePair& p0, const CyclePair& p1) const {
+        const __m128d earlier = _mm_set_pd(p1.earlier, p0.earlier);
+        const __m128d later = _mm_set_pd(p1.later, p0.later);
+        __m128d first = earlier;
+        __m128d second = later;
+        if constexpr (type != MatrixType::ToFrom) {
+            first = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(earlier, later));
+            second = _mm_mul_pd(_mm_add_pd(earlier, later), _mm_set1_pd(0.5));
+        }
+        __m128d held =
+            _mm_and_pd(_mm_cmpge_pd(first, columnLower), _mm_cmplt_pd(first, columnUpper));
+        if constexpr (type != MatrixType::RangeOnly)
+            held = _mm_and_pd(
+                held, _mm_and_pd(_mm_cmpge_pd(second, rowLower), _mm_cmplt_pd(second, rowUpper)));
+        return _mm_movemask_pd(held) == 3;
+    }
+};
+#endif
+
 // One loop per type, so the coordinates and the row need no test per pair.
 // pairAt(i) gives pair i, in order.
 template <MatrixType type, typename PairAt>
@@ -98,14 +133,13 @@ void addPairs(const BinAxis& first, const BinAxis& second, int32_t* counts, size
         row.moveTo(0);
     size_t slot = static_cast<size_t>(row.slot) * stride + column.slot;
     int32_t run = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const CyclePair pair = pairAt(i);
+    auto addOne = [&](const CyclePair& pair) {
         const CycleCoordinates c = cycleCoordinates(type, pair.earlier, pair.later);
         const bool inColumn = column.holds(c.first);
         const bool inRow = type == MatrixType::RangeOnly || row.holds(c.second);
         if (inColumn & inRow) {
             ++run;
-            continue;
+            return;
         }
         if (!inColumn)
             column.find(c.first);
@@ -118,7 +152,25 @@ void addPairs(const BinAxis& first, const BinAxis& second, int32_t* counts, size
             run = 0;
         }
         ++run;
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Two pairs at a time while both stay in the slots of the pair before.
+    HeldLimits limits(column, row);
+    for (; i + 2 <= count; i += 2) {
+        const CyclePair p0 = pairAt(i);
+        const CyclePair p1 = pairAt(i + 1);
+        if (limits.bothHeld<type>(p0, p1)) {
+            run += 2;
+            continue;
+        }
+        addOne(p0);
+        addOne(p1);
+        limits = HeldLimits(column, row);
     }
+#endif
+    for (; i < count; ++i)
+        addOne(pairAt(i));
     counts[slot] += run;
 }
 
