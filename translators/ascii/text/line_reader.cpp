@@ -66,13 +66,10 @@ bool LineReader::fill() {
     return true;
 }
 
-bool LineReader::take(size_t bytes, const char*& start) {
+bool LineReader::takeFilling(size_t bytes) {
     while (end_ - begin_ < bytes)
         if (!fill())
             return false;
-    start = buffer_.data() + begin_;
-    begin_ += bytes;
-    consumed_ += int64_t(bytes);
     return true;
 }
 

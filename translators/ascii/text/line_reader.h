@@ -30,12 +30,21 @@ class LineReader {
     bool nextLine(std::string_view& line) { return next(line) == Status::Line; }
     // The next `bytes` bytes at once, for a line whose length is known;
     // valid until the next call. False when the file ends before them.
-    bool take(size_t bytes, const char*& start);
+    bool take(size_t bytes, const char*& start) {
+        if (end_ - begin_ < bytes && !takeFilling(bytes))
+            return false;
+        start = buffer_.data() + begin_;
+        begin_ += bytes;
+        consumed_ += int64_t(bytes);
+        return true;
+    }
     // Byte offset of the first byte not yet returned (the start of the next line).
     int64_t consumed() const { return consumed_; }
 
   private:
     bool fill();
+    // Fills until `bytes` bytes are buffered; false at the end of the file.
+    bool takeFilling(size_t bytes);
 
     int32_t slot_;
     int64_t bufferBytes_;
