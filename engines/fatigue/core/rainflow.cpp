@@ -33,9 +33,11 @@ int32_t FollowCandidate(const float* values, int32_t count, float gate, float& c
             break;
         const int32_t onward0 = Falling ? v0 >= c : v0 <= c;
         const int32_t onward1 = Falling ? v1 >= c0 : v1 <= c0;
-        // Without branches: whether the candidate moves is a coin toss.
-        index += ((point + 1) - index) & -(onward0 & (1 - onward1));
-        index += ((point + 2) - index) & -onward1;
+        // Without branches, as whether the candidate moves is a coin toss,
+        // and with one select on the index's chain from pair to pair: the
+        // value of the pair the candidate last moved to, 0 for none.
+        const int32_t moved = 2 * onward1 | (onward0 & (1 - onward1));
+        index = moved ? point + moved : index;
         point += 2;
         c = Falling ? (c > pair ? c : pair) : (c < pair ? c : pair);
     }
