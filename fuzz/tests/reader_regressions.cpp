@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -371,6 +374,110 @@ TEST(BasicRegression, AnArrayTooLargeToHoldIsOutOfMemory) {
     basic::Engine fits;
     EXPECT_TRUE(fits.runSource("Sub Main()\nDim a(1 To 1000, 1 To 1000) As Double\n"
                                "a(1000, 1000) = 5\nEnd Sub\n"));
+}
+
+// Pages of this process in memory now.
+std::size_t residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        ADD_FAILURE() << "cannot read /proc/self/statm";
+    if (f)
+        std::fclose(f);
+    return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The error a script ends with, 0 when it loads (and runs Main, when it has one).
+int32_t scriptError(const std::string& source) {
+    basic::Engine engine;
+    bool ok = source.find("Sub Main") == std::string::npos ? engine.load(source)
+                                                          : engine.runSource(source);
+    return ok || !engine.lastError() ? 0 : engine.lastError()->number;
+}
+
+TEST(BasicRegression, ADimNearTheBoundCostsNothingUntilWritten) {
+    // Arrays of a GiB each were zero-filled element by element at the Dim:
+    // seconds per line, and three of them passed any memory limit.
+    const std::size_t before = residentBytes();
+    basic::Engine engine;
+    std::string output;
+    engine.setOutput([&](const std::string& text) { output += text; });
+    ASSERT_TRUE(engine.runSource("Dim a(130000000) As Double, b(26000000), c(26000000) As String\n"
+                                 "Dim d(1 To 1000000000) As Byte\n"
+                                 "Sub Main()\n"
+                                 "a(130000000) = 2.5: c(3) = \"x\"\n"
+                                 "Debug.Print a(0); a(130000000); IsEmpty(b(26000000)); "
+                                 "\"[\" & c(26000000) & c(3) & \"]\"; d(1000000000)\n"
+                                 "End Sub\n"));
+    EXPECT_EQ(output, " 0  2.5 True[x] 0 \n");
+    EXPECT_LT(residentBytes(), before + (std::size_t(256) << 20))
+        << "3.4 GiB of arrays were written before the script wrote to them";
+}
+
+TEST(BasicRegression, UserTypesAndTextsAreBoundLikeArrays) {
+    // Each element of a user-defined type is a value of its own: these made
+    // gigabytes of them from one line, and a type of types of many fields
+    // millions of objects. Texts had no bound: a constant of two Space$ asked
+    // for 4 GB at load.
+    struct Case {
+        const char* source;
+        int32_t error;
+    } cases[] = {
+        {"Type Pair\nx As Long\ny As Long\nEnd Type\nDim a(20000000) As Pair\n", 7},
+        {"Type Block\nv(1 To 1000000) As Double\nEnd Type\nDim a(1 To 200) As Block\n", 7},
+        {"Type Block\nv(1 To 1000000) As Double\nEnd Type\nType Outer\nb(1 To 200) As Block\n"
+         "End Type\nDim o As Outer\n",
+         7},
+        {"Type Block\nv(1 To 1000000) As Double\nEnd Type\nDim a(1 To 100) As Block\n"
+         "Sub Main()\na(100).v(1000000) = 1\nIf a(99).v(1000000) + a(100).v(1000000) <> 1 Then "
+         "Err.Raise 5\nEnd Sub\n",
+         0},
+        {"Type F\nx As Long\nEnd Type\nType E\nf1 As F: f2 As F: f3 As F: f4 As F\nEnd Type\n"
+         "Type D\ne1 As E: e2 As E: e3 As E: e4 As E\nEnd Type\nType C\nd1 As D: d2 As D: "
+         "d3 As D: d4 As D\nEnd Type\nType B\nc1 As C: c2 As C: c3 As C: c4 As C\nEnd Type\n"
+         "Type A\nb1 As B: b2 As B: b3 As B: b4 As B\nEnd Type\nType Z\na1 As A: a2 As A: "
+         "a3 As A: a4 As A\nEnd Type\nType Y\nz1 As Z: z2 As Z: z3 As Z: z4 As Z\nEnd Type\n"
+         "Type X\ny1 As Y: y2 As Y: y3 As Y: y4 As Y\nEnd Type\nDim v As X\n",
+         7},
+        {"Const s = Space$(2000000000)\n", 7},
+        {"Const s = String$(268435457, \"a\")\n", 7},
+        // Constants, worked out at load, hold at most 1 MiB of text each.
+        {"Const a = Space$(600000)\nConst b = a & a\n", 7},
+        {"Const a = Space$(600000)\nConst b = a + a\n", 7},
+        {"Sub Main()\nConst a = Space$(2000000)\nEnd Sub\n", 7},
+        {"Const j = Join(Array(Space$(600000), Space$(600000)), \"\")\n", 7},
+        {"Const a = Space$(1000000)\nConst b = a\nConst c = a\nConst d = a\nConst e = a\n"
+         "Const f = a\nConst g = a\nConst h = a\nConst i = a\nConst j = a\nConst k = a\n"
+         "Const l = a\nConst m = a\nConst n = a\nConst o = a\nConst p = a\nConst q = a\n",
+         7},
+        {"Sub Main()\nx = Replace(Space$(100000), \" \", Space$(20000))\nEnd Sub\n", 7},
+        {"Sub Main()\nOn Error Resume Next\nx = Space$(2000000000)\n"
+         "If Err.Number <> 7 Then Err.Raise 5\nx = Space$(2000000) & Space$(2000000)\n"
+         "If Err.Number <> 7 Or Len(x) <> 4000000 Then Err.Raise 5\nEnd Sub\n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(scriptError(c.source), c.error);
+    }
+}
+
+TEST(BasicRegression, ATypeThatHoldsItselfDoesNotLoad) {
+    // Making its value recursed until the stack ran out.
+    for (const char* source :
+         {"Type T\ny As T\nEnd Type\nDim v As T\n", "Type T\ny(1) As T\nEnd Type\n",
+          "Type A\nb As B\nEnd Type\nType B\nx As Long\na As A\nEnd Type\nDim v As B\n"}) {
+        SCOPED_TRACE(source);
+        basic::Engine engine;
+        EXPECT_FALSE(engine.load(source));
+        ASSERT_TRUE(engine.lastError().has_value());
+        EXPECT_EQ(engine.lastError()->number, 1002);
+        EXPECT_NE(engine.lastError()->description.find("cannot contain itself"), std::string::npos);
+        basic::Engine asClass;
+        EXPECT_FALSE(asClass.loadClassModule("C", source));
+    }
+    // A list of its own kind, grown with ReDim, is fine.
+    EXPECT_EQ(scriptError("Type Node\nkids() As Node\nEnd Type\nDim n As Node\n"), 0);
 }
 
 TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {

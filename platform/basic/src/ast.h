@@ -190,6 +190,7 @@ struct TypeField {
 
 struct UserType {
     std::string name;
+    int line = 0;
     std::vector<TypeField> fields;
 };
 

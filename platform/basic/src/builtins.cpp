@@ -167,6 +167,7 @@ Variant fSpace(Interpreter&, const Args& a) {
     int32_t n = whole(a, 0);
     if (n < 0)
         raiseError(vb::errInvalidProcedureCall);
+    vb::checkTextSize(std::size_t(n));
     return Variant(std::string(std::size_t(n), ' '));
 }
 Variant fString(Interpreter&, const Args& a) {
@@ -177,6 +178,7 @@ Variant fString(Interpreter&, const Args& a) {
                  ? (vb::CStr(a[1]).empty() ? (raiseError(vb::errInvalidProcedureCall), ' ')
                                            : vb::CStr(a[1])[0])
                  : char(whole(a, 1) & 0xFF);
+    vb::checkTextSize(std::size_t(n));
     return Variant(std::string(std::size_t(n), c));
 }
 std::string replaceAll(std::string s, const std::string& what, const std::string& with,
@@ -185,19 +187,28 @@ std::string replaceAll(std::string s, const std::string& what, const std::string
         return s;
     std::string hay = textCompare ? lower(s) : s;
     std::string needle = textCompare ? lower(what) : what;
+    // Counted first, so a result past the bound of a text is never built.
+    auto each = [&](auto&& replaceAt) {
+        std::size_t at = 0;
+        for (int32_t done = 0; count < 0 || done < count; ++done) {
+            auto p = hay.find(needle, at);
+            if (p == std::string::npos)
+                break;
+            replaceAt(at, p);
+            at = p + what.size();
+        }
+        return at;
+    };
+    std::size_t found = 0;
+    each([&](std::size_t, std::size_t) { ++found; });
+    vb::checkTextSize(s.size() - found * what.size() + found * with.size());
     std::string out;
-    std::size_t at = 0;
-    int32_t done = 0;
-    for (;;) {
-        auto p = hay.find(needle, at);
-        if (p == std::string::npos || (count >= 0 && done >= count))
-            break;
+    out.reserve(s.size() - found * what.size() + found * with.size());
+    std::size_t rest = each([&](std::size_t at, std::size_t p) {
         out.append(s, at, p - at);
         out += with;
-        at = p + what.size();
-        ++done;
-    }
-    out.append(s, at, std::string::npos);
+    });
+    out.append(s, rest, std::string::npos);
     return out;
 }
 Variant fReplace(Interpreter& in, const Args& a) {
@@ -247,7 +258,15 @@ Variant fJoin(Interpreter&, const Args& a) {
     if (arr.dimensions() != 1)
         raiseError(vb::errInvalidProcedureCall);
     std::string sep = a.has(1) ? text(a, 1) : " ";
+    // Measured first, so a result past the bound of a text is never built.
+    std::size_t total = arr.size() > 1 ? (arr.size() - 1) * sep.size() : 0;
+    vb::checkTextSize(total);
+    for (std::size_t i = 0; i < arr.size(); ++i) {
+        total += vb::CStr(arr.at(i)).size();
+        vb::checkTextSize(total);
+    }
     std::string out;
+    out.reserve(total);
     for (std::size_t i = 0; i < arr.size(); ++i) {
         if (i)
             out += sep;

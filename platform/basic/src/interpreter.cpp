@@ -31,12 +31,48 @@ Interpreter::Interpreter(Module& module, std::vector<GlobalObject>& globals,
     : module_(module), globals_(globals), output_(std::move(output)),
       err_(std::make_shared<ErrObject>()) {}
 
+// What one declaration may cost. Its memory is counted against the bound of
+// one array, with every element of an array of a user-defined type counted
+// as the value it becomes; and the values made at once are few, as a value
+// of a type whose fields are types with many fields each could otherwise be
+// millions of objects (minutes of work) from a few lines of script.
+class Interpreter::ValueBudget {
+  public:
+    static constexpr int kMostValuesMadeAtOnce = 1 << 16;
+    explicit ValueBudget(Interpreter& in) : in_(in) {
+        if (in_.valueDepth_++ == 0) {
+            in_.valueBytesLeft_ = vb::kMaxBlockBytes;
+            in_.valuesLeft_ = kMostValuesMadeAtOnce;
+        }
+    }
+    ~ValueBudget() { --in_.valueDepth_; }
+    ValueBudget(const ValueBudget&) = delete;
+    ValueBudget& operator=(const ValueBudget&) = delete;
+    // `bytes` held `times` over.
+    void spend(std::size_t bytes, std::size_t times = 1) {
+        if (times && bytes > in_.valueBytesLeft_ / times)
+            throw std::bad_alloc();
+        in_.valueBytesLeft_ -= bytes * times;
+    }
+    void spendValue(std::size_t bytes) {
+        if (in_.valuesLeft_-- == 0)
+            throw std::bad_alloc();
+        spend(bytes);
+    }
+    std::size_t bytesLeft() const { return in_.valueBytesLeft_; }
+
+  private:
+    Interpreter& in_;
+};
+
 Variant Interpreter::initialValue(const VariableInfo& info) {
     if (info.isArray)
         return {};
     if (!info.typeName.empty()) {
         auto it = module_.types.find(info.typeName);
         if (it != module_.types.end()) {
+            ValueBudget budget(*this);
+            budget.spendValue(sizeof(UserTypeValue) + it->second.fields.size() * sizeof(Variant));
             std::vector<Variant> fields;
             for (auto& f : it->second.fields) {
                 VariableInfo fi{f.name, f.type, f.typeName, f.isArray};
@@ -75,14 +111,26 @@ Variant Interpreter::newArray(const VariableInfo& info,
     vb::VarType element = info.typeName.empty() ? info.type : vb::VarType::Variant;
     if (!info.typeName.empty() && !userType)
         element = vb::VarType::Object;
-    vb::Array array(element, b);
-    if (userType || element == vb::VarType::Object || element == vb::VarType::String) {
+    return Variant(freshArray(element, std::move(b), info));
+}
+
+// Arrays start at their element type's zero by themselves. An array of a
+// user-defined type holds a value of its own in each element, made as a copy
+// of one first value when the element is first read.
+vb::Array Interpreter::freshArray(vb::VarType element, std::vector<vb::Bound> bounds,
+                                  const VariableInfo& info) {
+    ValueBudget budget(*this);
+    vb::Array array(element, std::move(bounds));
+    budget.spend(array.bytes());
+    if (!info.typeName.empty() && module_.types.count(info.typeName) && array.size()) {
         VariableInfo scalar = info;
         scalar.isArray = false;
-        for (std::size_t i = 0; i < array.size(); ++i)
-            array.setAt(i, initialValue(scalar));
+        std::size_t before = budget.bytesLeft();
+        std::shared_ptr<UserTypeValue> first = asUserType(initialValue(scalar));
+        budget.spend(before - budget.bytesLeft(), array.size() - 1);
+        array.makeElementsWith([first] { return Variant(first->copy()); });
     }
-    return Variant(std::move(array));
+    return array;
 }
 
 void Interpreter::start() {
@@ -214,6 +262,7 @@ Flow Interpreter::exec(Stmt& s) {
                     for (Expr* part : s.appendParts) {
                         const Variant* p = peek(*part);
                         if (p && p->isString() && p != v) {
+                            vb::checkTextSize(text.size() + p->get<std::string>().size());
                             text += p->get<std::string>();
                             continue;
                         }
@@ -226,10 +275,13 @@ Flow Interpreter::exec(Stmt& s) {
                             continue;
                         }
                         Variant value = scalar(eval(*part));
-                        if (value.isString())
-                            text += value.get<std::string>();
-                        else if (!value.isNull())
-                            text += vb::CStr(value);
+                        std::string piece = value.isString() || value.isNull()
+                                                ? std::string()
+                                                : vb::CStr(value);
+                        const std::string& added =
+                            value.isString() ? value.get<std::string>() : piece;
+                        vb::checkTextSize(text.size() + added.size());
+                        text += added;
                     }
                 } catch (...) {
                     text.resize(before); // an error leaves the variable as it was
@@ -321,12 +373,7 @@ Flow Interpreter::exec(Stmt& s) {
                 if (!info || !info->fixed) {
                     *v = Variant();
                 } else {
-                    VariableInfo scalar = info ? *info : VariableInfo{};
-                    scalar.isArray = false;
-                    vb::Array fresh(a.elementType(), a.bounds());
-                    for (std::size_t i = 0; i < fresh.size(); ++i)
-                        fresh.setAt(i, initialValue(scalar));
-                    *v = Variant(std::move(fresh));
+                    *v = Variant(freshArray(a.elementType(), a.bounds(), *info));
                 }
             }
         }
@@ -541,6 +588,8 @@ void Interpreter::execDim(Stmt& s, bool redim) {
             // Every element whose indices exist in both keeps its value.
             std::vector<int32_t> at(std::size_t(old.dimensions()));
             for (std::size_t p = 0; p < old.size(); ++p) {
+                if (!old.holds(p))
+                    continue; // as the new array starts
                 std::size_t rest = p;
                 bool inside = true;
                 for (std::size_t k = 0; k < at.size(); ++k) {

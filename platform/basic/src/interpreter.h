@@ -13,6 +13,7 @@
 #include "automation/type_library.h"
 #include "host_services.h"
 #include "runtime_objects.h"
+#include "vbrt/array.h"
 
 namespace basic {
 
@@ -152,6 +153,9 @@ class Interpreter {
     vb::Variant initialValue(const VariableInfo& info);
     vb::Variant newArray(const VariableInfo& info,
                          std::vector<std::pair<ExprPtr, ExprPtr>>& bounds);
+    vb::Array freshArray(vb::VarType element, std::vector<vb::Bound> bounds,
+                         const VariableInfo& info);
+    class ValueBudget;
     void handleError(const vb::Error& error, int line);
     bool trap(const vb::Error& error, int line, Flow& flow);
 
@@ -165,6 +169,9 @@ class Interpreter {
     int errorLine_ = 0;
     std::shared_ptr<ErrObject> err_;
     std::size_t printColumn_ = 0;
+    int valueDepth_ = 0;
+    std::size_t valueBytesLeft_ = 0;
+    int valuesLeft_ = 0;
     // Shared with the instances of class modules the script makes, as file
     // numbers and Err belong to the whole script.
     std::shared_ptr<FileTable> files_ = std::make_shared<FileTable>();

@@ -136,6 +136,7 @@ void Parser::enumeration(Module& m) {
 
 void Parser::userType(Module& m) {
     UserType type;
+    type.line = peek().line;
     type.name = identifier();
     endOfStatement();
     skipLineEnds();

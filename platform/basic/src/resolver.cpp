@@ -1,5 +1,7 @@
 #include "resolver.h"
 
+#include <functional>
+#include <new>
 #include <set>
 
 #include "basic/errors.h"
@@ -19,6 +21,8 @@ class Resolver {
         : m_(m), globals_(globals), evaluate_(evaluate) {}
 
     void run() {
+        for (auto& [key, type] : m_.types)
+            checkNotWithinItself(type);
         for (auto& p : m_.procedures) {
             std::string key = foldCase(p->name);
             if (!procedures_.count(key) || p->kind == ProcedureKind::PropertyGet ||
@@ -34,18 +38,51 @@ class Resolver {
             m_.variableInfo.push_back(infoOf(d));
             resolveBounds(d);
         }
-        for (auto& c : m_.constants) {
-            resolveExpr(*c.value);
-            vb::Variant v = evaluate_(*c.value);
-            if (c.type != vb::VarType::Variant && c.type != vb::VarType::Object)
-                v = vb::convertTo(v, c.type);
-            moduleConstants_[foldCase(c.name)] = v;
-        }
+        for (auto& c : m_.constants)
+            moduleConstants_[foldCase(c.name)] = constantValue(c);
         for (auto& p : m_.procedures)
             procedure(*p);
     }
 
   private:
+    // Constants are worked out at load, and their texts kept with the module:
+    // 1 MiB for one and 16 MiB in all are far beyond any real script's, and
+    // keep a page of constants that double a text from taking gigabytes (or
+    // seconds) at load.
+    static constexpr std::size_t kMostConstantText = std::size_t(1) << 20;
+    static constexpr std::size_t kMostConstantTexts = std::size_t(16) << 20;
+    vb::Variant constantValue(Declaration& d) {
+        resolveExpr(*d.value);
+        vb::TextBound bound(kMostConstantText);
+        vb::Variant v = evaluate_(*d.value);
+        if (d.type != vb::VarType::Variant && d.type != vb::VarType::Object)
+            v = vb::convertTo(v, d.type);
+        if (v.isString()) {
+            constantText_ += v.get<std::string>().size();
+            if (constantText_ > kMostConstantTexts)
+                throw std::bad_alloc();
+        }
+        return v;
+    }
+
+    // A value of a type that holds a value of itself (directly, through other
+    // types or through a fixed-size array) could never be made.
+    void checkNotWithinItself(const UserType& type) {
+        std::set<const UserType*> seen{&type};
+        std::function<void(const UserType&)> walk = [&](const UserType& t) {
+            for (const TypeField& f : t.fields) {
+                auto it = m_.types.find(foldCase(f.typeName));
+                if (f.typeName.empty() || it == m_.types.end() || (f.isArray && f.bounds.empty()))
+                    continue;
+                if (&it->second == &type)
+                    throw CompileError(type.line, "A Type cannot contain itself: " + type.name);
+                if (seen.insert(&it->second).second) // each type is walked once
+                    walk(it->second);
+            }
+        };
+        walk(type);
+    }
+
     VariableInfo infoOf(const Declaration& d) {
         VariableInfo info;
         info.name = foldCase(d.name);
@@ -170,13 +207,8 @@ class Resolver {
             }
             return;
         case StmtKind::Const:
-            for (auto& d : s.declarations) {
-                resolveExpr(*d.value);
-                vb::Variant v = evaluate_(*d.value);
-                if (d.type != vb::VarType::Variant && d.type != vb::VarType::Object)
-                    v = vb::convertTo(v, d.type);
-                localConstants_[foldCase(d.name)] = v;
-            }
+            for (auto& d : s.declarations)
+                localConstants_[foldCase(d.name)] = constantValue(d);
             return;
         case StmtKind::GoTo:
         case StmtKind::OnErrorGoTo:
@@ -386,6 +418,7 @@ class Resolver {
     std::map<std::string, Procedure*> procedures_;
     std::map<std::string, int> moduleSlots_;
     std::map<std::string, vb::Variant> moduleConstants_;
+    std::size_t constantText_ = 0;
     Procedure* current_ = nullptr;
     std::map<std::string, int> locals_;
     std::map<std::string, vb::Variant> localConstants_;

@@ -1,10 +1,30 @@
 #include "vbrt/error.h"
 
+#include <algorithm>
+#include <new>
+
 namespace vb {
 
 Error::Error(int32_t number, std::string source, std::string description)
     : std::runtime_error(description), number_(number), source_(std::move(source)),
       description_(std::move(description)) {}
+
+namespace {
+thread_local std::size_t textBound = kMaxTextBytes;
+}
+
+void checkTextSize(std::size_t bytes) {
+    if (bytes > textBound)
+        throw std::bad_alloc();
+}
+
+TextBound::TextBound(std::size_t bytes) : before_(textBound) {
+    textBound = std::min(textBound, bytes);
+}
+
+TextBound::~TextBound() {
+    textBound = before_;
+}
 
 std::string standardErrorText(int32_t number) {
     switch (number) {

@@ -178,12 +178,33 @@ int compare(const Variant& a, const Variant& b, bool textCompare) {
     return sign(number(a) - number(b));
 }
 
+namespace {
+// Two values as texts one after the other (Null and Empty as no text),
+// within the bound of one text: checked before anything is copied.
+std::string joined(const Variant& a, const Variant& b) {
+    auto text = [](const Variant& v, std::string& converted) -> const std::string& {
+        if (v.isString())
+            return v.get<std::string>();
+        if (!v.isNull() && !v.isEmpty())
+            converted = CStr(v);
+        return converted;
+    };
+    std::string convertedA, convertedB;
+    const std::string& x = text(a, convertedA);
+    const std::string& y = text(b, convertedB);
+    checkTextSize(x.size() + y.size());
+    std::string out;
+    out.reserve(x.size() + y.size());
+    return out.append(x).append(y);
+}
+} // namespace
+
 Variant binary(BinaryOperator op, const Variant& a, const Variant& b) {
     switch (op) {
     case BinaryOperator::Concatenate:
         if (a.isNull() && b.isNull())
             return Variant(Null{});
-        return Variant((a.isNull() ? std::string() : CStr(a)) + (b.isNull() ? "" : CStr(b)));
+        return Variant(joined(a, b));
     case BinaryOperator::And:
     case BinaryOperator::Or:
         // Null And False is False, Null Or True is True.
@@ -233,8 +254,7 @@ Variant binary(BinaryOperator op, const Variant& a, const Variant& b) {
         if (eitherNull(a, b))
             return Variant(Null{});
         if ((isText(a) || a.isEmpty()) && (isText(b) || b.isEmpty()) && (isText(a) || isText(b)))
-            return Variant((a.isEmpty() ? std::string() : a.get<std::string>()) +
-                           (b.isEmpty() ? std::string() : b.get<std::string>()));
+            return Variant(joined(a, b));
         return arithmetic(op, a, b);
     default:
         if (eitherNull(a, b))
