@@ -39,3 +39,12 @@ function(tz_add_shared_library name)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
 endfunction()
+
+# A program run by hand (pictures of windows, the example recording's
+# generator), never by a test: the sanitized build, which exists to run the
+# tests, leaves it out.
+function(tz_manual_tool name)
+    if(TZ_SANITIZE)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+endfunction()
