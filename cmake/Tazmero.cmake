@@ -4,6 +4,33 @@
 # staged libraries through an RPATH that points at the stage.
 set(TZ_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests)
 
+# The sanitized build (clang) compiles every test file again, and most of that
+# is reading gtest and the standard library: one precompiled header serves
+# every test program there (about 40% of a test file's compile time). Its
+# owner is an empty program with the definitions every test program has, so
+# clang accepts it in each (a program may add definitions, not change them).
+# Qt compiles its users with -fPIC, and clang refuses a header precompiled
+# for another code model, so every test program there is compiled with -fPIC.
+# gcc gains nothing from a precompiled header this size, so the normal build
+# does without it.
+option(TZ_TEST_PCH "Share one precompiled header among the test programs of a clang build" ON)
+if(TZ_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    file(WRITE ${CMAKE_BINARY_DIR}/tz_test_pch.cpp "int main() { return 0; }\n")
+    add_executable(tz_test_pch ${CMAKE_BINARY_DIR}/tz_test_pch.cpp)
+    target_link_libraries(tz_test_pch PRIVATE GTest::gtest)
+    set_target_properties(tz_test_pch PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    target_compile_definitions(tz_test_pch PRIVATE TZ_STAGE_DIR="${TZ_STAGE_DIR}"
+        TZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_compile_options(tz_test_pch PRIVATE -fPIC)
+    if(TZ_SANITIZE)
+        target_compile_options(tz_test_pch PRIVATE -O0)
+    endif()
+    target_precompile_headers(tz_test_pch PRIVATE
+        <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstring> <filesystem>
+        <fstream> <functional> <map> <memory> <sstream> <string> <vector>)
+endif()
+
 function(tz_add_gtest name)
     # OWN_MAIN: the test program brings its own main() (to add a global environment).
     cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
@@ -22,6 +49,10 @@ function(tz_add_gtest name)
         # more to compile than it saves in running; the code under test keeps
         # the build's own level.
         target_compile_options(${name} PRIVATE -O0)
+    endif()
+    if(TARGET tz_test_pch)
+        target_compile_options(${name} PRIVATE -fPIC)
+        target_precompile_headers(${name} REUSE_FROM tz_test_pch)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")
