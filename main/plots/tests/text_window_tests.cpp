@@ -289,8 +289,9 @@ TEST(FindNext, StepsFromMatchToMatchInEitherDirection) {
         const int32_t before = target.selStart;
         EXPECT_EQ(plots::FindNext(settings, target), s.selected >= 0);
         EXPECT_EQ(target.selStart, s.selected >= 0 ? s.selected : before);
-        if (s.selected >= 0)
+        if (s.selected >= 0) {
             EXPECT_EQ(target.selLength, 2);
+        }
         EXPECT_EQ(settings.LastFindPos, target.selStart);
         EXPECT_FALSE(settings.FindTextChanged);
     }
