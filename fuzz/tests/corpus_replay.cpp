@@ -22,8 +22,9 @@ TEST_P(CorpusReplay, EveryInputRunsAndTheSeedsOpen) {
     }
     // The seeds are real files of the format: a driver that opened none would
     // test nothing past the probe.
-    if (reader.seedsGetThrough)
+    if (reader.seedsGetThrough) {
         EXPECT_GT(opened, 0) << reader.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, CorpusReplay, ::testing::ValuesIn(replay::readers()),

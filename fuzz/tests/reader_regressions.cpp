@@ -159,8 +159,9 @@ TEST(RpcRegression, HeaderCountsAreBoundByTheFile) {
         // Two-byte values: no point beyond the file's bytes has a value.
         double value = 0;
         int32_t beyond = int32_t(bytes.size());
-        if (REPLAY_CALL("rpc", PositionPointInChannel, h, beyond, 0))
+        if (REPLAY_CALL("rpc", PositionPointInChannel, h, beyond, 0)) {
             EXPECT_EQ(REPLAY_CALL("rpc", GetScaledValue, h, &value), 0);
+        }
         std::vector<double> values(size_t(beyond) + 1);
         REPLAY_CALL("rpc", PositionPointInChannel, h, 0, 0);
         EXPECT_LT(REPLAY_CALL("rpc", Get8ByteScaledBuffer, h, values.data(), beyond + 1),

@@ -11,7 +11,6 @@ struct AsciiTraits {
     using Format = ascii::iflist_type;
     static constexpr int32_t kHandles = 101; // handles 0..100
     static constexpr const char* kDescription = "ASCII File Interface DLL (D)";
-    static constexpr const char* kDllName = "";
 };
 
 } // namespace

@@ -11,7 +11,6 @@ struct BrivoTraits {
     using Format = brivo::iflist_type;
     static constexpr int32_t kHandles = 5001; // handles 0..5000
     static constexpr const char* kDescription = "Brivo File Interface DLL (D)";
-    static constexpr const char* kDllName = "BrivoTranslator.DLL";
 };
 
 } // namespace

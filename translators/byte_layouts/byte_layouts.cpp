@@ -12,7 +12,6 @@ uint32_t swap32(uint32_t w) {
 }
 
 constexpr uint32_t kExponentMask = 0x7F800000u;
-constexpr uint32_t kSignMask = 0x80000000u;
 
 } // namespace
 

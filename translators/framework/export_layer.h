@@ -12,7 +12,6 @@
 //       using Format = mylib::iflist_type;
 //       static constexpr int32_t kHandles = 101;          // handles 0..100
 //       static constexpr const char* kDescription = "...";
-//       static constexpr const char* kDllName = "...";
 //   };
 //   TZ_FRAMEWORK_EXPORTS(Traits)
 //   TZ_FRAMEWORK_BUFFER_PUT_EXPORTS(Traits)   // unless the format has none

@@ -11,7 +11,6 @@ struct MdasTraits {
     using Format = mdas::iflist_type;
     static constexpr int32_t kHandles = 51; // handles 0..50
     static constexpr const char* kDescription = "Deere MDAS File Interface DLL (D)";
-    static constexpr const char* kDllName = "MdasTranslator.DLL";
 };
 
 } // namespace

@@ -11,7 +11,6 @@ struct RpcTraits {
     using Format = rpc::iflist_type;
     static constexpr int32_t kHandles = 101; // handles 0..100
     static constexpr const char* kDescription = "MTS RPCIII Translator (D)";
-    static constexpr const char* kDllName = "RpcTranslator.DLL";
 };
 
 } // namespace

@@ -11,7 +11,6 @@ struct WavTraits {
     using Format = wav::iflist_type;
     static constexpr int32_t kHandles = 51; // handles 0..50
     static constexpr const char* kDescription = "Windows WAV File Interface DLL";
-    static constexpr const char* kDllName = "WavTranslator.DLL";
 };
 
 } // namespace

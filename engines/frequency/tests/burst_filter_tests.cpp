@@ -104,8 +104,9 @@ TEST_F(BurstFilter, EachBurstIsFilteredAsAChannelOfItsOwn) {
             for (std::size_t k = 0; k < alone.size(); ++k) {
                 ASSERT_NEAR(alone[k], expected[k], 2e-6) << k;
                 ASSERT_EQ(v[at + k], alone[k]) << at + k;
-                if (i == 0)
+                if (i == 0) {
                     ASSERT_EQ(first[k], alone[k]) << k;
+                }
             }
             at += alone.size();
         }

@@ -97,20 +97,23 @@ TEST_F(Refusals, InputChecksOfEveryEngine) {
         KeloHandle h = analysis(c.type, c.channels, out);
         // The histories need their trigger before they look at the inputs.
         const std::string type = c.type;
-        if (type == "TimeHistory")
+        if (type == "TimeHistory") {
             ASSERT_EQ(keloObjectSetCString(h, "TriggerType", nullptr, -1, "Gate"), 1);
+        }
         if (type == "BurstHistory") {
             ASSERT_EQ(keloObjectSetCString(h, "TriggerType", nullptr, -1, "WhenTrue"), 1);
             ASSERT_EQ(keloObjectSetDouble(h, "PreTriggerLength", nullptr, -1, 0.0), 1);
             ASSERT_EQ(keloObjectSetDouble(h, "PostTriggerLength", nullptr, -1, 0.1), 1);
         }
-        if (type == "TimeAtLevel")
+        if (type == "TimeAtLevel") {
             for (std::size_t i = 0; i < c.channels.size(); ++i)
                 ASSERT_EQ(
                     keloObjectSetObject(h, "Dimensions", nullptr, int32_t(i), linearBins(0, 10, 2)),
                     1);
-        if (c.slice)
+        }
+        if (c.slice) {
             ASSERT_EQ(keloObjectSetLong(h, "Slice", nullptr, -1, 1), 1);
+        }
         const EngineRun r = run(h);
         EXPECT_EQ(r.result, 0);
         EXPECT_NE(r.messages.find("Message=" + c.message + "\n"), std::string::npos) << r.messages;

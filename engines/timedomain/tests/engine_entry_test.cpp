@@ -141,8 +141,9 @@ TEST(EngineEntries, ParameterErrorsAreReportedAndFail) {
         for (auto [name, value] : c.strings) {
             // The kernel takes only the trigger types it lists, but an analysis
             // file loads any text, so the engine must still check: list it first.
-            if (std::string(name) == "TriggerType")
+            if (std::string(name) == "TriggerType") {
                 ASSERT_TRUE(keloObjectSetCString(analysis.get(), name, "Limits", -1, value));
+            }
             ASSERT_TRUE(keloObjectSetCString(analysis.get(), name, nullptr, -1, value)) << name;
         }
         for (auto [name, value] : c.longs)

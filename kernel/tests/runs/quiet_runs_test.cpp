@@ -33,7 +33,7 @@ struct Case {
     int inputs; // channels handed to the analysis
     std::vector<Setting> settings;
     // Settings of a sub-object ("Material", a bin dimension ...), made here.
-    std::function<void(KeloHandle analysis)> prepare;
+    std::function<void(KeloHandle analysis)> prepare = nullptr;
 };
 
 void setAll(KeloHandle object, const std::vector<Setting>& settings) {

@@ -123,8 +123,9 @@ TEST_F(WriteFileTest, EveryWritableTypeReadsBackTheSameChannels) {
             }
             EXPECT_EQ(got.points, want.points);
             // A Level-4 MAT file keeps the matrix only: it reads back at 1 Hz.
-            if (type != "Matlab")
+            if (type != "Matlab") {
                 EXPECT_NEAR(got.rate, want.rate, want.rate * 1e-6);
+            }
             ASSERT_EQ(got.values.size(), want.values.size());
             // A WAV file keeps no units: the channels share one full scale,
             // which reads back as 32767.

@@ -23,8 +23,9 @@ TEST(ParseNumberTest, ReadsTheLeadingNumberOrNothing) {
     for (const Case& c : cases) {
         auto got = ParseNumber(c.text);
         ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text;
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.value) << c.text;
+        }
     }
 }
 

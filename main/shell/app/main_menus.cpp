@@ -179,7 +179,7 @@ void MainWindow::createMenus() {
     channelsList->setCheckable(true);
     QAction* player = addEntry(view, "Script Player", nullptr);
     player->setCheckable(true);
-    connect(player, &QAction::triggered, this, [this, player](bool checked) {
+    connect(player, &QAction::triggered, this, [this](bool checked) {
         // The check has already flipped: it shows what the user asked for.
         DispatchToolCommand(checked ? "Playback" : "PlaybackOff");
     });

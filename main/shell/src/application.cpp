@@ -190,7 +190,7 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
         KeloHandle w = workspace ? workspace->Handle() : 0;
         return w ? objects::modKELOapi::GetPropObject(w, "TestControl", "", -1, 0) : 0;
     };
-    testcontrol::RuxaConfig().ReadTimeoutMs = [this, testControlSetting] {
+    testcontrol::RuxaConfig().ReadTimeoutMs = [testControlSetting] {
         KeloHandle tc = testControlSetting();
         return tc ? vb::CLng(objects::modKELOapi::GetPropLong(tc, "Timeout", "", -1, 5000)) : 5000;
     };

@@ -264,8 +264,9 @@ TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
         if (types[std::size_t(d - 1)] == "DatBrivo") {
             for (const auto& entry : fs::directory_iterator(home))
                 if (entry.path().filename().string().rfind("saved" + std::to_string(d) + "_", 0) ==
-                    0)
+                    0) {
                     ASSERT_TRUE(reread.AddFile(entry.path().string()));
+                }
             ASSERT_EQ(reread.Count(), 2);
         } else {
             ASSERT_TRUE(reread.AddFile(file));

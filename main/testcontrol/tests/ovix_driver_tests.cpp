@@ -32,8 +32,9 @@ struct OvixRig {
         node->IP = "10.0.0.7";
     }
     OvixNodeDriver& driver() {
-        if (!node->HasDriver())
+        if (!node->HasDriver()) {
             EXPECT_TRUE(node->Init());
+        }
         return *static_cast<OvixNodeDriver*>(drv());
     }
     NodeDriver* drv() {

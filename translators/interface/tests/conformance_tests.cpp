@@ -177,9 +177,10 @@ std::string sampleFile() {
     TranslatorHandle h = DM_CALL(CreateDataFile, caller(), path.c_str(), int32_t(path.size()));
     EXPECT_GE(h, 0);
     const bool keeps = profile().keepsNamesAndKeywords;
-    if (DM_HAS(PutKeyWordGeneral))
+    if (DM_HAS(PutKeyWordGeneral)) {
         for (const char* key : {"Alpha", "Beta2", "Gamma"})
             EXPECT_TRUE(DM_CALL(PutKeyWordGeneral, h, key, "v") == 1 || !keeps) << key;
+    }
     EXPECT_GE(DM_CALL(AddLogicalChannel, h), 1);
     EXPECT_TRUE(DM_CALL(PutChannelName, h, "ABCDEFGHIJ") == 1 || !keeps);
     DM_CALL(PutChannelType, h, 1);
@@ -327,8 +328,9 @@ TEST_F(Conformance, TextCopiesStayInTheCallersBuffer) {
             continue;
         ++tried;
         const std::string text = whole.data();
-        if (name == "GetChannelName" && profile().keepsNamesAndKeywords)
+        if (name == "GetChannelName" && profile().keepsNamesAndKeywords) {
             EXPECT_EQ(text, "ABCDEFGHIJ");
+        }
         for (int32_t size = 1; size <= int32_t(text.size()) + 2; ++size) {
             std::vector<char> buffer(text.size() + 32, '#');
             get(buffer.data(), size);
@@ -353,10 +355,11 @@ void expectListsCutAtWholeEntries(TranslatorHandle h, bool channel) {
     std::vector<char> whole(4096, '\0');
     ASSERT_NE(get(whole.data(), 4095), 0);
     std::string full = whole.data();
-    if (profile().keepsNamesAndKeywords)
+    if (profile().keepsNamesAndKeywords) {
         for (const char* key : channel ? std::vector<const char*>{"One", "Two22", "Three"}
                                        : std::vector<const char*>{"Alpha", "Beta2", "Gamma"})
             EXPECT_NE(full.find(key), std::string::npos) << full;
+    }
     for (int32_t size = 1; size <= int32_t(full.size()) + 2; ++size) {
         std::vector<char> buffer(full.size() + 16, '#');
         const int32_t answer = get(buffer.data(), size);

@@ -90,10 +90,11 @@ TEST_F(Refusals, ChoicesAreReadByTheirPositionInTheLimits) {
         set(a, "MeanMode", std::string("Morrow"));
         // The first entry replaces the whole list; "(gap)" leaves an entry unset.
         for (std::size_t k = 0; k < limits.size(); ++k)
-            if (limits[k] != "(gap)")
+            if (limits[k] != "(gap)") {
                 EXPECT_EQ(keloObjectSetCString(a, "MeanMode", "Limits", k == 0 ? -1 : int32_t(k),
                                                limits[k].c_str()),
                           1);
+            }
         messages = RunCaptured(a, answer);
         return answer == 1 ? real(a, "BlocksToFailure") : 0.0;
     };

@@ -49,8 +49,9 @@ class StackTest : public ::testing::Test {
                                  -1, c.units.c_str());
             EXPECT_EQ(keloChannelWriteHeader(channel, file.c_str(), mode), 1);
             mode = "APPEND";
-            if (!c.values.empty())
+            if (!c.values.empty()) {
                 EXPECT_TRUE(kelo_stack::writeFloats(channel, c.values, 4096));
+            }
             keloObjectDelete(channel);
         }
         EXPECT_EQ(keloObjectCallSub(kelo_stack::root(), "CloseOutputFiles"), 1);

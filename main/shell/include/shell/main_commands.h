@@ -27,7 +27,7 @@ struct ActiveWindowInfo {
     std::string formName;           // "frmPlot", "frmChanList", ... ; "" when none
     std::string editState = "None"; // a plot's EditAllowed answer
     bool cellsSelected = false;     // tables and text windows
-    std::string key;                // the window's object key; "" reads its "key" property
+    std::string key = "";           // the window's object key; "" reads its "key" property
 };
 
 struct MenuEnabling {
