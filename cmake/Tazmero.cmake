@@ -31,9 +31,17 @@ if(TZ_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         <fstream> <functional> <map> <memory> <sstream> <string> <vector>)
 endif()
 
+# CI builds every test program from nothing, twice, on two cores, and a test
+# file costs mostly the headers it reads: there, a test program's files are
+# compiled a few at a time as one unit. Developers keep one unit per file, so
+# that an edit rebuilds only its own file.
+option(TZ_TEST_UNITY "Compile each test program's files a few at a time as one unit" OFF)
+set(TZ_TEST_UNITY_BATCH 6 CACHE STRING "Test files per unit when TZ_TEST_UNITY is on")
+
 function(tz_add_gtest name)
     # OWN_MAIN: the test program brings its own main() (to add a global environment).
-    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+    # NO_UNITY: its files share names at file scope, so each stays a unit of its own.
+    cmake_parse_arguments(ARG "OWN_MAIN;NO_UNITY" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest)
     if(NOT ARG_OWN_MAIN)
@@ -53,6 +61,13 @@ function(tz_add_gtest name)
     if(TARGET tz_test_pch)
         target_compile_options(${name} PRIVATE -fPIC)
         target_precompile_headers(${name} REUSE_FROM tz_test_pch)
+    endif()
+    if(TZ_TEST_UNITY AND NOT ARG_NO_UNITY)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${TZ_TEST_UNITY_BATCH})
+        # gcc takes the included test files for headers and warns of their
+        # fixtures in unnamed namespaces, which each file alone may have.
+        target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")

@@ -8,7 +8,6 @@
 using namespace keloapi_test;
 
 namespace {
-constexpr const char* kEnd = nullptr;
 
 // A small Perl class whose methods return exactly what each case needs.
 const char* kProbeClass = R"PERL(

@@ -21,6 +21,8 @@ class KernelEnvironment : public ::testing::Environment {
 long evalLong(const std::string& code);
 // The kernel's count of live objects.
 long liveObjects();
+// Ends the argument list of a variadic keloapi call.
+inline constexpr const char* kEnd = nullptr;
 // Runs code with standard output captured; returns what was printed.
 template <typename F> std::string captureStdout(F&& body) {
     ::testing::internal::CaptureStdout();

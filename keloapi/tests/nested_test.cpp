@@ -8,7 +8,6 @@
 using namespace keloapi_test;
 
 namespace {
-constexpr const char* kEnd = nullptr;
 
 TEST(Nesting, AnErrorInsideANestedCallLeavesTheOuterCallWorking) {
     std::string sub = R"PERL(

@@ -11,7 +11,6 @@
 using namespace keloapi_test;
 
 namespace {
-constexpr const char* kEnd = nullptr;
 
 // A class declared the way every kernel class is, with one property of each kind.
 const char* kSampleClass = R"PERL(

@@ -4,14 +4,12 @@ find_package(Qt6 REQUIRED COMPONENTS Network)
 add_library(tzruxa STATIC src/http_client.cpp src/ruxa_driver.cpp src/ruxa_streams.cpp
     src/ruxa_network.cpp src/ruxa_panel.cpp)
 target_link_libraries(tzruxa PUBLIC tztestcontrol Qt6::Network PRIVATE quv)
-# The model headers use "slots" as a plain name.
-target_compile_definitions(tzruxa PRIVATE QT_NO_KEYWORDS)
 
 tz_add_gtest(ruxa_tests OWN_MAIN
     SOURCES tests/ruxa_main.cpp tests/http_client_tests.cpp tests/ruxa_stream_tests.cpp
         tests/ruxa_unit_tests.cpp
     LIBS tzruxa quv keloapi)
-target_compile_definitions(ruxa_tests PRIVATE QT_NO_KEYWORDS RUXA_SIM="$<TARGET_FILE:ruxa_sim>")
+target_compile_definitions(ruxa_tests PRIVATE RUXA_SIM="$<TARGET_FILE:ruxa_sim>")
 # The run files a unit gives are opened through the kernel and the translators.
 add_dependencies(ruxa_tests ruxa_sim kernel_stage vesktranslator quvtranslator)
 # Real-time records are byte-swapped in one loop over a whole arrival; let the

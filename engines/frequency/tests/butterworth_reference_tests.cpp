@@ -13,7 +13,6 @@
 namespace {
 
 using namespace morvath;
-namespace ref = butterworth_reference;
 
 // The cascade's response at f (a fraction of the Nyquist frequency).
 Complex ResponseAt(const ButterworthFilter& filter, double f) {
@@ -25,8 +24,8 @@ Complex ResponseAt(const ButterworthFilter& filter, double f) {
 }
 
 TEST(ButterworthReference, SectionsMatchScipyAtEveryOrderAndCutoff) {
-    ASSERT_FALSE(ref::kDesigns.empty());
-    for (const ref::Design& d : ref::kDesigns) {
+    ASSERT_FALSE(butterworth_reference::kDesigns.empty());
+    for (const butterworth_reference::Design& d : butterworth_reference::kDesigns) {
         const std::string what = "type " + std::to_string(d.passType) + " order " +
                                  std::to_string(d.order) + " cutoffs " + std::to_string(d.cutoff1) +
                                  " " + std::to_string(d.cutoff2);

@@ -58,7 +58,7 @@ TEST(PolyphaseResampler, AntiAliasOrders) {
     EXPECT_EQ(twice.PhaseOf(2), 0u);
 }
 
-std::vector<double> Noise(std::size_t n, uint32_t seed) {
+std::vector<double> FloatNoise(std::size_t n, uint32_t seed) {
     std::vector<double> x(n);
     for (double& v : x) {
         seed = 1664525u * seed + 1013904223u;
@@ -77,7 +77,7 @@ TEST(Resampler, EveryOutputSitsAtItsExactPosition) {
                  {48000, 44100, 20000}, {1024, 1000, 16385}, {3, 7, 9000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
-        const std::vector<double> x = Noise(c.n, 5);
+        const std::vector<double> x = FloatNoise(c.n, 5);
         MemoryChannel input(x, double(c.from));
         Resampler resampler(input, double(c.to));
         ASSERT_TRUE(resampler.PrepareResampler());

@@ -6,7 +6,18 @@
 #include <random>
 #include <vector>
 
+#include "cycle_matrix.h"
+
 namespace timedomain::test {
+
+// n bins of equal width from lower to upper.
+inline MatrixBins linearBins(double lower, double upper, int32_t n) {
+    MatrixBins bins;
+    bins.lowerBound = lower;
+    bins.upperBound = upper;
+    bins.numBins = n;
+    return bins;
+}
 
 // Block lengths that cover n samples: the given lengths in turn, repeated.
 inline std::vector<int32_t> blockLengths(int32_t n, const std::vector<int32_t>& pattern) {

@@ -10,13 +10,7 @@
 namespace timedomain {
 namespace {
 
-MatrixBins linearBins(double lower, double upper, int32_t n) {
-    MatrixBins bins;
-    bins.lowerBound = lower;
-    bins.upperBound = upper;
-    bins.numBins = n;
-    return bins;
-}
+using test::linearBins;
 
 TEST(CycleCoordinates, PerMatrixType) {
     EXPECT_EQ(matrixTypeFromName("RangeOnly"), MatrixType::RangeOnly);

@@ -14,13 +14,7 @@
 namespace timedomain {
 namespace {
 
-MatrixBins linearBins(double lower, double upper, int32_t n) {
-    MatrixBins bins;
-    bins.lowerBound = lower;
-    bins.upperBound = upper;
-    bins.numBins = n;
-    return bins;
-}
+using test::linearBins;
 
 struct Counted {
     std::vector<double> residue;

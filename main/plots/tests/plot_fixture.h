@@ -2,8 +2,11 @@
 // recording in the main list and offscreen plot windows in an MDI area.
 #pragma once
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "fakes.h"
 #include "frm_plot.h"
@@ -65,5 +68,13 @@ class PlotSession : public shell_test::SessionTest {
     }
     std::unique_ptr<QMdiArea> mdi;
 };
+
+// Saves a picture of the window into $TZ_PLOT_SCREENSHOTS when that is set.
+inline void screenshot(QWidget* w, const char* name) {
+    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
+        QApplication::processEvents();
+        w->grab().save(QString(folder) + "/" + name);
+    }
+}
 
 } // namespace plots_test

@@ -23,13 +23,6 @@ using namespace plots_test;
 using plots::TablePaging;
 using vb::Variant;
 
-void screenshot(QWidget* w, const char* name) {
-    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
-        QApplication::processEvents();
-        w->grab().save(QString(folder) + "/" + name);
-    }
-}
-
 // Pages of x values 0, 1, ... maxX around the asked-for x (as the kernel
 // places them: the asked-for x in the middle), 20 rows a page, 10 seen.
 class PagedNumbers : public TablePaging::Grid {

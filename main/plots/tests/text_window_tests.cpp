@@ -38,13 +38,6 @@ using vb::Variant;
 
 const std::string kTable = "Name\tMin\tMax\r\nA\t1\t2\r\nB\t3\t4\r\nC\t5\t6\r\n";
 
-void screenshot(QWidget* w, const char* name) {
-    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
-        QApplication::processEvents();
-        w->grab().save(QString(folder) + "/" + name);
-    }
-}
-
 class TextWindows : public PlotSession {
   protected:
     plots::TextWinsCollection& texts() { return *app().TextWins; }

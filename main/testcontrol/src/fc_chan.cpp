@@ -73,8 +73,8 @@ void FCChan::AddXYPair(int16_t mode, double y, std::optional<double> x, std::opt
     if (o.bufSize_ < 1)
         vb::raise(vb::errInvalidProcedureCall); // no slots until a size is given
     s.writePosition = s.count % o.bufSize_;
-    if (s.slots.empty())
-        s.slots.assign(std::size_t(o.bufSize_),
+    if (s.ring.empty())
+        s.ring.assign(std::size_t(o.bufSize_),
                        LiveSample{}); // the first sample since the size was set
     if (!x) {
         if (o.SampleRate == 0)
@@ -93,7 +93,7 @@ void FCChan::AddXYPair(int16_t mode, double y, std::optional<double> x, std::opt
         state = 2;
         s.alarmLatch = 1;
     }
-    s.slots[std::size_t(s.writePosition)] = {*x, y, low, high, state};
+    s.ring[std::size_t(s.writePosition)] = {*x, y, low, high, state};
     ++s.count;
 }
 
@@ -105,8 +105,8 @@ void FCChan::AddXYBlock(int16_t mode, int32_t count, const double* x, const floa
         vb::raise(vb::errInvalidProcedureCall);
     if (count <= 0)
         return;
-    if (s.slots.empty())
-        s.slots.assign(std::size_t(o.bufSize_), LiveSample{});
+    if (s.ring.empty())
+        s.ring.assign(std::size_t(o.bufSize_), LiveSample{});
     const std::size_t size = std::size_t(o.bufSize_);
     if (s.count == 0) {
         o.absMin_ = withMinMax ? values[1] : values[0];
@@ -120,7 +120,7 @@ void FCChan::AddXYBlock(int16_t mode, int32_t count, const double* x, const floa
     // The ring is written in runs up to its end, so each run is one plain loop.
     for (int32_t done = 0; done < count;) {
         const int32_t run = int32_t(std::min<std::size_t>(std::size_t(count - done), size - at));
-        LiveSample* slot = s.slots.data() + at;
+        LiveSample* slot = s.ring.data() + at;
         const float* v = values + std::ptrdiff_t(done) * stride;
         const double* t = x + done;
         for (int32_t k = 0; k < run; ++k, v += stride) {
@@ -146,7 +146,7 @@ void FCChan::AddXYBlock(int16_t mode, int32_t count, const double* x, const floa
     s.nextAt = at;
     // A live stream adds a few samples to every channel in turn; the slots
     // the next call writes are fetched now, so that write finds them cached.
-    const LiveSample* ahead = s.slots.data() + at;
+    const LiveSample* ahead = s.ring.data() + at;
     for (std::size_t k = 0; k < std::min<std::size_t>(size - at, 8); k += 2)
         __builtin_prefetch(ahead + k, 1);
     s.alarmLatch = latch;
@@ -165,7 +165,7 @@ bool FCChan::GetXYPair(int16_t mode, int32_t index, double& x, double& y, double
         vb::raise(vb::errSubscriptOutOfRange);
     static const LiveSample empty;
     std::size_t at = std::size_t((index - 1) % o.bufSize_);
-    const LiveSample& slot = at < s.slots.size() ? s.slots[at] : empty;
+    const LiveSample& slot = at < s.ring.size() ? s.ring[at] : empty;
     x = slot.x;
     y = slot.y;
     ymin = slot.ymin;
@@ -199,7 +199,7 @@ void FCChan::setBufSize(int32_t size) {
     // Fresh, all-zero slots; made when the stream takes its first sample, so
     // the thousands of channels of a setup that never stream cost nothing.
     for (Stream& s : o.streams_) {
-        s.slots = {};
+        s.ring = {};
         s.nextCount = -1;
     }
 }

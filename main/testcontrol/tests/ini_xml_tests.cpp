@@ -10,7 +10,7 @@ using namespace testcontrol;
 
 namespace {
 
-const std::filesystem::path kCorpus =
+const std::filesystem::path kCorpusFolder =
     std::filesystem::path(TZ_SOURCE_DIR) / "main/testcontrol/tests/corpus";
 
 std::string roundTrip(const std::string& ini, XMLDoc& doc) {
@@ -22,7 +22,7 @@ std::string roundTrip(const std::string& ini, XMLDoc& doc) {
 
 TEST(IniXml, CorpusSetupsComeBackByteForByte) {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kCorpusFolder)) {
         std::string ini = ReadTextFile(entry.path().string());
         ASSERT_FALSE(ini.empty()) << entry.path();
         XMLDoc doc;

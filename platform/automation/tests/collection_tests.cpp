@@ -5,19 +5,12 @@
 #include "automation/keyed_list.h"
 #include "vbrt/error.h"
 
+#include "../../vbrt/tests/error_of.h"
+
 using namespace automation;
 using vb::Variant;
 
 namespace {
-
-int32_t errorOf(auto&& body) {
-    try {
-        body();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(Collection, AddItemRemoveByPositionAndKey) {
     TypeLibrary& lib = typeLibrary();

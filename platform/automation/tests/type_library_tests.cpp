@@ -8,6 +8,8 @@
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
+#include "../../vbrt/tests/error_of.h"
+
 using namespace automation;
 using vb::Variant;
 
@@ -58,15 +60,6 @@ TypeLibrary makeLibrary() {
     library.add(EnumInfo{"tzThings", {{"thOne", 1}, {"thTwo", 2}}});
     library.add(RecordInfo{"Pair", {{"Left", vb::VarType::Long}, {"Name", vb::VarType::String}}});
     return library;
-}
-
-int32_t errorOf(auto&& body) {
-    try {
-        body();
-    } catch (const vb::Error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 TEST(TypeLibrary, PropertiesMethodsAndDefaultMember) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "basic/engine.h"
+#include "script_run.h"
 
 namespace {
 
@@ -72,14 +73,6 @@ Failed:
     Checked = -Erl
 End Function
 )";
-
-struct ScriptRun {
-    basic::Engine engine;
-    std::string output;
-    ScriptRun() {
-        engine.setOutput([this](const std::string& t) { output += t; });
-    }
-};
 
 TEST(ClassModule, InstancesKeepTheirOwnStateThroughPropertiesAndMethods) {
     ScriptRun r;

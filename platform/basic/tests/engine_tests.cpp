@@ -4,6 +4,7 @@
 
 #include "automation/class_builder.h"
 #include "basic/engine.h"
+#include "script_run.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 
@@ -90,14 +91,6 @@ std::shared_ptr<Instrument> makeInstrument() {
     }
     return instrument;
 }
-
-struct ScriptRun {
-    basic::Engine engine;
-    std::string output;
-    ScriptRun() {
-        engine.setOutput([this](const std::string& t) { output += t; });
-    }
-};
 
 TEST(Engine, ScriptDrivesARegisteredClassThroughNamedAndMemberGlobals) {
     auto instrument = makeInstrument();

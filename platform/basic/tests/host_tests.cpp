@@ -11,19 +11,12 @@
 
 #include "automation/class_builder.h"
 #include "basic/engine.h"
+#include "script_run.h"
 
 namespace {
 
 using vb::Variant;
 namespace fs = std::filesystem;
-
-struct ScriptRun {
-    basic::Engine engine;
-    std::string output;
-    ScriptRun() {
-        engine.setOutput([this](const std::string& t) { output += t; });
-    }
-};
 
 // Answers from a list and records what the script asked.
 struct ScriptedUi : basic::HostUi {
@@ -122,8 +115,8 @@ TEST(Stop, ARunawayLoopStopsWhenAnotherThreadAsks) {
         "Sub Main()\n  Do\n  Loop\nEnd Sub\n",
         "Sub Main()\n  Dim x As Double\n  Do While True: x = x + 1: Loop\nEnd Sub\n",
         "Sub Main()\n  On Error Resume Next\nAgain:\n  Debug.Print;\n  GoTo Again\nEnd Sub\n",
-        "Sub Main()\n  Spin\nEnd Sub\nSub Spin()\n  While 1\n    Spin2\n  Wend\nEnd Sub\n"
-        "Sub Spin2()\nEnd Sub\n",
+        ("Sub Main()\n  Spin\nEnd Sub\nSub Spin()\n  While 1\n    Spin2\n  Wend\nEnd Sub\n"
+         "Sub Spin2()\nEnd Sub\n"),
     };
     for (const char* source : loops) {
         ScriptRun r;

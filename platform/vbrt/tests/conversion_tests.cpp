@@ -5,18 +5,11 @@
 #include "vbrt/error.h"
 #include "vbrt/number_format.h"
 
+#include "error_of.h"
+
 using namespace vb;
 
 namespace {
-
-int32_t errorOf(auto&& body) {
-    try {
-        body();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(Conversions, WholeNumbersRoundHalvesToEven) {
     struct Case {

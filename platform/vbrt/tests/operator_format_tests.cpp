@@ -5,20 +5,13 @@
 #include "vbrt/format.h"
 #include "vbrt/operators.h"
 
+#include "error_of.h"
+
 using namespace vb;
 
 namespace {
 
 using Op = BinaryOperator;
-
-int32_t errorOf(auto&& body) {
-    try {
-        body();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(Operators, ResultSubtypesWidenAsFarAsTheValueNeeds) {
     struct Case {

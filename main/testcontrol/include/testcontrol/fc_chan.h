@@ -102,7 +102,7 @@ class FCChan : public vb::Object {
         int32_t count = 0;
         int32_t writePosition = 0;
         int16_t alarmLatch = 0;
-        std::vector<LiveSample> slots;
+        std::vector<LiveSample> ring;
         bool selected = false;
         // The slot that follows sample `nextCount - 1`, kept by AddXYBlock so
         // that a block needs no division; -1: not known.
