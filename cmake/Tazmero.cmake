@@ -69,8 +69,17 @@ function(tz_add_gtest name)
         # fixtures in unnamed namespaces, which each file alone may have.
         target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")
+    if(TZ_SANITIZE)
+        # Under the sanitizers most of a test's run is the program starting
+        # (ASan, Qt, the Perl kernel): the sanitized stage runs each test
+        # program once with all its tests, where the normal build gives every
+        # test a process of its own.
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "TZ_STAGE_DIR=${TZ_STAGE_DIR}")
+    endif()
 endfunction()
 
 # A shared library that lands in the stage, exporting only what it marks.
