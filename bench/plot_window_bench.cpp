@@ -17,8 +17,8 @@
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "ratio_reporter.h"
+#include "services/ui_services.h"
 #include "shell/session.h"
-#include "shell/ui_services.h"
 
 namespace {
 

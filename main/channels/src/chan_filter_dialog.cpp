@@ -40,7 +40,7 @@ std::vector<std::string> ticked(const QListWidget* list) {
 
 } // namespace
 
-frmChanFilter::frmChanFilter(shell::Application& app, frmChanList& list)
+frmChanFilter::frmChanFilter(shell::ApplicationModel& app, frmChanList& list)
     : QDialog(&list, Qt::Tool), app_(app), chanList_(list) {
     setObjectName("frmChanFilter");
     setWindowTitle("Channels List Filter");

@@ -84,7 +84,7 @@ class frmChanList::TabOwner : public controls::ListOwner {
     int tab_;
 };
 
-frmChanList::frmChanList(shell::Application& app, shell::UiServices& ui, QWidget* parent)
+frmChanList::frmChanList(shell::ApplicationModel& app, shell::UiServices& ui, QWidget* parent)
     : QWidget(parent), app_(app), ui_(ui) {
     setObjectName("frmChanList");
     auto* layout = new QVBoxLayout(this);

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "twips.h"
+#include "services/twips.h"
 
 namespace controls {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "controls/control_host.h"
-#include "twips.h"
+#include "services/twips.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 

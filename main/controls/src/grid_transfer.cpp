@@ -14,7 +14,7 @@
 #include "controls/grid_control.h"
 #include "objects/kelo_object.h"
 #include "objects/object_context.h"
-#include "twips.h"
+#include "services/twips.h"
 #include "vbrt/conversions.h"
 
 namespace controls {

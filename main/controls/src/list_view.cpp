@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "twips.h"
+#include "services/twips.h"
 
 namespace controls {
 

@@ -1,7 +1,7 @@
 #include "controls/modal_form.h"
 
 #include "controls/control_host.h"
-#include "twips.h"
+#include "services/twips.h"
 
 namespace controls {
 

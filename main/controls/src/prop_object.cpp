@@ -5,7 +5,7 @@
 
 #include "controls/control_host.h"
 #include "controls/ordered_list_dialog.h"
-#include "shell/utilities.h"
+#include "services/utilities.h"
 #include "vbrt/conversions.h"
 
 namespace controls {

@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 
 #include "controls/control_host.h"
-#include "twips.h"
+#include "services/twips.h"
 
 namespace controls {
 

@@ -4,7 +4,7 @@
 #include <QShortcut>
 
 #include "controls/control_host.h"
-#include "shell/utilities.h"
+#include "services/utilities.h"
 #include "vbrt/conversions.h"
 
 namespace controls {

@@ -10,7 +10,7 @@
 
 #include "controls/control_host.h"
 #include "objects/shell_services.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 #include "vbrt/error.h"
 
 namespace controls_test {

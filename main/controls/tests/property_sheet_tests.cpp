@@ -5,8 +5,8 @@
 #include "controls/ordered_list_dialog.h"
 #include "controls/property_sheet.h"
 #include "controls_test.h"
-#include "shell/utilities.h"
-#include "twips.h"
+#include "services/twips.h"
+#include "services/utilities.h"
 #include "vbrt/conversions.h"
 
 namespace controls_test {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/utilities.h"
+#include "services/utilities.h"
 #include "testcontrol/module_services.h"
 
 namespace exporttool::modAlias {

@@ -8,8 +8,8 @@
 #include "export/naming.h"
 #include "objects/channel.h"
 #include "plots/plot_commands.h"
-#include "shell/session.h"
-#include "shell/utilities.h"
+#include "services/application_model.h"
+#include "services/utilities.h"
 
 namespace exporttool {
 
@@ -67,8 +67,8 @@ const OutputFormat* FindFormat(const std::string& key) {
     return nullptr;
 }
 
-ExportTool::ExportTool(shell::Session& session, ExportToolView& view, ExportWriter& writer)
-    : session_(session), view_(view), writer_(writer) {}
+ExportTool::ExportTool(shell::ApplicationModel& app, ExportToolView& view, ExportWriter& writer)
+    : app_(app), view_(view), writer_(writer) {}
 
 ExportTool::~ExportTool() = default;
 
@@ -82,7 +82,7 @@ void ExportTool::Init(analysis::Analysis& analysis) {
     analysis_ = &analysis;
     dialogObject_ = analysis.KeloObjectRef();
     exportList_ = newList();
-    const fs::path folder(session_.state.appDataDir);
+    const fs::path folder(app_.state().appDataDir);
     ChanAliases.FileName = (folder / "MultiRunSplitterChanAliases.txt").string();
     RunAliases.FileName = (folder / "MultiRunSplitterRunAliases.txt").string();
 }
@@ -274,11 +274,11 @@ ExportTool::ExportPlan ExportTool::PlanExport() const {
     ExportPlan plan;
     std::vector<std::shared_ptr<Channel>> sources;
     if (UseAllFilteredChannels) {
-        if (auto list = session_.app->ChannelsList)
+        if (auto list = app_.ChannelsList)
             for (const auto& c : list->members())
                 if (c->FilterMatch)
                     sources.push_back(c);
-    } else if (auto selected = session_.app->SelectedChannels) {
+    } else if (auto selected = app_.SelectedChannels) {
         sources = selected->members();
     }
 
@@ -351,7 +351,7 @@ void ExportTool::BuildExportList() {
 // ---- the run --------------------------------------------------------------
 
 void ExportTool::message(const std::string& text) {
-    session_.ui->MessageBox(text, shell::Buttons::Ok, shell::titleDefault);
+    app_.ui->MessageBox(text, shell::Buttons::Ok, shell::titleDefault);
 }
 
 void ExportTool::Preview() {
@@ -464,10 +464,10 @@ bool ExportTool::RunExport(Mode mode) {
             ok = false;
         }
         if (ok && !existingFiles_.empty()) {
-            ok = session_.ui->MessageBox("Some specified export files already exist.\r\n"
-                                         "Do you want to replace them?",
-                                         shell::Buttons::YesNo,
-                                         "Export Tool Save") == shell::Answer::Yes;
+            ok = app_.ui->MessageBox("Some specified export files already exist.\r\n"
+                                     "Do you want to replace them?",
+                                     shell::Buttons::YesNo,
+                                     "Export Tool Save") == shell::Answer::Yes;
         }
     }
     group->Delete();
@@ -655,10 +655,9 @@ bool ExportTool::WriteGroup(ChannelsCollection& group) {
 }
 
 void ExportTool::addToChannelList(const std::string& path) {
-    auto& app = *session_.app;
-    const bool toOutput = app.workspace && vb::CBool(app.workspace->value("UseOutputList"));
-    (toOutput ? app.OutputChannelsList : app.ChannelsList)->AddFile(path);
-    session_.UpdateChannelList(toOutput ? 1 : 0);
+    const bool toOutput = app_.workspace && vb::CBool(app_.workspace->value("UseOutputList"));
+    (toOutput ? app_.OutputChannelsList : app_.ChannelsList)->AddFile(path);
+    app_.UpdateChannelList(toOutput ? 1 : 0);
 }
 
 // ---- alias editing --------------------------------------------------------

@@ -16,8 +16,8 @@
 #include "controls/grid_control.h"
 #include "export/naming.h"
 #include "plots/text_windows.h"
-#include "shell/session.h"
-#include "twips.h"
+#include "services/application_model.h"
+#include "services/twips.h"
 
 namespace exporttool {
 
@@ -174,9 +174,9 @@ struct TokenMenu : controls::ComboControlEvents {
 };
 } // namespace
 
-anMultiSplitter::anMultiSplitter(shell::Session& session, QMdiArea* area)
-    : session_(session), area_(area), writer_(makeExportWriter(session)),
-      tool_(std::make_unique<ExportTool>(session, *this, *writer_)) {
+anMultiSplitter::anMultiSplitter(shell::ApplicationModel& app, QMdiArea* area)
+    : app_(app), area_(area), writer_(makeExportWriter(app)),
+      tool_(std::make_unique<ExportTool>(app, *this, *writer_)) {
     form_ = new ExportToolForm(*this);
     auto* fileMenu = new TokenMenu(*this, *form_->FileScheme);
     auto* chanMenu = new TokenMenu(*this, *form_->ChanScheme);
@@ -278,15 +278,15 @@ void anMultiSplitter::PressOK() {
     tool_->StoreSettings();
     if (analysis_)
         analysis_->Save(analysis_->filename);
-    session_.state.pendingCloses.QueueWindowClose(key_, 0);
+    app_.state().pendingCloses.QueueWindowClose(key_, 0);
 }
 
 void anMultiSplitter::PressCancel() {
-    session_.state.pendingCloses.QueueWindowClose(key_, 0);
+    app_.state().pendingCloses.QueueWindowClose(key_, 0);
 }
 
 void anMultiSplitter::Browse() {
-    const std::string folder = session_.ui->BrowseForFolder(
+    const std::string folder = app_.ui->BrowseForFolder(
         "Browse for Output Folder", form_->OutputDir->currentText().toStdString(), true);
     if (folder.empty())
         return;
@@ -300,7 +300,7 @@ void anMultiSplitter::PickToken(controls::ComboControl& box) {
     std::vector<shell::PopupItem> items;
     for (const std::string& token : SchemeTokens())
         items.push_back({token, token});
-    box.InsertText(session_.ui->ShowPopupMenu(items));
+    box.InsertText(app_.ui->ShowPopupMenu(items));
 }
 
 // ---- the window -----------------------------------------------------------
@@ -320,7 +320,7 @@ void anMultiSplitter::show() {
             // The close box: the position is kept, the close deferred.
             if (analysis_)
                 analysis_->SaveDialogState(0);
-            return session_.state.pendingCloses.QueueWindowClose(key_, 0) == 0;
+            return app_.state().pendingCloses.QueueWindowClose(key_, 0) == 0;
         });
         sub->setWidget(form_);
         sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -397,9 +397,9 @@ void anMultiSplitter::setStatus(const std::string& text) {
 
 void anMultiSplitter::showReport(const std::string& report, const std::string& caption,
                                  bool yellow) {
-    if (session_.state.command.quietMode || !session_.app || !session_.app->TextWins)
+    if (app_.state().command.quietMode || !app_.TextWins)
         return;
-    auto win = plots::ShowGridWindow(*session_.app->TextWins, report, caption, 1, 0);
+    auto win = plots::ShowGridWindow(*app_.TextWins, report, caption, 1, 0);
     if (yellow)
         win->setBackColor(65535);
 }
@@ -428,10 +428,10 @@ void anMultiSplitter::UserButtonRoutine() {
         gridEditor_->ClearLastColumn();
 }
 
-void registerExportTool(shell::Session& session, QMdiArea* area) {
+void registerExportTool(shell::ApplicationModel& app, QMdiArea* area) {
     QPointer<QMdiArea> place(area);
-    analysis::registerDialogKind("anMultiSplitter", [&session, place] {
-        return std::make_unique<anMultiSplitter>(session, place.data());
+    analysis::registerDialogKind("anMultiSplitter", [&app, place] {
+        return std::make_unique<anMultiSplitter>(app, place.data());
     });
 }
 

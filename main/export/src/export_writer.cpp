@@ -6,8 +6,8 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
-#include "shell/ascii_output.h"
-#include "shell/session.h"
+#include "services/application_model.h"
+#include "services/ascii_output.h"
 
 namespace exporttool {
 
@@ -18,14 +18,14 @@ namespace {
 // the group's X range.
 class ProgramWriter : public ExportWriter {
   public:
-    explicit ProgramWriter(shell::Session& session) : session_(session) {}
+    explicit ProgramWriter(shell::ApplicationModel& app) : app_(app) {}
 
     bool writeChannels(objects::ChannelsCollection& group, const OutputFormat& format,
                        const std::string& path, int32_t padWithZeroes) override {
         using namespace objects::modKELOapi;
         analysis::Analysis writer;
         if (!writer.Create("WriteFile")) {
-            session_.MessageBox("Cannot create the WriteFile writer.");
+            app_.MessageBox("Cannot create the WriteFile writer.");
             return false;
         }
         struct Release {
@@ -54,13 +54,13 @@ class ProgramWriter : public ExportWriter {
     }
 
   private:
-    shell::Session& session_;
+    shell::ApplicationModel& app_;
 };
 
 } // namespace
 
-std::unique_ptr<ExportWriter> makeExportWriter(shell::Session& session) {
-    return std::make_unique<ProgramWriter>(session);
+std::unique_ptr<ExportWriter> makeExportWriter(shell::ApplicationModel& app) {
+    return std::make_unique<ProgramWriter>(app);
 }
 
 } // namespace exporttool

@@ -71,7 +71,7 @@ class ExportToolTest : public channels_test::ChanListTest {
         analysisObject.KeloObject().Create("Analysis::MultiSplitterUI");
         analysisObject.eHandle = int32_t(analysisObject.KeloObject().Handle());
         ASSERT_NE(analysisObject.eHandle, 0);
-        tool = std::make_unique<exporttool::ExportTool>(*session, view, writer());
+        tool = std::make_unique<exporttool::ExportTool>(*session->app, view, writer());
         tool->Init(analysisObject);
         tool->LoadSettings();
         tool->OutputDir = out.string();

@@ -31,7 +31,7 @@ class ExportWindow : public channels_test::ChanListTest {
             return;
         host.ui = &ui;
         controls::installHost(&host);
-        exporttool::registerExportTool(*session, nullptr);
+        exporttool::registerExportTool(*session->app, nullptr);
         // Report windows are the program's text windows, here top-level.
         plots::ui::installGridWindows(nullptr);
         session->app->ChannelsList->AddFile(shell_test::exampleFile());
@@ -196,7 +196,7 @@ TEST_F(ExportWindow, InTheMainWindowsAreaActivationReloadsAndTheCloseBoxDefersTh
     QMdiArea area;
     area.resize(900, 700);
     area.show();
-    exporttool::registerExportTool(*session, &area);
+    exporttool::registerExportTool(*session->app, &area);
     QMdiSubWindow* other = area.addSubWindow(new QWidget);
     other->show();
     exporttool::anMultiSplitter& dialog = open();

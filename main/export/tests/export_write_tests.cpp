@@ -11,7 +11,7 @@ class ExportWrites : public ExportToolTest {
   protected:
     exporttool::ExportWriter& writer() override {
         if (!writer_)
-            writer_ = exporttool::makeExportWriter(*session);
+            writer_ = exporttool::makeExportWriter(*session->app);
         return *writer_;
     }
     std::unique_ptr<exporttool::ExportWriter> writer_;

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "scripting/user_icons.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace scripting::ui {
 

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "main_window.h"
-#include "twips.h"
+#include "services/twips.h"
 
 namespace shell::ui {
 
@@ -31,8 +31,8 @@ QAction* findBelow(QMenu* menu, const QString& caption, bool separator) {
 
 void MainWindow::ApplyFeatureVisibility() {
     const bool viewerOn = viewer();
-    setWindowTitle(QString::fromStdString(
-        MainCaption(session_ ? session_->state.userName : std::string())));
+    setWindowTitle(
+        QString::fromStdString(MainCaption(session_ ? session_->state.userName : std::string())));
     if (QAction* about = menuEntry({"&Help", "&About Tazmero"}))
         about->setText("About Tazmero");
 

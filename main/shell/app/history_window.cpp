@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "twips.h"
+#include "services/twips.h"
 
 namespace shell::ui {
 

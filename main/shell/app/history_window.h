@@ -13,9 +13,9 @@
 
 #include "controls/grid_control.h"
 #include "controls/list_object.h"
+#include "services/ui_services.h"
 #include "shell/history.h"
 #include "shell/popup_menu.h"
-#include "shell/ui_services.h"
 
 namespace shell::ui {
 

@@ -6,7 +6,7 @@
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
-#include "twips.h"
+#include "services/twips.h"
 
 namespace shell::ui {
 
@@ -59,8 +59,7 @@ QString face(const char* key) {
 // which nothing draws into, do not count.
 bool hasVisibleButtons(const QToolBar* bar) {
     for (const QAction* action : bar->actions())
-        if (action->isVisible() && !action->isSeparator() &&
-            action->objectName() != "StatusBOX1")
+        if (action->isVisible() && !action->isSeparator() && action->objectName() != "StatusBOX1")
             return true;
     return false;
 }

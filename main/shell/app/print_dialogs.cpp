@@ -14,7 +14,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "twips.h"
+#include "services/twips.h"
 #include "vbrt/conversions.h"
 
 namespace shell::ui {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "objects/kelo_object.h"
+#include "services/ui_services.h"
 #include "shell/print_setup.h"
-#include "shell/ui_services.h"
 
 class QPrinter;
 

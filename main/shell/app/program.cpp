@@ -30,13 +30,13 @@
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
 #include "ovix_window.h"
-#include "ruxa_window.h"
 #include "plots/registration.h"
-#include "shell/command_line.h"
-#include "shell/data_folders.h"
+#include "ruxa_window.h"
+#include "services/command_line.h"
+#include "services/data_folders.h"
+#include "services/utilities.h"
 #include "shell/file_save_as.h"
 #include "shell/script_host.h"
-#include "shell/utilities.h"
 #include "splash.h"
 #include "testcontrol/registration.h"
 #include "vbrt/conversions.h"
@@ -239,7 +239,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
 
     window.attach(&session);
     // Before the workspace is restored, which may reopen the tool.
-    exporttool::registerExportTool(session, window.mdiArea());
+    exporttool::registerExportTool(*session.app, window.mdiArea());
     // The one script engine of the program, for start scripts, the menu,
     // Application.RunScript and the IDE.
     ScriptHost scriptHost(session, window);
@@ -281,9 +281,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // The Copy As window hands its data copies to the shell's Copy As Data.
     modMain::CopyAsDataConnection copyAsData(session);
     window.showCopyAs = [&window] {
-        plots::ui::showCopyAs(&window, [&window](const std::string& topic) {
-            window.ShowHelpTopic(topic);
-        });
+        plots::ui::showCopyAs(&window,
+                              [&window](const std::string& topic) { window.ShowHelpTopic(topic); });
     };
     window.showOptions = [&session, &modeUi, &window] {
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,

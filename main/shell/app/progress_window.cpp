@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 
-#include "twips.h"
+#include "services/twips.h"
 
 namespace shell::ui {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "twips.h"
+#include "services/twips.h"
 
 namespace shell::ui {
 

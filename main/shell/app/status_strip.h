@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "data_lamp.h"
-#include "shell/progress.h"
+#include "services/progress.h"
 
 namespace shell::ui {
 

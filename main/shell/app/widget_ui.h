@@ -6,7 +6,7 @@
 
 class QFileDialog;
 
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace shell::ui {
 

@@ -4,14 +4,14 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "services/utilities.h"
 #include "shell/http_requests.h"
-#include "shell/utilities.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
-#include "testcontrol/test_commands.h"
-#include "testcontrol/test_programs.h"
 #include "testcontrol/ruxa_driver.h"
 #include "testcontrol/ruxa_network.h"
+#include "testcontrol/test_commands.h"
+#include "testcontrol/test_programs.h"
 #include "tzwin32.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
@@ -105,7 +105,8 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
     std::string browse(const char* title, const std::string& filter) {
         if (!app_.ui)
             return "";
-        std::string path = app_.ui->ChooseOpenFile(title, filter, app_.FCNodes->CurrentTCNDirectory);
+        std::string path =
+            app_.ui->ChooseOpenFile(title, filter, app_.FCNodes->CurrentTCNDirectory);
         std::error_code ignored;
         std::filesystem::current_path(app_.state().installDir, ignored);
         return path;
@@ -166,11 +167,7 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
 } // namespace
 
 Application::Application(ShellState& state, Progress& progress, ApplicationHost& host)
-    : localIPs([](const std::string& text) {
-          if (auto* shell = objects::context().shell)
-              shell->MessageBox(text);
-      }),
-      state_(state), progress_(progress), host_(host) {
+    : ApplicationModel(state, host), progress_(progress) {
     state_.flags.cancelRequested = false;
     workspace = std::make_shared<objects::keloObject>();
     ChannelsList = namedCollection("ChannelsList");

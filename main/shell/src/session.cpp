@@ -2,7 +2,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
-#include "shell/data_folders.h"
+#include "services/data_folders.h"
 #include "shell/kernel_session.h"
 
 namespace shell {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "shell/utilities.h"
+#include "services/utilities.h"
 
 namespace shell {
 

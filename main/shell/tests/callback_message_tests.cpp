@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "shell/callback_messages.h"
+#include "services/callback_messages.h"
 
 namespace {
 

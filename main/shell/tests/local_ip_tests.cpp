@@ -6,7 +6,7 @@
 #include "automation/type_library.h"
 #include "fakes.h"
 #include "objects/kelo_api.h"
-#include "shell/local_ip.h"
+#include "services/local_ip.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
 #include "print_dialogs.h"
-#include "twips.h"
+#include "services/twips.h"
 
 namespace {
 

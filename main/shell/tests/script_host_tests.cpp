@@ -6,7 +6,7 @@
 
 #include "objects/kelo_api.h"
 #include "script_host_fixture.h"
-#include "shell/utilities.h"
+#include "services/utilities.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "fakes.h"
-#include "shell/data_folders.h"
-#include "shell/utilities.h"
+#include "services/data_folders.h"
+#include "services/utilities.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QListWidget>
 
-#include "shell/application.h"
+#include "services/application_model.h"
 
 namespace channels {
 
@@ -16,7 +16,7 @@ class frmChanList;
 class frmChanFilter : public QDialog {
     Q_OBJECT
   public:
-    frmChanFilter(shell::Application& app, frmChanList& list);
+    frmChanFilter(shell::ApplicationModel& app, frmChanList& list);
 
     // Fills the three lists from the Channels List, every item ticked.
     void FormFilters();
@@ -29,7 +29,7 @@ class frmChanFilter : public QDialog {
     QCheckBox *AllRuns, *AllChans, *AllDMs;
 
   private:
-    shell::Application& app_;
+    shell::ApplicationModel& app_;
     frmChanList& chanList_;
 };
 

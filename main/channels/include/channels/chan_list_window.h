@@ -20,8 +20,8 @@
 #include <string>
 
 #include "controls/list_object.h"
-#include "shell/application.h"
-#include "shell/ui_services.h"
+#include "services/application_model.h"
+#include "services/ui_services.h"
 
 namespace channels {
 
@@ -30,7 +30,7 @@ class frmChanFilter;
 class frmChanList : public QWidget {
     Q_OBJECT
   public:
-    frmChanList(shell::Application& app, shell::UiServices& ui, QWidget* parent = nullptr);
+    frmChanList(shell::ApplicationModel& app, shell::UiServices& ui, QWidget* parent = nullptr);
     ~frmChanList() override;
 
     void LoadFile(const std::string& path);
@@ -98,7 +98,7 @@ class frmChanList : public QWidget {
     void setCaption();
     void layoutViews();
 
-    shell::Application& app_;
+    shell::ApplicationModel& app_;
     shell::UiServices& ui_;
     QToolBar* toolbar_;
     QComboBox* selectMethod_;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace controls {
 

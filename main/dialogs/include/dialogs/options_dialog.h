@@ -15,8 +15,8 @@
 #include <string>
 
 #include "objects/kelo_object.h"
-#include "shell/local_ip.h"
-#include "shell/ui_services.h"
+#include "services/local_ip.h"
+#include "services/ui_services.h"
 
 namespace dialogs {
 

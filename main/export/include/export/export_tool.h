@@ -22,7 +22,7 @@ namespace analysis {
 class Analysis;
 }
 namespace shell {
-class Session;
+class ApplicationModel;
 }
 
 namespace exporttool {
@@ -66,13 +66,13 @@ class ExportWriter {
 
 // The program's writer: WriteFile for the translators' formats, the ASCII
 // output for the verbose text formats.
-std::unique_ptr<ExportWriter> makeExportWriter(shell::Session& session);
+std::unique_ptr<ExportWriter> makeExportWriter(shell::ApplicationModel& app);
 
 class ExportTool {
   public:
     enum Mode { WritePass = 0, CheckPass = 1, PreviewPass = 2 };
 
-    ExportTool(shell::Session& session, ExportToolView& view, ExportWriter& writer);
+    ExportTool(shell::ApplicationModel& app, ExportToolView& view, ExportWriter& writer);
     ~ExportTool();
 
     // The analysis-dialog members.
@@ -140,7 +140,7 @@ class ExportTool {
     void EditAliases(AliasTable& table, bool runs);
     std::shared_ptr<objects::ChannelsCollection> newList();
 
-    shell::Session& session_;
+    shell::ApplicationModel& app_;
     ExportToolView& view_;
     ExportWriter& writer_;
     analysis::Analysis* analysis_ = nullptr;

@@ -25,7 +25,7 @@
 #include "export/export_tool.h"
 
 namespace shell {
-class Session;
+class ApplicationModel;
 }
 
 namespace exporttool {
@@ -36,7 +36,7 @@ class anMultiSplitter : public analysis::AnalysisDialog,
                         public ExportToolView,
                         public controls::GridEditOwner {
   public:
-    anMultiSplitter(shell::Session& session, QMdiArea* area);
+    anMultiSplitter(shell::ApplicationModel& app, QMdiArea* area);
     ~anMultiSplitter() override;
 
     // The analysis-dialog interface.
@@ -85,7 +85,7 @@ class anMultiSplitter : public analysis::AnalysisDialog,
     void controlsFromTool();
     void toolFromControls();
 
-    shell::Session& session_;
+    shell::ApplicationModel& app_;
     QPointer<QMdiArea> area_;
     std::unique_ptr<ExportWriter> writer_;
     std::unique_ptr<ExportTool> tool_;
@@ -113,6 +113,6 @@ class ExportToolForm : public QWidget {
 
 // Makes the tool known to the analysis framework as the "MultiSplitter"
 // dialog; its windows go into `area` (none: windows of their own).
-void registerExportTool(shell::Session& session, QMdiArea* area);
+void registerExportTool(shell::ApplicationModel& app, QMdiArea* area);
 
 } // namespace exporttool

@@ -16,12 +16,12 @@
 #include "plots/tables.h"
 #include "plots/text_windows.h"
 #include "scripting/user_icons.h"
-#include "shell/local_ip.h"
+#include "services/application_model.h"
+#include "services/progress.h"
+#include "services/shell_state.h"
+#include "services/ui_services.h"
 #include "shell/plots_shell.h"
 #include "shell/scripting_shell.h"
-#include "shell/progress.h"
-#include "shell/shell_state.h"
-#include "shell/ui_services.h"
 
 namespace testcontrol {
 class FCNodesCollection;
@@ -31,31 +31,7 @@ class TestControlHost;
 
 namespace shell {
 
-// What Application asks of the main window and the script engine.
-class ApplicationHost {
-  public:
-    virtual ~ApplicationHost() = default;
-    virtual void setWindowState(int state) = 0; // 0 normal, 1 minimised
-    virtual void setMainVisible(bool visible) = 0;
-    virtual void setMainFrmState(bool enabled) = 0;
-    virtual int32_t mainWnd() = 0;
-    virtual int32_t callbackWnd() = 0;
-    virtual void showStatus(const std::string& text) = 0;
-    virtual void closeProgram() = 0; // the normal close and shutdown
-    virtual bool runScript(const std::string& file) = 0;
-    virtual std::string currentMacroFile() = 0;
-    // The main window's caption, menus, toolbar buttons and Shortcuts menu
-    // from the viewer-interface flag and the user shortcuts.
-    virtual void applyFeatureVisibility() {}
-    virtual void loadAllToolbars() {}
-    // The web window (an MDI child) given an address.
-    virtual void showWeb(const std::string& url) {}
-    // The channel-list window shown or hidden.
-    virtual bool chanListVisible() { return false; }
-    virtual void setChanListVisible(bool visible) {}
-};
-
-class Application : public vb::Object {
+class Application : public ApplicationModel {
   public:
     // Clears the cancel request and creates the collections; the root object
     // must exist.
@@ -107,34 +83,14 @@ class Application : public vb::Object {
     int16_t NumIPs() const { return localIPs.LocalIPCount(); }
     std::string LocalIP(int16_t index) const { return localIPs.LocalIPByIndex(index); }
 
-    // The dialogs of the program (set by the session; none in bare tests).
-    UiServices* ui = nullptr;
-    ShellState& state() { return state_; }
-    ApplicationHost& host() { return host_; }
-    std::shared_ptr<objects::keloObject> workspace; // given its object by the workspace load
-    std::shared_ptr<objects::ChannelsCollection> ChannelsList, OutputChannelsList, SelectedChannels,
-        PostRunChannels;
-    // The host's local addresses; the workspace load rebuilds the list.
-    LocalIPs localIPs;
-    // The test network, with what it asks of the program.
-    std::shared_ptr<testcontrol::FCNodesCollection> FCNodes;
     // The main window's network members (discovery, its three request
     // records, the count-down).
     testcontrol::MainFrmNetwork& network() { return *network_; }
-    std::shared_ptr<analysis::AnalysisCollection> Analyses;
-    std::shared_ptr<plots::PlotsCollection> Plots;
-    // Application.TextWins, and the tables, which no member of Application exposes.
-    std::shared_ptr<plots::TextWinsCollection> TextWins;
-    std::shared_ptr<plots::TablesCollection> Tables;
     PlotsShell& plotsShell() { return *plotsShell_; }
-    // The user shortcuts (no member of the automation model).
-    std::shared_ptr<scripting::UserIconsCollection> UserIcons;
     ScriptingShell& scriptingShell() { return *scriptingShell_; }
 
   private:
-    ShellState& state_;
     Progress& progress_;
-    ApplicationHost& host_;
     int16_t winState_ = 0;
     bool terminated_ = false;
     std::unique_ptr<testcontrol::TestControlHost> testControlHost_;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "objects/channels_collection.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace shell {
 class Session;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/shell_state.h"
+#include "services/shell_state.h"
 
 namespace shell {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace shell {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "objects/shell_services.h"
+#include "services/callback_messages.h"
+#include "services/progress.h"
+#include "services/shell_state.h"
+#include "services/ui_services.h"
 #include "shell/application.h"
-#include "shell/callback_messages.h"
-#include "shell/progress.h"
-#include "shell/shell_state.h"
-#include "shell/ui_services.h"
 #include "shell/workspace.h"
 
 namespace shell {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "objects/kelo_object.h"
+#include "services/ui_services.h"
 #include "shell/application.h"
-#include "shell/ui_services.h"
 
 namespace shell {
 

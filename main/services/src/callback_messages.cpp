@@ -1,4 +1,4 @@
-#include "shell/callback_messages.h"
+#include "services/callback_messages.h"
 
 #include "vbrt/conversions.h"
 

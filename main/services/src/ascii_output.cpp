@@ -1,4 +1,4 @@
-#include "shell/ascii_output.h"
+#include "services/ascii_output.h"
 
 #include <algorithm>
 #include <cmath>

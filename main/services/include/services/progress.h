@@ -7,7 +7,7 @@
 #include <string>
 
 #include "keloapi.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace shell {
 

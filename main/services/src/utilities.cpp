@@ -1,4 +1,4 @@
-#include "shell/utilities.h"
+#include "services/utilities.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/shell_state.h"
+#include "services/shell_state.h"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/data_folders.h"
+#include "services/data_folders.h"
 
 #include <QStandardPaths>
 

@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "services/command_line.h"
 
 #include <cctype>
 

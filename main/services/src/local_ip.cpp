@@ -1,4 +1,4 @@
-#include "shell/local_ip.h"
+#include "services/local_ip.h"
 
 #include <unistd.h>
 

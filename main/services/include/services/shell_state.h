@@ -8,9 +8,9 @@
 
 #include "keloapi.h"
 #include "objects/kelo_object.h"
-#include "shell/command_line.h"
-#include "shell/progress.h"
-#include "shell/utilities.h"
+#include "services/command_line.h"
+#include "services/progress.h"
+#include "services/utilities.h"
 
 namespace shell {
 

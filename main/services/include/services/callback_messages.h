@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "shell/progress.h"
-#include "shell/ui_services.h"
+#include "services/progress.h"
+#include "services/ui_services.h"
 
 namespace shell {
 
