@@ -5,6 +5,8 @@
 #include <keloapi.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace morvath {
 
@@ -13,5 +15,13 @@ int32_t RunAutoPower(KeloHandle analysis);
 int32_t RunFrequencyResponse(KeloHandle analysis);
 int32_t RunFilterDesign(KeloHandle analysis);
 int32_t RunResampling(KeloHandle analysis);
+int32_t RunUpsampling(KeloHandle analysis);
+
+// Each of the first count input channels resampled to newRateOf(its own rate)
+// into the output file, with the progress shown under title.
+int32_t ResampleChannels(KeloHandle analysis, const std::string& output, int32_t count,
+                         const std::function<double(double)>& newRateOf, const char* title);
+// The common multiple of the input channels' rates (0 when there is none).
+double InputCommonRate(KeloHandle analysis);
 
 } // namespace morvath

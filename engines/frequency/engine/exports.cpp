@@ -1,5 +1,6 @@
-// The entries of libMorvath.so: five engine exports called by the kernel with
-// the handle of an analysis object, and the filter preview.
+// The entries of libMorvath.so: six engine exports called by the kernel with
+// the handle of an analysis object, the filter preview and the common rate of
+// upsampling.
 #include "analysis_runs.h"
 #include "filter_design.h"
 
@@ -37,4 +38,14 @@ MORVATH_EXPORT int32_t UpdateMagnitudeAndPhase(double cutoff1, double cutoff2, i
                                                float* magnitude, float* phase, uint32_t count) {
     return morvath::Preview(cutoff1, cutoff2, order, filterType, passType, window, magnitude, phase,
                             count);
+}
+
+MORVATH_EXPORT int32_t UpsamplingEngine(KeloHandle analysis) {
+    return morvath::RunUpsampling(analysis);
+}
+
+// The least common multiple of the sample rates of the analysis' channels, 0
+// when there is none; the upsampling analysis shows it as its "LCM".
+MORVATH_EXPORT double UpsamplingCommonRate(KeloHandle analysis) {
+    return morvath::InputCommonRate(analysis);
 }

@@ -1,3 +1,4 @@
+#include "common_rate.h"
 #include "memory_channels.h"
 #include "resampler.h"
 #include "resampling_reference.h"
@@ -180,6 +181,21 @@ TEST(Resampler, SingleBurstIsAPlainTimeHistory) {
     MemoryWriter writer;
     ASSERT_TRUE(resampler.Run(writer));
     EXPECT_EQ(writer.channels[0].type, "TIMHIS");
+}
+
+#include "reference/upsample_reference.inc"
+
+// The common rate of upsampling against Python's exact fractions; rates with
+// no common multiple in reach give 0.
+TEST(CommonMultipleRate, MatchesExactFractionsAndRefusesWhatHasNone) {
+    for (const CommonRateCase& c : kCommonRateCases)
+        EXPECT_EQ(morvath::CommonMultipleRate(c.rates), c.multiple) << c.rates.front();
+    EXPECT_EQ(morvath::CommonMultipleRate({}), 0.0);
+    EXPECT_EQ(morvath::CommonMultipleRate({1000, 0}), 0.0);
+    EXPECT_EQ(morvath::CommonMultipleRate({1000, -5}), 0.0);
+    EXPECT_EQ(morvath::CommonMultipleRate({1000, NAN}), 0.0);
+    EXPECT_EQ(morvath::CommonMultipleRate({M_PI}), 0.0) << "no fraction within a billionth";
+    EXPECT_EQ(morvath::CommonMultipleRate({999983, 999979, 999961, 999953}), 0.0) << "past 2^53";
 }
 
 } // namespace

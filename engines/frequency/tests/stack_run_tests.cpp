@@ -417,6 +417,75 @@ TEST_F(Stack, ResamplingKeepsASinesFrequencyAndAmplitude) {
     }
 }
 
+// Upsampling to the least common multiple of 200 and 300 samples per second
+// puts both channels at 600, by the factor each at its own multiple; the
+// sines keep their frequency and amplitude, and "LCM" follows the channels.
+TEST_F(Stack, UpsamplingByFactorAndToTheCommonMultiple) {
+    const double f = 7.0, amplitude = 1.5;
+    auto sine = [&](double rate) {
+        std::vector<double> x(std::size_t(rate * 20));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = double(float(amplitude * std::sin(2 * kPi * f * double(i) / rate)));
+        return x;
+    };
+    auto in = WriteInputs(Path("in.quf"), {{"A", 200.0, sine(200.0)}, {"B", 300.0, sine(300.0)}});
+    struct Case {
+        const char* mode;
+        int32_t factor;
+        double rates[2];
+    } cases[] = {{"Least Common Multiple", 0, {600.0, 600.0}}, {"Factor", 3, {600.0, 900.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string out = Path(std::string("up") + c.mode[0] + ".quf");
+        KeloHandle a = NewAnalysis("KELO::Analysis::Upsample", in, out);
+        Set(a, "Mode", c.mode);
+        Set(a, "Factor", c.factor);
+        EXPECT_EQ(Double(a, "LCM"), 600.0);
+        ASSERT_EQ(RunQuiet(a), 1);
+        auto result = AddFile(out);
+        ASSERT_EQ(result.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double rate = Double(result[k], "SampleRate");
+            EXPECT_DOUBLE_EQ(rate, c.rates[k]);
+            const std::vector<double> v = RealValues(result[k]);
+            EXPECT_NEAR(double(v.size()), 20 * rate, 0.01 * 20 * rate);
+            const SineFit fit = FitSine(v, Double(result[k], "BaseTime"), rate, f, v.size() / 10,
+                                        v.size() - v.size() / 10);
+            EXPECT_NEAR(fit.amplitude, amplitude, 2e-3 * amplitude);
+            EXPECT_LT(fit.residual, 2e-3 * amplitude);
+        }
+    }
+    // Rates whose common multiple is out of reach (three primes near 10^6:
+    // past 2^53) or too far above a channel's rate for the resampler, and
+    // factors it cannot reach, are refused with the reason.
+    const std::vector<double> few(100, 0.0);
+    auto primes = WriteInputs(Path("primes.quf"),
+                              {{"P", 999983, few}, {"Q", 999979, few}, {"R", 999961, few}});
+    auto odd = WriteInputs(Path("odd.quf"), {{"Pi", kPi * 100, sine(200.0)}});
+    struct Refusal {
+        std::vector<KeloHandle> channels;
+        const char* mode;
+        int32_t factor;
+        const char* message;
+    } refusals[] = {
+        {primes, "Least Common Multiple", 2,
+         "The sample rates of the channels have no common multiple"},
+        {{in[0], odd[0]}, "Least Common Multiple", 2, "Upsample factor can not be greater than 16"},
+        {in, "Factor", 17, "Upsample factor must be a whole number from 1 to 16"},
+        {in, "Factor", 0, "Upsample factor must be a whole number from 1 to 16"},
+    };
+    for (const Refusal& r : refusals) {
+        KeloHandle a = NewAnalysis("KELO::Analysis::Upsample", r.channels, Path("refused.quf"));
+        Set(a, "Mode", r.mode);
+        Set(a, "Factor", r.factor);
+        std::string messages;
+        EXPECT_EQ(RunQuiet(a, &messages), 0) << r.message;
+        EXPECT_NE(messages.find(r.message), std::string::npos) << messages;
+    }
+    KeloHandle none = NewAnalysis("KELO::Analysis::Upsample", {}, Path("none.quf"));
+    EXPECT_FALSE(Has(none, "LCM")) << "no channel, no common multiple";
+}
+
 // The value range of each real result and the coherence's user range 0 .. 1
 // are known only once the data are written; they reach the file all the same.
 TEST_F(Stack, ValueRangesReachTheFile) {

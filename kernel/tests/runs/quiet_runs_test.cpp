@@ -163,6 +163,8 @@ TEST_F(QuietRun, NormalRunsSucceedAndPrintNothing) {
         {"fft", 1, {}},
         {"FRF", 2, {{"Blocksize", 256.0}}},
         {"Resample", 1, {{"SampleRate", 100.0}}},
+        {"Upsample", 1, {}},
+        {"Rosette", 3, {}},
     };
     for (const Case& c : cases) {
         int result = -1;

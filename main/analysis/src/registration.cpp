@@ -1,11 +1,13 @@
 // The automation classes of the analysis framework: Analysis and
 // AnalysisCollection, and the script analysis classes built from one table.
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/script_classes.h"
 #include "automation/class_builder.h"
+#include "member_table.h"
 #include "objects/kelo_api.h"
 
 namespace analysis {
@@ -24,30 +26,6 @@ using vb::VarType;
 namespace {
 
 const Variant none;
-
-enum class Kind {
-    Plain,             // one key of the analysis object
-    Choice,            // an enum over the key's Limits
-    Dimension,         // a key of histogram dimension 1
-    DimensionAt,       // a key of the dimension given as argument
-    DimensionChoiceAt, // an enum stored in a dimension, Limits of the analysis object
-    HeldBinType,       // kept in the script object
-    MatrixType,        // a choice that reads back the value last assigned
-};
-
-struct MemberSpec {
-    const char* name;
-    const char* key;
-    Kind kind;
-    VarType type;
-};
-
-struct ClassSpec {
-    const char* name;
-    const char* type; // analysis type name
-    const char* help;
-    std::vector<MemberSpec> members;
-};
 
 const MemberSpec kHysteresis{"Hysteresis", "Hysteresis", Kind::Plain, VarType::Double};
 const MemberSpec kTriggerType{"TriggerType", "TriggerType", Kind::Choice, VarType::Long};
@@ -136,9 +114,12 @@ const std::vector<ClassSpec>& classSpecs() {
     return specs;
 }
 
-template <std::size_t N> class ScriptClass : public ScriptAnalysis {
+using Table = const std::vector<ClassSpec>& (*)();
+
+// One C++ type per row: scripts make objects of a class without arguments.
+template <Table table, std::size_t N> class ScriptClass : public ScriptAnalysis {
   public:
-    ScriptClass() : ScriptAnalysis(classSpecs()[N].name, classSpecs()[N].type) {}
+    ScriptClass() : ScriptAnalysis(table()[N].name, table()[N].type) {}
 };
 
 template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
@@ -146,6 +127,10 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
     const VarType type = m.type;
     const Parameter dimensionArgument{"dimension", VarType::Long};
     switch (m.kind) {
+    case Kind::Self:
+        b.property(m.name, {},
+                   [](T& o, Arguments&) { return Variant(vb::ObjectRef(o.shared_from_this())); });
+        break;
     case Kind::Plain:
         b.property(
             m.name, {}, [key, type](T& o, Arguments&) { return o.plainGet(key, type); },
@@ -269,9 +254,9 @@ template <class T> void addStatisticsResults(ClassBuilder<T>& b) {
     }
 }
 
-template <std::size_t N> void registerScriptClass(automation::TypeLibrary& library) {
-    using T = ScriptClass<N>;
-    const ClassSpec& spec = classSpecs()[N];
+template <Table table, std::size_t N> void registerScriptClass(automation::TypeLibrary& library) {
+    using T = ScriptClass<table, N>;
+    const ClassSpec& spec = table()[N];
     ClassBuilder<T> b(spec.name, spec.help);
     b.creatable();
     for (const MemberSpec& m : spec.members)
@@ -282,9 +267,11 @@ template <std::size_t N> void registerScriptClass(automation::TypeLibrary& libra
     b.registerIn(library);
 }
 
-template <std::size_t... N>
+template <Table table, std::size_t... N>
 void registerScriptClasses(automation::TypeLibrary& library, std::index_sequence<N...>) {
-    (registerScriptClass<N>(library), ...);
+    if (table().size() != sizeof...(N))
+        throw std::logic_error("the count of script classes does not match their table");
+    (registerScriptClass<table, N>(library), ...);
 }
 
 void registerEnums(automation::TypeLibrary& library) {
@@ -319,7 +306,10 @@ void registerEnums(automation::TypeLibrary& library) {
 
 void registerAnalysisClasses(automation::TypeLibrary& library) {
     registerEnums(library);
-    registerScriptClasses(library, std::make_index_sequence<8>{});
+    registerSpectralEnums(library);
+    registerScriptClasses<classSpecs>(library, std::make_index_sequence<8>{});
+    registerScriptClasses<spectralClassSpecs>(library,
+                                              std::make_index_sequence<kSpectralClassCount>{});
     registerWriteFileClass(library);
     registerAnalysisObjectClasses(library);
 }

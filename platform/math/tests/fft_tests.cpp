@@ -78,6 +78,47 @@ TEST(ComplexFft, HalfTransformOfRealSamplesMatchesTheFullOne) {
     }
 }
 
+// The inverse against the direct sum x[j] = sum over k of X[k] e^{+2 pi i jk/n}
+// of the Hermitian spectrum its lines stand for, and as the undoing of
+// fourierHalf; lines past n/2 are ignored, missing ones are 0.
+TEST(ComplexFft, InverseOfHalfSpectrumMatchesDirectSumAndUndoesTheForward) {
+    tzmath::ComplexFft fft;
+    for (std::size_t n : {1u, 2u, 3u, 8u, 29u, 64u, 97u, 210u, 1021u}) {
+        ComplexVector lines(n / 2 + 1);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            lines[k] = Complex(std::cos(0.7 * k) + 1.0 / (k + 1), std::sin(0.3 * k));
+        lines[0].imag(0.0);
+        if (n % 2 == 0)
+            lines[n / 2].imag(0.0);
+        ComplexVector full(n);
+        for (std::size_t k = 0; k < n; ++k)
+            full[k] = k < lines.size() ? lines[k] : std::conj(lines[n - k]);
+        // The inverse is the conjugate of the forward transform of the conjugate.
+        for (Complex& v : full)
+            v = std::conj(v);
+        ComplexVector want = directDft(full);
+        std::span<const double> got = fft.inverseHalf(lines, n, 0.5);
+        ASSERT_EQ(got.size(), n);
+        for (std::size_t j = 0; j < n; ++j)
+            EXPECT_NEAR(got[j], 0.5 * want[j].real(), 1e-12 * n) << "n=" << n << " j=" << j;
+
+        std::vector<double> x(n);
+        for (std::size_t j = 0; j < n; ++j)
+            x[j] = std::sin(0.11 * j * j) - 0.5;
+        std::span<const double> back = fft.inverseHalf(fft.fourierHalf(x), n, 1.0 / n);
+        for (std::size_t j = 0; j < n; ++j)
+            EXPECT_NEAR(back[j], x[j], 1e-13) << "n=" << n << " j=" << j;
+    }
+    std::span<const double> padded = fft.inverseHalf({Complex(4.0, 9.0)}, 4, 0.25);
+    EXPECT_EQ(std::vector<double>(padded.begin(), padded.end()), std::vector<double>(4, 1.0))
+        << "line 0's imaginary part is dropped";
+    std::span<const double> cut = fft.inverseHalf(
+        {Complex(2.0, 0.0), Complex(0.0, 0.0), Complex(0.0, 0.0), Complex(5.0, 0.0)}, 2, 1.0);
+    EXPECT_EQ(std::vector<double>(cut.begin(), cut.end()), std::vector<double>({2.0, 2.0}))
+        << "lines past n/2 are ignored";
+    EXPECT_TRUE(fft.inverseHalf(ComplexVector{}, 0, 1.0).empty());
+}
+
 TEST(ComplexFft, RepeatedTransformsAreBitIdentical) {
     ComplexVector x = testSignal(1000);
     tzmath::ComplexFft first(1000);

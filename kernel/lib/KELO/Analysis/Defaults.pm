@@ -22,6 +22,8 @@ my %ENTRIES = (
     AutoPowerUI        => 'AutoPower',    StrainLifeUI  => 'StrainLife',
     StressLifeUI       => 'StressLife',   LoadLifeUI    => 'LoadLife',
     WeldLifeUI         => 'WeldLife',     CrackGrowthUI => 'CrackGrowth',
+    RosetteUI          => 'Rosette',      IFFTUI        => 'IFFT',
+    UpsampleUI         => 'Upsample',
 );
 
 for my $entry ( sort keys %ENTRIES ) {

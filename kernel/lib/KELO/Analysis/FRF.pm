@@ -24,6 +24,12 @@ KELO::Class::declare(
         IntDiff => { Type => 'STRING', Default => 'None', DisplayType => 'LIST',
             Limits => [ 'Differentiate Twice', 'Differentiate Once', 'None', 'Integrate Once',
                 'Integrate Twice' ], Label => 'Integration' },
+        # Kept for scripts and the dialog: the engine writes every spectrum of
+        # the frequency response in its own units, as peaks, without decibels.
+        SpectralUnits => { Type => 'STRING', Default => 'Linear', DisplayType => 'LIST',
+            Limits => [ 'Linear', 'Power', 'PSD', 'ESD' ], Label => 'Spectral units' },
+        RMS   => { Type => 'BOOL',   Default => 0, Label => 'RMS instead of peak' },
+        dBRef => { Type => 'DOUBLE', Default => 0, Label => 'dB reference' },
         StoreAutoPwr   => { Type => 'BOOL', Default => 0, Label => 'Write autopowers' },
         StoreXPwr      => { Type => 'BOOL', Default => 0, Label => 'Write cross powers' },
         StoreCoherence => { Type => 'BOOL', Default => 0, Label => 'Write coherences' },

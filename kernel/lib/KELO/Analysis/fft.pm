@@ -17,4 +17,7 @@ KELO::Class::declare(
     ],
 );
 
+# Scripts and the type table name the type "FFT".
+KELO::Class::declare( 'KELO::Analysis::FFT', isa => 'KELO::Analysis::fft', type => 'FFT' );
+
 1;

@@ -163,4 +163,15 @@ bool AnalysisRun::writeData(KeloHandle channel, int32_t count, const double* val
     return true;
 }
 
+bool AnalysisRun::writeFloats(KeloHandle channel, int32_t count, const double* values) {
+    if (count <= 0)
+        return true;
+    // Narrowed here in one pass: a translator that takes floats only would
+    // have the kernel narrow the block value by value.
+    floats_.assign(values, values + count);
+    if (keloChannelSetDataFloat(channel, count, floats_.data()) != count)
+        return error("Cannot write the output file " + output_);
+    return true;
+}
+
 } // namespace kelo_analysis

@@ -68,6 +68,9 @@ class AnalysisRun {
     // (deleting any old one), the next ones appended.
     bool writeHeader(KeloHandle channel, bool first);
     bool writeData(KeloHandle channel, int32_t count, const double* values);
+    // The same for a one-column channel of float data ("FLOAT_32BIT"), the
+    // values narrowed to floats first.
+    bool writeFloats(KeloHandle channel, int32_t count, const double* values);
 
   private:
     KeloHandle analysis_;
@@ -76,6 +79,7 @@ class AnalysisRun {
     std::string output_;
     ProgressHandle progress_;
     bool healthy_ = true;
+    std::vector<float> floats_;
 };
 
 // The three heading rows of a table of channels: file, channel name and units

@@ -35,3 +35,9 @@ KELO_ANALYSIS_EXPORT int32_t MetaDataEngine(KeloHandle analysis) {
 KELO_ANALYSIS_EXPORT int32_t AsciiOutputEngine(KeloHandle analysis) {
     return guarded(kelo_analysis::runAsciiOutput, analysis);
 }
+KELO_ANALYSIS_EXPORT int32_t RosetteEngine(KeloHandle analysis) {
+    return guarded(kelo_analysis::runRosette, analysis);
+}
+KELO_ANALYSIS_EXPORT int32_t InverseFFTEngine(KeloHandle analysis) {
+    return guarded(kelo_analysis::runInverseFft, analysis);
+}

@@ -14,6 +14,8 @@ KELO_ANALYSIS_EXPORT int32_t AppendEngine(KeloHandle analysis);
 KELO_ANALYSIS_EXPORT int32_t TabularEngine(KeloHandle analysis);
 KELO_ANALYSIS_EXPORT int32_t MetaDataEngine(KeloHandle analysis);
 KELO_ANALYSIS_EXPORT int32_t AsciiOutputEngine(KeloHandle analysis);
+KELO_ANALYSIS_EXPORT int32_t RosetteEngine(KeloHandle analysis);
+KELO_ANALYSIS_EXPORT int32_t InverseFFTEngine(KeloHandle analysis);
 
 namespace kelo_analysis {
 int32_t runStatistics(KeloHandle analysis);
@@ -22,4 +24,6 @@ int32_t runAppend(KeloHandle analysis);
 int32_t runTabular(KeloHandle analysis);
 int32_t runMetaData(KeloHandle analysis);
 int32_t runAsciiOutput(KeloHandle analysis);
+int32_t runRosette(KeloHandle analysis);
+int32_t runInverseFft(KeloHandle analysis);
 } // namespace kelo_analysis

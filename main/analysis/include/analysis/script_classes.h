@@ -21,7 +21,7 @@
 
 namespace analysis {
 
-class ScriptAnalysis : public vb::Object {
+class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<ScriptAnalysis> {
   public:
     ScriptAnalysis(std::string className, const std::string& analysisType);
     // The collection goes before the Kelo object it mirrors.

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tzmath {
@@ -33,14 +34,25 @@ class ComplexFft {
     // through a real-input plan: about twice as fast as the full transform.
     ComplexVector fourierHalf(const std::vector<double>& x);
 
+    // The n real samples whose transform has lines 0 .. n/2 equal to `lines`
+    // (the rest taken as their mirror), each multiplied by `scale`: the
+    // unnormalised inverse, so scale = 1/n undoes fourierHalf. Lines past
+    // n/2 are ignored and missing ones taken as 0; the imaginary parts of
+    // line 0 (and of line n/2 for even n) are dropped, as a real record's
+    // transform has none. Through a real-output plan; the samples are FFTW's
+    // own output, valid until the next inverse transform of this object.
+    std::span<const double> inverseHalf(const ComplexVector& lines, std::size_t n, double scale);
+
     std::size_t length() const { return length_; }
 
   private:
     void plan(std::size_t length);
     struct Plan;
     struct RealPlan;
+    struct InversePlan;
     std::unique_ptr<Plan> plan_;
     std::unique_ptr<RealPlan> realPlan_;
+    std::unique_ptr<InversePlan> inversePlan_;
     std::size_t length_ = 0;
 };
 
