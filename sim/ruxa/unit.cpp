@@ -4,6 +4,7 @@
 #include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,24 @@ std::string Reply(int code, const std::string& body) {
            "\r\n\r\n" + body;
 }
 
-// The value of `key` in a query ("" when absent).
+// A query value as sent: "+" a blank, %XX a byte.
+std::string Decoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(uint8_t(text[i + 1])) &&
+                   std::isxdigit(uint8_t(text[i + 2]))) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The value of `key` in a query, decoded ("" when absent).
 std::string QueryValue(const std::string& path, const std::string& key) {
     std::size_t q = path.find('?');
     if (q == std::string::npos)
@@ -33,7 +51,7 @@ std::string QueryValue(const std::string& path, const std::string& key) {
     if (at == std::string::npos)
         return "";
     std::string v = query.substr(at + key.size() + 2);
-    return v.substr(0, v.find('&'));
+    return Decoded(v.substr(0, v.find('&')));
 }
 
 std::vector<std::string> SplitCommas(const std::string& list) {
@@ -418,12 +436,12 @@ std::string Unit::webServer(const std::string& path, int& code) {
         return "[NetNode1]\r\nIP=127.0.0.1\r\n";
     if (route == "/Ruxa/System/File/Get") {
         std::string file = QueryValue(path, "File");
-        if (file == "%2Fvar%2Fstate%2Fhw.txt")
+        if (file == "/var/state/hw.txt")
             return "Connector\tA\tB\tC\tD\tType\tSerial\tCode\nDIO_1\t\t\t\t\tDIO\t0042\t7\n";
         return keywords_[file];
     }
     if (route == "/Ruxa/System/File/Edit") {
-        keywords_["%2F" + QueryValue(path, "File").substr(3)] = QueryValue(path, "Content");
+        keywords_[QueryValue(path, "File")] = QueryValue(path, "Content");
         return "Saved\r\n";
     }
     if (route == "/Ruxa/System/Shell")

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -232,9 +233,9 @@ WaitEnd Wait(SocketRequest& r, std::string url, WaitKind kind) {
         int64_t elapsed = clock.elapsed();
         if (kind != WaitKind::Start && host_ && elapsed / 1000 != shownSecond) {
             shownSecond = elapsed / 1000;
-            if (!host_->UpdateProgressAsk("Timeout Countdown : " +
-                                              std::to_string(wholeSeconds - shownSecond) + " sec.",
-                                          double(elapsed), double(limit))) {
+            if (!host_->UpdateProgressAsk(
+                    "Timeout Countdown : " + std::to_string(wholeSeconds - shownSecond) + " sec.",
+                    double(elapsed), double(limit))) {
                 modWinsock::Cancel(r);
                 return WaitEnd::Failed;
             }
@@ -285,6 +286,22 @@ void SetReleaseFileHook(std::function<bool(const std::string&)> hook) {
 
 std::string MakeURL(const std::string& host, const std::string& path) {
     return "http://" + host + path;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 bool ParseURL(SocketRequest& r, const std::string& url) {
@@ -480,13 +497,22 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
         r.Writing = true;
         r.Mode = "Download";
         if (StartRequest(r, url)) {
-            QElapsedTimer clock;
-            clock.start();
-            while (r.State == 0 && !r.Failed && clock.elapsed() < r.Timeout)
+            QElapsedTimer idle;
+            idle.start();
+            double seen = r.BytesReceived;
+            while (r.State == 0 && !r.Failed && idle.elapsed() < r.DownloadIdleMs) {
                 PumpRound(r);
+                if (r.BytesReceived != seen) {
+                    seen = r.BytesReceived;
+                    idle.restart();
+                }
+            }
             ok = r.State == 1 && !r.Failed;
             if (r.State == 0)
-                Fail(r, "timed out!");
+                Fail(r, "the unit sent nothing for " +
+                            (r.DownloadIdleMs % 1000 == 0
+                                 ? std::to_string(r.DownloadIdleMs / 1000) + " s."
+                                 : std::to_string(r.DownloadIdleMs) + " ms."));
         }
         Close(r);
         CloseFile(r);
@@ -505,9 +531,9 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
             ok = false;
         }
         if (!ok && host_)
-            host_->MessageBox(r.Error == "Cancelled." ? "Transfer Aborted!"
-                                                      : "Transfer of " + fileName +
-                                                            " failed: " + r.Error);
+            host_->MessageBox(r.Error == "Cancelled."
+                                  ? "Transfer Aborted!"
+                                  : "Transfer of " + fileName + " failed: " + r.Error);
     }
     EndProgress();
     return ok;

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <strings.h>
 
+#include "quv/quv.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
 #include "testcontrol/ruxa_panel.h"
 #include "vbrt/conversions.h"
-#include "quv/quv.h"
 
 namespace testcontrol {
 
@@ -249,22 +249,9 @@ std::string frmRUXA::TestInit() {
 std::string frmRUXA::JoinWords(const std::string& text) {
     // Each word is percent-encoded, so a word cannot end the query or add a
     // key of its own; blanks become "+".
-    auto encode = [](const std::string& word) {
-        std::string out;
-        for (unsigned char c : word) {
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-                out += char(c);
-            } else {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%%%02X", c);
-                out += hex;
-            }
-        }
-        return out;
-    };
     std::string joined, rest = text + " ";
     for (std::size_t blank; (blank = rest.find(' ')) != std::string::npos;) {
-        joined += encode(rest.substr(0, blank)) + "+";
+        joined += modWinsock::PercentEncode(rest.substr(0, blank)) + "+";
         rest.erase(0, blank + 1);
     }
     if (!joined.empty())
@@ -477,8 +464,8 @@ std::string frmRUXA::GetYOLFileString() {
 std::string frmRUXA::ReadKeyWord(const std::string& key) {
     if (node_.Simulation)
         return "";
-    return modWinsock::GetText(
-        ws_[0], WebServerURL("/Ruxa/System/File/Get?File=%2Fusr%2Fsetup%2F" + key + ".txt"));
+    return modWinsock::GetText(ws_[0], WebServerURL("/Ruxa/System/File/Get?File=%2Fusr%2Fsetup%2F" +
+                                                    modWinsock::PercentEncode(key) + ".txt"));
 }
 
 void frmRUXA::WriteKeyWord(const std::string& key, const std::string& value) {
@@ -486,8 +473,9 @@ void frmRUXA::WriteKeyWord(const std::string& key, const std::string& value) {
         return;
     modWinsock::GetText(
         ws_[0],
-        WebServerURL("/Ruxa/System/File/Edit?SubmitSave=1&_Commit=1&File=%2Fusr%2Fsetup%2F" + key +
-                     ".txt&Content=" + value));
+        WebServerURL("/Ruxa/System/File/Edit?SubmitSave=1&_Commit=1&File=%2Fusr%2Fsetup%2F" +
+                     modWinsock::PercentEncode(key) +
+                     ".txt&Content=" + modWinsock::PercentEncode(value)));
 }
 
 std::string frmRUXA::ParseHardwareInfo(const std::string& ip, const std::string& text) {

@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A peer that answers each request with chunks sent 30 ms apart, then
+// A peer that answers each request with chunks sent gapMs apart, then
 // closes (or stalls).
 class Peer {
   public:
     using Script = std::function<std::vector<std::string>(const std::string& path)>;
-    explicit Peer(Script script, bool close = true) : script_(std::move(script)), close_(close) {
+    explicit Peer(Script script, bool close = true, int gapMs = 30)
+        : script_(std::move(script)), close_(close), gapMs_(gapMs) {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             QTcpSocket* s = server_.nextPendingConnection();
@@ -39,7 +40,7 @@ class Peer {
                 int delay = 0;
                 for (const std::string& c : chunks) {
                     QTimer::singleShot(delay, s, [s, c] { s->write(c.data(), qint64(c.size())); });
-                    delay += 30;
+                    delay += gapMs_;
                 }
                 if (close_)
                     QTimer::singleShot(delay, s, [s] { s->disconnectFromHost(); });
@@ -55,6 +56,7 @@ class Peer {
     QTcpServer server_;
     Script script_;
     bool close_;
+    int gapMs_;
 };
 
 Peer::Script Reply(std::vector<std::string> chunks) {
@@ -213,5 +215,42 @@ TEST(HttpClient, DownloadsReplaceTheOldFileOnlyWhenWhole) {
     EXPECT_EQ(released, std::vector<std::string>{file.string()});
     modWinsock::SetReleaseFileHook(nullptr);
     EXPECT_FALSE(modWinsock::DownloadToFile(r, "", whole.url("/")));
+    fs::remove_all(dir);
+}
+
+TEST(HttpClient, ADownloadGoesOnWhileBytesComeAndEndsWhenTheyStop) {
+    fs::path dir = fs::temp_directory_path() / ("tz_http_idle_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "run.quv";
+    std::string body;
+    for (int i = 0; i < 1200; ++i)
+        body += char('a' + i % 26);
+    const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 1200\r\n\r\n";
+    std::vector<std::string> chunks = {header};
+    for (int i = 0; i < 12; ++i)
+        chunks.push_back(body.substr(std::size_t(i) * 100, 100));
+    SocketRequest r;
+    r.DownloadIdleMs = 200;
+
+    // Twelve pieces 50 ms apart take 0.6 s, three times the idle limit, but
+    // never leave the transfer without a byte for long: it completes.
+    Peer slow(Reply(chunks), true, 50);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(modWinsock::DownloadToFile(r, file.string(), slow.url("/Ruxa/Data/GetQuv")))
+        << r.Error;
+    EXPECT_GT(clock.elapsed(), 500);
+    EXPECT_EQ(ReadFile(file), body);
+
+    // A peer that stops halfway and keeps the connection open: abandoned
+    // soon after its last byte; the old file stays and no piece is left.
+    chunks.resize(4);
+    Peer stalled(Reply(chunks), false, 50);
+    clock.restart();
+    EXPECT_FALSE(modWinsock::DownloadToFile(r, file.string(), stalled.url("/Ruxa/Data/GetQuv")));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_NE(r.Error.find("sent nothing for 200 ms"), std::string::npos) << r.Error;
+    EXPECT_EQ(ReadFile(file), body);
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
     fs::remove_all(dir);
 }

@@ -201,8 +201,19 @@ TEST_F(SimulatedUnit, WebServerTriggersAndDiscovery) {
     EXPECT_EQ(driver->LastPath(), "/interactivetriggers?&Trigger3=1");
     EXPECT_TRUE(driver->GetTrigger(3));
     EXPECT_EQ(driver->GetTriggers(), 4);
-    driver->WriteKeyWord("Site", "north");
-    EXPECT_EQ(driver->ReadKeyWord("Site"), "north");
+    // Keys and values reach the unit whole, whatever characters they hold.
+    struct KeyWord {
+        const char *key, *value;
+    } keyWords[] = {{"Site", "north"},     {"Site", "Track 7 north"},     {"Formula", "a&b=c"},
+                    {"Load", "100% + 5%"}, {"Query", "x?y#z/../w"},       {"Straße Nr", "Größe µε"},
+                    {"Empty", ""},         {"a&b=c d", "key with blanks"}};
+    for (const KeyWord& k : keyWords) {
+        node->WriteKeyWord(k.key, k.value);
+        EXPECT_EQ(node->ReadKeyWord(k.key), k.value) << k.key;
+    }
+    // Keys that differ only where an unescaped one would be cut stay apart.
+    EXPECT_EQ(node->ReadKeyWord("a&b=c d"), "key with blanks");
+    EXPECT_EQ(node->ReadKeyWord("a"), "");
     EXPECT_EQ(driver->GetHardwareInfo(), "127.0.0.1\tDIO_1\tDIO\t0042\t7\tN/A\r\n");
     EXPECT_EQ(driver->StartClock(), "Synchronization Clock Started");
 

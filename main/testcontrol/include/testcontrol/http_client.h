@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QTcpSocket;
@@ -46,6 +47,9 @@ struct SocketRequest {
     int32_t Port = 80;
     std::string Mode;
     int32_t Timeout = 0; // ms; 0 waits up to modWinsock::DefaultBoundMs
+    // A download's body may take as long as it needs while bytes keep coming;
+    // it is abandoned once none has arrived for this long (ms).
+    int32_t DownloadIdleMs = 300000;
     bool TimedOut = false;
     QTcpSocket* Socket = nullptr; // made on first use
     SocketOwner* Owner = nullptr;
@@ -80,6 +84,9 @@ void SetHost(TestControlHost* host);
 void SetReleaseFileHook(std::function<bool(const std::string&)> hook);
 
 std::string MakeURL(const std::string& host, const std::string& path);
+// Every byte but letters, digits and "-_.~" as %XX (UTF-8 bytes one by one),
+// so a text cannot end a query value, add a key or cut the request line.
+std::string PercentEncode(std::string_view text);
 // Host, Port and Path from a URL ("http://" optional); false for a bad port.
 bool ParseURL(SocketRequest& request, const std::string& url);
 // The exact bytes of the request.
