@@ -77,6 +77,15 @@ std::string ReadWhole(const std::string& file) {
     return bytes;
 }
 
+// Points a simulated second of a recorded run.
+constexpr double kRunRate = 100;
+
+std::string RateText(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", rate);
+    return text;
+}
+
 // The records of a Quv data stream, made with the container writer: the
 // opening (header, test, channels) and then data blocks one at a time. Each
 // piece is a container written to a scratch file; the stream takes the bytes
@@ -112,7 +121,9 @@ class QuvStreamPieces {
             dims[0].scale = 1 / rate_;
             std::vector<uint32_t> ids;
             for (const std::string& name : names_)
-                ids.push_back(w.channel(name, test, dims, {{"core:schema", "kavro:sequential"}}));
+                ids.push_back(w.channel(
+                    name, test, dims,
+                    {{"core:schema", "kavro:sequential"}, {"core:sample_rate", RateText(rate_)}}));
             if constexpr (!std::is_same_v<Add, std::nullptr_t>)
                 add(w, ids);
             if (!w.finish())
@@ -372,7 +383,7 @@ void Unit::writeRunFile() {
     quv::Writer w(file);
     uint32_t test = w.test({{"run", std::to_string(run_)}, {"description", description_}});
     std::vector<quv::WriterDimension> two(2);
-    two[0].scale = 0.01;
+    two[0].scale = 1 / kRunRate;
     if (recorded_.size() != channels_.size())
         recorded_.assign(channels_.size(), {});
     for (std::size_t c = 0; c < channels_.size(); ++c) {
@@ -380,7 +391,9 @@ void Unit::writeRunFile() {
         if (values.empty()) // a run without a stream: a short sine
             for (int i = 0; i < 100; ++i)
                 values.push_back(std::sin(i * 0.05 + double(c)) * 10);
-        uint32_t ch = w.channel(channels_[c], test, two, {{"core:schema", "kavro:sequential"}});
+        uint32_t ch = w.channel(
+            channels_[c], test, two,
+            {{"core:schema", "kavro:sequential"}, {"core:sample_rate", RateText(kRunRate)}});
         w.block(ch, uint32_t(values.size()),
                 {quv::WriterColumn::linear(0, 1),
                  quv::WriterColumn::of(quv::WriterColumn::Float64, values)});
@@ -402,7 +415,7 @@ bool Unit::writeQufFile(const std::string& file) {
         f.PutChannelType(1);
         f.PutNoOfDimensions(2);
         f.PutNumberOfPoints(int32_t(v.size()));
-        f.PutSampleRate(100.0f);
+        f.PutSampleRate(float(kRunRate));
         f.PutCurrentRunAndPhysicalChannel(run_, int32_t(c + 1));
         f.Put4ByteScaledBuffer(v.data(), int32_t(v.size()));
     }

@@ -80,17 +80,24 @@ class SimulatedUnit : public testing::Test {
     std::vector<int32_t> events;
 };
 
-// The channel names a data file gives when the kernel adds it to a channel
-// list: the translators the program uses pick and read the file.
-std::vector<std::string> ChannelsOfFile(const std::string& file) {
+// One channel of a data file as the program sees it once the kernel has
+// added the file to a channel list (the translators the program uses pick and
+// read the file).
+struct ChannelSeen {
+    std::string name;
+    double rate = 0;
+    std::vector<double> values;
+};
+
+std::vector<ChannelSeen> ChannelsOfFile(const std::string& file) {
     static KeloHandle root = [] {
         EXPECT_EQ(keloInit(1), 1) << "the staged kernel did not start";
         return keloObjectNew(0, "KELO");
     }();
-    std::vector<std::string> names;
+    std::vector<ChannelSeen> seen;
     KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
     if (!list)
-        return names;
+        return seen;
     keloObjectSetCString(list, "FileToAdd", "", -1, file.c_str());
     if (keloObjectCallSub(list, "AddFile") != 0) {
         int32_t n = 0;
@@ -98,12 +105,28 @@ std::vector<std::string> ChannelsOfFile(const std::string& file) {
         for (int32_t i = 0; i < n; ++i) {
             KeloHandle c = 0;
             char name[256] = "";
+            int32_t points = 0;
+            ChannelSeen one;
             keloObjectGetObject(list, "Channels", "", i, &c);
             keloObjectGetString(c, "ChanName", "", -1, name, sizeof name);
-            names.push_back(name);
+            keloObjectGetDouble(c, "SampleRate", "", -1, &one.rate);
+            keloObjectGetLong(c, "NumPoints", "", -1, &points);
+            one.name = name;
+            one.values.resize(std::size_t(std::max(points, 0)));
+            if (keloChannelDataSeek(c, 0, "POSITION_ABSOLUTE") == 1)
+                one.values.resize(std::size_t(
+                    std::max(0, keloChannelGetDataDouble(c, points, one.values.data()))));
+            seen.push_back(std::move(one));
         }
     }
     keloObjectDelete(list);
+    return seen;
+}
+
+std::vector<std::string> NamesOf(const std::vector<ChannelSeen>& channels) {
+    std::vector<std::string> names;
+    for (const ChannelSeen& c : channels)
+        names.push_back(c.name);
     return names;
 }
 
@@ -150,17 +173,31 @@ TEST_F(SimulatedUnit, RecordsStreamsStopsAndDownloadsARun) {
     ASSERT_TRUE(driver->GetDataFile(file, -1, false));
     EXPECT_EQ(driver->LastPath(), "/Ruxa/Data/Quv_Extract?run=-1&all_file_tags=1&_Commit=1");
     using Names = std::vector<std::string>;
-    EXPECT_EQ(ChannelsOfFile(file), (Names{"strain1", "accel2"}));
+    std::vector<ChannelSeen> asQuv = ChannelsOfFile(file);
+    EXPECT_EQ(NamesOf(asQuv), (Names{"strain1", "accel2"}));
 
-    // The same run as a Quf file, by its number.
+    // The same run as a Quf file, by its number: the same channels at the
+    // same rate with the same values.
     std::string quf = (dir / "run1.quf").string();
     driver->setFileTypeChosen("QUF");
     ASSERT_TRUE(driver->GetDataFile(quf, 1, false));
     EXPECT_EQ(driver->LastPath(), "/Ruxa/Data/Extract?run=1&AllGlobalKeywords=1");
-    EXPECT_EQ(ChannelsOfFile(quf), (Names{"strain1", "accel2"}));
+    std::vector<ChannelSeen> asQuf = ChannelsOfFile(quf);
+    EXPECT_EQ(NamesOf(asQuf), (Names{"strain1", "accel2"}));
+    ASSERT_EQ(asQuv.size(), asQuf.size());
+    for (std::size_t c = 0; c < asQuv.size(); ++c) {
+        SCOPED_TRACE(asQuv[c].name);
+        EXPECT_EQ(asQuv[c].rate, 100);
+        EXPECT_EQ(asQuf[c].rate, 100);
+        // At least the ten simulated seconds streamed above.
+        EXPECT_GE(asQuv[c].values.size(), 990u);
+        ASSERT_EQ(asQuv[c].values.size(), asQuf[c].values.size());
+        for (std::size_t i = 0; i < asQuv[c].values.size(); ++i)
+            ASSERT_NEAR(asQuv[c].values[i], asQuf[c].values[i], 1e-4) << "point " << i;
+    }
     // A run the unit never made: no file, and the old one stays.
     EXPECT_FALSE(driver->GetDataFile(quf, 7, false));
-    EXPECT_EQ(ChannelsOfFile(quf), (Names{"strain1", "accel2"}));
+    EXPECT_EQ(NamesOf(ChannelsOfFile(quf)), (Names{"strain1", "accel2"}));
     fs::remove_all(dir);
 }
 

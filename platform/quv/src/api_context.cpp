@@ -112,6 +112,16 @@ QUV_EXPORT quv_handle quv_get_dimensions(quv_handle channel) {
     return c ? iterate(c->context(), c->dimensions) : nullptr;
 }
 
+QUV_EXPORT int32_t quv_dimension_get_transform(quv_handle dimension, double* scale,
+                                               double* offset) {
+    Dimension* d = as<Dimension>(dimension, Kind::Dimension);
+    if (!d || !scale || !offset)
+        return 0;
+    *scale = d->scale;
+    *offset = d->offset;
+    return 1;
+}
+
 QUV_EXPORT quv_handle quv_iterator_next(quv_handle iterator) {
     Iterator* it = as<Iterator>(iterator, Kind::Iterator);
     if (!it || it->next >= it->items.size())

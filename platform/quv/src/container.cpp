@@ -307,6 +307,8 @@ bool Parser::channel(ByteReader& in) {
             return damaged(recordOffset_, "a dimension's transform is not usable");
         stream.scale.push_back(scale);
         stream.offset.push_back(offset);
+        dimension->scale = scale;
+        dimension->offset = offset;
         c->dimensions.push_back(std::move(dimension));
     }
     if (!tags(in, c->tags))

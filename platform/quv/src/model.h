@@ -84,6 +84,7 @@ class Dimension : public Object {
   public:
     explicit Dimension(Context* context) : Object(Kind::Dimension, context) {}
     Tags tags;
+    double scale = 1.0, offset = 0.0; // value = raw x scale + offset
 };
 
 class Channel : public Object {

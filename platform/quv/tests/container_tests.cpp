@@ -69,8 +69,18 @@ TEST_F(Container, ChannelsTestsAndDimensionsCarryTheirTags) {
     quv_handle testTags = keep(quv_get_tags(test));
     EXPECT_STREQ(quv_tag_get_id(quv_iterator_next(testTags)), "core:test_count");
     quv_handle dims = keep(quv_get_dimensions(channel));
-    quv_iterator_next(dims);
+    quv_handle dim0 = quv_iterator_next(dims);
     quv_handle dim1 = quv_iterator_next(dims);
+    // Each dimension's own transform: the time axis and the value's.
+    double scale = 0, offset = -1;
+    ASSERT_EQ(quv_dimension_get_transform(dim0, &scale, &offset), 1);
+    EXPECT_EQ(scale, 0.01);
+    EXPECT_EQ(offset, 0);
+    ASSERT_EQ(quv_dimension_get_transform(dim1, &scale, &offset), 1);
+    EXPECT_EQ(scale, 0.5);
+    EXPECT_EQ(offset, 1);
+    EXPECT_EQ(quv_dimension_get_transform(channel, &scale, &offset), 0);
+    EXPECT_EQ(quv_dimension_get_transform(dim0, nullptr, &offset), 0);
     quv_handle dimTags = keep(quv_get_tags(dim1));
     quv_handle units = quv_iterator_next(dimTags);
     EXPECT_STREQ(quv_tag_get_id(units), "core:units");

@@ -46,7 +46,16 @@ bool sampleRate(QuvChannelReader& c, float* rate) {
         return true;
     }
     std::optional<std::string> text = c.keywords.text("quv_ch/core:sample_rate", 40);
-    std::optional<double> value = text ? parseDouble(*text) : std::nullopt;
+    if (!text) {
+        // Without the tag the time axis says it: its scale is the seconds
+        // between two points (a unit's run files may come without the tag).
+        float derived = c.timeScale > 0 ? float(1 / c.timeScale) : 0.0f;
+        if (c.type != kTypeSequential || !(derived > 0) || !std::isfinite(derived))
+            return false;
+        *rate = derived;
+        return true;
+    }
+    std::optional<double> value = parseDouble(*text);
     if (!value)
         return false;
     *rate = float(*value);

@@ -112,6 +112,10 @@ std::unique_ptr<QuvChannelReader> buildChannel(QuvFileReader& file, quv_handle c
         QuvRef dimensionTags = QuvRef::own(quv_get_tags(dimension));
         while (quv_handle tag = quv_iterator_next(dimensionTags.get()))
             c->keywords.storeTag(prefix, tag);
+        if (c->dimensionCount == 0) {
+            double offset = 0;
+            quv_dimension_get_transform(dimension, &c->timeScale, &offset);
+        }
         ++c->dimensionCount;
     }
 

@@ -44,6 +44,8 @@ struct QuvChannelReader {
     std::vector<QuvBurst> bursts;
     std::vector<double> residue;
     uint32_t points = 0;
+    // Seconds between two points: the scale of the time axis (dimension 0).
+    double timeScale = 0;
     uint32_t position = 0; // next point; the flat bin cursor of histograms
     uint32_t residueIndex = 0;
     // The block in hand. Its index is kept here, not read back from the

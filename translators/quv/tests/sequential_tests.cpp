@@ -244,6 +244,54 @@ TEST_F(Translator, DataModeTypesAndSampleRates) {
     EXPECT_STREQ(small, "BRS") << "cut and terminated within the buffer";
 }
 
+// A file without rate tags (as a unit may write it): the rate is what the
+// time axis says, the seconds between two points.
+TEST_F(Translator, WithoutARateTagTheTimeAxisGivesTheRate) {
+    std::string file = path("untagged.quv");
+    {
+        quv::Writer w(file);
+        uint32_t test = w.test({});
+        auto channel = [&](const char* name, const char* schema, double scale, size_t dims) {
+            std::vector<quv::WriterDimension> d(dims);
+            d[0].scale = scale;
+            return w.channel(name, test, d, {{"core:schema", schema}});
+        };
+        uint32_t seq = channel("seq", "kavro:sequential", 0.01, 2);
+        uint32_t slow = channel("slow", "kavro:sequential", 4, 2);
+        uint32_t tiny = channel("tiny", "kavro:sequential", 1e-300, 2);
+        uint32_t burst = channel("burst", "kavro:burst", 0.0005, 3);
+        uint32_t hist = channel("hist", "kavro:histogram", 0.01, 3);
+        for (uint32_t c : {seq, slow, tiny})
+            w.block(c, 3,
+                    {quv::WriterColumn::linear(0, 1),
+                     quv::WriterColumn::of(quv::WriterColumn::Float64, {1, 2, 3})});
+        w.block(burst, 2,
+                {quv::WriterColumn::linear(0, 1),
+                 quv::WriterColumn::of(quv::WriterColumn::Float64, {1, 2}),
+                 quv::WriterColumn::linear(-1, 1)});
+        quv::WriterAxis axis;
+        axis.lower = {-1e300, 0, 1};
+        axis.upper = {0, 1, 1e300};
+        w.histogram(hist, {axis}, {0, 5, 0});
+        std::string error;
+        ASSERT_TRUE(w.finish(&error)) << error;
+    }
+    TranslatorHandle h = openFile(file);
+    ASSERT_GE(h, 0);
+    opened.push_back(h);
+    struct Case {
+        int32_t channel, answer;
+        float rate;
+    } cases[] = {{1, 1, 100}, {2, 1, 0.25f}, {3, 0, 0}, {4, 1, 2000}, {5, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channel);
+        ASSERT_EQ(SetCurrentLogicalChannel(h, c.channel), 1);
+        float rate = -5;
+        EXPECT_EQ(GetSampleRate(h, &rate), c.answer);
+        EXPECT_FLOAT_EQ(rate, c.answer ? c.rate : -5.0f);
+    }
+}
+
 TEST_F(Translator, UnitsLabelsAndRange) {
     TranslatorHandle h = openSample(1);
     auto units = [&](int32_t dimension) {

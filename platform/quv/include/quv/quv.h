@@ -71,6 +71,10 @@ QUV_EXPORT quv_handle quv_get_tags(quv_handle fileChannelTestOrDimension);
 QUV_EXPORT quv_handle quv_get_channels(quv_handle file);
 QUV_EXPORT quv_handle quv_get_dimensions(quv_handle channel); /* dimension 0 first */
 QUV_EXPORT quv_handle quv_iterator_next(quv_handle iterator);
+/* The transform of a dimension: value = raw x scale + offset. Nonzero for a
+ * dimension; 0 (nothing written) for any other handle. For dimension 0 of a
+ * sequential channel the scale is the seconds between two points. */
+QUV_EXPORT int32_t quv_dimension_get_transform(quv_handle dimension, double* scale, double* offset);
 /* Owned test of the channel, or null when it belongs to none. */
 QUV_EXPORT quv_handle quv_get_containing_test(quv_handle channel);
 
