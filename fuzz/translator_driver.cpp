@@ -76,7 +76,8 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
     std::fclose(f);
 }
 
-TranslatorDriver::TranslatorDriver(const std::string& libraryPath) {
+TranslatorDriver::TranslatorDriver(const std::string& libraryPath)
+    : text_(65536), values_(kChunk), floats_(2 * 1024) {
     library_ = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_)
         std::fprintf(stderr, "cannot load %s: %s\n", libraryPath.c_str(), dlerror());
@@ -158,9 +159,10 @@ void TranslatorDriver::readKeywords(TranslatorHandle h, bool general) {
     auto getter = get<decltype(::GetKeyWord)>(general ? "GetKeyWordGeneral" : "GetKeyWord");
     if (!getter)
         return;
-    std::vector<char> list(65536);
+    std::vector<char>& list = text_;
+    list.front() = list.back() = '\0';
     if (!getter(h, general ? DM_ALLFILEKEYWORDS : DM_ALLCHANNELKEYWORDS, list.data(),
-                int32_t(list.size())))
+                int32_t(list.size() - 1)))
         return;
     // "KEY1=name,KEY2=name": each name is asked for in turn.
     std::string_view rest(list.data());
@@ -184,8 +186,8 @@ void TranslatorDriver::readKeywords(TranslatorHandle h, bool general) {
 }
 
 void TranslatorDriver::readValues(TranslatorHandle h, int32_t points) {
-    std::vector<double> values(kChunk);
-    std::vector<float> floats(kChunk);
+    std::vector<double>& values = values_;
+    std::vector<float>& floats = floats_;
     double one = 0;
     int32_t raw = 0;
     if (DM_TRY(0, PositionPointInChannel, h, 0, DM_POSITION_ABSOLUTE)) {
@@ -224,7 +226,7 @@ void TranslatorDriver::readFastPlot(TranslatorHandle h, int32_t points) {
     DM_TRY(0, GetSampleRate, h, &rate);
     DM_TRY(0, GetBaseTime, h, &base);
     double span = rate > 0 && std::isfinite(rate) ? double(points) / rate : double(points);
-    std::vector<float> pairs(2 * 1024);
+    std::vector<float>& pairs = floats_;
     struct Window {
         double start, end;
         int32_t pairs;
@@ -288,7 +290,7 @@ void TranslatorDriver::readBursts(TranslatorHandle h) {
 void TranslatorDriver::readMessages(TranslatorHandle h) {
     double time = 0;
     int32_t size = 0;
-    std::vector<char> data(65536);
+    std::vector<char>& data = text_;
     if (!DM_TRY(0, PositionPointInMessageChannel, h, 0, -1e30))
         return;
     for (int32_t n = 0; n < kMaxMessages; ++n) {

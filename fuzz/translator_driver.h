@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzzing {
 
@@ -39,6 +40,12 @@ class TranslatorDriver {
     void readKeywords(TranslatorHandle h, bool general);
 
     void* library_ = nullptr;
+    // Scratch buffers of every walk, made once: a wide file's walk fills them
+    // for each of its channels, and fresh ones cost page faults every time
+    // (most of an input's time under the sanitizers).
+    std::vector<char> text_;
+    std::vector<double> values_;
+    std::vector<float> floats_;
 };
 
 // The kernel a fuzz target opens its files for: started once per process,

@@ -237,8 +237,8 @@ std::string linearBursts(bool falling) {
     constexpr uint32_t kRows = 1u << 24;
     for (int b = 0; b < 64; ++b)
         w.block(channel, kRows,
-                {quv::WriterColumn::linear(double(b) * kRows, 1),
-                 quv::WriterColumn::linear(b, 0.5), quv::WriterColumn::linear(-1000, 1)});
+                {quv::WriterColumn::linear(double(b) * kRows, 1), quv::WriterColumn::linear(b, 0.5),
+                 quv::WriterColumn::linear(-1000, 1)});
     if (falling)
         w.block(channel, kRows,
                 {quv::WriterColumn::linear(64.0 * kRows, 1), quv::WriterColumn::linear(0, 1),
@@ -265,8 +265,8 @@ TEST(QuvRegression, ColumnsOfAStartAndAStepAreTakenWhole) {
             EXPECT_EQ(REPLAY_CALL("quv", GetBurstPreTriggerLength, h, burst), 1000);
         }
         // Point 10 of burst 6 holds 5 + 10 x 0.5.
-        ASSERT_EQ(REPLAY_CALL("quv", PositionPointInChannel, h, (5 << 24) + 10, DM_POSITION_ABSOLUTE),
-                  1);
+        ASSERT_EQ(
+            REPLAY_CALL("quv", PositionPointInChannel, h, (5 << 24) + 10, DM_POSITION_ABSOLUTE), 1);
         double values[2] = {};
         ASSERT_EQ(REPLAY_CALL("quv", Get8ByteScaledBuffer, h, values, 2), 2);
         EXPECT_EQ(values[0], 10.0);
@@ -355,6 +355,51 @@ TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
     std::remove(path.c_str());
 }
 
+TEST(MdasRegression, AWideRecordingClaimingHalfABillionRecordsHasTheScansItsFileHolds) {
+    // A fuzzed input: 305 channels, an ID file claiming 538,987,848 records, a
+    // data file of 8,455 bytes (the calibration arrays, eight whole scans and a
+    // part of a ninth). Walking it once took over 5 s under the sanitizers;
+    // every read it allows is bounded by the eight scans the file holds.
+    std::string input = replay::readFile(std::filesystem::path(TZ_FUZZ_CORPORA) / "mdas" /
+                                         "regress-th-wide-file-claims-half-a-billion-records");
+    ASSERT_EQ(input.size(), 14600u);
+    ASSERT_EQ(input[0] % 5, 0) << "a time history";
+    constexpr size_t kIdBytes = 6144;
+    constexpr int kFileChannels = 305, kScans = 8;
+    std::string folder = fuzzing::scratchFolder();
+    fuzzing::writeFile(folder + "/WIDE.ID", reinterpret_cast<const uint8_t*>(input.data() + 1),
+                       kIdBytes);
+    std::string path = folder + "/WIDE.TH";
+    std::string data = input.substr(1 + kIdBytes);
+    ASSERT_EQ((data.size() - 10 * kFileChannels) / (2 * kFileChannels), size_t(kScans));
+    fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    TranslatorHandle h = REPLAY_CALL("mdas", OpenDataFile, fuzzing::fuzzKernelCaller(),
+                                     path.c_str(), int32_t(path.size()), 0);
+    ASSERT_NE(h, -1);
+    int32_t channels = REPLAY_CALL("mdas", GetNumberOfChannels, h);
+    EXPECT_GT(channels, 0);
+    EXPECT_LE(channels, kFileChannels);
+    std::vector<double> values(1 << 16);
+    for (int32_t c = 1; c <= channels; c += 37) {
+        SCOPED_TRACE(c);
+        ASSERT_EQ(REPLAY_CALL("mdas", SetCurrentLogicalChannel, h, c), 1);
+        EXPECT_EQ(REPLAY_CALL("mdas", GetNumberOfPoints, h), kScans);
+        ASSERT_EQ(REPLAY_CALL("mdas", PositionPointInChannel, h, 0, DM_POSITION_ABSOLUTE), 1);
+        EXPECT_EQ(
+            REPLAY_CALL("mdas", Get8ByteScaledBuffer, h, values.data(), int32_t(values.size())),
+            kScans);
+        // Past the last whole scan nothing is read, however far it goes.
+        for (int32_t point : {kScans, kScans + 1, 538987848 - 6}) {
+            if (REPLAY_CALL("mdas", PositionPointInChannel, h, point, DM_POSITION_ABSOLUTE)) {
+                EXPECT_EQ(REPLAY_CALL("mdas", Get8ByteScaledBuffer, h, values.data(), 16), 0)
+                    << point;
+            }
+        }
+    }
+    close("mdas", h);
+    std::remove(path.c_str());
+}
+
 TEST(BasicRegression, AnArrayTooLargeToHoldIsOutOfMemory) {
     // Three bounds of 2^22 once multiplied to 2^66, wrapped to an empty
     // array, and the element was written outside it; a module-level Dim of
@@ -363,8 +408,8 @@ TEST(BasicRegression, AnArrayTooLargeToHoldIsOutOfMemory) {
                             "Dim a(4 To 80000000) As Variant", "Dim a(140000000) As Double"}) {
         SCOPED_TRACE(dim);
         basic::Engine engine;
-        EXPECT_FALSE(engine.runSource(std::string("Sub Main()\n") + dim +
-                                      "\na(1, 1, 1) = 5\nEnd Sub\n"));
+        EXPECT_FALSE(
+            engine.runSource(std::string("Sub Main()\n") + dim + "\na(1, 1, 1) = 5\nEnd Sub\n"));
         ASSERT_TRUE(engine.lastError().has_value());
         EXPECT_EQ(engine.lastError()->number, 7);
     }
@@ -392,7 +437,7 @@ std::size_t residentBytes() {
 int32_t scriptError(const std::string& source) {
     basic::Engine engine;
     bool ok = source.find("Sub Main") == std::string::npos ? engine.load(source)
-                                                          : engine.runSource(source);
+                                                           : engine.runSource(source);
     return ok || !engine.lastError() ? 0 : engine.lastError()->number;
 }
 
