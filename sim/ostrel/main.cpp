@@ -20,6 +20,7 @@
 namespace {
 
 using testcontrol::ovixwire::Escape;
+using testcontrol::ovixwire::JoinFields;
 using testcontrol::ovixwire::SplitWord;
 using testcontrol::ovixwire::Unescape;
 
@@ -212,6 +213,8 @@ class Server : public QObject {
             return arg;
         if (word == "SIMSET") // tests set a unit's figures: SIMSET Status=5, Run=3
             return simset(arg);
+        if (word == "SIMCALL") // tests: SIMCALL <name> <method> <arguments, tab-separated>
+            return simcall(arg);
         static const char* silent[] = {"HIDE",    "SHOW",   "STAYOPEN", "LOGIN",
                                        "MAINWND", "LOGOUT", "LDINI",    "RELOAD"};
         for (const char* s : silent)
@@ -258,6 +261,32 @@ class Server : public QObject {
             else
                 return "FALSE";
         }
+        return "TRUE";
+    }
+
+    // Calls a method of every object registered under a name, as the real
+    // server does on its own: after the reply, while the program does
+    // something else (idles, sleeps in a script).
+    std::string simcall(const std::string& arg) {
+        std::string name, call, method, arguments;
+        SplitWord(arg, name, call);
+        SplitWord(call, method, arguments);
+        if (method.empty() || callbacks_[name].empty())
+            return "FALSE";
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; !arguments.empty();) {
+            std::size_t tab = arguments.find('\t', at);
+            fields.push_back(arguments.substr(at, tab == std::string::npos ? tab : tab - at));
+            if (tab == std::string::npos)
+                break;
+            at = tab + 1;
+        }
+        std::string tail = fields.empty() ? "" : " " + JoinFields(fields);
+        for (const std::string& id : callbacks_[name])
+            QTimer::singleShot(0, this, [this, line = "CALL " + id + " " + method + tail] {
+                log("SENT " + line);
+                send(line);
+            });
         return "TRUE";
     }
 

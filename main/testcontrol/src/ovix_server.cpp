@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <exception>
 
@@ -16,11 +18,32 @@
 namespace testcontrol {
 
 using ovixwire::Escape;
+using ovixwire::SplitFields;
 using ovixwire::SplitWord;
 using ovixwire::Unescape;
 
 namespace {
 constexpr int32_t kMainWindowTarget = 0;
+
+// Calls that send commands of their own or pump events: served only while
+// no command is under way and no other such call runs.
+bool IsLongCall(const std::string& method) {
+    return method == "ChannelMap" || method == "WebCommand" || method == "DownloadFile";
+}
+
+// Sets a flag for the life of a scope.
+struct Raised {
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    bool& flag_;
+};
+
+int32_t WholeNumber(const std::string& text, int32_t lowest, int32_t highest) {
+    long value = std::strtol(text.c_str(), nullptr, 10);
+    return int32_t(std::clamp<long>(value, lowest, highest));
+}
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -66,9 +89,11 @@ bool VersionAtLeast(const std::string& version, const std::string& required) {
     return !std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-std::string DataModeTypeName(int16_t code) { return modTCN::DataModeTypeName(code); }
+std::string DataModeTypeName(int16_t code) {
+    return modTCN::DataModeTypeName(code);
+}
 
-OvixServerConnection::OvixServerConnection() {
+OvixServerConnection::OvixServerConnection() : events_(std::make_unique<QObject>()) {
     LoadCardTypeTable();
 }
 
@@ -107,6 +132,7 @@ bool OvixServerConnection::Connected() {
 }
 
 void OvixServerConnection::dropSocket() {
+    pending_.clear();
     if (!socket_)
         return;
     socket_->abort();
@@ -145,6 +171,13 @@ bool OvixServerConnection::ConnectServer() {
         socket_.reset();
         return false;
     }
+    // The server calls whenever it has something (live values while the
+    // program idles or a script sleeps); a reply being read serves them
+    // itself.
+    QObject::connect(socket_.get(), &QLocalSocket::readyRead, events_.get(), [this] {
+        if (!awaitingReply_)
+            scheduleServe();
+    });
     std::string version = ServerCommand("VERSION");
     if (!VersionAtLeast(version, kRequiredOstrelVersion)) {
         std::string ignored;
@@ -193,11 +226,15 @@ std::string OvixServerConnection::ServerCommand(const std::string& text) {
         fail("The Ovix server is still working on another command; try again when it is done.");
         return "";
     }
-    inCommand_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{inCommand_};
+    struct Done {
+        OvixServerConnection& c;
+        // Calls that had to wait for the command are served next.
+        ~Done() {
+            if (!c.pending_.empty())
+                c.scheduleServe();
+        }
+    } done{*this};
+    Raised command(inCommand_);
 
     std::string reply;
     if (!transact("CMD " + Escape(text), reply))
@@ -225,6 +262,8 @@ std::string OvixServerConnection::ServerCommand(const std::string& text) {
 }
 
 void OvixServerConnection::send(const std::string& line) {
+    if (!socket_)
+        return;
     socket_->write(QByteArray::fromStdString(line + "\n"));
     socket_->flush();
 }
@@ -245,15 +284,23 @@ bool OvixServerConnection::transact(const std::string& line, std::string& reply)
     if (trace && line.rfind("CMD ", 0) == 0)
         trace(Unescape(line.substr(4)));
     send(line);
-    std::string in;
-    while (readLine(in, replyTimeoutMs)) {
-        std::string kind, rest;
-        SplitWord(in, kind, rest);
-        if (kind == "REPLY") {
-            reply = Unescape(rest);
-            return true;
+    {
+        Raised reading(awaitingReply_);
+        std::string in;
+        while (socket_ && readLine(in, replyTimeoutMs)) {
+            std::string kind, rest;
+            SplitWord(in, kind, rest);
+            if (kind == "REPLY") {
+                reply = Unescape(rest);
+                if (!pending_.empty() || socket_->canReadLine())
+                    scheduleServe();
+                return true;
+            }
+            // Calls that come before the reply are served as the reply is
+            // awaited, those that would send commands of their own after it.
+            pending_.push_back(in);
+            drain();
         }
-        serve(in);
     }
     // The server died or stopped answering: the connection is dropped so
     // that the next node initialisation can connect afresh.
@@ -263,11 +310,47 @@ bool OvixServerConnection::transact(const std::string& line, std::string& reply)
 }
 
 void OvixServerConnection::ServePending() {
+    if (awaitingReply_)
+        return; // the reply's reader serves what comes before it
     std::string line;
     while (socket_ && socket_->state() == QLocalSocket::ConnectedState &&
            (socket_->canReadLine() || socket_->waitForReadyRead(0)) && socket_->canReadLine() &&
            readLine(line, 0))
+        pending_.push_back(line);
+    drain();
+}
+
+void OvixServerConnection::scheduleServe() {
+    if (serveScheduled_ || !socket_)
+        return;
+    serveScheduled_ = true;
+    // Served from the event loop, never inside the socket's own signal.
+    QMetaObject::invokeMethod(
+        events_.get(),
+        [this] {
+            serveScheduled_ = false;
+            ServePending();
+        },
+        Qt::QueuedConnection);
+}
+
+bool OvixServerConnection::canServeNow(const std::string& line) const {
+    std::string kind, rest, id, call, method, args;
+    SplitWord(line, kind, rest);
+    if (kind != "CALL")
+        return true;
+    SplitWord(rest, id, call);
+    SplitWord(call, method, args);
+    return !IsLongCall(method) || (!awaitingReply_ && !inCommand_ && !inLongCall_);
+}
+
+void OvixServerConnection::drain() {
+    // In arrival order: a call that must wait holds back the ones after it.
+    while (socket_ && !pending_.empty() && canServeNow(pending_.front())) {
+        std::string line = std::move(pending_.front());
+        pending_.pop_front();
         serve(line);
+    }
 }
 
 void OvixServerConnection::serve(const std::string& line) {
@@ -291,26 +374,69 @@ void OvixServerConnection::serve(const std::string& line) {
         send("ERROR No object " + id);
         return;
     }
-    if (method == "AreYouThere" && found->first == kMainWindowTarget) {
-        send("ANSWER True");
+    if (found->first == kMainWindowTarget) {
+        serveMainWindow(method, args);
         return;
     }
-    if (method == "ProcessArray" && found->second) {
-        std::vector<double> values;
-        const char* p = args.c_str();
-        char* end = nullptr;
-        for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
-            values.push_back(v);
-            p = end;
+    OvixCallbackTarget* driver = found->second;
+    try {
+        if (method == "ProcessArray" && driver) {
+            std::vector<double> values;
+            const char* p = args.c_str();
+            char* end = nullptr;
+            for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+                values.push_back(v);
+                p = end;
+            }
+            send("ANSWER " + Escape(driver->ProcessArray(values)));
+        } else if (method == "TestStatusIndex" && driver) {
+            send("ANSWER " + std::to_string(driver->TestStatusIndex()));
+        } else if (method == "ChannelMap" && driver) {
+            {
+                Raised busy(inLongCall_);
+                driver->ChannelMap();
+            }
+            send("ANSWER ");
+            scheduleServe();
+        } else {
+            send("ERROR No method " + Escape(method));
         }
-        try {
-            send("ANSWER " + Escape(found->second->ProcessArray(values)));
-        } catch (const std::exception& e) {
-            send("ERROR " + Escape(e.what()));
-        }
+    } catch (const std::exception& e) {
+        send("ERROR " + Escape(e.what()));
+    }
+}
+
+void OvixServerConnection::serveMainWindow(const std::string& method, const std::string& args) {
+    if (method == "AreYouThere") {
+        send("ANSWER " + Escape(mainWindow ? mainWindow->AreYouThere() : "True"));
         return;
     }
-    send("ERROR No method " + Escape(method));
+    std::vector<std::string> f = SplitFields(args);
+    if (!mainWindow || (method == "StartCountDown" && f.size() != 2) ||
+        (method == "WebCommand" && f.size() != 1) || (method == "DownloadFile" && f.size() != 3)) {
+        send("ERROR No method " + Escape(method) + " with these arguments");
+        return;
+    }
+    if (method == "StartCountDown") {
+        mainWindow->StartCountDown(f[0], WholeNumber(f[1], INT32_MIN, INT32_MAX));
+        send("ANSWER ");
+        return;
+    }
+    if (method != "WebCommand" && method != "DownloadFile") {
+        send("ERROR No method " + Escape(method));
+        return;
+    }
+    bool done = true;
+    {
+        Raised busy(inLongCall_);
+        if (method == "WebCommand")
+            mainWindow->WebCommand(f[0]);
+        else
+            done = mainWindow->DownloadFile(int16_t(WholeNumber(f[0], INT16_MIN, INT16_MAX)), f[1],
+                                            f[2]);
+    }
+    send(method == "WebCommand" ? "ANSWER " : done ? "ANSWER True" : "ANSWER False");
+    scheduleServe();
 }
 
 bool OvixServerConnection::SetCallback(OvixCallbackTarget* target, const std::string& name) {

@@ -2,12 +2,23 @@
 // connection, against sim/ostrel.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ostrel_process.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
+#include "testcontrol/ruxa_network.h"
 
 using namespace testcontrol;
 
@@ -58,6 +69,23 @@ struct OvixRig {
     std::shared_ptr<FCNode> node;
     NodeDriver* made = nullptr;
 };
+
+// Runs the event loop, as the idle program does, until done() or ms pass.
+template <class Pred> bool PumpOvixUntil(Pred done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+bool OstrelLogHas(const OstrelProcess& sim, const std::string& line) {
+    std::vector<std::string> log = sim.log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
 
 // Keeps a pointer to the driver the factory makes.
 void CaptureDriver(OvixRig& rig) {
@@ -260,4 +288,156 @@ TEST(OvixDriver, SuccessWordsInAnotherLetterCaseAreFailures) {
     EXPECT_EQ(rig.sent, reset);
     EXPECT_FALSE(rig.node->GetDataFile("run1.dat", 0, false));
     EXPECT_EQ(rig.node->NumTransfers, 0);
+}
+
+TEST(OvixDriver, LiveValuesArriveWhileTheProgramIdlesOrSleeps) {
+    OvixRig rig({"--chans", "2"});
+    CaptureDriver(rig);
+    ASSERT_TRUE(rig.node->Init());
+    static_cast<OvixNodeDriver*>(rig.made)->ChannelMap();
+    auto chans = rig.node->RTChans();
+    ASSERT_EQ(chans->Count(), 2);
+    for (int k = 1; k <= 2; ++k)
+        chans->Item(k)->setBufSize(1000);
+    rig.set("Status=1, Run=1, TestInitialized=1");
+    ASSERT_TRUE(rig.node->StartStream());
+    rig.server.ServerCommand("RTSTREAM", "ChanList=ALL"); // live values every 100 ms
+    rig.net.Module.TimeBase = 0;
+    auto first = chans->Item(1);
+
+    // The program idles: only its event loop runs, and no command is sent.
+    // Each slice is a tick later, so samples served as they come differ in time.
+    rig.sent.clear();
+    EXPECT_TRUE(PumpOvixUntil(
+        [&] {
+            rig.clock.now += 10;
+            return first->CurrentCount(0) >= 3;
+        },
+        3000));
+    const int32_t idled = first->CurrentCount(0);
+    // A script waits in Application.Sleep, which processes events in a loop.
+    QElapsedTimer sleep;
+    sleep.start();
+    while (first->CurrentCount(0) < idled + 3 && sleep.elapsed() < 3000) {
+        rig.clock.now += 10;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_GE(first->CurrentCount(0), idled + 3);
+    EXPECT_TRUE(rig.sent.empty()) << "no command was needed to take them";
+
+    std::set<double> stamps;
+    for (int32_t i = 1; i <= first->CurrentCount(0); ++i) {
+        double x, y, ymin, ymax;
+        int16_t state;
+        ASSERT_TRUE(first->GetXYPair(0, i, x, y, ymin, ymax, state));
+        EXPECT_EQ(ymax, 10);
+        EXPECT_EQ(ymin, -10);
+        stamps.insert(x);
+    }
+    EXPECT_GE(stamps.size(), 3u);
+    EXPECT_EQ(chans->Item(2)->CurrentCount(0), first->CurrentCount(0));
+    // Each call was answered: streaming, so "True".
+    EXPECT_TRUE(PumpOvixUntil(
+        [&] {
+            std::vector<std::string> log = rig.sim.log();
+            return std::count(log.begin(), log.end(), "ANSWER True") >= idled + 3;
+        },
+        3000));
+    EXPECT_TRUE(rig.messages.empty());
+}
+
+namespace {
+
+// A web server on loopback: every GET gets a body naming its path.
+class LoopbackWeb {
+  public:
+    LoopbackWeb() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server_.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                std::string request = s->readAll().toStdString();
+                std::string path = request.substr(4, request.find(' ', 4) - 4);
+                paths.push_back(path);
+                std::string body = "body of " + path;
+                std::string reply =
+                    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body;
+                s->write(reply.data(), qint64(reply.size()));
+                s->disconnectFromHost();
+            });
+        });
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+    }
+    std::vector<std::string> paths;
+
+  private:
+    QTcpServer server_;
+};
+
+} // namespace
+
+TEST(OvixDriver, TheServersCallsReachTheMainWindowAndTheDrivers) {
+    OvixRig rig({"--chans", "3"});
+    CaptureDriver(rig);
+    ASSERT_TRUE(rig.node->Init());
+    rig.set("Status=9, Run=2, TestInitialized=1");
+    ASSERT_TRUE(rig.node->StartStream()); // registers the driver as "NODE"
+
+    // The main window's network members, as the program hands them over.
+    std::vector<std::string> shown;
+    MainFrmNetwork::Hooks hooks;
+    hooks.openProgress = [&] { shown.push_back("open"); };
+    hooks.showProgress = [&](const std::string& text, double done, double total) {
+        shown.push_back(text + " " + std::to_string(int(done)) + "/" + std::to_string(int(total)));
+    };
+    MainFrmNetwork mainWindow(rig.net.Module, hooks);
+    rig.server.mainWindow = &mainWindow;
+    LoopbackWeb web;
+    auto call = [&](const std::string& what) {
+        ASSERT_EQ(rig.server.ServerCommand("SIMCALL", what), "TRUE") << what;
+    };
+
+    call("Tazmero StartCountDown Waiting for Ostrel\t3");
+    ASSERT_TRUE(PumpOvixUntil([&] { return mainWindow.CountingDown(); }, 3000));
+    EXPECT_EQ(shown, (std::vector<std::string>{"open", "Waiting for Ostrel 0/3"}));
+
+    call("Tazmero WebCommand " + web.url("/Ruxa/System/Shell?c=ls"));
+    EXPECT_TRUE(PumpOvixUntil([&] { return !web.paths.empty(); }, 3000));
+    EXPECT_EQ(web.paths, std::vector<std::string>{"/Ruxa/System/Shell?c=ls"});
+
+    std::filesystem::path file = std::filesystem::path(rig.sim.dir().toStdString()) / "run 7.quv";
+    call("Tazmero DownloadFile 1\t" + file.string() + "\t" + web.url("/Ruxa/Data/GetQuv"));
+    ASSERT_TRUE(PumpOvixUntil([&] { return OstrelLogHas(rig.sim, "ANSWER True"); }, 3000));
+    std::ifstream in(file);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "body of /Ruxa/Data/GetQuv");
+
+    call("NODE TestStatusIndex");
+    EXPECT_TRUE(PumpOvixUntil([&] { return OstrelLogHas(rig.sim, "ANSWER 9"); }, 3000));
+
+    // The channel map sends a command of its own: when the call comes while
+    // a command waits on a busy server, it is served once that is done.
+    call("NODE ChannelMap");
+    EXPECT_EQ(rig.server.ServerCommand("UPLOAD", "x.dat"), "TRUE");
+    auto chans = rig.node->RTChans();
+    ASSERT_TRUE(PumpOvixUntil([&] { return chans->Count() == 3; }, 3000));
+    EXPECT_EQ(chans->Item(3)->ChanName, "SG3");
+    EXPECT_EQ(chans->Item(3)->FSMax, 3000);
+    std::vector<std::string> log = rig.sim.log();
+    auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line); };
+    EXPECT_LT(at("CMD RESULT"), at("CMD RTCHAN"));
+
+    // What the program does not have is answered as an error.
+    call("NODE SelfDestruct");
+    call("Tazmero DownloadFile 1");
+    EXPECT_TRUE(PumpOvixUntil(
+        [&] { return OstrelLogHas(rig.sim, "ERROR No method DownloadFile with these arguments"); },
+        3000));
+    EXPECT_TRUE(OstrelLogHas(rig.sim, "ERROR No method SelfDestruct"));
+    EXPECT_TRUE(rig.messages.empty());
+    rig.server.mainWindow = nullptr;
 }

@@ -50,8 +50,8 @@ class OvixNodeDriver : public OvixDriver, public OvixCallbackTarget {
     void Unload() override;
 
     std::string ProcessArray(const std::vector<double>& values) override;
-    void ChannelMap();
-    int32_t TestStatusIndex() const { return statusNumber_; }
+    void ChannelMap() override;
+    int32_t TestStatusIndex() const override { return statusNumber_; }
     // One command through the server (the window's Scan, Stop Scan, Show CMD).
     std::string Command(const std::string& cmd);
     std::string Command(const std::string& cmd, const std::string& arg);

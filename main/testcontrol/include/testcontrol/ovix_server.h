@@ -1,32 +1,30 @@
 // The program's one connection to the Ovix automation server ("OvixServer",
 // hosted by the Ostrel program): log-in, text commands with the busy
-// protocol, log-out, and the objects the server may call back while the
-// program waits (the main window's AreYouThere, each Ovix driver's
-// ProcessArray, messages for the main window's callback box).
+// protocol, log-out, and the objects the server may call back (the main
+// window's members, each Ovix driver's live values, channel map and status,
+// messages for the main window's callback box).
 //
 // The server is reached over a local socket (sim/ostrel/README.md gives the
-// line protocol). Everything runs on the user-interface thread.
+// line protocol). Everything runs on the user-interface thread: the server's
+// calls are served from the event loop whenever events are processed (the
+// program idles, a script sleeps, a command waits), not only while a command
+// waits for its reply.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testcontrol/neighbours.h"
+#include "testcontrol/ovix_callbacks.h"
 
 class QLocalSocket;
+class QObject;
 
 namespace testcontrol {
-
-// An object registered with the server (an Ovix driver window).
-class OvixCallbackTarget {
-  public:
-    virtual ~OvixCallbackTarget() = default;
-    // The live values; throws std::exception to report a failure back.
-    virtual std::string ProcessArray(const std::vector<double>& values) = 0;
-};
 
 // "V2_1_4" and "v2.1.4" give "2.1.4"; a text holding "UNRELEASED" gives "OK".
 std::string NormalizeVersion(const std::string& version);
@@ -58,6 +56,9 @@ class OvixServerConnection : public OvixServerLink {
     ~OvixServerConnection() override;
 
     Hooks hooks;
+    // The main window the server is handed as "Tazmero"; while none is
+    // given it answers only AreYouThere.
+    OvixMainWindow* mainWindow = nullptr;
     // The local-socket name (or path) the server listens on.
     std::string serverName = "OvixServer";
     // Busy polls before giving up (500 ms each: one hour).
@@ -77,7 +78,7 @@ class OvixServerConnection : public OvixServerLink {
     // Registers a driver under `name` ("NODE"); false without a server.
     bool SetCallback(OvixCallbackTarget* target, const std::string& name);
     void RemoveCallback(OvixCallbackTarget* target);
-    // Serves the calls the server sent while no command was waiting.
+    // Serves the calls the server sent that can be served now.
     void ServePending();
 
     void LoadCardTypeTable();
@@ -86,14 +87,30 @@ class OvixServerConnection : public OvixServerLink {
   private:
     bool transact(const std::string& line, std::string& reply);
     bool readLine(std::string& line, int32_t timeoutMs);
+    // Serves queued calls in order, as far as the channel's state allows.
+    void drain();
+    bool canServeNow(const std::string& line) const;
     void serve(const std::string& line);
+    void serveMainWindow(const std::string& method, const std::string& args);
+    // Serves what is left once the current command is done.
+    void scheduleServe();
     void send(const std::string& line);
     void wait(int32_t ms);
     void dropSocket();
     void fail(const std::string& text);
 
     std::unique_ptr<QLocalSocket> socket_;
+    // The context of the socket's signal and of the served calls: it lives
+    // as long as the connection, the socket may go in between.
+    std::unique_ptr<QObject> events_;
     bool inCommand_ = false;
+    // Reading lines until the reply of a message sent.
+    bool awaitingReply_ = false;
+    // A call that runs other requests or pumps events is being served.
+    bool inLongCall_ = false;
+    bool serveScheduled_ = false;
+    // Lines from the server not served yet, in arrival order.
+    std::deque<std::string> pending_;
     std::vector<std::pair<int16_t, std::string>> cardTypes_;
     std::vector<std::pair<int32_t, OvixCallbackTarget*>> targets_;
     int32_t nextTargetId_ = 1;

@@ -1,10 +1,12 @@
 // The line form of the Ovix automation server's protocol (see
 // sim/ostrel/README.md): one message a line, fields in which a backslash, a
-// line feed and a carriage return are written as \\, \n and \r so that any
-// reply text fits on one line.
+// line feed, a carriage return and a tab are written as \\, \n, \r and \t so
+// that any reply text fits on one line and tabs can separate the arguments
+// of a call.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testcontrol::ovixwire {
 
@@ -18,6 +20,8 @@ inline std::string Escape(const std::string& text) {
             out += "\\n";
         else if (c == '\r')
             out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else
             out += c;
     }
@@ -33,7 +37,7 @@ inline std::string Unescape(const std::string& text) {
             continue;
         }
         char next = text[++i];
-        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
     }
     return out;
 }
@@ -43,6 +47,25 @@ inline void SplitWord(const std::string& line, std::string& word, std::string& r
     std::size_t blank = line.find(' ');
     word = line.substr(0, blank);
     rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+}
+
+// The arguments of a call: escaped fields joined by tabs.
+inline std::string JoinFields(const std::vector<std::string>& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        out += (i ? "\t" : "") + Escape(fields[i]);
+    return out;
+}
+
+inline std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        std::size_t tab = text.find('\t', at);
+        fields.push_back(Unescape(text.substr(at, tab == std::string::npos ? tab : tab - at)));
+        if (tab == std::string::npos)
+            return fields;
+        at = tab + 1;
+    }
 }
 
 } // namespace testcontrol::ovixwire

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testcontrol/http_client.h"
+#include "testcontrol/ovix_callbacks.h"
 
 class QTimer;
 
@@ -17,7 +18,7 @@ namespace testcontrol {
 
 class TestControlModule;
 
-class MainFrmNetwork : public SocketOwner {
+class MainFrmNetwork : public SocketOwner, public OvixMainWindow {
   public:
     // What the members use of the program.
     struct Hooks {
@@ -39,10 +40,11 @@ class MainFrmNetwork : public SocketOwner {
     void GetAllRUXAs(std::string localIP);
     // GetText of url on ws(index); empty for an index outside 0..2.
     std::string OpenURL(int16_t index, const std::string& url);
-    void WebCommand(const std::string& cmd) { OpenURL(0, cmd); }
-    bool DownloadFile(int16_t index, const std::string& fileName, const std::string& url);
-    std::string AreYouThere() const { return "True"; }
-    void StartCountDown(const std::string& message, int32_t limit);
+    // What the Ovix server may call (the main window is handed to it).
+    void WebCommand(const std::string& cmd) override { OpenURL(0, cmd); }
+    bool DownloadFile(int16_t index, const std::string& fileName, const std::string& url) override;
+    std::string AreYouThere() const override { return "True"; }
+    void StartCountDown(const std::string& message, int32_t limit) override;
     bool CountingDown() const;
     // Ends every request of the three records (their waits then return).
     void CancelRequests();
