@@ -158,8 +158,11 @@ void runQuvContainerInput(const uint8_t* data, size_t size) {
         readTags(channel);
         quv_release(quv_get_containing_test(channel));
         quv_handle dimensions = quv_get_dimensions(channel);
-        while (quv_handle dimension = quv_iterator_next(dimensions))
+        while (quv_handle dimension = quv_iterator_next(dimensions)) {
             readTags(dimension);
+            double scale = 0, offset = 0;
+            quv_dimension_get_transform(dimension, &scale, &offset);
+        }
         quv_release(dimensions);
         readSpigot(channel, true);
         readSpigot(channel, false);

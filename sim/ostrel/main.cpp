@@ -21,6 +21,7 @@ namespace {
 
 using testcontrol::ovixwire::Escape;
 using testcontrol::ovixwire::JoinFields;
+using testcontrol::ovixwire::SplitAt;
 using testcontrol::ovixwire::SplitWord;
 using testcontrol::ovixwire::Unescape;
 
@@ -273,15 +274,8 @@ class Server : public QObject {
         SplitWord(call, method, arguments);
         if (method.empty() || callbacks_[name].empty())
             return "FALSE";
-        std::vector<std::string> fields;
-        for (std::size_t at = 0; !arguments.empty();) {
-            std::size_t tab = arguments.find('\t', at);
-            fields.push_back(arguments.substr(at, tab == std::string::npos ? tab : tab - at));
-            if (tab == std::string::npos)
-                break;
-            at = tab + 1;
-        }
-        std::string tail = fields.empty() ? "" : " " + JoinFields(fields);
+        // The command's text came unescaped: its tabs separate the arguments.
+        std::string tail = arguments.empty() ? "" : " " + JoinFields(SplitAt(arguments, '\t'));
         for (const std::string& id : callbacks_[name])
             QTimer::singleShot(0, this, [this, line = "CALL " + id + " " + method + tail] {
                 log("SENT " + line);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ostrel_process.h"
+#include "pump_events.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
 #include "testcontrol/ruxa_network.h"
@@ -69,18 +70,6 @@ struct OvixRig {
     std::shared_ptr<FCNode> node;
     NodeDriver* made = nullptr;
 };
-
-// Runs the event loop, as the idle program does, until done() or ms pass.
-template <class Pred> bool PumpOvixUntil(Pred done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 bool OstrelLogHas(const OstrelProcess& sim, const std::string& line) {
     std::vector<std::string> log = sim.log();
@@ -308,7 +297,7 @@ TEST(OvixDriver, LiveValuesArriveWhileTheProgramIdlesOrSleeps) {
     // The program idles: only its event loop runs, and no command is sent.
     // Each slice is a tick later, so samples served as they come differ in time.
     rig.sent.clear();
-    EXPECT_TRUE(PumpOvixUntil(
+    EXPECT_TRUE(PumpEventsUntil(
         [&] {
             rig.clock.now += 10;
             return first->CurrentCount(0) >= 3;
@@ -337,7 +326,7 @@ TEST(OvixDriver, LiveValuesArriveWhileTheProgramIdlesOrSleeps) {
     EXPECT_GE(stamps.size(), 3u);
     EXPECT_EQ(chans->Item(2)->CurrentCount(0), first->CurrentCount(0));
     // Each call was answered: streaming, so "True".
-    EXPECT_TRUE(PumpOvixUntil(
+    EXPECT_TRUE(PumpEventsUntil(
         [&] {
             std::vector<std::string> log = rig.sim.log();
             return std::count(log.begin(), log.end(), "ANSWER True") >= idled + 3;
@@ -401,30 +390,30 @@ TEST(OvixDriver, TheServersCallsReachTheMainWindowAndTheDrivers) {
     };
 
     call("Tazmero StartCountDown Waiting for Ostrel\t3");
-    ASSERT_TRUE(PumpOvixUntil([&] { return mainWindow.CountingDown(); }, 3000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return mainWindow.CountingDown(); }, 3000));
     EXPECT_EQ(shown, (std::vector<std::string>{"open", "Waiting for Ostrel 0/3"}));
 
     call("Tazmero WebCommand " + web.url("/Ruxa/System/Shell?c=ls"));
-    EXPECT_TRUE(PumpOvixUntil([&] { return !web.paths.empty(); }, 3000));
+    EXPECT_TRUE(PumpEventsUntil([&] { return !web.paths.empty(); }, 3000));
     EXPECT_EQ(web.paths, std::vector<std::string>{"/Ruxa/System/Shell?c=ls"});
 
     std::filesystem::path file = std::filesystem::path(rig.sim.dir().toStdString()) / "run 7.quv";
     call("Tazmero DownloadFile 1\t" + file.string() + "\t" + web.url("/Ruxa/Data/GetQuv"));
-    ASSERT_TRUE(PumpOvixUntil([&] { return OstrelLogHas(rig.sim, "ANSWER True"); }, 3000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return OstrelLogHas(rig.sim, "ANSWER True"); }, 3000));
     std::ifstream in(file);
     std::stringstream got;
     got << in.rdbuf();
     EXPECT_EQ(got.str(), "body of /Ruxa/Data/GetQuv");
 
     call("NODE TestStatusIndex");
-    EXPECT_TRUE(PumpOvixUntil([&] { return OstrelLogHas(rig.sim, "ANSWER 9"); }, 3000));
+    EXPECT_TRUE(PumpEventsUntil([&] { return OstrelLogHas(rig.sim, "ANSWER 9"); }, 3000));
 
     // The channel map sends a command of its own: when the call comes while
     // a command waits on a busy server, it is served once that is done.
     call("NODE ChannelMap");
     EXPECT_EQ(rig.server.ServerCommand("UPLOAD", "x.dat"), "TRUE");
     auto chans = rig.node->RTChans();
-    ASSERT_TRUE(PumpOvixUntil([&] { return chans->Count() == 3; }, 3000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return chans->Count() == 3; }, 3000));
     EXPECT_EQ(chans->Item(3)->ChanName, "SG3");
     EXPECT_EQ(chans->Item(3)->FSMax, 3000);
     std::vector<std::string> log = rig.sim.log();
@@ -434,7 +423,7 @@ TEST(OvixDriver, TheServersCallsReachTheMainWindowAndTheDrivers) {
     // What the program does not have is answered as an error.
     call("NODE SelfDestruct");
     call("Tazmero DownloadFile 1");
-    EXPECT_TRUE(PumpOvixUntil(
+    EXPECT_TRUE(PumpEventsUntil(
         [&] { return OstrelLogHas(rig.sim, "ERROR No method DownloadFile with these arguments"); },
         3000));
     EXPECT_TRUE(OstrelLogHas(rig.sim, "ERROR No method SelfDestruct"));

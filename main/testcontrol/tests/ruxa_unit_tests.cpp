@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "keloapi.h"
+#include "pump_events.h"
 #include "quv/quv.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
@@ -61,16 +62,7 @@ class SimulatedUnit : public testing::Test {
         sim.kill();
         sim.waitForFinished(2000);
     }
-    template <class Pred> bool PumpUntil(Pred done, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < ms) {
-            QEventLoop loop;
-            QTimer::singleShot(10, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return done();
-    }
+    template <class Pred> bool PumpUntil(Pred done, int ms) { return PumpEventsUntil(done, ms); }
 
     QProcess sim;
     int testPort = 0, webPort = 0, udpPort = 0;

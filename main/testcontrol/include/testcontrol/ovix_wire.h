@@ -57,15 +57,23 @@ inline std::string JoinFields(const std::vector<std::string>& fields) {
     return out;
 }
 
-inline std::vector<std::string> SplitFields(const std::string& text) {
-    std::vector<std::string> fields;
+// The pieces between separators (one empty piece for an empty text).
+inline std::vector<std::string> SplitAt(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
     for (std::size_t at = 0;;) {
-        std::size_t tab = text.find('\t', at);
-        fields.push_back(Unescape(text.substr(at, tab == std::string::npos ? tab : tab - at)));
-        if (tab == std::string::npos)
-            return fields;
-        at = tab + 1;
+        std::size_t end = text.find(separator, at);
+        pieces.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos)
+            return pieces;
+        at = end + 1;
     }
+}
+
+inline std::vector<std::string> SplitFields(const std::string& text) {
+    std::vector<std::string> fields = SplitAt(text, '\t');
+    for (std::string& field : fields)
+        field = Unescape(field);
+    return fields;
 }
 
 } // namespace testcontrol::ovixwire
