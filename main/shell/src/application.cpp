@@ -97,6 +97,8 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
         };
         testcontrol::InstallOvixDriver(network, ovix_);
     }
+    // The main window's members the Ovix server may call (none once it goes).
+    void setOvixMainWindow(testcontrol::OvixMainWindow* window) { ovix_.mainWindow = window; }
 
   private:
     // A browse for a test-control program, opened in the setups' folder.
@@ -209,6 +211,7 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     };
     network_ = std::make_unique<testcontrol::MainFrmNetwork>(FCNodes->Module, std::move(net));
     network_->ConfigureFromEnvironment();
+    static_cast<ProgramTestControlHost*>(testControlHost_.get())->setOvixMainWindow(network_.get());
     FCNodes->Drivers.findRuxas = [this](const std::string& ip) { network_->GetAllRUXAs(ip); };
     testcontrol::modWinsock::SetHost(testControlHost_.get());
     Analyses = std::make_shared<analysis::AnalysisCollection>();
@@ -245,6 +248,7 @@ void Application::Terminate() {
         FCNodes->Ovix = nullptr;   // the server connection ends with the host
         FCNodes->Drivers.ovix = nullptr;
         FCNodes->Drivers.findRuxas = nullptr; // the main window's network goes below
+        static_cast<ProgramTestControlHost*>(testControlHost_.get())->setOvixMainWindow(nullptr);
         FCNodes.reset();
     }
     // The analyses go first: their dialogs delete objects that hold channels.

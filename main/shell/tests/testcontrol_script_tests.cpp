@@ -7,11 +7,13 @@
 
 // The model names a member "slots": it comes before any Qt header.
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/ruxa_network.h"
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 
 #include "../../testcontrol/tests/ostrel_process.h"
+#include "../../testcontrol/tests/pump_events.h"
 #include "script_host_fixture.h"
 #include "tzwin32.h"
 
@@ -153,16 +155,45 @@ TEST_F(OvixProgramTest, ServerMessagesReachTheCallbackBoxAndItsAnswerGoesBack) {
     // Scripts read a network channel list's entries through its default
     // member, as Application.ChannelsList(2) reads the list's.
     net.TotalChans->Add()->ChanName = "SG7";
-    fs::path file = script("chans.bas", "Sub Main()\r\n"
-                                        "    Debug.Print Application.FCNodes.TotalChans(1).ChanName\r\n"
-                                        "    On Error Resume Next\r\n"
-                                        "    Debug.Print Application.FCNodes.TotalChans(2).ChanName\r\n"
-                                        "    Debug.Print Err.Number\r\n"
-                                        "End Sub\r\n");
+    fs::path file =
+        script("chans.bas", "Sub Main()\r\n"
+                            "    Debug.Print Application.FCNodes.TotalChans(1).ChanName\r\n"
+                            "    On Error Resume Next\r\n"
+                            "    Debug.Print Application.FCNodes.TotalChans(2).ChanName\r\n"
+                            "    Debug.Print Err.Number\r\n"
+                            "End Sub\r\n");
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(scriptHost->RunScript(file.string()));
     // A position past the end is the list's run-time error, not an empty name.
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "SG7\n 9 \n");
+}
+
+TEST_F(OvixProgramTest, LiveValuesMoveWhileAScriptSleepsAndTheServerReachesTheMainWindow) {
+    auto& net = *session->app->FCNodes;
+    auto node = net.Add(testcontrol::fcOvix);
+    node->NodeName = "Rig1";
+    node->IP = "127.0.0.1";
+    ASSERT_TRUE(node->Init());
+    auto chan = node->RTChans()->Add();
+    chan->ChanName = "SG1";
+    chan->setBufSize(1000);
+    net.OSTCommand("NODE Rig1");
+    ASSERT_EQ(net.OSTCommand("SIMSET Status=1, Run=1, TestInitialized=1"), "TRUE");
+    ASSERT_TRUE(node->StartStream());
+    net.OSTCommand("RTSTREAM", vb::Variant(std::string("ChanList=ALL"))); // every 100 ms
+    EXPECT_EQ(chan->CurrentCount(0), 0);
+
+    // The script only sleeps: the values come in while it does.
+    fs::path file = script("sleep.bas", "Sub Main()\r\n"
+                                        "    Application.Sleep 800\r\n"
+                                        "End Sub\r\n");
+    EXPECT_TRUE(scriptHost->RunScript(file.string()));
+    EXPECT_GE(chan->CurrentCount(0), 3);
+
+    // The server reaches the main window's members it was handed.
+    ASSERT_EQ(net.OSTCommand("SIMCALL Tazmero StartCountDown Waiting for Ostrel\t2"), "TRUE");
+    EXPECT_TRUE(PumpEventsUntil([&] { return session->app->network().CountingDown(); }, 3000));
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
 }
 
 } // namespace
