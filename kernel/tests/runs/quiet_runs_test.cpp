@@ -157,7 +157,7 @@ TEST_F(QuietRun, NormalRunsSucceedAndPrintNothing) {
           {"CSI", 100.0},
           {"AI", 0.001},
           {"Width", 0.1}}},
-        {"Material", 0, {}, materialOf},
+        {"MaterialsList", 0, {}, materialOf},
         {"Filter", 1, {}},
         {"AutoPower", 1, {{"Blocksize", 256.0}}},
         {"fft", 1, {}},

@@ -132,20 +132,10 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
                    [](T& o, Arguments&) { return Variant(vb::ObjectRef(o.shared_from_this())); });
         break;
     case Kind::Plain:
-        b.property(
-            m.name, {}, [key, type](T& o, Arguments&) { return o.plainGet(key, type); },
-            [key, type](T& o, Arguments& a) {
-                o.plainLet(key, type, a.assigned());
-                return none;
-            });
+        addPlainProperty(b, m.name, key, type);
         break;
     case Kind::Choice:
-        b.property(
-            m.name, {}, [key](T& o, Arguments&) { return Variant(o.choiceGet(key)); },
-            [key](T& o, Arguments& a) {
-                o.choiceLet(key, vb::CLng(a.assigned()));
-                return none;
-            });
+        addChoiceProperty(b, m.name, key);
         break;
     case Kind::MatrixType:
         b.property(
@@ -311,6 +301,8 @@ void registerAnalysisClasses(automation::TypeLibrary& library) {
     registerScriptClasses<spectralClassSpecs>(library,
                                               std::make_index_sequence<kSpectralClassCount>{});
     registerWriteFileClass(library);
+    registerFatigueClasses(library);
+    registerMaterialClasses(library);
     registerAnalysisObjectClasses(library);
 }
 

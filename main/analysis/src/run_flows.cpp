@@ -1,5 +1,6 @@
 #include "analysis/run_flows.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +55,43 @@ std::string NextFreeOutputName(const std::string& stem) {
 std::string StripRunSuffix(const std::string& name) {
     const auto at = name.find(".RN_");
     return at == std::string::npos ? name : name.substr(0, at);
+}
+
+int32_t PlotFileChannels(const std::string& file, int32_t limit) {
+    auto list = std::make_shared<objects::ChannelsCollection>();
+    if (!list->Init())
+        return 0;
+    list->AddFile(file);
+    const int32_t n = list->Count();
+    for (int32_t i = 1; i <= std::min(n, limit); ++i)
+        if (AnalysisServices* s = services())
+            s->preferredPlot(list->Item(vb::Variant(i)));
+    list->Clear();
+    list->Delete();
+    return n;
+}
+
+bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::string& stem,
+                  const std::function<void()>& store) {
+    AnalysisServices& s = requireServices();
+    obj.setValue("AnalysisMode", -1, vb::Variant(mode));
+    const std::string file = s.nextFreeOutputName(stem);
+    obj.setValue("Output", -1, vb::Variant(file));
+    if (store)
+        store();
+    bool ran = false;
+    {
+        ProgressOpen progress;
+        ran = obj.CallSub("keloObjectRunEngine");
+        CallObjectSub(objects::context().root, "CloseOutputFiles");
+    }
+    if (!ran)
+        return false;
+    if (PlotFileChannels(file, 1) == 0) {
+        s.messageBox("The curve file " + file + " holds no channel to plot");
+        return false;
+    }
+    return true;
 }
 
 bool RunAnalysis(Analysis& analysis) {

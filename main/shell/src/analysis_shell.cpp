@@ -4,6 +4,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "plots/plot_commands.h"
 #include "plots/text_windows.h"
 #include "shell/application.h"
 
@@ -62,6 +63,9 @@ class AnalysisShell : public analysis::AnalysisServices {
     void copyToClipboard(const std::string& text) override {
         if (auto* s = objects::context().shell)
             s->SetClipboardText(text);
+    }
+    void preferredPlot(const std::shared_ptr<objects::Channel>& channel) override {
+        plots::PreferredPlot(channel);
     }
 
   private:

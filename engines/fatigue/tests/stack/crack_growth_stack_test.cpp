@@ -29,7 +29,7 @@ class CrackGrowthStack : public Stack {
   protected:
     KeloHandle crack(const char* geometry, double width, double ai, double af) {
         KeloHandle a = analysis("CrackGrowth");
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "GEOM", std::string(geometry));
         // Zero minimum stress: the crack is open over the whole range.
         set(a, "Closure", std::string("Min Stress"));

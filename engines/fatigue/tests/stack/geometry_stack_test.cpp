@@ -37,7 +37,7 @@ class GeometryStack : public Stack {
     KeloHandle crack(int position, double ai, const Sizes& sizes,
                      const std::string& userTable = "") {
         KeloHandle a = analysis("CrackGrowth");
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "GEOM", geometryName(a, position));
         set(a, "Closure", std::string("Min Stress"));
         set(a, "MinInput", 0.0);

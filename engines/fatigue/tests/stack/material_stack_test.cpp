@@ -14,7 +14,7 @@ class MaterialCurves : public Stack {
   protected:
     // A material analysis that writes the curve of the mode given.
     KeloHandle material(const char* mode, const std::string& output) {
-        KeloHandle a = analysis("Material");
+        KeloHandle a = analysis("MaterialsList");
         set(a, "AnalysisMode", std::string(mode));
         set(a, "Output", output);
         KeloHandle m = 0;
@@ -43,7 +43,7 @@ class MaterialCurves : public Stack {
 };
 
 TEST_F(MaterialCurves, StrainLifeHas22PointsOnTheCoffinMansonRelation) {
-    KeloHandle c = curve("Strain-Life Curve", path("strainlife.quf"));
+    KeloHandle c = curve("StrainLifePlot", path("strainlife.quf"));
     ASSERT_NE(c, 0u);
     auto p = points(c);
     ASSERT_EQ(p.size(), 22u);
@@ -58,7 +58,7 @@ TEST_F(MaterialCurves, StrainLifeHas22PointsOnTheCoffinMansonRelation) {
 }
 
 TEST_F(MaterialCurves, StressStrainHas51PointsOnTheCyclicCurveUpTo2Percent) {
-    KeloHandle c = curve("Stress-Strain Curve", path("stressstrain.quf"));
+    KeloHandle c = curve("StressStrainPlot", path("stressstrain.quf"));
     ASSERT_NE(c, 0u);
     auto p = points(c);
     ASSERT_EQ(p.size(), 51u);
@@ -72,7 +72,7 @@ TEST_F(MaterialCurves, StressStrainHas51PointsOnTheCyclicCurveUpTo2Percent) {
 }
 
 TEST_F(MaterialCurves, CrackGrowthRateHas3PointsFromTheThreshold) {
-    KeloHandle c = curve("Crack Growth Rate Curve", path("dadn.quf"));
+    KeloHandle c = curve("dAdNPlot", path("dadn.quf"));
     ASSERT_NE(c, 0u);
     EXPECT_EQ(text(c, "ChanName"), "dadN_deltaK");
     auto p = points(c);
@@ -88,8 +88,7 @@ TEST_F(MaterialCurves, CrackGrowthRateHas3PointsFromTheThreshold) {
 // A file that cannot keep the curve (WAV holds single values, not x-y pairs)
 // fails the run with an error instead of passing for a written curve.
 TEST_F(MaterialCurves, ACurveTheFileRefusesFailsTheRun) {
-    for (const char* mode :
-         {"Strain-Life Curve", "Stress-Strain Curve", "Crack Growth Rate Curve"}) {
+    for (const char* mode : {"StrainLifePlot", "StressStrainPlot", "dAdNPlot"}) {
         KeloHandle a = material(mode, path("curve.wav"));
         ::testing::internal::CaptureStderr();
         const int32_t answer = run(a);

@@ -22,7 +22,7 @@ class Refusals : public Stack {
     KeloHandle ConstantAmplitude(const char* type) {
         KeloHandle a = analysis(type);
         set(a, "Output", path("out.quf"));
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "MinInput", 0.0);
         set(a, "MaxInput", 0.006);
         return a;
@@ -44,14 +44,14 @@ TEST_F(Refusals, MissingConstantsAreListedInOneMessage) {
         {"LoadLife", "", {}, "LLI LLS"},
         {"WeldLife", "", {}, "BS5400Constant BS5400Slope SU E BS5400Delta"},
         {"CrackGrowth", "", {}, "E CGI CGE TSI CSI AI"},
-        {"Material", "Strain-Life Curve", {}, "E SFP B EFP C"},
-        {"Material", "Stress-Strain Curve", {}, "E KP NP"},
-        {"Material", "Crack Growth Rate Curve", {}, "E CGE CGI TSI"},
+        {"MaterialsList", "StrainLifePlot", {}, "E SFP B EFP C"},
+        {"MaterialsList", "StressStrainPlot", {}, "E KP NP"},
+        {"MaterialsList", "dAdNPlot", {}, "E CGE CGI TSI"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.mode);
         KeloHandle a = 0;
-        if (std::string(c.type) == "Material") {
+        if (std::string(c.type) == "MaterialsList") {
             a = analysis(c.type);
             set(a, "Output", path("out.quf"));
             set(a, "AnalysisMode", std::string(c.mode));
@@ -133,8 +133,8 @@ TEST_F(Refusals, ChoicesAreReadByTheirPositionInTheLimits) {
 
 // A run without an output file says so instead of ending silently.
 TEST_F(Refusals, RunWithoutAnOutputFileIsRefusedAloud) {
-    KeloHandle a = analysis("Material");
-    set(a, "AnalysisMode", std::string("Crack Growth Rate Curve"));
+    KeloHandle a = analysis("MaterialsList");
+    set(a, "AnalysisMode", std::string("dAdNPlot"));
     KeloHandle material = 0;
     ASSERT_EQ(keloObjectGetObject(a, "Material", nullptr, -1, &material), 1);
     for (auto [name, value] :

@@ -29,7 +29,7 @@ TEST_F(Stack, LoadLifeReportsWordForWord) {
     };
     for (const Case& c : cases) {
         KeloHandle a = analysis("LoadLife");
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "ComponentName", std::string("Bracket"));
         set(a, "LLI", c.intercept);
         set(a, "LLS", -1.0); // life = intercept / amplitude
@@ -52,7 +52,7 @@ TEST_F(Stack, LoadLifeReportsWordForWord) {
 
 TEST_F(Stack, AWeldLifeBelowOneCycleInExponentForm) {
     KeloHandle a = analysis("WeldLife");
-    set(a, "AnalysisMode", std::string("Constant Amplitude"));
+    set(a, "AnalysisMode", std::string("ConstantAmplitude"));
     // K = 100, slope 1: a range of 200 fails in half a cycle.
     for (auto [name, value] : {std::pair{"E", 200000.0},
                                {"SU", 1e9},
@@ -80,18 +80,18 @@ TEST_F(Stack, MaterialCurveChannelsCarryTheirPlotKeywords) {
         const char* yLabel;
         std::string plot;
     } cases[] = {
-        {"Strain-Life Curve", "strainlife", "Reversals To Failure", "Strain Amplitude",
+        {"StrainLifePlot", "strainlife", "Reversals To Failure", "Strain Amplitude",
          xy + ", YLower1=1.0, YUpper1=1.0e10, YLower2=0.0001, YUpper2=1.0, LogX=On, LogY=On"
               ", Title=Test steel"},
         // The cyclic curve reaches 2 % strain at 541 MPa: the axis top is 750.
-        {"Stress-Strain Curve", "stressstrain", "Strain", "Stress",
+        {"StressStrainPlot", "stressstrain", "Strain", "Stress",
          xy + ", YLower1=0, YUpper1=0.02, YLower2=0, YUpper2=750.000, Title=Test steel"},
-        {"Crack Growth Rate Curve", "dadN_deltaK", "Stress Intensity", "Crack Growth Rate",
+        {"dAdNPlot", "dadN_deltaK", "Stress Intensity", "Crack Growth Rate",
          xy + ", YLower1=1.0, YUpper1=100, YLower2=1.0e-12, YUpper2=1.0e-2, LogX=On, LogY=On"
               ", Title=dadN vs. delta_K"},
     };
     for (const Case& c : cases) {
-        KeloHandle a = analysis("Material");
+        KeloHandle a = analysis("MaterialsList");
         set(a, "AnalysisMode", std::string(c.mode));
         const std::string output = path(std::string(c.name) + ".quf");
         set(a, "Output", output);

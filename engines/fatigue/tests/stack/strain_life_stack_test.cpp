@@ -56,7 +56,7 @@ TEST_F(Stack, StrainLifeMorrowAndSwtMatchTheHandCalculation) {
 
     for (const Case& c : cases) {
         KeloHandle a = analysis("StrainLife");
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "MeanMode", std::string(c.model));
         set(a, "NOTCH", std::string("Neuber"));
         set(a, "MinInput", 0.0);

@@ -133,7 +133,7 @@ TEST_F(StressLife, ConstantAmplitudeIsTheBasquinInversion) {
     };
     for (const Case& c : cases) {
         KeloHandle a = stressLife();
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "MeanMode", std::string(c.meanMode));
         set(a, "MinInput", c.min);
         set(a, "MaxInput", c.max);

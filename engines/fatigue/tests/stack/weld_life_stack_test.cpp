@@ -23,7 +23,7 @@ TEST_F(Stack, WeldDesignLifeOverMeanLifeIsDeltaToTheD) {
     } cases[] = {{100, 2}, {150, 1}, {200, 3}};
     for (const Case& c : cases) {
         KeloHandle a = analysis("WeldLife");
-        set(a, "AnalysisMode", std::string("Constant Amplitude"));
+        set(a, "AnalysisMode", std::string("ConstantAmplitude"));
         set(a, "E", E);
         set(a, "SU", 600.0);
         set(a, "BS5400Constant", std::pow(K, 1 / m));

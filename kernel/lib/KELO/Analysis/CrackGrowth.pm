@@ -11,6 +11,22 @@ use KELO::Analysis::StrainLife;
 
 my $constant = \&KELO::Analysis::StrainLife::constant;
 
+# The crack-growth constants of a material.
+sub crack_growth_constants {
+    return (
+        CGI    => $constant->('Paris law intercept C'),
+        CGE    => $constant->('Paris law exponent m'),
+        TSI    => $constant->('Threshold stress intensity range'),
+        CSI    => $constant->('Critical stress intensity'),
+        RRATIO => { Type => 'DOUBLE', Default => 0, Label => 'Stress ratio of the crack-growth constants' },
+    );
+}
+
+# The properties of a material (*.MAT) a crack-growth analysis takes.
+sub crack_growth_material {
+    return ( 'MaterialName', 'E', 'SU', 'SY', 'CGI', 'CGE', 'TSI', 'CSI', 'RRATIO' );
+}
+
 # The geometries in the engine's order, each with its flags: 1 plate width,
 # 2 rod (diameter), 4 notch depth, 8 notch radius, 128 factor tabulated in a
 # file of the installation. The user's table file is the last entry.
@@ -56,8 +72,8 @@ KELO::Class::declare(
     isa        => 'KELO::Analysis',
     engine     => [ 'TazmeroFatigue', 'DoCrackGrowth' ],
     properties => [
-        KELO::Analysis::StrainLife::fatigue_properties( 'Variable Amplitude', 'Constant Amplitude',
-            'Growth-Rate Curve' ),
+        KELO::Analysis::StrainLife::fatigue_properties( KELO::Analysis::StrainLife::amplitude_modes(),
+            [ 'dAdNPlot', 'Growth-Rate Curve' ] ),
         KELO::Analysis::StrainLife::stress_units_property(),
         MaterialName => { Type => 'STRING', Default => '', Label => 'Material name' },
         GEOM => { Type => 'STRING', Default => $geometries[0][0], DisplayType => 'LIST',
@@ -73,11 +89,7 @@ KELO::Class::declare(
         E      => $constant->('Elastic modulus'),
         SU     => $constant->('Ultimate strength'),
         SY     => $constant->('Yield strength'),
-        CGI    => $constant->('Paris law intercept C'),
-        CGE    => $constant->('Paris law exponent m'),
-        TSI    => $constant->('Threshold stress intensity range'),
-        CSI    => $constant->('Critical stress intensity'),
-        RRATIO => { Type => 'DOUBLE', Default => 0, Label => 'Stress ratio of the material constants' },
+        crack_growth_constants(),
         AI     => $constant->('Initial crack size'),
         AF     => { Type => 'DOUBLE', Default => 0, Label => 'Final crack size (0: critical size)' },
         Percent     => { Type => 'DOUBLE', Default => 50, Label => 'Opening stress, % of the maximum' },
@@ -85,6 +97,8 @@ KELO::Class::declare(
         Depth       => { Type => 'DOUBLE', Default => 0, Label => 'Notch depth' },
         Radius      => { Type => 'DOUBLE', Default => 0, Label => 'Notch or hole radius' },
         RodDiameter => { Type => 'DOUBLE', Default => 1, Label => 'Rod diameter' },
+        MatPropList => KELO::Analysis::StrainLife::property_list(
+            'What a material file (*.MAT) gives', crack_growth_material() ),
     ],
 );
 

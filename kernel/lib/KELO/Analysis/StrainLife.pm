@@ -9,12 +9,15 @@ use warnings;
 
 use KELO::Class;
 
-# Shared by the fatigue analyses: the common parameters and result.
+# Shared by the fatigue analyses: the common parameters and result. The modes
+# come as [stored text, display text] pairs in the engine's order; the stored
+# texts are the ones the dialogs write and the script enums stand for.
 sub fatigue_properties {
     my (@analysis_modes) = @_;
     return (
-        AnalysisMode => { Type => 'STRING', Default => $analysis_modes[0], DisplayType => 'LIST',
-            Limits => [@analysis_modes], Label => 'Analysis mode' },
+        AnalysisMode => { Type => 'STRING', Default => $analysis_modes[0][0], DisplayType => 'LIST',
+            Limits => [ map { $_->[0] } @analysis_modes ],
+            DisplayChoices => [ map { $_->[1] } @analysis_modes ], Label => 'Analysis mode' },
         DamageSum => { Type => 'DOUBLE', Default => 1, Label => 'Damage sum at failure' },
         SCALE     => { Type => 'DOUBLE', Default => 1, Label => 'Scale factor' },
         OFFSET    => { Type => 'DOUBLE', Default => 0, Label => 'Offset' },
@@ -26,9 +29,50 @@ sub fatigue_properties {
         OUTPUTDAMAGEHIST => { Type => 'BOOL', Default => 0, Label => 'Write the damage histogram' },
         OUTPUTMATERIALS  => { Type => 'BOOL', Default => 0, Label => 'Write the material curves' },
         OUTPUTEXCEEDANCE => { Type => 'BOOL', Default => 0, Label => 'Write the exceedance curve' },
-        BlocksToFailure  => { Type => 'DOUBLE', Label => 'Blocks to failure (result)' },
+        BlocksToFailure  => { Type => 'DOUBLE', Default => 0, Label => 'Blocks to failure (result)' },
+        HoursToFailure   => { Type => 'DOUBLE', Default => 0, Label => 'Hours to failure' },
     );
 }
+
+# The first two modes of every fatigue analysis.
+sub amplitude_modes {
+    return ( [ 'VariableAmplitude', 'Variable Amplitude' ], [ 'ConstantAmplitude', 'Constant Amplitude' ] );
+}
+
+# The names of a list property that the dialogs and scripts copy between an
+# analysis and a material, component or weld-class file ("MatPropList",
+# "WeldPropList"). Without a label: the property sheet does not offer it.
+sub property_list {
+    my ( $description, @names ) = @_;
+    return { Type => 'STRING', Order => 'COLLECTION', Default => [@names],
+        Description => $description };
+}
+
+# The strain-life constants a material carries, with their labels.
+sub strain_life_constants {
+    return (
+        E    => constant('Elastic modulus'),
+        G    => constant('Shear modulus'),
+        NU   => constant("Poisson's ratio"),
+        SU   => constant('Ultimate strength'),
+        SY   => constant('Yield strength'),
+        SFP  => constant('Fatigue strength coefficient'),
+        B    => constant('Fatigue strength exponent'),
+        EFP  => constant('Fatigue ductility coefficient'),
+        C    => constant('Fatigue ductility exponent'),
+        KP   => constant('Cyclic strength coefficient'),
+        NP   => constant('Cyclic strain-hardening exponent'),
+        TFP  => constant('Shear fatigue strength coefficient'),
+        B0   => constant('Shear fatigue strength exponent'),
+        GFP  => constant('Shear fatigue ductility coefficient'),
+        C0   => constant('Shear fatigue ductility exponent'),
+        KP90 => constant('Cyclic strength coefficient, 90 degrees out of phase'),
+    );
+}
+
+# What a strain-life analysis takes from a material: its name and constants.
+sub strain_life_material { return ( 'MaterialName', 'E', 'G', 'NU', 'SU', 'SY', 'SFP', 'B', 'EFP', 'C',
+        'KP', 'NP', 'TFP', 'B0', 'GFP', 'C0', 'KP90' ) }
 
 # The slope of the life curve beyond the fatigue-limit cycles, in the order the
 # engine numbers them.
@@ -61,8 +105,8 @@ KELO::Class::declare(
     isa        => 'KELO::Analysis',
     engine     => [ 'TazmeroFatigue', 'DoStrainLife' ],
     properties => [
-        fatigue_properties( 'Variable Amplitude', 'Constant Amplitude', 'Strain-Life Curve',
-            'Stress-Strain Curve' ),
+        fatigue_properties( amplitude_modes(), [ 'StrainLifePlot', 'Strain-Life Curve' ],
+            [ 'StressStrainPlot', 'Stress-Strain Curve' ] ),
         MeanMode => { Type => 'STRING', Default => 'Morrow', DisplayType => 'LIST',
             Limits => [ 'Morrow', 'SWT', 'Epsilon', 'Gamma', 'Fatemi-Socie' ], Label => 'Damage model' },
         FatLimitMode => { Type => 'STRING', Default => 'Zero Slope', DisplayType => 'LIST',
@@ -74,21 +118,8 @@ KELO::Class::declare(
         OUTPUTLOOPS  => { Type => 'BOOL',   Default => 0,  Label => 'Write the largest hysteresis loops' },
         MaterialName => { Type => 'STRING', Default => '', Label => 'Material name' },
         NotchFile    => { Type => 'STRING', Default => '', Label => 'Experimental notch curve (name)' },
-        E   => constant('Elastic modulus'),
-        G   => constant('Shear modulus'),
-        NU  => constant("Poisson's ratio"),
-        SU  => constant('Ultimate strength'),
-        SY  => constant('Yield strength'),
-        SFP => constant('Fatigue strength coefficient'),
-        B   => constant('Fatigue strength exponent'),
-        EFP => constant('Fatigue ductility coefficient'),
-        C   => constant('Fatigue ductility exponent'),
-        TFP => constant('Shear fatigue strength coefficient'),
-        B0  => constant('Shear fatigue strength exponent'),
-        GFP => constant('Shear fatigue ductility coefficient'),
-        C0  => constant('Shear fatigue ductility exponent'),
-        KP  => constant('Cyclic strength coefficient'),
-        NP  => constant('Cyclic strain-hardening exponent'),
+        strain_life_constants(),
+        MatPropList => property_list( 'What a material file (*.MAT) gives', strain_life_material() ),
         MaterialString => { Type => 'STRING', Default => '', Label => 'Material table (result)' },
     ],
 );

@@ -12,13 +12,16 @@ use KELO::Analysis::StrainLife;
 
 my $constant = \&KELO::Analysis::StrainLife::constant;
 
+# What a weld-class file holds (class "Analysis::WeldClass").
+sub weld_class_properties { return ( 'WeldName', 'BS5400Constant', 'BS5400Slope', 'BS5400Delta' ) }
+
 KELO::Class::declare(
     'KELO::Analysis::WeldLife',
     isa        => 'KELO::Analysis',
     engine     => [ 'TazmeroFatigue', 'DoWeldLife' ],
     properties => [
-        KELO::Analysis::StrainLife::fatigue_properties( 'Variable Amplitude', 'Constant Amplitude',
-            'Weld S-N Curve' ),
+        KELO::Analysis::StrainLife::fatigue_properties( KELO::Analysis::StrainLife::amplitude_modes(),
+            [ 'WeldLifePlot', 'Weld S-N Curve' ] ),
         KELO::Analysis::StrainLife::stress_units_property(),
         WeldName       => { Type => 'STRING', Default => '', Label => 'Weld class' },
         E              => $constant->('Elastic modulus'),
@@ -27,6 +30,8 @@ KELO::Class::declare(
         BS5400Slope    => $constant->('Slope m'),
         BS5400Delta    => $constant->('Standard-deviation modifier'),
         STDEV          => { Type => 'DOUBLE', Default => 2, Label => 'Standard deviations below the mean' },
+        WeldPropList   => KELO::Analysis::StrainLife::property_list(
+            'What a weld-class file (*.WLD) gives', weld_class_properties() ),
     ],
 );
 

@@ -40,6 +40,9 @@ class AnalysisServices {
     // A new grid text window with the table.
     virtual void showTable(const std::string& text, bool byRows, const std::string& caption) = 0;
     virtual void copyToClipboard(const std::string& text) = 0;
+    // Runs the channel's preferred-plot command (modPlot.PreferredPlot); a
+    // program without plot windows plots nothing.
+    virtual void preferredPlot(const std::shared_ptr<objects::Channel>&) {}
 };
 
 // The services the framework uses; null until the shell installs its own.

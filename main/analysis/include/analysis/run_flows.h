@@ -3,6 +3,7 @@
 // the result listed; table analyses shown or copied; data-mode export texts.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "analysis/analysis.h"
@@ -20,6 +21,17 @@ bool RunAnalysis(Analysis& analysis);
 // The result file's channels into the main list, or the output list when the
 // workspace says "UseOutputList".
 void AddResultFile(const std::string& file);
+// Plots channels 1 to `limit` of a data file by their preferred plots, in
+// channel order, through a list of its own (the file joins no channel list).
+// The number of channels the file holds.
+int32_t PlotFileChannels(const std::string& file, int32_t limit);
+// The curve buttons of the fatigue dialogs and the material editor:
+// "AnalysisMode" = mode, "Output" = the next free OutputFiles/<stem>_NNNNN.quf,
+// then `store` (the dialog's controls into the object), the engine run, and
+// the first channel of the curve file plotted. false when the run fails, or,
+// with a message, when the file holds no channel.
+bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::string& stem,
+                  const std::function<void()>& store = {});
 // A table analysis over the selection: its "TableString" copied and/or shown.
 void RunTableAnalysis(objects::keloObject& obj, bool byRows, bool toClipboard,
                       const std::string& caption);

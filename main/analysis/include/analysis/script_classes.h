@@ -17,6 +17,7 @@
 #include "analysis/analysis.h"
 #include "automation/class_builder.h"
 #include "automation/type_library.h"
+#include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
 namespace analysis {
@@ -47,6 +48,29 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     std::string className_;
     std::shared_ptr<Analysis> analysis_;
 };
+
+// A property on one key of the analysis object, of a plain type.
+template <class T>
+void addPlainProperty(automation::ClassBuilder<T>& b, const char* name, const std::string& key,
+                      vb::VarType type) {
+    b.property(
+        name, {}, [key, type](T& o, automation::Arguments&) { return o.plainGet(key, type); },
+        [key, type](T& o, automation::Arguments& a) {
+            o.plainLet(key, type, a.assigned());
+            return vb::Variant();
+        });
+}
+
+// An enum property over the Limits of one key of the analysis object.
+template <class T>
+void addChoiceProperty(automation::ClassBuilder<T>& b, const char* name, const std::string& key) {
+    b.property(
+        name, {}, [key](T& o, automation::Arguments&) { return vb::Variant(o.choiceGet(key)); },
+        [key](T& o, automation::Arguments& a) {
+            o.choiceLet(key, vb::CLng(a.assigned()));
+            return vb::Variant();
+        });
+}
 
 // The members every script analysis class ends with: Channels, Output, Run,
 // ResultString and Save.
@@ -85,5 +109,9 @@ const std::array<const char*, 13>& WriteFileOutputTypes();
 
 // Analysis, AnalysisCollection, the script classes and their enums.
 void registerAnalysisClasses(automation::TypeLibrary& library);
+// The fatigue script classes (StrainLife ... WeldLife) with their enums.
+void registerFatigueClasses(automation::TypeLibrary& library);
+// Material and MaterialsList.
+void registerMaterialClasses(automation::TypeLibrary& library);
 
 } // namespace analysis

@@ -1,0 +1,19 @@
+// Material, component and weld-class data move between an analysis and a
+// file object by a list property of the analysis ("MatPropList",
+// "WeldPropList") that names the properties that make them up.
+#pragma once
+
+#include <string>
+
+#include "objects/kelo_object.h"
+
+namespace analysis {
+
+// Sets each property that the list of listOwner names on `to` to the typed
+// value of the same property of `from`. A name that `from` lacks is skipped,
+// so `to` keeps its own value (a file that holds less changes less). The
+// number of properties copied; 0 when an object is missing.
+int32_t CopyListedProperties(objects::keloObject& listOwner, const std::string& listName,
+                             objects::keloObject& from, objects::keloObject& to);
+
+} // namespace analysis
