@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/gl.h"
+#include "gdi/gl_context.h"
 #include "gdi_state.h"
 
 using namespace tormex;

@@ -1,7 +1,7 @@
 // The one OSMesa context of the process, rendering into image surfaces.
 #include <GL/osmesa.h>
 
-#include "gdi/gl.h"
+#include "gdi/gl_context.h"
 #include "registry.h"
 
 namespace gdi::gl {

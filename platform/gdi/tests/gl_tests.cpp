@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "gdi/gl.h"
+#include "gdi/gl_context.h"
 
 namespace {
 
