@@ -40,18 +40,43 @@ struct DevicePoint {
     double x, y;
 };
 
-bool inside(const DevicePoint& p) {
-    return p.x >= 0 && p.x <= kDeviceMax && p.y >= 0 && p.y <= kDeviceMax;
-}
+// Where lines may go, in device units: the device range, and inside it the
+// surface's clip rectangle when one is set. Lines are cut to it here, not
+// only by the painter, because a vector surface (SVG) keeps no clip of its
+// own: a trace beyond user limits would run over the frame and the labels.
+struct ClipWindow {
+    double left = 0, top = 0, right = kDeviceMax, bottom = kDeviceMax;
 
-// Liang-Barsky: the part of the segment a-b inside the device range, in
-// doubles, so a segment that leaves the range keeps its direction instead of
-// bending towards a clamped end. False when no part is inside.
-bool clipSegment(DevicePoint& a, DevicePoint& b) {
+    static ClipWindow current() {
+        ClipWindow w;
+        const gdi::SurfaceId dc = state().targetDc;
+        if (gdi::hasClip(dc)) {
+            // Pixels are whole: a point anywhere in the last column or row
+            // of the clip still lands on it.
+            const QRect c = gdi::clipRect(dc);
+            w.left = std::max(w.left, double(c.left()));
+            w.top = std::max(w.top, double(c.top()));
+            w.right = std::min(w.right, double(c.right()) + 0.999);
+            w.bottom = std::min(w.bottom, double(c.bottom()) + 0.999);
+        }
+        return w;
+    }
+    bool contains(const DevicePoint& p) const {
+        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+    }
+    bool empty() const { return !(left <= right && top <= bottom); }
+};
+
+// Liang-Barsky: the part of the segment a-b inside the window, in doubles,
+// so a segment that leaves it keeps its direction instead of bending
+// towards a clamped end. False when no part is inside.
+bool clipSegment(DevicePoint& a, DevicePoint& b, const ClipWindow& w) {
+    if (w.empty())
+        return false;
     const double dx = b.x - a.x, dy = b.y - a.y;
     double t0 = 0, t1 = 1;
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x, kDeviceMax - a.x, a.y, kDeviceMax - a.y};
+    const double q[4] = {a.x - w.left, w.right - a.x, a.y - w.top, w.bottom - a.y};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0)
@@ -105,32 +130,36 @@ class RunWriter {
     std::vector<QPoint> points_;
 };
 
-void drawLineStrip(QPainter& painter, const double* v, std::size_t points) {
+// raw: the caller's values, where gaps (NaN) and burst separators are found:
+// after log scaling a NaN would read as the floor and a separator as a
+// point eleven decades up. v: the same values as the transform takes them.
+void drawLineStrip(QPainter& painter, const double* raw, const double* v, std::size_t points,
+                   const ClipWindow& window) {
     RunWriter run(painter, points);
     bool havePrevious = false;
     DevicePoint previous{0, 0};
     for (std::size_t i = 0; i < points; ++i) {
-        const double x = v[2 * i], y = v[2 * i + 1];
-        DevicePoint current{deviceX(x), deviceY(y)};
-        if (isBreak(x, y) || !std::isfinite(current.x) || !std::isfinite(current.y)) {
+        DevicePoint current{deviceX(v[2 * i]), deviceY(v[2 * i + 1])};
+        if (isBreak(raw[2 * i], raw[2 * i + 1]) || !std::isfinite(current.x) ||
+            !std::isfinite(current.y)) {
             run.end();
             havePrevious = false;
             continue;
         }
         if (!havePrevious) {
-            if (inside(current))
+            if (window.contains(current))
                 run.add(toPixel(current));
         } else {
             DevicePoint a = previous, b = current;
-            if (!clipSegment(a, b)) {
+            if (!clipSegment(a, b, window)) {
                 run.end();
             } else {
-                if (!inside(previous)) {
+                if (!window.contains(previous)) {
                     run.end();
                     run.add(toPixel(a));
                 }
                 run.add(toPixel(b));
-                if (!inside(current))
+                if (!window.contains(current))
                     run.end();
             }
         }
@@ -142,15 +171,23 @@ void drawLineStrip(QPainter& painter, const double* v, std::size_t points) {
 
 // Fills the box between two corners (right and bottom exclusive) with the
 // painter's pen and brush colour, as GDI's Rectangle does with a one-pixel pen.
+// A marker on the clip's edge is cut there, also on a vector surface.
 void filledBox(QPainter& painter, int left, int top, int right, int bottom, bool ellipse) {
     const QRect box = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                             QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
-    if (box.isEmpty())
+    const gdi::SurfaceId dc = state().targetDc;
+    const QRect shown = gdi::hasClip(dc) ? box & gdi::clipRect(dc) : box;
+    if (shown.isEmpty())
         return;
-    if (ellipse)
+    if (ellipse && shown == box)
         painter.drawEllipse(box.adjusted(0, 0, -1, -1));
-    else
-        painter.fillRect(box, painter.brush());
+    else if (ellipse) {
+        painter.save();
+        painter.setClipRect(shown, Qt::IntersectClip);
+        painter.drawEllipse(box.adjusted(0, 0, -1, -1));
+        painter.restore();
+    } else
+        painter.fillRect(shown, painter.brush());
 }
 
 // Selects a solid pen and brush of one colour for the life of the object.
@@ -208,17 +245,20 @@ TORMEX_EXPORT int MSPolyLine(TormexHandle error, const int32_t* pen, const char*
     painter->save();
     painter->setPen(*qtPen);
     const double* v = model.data();
+    const ClipWindow window = ClipWindow::current();
     if (kind == "LINE_STRIP") {
-        drawLineStrip(*painter, v, count / 2);
+        drawLineStrip(*painter, values, v, count / 2, window);
     } else {
         // One call for all segments: a plot's columns are thousands of them.
         std::vector<QLine> segments;
         segments.reserve(count / 4);
         for (uint32_t i = 0; i + 3 < count; i += 4) {
+            if (isBreak(values[i], values[i + 1]) || isBreak(values[i + 2], values[i + 3]))
+                continue;
             DevicePoint a{deviceX(v[i]), deviceY(v[i + 1])},
                 b{deviceX(v[i + 2]), deviceY(v[i + 3])};
             if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
-                std::isfinite(b.y) && clipSegment(a, b))
+                std::isfinite(b.y) && clipSegment(a, b, window))
                 segments.emplace_back(toPixel(a), toPixel(b));
         }
         painter->drawLines(segments.data(), int(segments.size()));
@@ -242,7 +282,8 @@ TORMEX_EXPORT int MSPolyPoints(TormexHandle error, const double* values, uint32_
     const double* v = model.data();
     for (uint32_t i = 0; i < used; i += 2) {
         const double x = deviceX(v[i]), y = deviceY(v[i + 1]);
-        if (std::isnan(x) || std::isnan(y))
+        // A gap is no point, on a log axis as well.
+        if (isBreak(values[i], values[i + 1]) || std::isnan(x) || std::isnan(y))
             continue;
         // Truncated toward zero in doubles, so huge values cannot overflow.
         const double X = std::trunc(std::clamp(x, -1e9, 1e9));

@@ -1,3 +1,6 @@
+#include <QFile>
+#include <QRegularExpression>
+
 #include <cmath>
 #include <vector>
 
@@ -120,6 +123,85 @@ TEST(PolyLine, SeparateSegmentsWithLogScaleLeaveTheCallerArrayAlone) {
     EXPECT_EQ(v[5], 0);
     EXPECT_FALSE(t.white(30, 66)); // y = 10 is one third of the way down from 1000
     EXPECT_FALSE(t.white(50, 5));  // the vertical segment from the floor (y = 0 -> -3) up
+}
+
+TEST(PolyLine, OnLogAxesGapsAndBurstSeparatorsStayGaps) {
+    // LOG10 on both axes, 1..1000 over 0..99 (y upward): the floor is -3,
+    // a separator's 99999999999.9 would be 11 decades up.
+    Target t(100, 100);
+    ASSERT_EQ(MSSetXForm(errorObject(), 0, "LOG10", "LOG10", 0, 99, 0, 99, 1, 1000, 1000, 1), 1);
+    const int32_t pen = blackPen();
+    const double strip[] = {10, 100, 20, 100, 30, NAN, 40, 100, kBreak, kBreak, 50, 100, 60, 100};
+    Runs runs;
+    ASSERT_EQ(MSPolyLine(errorObject(), &pen, "LINE_STRIP", strip, 14), 1);
+    const double segments[] = {10, 10, 20, NAN, kBreak, kBreak, 20, 10};
+    ASSERT_EQ(MSPolyLine(errorObject(), &pen, "LINES", segments, 8), 1);
+    const double points[] = {10, NAN, kBreak, kBreak};
+    ASSERT_EQ(MSPolyPoints(errorObject(), points, 4, 5, 0, 0, 0), 1);
+    // Two runs at y = 100 (row 33): the NaN and the separator only end them
+    // (the point between them is a run of one, which draws nothing).
+    ASSERT_EQ(Runs::all().size(), 2u);
+    for (const auto& run : Runs::all())
+        for (const QPoint& p : run)
+            EXPECT_EQ(p.y(), 33) << p.x();
+    // Nothing reaches the bottom edge (a NaN as the floor), the top or the
+    // right edge (a separator), and no marker was drawn.
+    const QRect ink = t.inkBounds();
+    EXPECT_GT(ink.top(), 20);
+    EXPECT_LT(ink.bottom(), 50);
+    EXPECT_LT(ink.right(), 95);
+}
+
+TEST(PolyLine, VectorOutputKeepsToTheClip) {
+    // An SVG surface keeps no clip of its own: the library cuts lines,
+    // markers and cells to the clip rectangle itself.
+    const std::string file = scratch("clip.svg");
+    const gdi::SurfaceId svg = gdi::createSvgSurface(file, 200, 150);
+    ASSERT_EQ(MSEnable(errorObject(), svg), 1);
+    const QRect clip(QPoint(40, 30), QPoint(159, 109));
+    ASSERT_EQ(MSSetXForm(errorObject(), 1, "LINEAR", "LINEAR", 40, 160, 30, 110, 0, 10, 10, 0), 1);
+    const int32_t pen = blackPen();
+    // A trace far above and below the limits, and one diagonal across.
+    const double strip[] = {0, 5, 2, 40, 4, -30, 6, 5, 8, 25, 10, 5};
+    const double diagonal[] = {-10, -10, 20, 20};
+    const double points[] = {0, 10, 10, 0, 5, 50};
+    const double cells[] = {-5, 5, 2, 12, 1, 0, 0, 0, 2.0};
+    ASSERT_EQ(MSPolyLine(errorObject(), &pen, "LINE_STRIP", strip, 12), 1);
+    ASSERT_EQ(MSPolyLine(errorObject(), &pen, "LINES", diagonal, 4), 1);
+    ASSERT_EQ(MSPolyPoints(errorObject(), points, 6, 9, 1, 0, 0), 1);
+    ASSERT_EQ(MSPolyPointsEx(errorObject(), cells, 9), 1);
+    MSDisable(0);
+    ASSERT_TRUE(gdi::deleteSurface(svg));
+
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(in.readAll());
+    // Every coordinate drawn after the white page: polylines' points and
+    // rectangles' corners.
+    int seen = 0;
+    const QRegularExpression points_(R"re(points="([^"]*)")re"), rects(R"(<rect ([^>]*)>)");
+    for (auto m = points_.globalMatch(text); m.hasNext();)
+        for (const QString& pair : m.next().captured(1).split(' ', Qt::SkipEmptyParts)) {
+            const QStringList xy = pair.split(',');
+            ASSERT_EQ(xy.size(), 2) << pair.toStdString();
+            const QPoint p(int(xy[0].toDouble()), int(xy[1].toDouble()));
+            EXPECT_TRUE(clip.contains(p)) << p.x() << "," << p.y();
+            ++seen;
+        }
+    const QRegularExpression attribute(R"re((x|y|width|height)="([-0-9.]+)")re");
+    for (auto m = rects.globalMatch(text); m.hasNext();) {
+        double x = 0, y = 0, w = 0, h = 0;
+        for (auto a = attribute.globalMatch(m.next().captured(1)); a.hasNext();) {
+            const auto v = a.next();
+            (v.captured(1) == "x" ? x : v.captured(1) == "y" ? y : v.captured(1) == "width" ? w : h) =
+                v.captured(2).toDouble();
+        }
+        if (w >= 200 && h >= 150)
+            continue; // the page
+        EXPECT_TRUE(clip.contains(QRect(int(x), int(y), int(w), int(h)))) << x << "," << y;
+        ++seen;
+    }
+    EXPECT_GT(seen, 6);
 }
 
 TEST(Markers, SquaresOfTheGivenSizeAndOddCounts) {

@@ -91,14 +91,14 @@ bool invertRect(SurfaceId id, const QRect& rect) {
     Surface* s = findSurface(id);
     if (!s)
         return false;
-    if (!s->image) {
-        if (s->painter && s->painter->isActive())
-            s->painter->fillRect(rect.normalized(), Qt::black);
-        return true;
-    }
+    // Cut to the clip here: a document surface keeps no clip of its own.
     const QRect r = visiblePart(*s, rect);
-    if (!r.isEmpty())
+    if (r.isEmpty())
+        return true;
+    if (s->image)
         invertPixels(*s->image, r);
+    else if (s->painter && s->painter->isActive())
+        s->painter->fillRect(r, Qt::black);
     return true;
 }
 

@@ -33,19 +33,23 @@ KELO::Class::declare(
 
 my %SURFACE_PROPERTY = ( 'KELO::Plot::MetaFile' => 'MetaFileDC', 'KELO::Plot::Bitmap' => 'BitmapDC' );
 my %MADE_ON_READ     = map { $_ => 1 } qw(MetaFileDC BitmapDC WidthPixels HeightPixels);
+my %ASKED_AGAIN_AFTER = map { $_ => 1 } qw(FileName WidthInches HeightInches WidthPixels HeightPixels);
 
 sub _tormex {
     my ( $export, $arguments, $result ) = @_;
     return KELO::Native::function( 'Tormex', $export, $arguments, $result );
 }
 
-# The surface, made once the file name and a size are known.
+# The surface, made once the file name and a size are known. A size that was
+# refused is refused once: reads of the surface and of the pixel sizes ask
+# again only after a size or the file name changed.
 sub _surface {
     my ($self) = @_;
     my $values   = $self->{_values};
     my $property = $SURFACE_PROPERTY{ ref $self };
     return $values->{$property} if $values->{$property};
     return 0 unless length( $values->{FileName} // '' );
+    return 0 if $self->{_surface_refused};
     my ( $w_in, $h_in ) = ( $values->{WidthInches} // 0, $values->{HeightInches} // 0 );
     my ( $w_px, $h_px ) = ( $values->{WidthPixels} // 0, $values->{HeightPixels} // 0 );
     my $surface;
@@ -60,7 +64,10 @@ sub _surface {
         my $create = _tormex( 'MSCreateBitmapDC', [ 'uint32', 'double*', 'double*', 'sint32*', 'sint32*' ], 'sint32' );
         $surface = KELO::Native::with_handle( $self, sub { $create->call( $_[0], \$w_in, \$h_in, \$w_px, \$h_px ) } );
     }
-    return 0 unless $surface;
+    unless ($surface) {
+        $self->{_surface_refused} = 1;
+        return 0;
+    }
     @{$values}{ $property, 'WidthPixels', 'HeightPixels' } = ( $surface, $w_px, $h_px );
     return $surface;
 }
@@ -72,6 +79,12 @@ for my $class ( keys %SURFACE_PROPERTY ) {
         my $self = shift;
         _surface($self) if defined $_[0] && $MADE_ON_READ{ $_[0] };
         return $get->( $self, @_ );
+    };
+    my $set = KELO::Object->can('Set');
+    *{"${class}::Set"} = sub {
+        my $self = shift;
+        delete $self->{_surface_refused} if defined $_[0] && $ASKED_AGAIN_AFTER{ $_[0] };
+        return $set->( $self, @_ );
     };
     *{"${class}::DESTROY"} = sub {
         my ($self) = @_;
@@ -101,7 +114,11 @@ sub _finish {
 # Writes the bitmap file from the drawn surface, which is used up.
 sub KELO::Plot::Bitmap::keloObjectRunEngine {
     my ($self) = @_;
-    my $surface = _surface($self)
+    my $refused = $self->{_surface_refused};
+    my $surface = _surface($self);
+    # A refused size was reported when it was refused: no second message.
+    return $self->_done(0) if !$surface && $refused;
+    $surface
       or $self->_fail( 'keloObjectRunEngine', 'BitmapDC', 'the bitmap has no file name or size' );
     my $save = _tormex( 'MSSaveBitmapFile', [ 'uint32', 'sint32', 'string' ], 'sint32' );
     my $ok = KELO::Native::with_handle( $self, sub { $save->call( $_[0], $surface, $self->{_values}{FileName} ) } );

@@ -231,6 +231,43 @@ bool drawHistogramView(Canvas& canvas, const PlotModel& m, Layout& layout, const
     return true;
 }
 
+// What a plot that has no series to draw says inside its empty frame.
+std::string missingSeriesText(const PlotModel& m) {
+    if (m.channels.empty())
+        return "No channels to plot.";
+    if (m.type == "XYPlot")
+        return "An XY plot needs an X channel and at least one Y channel.";
+    if (m.type == "XYXYOverPlot" || m.type == "XYXYMultiPlot")
+        return "An XY-XY plot needs its channels in X and Y pairs.";
+    return "Nothing to plot.";
+}
+
+// A plot with too few channels for its type: its frame and why it is empty,
+// so the window shows something and nothing is taken for a failure.
+bool drawEmptyFrame(Canvas& canvas, const PlotModel& m, const DrawBox& frame) {
+    if (!canvas.pixelSpace())
+        return false;
+    const int margin = 8;
+    const Box area{frame.left + margin, frame.top + margin, frame.right - margin,
+                   frame.bottom - margin};
+    if (area.width() < 2 || area.height() < 2)
+        return true;
+    const AxisSettings fallback;
+    const AxisSettings& a = m.axes.empty() ? fallback : m.axes.front();
+    const std::string face = a.faceName.empty() ? std::string("Arial") : a.faceName;
+    const int32_t font = canvas.font(face, a.pointSize, false, false, false);
+    const std::vector<double> outline = {
+        double(area.left),   double(area.top),  double(area.right),  double(area.top),
+        double(area.right),  double(area.bottom), double(area.left), double(area.bottom),
+        double(area.left),   double(area.top)};
+    if (!canvas.strip(canvas.pen(Colour{}), outline))
+        return false;
+    canvas.text(font, missingSeriesText(m), (area.left + area.right) / 2.0,
+                (area.top + area.bottom) / 2.0, false, "CENTER", "CENTER", Colour{});
+    writePlotArea(m.plot, area.left, area.top, area.right, area.bottom);
+    return true;
+}
+
 } // namespace
 
 bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t surface) {
@@ -243,6 +280,8 @@ bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t
     Canvas canvas(plot, surface, right, bottom);
     if (!canvas.ok())
         return fail(plot, "In Draw. The drawing surface cannot be used.");
+    if (layout.series.empty())
+        return drawEmptyFrame(canvas, m, DrawBox{left, top, right, bottom});
     const int columns = std::max(1, right - left);
     double samples = 0;
     for (const ChannelInfo& c : m.channels)

@@ -315,6 +315,125 @@ TEST_F(PlotDraw, RefusalsAreReportedAndDrawNothing) {
     EXPECT_EQ(keloPlotDraw(p, 0, 30, 0, 12, tiny), 1);
 }
 
+// Occurrences of text in out.
+int countOf(const std::string& out, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(PlotDraw, XYPlotsWithTooFewChannelsDrawAnEmptyFrameWithAMessage) {
+    const struct {
+        const char* type;
+        int channels;
+        bool traces;
+    } cases[] = {{"XYPlot", 0, false},       {"XYPlot", 1, false},       {"XYPlot", 3, true},
+                 {"XYXYOverPlot", 0, false}, {"XYXYOverPlot", 1, false}, {"XYXYOverPlot", 3, true}};
+    for (const auto& c : cases) {
+        std::vector<KeloHandle> chosen;
+        for (int i = 0; i < c.channels; ++i)
+            chosen.push_back(channels_[std::size_t(1 - i % 2)]);
+        const KeloHandle p = plot(c.type, chosen);
+        const gdi::SurfaceId s = surface(400, 300);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1) << c.type << c.channels;
+        EXPECT_EQ(keloPlotDrawCrossHairs(p, 0, 2, 2, s), 1) << c.type << c.channels;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.type << c.channels;
+        const QImage& image = *gdi::surfaceImage(s);
+        const QRect area = plotArea(p);
+        EXPECT_GT(area.width(), 100) << c.type << c.channels;
+        // The first trace's colour only where there is a trace; the frame
+        // and the message in black always.
+        EXPECT_EQ(pixelsNear(image, qRgb(0, 51, 204), area) > 100, c.traces)
+            << c.type << c.channels;
+        EXPECT_GT(pixelsNear(image, qRgb(0, 0, 0), image.rect()), 100) << c.type << c.channels;
+        if (!c.traces && c.channels == 1)
+            keep(image, (std::string("too-few-") + c.type).c_str());
+    }
+
+    // A channel removed after a draw: the next draw shows the empty frame.
+    const KeloHandle p = plot("XYPlot", {channels_[1], channels_[0]});
+    const gdi::SurfaceId s = surface(400, 300);
+    ASSERT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    ASSERT_EQ(keloObjectCollapseCollection(p, "Channels", nullptr, 1), 1);
+    gdi::clearSurface(s);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(keloPlotDraw(p, 0, 400, 0, 300, s), 1);
+    EXPECT_EQ(keloPlotDrawCrossHairs(p, 0, 0, 0, s), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), plotArea(p)), 0);
+}
+
+TEST_F(PlotDraw, LogAxesKeepGapsAndBurstsApart) {
+    // Three bursts at 1, 100 and 300 s of values 20..200 on LOG10 axes from
+    // 1 to 1000 both ways: the separators between the bursts, 99999999999.9
+    // in both x and y, must not be taken for a point eleven decades up and
+    // right. (A Quf file reads a stored NaN as 0, so NaN gaps are shown by
+    // the drawing library's own tests.)
+    const std::string file = (folder_ / "bursts.quf").string();
+    KeloHandle w = kelo_stack::newHistory("Bursts", 1, expect);
+    ASSERT_EQ(keloChannelWriteHeader(w, file.c_str(), "WRITE"), 1);
+    for (const double base : {1.0, 100.0, 300.0}) {
+        std::vector<float> v(60);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = float(20 + 180 * (i % 10) / 9.0);
+        ASSERT_NE(keloChannelAddBurst(w, base, int32_t(v.size()), 0), 0);
+        ASSERT_EQ(keloChannelSetDataFloat(w, int32_t(v.size()), v.data()), int32_t(v.size()));
+    }
+    keloObjectDelete(w);
+    ASSERT_EQ(keloObjectCallSub(root(), "CloseOutputFiles"), 1);
+    KeloHandle list = 0;
+    const std::vector<KeloHandle> bursts = kelo_stack::addFile(file, list, expect);
+    ASSERT_EQ(bursts.size(), 1u);
+    const KeloHandle p = plot("OverPlot", bursts);
+    for (int axis : {0, 1}) {
+        keloObjectSetCString(p, "Transformation", nullptr, axis, "LOG10");
+        keloObjectSetCString(p, "AutoScale", nullptr, axis, "USER");
+        keloObjectSetDouble(p, "Min", nullptr, axis, 1);
+        keloObjectSetDouble(p, "Max", nullptr, axis, 1000);
+    }
+    const gdi::SurfaceId s = surface(500, 350);
+    ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 350, s), 1);
+    const QImage& image = *gdi::surfaceImage(s);
+    keep(image, "log-gaps-bursts");
+    const QRect area = plotArea(p);
+    const QRgb blue = qRgb(0, 51, 204);
+    // The values lie between 20 and 200: the middle third of the height.
+    EXPECT_GT(pixelsNear(image, blue, area), 200);
+    const int third = area.height() / 3;
+    EXPECT_EQ(pixelsNear(image, blue, QRect(area.left(), area.bottom() - third, area.width(), third)),
+              0);
+    EXPECT_EQ(pixelsNear(image, blue, QRect(area.left(), area.top(), area.width(), third / 2)),
+              0); // no separator runs up to the corner
+    keloObjectDelete(list);
+}
+
+TEST_F(PlotDraw, ABitmapOfNoSizeIsRefusedOnceWithOneMessage) {
+    for (const double inches : {0.0, -2.0, 1e6}) {
+        KeloHandle bitmap = keloObjectNew(root(), "KELO::Plot::Bitmap");
+        const std::string bmp = (folder_ / "refused.bmp").string();
+        ::testing::internal::CaptureStderr();
+        keloObjectSetCString(bitmap, "FileName", nullptr, -1, bmp.c_str());
+        keloObjectSetDouble(bitmap, "WidthInches", nullptr, -1, inches);
+        keloObjectSetDouble(bitmap, "HeightInches", nullptr, -1, 2);
+        int32_t dc = -1, width = -1;
+        keloObjectGetLong(bitmap, "BitmapDC", nullptr, -1, &dc);
+        keloObjectGetLong(bitmap, "WidthPixels", nullptr, -1, &width);
+        keloObjectGetLong(bitmap, "HeightPixels", nullptr, -1, &width);
+        EXPECT_EQ(keloObjectCallSub(bitmap, "keloObjectRunEngine"), 0) << inches;
+        const std::string out = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dc, 0) << inches;
+        EXPECT_EQ(countOf(out, "CreateCompatibleBitmap failed"), 1) << inches << out;
+        EXPECT_EQ(countOf(out, "\n"), 1) << inches << out;
+        EXPECT_FALSE(std::filesystem::exists(bmp));
+        // A size that fits is asked for again, and taken.
+        keloObjectSetDouble(bitmap, "WidthInches", nullptr, -1, 1);
+        EXPECT_NE(kelo_stack::number(bitmap, "BitmapDC", -1, expect), 0) << inches;
+        keloObjectDelete(bitmap);
+    }
+}
+
 } // namespace
 
 namespace {
