@@ -15,14 +15,17 @@ use KELO::Object;
 
 my $DEFAULT_FONT = 'Arial|10|False|False|False|False|0';
 
-# Per-axis settings and the value a new axis takes.
+# Per-axis settings and the value a new axis takes. AxisName and ChanName name
+# each axis and its channel for the options grid; the plot fills them itself.
 my @AXIS_PROPERTIES = (
+    AxisName => { Type => 'STRING', Default => '', Label => 'Axis',    Description => 'Filled by the plot.' },
+    ChanName => { Type => 'STRING', Default => '', Label => 'Channel', Description => 'Filled by the plot.' },
     Title          => { Type => 'STRING', Default => '',           Label => 'Title' },
     Label          => { Type => 'STRING', Default => '',           Label => 'Axis label' },
     DrawStyle      => {
         Type           => 'STRING',
         Default        => 'LinesOnly',
-        Label          => 'Drawing style',
+        Label          => 'Style',
         DisplayType    => 'LIST',
         Limits         => [ 'LinesOnly', 'PointsOnly', 'Lines+Points', 'Bars' ],
         DisplayChoices => [ 'Lines only', 'Points only', 'Lines and points', 'Bars' ],
@@ -47,7 +50,7 @@ my @AXIS_PROPERTIES = (
     Transformation => {
         Type           => 'STRING',
         Default        => 'LINEAR',
-        Label          => 'Axis',
+        Label          => 'Axis type',
         DisplayType    => 'LIST',
         Limits         => [ 'LINEAR', 'LOG10' ],
         DisplayChoices => [ 'Linear', 'Logarithmic' ],
@@ -79,6 +82,14 @@ KELO::Class::declare(
             Description => 'Left, Width, Top, Height of the window in twips.'
         },
         SubPlotOrder => { Type => 'LONG', Order => 'COLLECTION', Label => 'Channel of each sub-plot' },
+        # The options grid's columns, one row per axis: the lower and upper
+        # limits in columns 2 and 3, the scaling in column 8.
+        SheetOrder => {
+            Type    => 'STRING',
+            Order   => 'COLLECTION',
+            Default => [qw(AxisName ChanName Min Max Title Label Transformation DrawStyle AutoScale)],
+            Label   => 'Grid columns',
+        },
         @AXIS_PROPERTIES,
         XCrossHair1           => { Type => 'DOUBLE', Default => 0,    Label => 'Cross-hair 1 X' },
         XCrossHair2           => { Type => 'DOUBLE', Default => 0,    Label => 'Cross-hair 2 X' },
@@ -130,6 +141,36 @@ sub fit_axes {
     return $axes;
 }
 
+# The name of axis element $i, and the index of the channel it shows (-1
+# for none); the XY classes override both.
+sub axis_name {
+    my ( $self, $i ) = @_;
+    return $i == 0 ? 'X' : "Y$i";
+}
+
+sub axis_channel {
+    my ( $self, $i ) = @_;
+    return $i - 1;
+}
+
+sub _name_axes {
+    my ($self) = @_;
+    my $axes     = $self->fit_axes;
+    my $channels = $self->{_values}{Channels} // [];
+    for my $i ( 0 .. $axes - 1 ) {
+        my $c       = $self->axis_channel($i);
+        my $channel = $c >= 0 ? $channels->[$c] : undef;
+        $self->{_values}{AxisName}[$i] = $self->axis_name($i);
+        $self->{_values}{ChanName}[$i] =
+          ref $channel && ref $channel->{_values} ? $channel->{_values}{ChanName} // '' : '';
+    }
+    for my $name (qw(AxisName ChanName)) {
+        splice @{ $self->{_values}{$name} }, $axes if @{ $self->{_values}{$name} } > $axes;
+    }
+}
+
+my %NAMED_BY_THE_PLOT = map { $_ => 1 } qw(AxisName ChanName);
+
 sub _touches_axes {
     my ($name) = @_;
     return defined $name && ( $IS_AXIS_PROPERTY{$name} || $name eq 'Channels' );
@@ -140,7 +181,12 @@ for my $method (qw(Get GetSize)) {
     my $super = KELO::Object->can($method);
     *{"KELO::Plot::$method"} = sub {
         my $self = shift;
-        $self->fit_axes if _touches_axes( $_[0] );
+        if ( defined $_[0] && $NAMED_BY_THE_PLOT{ $_[0] } ) {
+            $self->_name_axes;
+        }
+        elsif ( _touches_axes( $_[0] ) ) {
+            $self->fit_axes;
+        }
         return $super->( $self, @_ );
     };
 }

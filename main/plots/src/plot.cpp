@@ -140,6 +140,14 @@ int32_t Plot::yElement(int32_t axis) const {
     return plotType_ == "XYXYOverPlot" ? 2 * axis - 1 : axis;
 }
 
+int32_t Plot::lastAxis() {
+    const int32_t axes = NumAxes();
+    int32_t last = channelCount();
+    while (last > 0 && (xElement(last) >= axes || yElement(last) >= axes))
+        --last;
+    return last;
+}
+
 // Percentages of the main window's inner size going in, twips coming out.
 int32_t Plot::Left() {
     return int32_t(vb::roundHalfEven(window().left()));

@@ -1,5 +1,6 @@
 #include "plots/plot_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,17 +24,7 @@ bool isNumber(const std::string& text, double& value) {
     return *end == '\0' && std::isfinite(value);
 }
 
-std::string general(double v) {
-    return vb::CStr(vb::Variant(v));
-}
-
 } // namespace
-
-const char* PlotOptions::caption(int column) {
-    static const char* const names[] = {"Axis",  "Channel",   "Min",   "Max",    "Title",
-                                        "Label", "Axis type", "Style", "Scaling"};
-    return names[column];
-}
 
 PlotOptions::PlotOptions(Plot& plot) : plot_(plot) {
     scaleToData = plot.AutoscalePlot;
@@ -45,65 +36,60 @@ PlotOptions::PlotOptions(Plot& plot) : plot_(plot) {
                      ? plot.Channels()->Item(vb::Variant(int32_t(1)))
                      : nullptr;
     show3D = plot.PlotType() == "Histogram" && first && first->HistogramDisplayDims() == 2;
-    for (int i = 0; i < plot.NumAxes(); ++i) {
+    // The limits stay as shown. The divisions and decimals stay as they are:
+    // fixed divisions would put the ticks at the limits, so an Apply would
+    // turn the axis numbers into the data's extremes.
+    for (int i = 0; i < plot.NumAxes(); ++i)
         plot.setAutoscale(i, "OFF");
-        plot.setAutoNumDivs(i, false);
-        plot.setAutoNumDP(i, false);
-    }
     fontText = plot.DefaultFont;
-    fill();
-    original_ = cells_;
+    FillGrid();
 }
 
-void PlotOptions::fill() {
-    cells_.clear();
-    const bool xy = isXYType(plot_.PlotType());
-    auto channels = plot_.Channels() ? plot_.Channels()->members()
-                                     : std::vector<std::shared_ptr<objects::Channel>>{};
-    for (int e = 0; e < plot_.NumAxes(); ++e) {
-        std::vector<std::string> row(columnCount);
-        row[colAxis] = e == 0 && !xy ? "X" : std::to_string(e);
-        const int channel = xy ? e : e - 1;
-        if (channel >= 0 && channel < int(channels.size()))
-            row[colChannel] = vb::CStr(channels[std::size_t(channel)]->property("ChanName"));
-        row[colMin] = general(plot_.AxisMin(e));
-        row[colMax] = general(plot_.AxisMax(e));
-        row[colTitle] = plot_.title(e);
-        row[colLabel] = plot_.AxisLabel(e);
-        row[colTransformation] = plot_.TransformationText(e);
-        row[colDrawStyle] = plot_.DrawStyle(e);
-        row[colAutoScale] = plot_.Autoscale(e);
-        cells_.push_back(std::move(row));
-    }
-}
-
-void PlotOptions::reload() {
-    fill();
-    original_ = cells_;
+void PlotOptions::FillGrid() {
+    matrix_.GetGridObject(plot_.objRef());
 }
 
 std::string PlotOptions::TextMatrix(int row, int col) const {
-    if (row < 1 || row > rows() || col < 0 || col >= columnCount)
+    if (row < 0 || row >= matrix_.rows() || col < 0 || col >= matrix_.cols())
         return {};
-    return cells_[std::size_t(row - 1)][std::size_t(col)];
+    return matrix_.TextMatrix(row, col);
 }
 
-std::vector<std::string> PlotOptions::choices(int col) const {
-    if (col == colTransformation)
-        return {"LINEAR", "LOG10"};
-    if (col == colDrawStyle)
-        return {"LinesOnly", "PointsOnly", "Lines+Points", "Bars"};
-    if (col == colAutoScale)
-        return {"USER", "DATA", "OFF"};
-    return {};
+std::vector<std::string> PlotOptions::choices(int row, int col) {
+    if (row < 1 || row > rows() || col < 0 || col >= columns())
+        return {};
+    // "LIST", then each choice after a CR LF.
+    const std::string hint = matrix_.ChoiceString(row, col);
+    const std::string separator = "\r\n";
+    if (hint.rfind("LIST", 0) != 0)
+        return {};
+    std::vector<std::string> out;
+    for (std::size_t at = hint.find(separator); at != std::string::npos;) {
+        const std::size_t from = at + separator.size();
+        at = hint.find(separator, from);
+        out.push_back(hint.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    }
+    return out;
 }
 
 std::string PlotOptions::CellChanged(int row, int col, const std::string& text) {
+    if (row < 1 || row > rows() || col < colMin || col >= columns())
+        return "This cell cannot be changed.";
     std::string message;
-    if (col == colMin && !(vb::Val(TextMatrix(row, colMax)) > vb::Val(text)))
+    // Only what the kernel can hold is taken: one of a list's choices, a
+    // number for a number.
+    const std::vector<std::string> offered = choices(row, col);
+    const std::string type = matrix_.GetEType(row, col);
+    double number = 0;
+    if (!offered.empty() && std::find(offered.begin(), offered.end(), text) == offered.end())
+        message = "\"" + text + "\" is not one of the choices of " + caption(col) +
+                  ", restoring previous value.";
+    else if ((type == "DOUBLE" || type == "LONG") && !isNumber(text, number))
+        message = "\"" + text + "\" is not a number, restoring previous value.";
+    else if (col == colMin && !(vb::Val(TextMatrix(row, colMax)) > vb::Val(text)))
         message = "New Min. Limit of " + text + " is not less than Max. Limit of " +
                   TextMatrix(row, colMax) + ", restoring previous value.";
-    if (col == colMax && vb::Val(TextMatrix(row, colMin)) >= vb::Val(text))
+    else if (col == colMax && vb::Val(TextMatrix(row, colMin)) >= vb::Val(text))
         message = "New Max. Limit of " + text + " is not more than Min. Limit of " +
                   TextMatrix(row, colMin) + ", restoring previous value.";
     if (col == colAutoScale && TextMatrix(row, colAutoScale) != text) {
@@ -111,8 +97,8 @@ std::string PlotOptions::CellChanged(int row, int col, const std::string& text) 
         plot_.setAutoNumDivs(row - 1, true);
         plot_.setAutoNumDP(row - 1, true);
     }
-    if (message.empty() && row >= 1 && row <= rows() && col >= colMin && col < columnCount)
-        cells_[std::size_t(row - 1)][std::size_t(col)] = text;
+    if (message.empty())
+        matrix_.setTextMatrix(row, col, text);
     return message;
 }
 
@@ -171,20 +157,18 @@ void PlotOptions::ApplyScalingNow() {
     ApplyToPlot();
     plot_.Draw();
     SetAutoscaleAll("OFF");
-    reload();
+    FillGrid();
 }
 
-void PlotOptions::SaveWholeGrid() {
-    for (int r = 1; r <= rows(); ++r) {
-        const int e = r - 1;
-        plot_.SetValue("Min", e, vb::Val(TextMatrix(r, colMin)));
-        plot_.SetValue("Max", e, vb::Val(TextMatrix(r, colMax)));
-        plot_.setTitle(e, TextMatrix(r, colTitle));
-        plot_.setAxisLabel(e, TextMatrix(r, colLabel));
-        plot_.SetValue("Transformation", e, TextMatrix(r, colTransformation));
-        plot_.setDrawStyle(e, TextMatrix(r, colDrawStyle));
-        plot_.setAutoscale(e, TextMatrix(r, colAutoScale));
-    }
+void PlotOptions::Apply() {
+    ApplyToPlot();
+    SaveWholeGrid();
+    plot_.Draw();
+    // Read back what the plot holds; the restore point stays the one of the
+    // last fill, so Cancel still undoes the edits.
+    for (int r = 1; r <= rows(); ++r)
+        for (int c = 1; c < columns(); ++c)
+            matrix_.setTextMatrix(r, c, matrix_.GetGridItem(r, c));
 }
 
 } // namespace plots

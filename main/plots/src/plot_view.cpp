@@ -352,7 +352,7 @@ void PlotView::ScrollerChanged(int value) {
 void PlotView::SaveZoomLimits(int level) {
     auto p = plot();
     const std::string xt = p->TransformationText(0);
-    for (int i = 1; i <= channelCount(); ++i) {
+    for (int i = 1; i <= p->lastAxis(); ++i) {
         ZoomRecord& r = entry(level, i);
         r.XLower = p->XLower(i);
         r.YUpper = p->YUpper(i);
@@ -365,7 +365,7 @@ void PlotView::SaveZoomLimits(int level) {
 
 void PlotView::StoreHighlightAsZoom(int level) {
     auto p = plot();
-    for (int i = 1; i <= channelCount(); ++i) {
+    for (int i = 1; i <= p->lastAxis(); ++i) {
         ZoomRecord& r = entry(level, i);
         r.XLower = hiliteData.XLower;
         r.XUpper = hiliteData.XUpper;
@@ -377,8 +377,7 @@ void PlotView::StoreHighlightAsZoom(int level) {
 void PlotView::ApplyZoomLevel(Plot& target, int level) {
     target.setAutoNumDivs(0, true);
     target.setAutoNumDP(0, true);
-    const int n = target.Channels() ? target.Channels()->Count() : 0;
-    const int last = target.PlotType() == "XYPlot" ? n - 1 : n;
+    const int last = target.lastAxis();
     for (int i = 1; i <= last; ++i) {
         if (zoomY_) {
             if (target.PlotType() == "XYXYOverPlot") {

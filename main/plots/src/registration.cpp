@@ -277,9 +277,23 @@ void registerCollection(automation::TypeLibrary& library) {
     b.registerIn(library);
 }
 
+void registerPlotEnums(automation::TypeLibrary& library) {
+    using automation::EnumInfo;
+    library.add(EnumInfo{"tzPlotTypes",
+                         {{"plotOverPlot", plotOverPlot},
+                          {"plotMultiPlot", plotMultiPlot},
+                          {"plotXYPlot", plotXYPlot},
+                          {"plotHistogram", plotHistogram},
+                          {"plotXYXYOver", plotXYXYOver},
+                          {"plotXYXYMulti", plotXYXYMulti}}});
+    library.add(EnumInfo{"tzTransformationType",
+                         {{"axisLinear", axisLinear}, {"axisLog10", axisLog10}}});
+}
+
 } // namespace
 
 void registerPlotClasses(automation::TypeLibrary& library) {
+    registerPlotEnums(library);
     registerPlot(library);
     registerCollection(library);
     registerTextWinClasses(library);

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "analysis/analysis.h"
+#include "controls/kelo_matrix.h"
 #include "objects/kelo_api.h"
+#include "shell/script_host.h"
 #include "plot_fixture.h"
 #include "plots/plot_export.h"
 #include "plots/plot_options.h"
@@ -243,7 +246,7 @@ TEST_F(PlotObject, OptionsRefuseCrossedLimitsAndBadHistogramInputs) {
               "New Max. Limit of 0 is not more than Min. Limit of 0, restoring previous value.");
     EXPECT_EQ(options.TextMatrix(2, O::colMax), "5");
     EXPECT_EQ(options.CellChanged(2, O::colMin, "-3"), "");
-    EXPECT_EQ(options.CellChanged(2, O::colAutoScale, "USER"), "");
+    EXPECT_EQ(options.CellChanged(2, O::colAutoScale, "User limits"), "");
     EXPECT_EQ(plot->Autoscale(1), "DATA"); // a scaling change takes effect at once
     std::string message;
     for (const char* angle : {"0", "180"})
@@ -258,6 +261,154 @@ TEST_F(PlotObject, OptionsRefuseCrossedLimitsAndBadHistogramInputs) {
     options.Restore();
     options.SaveWholeGrid();
     EXPECT_EQ(plot->AxisMin(1), 0);
+}
+
+TEST_F(PlotObject, OptionsGridFollowsThePlotClassAndOffersOnlyWhatTheKernelHolds) {
+    // Columns come from the plot class's "SheetOrder", captions from its labels.
+    for (int type : {0, 2, 4}) {
+        auto plot = plots().Add(type);
+        for (int i : {1, 2})
+            plot->Channels()->Add(Variant(vb::ObjectRef(channel(i))));
+        plots::PlotOptions options(*plot);
+        const std::vector<std::string> expected = {
+            "Axis",  "Channel",    "Lower limit", "Upper limit", "Title",
+            "Axis label", "Axis type", "Style",  "Scaling"};
+        std::vector<std::string> captions;
+        for (int c = 0; c < options.columns(); ++c)
+            captions.push_back(options.caption(c));
+        EXPECT_EQ(captions, expected) << type;
+        EXPECT_EQ(options.rows(), plot->NumAxes()) << type;
+        const std::string name = vb::CStr(channel(2)->property("ChanName"));
+        // OverPlot: X, Y1, Y2; XYPlot: X (channel 1), Y1; XY-XY: X1, Y1.
+        const int row = type == 0 ? 3 : 2;
+        EXPECT_EQ(options.TextMatrix(row, 1), name) << type;
+        EXPECT_EQ(options.TextMatrix(1, 0), type == 4 ? "X1" : "X") << type;
+    }
+    auto plot = plots().Add(0);
+    plot->Channels()->Add(Variant(vb::ObjectRef(channel(1))));
+    plot->setYLower(1, 0);
+    plot->setYUpper(1, 5);
+    plots::PlotOptions options(*plot);
+    using O = plots::PlotOptions;
+    // Axis type, Style and Scaling are drop-downs of their choices.
+    EXPECT_EQ(options.choices(2, 6), (std::vector<std::string>{"Linear", "Logarithmic"}));
+    EXPECT_EQ(options.choices(2, 7).size(), 4u);
+    EXPECT_EQ(options.choices(2, O::colAutoScale).front(), "User limits");
+    EXPECT_TRUE(options.choices(2, O::colMin).empty());
+    // What the kernel cannot hold is refused and the cell keeps its text.
+    const struct {
+        int col;
+        const char* text;
+    } refused[] = {{6, "LOG"}, {7, "Dots"}, {O::colAutoScale, "ON"}, {O::colMax, "lots"},
+                   {1, "Other"}};
+    for (const auto& r : refused) {
+        const std::string before = options.TextMatrix(2, r.col);
+        EXPECT_NE(options.CellChanged(2, r.col, r.text), "") << r.text;
+        EXPECT_EQ(options.TextMatrix(2, r.col), before) << r.text;
+    }
+    EXPECT_EQ(options.CellChanged(2, 6, "Logarithmic"), "");
+    EXPECT_EQ(options.CellChanged(2, O::colMin, "1"), "");
+    EXPECT_EQ(options.CellChanged(2, O::colMax, "1000"), "");
+    options.Apply();
+    EXPECT_EQ(plot->TransformationText(1), "LOG10");
+    EXPECT_EQ(plot->AxisMax(1), 1000);
+    EXPECT_EQ(options.TextMatrix(2, 6), "Logarithmic");
+    // The axis numbers stay chosen for the limits: fixed divisions would
+    // put them at the limits, so Apply would show the data's extremes.
+    for (int axis = 0; axis < plot->NumAxes(); ++axis) {
+        EXPECT_TRUE(plot->AutoNumDivs(axis)) << axis;
+        EXPECT_TRUE(plot->AutoNumDP(axis)) << axis;
+    }
+    // Cancel after Apply still returns to the texts of the fill.
+    options.Restore();
+    EXPECT_EQ(plot->TransformationText(1), "LINEAR");
+    EXPECT_EQ(plot->AxisMax(1), 5);
+}
+
+TEST_F(PlotObject, HistogramDimensionsOfAnAnalysisFormAGrid) {
+    analysis::Analysis a;
+    ASSERT_TRUE(a.Create("PeakValleyMatrix"));
+    auto dims = a.HistDimensions();
+    ASSERT_TRUE(dims);
+    ASSERT_GE(dims->Count(), 1);
+    dims->Item(Variant(int32_t(1)))->setValue("ChanName", -1, Variant(std::string("Strain")));
+    controls::keloMatrix m;
+    m.UseKeyword = true;
+    const std::string text = m.GetGridCollection(dims);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")),
+              "ChanName\tNumBins\tBinType\tLowerBound\tUpperBound");
+    EXPECT_EQ(m.TextMatrix(1, 0), "Strain");
+    // Column 3 the lower and column 4 the upper amplitude, written back.
+    m.setTextMatrix(1, 3, "-250");
+    m.setTextMatrix(1, 4, "750");
+    m.SaveWholeGrid();
+    EXPECT_EQ(vb::CDbl(dims->Item(Variant(int32_t(1)))->value("LowerBound", -1)), -250);
+    EXPECT_EQ(vb::CDbl(dims->Item(Variant(int32_t(1)))->value("UpperBound", -1)), 750);
+}
+
+TEST_F(PlotObject, XYPlotsWithTooFewChannelsGiveAnEmptyPictureNotACrash) {
+    const struct {
+        int type, channels;
+    } cases[] = {{plots::plotXYPlot, 0},   {plots::plotXYPlot, 1},   {plots::plotXYPlot, 3},
+                 {plots::plotXYXYOver, 0}, {plots::plotXYXYOver, 1}, {plots::plotXYXYOver, 3}};
+    for (const auto& c : cases) {
+        auto plot = plots().Add(c.type);
+        for (int i = 1; i <= c.channels; ++i)
+            plot->Channels()->Add(Variant(vb::ObjectRef(channel(i))));
+        const fs::path file = home / ("xy" + std::to_string(c.type) + "-" +
+                                      std::to_string(c.channels) + ".bmp");
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(plot->Bitmap(file.string(), 4, 3, "Inches")) << c.type << c.channels;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Internal error"), std::string::npos) << err;
+        EXPECT_TRUE(messages().empty()) << c.type << c.channels;
+        EXPECT_FALSE(QImage(QString::fromStdString(file.string())).isNull());
+    }
+}
+
+TEST_F(PlotObject, ABitmapOfNoSizeIsRefusedWithOneMessage) {
+    auto plot = plots().Add(0);
+    plot->Channels()->Add(Variant(vb::ObjectRef(channel(1))));
+    for (double width : {0.0, -3.0, 1e7}) {
+        ui.shown.clear();
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(plot->Bitmap((home / "none.bmp").string(), width, 3, "Inches")) << width;
+        const std::string said = ::testing::internal::GetCapturedStderr() +
+                                 ::testing::internal::GetCapturedStdout();
+        std::string shown;
+        for (const auto& m : messages())
+            shown += m + "\n";
+        const std::string all = said + shown;
+        int lines = 0;
+        for (char ch : all)
+            lines += ch == '\n';
+        EXPECT_EQ(lines, 1) << width << ": " << all;
+    }
+}
+
+TEST_F(PlotObject, ScriptsKnowThePlotEnumerations) {
+    shell_test::FakeWindow window;
+    shell::ScriptHost host(*session, window);
+    window.host = &host;
+    const fs::path file = home / "enums.bas";
+    shell_test::writeBytes(file, "Sub Main()\r\n"
+                                 "    Debug.Print plotOverPlot; plotMultiPlot; plotXYPlot; "
+                                 "plotHistogram; plotXYXYOver; plotXYXYMulti\r\n"
+                                 "    Debug.Print axisLinear; axisLog10\r\n"
+                                 "    Dim p As Plot\r\n"
+                                 "    Set p = Plots.Add(plotHistogram)\r\n"
+                                 "    Debug.Print p.PlotType\r\n"
+                                 "    p.Transformation(0) = axisLog10\r\n"
+                                 "    Debug.Print p.Transformation(0) = axisLog10; "
+                                 "p.Transformation(1) = axisLinear\r\n"
+                                 "End Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    const bool ran = host.RunScript(file.string());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(host.lastRunFailed());
+    EXPECT_EQ(out, " 0  1  2  3  4  5 \n 0  1 \nHistogram\nTrueTrue\n");
 }
 
 TEST(ZoomMapping, Log10AxisMapsPixelsInTheLogarithm) {

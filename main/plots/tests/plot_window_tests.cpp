@@ -3,7 +3,12 @@
 // close, and screenshots when TZ_PLOT_SCREENSHOTS names a folder.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +207,67 @@ TEST_F(PlotWindow, AFirstDrawUnderWayHoldsEveryOtherDraw) {
     v.PlotFromPerl();
     EXPECT_EQ(v.drawCount, draws + 1);
     EXPECT_FALSE(PlotView::PlotFirstDrawBusy);
+}
+
+TEST_F(PlotWindow, AnXYPlotThatLosesAChannelDrawsOnAndStaysOpen) {
+    select({1, 2});
+    plots::XYPlotSelected();
+    settle();
+    auto p = plots().Active;
+    ASSERT_TRUE(p);
+    auto& v = window(*p).view();
+    ASSERT_FALSE(v.closePending);
+    // A zoom and its way back read the limits of every axis the plot has.
+    const int left = v.plotArea.left, width = v.plotArea.right - v.plotArea.left;
+    drag(v, left + width / 4, left + width / 2);
+    v.ButtonClick("Down");
+    v.ButtonClick("Up");
+    const int draws = v.drawCount;
+    p->Channels()->Remove(Variant(int32_t(2)));
+    v.PlotFromPerl();
+    EXPECT_EQ(v.drawCount, draws + 1);
+    EXPECT_FALSE(v.closePending);
+    v.ButtonClick("Home");
+    EXPECT_TRUE(notBlank(*gdi::surfaceImage(window(*p).dc())));
+    screenshot(*p, "xy-plot-one-channel");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PlotWindow, SetupOffersAxisTypeStyleAndScalingAsDropDowns) {
+    auto p = shownPlot();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* grid = dialog->findChild<QTableWidget*>("egrid");
+        ASSERT_TRUE(grid);
+        // Columns by the plot class: the axis type in column 6.
+        ASSERT_EQ(grid->horizontalHeaderItem(6)->text(), "Axis type");
+        grid->setCurrentCell(1, 6);
+        grid->editItem(grid->item(1, 6));
+        auto* box = grid->findChild<QComboBox*>();
+        ASSERT_TRUE(box);
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"Linear", "Logarithmic"}));
+        box->setCurrentText("Logarithmic");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(grid->item(1, 6)->text(), "Logarithmic");
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "&Apply")
+                b->click();
+        EXPECT_EQ(p->TransformationText(1), "LOG10");
+        EXPECT_EQ(grid->item(1, 6)->text(), "Logarithmic");
+        plots_test::screenshot(dialog, "plot-options.png");
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "Cancel")
+                b->click();
+        checked = true;
+    });
+    window(*p).button("Setup")->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(p->TransformationText(1), "LINEAR"); // Cancel undid the grid's edits
 }
 
 TEST_F(PlotWindow, Screenshots) {

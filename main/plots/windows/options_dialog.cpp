@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,9 +34,14 @@ QString qt(const std::string& s) {
 
 void fillTable(QTableWidget& table, PlotOptions& model) {
     const QSignalBlocker quiet(&table);
+    table.setColumnCount(model.columns());
+    QStringList headers;
+    for (int c = 0; c < model.columns(); ++c)
+        headers << qt(model.caption(c));
+    table.setHorizontalHeaderLabels(headers);
     table.setRowCount(model.rows());
     for (int r = 1; r <= model.rows(); ++r)
-        for (int c = 0; c < PlotOptions::columnCount; ++c) {
+        for (int c = 0; c < model.columns(); ++c) {
             auto* item = new QTableWidgetItem(qt(model.TextMatrix(r, c)));
             if (c < PlotOptions::colMin)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -43,6 +49,40 @@ void fillTable(QTableWidget& table, PlotOptions& model) {
         }
     table.resizeColumnsToContents();
 }
+
+// A cell whose property is a list of choices is edited in a drop-down of
+// those choices; other cells in a line edit.
+class ChoiceDelegate : public QStyledItemDelegate {
+  public:
+    ChoiceDelegate(PlotOptions& model, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const std::vector<std::string> offered = model_.choices(index.row() + 1, index.column());
+        if (offered.empty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        for (const std::string& choice : offered)
+            box->addItem(qt(choice));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setCurrentText(index.data().toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* data,
+                      const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            data->setData(index, box->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, data, index);
+    }
+
+  private:
+    PlotOptions& model_;
+};
 
 } // namespace
 
@@ -94,11 +134,9 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
     histLayout->addRow("V. Angle", vAngle);
     histBox->setVisible(model.show3D);
 
-    auto* grid = new QTableWidget(0, PlotOptions::columnCount);
-    QStringList headers;
-    for (int c = 0; c < PlotOptions::columnCount; ++c)
-        headers << PlotOptions::caption(c);
-    grid->setHorizontalHeaderLabels(headers);
+    auto* grid = new QTableWidget(0, model.columns());
+    grid->setObjectName("egrid");
+    grid->setItemDelegate(new ChoiceDelegate(model, grid));
     grid->verticalHeader()->hide();
     fillTable(*grid, model);
 
@@ -178,9 +216,9 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
                                            model.fontText);
     });
     QObject::connect(apply, &QPushButton::clicked, &dialog, [&] {
-        model.ApplyToPlot();
-        model.SaveWholeGrid();
+        model.Apply();
         view.PaintIfSettled();
+        fillTable(*grid, model);
     });
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
         model.ApplyToPlot();

@@ -2,7 +2,7 @@ package Analysis::HistDimension;
 
 # The bins of one histogram axis: N equal-width bins from LowerBound to
 # UpperBound, or, with BinType "UserDefined", the edges in BinUppers (which
-# then set the bounds and the bin count).
+# then set the bounds and the bin count). ChanName: the channel it bins.
 
 use strict;
 use warnings;
@@ -13,12 +13,20 @@ KELO::Class::declare(
     'Analysis::HistDimension',
     type       => 'HistDimension',
     properties => [
+        ChanName => { Type => 'STRING', Default => '', Label => 'Channel' },
         BinType => { Type => 'STRING', Default => 'Linear', DisplayChoices => [qw(Linear UserDefined)],
             Label => 'Bin type' },
         LowerBound => { Type => 'DOUBLE', Default => 0,   Label => 'Lower bound' },
         UpperBound => { Type => 'DOUBLE', Default => 100, Label => 'Upper bound' },
         NumBins    => { Type => 'LONG',   Default => 10,  Limits => [ 1, 256 ], Label => 'Bins' },
         BinUppers  => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Bin edges (UserDefined)' },
+        # The columns of a grid over dimensions: the amplitudes in columns 3 and 4.
+        SheetOrder => {
+            Type    => 'STRING',
+            Order   => 'COLLECTION',
+            Default => [qw(ChanName NumBins BinType LowerBound UpperBound)],
+            Label   => 'Grid columns',
+        },
     ],
 );
 

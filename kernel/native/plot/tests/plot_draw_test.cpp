@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 
 #include <cmath>
 #include <cstdlib>
@@ -297,6 +300,59 @@ TEST_F(PlotDraw, MetafileAndBitmapOutputObjectsWriteTheirFiles) {
         EXPECT_EQ(keloPlotDraw(p, 0, gdi::surfaceWidth(page), 0, gdi::surfaceHeight(page), page),
                   1);
         gdi::deleteSurface(page);
+    }
+}
+
+TEST_F(PlotDraw, AMetafileOfAClippedPlotKeepsTheTracesInTheirArea) {
+    // User limits far inside the data: the traces leave the area above and
+    // below. The SVG must cut them at the area as the bitmap does.
+    const KeloHandle p = plot("OverPlot", channels_);
+    keloObjectSetCString(p, "AutoScale", nullptr, 1, "USER");
+    keloObjectSetCString(p, "AutoScale", nullptr, 2, "USER");
+    for (int axis : {1, 2}) {
+        keloObjectSetDouble(p, "Min", nullptr, axis, -20);
+        keloObjectSetDouble(p, "Max", nullptr, axis, 20);
+    }
+    const std::string svg = (folder_ / "clipped.svg").string();
+    KeloHandle meta = keloObjectNew(root(), "KELO::Plot::MetaFile");
+    keloObjectSetLong(meta, "WidthPixels", nullptr, -1, 500);
+    keloObjectSetLong(meta, "HeightPixels", nullptr, -1, 350);
+    keloObjectSetCString(meta, "FileName", nullptr, -1, svg.c_str());
+    const int32_t dc = kelo_stack::number(meta, "MetaFileDC", -1, expect);
+    ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 350, dc), 1);
+    keloObjectDelete(meta);
+    const QRect area = plotArea(p);
+
+    QFile file(QString::fromStdString(svg));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    // Polylines in the traces' colours (blue, red), group by group.
+    int points = 0;
+    const QRegularExpression group(R"re(<g [^>]*stroke="#(0033cc|d91919)"[^>]*>([^<]|<(?!/g>))*</g>)re");
+    const QRegularExpression line(R"re(points="([^"]*)")re");
+    for (auto g = group.globalMatch(text); g.hasNext();) {
+        const QString body = g.next().captured(0);
+        for (auto l = line.globalMatch(body); l.hasNext();)
+            for (const QString& pair : l.next().captured(1).split(' ', Qt::SkipEmptyParts)) {
+                const QStringList xy = pair.split(',');
+                const QPoint at(int(xy.value(0).toDouble()), int(xy.value(1).toDouble()));
+                EXPECT_TRUE(area.contains(at)) << at.x() << "," << at.y();
+                ++points;
+            }
+    }
+    EXPECT_GT(points, 100);
+
+    if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS")) {
+        // The SVG rendered beside a bitmap of the same plot.
+        QImage side(1010, 350, QImage::Format_RGB32);
+        side.fill(Qt::white);
+        QPainter painter(&side);
+        QSvgRenderer(QString::fromStdString(svg)).render(&painter, QRectF(0, 0, 500, 350));
+        const gdi::SurfaceId bitmap = surface(500, 350);
+        ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 350, bitmap), 1);
+        painter.drawImage(510, 0, *gdi::surfaceImage(bitmap));
+        painter.end();
+        side.save(QString(folder) + "/clipped-svg-and-bmp.png");
     }
 }
 

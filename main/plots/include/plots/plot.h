@@ -96,6 +96,9 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void setYLower(int32_t axis, double v) { SetValue("Min", yElement(axis), v); }
     double YUpper(int32_t axis) { return number("Max", yElement(axis)); }
     void setYUpper(int32_t axis, double v) { SetValue("Max", yElement(axis), v); }
+    // The last axis i (from 1) whose X and Y elements the plot object has:
+    // the number of channels, less where an XY type has fewer Y axes.
+    int32_t lastAxis();
     int32_t NumAxes() { return PropertySize("Max", -1); }
 
     std::string HistogramDisplay() { return text("HistogramDisplay", -1); }

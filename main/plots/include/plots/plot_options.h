@@ -1,10 +1,14 @@
-// The model of the plot options dialog: one row per axis element of the
-// plot object, the limit checks of the grid, the 3D histogram inputs, the
-// scaling of every axis and the font. Cancel puts the cells back.
+// The model of the plot options dialog: a grid over the plot object's
+// per-axis lists, one row per axis element and one column per key of the
+// plot class's "SheetOrder" (through keloMatrix), the limit checks of the
+// grid, the 3D histogram inputs, the scaling of every axis and the font.
+// Cancel puts the cells back.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "controls/kelo_matrix.h"
 
 namespace plots {
 
@@ -12,30 +16,21 @@ class Plot;
 
 class PlotOptions {
   public:
-    // Columns of the grid; 0 and 1 are fixed (axis and its channel).
-    enum Column {
-        colAxis,
-        colChannel,
-        colMin,
-        colMax,
-        colTitle,
-        colLabel,
-        colTransformation,
-        colDrawStyle,
-        colAutoScale,
-        columnCount
-    };
-    static const char* caption(int column);
+    // Matrix columns the dialog relies on; the plot class keeps them there.
+    // Columns below colMin (the axis and its channel) are shown, not edited.
+    static constexpr int colMin = 2, colMax = 3, colAutoScale = 8;
 
-    // Binds the plot and freezes autoscaling on every axis, as the grid shows it.
+    // Binds the plot and freezes its limits on every axis, as the grid shows them.
     explicit PlotOptions(Plot& plot);
 
-    int rows() const { return int(cells_.size()); } // rows 1..rows(), one per axis
+    int rows() const { return matrix_.rows() - 1; } // rows 1..rows(), one per axis
+    int columns() const { return matrix_.cols(); }
+    std::string caption(int col) const { return TextMatrix(0, col); }
     std::string TextMatrix(int row, int col) const;
     // The grid check; "" when the text was taken, else the refusal to show.
     std::string CellChanged(int row, int col, const std::string& text);
-    // The allowed texts of a choice column ("" for free text).
-    std::vector<std::string> choices(int col) const;
+    // The texts a choice cell offers (its display choices), none for free text.
+    std::vector<std::string> choices(int row, int col);
 
     // 3D histogram boxes: true when taken; the refusal otherwise.
     bool acceptZMax(const std::string& text, std::string& message);
@@ -51,14 +46,17 @@ class PlotOptions {
     void ApplyToPlot();
     // "Apply Now": one draw scaled as chosen, then the found limits stay.
     void ApplyScalingNow();
-    void SaveWholeGrid();
-    void Restore() { cells_ = original_; }
-    void reload();
+    // Apply: the cells to the plot, a draw, and the cells read back, so a
+    // value the kernel did not take is not shown as if it held.
+    void Apply();
+    void SaveWholeGrid() { matrix_.SaveWholeGrid(); }
+    void Restore() { matrix_.Restore(); }
+    // Builds the grid again from the plot object (a new restore point).
+    void FillGrid();
 
   private:
-    void fill();
     Plot& plot_;
-    std::vector<std::vector<std::string>> cells_, original_;
+    controls::keloMatrix matrix_;
 };
 
 } // namespace plots
