@@ -193,8 +193,10 @@ TEST(PolyLine, VectorOutputKeepsToTheClip) {
         double x = 0, y = 0, w = 0, h = 0;
         for (auto a = attribute.globalMatch(m.next().captured(1)); a.hasNext();) {
             const auto v = a.next();
-            (v.captured(1) == "x" ? x : v.captured(1) == "y" ? y : v.captured(1) == "width" ? w : h) =
-                v.captured(2).toDouble();
+            (v.captured(1) == "x"       ? x
+             : v.captured(1) == "y"     ? y
+             : v.captured(1) == "width" ? w
+                                        : h) = v.captured(2).toDouble();
         }
         if (w >= 200 && h >= 150)
             continue; // the page

@@ -140,6 +140,18 @@ int32_t Plot::yElement(int32_t axis) const {
     return plotType_ == "XYXYOverPlot" ? 2 * axis - 1 : axis;
 }
 
+void Plot::setAutoscaleAll(const std::string& mode) {
+    for (int i = 0; i < NumAxes(); ++i) {
+        setAutoscale(i, mode);
+        if (mode != "OFF") {
+            setAutoNumDivs(i, true);
+            setAutoNumDP(i, true);
+        }
+    }
+    if (plotType_ == "OverPlot" || plotType_ == "MultiPlot")
+        setAutoscale(0, "OFF");
+}
+
 int32_t Plot::lastAxis() {
     const int32_t axes = NumAxes();
     int32_t last = channelCount();

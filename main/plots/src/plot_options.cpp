@@ -127,13 +127,7 @@ bool PlotOptions::acceptAngle(const std::string& text, float& last, std::string&
 }
 
 void PlotOptions::SetAutoscaleAll(const std::string& mode) {
-    for (int i = 0; i < plot_.NumAxes(); ++i) {
-        plot_.setAutoscale(i, mode);
-        plot_.setAutoNumDivs(i, mode != "OFF");
-        plot_.setAutoNumDP(i, mode != "OFF");
-    }
-    if (plot_.PlotType() == "OverPlot" || plot_.PlotType() == "MultiPlot")
-        plot_.setAutoscale(0, "OFF");
+    plot_.setAutoscaleAll(mode);
 }
 
 void PlotOptions::ApplyToPlot() {

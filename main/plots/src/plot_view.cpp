@@ -282,14 +282,7 @@ void PlotView::ButtonClick(const std::string& key) {
 }
 
 void PlotView::SetAutoscaleAll(const std::string& mode) {
-    auto p = plot();
-    for (int i = 0; i < p->NumAxes(); ++i) {
-        p->setAutoscale(i, mode);
-        p->setAutoNumDivs(i, mode != "OFF");
-        p->setAutoNumDP(i, mode != "OFF");
-    }
-    if (p->PlotType() == "OverPlot" || p->PlotType() == "MultiPlot")
-        p->setAutoscale(0, "OFF");
+    plot()->setAutoscaleAll(mode);
 }
 
 void PlotView::ScaleToLimits(bool useData) {

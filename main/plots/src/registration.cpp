@@ -18,7 +18,6 @@ namespace {
 
 const Variant none;
 
-
 // A per-axis property: Get(axis) and Let(axis) = value.
 template <class Get, class Let>
 void axisProperty(ClassBuilder<Plot>& b, const char* name, Get get, Let let) {
@@ -286,8 +285,8 @@ void registerPlotEnums(automation::TypeLibrary& library) {
                           {"plotHistogram", plotHistogram},
                           {"plotXYXYOver", plotXYXYOver},
                           {"plotXYXYMulti", plotXYXYMulti}}});
-    library.add(EnumInfo{"tzTransformationType",
-                         {{"axisLinear", axisLinear}, {"axisLog10", axisLog10}}});
+    library.add(
+        EnumInfo{"tzTransformationType", {{"axisLinear", axisLinear}, {"axisLog10", axisLog10}}});
 }
 
 } // namespace

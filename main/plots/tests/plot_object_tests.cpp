@@ -10,11 +10,11 @@
 #include "analysis/analysis.h"
 #include "controls/kelo_matrix.h"
 #include "objects/kelo_api.h"
-#include "shell/script_host.h"
 #include "plot_fixture.h"
 #include "plots/plot_export.h"
 #include "plots/plot_options.h"
 #include "plots/zoom_mapping.h"
+#include "script_host_fixture.h"
 
 namespace {
 
@@ -270,9 +270,9 @@ TEST_F(PlotObject, OptionsGridFollowsThePlotClassAndOffersOnlyWhatTheKernelHolds
         for (int i : {1, 2})
             plot->Channels()->Add(Variant(vb::ObjectRef(channel(i))));
         plots::PlotOptions options(*plot);
-        const std::vector<std::string> expected = {
-            "Axis",  "Channel",    "Lower limit", "Upper limit", "Title",
-            "Axis label", "Axis type", "Style",  "Scaling"};
+        const std::vector<std::string> expected = {"Axis",        "Channel", "Lower limit",
+                                                   "Upper limit", "Title",   "Axis label",
+                                                   "Axis type",   "Style",   "Scaling"};
         std::vector<std::string> captions;
         for (int c = 0; c < options.columns(); ++c)
             captions.push_back(options.caption(c));
@@ -299,8 +299,8 @@ TEST_F(PlotObject, OptionsGridFollowsThePlotClassAndOffersOnlyWhatTheKernelHolds
     const struct {
         int col;
         const char* text;
-    } refused[] = {{6, "LOG"}, {7, "Dots"}, {O::colAutoScale, "ON"}, {O::colMax, "lots"},
-                   {1, "Other"}};
+    } refused[] = {
+        {6, "LOG"}, {7, "Dots"}, {O::colAutoScale, "ON"}, {O::colMax, "lots"}, {1, "Other"}};
     for (const auto& r : refused) {
         const std::string before = options.TextMatrix(2, r.col);
         EXPECT_NE(options.CellChanged(2, r.col, r.text), "") << r.text;
@@ -313,16 +313,23 @@ TEST_F(PlotObject, OptionsGridFollowsThePlotClassAndOffersOnlyWhatTheKernelHolds
     EXPECT_EQ(plot->TransformationText(1), "LOG10");
     EXPECT_EQ(plot->AxisMax(1), 1000);
     EXPECT_EQ(options.TextMatrix(2, 6), "Logarithmic");
-    // The axis numbers stay chosen for the limits: fixed divisions would
-    // put them at the limits, so Apply would show the data's extremes.
-    for (int axis = 0; axis < plot->NumAxes(); ++axis) {
-        EXPECT_TRUE(plot->AutoNumDivs(axis)) << axis;
-        EXPECT_TRUE(plot->AutoNumDP(axis)) << axis;
-    }
     // Cancel after Apply still returns to the texts of the fill.
     options.Restore();
     EXPECT_EQ(plot->TransformationText(1), "LINEAR");
     EXPECT_EQ(plot->AxisMax(1), 5);
+    // The axis numbers stay chosen for the limits, also after "Apply Now"
+    // froze the limits again: fixed divisions would put them at the
+    // limits, so Apply would show the data's extremes.
+    for (bool scaled : {false, true}) {
+        if (scaled) {
+            options.ApplyScalingNow();
+            EXPECT_EQ(plot->Autoscale(1), "OFF");
+        }
+        for (int axis = 0; axis < plot->NumAxes(); ++axis) {
+            EXPECT_TRUE(plot->AutoNumDivs(axis)) << axis << scaled;
+            EXPECT_TRUE(plot->AutoNumDP(axis)) << axis << scaled;
+        }
+    }
 }
 
 TEST_F(PlotObject, HistogramDimensionsOfAnAnalysisFormAGrid) {
@@ -355,8 +362,8 @@ TEST_F(PlotObject, XYPlotsWithTooFewChannelsGiveAnEmptyPictureNotACrash) {
         auto plot = plots().Add(c.type);
         for (int i = 1; i <= c.channels; ++i)
             plot->Channels()->Add(Variant(vb::ObjectRef(channel(i))));
-        const fs::path file = home / ("xy" + std::to_string(c.type) + "-" +
-                                      std::to_string(c.channels) + ".bmp");
+        const fs::path file =
+            home / ("xy" + std::to_string(c.type) + "-" + std::to_string(c.channels) + ".bmp");
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(plot->Bitmap(file.string(), 4, 3, "Inches")) << c.type << c.channels;
         const std::string err = ::testing::internal::GetCapturedStderr();
@@ -374,8 +381,8 @@ TEST_F(PlotObject, ABitmapOfNoSizeIsRefusedWithOneMessage) {
         ::testing::internal::CaptureStderr();
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(plot->Bitmap((home / "none.bmp").string(), width, 3, "Inches")) << width;
-        const std::string said = ::testing::internal::GetCapturedStderr() +
-                                 ::testing::internal::GetCapturedStdout();
+        const std::string said =
+            ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
         std::string shown;
         for (const auto& m : messages())
             shown += m + "\n";
@@ -400,8 +407,9 @@ TEST_F(PlotObject, ScriptsKnowThePlotEnumerations) {
                                  "    Set p = Plots.Add(plotHistogram)\r\n"
                                  "    Debug.Print p.PlotType\r\n"
                                  "    p.Transformation(0) = axisLog10\r\n"
-                                 "    Debug.Print p.Transformation(0) = axisLog10; "
-                                 "p.Transformation(1) = axisLinear\r\n"
+                                 "    Debug.Print p.Transformation(0) = axisLog10;\r\n"
+                                 "    p.Transformation(0) = axisLinear\r\n"
+                                 "    Debug.Print p.Transformation(0) = axisLinear\r\n"
                                  "End Sub\r\n");
     ::testing::internal::CaptureStdout();
     const bool ran = host.RunScript(file.string());
@@ -409,6 +417,7 @@ TEST_F(PlotObject, ScriptsKnowThePlotEnumerations) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(host.lastRunFailed());
     EXPECT_EQ(out, " 0  1  2  3  4  5 \n 0  1 \nHistogram\nTrueTrue\n");
+    EXPECT_EQ(plots().Active->TransformationText(0), "LINEAR");
 }
 
 TEST(ZoomMapping, Log10AxisMapsPixelsInTheLogarithm) {

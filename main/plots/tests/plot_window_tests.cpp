@@ -253,6 +253,7 @@ TEST_F(PlotWindow, SetupOffersAxisTypeStyleAndScalingAsDropDowns) {
         EXPECT_EQ(offered, (QStringList{"Linear", "Logarithmic"}));
         box->setCurrentText("Logarithmic");
         QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents(); // the grid takes the choice when the editor closes
         EXPECT_EQ(grid->item(1, 6)->text(), "Logarithmic");
         for (auto* b : dialog->findChildren<QPushButton*>())
             if (b->text() == "&Apply")

@@ -14,12 +14,12 @@ namespace {
 
 // No C++ exception may cross into the kernel's FFI call: it would end the
 // program. A failure inside the drawing becomes the plot object's error.
-template <typename Draw>
-int32_t guarded(uint32_t plot, const char* where, Draw&& draw) {
+template <typename Draw> int32_t guarded(uint32_t plot, const char* where, Draw&& draw) {
     try {
         return draw() ? 1 : 0;
     } catch (const std::exception& e) {
-        keloObjectError(plot, (std::string("In ") + where + ". Internal error: " + e.what()).c_str());
+        keloObjectError(plot,
+                        (std::string("In ") + where + ". Internal error: " + e.what()).c_str());
     } catch (...) {
         keloObjectError(plot, (std::string("In ") + where + ". Internal error.").c_str());
     }

@@ -257,9 +257,9 @@ bool drawEmptyFrame(Canvas& canvas, const PlotModel& m, const DrawBox& frame) {
     const std::string face = a.faceName.empty() ? std::string("Arial") : a.faceName;
     const int32_t font = canvas.font(face, a.pointSize, false, false, false);
     const std::vector<double> outline = {
-        double(area.left),   double(area.top),  double(area.right),  double(area.top),
-        double(area.right),  double(area.bottom), double(area.left), double(area.bottom),
-        double(area.left),   double(area.top)};
+        double(area.left),  double(area.top),    double(area.right), double(area.top),
+        double(area.right), double(area.bottom), double(area.left),  double(area.bottom),
+        double(area.left),  double(area.top)};
     if (!canvas.strip(canvas.pen(Colour{}), outline))
         return false;
     canvas.text(font, missingSeriesText(m), (area.left + area.right) / 2.0,

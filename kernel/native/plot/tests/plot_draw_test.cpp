@@ -326,9 +326,11 @@ TEST_F(PlotDraw, AMetafileOfAClippedPlotKeepsTheTracesInTheirArea) {
     QFile file(QString::fromStdString(svg));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    // Polylines in the traces' colours (blue, red), group by group.
+    // Polylines of the traces' pens (blue and red, one pixel wide: the
+    // legend's swatches are two), group by group.
     int points = 0;
-    const QRegularExpression group(R"re(<g [^>]*stroke="#(0033cc|d91919)"[^>]*>([^<]|<(?!/g>))*</g>)re");
+    const QRegularExpression group(
+        R"re(<g [^>]*stroke="#(0033cc|d91919)"[^>]*stroke-width="1"[^>]*>([^<]|<(?!/g>))*</g>)re");
     const QRegularExpression line(R"re(points="([^"]*)")re");
     for (auto g = group.globalMatch(text); g.hasNext();) {
         const QString body = g.next().captured(0);
@@ -458,8 +460,8 @@ TEST_F(PlotDraw, LogAxesKeepGapsAndBurstsApart) {
     // The values lie between 20 and 200: the middle third of the height.
     EXPECT_GT(pixelsNear(image, blue, area), 200);
     const int third = area.height() / 3;
-    EXPECT_EQ(pixelsNear(image, blue, QRect(area.left(), area.bottom() - third, area.width(), third)),
-              0);
+    EXPECT_EQ(
+        pixelsNear(image, blue, QRect(area.left(), area.bottom() - third, area.width(), third)), 0);
     EXPECT_EQ(pixelsNear(image, blue, QRect(area.left(), area.top(), area.width(), third / 2)),
               0); // no separator runs up to the corner
     keloObjectDelete(list);

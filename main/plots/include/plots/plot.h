@@ -96,6 +96,11 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void setYLower(int32_t axis, double v) { SetValue("Min", yElement(axis), v); }
     double YUpper(int32_t axis) { return number("Max", yElement(axis)); }
     void setYUpper(int32_t axis, double v) { SetValue("Max", yElement(axis), v); }
+    // Every axis to mode ("DATA", "USER" or "OFF"); the shared X axis of an
+    // OverPlot or MultiPlot keeps its range. "OFF" freezes the limits only:
+    // fixed divisions would put the ticks at the frozen limits, so the axis
+    // numbers would turn into the data's extremes.
+    void setAutoscaleAll(const std::string& mode);
     // The last axis i (from 1) whose X and Y elements the plot object has:
     // the number of channels, less where an XY type has fewer Y axes.
     int32_t lastAxis();
