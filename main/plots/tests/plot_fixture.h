@@ -17,6 +17,8 @@
 #include "plots/registration.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "script_host_fixture.h"
+#include "shell/script_host.h"
 
 namespace plots_test {
 
@@ -65,6 +67,20 @@ class PlotSession : public shell_test::SessionTest {
         for (const auto& m : ui.shown)
             texts.push_back(m.text);
         return texts;
+    }
+    // Runs a Basic script of this text in a script host of the session:
+    // what it printed; ranWell when it ran to its end without an error.
+    std::string runScript(const std::string& name, const std::string& code, bool& ranWell) {
+        shell_test::FakeWindow window;
+        shell::ScriptHost host(*session, window);
+        window.host = &host;
+        const std::filesystem::path file = home / name;
+        shell_test::writeBytes(file, code);
+        ::testing::internal::CaptureStdout();
+        const bool ran = host.RunScript(file.string());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ranWell = ran && !host.lastRunFailed();
+        return out;
     }
     std::unique_ptr<QMdiArea> mdi;
 };

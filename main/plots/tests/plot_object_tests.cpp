@@ -14,7 +14,6 @@
 #include "plots/plot_export.h"
 #include "plots/plot_options.h"
 #include "plots/zoom_mapping.h"
-#include "script_host_fixture.h"
 
 namespace {
 
@@ -30,7 +29,17 @@ std::vector<std::string> keys(plots::PlotsCollection& c) {
     return k;
 }
 
-using PlotObject = PlotSession;
+class PlotObject : public PlotSession {
+  protected:
+    // An OverPlot of the first channel with the limits 0 to 5 on its Y axis.
+    std::shared_ptr<Plot> plotForOptions() {
+        auto plot = plots().Add(0);
+        plot->Channels()->Add(Variant(vb::ObjectRef(channel(1))));
+        plot->setYLower(1, 0);
+        plot->setYUpper(1, 5);
+        return plot;
+    }
+};
 
 TEST_F(PlotObject, KeysAreNeverReusedAndTheNewestIsActive) {
     auto& c = plots();
@@ -233,10 +242,7 @@ TEST_F(PlotObject, ExportRefusesBadSizesAndAsksBeforeReplacing) {
 }
 
 TEST_F(PlotObject, OptionsRefuseCrossedLimitsAndBadHistogramInputs) {
-    auto plot = plots().Add(0);
-    plot->Channels()->Add(Variant(vb::ObjectRef(channel(1))));
-    plot->setYLower(1, 0);
-    plot->setYUpper(1, 5);
+    auto plot = plotForOptions();
     plots::PlotOptions options(*plot);
     using O = plots::PlotOptions;
     EXPECT_EQ(plot->Autoscale(1), "OFF");
@@ -284,10 +290,7 @@ TEST_F(PlotObject, OptionsGridFollowsThePlotClassAndOffersOnlyWhatTheKernelHolds
         EXPECT_EQ(options.TextMatrix(row, 1), name) << type;
         EXPECT_EQ(options.TextMatrix(1, 0), type == 4 ? "X1" : "X") << type;
     }
-    auto plot = plots().Add(0);
-    plot->Channels()->Add(Variant(vb::ObjectRef(channel(1))));
-    plot->setYLower(1, 0);
-    plot->setYUpper(1, 5);
+    auto plot = plotForOptions();
     plots::PlotOptions options(*plot);
     using O = plots::PlotOptions;
     // Axis type, Style and Scaling are drop-downs of their choices.
@@ -395,27 +398,22 @@ TEST_F(PlotObject, ABitmapOfNoSizeIsRefusedWithOneMessage) {
 }
 
 TEST_F(PlotObject, ScriptsKnowThePlotEnumerations) {
-    shell_test::FakeWindow window;
-    shell::ScriptHost host(*session, window);
-    window.host = &host;
-    const fs::path file = home / "enums.bas";
-    shell_test::writeBytes(file, "Sub Main()\r\n"
-                                 "    Debug.Print plotOverPlot; plotMultiPlot; plotXYPlot; "
-                                 "plotHistogram; plotXYXYOver; plotXYXYMulti\r\n"
-                                 "    Debug.Print axisLinear; axisLog10\r\n"
-                                 "    Dim p As Plot\r\n"
-                                 "    Set p = Plots.Add(plotHistogram)\r\n"
-                                 "    Debug.Print p.PlotType\r\n"
-                                 "    p.Transformation(0) = axisLog10\r\n"
-                                 "    Debug.Print p.Transformation(0) = axisLog10;\r\n"
-                                 "    p.Transformation(0) = axisLinear\r\n"
-                                 "    Debug.Print p.Transformation(0) = axisLinear\r\n"
-                                 "End Sub\r\n");
-    ::testing::internal::CaptureStdout();
-    const bool ran = host.RunScript(file.string());
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ran);
-    EXPECT_FALSE(host.lastRunFailed());
+    bool ranWell = false;
+    const std::string out = runScript("enums.bas",
+                                      "Sub Main()\r\n"
+                                      "    Debug.Print plotOverPlot; plotMultiPlot; plotXYPlot; "
+                                      "plotHistogram; plotXYXYOver; plotXYXYMulti\r\n"
+                                      "    Debug.Print axisLinear; axisLog10\r\n"
+                                      "    Dim p As Plot\r\n"
+                                      "    Set p = Plots.Add(plotHistogram)\r\n"
+                                      "    Debug.Print p.PlotType\r\n"
+                                      "    p.Transformation(0) = axisLog10\r\n"
+                                      "    Debug.Print p.Transformation(0) = axisLog10;\r\n"
+                                      "    p.Transformation(0) = axisLinear\r\n"
+                                      "    Debug.Print p.Transformation(0) = axisLinear\r\n"
+                                      "End Sub\r\n",
+                                      ranWell);
+    EXPECT_TRUE(ranWell);
     EXPECT_EQ(out, " 0  1  2  3  4  5 \n 0  1 \nHistogram\nTrueTrue\n");
     EXPECT_EQ(plots().Active->TransformationText(0), "LINEAR");
 }

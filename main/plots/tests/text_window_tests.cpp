@@ -379,32 +379,27 @@ TEST_F(TextWindows, FilePrintOfTheActiveTextWindowOrTablePrintsItsGrid) {
 
 TEST_F(TextWindows, AScriptMakesAGridWindowThroughApplicationTextWins) {
     useGridWindows();
-    shell_test::FakeWindow window;
-    shell::ScriptHost host(*session, window);
-    window.host = &host;
-    const std::filesystem::path file = home / "grid.bas";
-    shell_test::writeBytes(
-        file, "Sub Main()\r\n"
-              "    Dim w As TextWin\r\n"
-              "    TextWins.Add\r\n"
-              "    TextWins.Add \"Mine\"\r\n"
-              "    Set w = TextWins.Active\r\n"
-              "    w.ScrollBars = 3\r\n"
-              "    w.FixedRows = 1\r\n"
-              "    w.Show\r\n"
-              "    w.ShowGrid \"x\" & vbTab & \"y\" & vbCrLf & \"1\" & vbTab & "
-              "\"2\" & vbCrLf\r\n"
-              "    w.Caption = \"From a script\"\r\n"
-              "    Debug.Print TextWins.Count; w.TextMatrix(1, 1); w.Caption\r\n"
-              "    Debug.Print TextWins(1).Caption; TextWins.Item(\"mine\").Selected\r\n"
-              "    TextWins.Remove \"TextWin1\"\r\n"
-              "    Debug.Print TextWins.Count; TextWins.Active Is Nothing\r\n"
-              "End Sub\r\n");
-    ::testing::internal::CaptureStdout();
-    const bool ran = host.RunScript(file.string());
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ran);
-    EXPECT_FALSE(host.lastRunFailed());
+    bool ranWell = false;
+    const std::string out =
+        runScript("grid.bas",
+                  "Sub Main()\r\n"
+                  "    Dim w As TextWin\r\n"
+                  "    TextWins.Add\r\n"
+                  "    TextWins.Add \"Mine\"\r\n"
+                  "    Set w = TextWins.Active\r\n"
+                  "    w.ScrollBars = 3\r\n"
+                  "    w.FixedRows = 1\r\n"
+                  "    w.Show\r\n"
+                  "    w.ShowGrid \"x\" & vbTab & \"y\" & vbCrLf & \"1\" & vbTab & "
+                  "\"2\" & vbCrLf\r\n"
+                  "    w.Caption = \"From a script\"\r\n"
+                  "    Debug.Print TextWins.Count; w.TextMatrix(1, 1); w.Caption\r\n"
+                  "    Debug.Print TextWins(1).Caption; TextWins.Item(\"mine\").Selected\r\n"
+                  "    TextWins.Remove \"TextWin1\"\r\n"
+                  "    Debug.Print TextWins.Count; TextWins.Active Is Nothing\r\n"
+                  "End Sub\r\n",
+                  ranWell);
+    EXPECT_TRUE(ranWell);
     EXPECT_EQ(out, " 2 2From a script\nTextWin1False\n 1 True\n");
     ASSERT_EQ(texts().Count(), 1);
     EXPECT_EQ(texts().Item(Variant(int32_t(1)))->Caption(), "From a script");
