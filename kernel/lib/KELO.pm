@@ -16,6 +16,8 @@ use KELO::Translators;
 use KELO::ChannelsList;
 use KELO::HTTP;
 use KELO::Plot;
+use KELO::KeloObject;
+use KELO::Ruxa;
 
 our $InstallDir;
 our $Debug = 0;

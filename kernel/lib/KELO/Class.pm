@@ -114,10 +114,30 @@ sub _checked_declaration {
     return \%declaration;
 }
 
-# The record of a declared class, or undef.
+# Families of classes declared when first named: prefix => code that
+# declares the class it is given.
+my @fallbacks;
+
+sub fallback {
+    my ( $prefix, $make ) = @_;
+    die "KELO::Class fallback: a prefix and code\n" unless length($prefix // '') && ref $make eq 'CODE';
+    push @fallbacks, [ $prefix, $make ];
+    return 1;
+}
+
+# The record of a declared class, or undef. A name of a fallback family is
+# declared on the spot, so objects of it can be made, cloned and restored.
 sub get {
     my ($class) = @_;
-    return defined $class ? $classes{$class} : undef;
+    return undef unless defined $class;
+    return $classes{$class} if $classes{$class};
+    for my $family (@fallbacks) {
+        my ( $prefix, $make ) = @$family;
+        next unless index( $class, $prefix ) == 0 && substr( $class, length $prefix ) =~ /\A\w+\z/;
+        $make->($class);
+        return $classes{$class};
+    }
+    return undef;
 }
 
 # [library, export] of the engine that runs objects of $class, or undef.

@@ -90,7 +90,7 @@ sub _add_dynamic_properties {
         my $record = $dynamic->{$name};
         $fail->("dynamic property '$name' is not described by a JSON object") if ref $record ne 'HASH';
         $fail->("dynamic property '$name' is declared by class '" . ref($object) . "'")
-          if $object->_declaration($name);
+          if KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
         $fail->("dynamic property '$name' has an unknown Type")
           unless KELO::Value::is_type( $record->{Type} );
         my $order = $record->{Order} // 'SCALAR';
