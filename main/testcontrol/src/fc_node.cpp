@@ -5,6 +5,7 @@
 
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/module_services.h"
+#include "testcontrol/setup_management.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -252,14 +253,13 @@ void FCNode::ReadSetupFromBox() {
     if (status == -3 || status == -1)
         return;
     if (IsRuxa()) {
-        TestControlHost* host = Owner ? Owner->Host : nullptr;
         if (Simulation)
             CurrentSetupFromBox = Xml ? Xml->INIFileString : "";
-        else if (host)
-            CurrentSetupFromBox = host->SetupStringFromIP(IP);
+        else if (Owner)
+            CurrentSetupFromBox = modTCN::ReadSetupFromUnit(*Owner, IP);
         if (CurrentSetupFromBox.empty())
             return;
-        bool match = Xml && host && host->SetupsMatch(*Xml, CurrentSetupFromBox);
+        bool match = Xml && Owner && modTCN::CompareSetups(*Owner, *Xml, CurrentSetupFromBox);
         initialized_ = setupsMatch_ = match;
     } else {
         initialized_ = setupsMatch_ = true;

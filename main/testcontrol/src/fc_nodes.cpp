@@ -1,6 +1,7 @@
 #include "testcontrol/fc_nodes.h"
 
 #include "testcontrol/setup_files.h"
+#include "testcontrol/setup_management.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -14,7 +15,7 @@ FCNodesCollection::FCNodesCollection()
       RTChans(std::make_shared<FCChansCollection>()) {
     Host = &defaultHost_;
     Monitors = &plainMonitors_;
-    Tasks = &plainTasks_;
+    Tasks = PRTasks.get();
     plainMonitors_.ClearHandHeld();
 }
 
@@ -142,6 +143,11 @@ void FCNodesCollection::RunTestControlProgram(int32_t nodeType) {
 
 bool FCNodesCollection::SaveSetup(const std::string& filename) {
     return modTCN::SaveMainSetupFile(*this, filename);
+}
+
+void FCNodesCollection::ViewSetup() {
+    if (Workflows)
+        modTCN::ViewSetupText(*this, *Workflows);
 }
 
 std::string FCNodesCollection::CurrentTCNSetup() {

@@ -15,12 +15,6 @@ uint32_t TestControlHost::TickCount() {
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool TestControlHost::SetupsMatch(const XMLDoc& doc, const std::string& text) {
-    XMLDoc other;
-    return other.LoadXML(ConvertINIToXML("TCNSetup", text)) &&
-           ConvertXMLToINI(other) == ConvertXMLToINI(doc);
-}
-
 bool IsMonitorKind(const std::string& kind) {
     static const std::array<const char*, 11> kinds = {
         "StripChart", "QuvStripChart", "Overlay",     "QuvOverlay", "XYPlot",  "QuvXYPlot",
@@ -55,6 +49,24 @@ void PlainLiveMonitors::Remove(int32_t index) {
     monitors_.erase(monitors_.begin() + (index - 1));
 }
 
+namespace {
+
+// Moves element `index` (1-based) one place by `direction`; nothing at the
+// ends, with fewer than two elements, or for another direction.
+template <class T> void moveOnePlace(std::vector<T>& items, int32_t index, int32_t direction) {
+    int32_t count = int32_t(items.size()), target = index + direction;
+    if ((direction != -1 && direction != 1) || index < 1 || index > count || target < 1 ||
+        target > count)
+        return;
+    std::swap(items[std::size_t(index - 1)], items[std::size_t(target - 1)]);
+}
+
+} // namespace
+
+void PlainLiveMonitors::Move(int32_t index, int32_t direction) {
+    moveOnePlace(monitors_, index, direction);
+}
+
 void PlainLiveMonitors::ClearHandHeld() {
     HandHeldSettings fresh;
     for (int i = 0; i < kHandHeldSlots; ++i) {
@@ -63,21 +75,6 @@ void PlainLiveMonitors::ClearHandHeld() {
         slot->FSMax = 1;
     }
     handHeld_ = std::move(fresh);
-}
-
-PostRunTaskSettings& PlainPostRunTasks::Add(const std::string& type) {
-    static const std::array<const char*, 6> modes = {"Transfer", "OverPlot", "MultiPlot",
-                                                     "XYPlot",   "Table",    "Script"};
-    auto t = std::make_unique<PostRunTaskSettings>();
-    t->TaskMode = std::find(modes.begin(), modes.end(), type) != modes.end() ? type : "None";
-    tasks_.push_back(std::move(t));
-    return *tasks_.back();
-}
-
-PostRunTaskSettings& PlainPostRunTasks::Item(int32_t index) {
-    if (index < 1 || index > Count())
-        vb::raise(vb::errSubscriptOutOfRange);
-    return *tasks_[std::size_t(index - 1)];
 }
 
 } // namespace testcontrol

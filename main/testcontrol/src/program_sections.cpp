@@ -178,7 +178,7 @@ void ReadProgramSections(FCNodesCollection& net, pugi::xml_node root) {
         for (pugi::xml_node e : items.children("PostRunTask")) {
             PostRunTaskSettings& task = net.Tasks->Add(key(e, "Type"));
             task.Checked = key(e, "Checked") == "True";
-            task.FilePath = key(e, "FilePath");
+            task.SetFilePath(key(e, "FilePath"));
             int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
             for (int16_t j = 1; j <= inputs; ++j)
                 for (const auto& chan : outputs.named(key(e, "InputCh_" + std::to_string(j))))

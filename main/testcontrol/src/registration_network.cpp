@@ -2,6 +2,7 @@
 #include "registration_helpers.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/registration.h"
+#include "testcontrol/setup_management.h"
 
 namespace testcontrol {
 
@@ -35,6 +36,39 @@ Variant record(const TestFileAttributes& r) {
     rec->field("Modified") = Variant(r.Modified);
     rec->field("ext") = Variant(r.ext);
     return Variant(vb::ObjectRef(rec));
+}
+
+// The Ovix field computers' automation server as scripts reach it: its
+// command channel and its close. Callbacks into script objects are not
+// offered, so SetCallback is not a member.
+class OvixServerObject : public vb::Object {
+  public:
+    explicit OvixServerObject(std::weak_ptr<FCNodesCollection> net) : net_(std::move(net)) {}
+    std::string className() const override { return "OvixServer"; }
+    OvixServerLink* link() const {
+        auto net = net_.lock();
+        return net && net->Ovix && net->Ovix->Connected() ? net->Ovix : nullptr;
+    }
+
+  private:
+    std::weak_ptr<FCNodesCollection> net_;
+};
+
+void registerOvixServer(automation::TypeLibrary& library) {
+    using T = OvixServerObject;
+    ClassBuilder<T> b("OvixServer", "The Ovix field computers' automation server.");
+    b.method("command", {{"cmd", VarType::String}},
+             [](T& o, Arguments& a) {
+                 OvixServerLink* link = o.link();
+                 return Variant(link ? link->ServerCommand(a.asString(0)) : std::string());
+             })
+        .method("CloseServer", {},
+                [](T& o, Arguments&) {
+                    if (OvixServerLink* link = o.link())
+                        link->DisconnectServer();
+                    return none;
+                })
+        .registerIn(library);
 }
 
 void registerNodes(automation::TypeLibrary& library) {
@@ -89,6 +123,17 @@ void registerNodes(automation::TypeLibrary& library) {
                     o.Show();
                     return none;
                 })
+        .method("ViewSetup", {},
+                [](T& o, Arguments&) {
+                    o.ViewSetup();
+                    return none;
+                })
+        .property("OST", {},
+                  [](T& o, Arguments&) {
+                      if (!o.Ovix || !o.Ovix->Connected())
+                          return object(std::shared_ptr<OvixServerObject>());
+                      return object(std::make_shared<OvixServerObject>(o.weak_from_this()));
+                  })
         .method("SaveSetup", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.SaveSetup(a.asString(0))); })
         .property("CurrentTCNSetup", {}, text([](T& o) { return o.CurrentTCNSetup(); }),
@@ -96,7 +141,7 @@ void registerNodes(automation::TypeLibrary& library) {
         .method("CurrentSetupString", {}, text([](T& o) { return o.CurrentSetupString(); }))
         .method(
             "SetupStringFromIP", {{"IP", VarType::String}},
-            [](T& o, Arguments& a) { return Variant(o.Host->SetupStringFromIP(a.asString(0))); })
+            [](T& o, Arguments& a) { return Variant(modTCN::ReadSetupFromUnit(o, a.asString(0))); })
         .method("TestDir", {}, text([](T& o) { return o.TestDir(); }))
         .method("SetupChanged", {}, [](T& o, Arguments&) { return Variant(o.SetupChanged()); })
         .method("ReadSetupFromBox", {},
@@ -317,6 +362,8 @@ void registerTestControlClasses(automation::TypeLibrary& library) {
                                       {"fcHiSpeedDataAvailable", fcHiSpeedDataAvailable},
                                       {"fcRunStopped", fcRunStopped}}});
     library.add(testFileAttributesInfo());
+    registerOvixServer(library);
+    registerPostRunTaskClasses(library);
     registerNodes(library);
     registerNode(library);
     registerChannelAndXmlClasses(library);

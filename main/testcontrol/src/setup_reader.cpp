@@ -368,7 +368,7 @@ bool ReadSetup(FCNodesCollection& net, int16_t slot) {
     return true;
 }
 
-void ReloadAllSetups(FCNodesCollection& net) {
+void RereadAllSetups(FCNodesCollection& net) {
     int16_t count = net.NumSetups;
     for (int16_t slot = 0; slot < count; ++slot) {
         try {
@@ -415,7 +415,7 @@ bool LoadSetupFile(FCNodesCollection& net, const std::string& path) {
         net.CurrentTCNDirectory = previousDirectory;
         net.NumSetups = previousCount;
         if (previousCount > 0)
-            ReloadAllSetups(net);
+            RereadAllSetups(net);
         else
             failureEnding(net);
         return false;
@@ -424,7 +424,7 @@ bool LoadSetupFile(FCNodesCollection& net, const std::string& path) {
     if (net.NumSetups > 1 && net.OvixPresent) {
         net.Host->MessageBox("Multiple setup capability is reserverd for Ruxa systems only!");
         net.NumSetups = int16_t(net.NumSetups - 1);
-        ReloadAllSetups(net);
+        RereadAllSetups(net);
     }
     return true;
 }

@@ -18,9 +18,12 @@
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
 #include "testcontrol/node_driver.h"
+#include "testcontrol/post_run_tasks.h"
 #include "testcontrol/xml_document.h"
 
 namespace testcontrol {
+
+class WorkflowServices;
 
 enum fcCallbackTypes : int32_t {
     fcStatusChange = 0,
@@ -59,6 +62,12 @@ class FCNodesCollection : public vb::Object,
     OvixServerLink* Ovix = nullptr;
     LiveMonitors* Monitors;
     PostRunTasks* Tasks;
+    // The post-run tasks of the loaded setup (Application.PRTasks); Tasks
+    // points at them unless a test gives its own.
+    std::shared_ptr<PostRunTasksCollection> PRTasks = std::make_shared<PostRunTasksCollection>();
+    // The program's dialogs and collections for the workflows; none in a
+    // bare network (a script's text view then shows nothing).
+    WorkflowServices* Workflows = nullptr;
     std::string InstallDir;
     TestControlModule Module;
     // NodeDataAvailable(Index, callbacktype) listeners (the panel's handler).
@@ -85,6 +94,8 @@ class FCNodesCollection : public vb::Object,
     bool LoadSetup(const std::string& filename);
     bool LoadLastSetup();
     bool SaveSetup(const std::string& filename);
+    // The text of setup slot 0 in a new text window.
+    void ViewSetup();
     std::string CurrentTCNSetup();
     std::string CurrentSetupString() const { return CurrentFileString; }
     std::string TestDir();
@@ -162,7 +173,6 @@ class FCNodesCollection : public vb::Object,
     bool visible_ = false;
     TestControlHost defaultHost_;
     PlainLiveMonitors plainMonitors_;
-    PlainPostRunTasks plainTasks_;
 };
 
 // Holds the network's busy mark for one command; `ok` is false when another

@@ -37,6 +37,14 @@ class TestControlModule {
     std::string RunDescriptionsText;
     bool PanelShown = false;
     uint32_t TimeBase = 0;
+    // The difference lines of the last setup comparison, each ended by CR LF.
+    std::string SetupDifferences;
+    // The setup file name the unit read last reported.
+    std::string UnitSetupFileName;
+    // The command word waiting for the panel's launch timer.
+    std::string DeferredCommand;
+    // The folder last chosen for an upload ("" until the first).
+    std::string LastUploadDir;
 
     void ClearRunDescriptions() { RunDescriptionList.clear(); }
     void AddRunDescription(const std::string& text);

@@ -38,10 +38,8 @@ class TestControlHost {
     virtual std::string AppDataDir() { return ""; }
     // Milliseconds of a monotonic clock, 32 bits wide.
     virtual uint32_t TickCount();
-    // The setup text a Ruxa unit at `ip` holds ("" when it cannot be read).
-    virtual std::string SetupStringFromIP(const std::string& ip) { return ""; }
-    // True when `text` is the setup `doc` holds.
-    virtual bool SetupsMatch(const XMLDoc& doc, const std::string& text);
+    // The main window's "Debug Messages" switch.
+    virtual bool DebugMessages() { return false; }
     // The most recent setup file of the workspace ("" when there is none).
     virtual std::string RecentSetupFile() { return ""; }
     // Initialises node `nodeIndex` with its setup through the YOL program.
@@ -115,13 +113,32 @@ class LiveMonitors {
     virtual void RefreshNodeRows() {}
     // Shows (modeless) or hides the test-control panel.
     virtual void SetPanelVisible(bool visible) {}
+    // One place up (-1) or down (+1); nothing at the ends.
+    virtual void Move(int32_t index, int32_t direction) = 0;
+    // The open monitor window drops or rebuilds its display controls.
+    virtual void UnloadControls(MonitorSettings& monitor) {}
+    virtual void LoadControls(MonitorSettings& monitor) {}
+    // The option windows of a graphic and of a tabular monitor (modeless).
+    virtual bool OptionsVisible() { return false; }
+    virtual void ShowOptions(MonitorSettings& monitor, bool table, const std::string& caption) {}
+    virtual void HideOptions() {}
+    // Brings the panel to the front of the monitors and shows every ticked one.
+    virtual void ShowRTPlots() {}
+    // The hand-held display: its status line from a node, to the front, and
+    // its run-description list refilled.
+    virtual void HandHeldUpdateStatus(int16_t nodeIndex) {}
+    virtual void HandHeldShowMe() {}
+    virtual void HandHeldLoadRunDescriptions() {}
 };
 
 struct PostRunTaskSettings {
+    virtual ~PostRunTaskSettings() = default;
     std::string TaskMode;
     bool Checked = false;
     std::string FilePath;
     std::shared_ptr<FCChansCollection> PRChans = std::make_shared<FCChansCollection>();
+    // The task's file; a task shown by its file's name follows it.
+    virtual void SetFilePath(const std::string& path) { FilePath = path; }
 };
 
 class PostRunTasks {
@@ -130,11 +147,14 @@ class PostRunTasks {
     virtual PostRunTaskSettings& Add(const std::string& type) = 0;
     virtual int32_t Count() = 0;
     virtual PostRunTaskSettings& Item(int32_t index) = 0; // 1-based
+    virtual void Remove(int32_t index) = 0;
+    // One place up (-1) or down (+1); nothing at the ends.
+    virtual void Move(int32_t index, int32_t direction) = 0;
     virtual void Clear() = 0;
     virtual void PerformPostRunTasks() {}
 };
 
-// Keeps the settings only: no windows, no task runs.
+// Keeps the settings only: no windows.
 class PlainLiveMonitors : public LiveMonitors {
   public:
     MonitorSettings* Add(const std::string& kind) override;
@@ -142,6 +162,7 @@ class PlainLiveMonitors : public LiveMonitors {
     MonitorSettings& Item(int32_t index) override;
     void Remove(int32_t index) override;
     void Clear() override { monitors_.clear(); }
+    void Move(int32_t index, int32_t direction) override;
     HandHeldSettings& HandHeld() override { return handHeld_; }
     void ClearHandHeld() override;
 
@@ -150,16 +171,6 @@ class PlainLiveMonitors : public LiveMonitors {
     HandHeldSettings handHeld_;
 };
 
-class PlainPostRunTasks : public PostRunTasks {
-  public:
-    PostRunTaskSettings& Add(const std::string& type) override;
-    int32_t Count() override { return int32_t(tasks_.size()); }
-    PostRunTaskSettings& Item(int32_t index) override;
-    void Clear() override { tasks_.clear(); }
-
-  private:
-    std::vector<std::unique_ptr<PostRunTaskSettings>> tasks_;
-};
 
 bool IsMonitorKind(const std::string& kind);
 

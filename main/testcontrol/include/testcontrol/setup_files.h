@@ -32,7 +32,7 @@ bool LoadSetupFile(FCNodesCollection& net, const std::string& path);
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path);
 bool ReadSetup(FCNodesCollection& net, int16_t slot);
 // Reads slots 0 to NumSetups - 1 again, in order.
-void ReloadAllSetups(FCNodesCollection& net);
+void RereadAllSetups(FCNodesCollection& net);
 
 bool SaveSetupFile(FCNodesCollection& net, int16_t slot, const std::string& path);
 bool SaveMainSetupFile(FCNodesCollection& net, const std::string& path);

@@ -1,0 +1,201 @@
+#include "testcontrol/post_run_workflows.h"
+
+#include <filesystem>
+
+#include "objects/channels_collection.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/run_prompt.h"
+#include "testcontrol/setup_editors.h"
+#include "testcontrol/setup_management.h"
+#include "testcontrol/workflow_services.h"
+
+namespace testcontrol::modTCN {
+
+namespace {
+
+void showStatus(FCNodesCollection& net, const std::string& text) {
+    net.Module.ShowTestStatus(*net.Host, text);
+}
+
+// A transfer name nobody has used: the given one, else with a counter
+// before its extension, so that a fixed stem never overwrites an earlier run.
+std::string unusedName(const std::string& stem, const std::string& rest) {
+    std::error_code ec;
+    std::string name = stem + rest;
+    for (int k = 1; std::filesystem::exists(name, ec); ++k) {
+        std::size_t dot = rest.rfind('.');
+        name = stem + rest.substr(0, dot) + "_" + std::to_string(k) + rest.substr(dot);
+    }
+    return name;
+}
+
+// Transfers the current run of every node into the channel list; false
+// (after saying so) when a node's transfer failed.
+bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& base,
+                        int32_t& added) {
+    objects::ChannelsCollection& list = ui.ChannelsList();
+    showStatus(net, "Transferring Test Data...");
+    if (ui.ReplaceCurrentFiles())
+        list.Clear();
+    base = list.Count();
+    list.Update();
+    for (int32_t n = 1; n <= net.Count(); ++n) {
+        std::shared_ptr<FCNode> node = net.Item(n);
+        node->ChooseDefaultFileType();
+        const std::string rest = "_Node_" + std::to_string(n) + "." + node->FileTypeChosen;
+        const std::string name =
+            net.TestGetFileStem.empty()
+                ? ui.NextFreeOutputStem("test") + rest
+                : unusedName(net.TestGetFileStem, rest);
+        if (!node->TestGetDataFile(name, fcCurrentRun, false)) {
+            ui.MessageBox("Post Run Tasks Cancelled", vbOK, "");
+            net.Host->EndProgress();
+            return false;
+        }
+        for (int16_t k = 1; k <= node->NumTransfers; ++k)
+            list.AddFile(node->RecentTransfer(k));
+    }
+    added = list.Count() - base;
+    ui.RefreshChannelList();
+    return true;
+}
+
+} // namespace
+
+std::string StripRunSuffix(const std::string& name) {
+    return name.substr(0, name.find(".RN_"));
+}
+
+bool AddPostRunTask(FCNodesCollection& net, WorkflowServices& ui, std::string& mode) {
+    if (mode.empty()) {
+        InputBoxRequest box;
+        box.Caption = "Select Post Run Task";
+        InputBoxRow row{InputList, "Post Run Task Type", "", {}};
+        row.items = {{"Transfer", "Transfer to ChanList"}, {"OverPlot", "OverPlot"},
+                     {"MultiPlot", "MultiPlot"},           {"XYPlot", "XYPlot"},
+                     {"Table", "Tabular"},                 {"Script", "Tazmero Script"}};
+        box.rows.push_back(std::move(row));
+        if (ui.InputBox(box))
+            mode = box.GetParam(1);
+    }
+    if (mode.empty())
+        return false;
+    std::string script;
+    if (mode == "Script") {
+        script = ChooseScriptFile(ui);
+        if (script.empty())
+            return false;
+    }
+    PostRunTasks& tasks = *net.Tasks;
+    PostRunTaskSettings& task = tasks.Add(mode);
+    task.Checked = true;
+    if (!script.empty())
+        task.SetFilePath(script);
+    if (PickPostRunTaskChannels(net, ui, task))
+        return true;
+    tasks.Remove(tasks.Count());
+    return false;
+}
+
+void EditPostRunTask(FCNodesCollection& net, WorkflowServices& ui, int32_t index) {
+    if (index >= 1 && index <= net.Tasks->Count())
+        PickPostRunTaskChannels(net, ui, net.Tasks->Item(index));
+}
+
+void DeletePostRunTask(FCNodesCollection& net, int32_t index) {
+    if (index >= 1 && index <= net.Tasks->Count())
+        net.Tasks->Remove(index);
+}
+
+void MovePostRunTask(FCNodesCollection& net, int32_t index, int32_t direction) {
+    if (net.Tasks->Count() > 0)
+        net.Tasks->Move(index, direction);
+}
+
+void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
+    objects::ChannelsCollection& list = ui.ChannelsList();
+    objects::ChannelsCollection& chosen = ui.PostRunChannels();
+    int32_t base = list.Count(), added = 0;
+    PostRunTasks& tasks = *net.Tasks;
+    const int32_t count = tasks.Count();
+    for (int32_t i = 1; i <= count && i <= tasks.Count(); ++i) {
+        PostRunTaskSettings& task = tasks.Item(i);
+        if (!task.Checked)
+            continue;
+        showStatus(net, "Post Run Task #" + std::to_string(i) + "...");
+        const std::string mode = task.TaskMode;
+        if (mode != "None" && added == 0 && !transferCurrentRun(net, ui, base, added))
+            return;
+        chosen.Clear();
+        // In channel-list order; a run's channel matches a task channel of
+        // its name without the run suffix.
+        for (int32_t k = base + 1; k <= base + added; ++k) {
+            auto channel = list.Item(vb::Variant(k));
+            const std::string name = StripRunSuffix(channel->text("ChanName"));
+            for (const auto& wanted : task.PRChans->items())
+                if (name == wanted->ChanName)
+                    chosen.Add(vb::Variant(vb::ObjectRef(channel)));
+        }
+        const int32_t n = chosen.Count();
+        if (mode == "OverPlot" && n >= 1)
+            ui.OverPlotChannels(chosen);
+        else if (mode == "MultiPlot" && n >= 1)
+            ui.MultiPlotChannels(chosen);
+        else if (mode == "XYPlot" && n >= 2)
+            ui.XYPlotChannels(chosen);
+        else if (mode == "Table" && n >= 1)
+            ui.TableChannels(chosen);
+        else if (mode == "Script" && !ui.PlayPostRunDocument(task.FilePath, chosen)) {
+            ui.MessageBox("Script failed, Post Run Tasks Cancelled", vbOK, "");
+            net.Host->EndProgress();
+            return;
+        }
+    }
+    net.Host->EndProgress();
+}
+
+void InstallPostRunRunner(FCNodesCollection& net, WorkflowServices& ui) {
+    net.PRTasks->Runner = [&net, &ui] { RunPostRunTasks(net, ui); };
+}
+
+void LaunchDeferred(FCNodesCollection& net, WorkflowServices& ui, const std::string& word) {
+    net.Module.DeferredCommand = word;
+    ui.StartLaunchTimer(100,
+                        [&net, &ui] { RunLaunchedCommand(net, ui, net.Module.DeferredCommand); });
+}
+
+void RunLaunchedCommand(FCNodesCollection& net, WorkflowServices& ui, const std::string& word) {
+    net.CurrentStatus();
+    if (word != "ProcessStopRun")
+        return;
+    net.StreamWasOn = net.Streaming();
+    if (!net.ResumePreview() && net.Streaming())
+        net.setStreaming(false);
+    LiveMonitors& monitors = *net.Monitors;
+    int32_t checked = 0;
+    for (int32_t i = 1; i <= net.Tasks->Count(); ++i)
+        checked += net.Tasks->Item(i).Checked ? 1 : 0;
+    if (net.Initialized() && checked > 0 && !net.SingleNodeMode()) {
+        net.setStreaming(false);
+        net.PerformPostRunTasks();
+    } else if (monitors.HandHeldVisible() && monitors.HandHeld().UploadOnTestStop) {
+        net.setStreaming(false);
+        UploadDataFiles(net, ui);
+    }
+    ui.WaitWithEvents(10);
+    if (net.ResumePreview()) {
+        if (net.StreamWasOn && !net.Streaming()) {
+            showStatus(net, "Starting stream...");
+            StartMonitors(net);
+            ui.WaitWithEvents(10);
+        }
+        showStatus(net, "Starting Preview...");
+        net.TestPreview();
+    }
+    if (monitors.HandHeldVisible()) {
+        monitors.HandHeldUpdateStatus(1);
+        monitors.HandHeldShowMe();
+    }
+}
+
+} // namespace testcontrol::modTCN

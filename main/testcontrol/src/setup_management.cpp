@@ -1,0 +1,213 @@
+// The setup operations the panel's commands run: they ask the user through
+// the program's dialogs and then load, merge, reload or show setups.
+#include <filesystem>
+
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/ini_xml.h"
+#include "testcontrol/setup_files.h"
+#include "testcontrol/setup_management.h"
+#include "testcontrol/workflow_services.h"
+
+namespace testcontrol::modTCN {
+
+namespace {
+
+// Programs on Linux carry no ".exe": any file can be chosen as well.
+const char* const kAnyProgram = "Programs (*)|*";
+
+std::string browse(FCNodesCollection& net, WorkflowServices& ui, FileDialogChoice request) {
+    std::string path = ui.ShowOpenDialog(request);
+    std::error_code ignored;
+    if (!net.InstallDir.empty())
+        std::filesystem::current_path(net.InstallDir, ignored);
+    return path;
+}
+
+// The unit's name for its setup file, as a file name of the data folder: a
+// unit must not place files elsewhere through "..", separators or a root.
+std::string unitFileName(const std::string& reported) {
+    std::string name = reported.substr(reported.find_last_of("/\\") + 1);
+    if (name.empty() || name == "." || name == "..")
+        return "";
+    return name;
+}
+
+// The input box of the units found by discovery; the chosen address, ""
+// after Cancel.
+std::string askForUnit(FCNodesCollection& net, WorkflowServices& ui, const std::string& caption) {
+    std::string proposed = net.RuxaPresent && net.Count() >= 1 ? net.Item(1)->IP : "";
+    net.FindRUXAS("");
+    InputBoxRequest box;
+    box.Caption = caption;
+    InputBoxRow row{InputCombo, "Ruxa IP Address", proposed, {}};
+    for (int16_t i = 1; i <= net.NumRUXAS(); ++i) {
+        std::string entry = net.RUXASerialNum(i) + "   (" + net.RUXAIP(i) + ")";
+        row.items.emplace_back(entry, entry);
+    }
+    box.rows.push_back(std::move(row));
+    if (!ui.InputBox(box))
+        return "";
+    std::string text = box.GetParam(1);
+    std::size_t open = text.find('(');
+    if (open == std::string::npos)
+        return text;
+    std::string address = text.substr(open + 1);
+    if (!address.empty())
+        address.pop_back();
+    return address;
+}
+
+} // namespace
+
+bool OpenTestSetup(FCNodesCollection& net, WorkflowServices& ui) {
+    FileDialogChoice request;
+    request.DialogTitle = "Open Test Setup Files";
+    request.Filters = {"Ruxa YOL File (*.YOL)|*.yol",
+                       "Ovix Ostrel Setup File (*.Ov1;*.INI)|*.ov1;*.ini",
+                       "Kavro Test Control Network File (*.TCN)|*.tcn"};
+    request.InitDir = net.CurrentTCNDirectory;
+    request.FileName = ui.RecentTCNFile();
+    std::string path = ui.ShowOpenDialog(request);
+    if (path.empty())
+        return false;
+    if (!net.LoadSetup(path)) {
+        ui.MessageBox("Cannot load " + path, vbOK, "");
+        return false;
+    }
+    WarnInconsistentSetup(net, ui);
+    ui.AddRecentTCNFile(path);
+    net.TCNTestOpen = true;
+    return true;
+}
+
+bool MergeOvixSetups(FCNodesCollection& net, WorkflowServices& ui) {
+    if (!net.RuxaPresent) {
+        ui.MessageBox("Cannot Merge Setups into non-Ruxa file!", vbOK, "");
+        return false;
+    }
+    if (net.Host->MultipleSetups()) {
+        ui.MessageBox("Cannot Merge Setups in Multiple Setup Mode!", vbOK, "");
+        return false;
+    }
+    FileDialogChoice request;
+    request.DialogTitle = "Merge Ovix Setup Files";
+    request.Filters = {"Ovix Ostrel Setup File (*.Ov1;*.INI)|*.ov1;*.ini"};
+    request.InitDir = net.CurrentTCNDirectory;
+    std::string path = ui.ShowOpenDialog(request);
+    if (path.empty())
+        return false;
+    MergeOvixSetupFile(net, path);
+    return true;
+}
+
+bool WarnInconsistentSetup(FCNodesCollection& net, WorkflowServices& ui) {
+    net.ReadSetupFromBox();
+    if (net.SetupsMatch())
+        return true;
+    int16_t status = net.CurrentStatus();
+    if (status == -1 || status == 0)
+        return false;
+    if (!net.RuxaPresent)
+        return true;
+    const std::string ip = net.Count() >= 1 ? net.Item(1)->IP : "";
+    std::string text;
+    for (const std::string& line :
+         {std::string("WARNING!"),
+          std::string("Setup file just loaded does not match the currently programmed test!"),
+          std::string(), std::string("Possible Actions:"),
+          "1. Load setup from Ruxa IP address: " + ip, std::string(),
+          std::string("2. Initialize the system with this setup file."),
+          std::string("     If the Initialize button is disabled, make sure all nodes"),
+          std::string("     are online and not Previewing or Recording. You will need"),
+          std::string("     to individually select each node, first.")})
+        text += line + "\r\n";
+    ui.MessageBox(text, 0, "Inconsistent Setup");
+    return true;
+}
+
+bool LoadSetupFromUnit(FCNodesCollection& net, WorkflowServices& ui, const std::string& ip) {
+    std::string text = ReadSetupFromUnit(net, ip);
+    bool loaded = false;
+    if (!text.empty()) {
+        std::string name = unitFileName(net.Module.UnitSetupFileName);
+        if (name.empty()) {
+            ui.MessageBox("The Ruxa at " + ip + " names no setup file.", vbOK, "");
+        } else {
+            std::string path = net.Host->AppDataDir() + "/" + name;
+            if (!WriteTextFile(path, text)) {
+                ui.MessageBox("Cannot write " + path, vbOK, "");
+            } else if (LoadSetupFile(net, path)) {
+                loaded = true;
+                ui.AddRecentTCNFile(path);
+                net.TestStatus();
+                net.TCNTestOpen = true;
+            }
+        }
+    }
+    net.Monitors->UpdateControls();
+    return loaded;
+}
+
+bool LoadSetupFromConnectedRuxa(FCNodesCollection& net, WorkflowServices& ui) {
+    std::string address = askForUnit(net, ui, "Load Setup from Connected Ruxa");
+    bool loaded = !address.empty() && LoadSetupFromUnit(net, ui, address);
+    if (loaded)
+        WarnInconsistentSetup(net, ui);
+    return loaded;
+}
+
+std::string QueryConnectedRuxa(FCNodesCollection& net, WorkflowServices& ui) {
+    return askForUnit(net, ui, "Query Connected Ruxa");
+}
+
+void ReloadAllSetups(FCNodesCollection& net, WorkflowServices& ui) {
+    const int16_t count = net.NumSetups;
+    for (int16_t i = 0; i < count; ++i) {
+        std::shared_ptr<XMLDoc> doc = net.Xml(i);
+        if (!LoadSetupText(net, *doc, std::string(doc->INIfilename)))
+            continue;
+        try {
+            ReadSetup(net, i);
+        } catch (const SetupError& e) {
+            net.Host->MessageBox(e.what());
+        }
+        net.NumSetups = count;
+    }
+    net.TestStatus();
+    WarnInconsistentSetup(net, ui);
+}
+
+void ViewSetupText(FCNodesCollection& net, WorkflowServices& ui) {
+    WriteDisplayItems(net);
+    WriteHandHeldDisplay(net);
+    ui.ShowTextWindow(ConvertXMLToINI(*net.Xml(0)));
+}
+
+std::string FindYOLExecutable(FCNodesCollection& net, WorkflowServices& ui, int32_t nodeType) {
+    FileDialogChoice request;
+    request.DialogTitle = nodeType == fcclassic ? "Find YOL for Ruxa Classic" : "Find YOL for Ruxa";
+    request.Filters = {"Ruxa YOL File (*.EXE)|*.exe", kAnyProgram};
+    request.FileName = "YolMS.exe";
+    request.InitDir = net.CurrentTCNDirectory;
+    return browse(net, ui, request);
+}
+
+std::string FindOstrelExecutable(FCNodesCollection& net, WorkflowServices& ui) {
+    FileDialogChoice request;
+    request.DialogTitle = "Find Ostrel for Ovix";
+    request.Filters = {"Ostrel for Ovix File (*.EXE)|*.exe", kAnyProgram};
+    request.FileName = "Ostrel.exe";
+    request.InitDir = net.CurrentTCNDirectory;
+    return browse(net, ui, request);
+}
+
+std::string ChooseScriptFile(WorkflowServices& ui) {
+    FileDialogChoice request;
+    request.DialogTitle = "Choose Tazmero Script";
+    request.Filters = {"Tazmero Plot Script (*.PLT)|*.plt", "Tazmero Analysis Script (*.ANA)|*.ana",
+                       "Tazmero Basic Script (*.BAS)|*.bas"};
+    request.InitDir = ui.ScriptsDir();
+    return ui.ShowOpenDialog(request);
+}
+
+} // namespace testcontrol::modTCN
