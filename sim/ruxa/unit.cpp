@@ -12,6 +12,7 @@
 
 #include "quf_file.h"
 #include "quv/quv_writer.h"
+#include "setup.h"
 
 namespace ruxasim {
 
@@ -411,7 +412,7 @@ bool Unit::writeQufFile(const std::string& file) {
         std::vector<float> v(values.begin(), values.end());
         if (f.AddLogicalChannel() != int32_t(c + 1))
             return false;
-        f.PutChannelName(channels_[c].c_str());
+        f.PutChannelName(RecordedName(channels_[c]).c_str());
         f.PutChannelType(1);
         f.PutNoOfDimensions(2);
         f.PutNumberOfPoints(int32_t(v.size()));
@@ -445,8 +446,14 @@ std::string Unit::webServer(const std::string& path, int& code) {
         return readFile(run_, route == "/Ruxa/Data/GetQuf");
     if (route == "/Ruxa/Data/Quv_Extract" || route == "/Ruxa/Data/Extract")
         return readFile(run, route == "/Ruxa/Data/Extract");
-    if (route == "/Ruxa/System/RamDiskFile")
-        return "[NetNode1]\r\nIP=127.0.0.1\r\n";
+    if (route == "/Ruxa/System/RamDiskFile") {
+        std::string file = QueryValue(path, "File");
+        if (file.size() >= std::strlen(kSetupFile) &&
+            file.compare(file.size() - std::strlen(kSetupFile), std::string::npos, kSetupFile) == 0)
+            return SetupText();
+        code = 404;
+        return "";
+    }
     if (route == "/Ruxa/System/File/Get") {
         std::string file = QueryValue(path, "File");
         if (file == "/var/state/hw.txt")

@@ -529,8 +529,23 @@ void frmRUXA::FindPossibleTransfers() {
     node_.NumPossibleTransfers = 0;
     if (node_.Simulation)
         return;
-    node_.AddPossibleTransfer({"test1.QUF", 10000, "getURL", "deleteURL", "2005-01-10", "QUF"});
-    node_.AddPossibleTransfer({"test2.QUV", 20000, "getURL", "deleteURL", "2006-01-10", "QUV"});
+    // Only the runs the unit's status reports, each confirmed by the size of
+    // its file (a run still recording has none yet).
+    TestStatus(vb::Variant::missing());
+    const bool quv = strcasecmp(FileTypeChosen.c_str(), "QUV") == 0;
+    const std::string ext = quv ? "QUV" : "QUF";
+    for (int32_t run = 1; run <= RunNumber_ && run <= 32767; ++run) {
+        int16_t number = int16_t(run);
+        double size = DataFileSize(number);
+        if (ws_[1].StatusCode != 200 || !(size > 0))
+            continue;
+        std::string get = quv ? "/Ruxa/Data/Quv_Extract?run=" + std::to_string(run) +
+                                    "&all_file_tags=1&_Commit=1"
+                              : "/Ruxa/Data/Extract?run=" + std::to_string(run) +
+                                    "&AllGlobalKeywords=1";
+        node_.AddPossibleTransfer(
+            {"Run" + std::to_string(run) + "." + ext, size, WebServerURL(get), "", "", ext});
+    }
 }
 
 void InstallRuxaDriver(DriverFactories& factories) {

@@ -1,0 +1,166 @@
+// The workflows end to end against the unit simulator (sim/ruxa): the unit's
+// own setup loaded, a run started from the prompt and stopped, the post-run
+// tasks transferring the run file, and the upload of the unit's files.
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include "testcontrol/post_run_workflows.h"
+#include "testcontrol/ruxa_driver.h"
+#include "testcontrol/setup_management.h"
+#include "workflow_support.h"
+
+using namespace workflow_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WorkflowsWithUnit : public WorkflowTest {
+  protected:
+    void SetUp() override {
+        WorkflowTest::SetUp();
+        sim.start(RUXA_SIM,
+                  {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "20"});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        std::string line = sim.readLine().toStdString();
+        int udp = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &testPort, &webPort,
+                              &udp),
+                  3)
+            << line;
+        RuxaConfig().TestServerPort = testPort;
+        RuxaConfig().WebServerPort = webPort;
+        RuxaConfig().TimeoutMs = 3000;
+        host.appData = folder.string();
+        ui.outputDir = path("OutputFiles");
+        net.Host = &host;
+        net.Workflows = &ui;
+        net.Drivers.ruxa = [this](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
+            auto d = std::make_unique<frmRUXA>(owner);
+            for (const auto& node : net.nodes()) // not the setup reads' passing nodes
+                if (node.get() == &owner)
+                    lastDriver = d.get();
+            return d;
+        };
+        modTCN::InstallPostRunRunner(net, ui);
+        // The panel's handler of a stopped run.
+        net.NodeDataAvailable.push_back([this](int16_t, int32_t type) {
+            if (type == fcRunStopped)
+                modTCN::LaunchDeferred(net, ui, "ProcessStopRun");
+        });
+    }
+    void TearDown() override {
+        net.StopContinuousStatus();
+        net.Clear();
+        RuxaConfig() = RuxaSettings();
+        sim.kill();
+        sim.waitForFinished(2000);
+        WorkflowTest::TearDown();
+    }
+    template <class Pred> bool pumpUntil(Pred done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done();
+    }
+    // Starts a run from the prompt and stops it; true once the stop event
+    // has asked for the stop-of-run processing.
+    bool recordOneRun(const std::string& description) {
+        RunPromptModel prompt(net);
+        prompt.Activate();
+        prompt.RunDesc = description;
+        prompt.Start();
+        if (!prompt.OKPressed || !pumpUntil([&] { return net.CurrentStatus() == 3; }, 3000))
+            return false;
+        net.TestStop();
+        return pumpUntil([&] { return bool(ui.pendingTimer); }, 5000);
+    }
+
+    QProcess sim;
+    int testPort = 0, webPort = 0;
+    frmRUXA* lastDriver = nullptr;
+    RecordingHost host;
+    QueuedWorkflows ui;
+    FCNodesCollection net;
+};
+
+TEST_F(WorkflowsWithUnit, UnitSetupRunStopTransferAndUpload) {
+    // The unit's own setup, loaded through the query box and written to the
+    // data folder under the name the unit reports.
+    ui.inputAnswers = {std::vector<std::string>{"127.0.0.1"}};
+    ASSERT_TRUE(modTCN::LoadSetupFromConnectedRuxa(net, ui))
+        << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(ui.inputs[0].Caption, "Load Setup from Connected Ruxa");
+    EXPECT_TRUE(fs::exists(path("sim.yol")));
+    EXPECT_EQ(ui.recent, std::vector<std::string>{path("sim.yol")});
+    EXPECT_EQ(FCChanNames(*net.TotalChans), (std::vector<std::string>{"ch1", "ch2"}));
+    EXPECT_EQ(FCChanNames(*net.QufChans), (std::vector<std::string>{"TH@ch1", "TH@ch2"}));
+    for (const ShownMessage& m : ui.messages)
+        EXPECT_NE(m.title, "Inconsistent Setup") << "the unit holds this very setup";
+
+    // An XY plot of both time histories after each run.
+    std::string mode = "XYPlot";
+    ui.orderedAnswers = {std::vector<std::string>{"TH@ch1", "TH@ch2"}};
+    ASSERT_TRUE(modTCN::AddPostRunTask(net, ui, mode));
+
+    // A unit with no test is initialised by the YOL program; here its driver
+    // does what YOL does. From then on the network initialises it directly,
+    // since the unit's setup matches the loaded one.
+    ASSERT_NE(lastDriver, nullptr);
+    lastDriver->TestInit();
+    net.TestStatus();
+    net.TestInit();
+    ASSERT_TRUE(net.Initialized());
+    ASSERT_TRUE(net.StartContinuousStatus());
+    ASSERT_TRUE(recordOneRun("first"));
+    EXPECT_EQ(net.Module.RunDescriptionList, std::vector<std::string>{"first"});
+    ui.fireTimer(); // the panel's launch timer
+    EXPECT_EQ(ChannelNames(ui.list), (std::vector<std::string>{"TH@ch1", "TH@ch2"}));
+    EXPECT_EQ(ui.actions, std::vector<std::string>{"XYPlot: TH@ch1 TH@ch2"});
+    ASSERT_EQ(ui.list.Count(), 2);
+    EXPECT_EQ(fs::path(ui.list.Item(vb::Variant(int32_t(1)))->text("FilePath")).filename(),
+              "test_00000_Node_1.QUF");
+
+    // A second run, without tasks; then the unit offers both run files.
+    net.PRTasks->Task(vb::Variant(int32_t(1)))->Checked = false;
+    ASSERT_TRUE(recordOneRun("second"));
+    ui.fireTimer();
+    EXPECT_EQ(ui.list.Count(), 2) << "no checked task: no transfer";
+    std::shared_ptr<FCNode> unit = net.Item(1);
+    unit->ChooseDefaultFileType();
+    unit->FindPossibleTransfers();
+    ASSERT_EQ(unit->NumPossibleTransfers, 2);
+    EXPECT_EQ(unit->PossibleTransfer(1).name, "Run1.QUF");
+    EXPECT_EQ(unit->PossibleTransfer(2).name, "Run2.QUF");
+    EXPECT_GT(unit->PossibleTransfer(2).size, 0);
+
+    // Upload of the current run; asked again, only the existing file is
+    // listed for replacing, and No leaves the channel list alone.
+    ui.upload = [](UploadModel& m) {
+        EXPECT_EQ(m.Options.size(), 2u) << "All Nodes and the unit";
+        m.CurrentSelected = true;
+        m.PressOK();
+    };
+    ui.saveAnswers = {path("brake.QUF"), path("brake.QUF")};
+    modTCN::UploadDataFiles(net, ui);
+    EXPECT_EQ(ui.fileRequests.back().DialogTitle, "Get Current Run from All FC Nodes");
+    EXPECT_TRUE(fs::exists(path("brake_Node_1.QUF")));
+    EXPECT_EQ(ui.list.Count(), 4);
+    ui.messages.clear();
+    modTCN::UploadDataFiles(net, ui);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "SaveAs DataFile");
+    EXPECT_EQ(ui.messages[0].style, 20);
+    EXPECT_EQ(ui.messages[0].text, "The following file(s) will be replaced.\r\n\r\n" +
+                                       path("brake_Node_1.QUF") +
+                                       "\r\n\r\nDo you want to replace?\r\n");
+    EXPECT_EQ(ui.list.Count(), 4);
+}
+
+} // namespace
