@@ -218,7 +218,7 @@ void EditChannelLimits(FCNodesCollection& net, WorkflowServices& ui) {
     first->setValue("SheetOrder", 0, vb::Variant(std::string("ChanName")));
     first->setValue("SheetOrder", 1, vb::Variant(std::string("LowerLimit")));
     first->setValue("SheetOrder", 2, vb::Variant(std::string("UpperLimit")));
-    if (ui.GridEdit(*rows, "Edit Channel Alarm Limits",
+    if (ui.GridEdit(rows, "Edit Channel Alarm Limits",
                     "TestControl_InputChannels.html#AlarmMaxMin")) {
         for (std::size_t i = 0; i < chans.size(); ++i) {
             auto row = rows->Item(vb::Variant(int32_t(i + 1)));

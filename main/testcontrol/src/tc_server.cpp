@@ -66,7 +66,7 @@ void editChannelGrid(FCNodesCollection& net, WorkflowServices& ui, const std::st
             }
         }
     }
-    if (ui.GridEdit(*rows, "Edit Channel", "")) {
+    if (ui.GridEdit(rows, "Edit Channel", "")) {
         for (std::size_t r = 0; r < elements.size(); ++r) {
             auto row = rows->Item(vb::Variant(int32_t(r + 1)));
             for (const std::string& name : columns(*row)) {

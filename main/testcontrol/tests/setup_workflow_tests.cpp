@@ -357,9 +357,10 @@ TEST_F(SetupWorkflows, FreeConnectorTableAndTransducerTypes) {
         ASSERT_TRUE(doc.LoadXML("<ChanItem Connector=\"" + c.board + ".c16\"/>"));
         bool assigned = modTCServer::AssignFreeConnector(local, *doc.Root());
         EXPECT_EQ(assigned, !c.expected.empty()) << c.board;
-        if (assigned)
+        if (assigned) {
             EXPECT_EQ(doc.Root()->AttributeValue(vb::Variant(std::string("Connector"))),
                       c.expected);
+        }
     }
     EXPECT_EQ(modTCServer::ConnectorName(9), "c09");
     EXPECT_EQ(modTCServer::ConnectorName(10), "c10");

@@ -74,14 +74,14 @@ class QueuedWorkflows : public WorkflowServices {
         request.choices = *answer;
         return true;
     }
-    bool GridEdit(objects::keloCollection& rows, const std::string& caption,
+    bool GridEdit(const std::shared_ptr<objects::keloCollection>& rows, const std::string& caption,
                   const std::string&) override {
         gridCaptions.push_back(caption);
         if (gridAnswers.empty())
             return false;
         auto answer = std::move(gridAnswers.front());
         gridAnswers.pop_front();
-        return answer(rows);
+        return answer(*rows);
     }
     bool EditText(const std::string& caption, std::string& text) override {
         textEdits.push_back(caption + ":" + text);
@@ -113,7 +113,7 @@ class QueuedWorkflows : public WorkflowServices {
         namespace fs = std::filesystem;
         fs::create_directories(outputDir);
         for (int n = 0;; ++n) {
-            char counter[8];
+            char counter[16];
             std::snprintf(counter, sizeof counter, "%05d", n);
             std::string candidate = stem + "_" + counter;
             bool used = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,8 +71,8 @@ class WorkflowServices {
     virtual bool OrderedChoice(OrderedChoiceRequest& request) = 0;
     // The grid editor over a collection of Kelo objects, one row each and
     // the columns of member 1's "SheetOrder"; cells are written at once.
-    virtual bool GridEdit(objects::keloCollection& rows, const std::string& caption,
-                          const std::string& helpTopic) = 0;
+    virtual bool GridEdit(const std::shared_ptr<objects::keloCollection>& rows,
+                          const std::string& caption, const std::string& helpTopic) = 0;
     virtual bool EditText(const std::string& caption, std::string& text) = 0;
     // A message box of one text; the answer (vbOK, vbYes ...).
     virtual int16_t MessageBox(const std::string& text, int16_t style, const std::string& title) = 0;
