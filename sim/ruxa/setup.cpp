@@ -16,8 +16,9 @@ std::string SetupText() {
     for (const char* name : kChannels) {
         ++n;
         text += "[ChanItem_" + std::to_string(n) + "]\r\nNumIDs=1\r\nNodeName=127.0.0.1\r\n" +
-                "Connector=LoLev_1.c0" + std::to_string(n) + "\r\nPrefix=XDMS_LOLEV\r\nID_1=" +
-                name + "\r\nUnits_1=V\r\nFS_Min_1=-10\r\nFS_Max_1=10\r\nSampleRate=100\r\n" +
+                "Connector=LoLev_1.c0" + std::to_string(n) +
+                "\r\nPrefix=XDMS_LOLEV\r\nID_1=" + name +
+                "\r\nUnits_1=V\r\nFS_Min_1=-10\r\nFS_Max_1=10\r\nSampleRate=100\r\n" +
                 "BreakFreq=25\r\n";
     }
     text += "[DataItem_1]\r\nNodeName=127.0.0.1\r\nPrefix=MS_TIMHIS\r\nID=TH\r\nInputChs=2\r\n";

@@ -94,11 +94,11 @@ void registerTask(automation::TypeLibrary& library) {
              return none;
          })
         .property(
-         "FilePath", {}, [](T& o, Arguments&) { return Variant(o.FilePath); },
-         [](T& o, Arguments& a) {
-             o.SetFilePath(vb::CStr(a.assigned()));
-             return none;
-         })
+            "FilePath", {}, [](T& o, Arguments&) { return Variant(o.FilePath); },
+            [](T& o, Arguments& a) {
+                o.SetFilePath(vb::CStr(a.assigned()));
+                return none;
+            })
         .property("PRChans", {}, [](T& o, Arguments&) { return object(o.PRChans); })
         .registerIn(library);
 }

@@ -43,10 +43,9 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
         std::shared_ptr<FCNode> node = net.Item(n);
         node->ChooseDefaultFileType();
         const std::string rest = "_Node_" + std::to_string(n) + "." + node->FileTypeChosen;
-        const std::string name =
-            net.TestGetFileStem.empty()
-                ? ui.NextFreeOutputStem("test") + rest
-                : unusedName(net.TestGetFileStem, rest);
+        const std::string name = net.TestGetFileStem.empty()
+                                     ? ui.NextFreeOutputStem("test") + rest
+                                     : unusedName(net.TestGetFileStem, rest);
         if (!node->TestGetDataFile(name, fcCurrentRun, false)) {
             ui.MessageBox("Post Run Tasks Cancelled", vbOK, "");
             net.Host->EndProgress();
@@ -71,9 +70,12 @@ bool AddPostRunTask(FCNodesCollection& net, WorkflowServices& ui, std::string& m
         InputBoxRequest box;
         box.Caption = "Select Post Run Task";
         InputBoxRow row{InputList, "Post Run Task Type", "", {}};
-        row.items = {{"Transfer", "Transfer to ChanList"}, {"OverPlot", "OverPlot"},
-                     {"MultiPlot", "MultiPlot"},           {"XYPlot", "XYPlot"},
-                     {"Table", "Tabular"},                 {"Script", "Tazmero Script"}};
+        row.items = {{"Transfer", "Transfer to ChanList"},
+                     {"OverPlot", "OverPlot"},
+                     {"MultiPlot", "MultiPlot"},
+                     {"XYPlot", "XYPlot"},
+                     {"Table", "Tabular"},
+                     {"Script", "Tazmero Script"}};
         box.rows.push_back(std::move(row));
         if (ui.InputBox(box))
             mode = box.GetParam(1);

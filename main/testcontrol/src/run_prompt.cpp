@@ -107,7 +107,8 @@ void UploadModel::buildNodeList() {
         if (!node->DataAvailable())
             continue;
         ++b;
-        Options.push_back({node->NodeName + " - " + fileTypes_[std::size_t(n)], n, kRow + b * kRow});
+        Options.push_back(
+            {node->NodeName + " - " + fileTypes_[std::size_t(n)], n, kRow + b * kRow});
     }
     if (SelectedOption >= Options.size())
         SelectedOption = 0;
@@ -206,8 +207,8 @@ void UploadDataFiles(FCNodesCollection& net, WorkflowServices& ui) {
     if (!net.DataAvailable()) {
         std::string text;
         for (const char* line :
-             {"WARNING!", "There is no valid data available for upload!", "", "Possible Actions:",
-              "1. Perform a valid initialization and run the test again.", "",
+             {"WARNING!", "There is no valid data available for upload!", "",
+              "Possible Actions:", "1. Perform a valid initialization and run the test again.", "",
               "2. If the QUV files have been quarantined, you can access them only from YOL"})
             text += std::string(line) + "\r\n";
         ui.MessageBox(text, 3, "No Data for Upload");
@@ -226,10 +227,10 @@ void UploadDataFiles(FCNodesCollection& net, WorkflowServices& ui) {
     const std::string defaultName = setup.substr(0, setup.find('.'));
     const std::string type = net.Item(node > 0 ? node : 1)->FileTypeChosen;
     FileDialogChoice request;
-    request.DialogTitle = std::string(options.CompleteFile ? "Get All Runs" : "Get Current Run") +
-                          (node > 0 ? " from FC Node #" + std::to_string(node) + " (" +
-                                          net.Item(node)->NodeName + ")"
-                                    : std::string(" from All FC Nodes"));
+    request.DialogTitle =
+        std::string(options.CompleteFile ? "Get All Runs" : "Get Current Run") +
+        (node > 0 ? " from FC Node #" + std::to_string(node) + " (" + net.Item(node)->NodeName + ")"
+                  : std::string(" from All FC Nodes"));
     request.Filters = {type + " File (*." + type + ")|*." + type};
     request.FilterIndex = 1;
     request.InitDir = net.Module.LastUploadDir.empty() ? net.TestDir() : net.Module.LastUploadDir;

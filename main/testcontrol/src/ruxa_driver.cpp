@@ -539,10 +539,9 @@ void frmRUXA::FindPossibleTransfers() {
         double size = DataFileSize(number);
         if (ws_[1].StatusCode != 200 || !(size > 0))
             continue;
-        std::string get = quv ? "/Ruxa/Data/Quv_Extract?run=" + std::to_string(run) +
-                                    "&all_file_tags=1&_Commit=1"
-                              : "/Ruxa/Data/Extract?run=" + std::to_string(run) +
-                                    "&AllGlobalKeywords=1";
+        std::string get =
+            quv ? "/Ruxa/Data/Quv_Extract?run=" + std::to_string(run) + "&all_file_tags=1&_Commit=1"
+                : "/Ruxa/Data/Extract?run=" + std::to_string(run) + "&AllGlobalKeywords=1";
         node_.AddPossibleTransfer(
             {"Run" + std::to_string(run) + "." + ext, size, WebServerURL(get), "", "", ext});
     }

@@ -39,9 +39,8 @@ bool CompareSetupElements(FCNodesCollection& net, const XMLNode* a, const XMLNod
     const std::string name = a->NodeName();
     const int32_t count = a->NumAttributes();
     if (count != b->NumAttributes()) {
-        AddSetupDifference(net, name + " has different number attributes " +
-                                    std::to_string(count) + " " +
-                                    std::to_string(b->NumAttributes()));
+        AddSetupDifference(net, name + " has different number attributes " + std::to_string(count) +
+                                    " " + std::to_string(b->NumAttributes()));
         return false;
     }
     for (int32_t i = 1; i <= count; ++i) {
@@ -53,8 +52,8 @@ bool CompareSetupElements(FCNodesCollection& net, const XMLNode* a, const XMLNod
         }
         std::string valueA = a->AttributeValue(at), valueB = b->AttributeValue(at);
         if (valueA != valueB) {
-            AddSetupDifference(net, name + "  AttributeValue of " + keyA + " " + valueA + " " +
-                                        valueB);
+            AddSetupDifference(net,
+                               name + "  AttributeValue of " + keyA + " " + valueA + " " + valueB);
             return false;
         }
     }

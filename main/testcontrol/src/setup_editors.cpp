@@ -259,7 +259,8 @@ void SwapChannelInSetup(FCNodesCollection& net, int32_t a, int32_t b) {
     FCChan& first = *net.TotalChans->Item(a);
     FCChan& second = *net.TotalChans->Item(b);
     const int32_t p = first.SetupIndex, q = second.SetupIndex;
-    if (std::shared_ptr<XMLNode> section = SetupDocumentOf(net, first)->SelectedNode(first.GroupType))
+    if (std::shared_ptr<XMLNode> section =
+            SetupDocumentOf(net, first)->SelectedNode(first.GroupType))
         section->SwapChildren(p, q);
     first.SetupIndex = q;
     second.SetupIndex = p;

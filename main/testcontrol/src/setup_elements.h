@@ -16,7 +16,8 @@ inline std::shared_ptr<XMLDoc> SetupDocumentOf(FCNodesCollection& net, const FCC
 
 // The channel's element (child SetupIndex of its group section), or a null node.
 inline pugi::xml_node SetupElementOf(FCNodesCollection& net, const FCChan& chan) {
-    pugi::xml_node section = SetupDocumentOf(net, chan)->documentElement().child(chan.GroupType.c_str());
+    pugi::xml_node section =
+        SetupDocumentOf(net, chan)->documentElement().child(chan.GroupType.c_str());
     int32_t position = 0;
     for (pugi::xml_node c = section.first_child(); c; c = c.next_sibling())
         if (++position == chan.SetupIndex)

@@ -237,7 +237,8 @@ void AddChannelFromMasterList(FCNodesCollection& net, WorkflowServices& ui, int3
 }
 
 bool AssignFreeConnector(FCNodesCollection& net, XMLNode& element) {
-    const std::string board = boardOf(element.AttributeValue(vb::Variant(std::string("Connector"))));
+    const std::string board =
+        boardOf(element.AttributeValue(vb::Variant(std::string("Connector"))));
     std::string used;
     bool anyConnector = false;
     for (const auto& chan : net.TotalChans->items()) {

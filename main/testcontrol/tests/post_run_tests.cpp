@@ -57,7 +57,8 @@ class PostRunTasksTest : public WorkflowTest {
         net.Clear();
         WorkflowTest::TearDown();
     }
-    PostRunTask& task(const std::string& mode, std::vector<std::string> chans, bool checked = true) {
+    PostRunTask& task(const std::string& mode, std::vector<std::string> chans,
+                      bool checked = true) {
         auto t = net.PRTasks->AddTask(mode);
         t->Checked = checked;
         for (const std::string& name : chans)
@@ -213,8 +214,8 @@ TEST_F(PostRunTasksTest, AFixedStemNeverOverwritesAnEarlierRun) {
     task("Transfer", {});
     net.PerformPostRunTasks();
     net.PerformPostRunTasks();
-    for (const char* name : {"brake_Node_1.QUF", "brake_Node_2.QUF", "brake_Node_1_1.QUF",
-                             "brake_Node_2_1.QUF"})
+    for (const char* name :
+         {"brake_Node_1.QUF", "brake_Node_2.QUF", "brake_Node_1_1.QUF", "brake_Node_2_1.QUF"})
         EXPECT_TRUE(std::filesystem::exists(path(name))) << name;
 }
 

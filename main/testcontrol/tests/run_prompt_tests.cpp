@@ -12,9 +12,10 @@ TEST(RunNumberText, LeadingNumberRoundedOrNothingOutside16Bits) {
     struct Case {
         const char* text;
         std::optional<int16_t> number;
-    } cases[] = {{"12", 12},   {"12abc", 12},      {" 7", 7},          {"abc", 0},
-                 {"", 0},      {"-3", -3},         {"2.5", 2},         {"3.5", 4},
-                 {"32767", 32767}, {"32768", std::nullopt}, {"1e9", std::nullopt}};
+    } cases[] = {
+        {"12", 12},           {"12abc", 12}, {" 7", 7},  {"abc", 0},       {"", 0},
+        {"-3", -3},           {"2.5", 2},    {"3.5", 4}, {"32767", 32767}, {"32768", std::nullopt},
+        {"1e9", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(ParseRunNumber(c.text), c.number) << c.text;
 }

@@ -1,5 +1,6 @@
 // Setup management, the setup editors and the channel editors over real
 // setup files, the running kernel's grid rows and queued dialog answers.
+#include "fake_drivers.h"
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/module_services.h"
 #include "testcontrol/setup_editors.h"
@@ -7,7 +8,6 @@
 #include "testcontrol/setup_management.h"
 #include "testcontrol/tc_server.h"
 #include "testcontrol/xml_browser_model.h"
-#include "fake_drivers.h"
 #include "workflow_support.h"
 
 using namespace workflow_test;
@@ -17,24 +17,25 @@ namespace {
 
 // Two Ruxa nodes; a ChanItem of two IDs on node A; a computed channel; two
 // output channels; and the program's own sections.
-const char* const kRuxaSetup = "[Main]\r\nDataFormat=QUV and QUF\r\nNumChanItems=4\r\n"
-                               "[NetNode_1]\r\nNodeName=A\r\nNodeType=1\r\n"
-                               "[NetNode_2]\r\nNodeName=B\r\nNodeType=1\r\n"
-                               "[ChanItem_1]\r\nNumIDs=1\r\nNodeName=A\r\nConnector=LoLev_1.c01\r\n"
-                               "Prefix=XDMS_LOLEV\r\nID_1=Strain_A\r\nFS_Min_1=-10\r\nFS_Max_1=10\r\n"
-                               "[ChanItem_2]\r\nNumIDs=1\r\nNodeName=A\r\nConnector=LoLev_1.c02\r\n"
-                               "Prefix=XDMS_LOLEV\r\nID_1=Strain_B\r\nFS_Min_1=-20\r\nFS_Max_1=20\r\n"
-                               "[ChanItem_3]\r\nNumIDs=2\r\nNodeName=A\r\nConnector=HiLev_1.c01\r\n"
-                               "Prefix=XDMS_HILEV\r\nID_1=Acc_X\r\nID_2=Acc_Y\r\n"
-                               "[ChanItem_4]\r\nNumIDs=1\r\nNodeName=B\r\nConnector=LoLev_1.c04\r\n"
-                               "Prefix=XDMS_LOLEV\r\nID_1=Load\r\n"
-                               "[SoftItem_1]\r\nNumIDs=1\r\nNodeName=A\r\nPrefix=USAMPLE\r\n"
-                               "ID_1=Calc\r\nTrigIndex=0\r\n"
-                               "[DataItem_1]\r\nNodeName=A\r\nPrefix=MS_TIMHIS\r\nID=TH\r\nInputChs=2\r\n"
-                               "InputCh_1=Strain_A\r\nInputCh_2=Strain_B\r\n"
-                               "[DisplayItem_1]\r\nType=StripChart\r\nChecked=True\r\nInputChs=1\r\n"
-                               "InputCh_1=Strain_A\r\nFSMin_1=-10\r\nFSMax_1=10\r\n"
-                               "[PostRunTask_1]\r\nType=Transfer\r\nChecked=True\r\nInputChs=0\r\n";
+const char* const kRuxaSetup =
+    "[Main]\r\nDataFormat=QUV and QUF\r\nNumChanItems=4\r\n"
+    "[NetNode_1]\r\nNodeName=A\r\nNodeType=1\r\n"
+    "[NetNode_2]\r\nNodeName=B\r\nNodeType=1\r\n"
+    "[ChanItem_1]\r\nNumIDs=1\r\nNodeName=A\r\nConnector=LoLev_1.c01\r\n"
+    "Prefix=XDMS_LOLEV\r\nID_1=Strain_A\r\nFS_Min_1=-10\r\nFS_Max_1=10\r\n"
+    "[ChanItem_2]\r\nNumIDs=1\r\nNodeName=A\r\nConnector=LoLev_1.c02\r\n"
+    "Prefix=XDMS_LOLEV\r\nID_1=Strain_B\r\nFS_Min_1=-20\r\nFS_Max_1=20\r\n"
+    "[ChanItem_3]\r\nNumIDs=2\r\nNodeName=A\r\nConnector=HiLev_1.c01\r\n"
+    "Prefix=XDMS_HILEV\r\nID_1=Acc_X\r\nID_2=Acc_Y\r\n"
+    "[ChanItem_4]\r\nNumIDs=1\r\nNodeName=B\r\nConnector=LoLev_1.c04\r\n"
+    "Prefix=XDMS_LOLEV\r\nID_1=Load\r\n"
+    "[SoftItem_1]\r\nNumIDs=1\r\nNodeName=A\r\nPrefix=USAMPLE\r\n"
+    "ID_1=Calc\r\nTrigIndex=0\r\n"
+    "[DataItem_1]\r\nNodeName=A\r\nPrefix=MS_TIMHIS\r\nID=TH\r\nInputChs=2\r\n"
+    "InputCh_1=Strain_A\r\nInputCh_2=Strain_B\r\n"
+    "[DisplayItem_1]\r\nType=StripChart\r\nChecked=True\r\nInputChs=1\r\n"
+    "InputCh_1=Strain_A\r\nFSMin_1=-10\r\nFSMax_1=10\r\n"
+    "[PostRunTask_1]\r\nType=Transfer\r\nChecked=True\r\nInputChs=0\r\n";
 
 class SetupWorkflows : public WorkflowTest {
   protected:
@@ -56,7 +57,8 @@ class SetupWorkflows : public WorkflowTest {
     }
     std::string load(const std::string& name, const std::string& text) {
         WriteFile(folder / name, text);
-        EXPECT_TRUE(net.LoadSetup(path(name))) << (host.messages.empty() ? "" : host.messages.back());
+        EXPECT_TRUE(net.LoadSetup(path(name)))
+            << (host.messages.empty() ? "" : host.messages.back());
         return path(name);
     }
     std::string section(int slot, const std::string& name) {
@@ -339,13 +341,15 @@ TEST_F(SetupWorkflows, FreeConnectorTableAndTransducerTypes) {
         std::string expected; // "" refused
     } cases[] = {
         {{"LoLev_1.c01", "LoLev_1.c02", "LoLev_1.c04"}, "LoLev_1", "LoLev_1.c03"},
-        {{"LoLev_1.c01", "LoLev_1.c02", "LoLev_1.c03", "LoLev_1.c04", "LoLev_1.c05",
-          "LoLev_1.c06", "LoLev_1.c07", "LoLev_1.c08"},
-         "LoLev_1", ""},
+        {{"LoLev_1.c01", "LoLev_1.c02", "LoLev_1.c03", "LoLev_1.c04", "LoLev_1.c05", "LoLev_1.c06",
+          "LoLev_1.c07", "LoLev_1.c08"},
+         "LoLev_1",
+         ""},
         {{"LoLev_2.c01", "LoLev_2.c02"}, "LoLev_1", "LoLev_1.c01"},
-        {{"HiLev_2.c01", "HiLev_2.c02", "HiLev_2.c03", "HiLev_2.c04", "HiLev_2.c05",
-          "HiLev_2.c06", "HiLev_2.c07", "HiLev_2.c08", "HiLev_2.c09"},
-         "HiLev_2", "HiLev_2.c10"},
+        {{"HiLev_2.c01", "HiLev_2.c02", "HiLev_2.c03", "HiLev_2.c04", "HiLev_2.c05", "HiLev_2.c06",
+          "HiLev_2.c07", "HiLev_2.c08", "HiLev_2.c09"},
+         "HiLev_2",
+         "HiLev_2.c10"},
         {{"LoLev_1.c01"}, "Digital_1", ""},
         {{}, "LoLev_1", ""},
     };
@@ -408,9 +412,9 @@ TEST_F(SetupWorkflows, MasterListKeepsChannelsAndAddsThemWithNewNamesAndConnecto
     int32_t added = channelIndex("Strain_A_new");
     ASSERT_NE(added, 0);
     EXPECT_EQ(net.TotalChans->Item(added)->NodeName, "B");
-    EXPECT_EQ(net.Xml(0)->SelectedNode("Main")->AttributeValue(
-                  vb::Variant(std::string("NumChanItems"))),
-              "5");
+    EXPECT_EQ(
+        net.Xml(0)->SelectedNode("Main")->AttributeValue(vb::Variant(std::string("NumChanItems"))),
+        "5");
     // Once more: Strain_A_new exists too, so two warnings and two suffixes.
     ui.messages.clear();
     modTCServer::AddChannelFromMasterList(net, ui, 1);

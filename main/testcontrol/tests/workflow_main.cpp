@@ -65,9 +65,9 @@ void WriteQuf(const std::string& file, const std::vector<std::string>& names) {
 
 void WorkflowTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() /
-             ("tz_workflows_" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" +
-              info->name());
+    folder =
+        std::filesystem::temp_directory_path() / ("tz_workflows_" + std::to_string(getpid()) + "_" +
+                                                  info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 }

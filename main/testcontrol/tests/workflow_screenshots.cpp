@@ -57,7 +57,9 @@ struct QuietShell : objects::ShellServices {
     void UpdateChannelList(int) override {}
     void FocusChannelList() override {}
     bool ShowHistogramCompression(objects::Channel&) override { return false; }
-    void MessageBox(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void MessageBox(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 };
 
 struct Windows : WorkflowWindows {

@@ -26,9 +26,9 @@ class WorkflowsWithUnit : public WorkflowTest {
         ASSERT_TRUE(sim.waitForReadyRead(5000));
         std::string line = sim.readLine().toStdString();
         int udp = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &testPort, &webPort,
-                              &udp),
-                  3)
+        ASSERT_EQ(
+            std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &testPort, &webPort, &udp),
+            3)
             << line;
         RuxaConfig().TestServerPort = testPort;
         RuxaConfig().WebServerPort = webPort;

@@ -83,10 +83,10 @@ void frmRunPrompt::showEvent(QShowEvent* event) {
 frmUpload::frmUpload(UploadModel& model, QWidget* parent)
     : ModalForm("frmUpload", parent), Frame1(new QGroupBox("How Many Runs?", this)),
       Frame2(new QGroupBox("Which FC Nodes?", this)), Frame3(new QGroupBox("QUF or QUV?", this)),
-      Complete(new QRadioButton("All Runs", Frame1)), Current(new QRadioButton("Current Run", Frame1)),
-      QUF(new QRadioButton("QUF", Frame3)), QUV(new QRadioButton("QUV", Frame3)),
-      OKButton(new QPushButton("OK", this)), CancelButton(new QPushButton("Cancel", this)),
-      model_(model) {
+      Complete(new QRadioButton("All Runs", Frame1)),
+      Current(new QRadioButton("Current Run", Frame1)), QUF(new QRadioButton("QUF", Frame3)),
+      QUV(new QRadioButton("QUV", Frame3)), OKButton(new QPushButton("OK", this)),
+      CancelButton(new QPushButton("Cancel", this)), model_(model) {
     setWindowTitle("Data File Transfer Options");
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),

@@ -171,7 +171,6 @@ class PlainLiveMonitors : public LiveMonitors {
     HandHeldSettings handHeld_;
 };
 
-
 bool IsMonitorKind(const std::string& kind);
 
 } // namespace testcontrol

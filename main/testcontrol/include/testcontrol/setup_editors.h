@@ -21,15 +21,16 @@ namespace modTCN {
 struct LiveMonitorKind {
     const char* kind;
     const char* shownAs;
-    bool quvOnly;       // candidates only from Ruxa nodes
-    bool sameNode;      // every channel picked from one node
+    bool quvOnly;  // candidates only from Ruxa nodes
+    bool sameNode; // every channel picked from one node
     int32_t minimum, maximum;
 };
 const LiveMonitorKind* FindLiveMonitorKind(const std::string& kind);
 
 // `kind` empty asks the user; it holds the kind added afterwards.
 bool AddLiveMonitor(FCNodesCollection& net, WorkflowServices& ui, std::string& kind);
-void PickLiveMonitorChannels(FCNodesCollection& net, WorkflowServices& ui, MonitorSettings& monitor);
+void PickLiveMonitorChannels(FCNodesCollection& net, WorkflowServices& ui,
+                             MonitorSettings& monitor);
 void EditLiveMonitor(FCNodesCollection& net, WorkflowServices& ui, MonitorSettings& monitor);
 void DeleteLiveMonitor(FCNodesCollection& net, int32_t index);
 void MoveLiveMonitor(FCNodesCollection& net, int32_t index, int32_t direction);

@@ -45,7 +45,9 @@ struct InputBoxRequest {
     std::vector<InputBoxRow> rows;
     // After OK: GetParam(i) of each row, in order.
     std::vector<std::string> params;
-    std::string GetParam(std::size_t i) const { return i >= 1 && i <= params.size() ? params[i - 1] : ""; }
+    std::string GetParam(std::size_t i) const {
+        return i >= 1 && i <= params.size() ? params[i - 1] : "";
+    }
 };
 
 // The ordered-choice dialog: candidates (text, qualifier) and the choices,
@@ -75,7 +77,8 @@ class WorkflowServices {
                           const std::string& caption, const std::string& helpTopic) = 0;
     virtual bool EditText(const std::string& caption, std::string& text) = 0;
     // A message box of one text; the answer (vbOK, vbYes ...).
-    virtual int16_t MessageBox(const std::string& text, int16_t style, const std::string& title) = 0;
+    virtual int16_t MessageBox(const std::string& text, int16_t style,
+                               const std::string& title) = 0;
     // A new text window showing text.
     virtual void ShowTextWindow(const std::string& text) = 0;
     // The modal "Data File Transfer Options" dialog over its model.
