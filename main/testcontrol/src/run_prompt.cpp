@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "automation/type_library.h"
 #include "objects/channels_collection.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/workflow_services.h"
@@ -12,16 +13,6 @@
 namespace testcontrol {
 
 namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string wholeText(double value) {
     return std::to_string(int64_t(vb::roundHalfEven(value)));
@@ -51,7 +42,7 @@ void RunPromptModel::Start() {
         const std::string description = RunDesc;
         bool known = false;
         for (const std::string& d : net_.Module.RunDescriptionList)
-            known = known || sameIgnoringCase(d, description);
+            known = known || automation::sameName(d, description);
         if (!known) {
             net_.Module.AddRunDescription(description);
             net_.Module.JoinRunDescriptions();

@@ -4,26 +4,12 @@
 #include <unistd.h>
 
 #include "objects/registration.h"
+#include "quiet_shell.h"
 #include "workflow_support.h"
 
 namespace workflow_test {
 
 namespace {
-
-// Progress and messages of the object layer go nowhere: tests check what
-// the workflows report through their own services.
-struct QuietShell : objects::ShellServices {
-    bool FileExists(const std::string& path) override {
-        return std::filesystem::is_regular_file(path);
-    }
-    void BeginProgress() override {}
-    bool UpdateProgress(const std::string&, double, double, bool, bool) override { return true; }
-    void EndProgress() override {}
-    void UpdateChannelList(int) override {}
-    void FocusChannelList() override {}
-    bool ShowHistogramCompression(objects::Channel&) override { return false; }
-    void MessageBox(const std::string& text) override { ADD_FAILURE() << "message: " << text; }
-};
 
 class KernelEnvironment : public ::testing::Environment {
   public:
@@ -42,7 +28,8 @@ class KernelEnvironment : public ::testing::Environment {
     }
 
   private:
-    QuietShell shell_;
+    // Tests check what the workflows report through their own services.
+    QuietShell shell_{[](const std::string& text) { ADD_FAILURE() << "message: " << text; }};
 };
 
 } // namespace

@@ -13,11 +13,12 @@
 #include "keloapi.h"
 #include "objects/channels_collection.h"
 #include "objects/object_context.h"
+#include "quiet_shell.h"
 #include "shell/ui_services.h"
 #include "testcontrol/post_run_workflows.h"
 #include "testcontrol/setup_editors.h"
 #include "testcontrol/tc_server.h"
-#include "workflow_windows.h"
+#include "windows_only.h"
 
 using namespace testcontrol;
 
@@ -49,31 +50,6 @@ struct PhotographingUi : shell::ScriptedUi {
     }
 };
 
-struct QuietShell : objects::ShellServices {
-    bool FileExists(const std::string&) override { return false; }
-    void BeginProgress() override {}
-    bool UpdateProgress(const std::string&, double, double, bool, bool) override { return true; }
-    void EndProgress() override {}
-    void UpdateChannelList(int) override {}
-    void FocusChannelList() override {}
-    bool ShowHistogramCompression(objects::Channel&) override { return false; }
-    void MessageBox(const std::string& text) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-};
-
-struct Windows : WorkflowWindows {
-    std::string ShowOpenDialog(FileDialogChoice&) override { return ""; }
-    std::string ShowSaveDialog(FileDialogChoice&) override { return ""; }
-    int16_t MessageBox(const std::string&, int16_t, const std::string&) override { return vbOK; }
-    void ShowTextWindow(const std::string&) override {}
-    std::string NextFreeOutputStem(const std::string& stem) override { return stem; }
-    objects::ChannelsCollection& ChannelsList() override { return unused; }
-    objects::ChannelsCollection& PostRunChannels() override { return unused; }
-    void StartLaunchTimer(int32_t, std::function<void()>) override {}
-    objects::ChannelsCollection unused;
-};
-
 const char* const kSetup =
     "[Main]\r\nDataFormat=QUV and QUF\r\n[NetNode_1]\r\nNodeName=Front\r\nNodeType=1\r\n"
     "[NetNode_2]\r\nNodeName=Rear\r\nNodeType=1\r\n"
@@ -99,7 +75,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the kernel did not start\n");
         return 1;
     }
-    QuietShell quiet;
+    workflow_test::QuietShell quiet(
+        [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
     objects::context().root = keloObjectNew(0, "KELO");
     objects::context().shell = &quiet;
     PhotographingUi ui;
@@ -119,7 +96,7 @@ int main(int argc, char** argv) {
         node->Init();
         fake.units[node->NodeName].runNumber = 3;
     }
-    Windows windows;
+    workflow_test::WindowsOnly windows;
     net.Workflows = &windows;
 
     std::string kind;

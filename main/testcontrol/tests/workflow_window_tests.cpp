@@ -15,10 +15,9 @@
 #include "controls/input_box_dialog.h"
 #include "controls/ordered_list_dialog.h"
 #include "fake_drivers.h"
-#include "objects/channels_collection.h"
 #include "shell/ui_services.h"
 #include "testcontrol/setup_editors.h"
-#include "workflow_windows.h"
+#include "windows_only.h"
 
 using namespace testcontrol;
 
@@ -28,19 +27,6 @@ namespace {
 void clickOption(QRadioButton* option) {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
 }
-
-// The program's other services, which these windows do not use.
-struct WindowsOnly : WorkflowWindows {
-    std::string ShowOpenDialog(FileDialogChoice&) override { return ""; }
-    std::string ShowSaveDialog(FileDialogChoice&) override { return ""; }
-    int16_t MessageBox(const std::string&, int16_t, const std::string&) override { return vbOK; }
-    void ShowTextWindow(const std::string&) override {}
-    std::string NextFreeOutputStem(const std::string& stem) override { return stem; }
-    objects::ChannelsCollection& ChannelsList() override { return unused; }
-    objects::ChannelsCollection& PostRunChannels() override { return unused; }
-    void StartLaunchTimer(int32_t, std::function<void()>) override {}
-    objects::ChannelsCollection unused;
-};
 
 class WorkflowWindowTest : public testing::Test {
   protected:
@@ -122,7 +108,7 @@ TEST_F(WorkflowWindowTest, EditorDialogsAreFilledAndReadBack) {
         chan->NodeType = fcruxa;
         chan->setChecked(true);
     }
-    WindowsOnly windows;
+    workflow_test::WindowsOnly windows;
     // The live-monitor type list: its last entry chosen with OK.
     ui.dialogAnswers.push_back([](shell::ModalDialog& d) {
         auto& box = dynamic_cast<controls::frmInputBox&>(d);

@@ -22,6 +22,13 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Places a control of the form by its twips.
+void placeTwips(const controls::ModalForm& form, QWidget* w, int left, int top, int width,
+                int height) {
+    w->setGeometry(form.twipsToPixels(left), form.twipsToPixels(top), form.twipsToPixels(width),
+                   form.twipsToPixels(height));
+}
+
 } // namespace
 
 frmRunPrompt::frmRunPrompt(FCNodesCollection& net, QWidget* parent)
@@ -34,16 +41,12 @@ frmRunPrompt::frmRunPrompt(FCNodesCollection& net, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto place = [this](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                       twipsToPixels(height));
-    };
-    place(Label2, 1200, 240, 1215, 255);
-    place(RunNum, 2400, 180, 735, 315);
-    place(Label1, 120, 720, 4095, 255);
-    place(RunDesc, 120, 1080, 4095, 315);
-    place(Start, 1080, 1560, 975, 375);
-    place(Cancel, 2280, 1560, 975, 375);
+    placeTwips(*this, Label2, 1200, 240, 1215, 255);
+    placeTwips(*this, RunNum, 2400, 180, 735, 315);
+    placeTwips(*this, Label1, 120, 720, 4095, 255);
+    placeTwips(*this, RunDesc, 120, 1080, 4095, 315);
+    placeTwips(*this, Start, 1080, 1560, 975, 375);
+    placeTwips(*this, Cancel, 2280, 1560, 975, 375);
     setFixedSize(twipsToPixels(4305), twipsToPixels(2190) - twipsToPixels(200));
     RunNum->setAlignment(Qt::AlignCenter);
     QPalette menu = RunNum->palette();
@@ -88,15 +91,11 @@ frmUpload::frmUpload(UploadModel& model, QWidget* parent)
       QUV(new QRadioButton("QUV", Frame3)), OKButton(new QPushButton("OK", this)),
       CancelButton(new QPushButton("Cancel", this)), model_(model) {
     setWindowTitle("Data File Transfer Options");
-    auto place = [this](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                       twipsToPixels(height));
-    };
-    place(Frame3, 2160, 120, 1815, 1215);
-    place(Complete, 240, 360, 1095, 255);
-    place(Current, 240, 720, 1335, 255);
-    place(QUF, 240, 360, 975, 255);
-    place(QUV, 240, 720, 855, 255);
+    placeTwips(*this, Frame3, 2160, 120, 1815, 1215);
+    placeTwips(*this, Complete, 240, 360, 1095, 255);
+    placeTwips(*this, Current, 240, 720, 1335, 255);
+    placeTwips(*this, QUF, 240, 360, 975, 255);
+    placeTwips(*this, QUV, 240, 720, 855, 255);
     Complete->setChecked(model_.CompleteSelected);
     Current->setChecked(model_.CurrentSelected);
     connect(QUV, &QRadioButton::clicked, this, [this] {
@@ -118,12 +117,8 @@ frmUpload::frmUpload(UploadModel& model, QWidget* parent)
 }
 
 void frmUpload::sync() {
-    auto place = [this](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                       twipsToPixels(height));
-    };
     // The runs frame covers the file-type frame while there is no choice.
-    place(Frame1, 120, 120, model_.FileTypeChoiceVisible ? 1815 : 3855, 1215);
+    placeTwips(*this, Frame1, 120, 120, model_.FileTypeChoiceVisible ? 1815 : 3855, 1215);
     Frame3->setVisible(model_.FileTypeChoiceVisible);
     QUV->setChecked(model_.QUVSelected);
     QUF->setChecked(!model_.QUVSelected);
@@ -144,13 +139,13 @@ void frmUpload::sync() {
         if (!used)
             continue;
         Node[i]->setText(text(model_.Options[i].Caption));
-        place(Node[i], 240, model_.Options[i].Top, 2535, 255);
+        placeTwips(*this, Node[i], 240, model_.Options[i].Top, 2535, 255);
         Node[i]->setChecked(i == model_.SelectedOption);
     }
     Frame2->setVisible(!model_.Options.empty());
-    place(Frame2, 120, model_.NodeListTop, 3855, model_.NodeListHeight);
-    place(OKButton, 2040, model_.ButtonTop, 975, 375);
-    place(CancelButton, 3120, model_.ButtonTop, 855, 375);
+    placeTwips(*this, Frame2, 120, model_.NodeListTop, 3855, model_.NodeListHeight);
+    placeTwips(*this, OKButton, 2040, model_.ButtonTop, 975, 375);
+    placeTwips(*this, CancelButton, 3120, model_.ButtonTop, 855, 375);
     setFixedSize(twipsToPixels(4125), twipsToPixels(model_.ButtonTop + 375 + 150));
 }
 
