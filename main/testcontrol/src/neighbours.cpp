@@ -4,8 +4,6 @@
 #include <array>
 #include <chrono>
 
-#include "testcontrol/ini_xml.h"
-#include "testcontrol/xml_document.h"
 #include "vbrt/error.h"
 
 namespace testcontrol {
@@ -49,22 +47,12 @@ void PlainLiveMonitors::Remove(int32_t index) {
     monitors_.erase(monitors_.begin() + (index - 1));
 }
 
-namespace {
-
-// Moves element `index` (1-based) one place by `direction`; nothing at the
-// ends, with fewer than two elements, or for another direction.
-template <class T> void moveOnePlace(std::vector<T>& items, int32_t index, int32_t direction) {
-    int32_t count = int32_t(items.size()), target = index + direction;
-    if ((direction != -1 && direction != 1) || index < 1 || index > count || target < 1 ||
-        target > count)
-        return;
-    std::swap(items[std::size_t(index - 1)], items[std::size_t(target - 1)]);
-}
-
-} // namespace
-
 void PlainLiveMonitors::Move(int32_t index, int32_t direction) {
-    moveOnePlace(monitors_, index, direction);
+    int32_t target = index + direction;
+    if ((direction != -1 && direction != 1) || index < 1 || index > Count() || target < 1 ||
+        target > Count())
+        return;
+    std::swap(monitors_[std::size_t(index - 1)], monitors_[std::size_t(target - 1)]);
 }
 
 void PlainLiveMonitors::ClearHandHeld() {

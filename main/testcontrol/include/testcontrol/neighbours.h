@@ -1,8 +1,9 @@
 // What the test-control model asks of the rest of the program: the host
 // (progress, messages, options, folders, clock), the Ovix server link, the
 // live monitors with the hand-held display, and the post-run tasks. The
-// modules that own them implement these interfaces; until a module lands,
-// the plain versions below keep the settings the setup files carry.
+// modules that own them implement these interfaces; until the monitors'
+// module lands, the plain version below keeps the settings the setup files
+// carry.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include "testcontrol/fc_chan.h"
 
 namespace testcontrol {
-
-class XMLDoc;
 
 class TestControlHost {
   public:
