@@ -38,6 +38,8 @@
 #include "shell/file_save_as.h"
 #include "shell/script_host.h"
 #include "splash.h"
+#include "test_control_workflows.h"
+#include "testcontrol/post_run_workflows.h"
 #include "testcontrol/registration.h"
 #include "vbrt/conversions.h"
 #include "widget_ui.h"
@@ -236,6 +238,20 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     struct Uninstall {
         ~Uninstall() { controls::installHost(nullptr); }
     } uninstall;
+    // The test-control workflows: their dialogs, the channel lists, plots and
+    // playback, and the post-run runner.
+    ProgramWorkflows workflows(session, modeUi);
+    session.app->FCNodes->Workflows = &workflows;
+    testcontrol::modTCN::InstallPostRunRunner(*session.app->FCNodes, workflows);
+    struct UninstallWorkflows {
+        Session& session;
+        ~UninstallWorkflows() {
+            if (session.app && session.app->FCNodes) {
+                session.app->FCNodes->Workflows = nullptr;
+                session.app->FCNodes->PRTasks->Runner = nullptr;
+            }
+        }
+    } uninstallWorkflows{session};
 
     window.attach(&session);
     // Before the workspace is restored, which may reopen the tool.

@@ -165,6 +165,11 @@ void registerApplication(automation::TypeLibrary& library) {
                       return o.FCNodes ? Variant(vb::ObjectRef(o.FCNodes))
                                        : Variant(vb::ObjectRef());
                   })
+        .property("PRTasks", {},
+                  [](T& o, Arguments&) {
+                      return o.FCNodes ? Variant(vb::ObjectRef(o.FCNodes->PRTasks))
+                                       : Variant(vb::ObjectRef());
+                  })
         .method("INI2XML", {{"Root", VarType::String}, {"ini", VarType::String}},
                 [](T&, Arguments& a) {
                     return Variant(testcontrol::ConvertINIToXML(a.asString(0), a.asString(1)));

@@ -1,0 +1,159 @@
+#include "test_control_workflows.h"
+
+#include <filesystem>
+
+#include "objects/kelo_api.h"
+#include "plots/plot_commands.h"
+#include "scripting/playback.h"
+#include "shell/toolbar_layout.h"
+#include "shell/utilities.h"
+#include "vbrt/conversions.h"
+
+namespace shell {
+
+namespace {
+
+KeloHandle workspaceHandle(Session& session) {
+    return session.app && session.app->workspace ? session.app->workspace->Handle() : 0;
+}
+
+std::vector<std::string> recentSetups(KeloHandle w) {
+    std::vector<std::string> entries;
+    for (int32_t i = 0; i < 5; ++i)
+        entries.push_back(objects::modKELOapi::GetPropString(w, "RecentTCNFiles", "", i, ""));
+    return entries;
+}
+
+} // namespace
+
+ProgramWorkflows::ProgramWorkflows(Session& session, UiServices& ui) : session_(session), ui_(ui) {
+    launchTimer_.setSingleShot(true);
+    QObject::connect(&launchTimer_, &QTimer::timeout, [this] {
+        auto fire = std::move(launch_);
+        launch_ = nullptr;
+        if (fire)
+            fire();
+    });
+}
+
+std::string ProgramWorkflows::ShowOpenDialog(testcontrol::FileDialogChoice& request) {
+    // The shared open dialog takes the filters and the folder; a proposed
+    // file name has no place in it yet.
+    std::string filter;
+    for (const std::string& f : request.Filters)
+        filter += (filter.empty() ? "" : "|") + f;
+    std::string path = ui_.ChooseOpenFile(request.DialogTitle, filter, request.InitDir);
+    if (!path.empty())
+        request.InitDir = std::filesystem::path(path).parent_path().string();
+    return path;
+}
+
+std::string ProgramWorkflows::ShowSaveDialog(testcontrol::FileDialogChoice& request) {
+    FileDialogRequest save;
+    save.DialogTitle = request.DialogTitle;
+    save.Filters = request.Filters;
+    save.FilterIndex = request.FilterIndex;
+    save.InitDir = request.InitDir;
+    save.OverwritePrompt = request.OverwritePrompt;
+    std::string path = ui_.ShowSaveDialog(save);
+    if (!path.empty()) {
+        request.InitDir = save.InitDir;
+        request.FilterIndex = save.FilterIndex;
+    }
+    return path;
+}
+
+int16_t ProgramWorkflows::MessageBox(const std::string& text, int16_t style,
+                                     const std::string& title) {
+    Buttons buttons = Buttons::Ok;
+    switch (style & 7) {
+    case 1:
+        buttons = Buttons::OkCancel;
+        break;
+    case 3:
+        buttons = Buttons::YesNoCancel;
+        break;
+    case 4:
+        buttons = Buttons::YesNo;
+        break;
+    default:
+        break;
+    }
+    switch (ui_.MessageBox(text, buttons, title)) {
+    case Answer::Yes:
+        return testcontrol::vbYes;
+    case Answer::No:
+        return testcontrol::vbNo;
+    case Answer::Cancel:
+        return testcontrol::vbCancel;
+    default:
+        return testcontrol::vbOK;
+    }
+}
+
+void ProgramWorkflows::ShowTextWindow(const std::string& text) {
+    auto window = session_.app->TextWins->Add();
+    window->Show();
+    window->ShowText(text);
+}
+
+bool ProgramWorkflows::ReplaceCurrentFiles() {
+    KeloHandle w = workspaceHandle(session_);
+    return w &&
+           vb::CBool(objects::modKELOapi::GetPropBool(w, "ReplaceCurrentFiles", "", -1, false));
+}
+
+void ProgramWorkflows::AddRecentTCNFile(const std::string& path) {
+    KeloHandle w = workspaceHandle(session_);
+    if (!w)
+        return;
+    std::vector<std::string> entries = AddRecentEntry(recentSetups(w), path);
+    for (std::size_t i = 0; i < entries.size() && i < 5; ++i)
+        objects::modKELOapi::SetPropString(w, "RecentTCNFiles", "", int32_t(i), entries[i]);
+}
+
+std::string ProgramWorkflows::RecentTCNFile() {
+    KeloHandle w = workspaceHandle(session_);
+    return w ? recentSetups(w).front() : "";
+}
+
+std::string ProgramWorkflows::NextFreeOutputStem(const std::string& stem) {
+    return session_.app->NextAvailableOutputStem(stem);
+}
+
+void ProgramWorkflows::RefreshChannelList() {
+    session_.UpdateChannelList(0);
+    session_.app->setChanListVisible(true);
+}
+
+void ProgramWorkflows::OverPlotChannels(objects::ChannelsCollection& channels) {
+    plots::OverPlotChannels(channels);
+}
+
+void ProgramWorkflows::MultiPlotChannels(objects::ChannelsCollection& channels) {
+    plots::MultiPlotChannels(channels);
+}
+
+void ProgramWorkflows::XYPlotChannels(objects::ChannelsCollection& channels) {
+    plots::XYPlotChannels(channels, 2);
+}
+
+void ProgramWorkflows::TableChannels(objects::ChannelsCollection& channels) {
+    plots::TableChannels(channels);
+}
+
+bool ProgramWorkflows::PlayPostRunDocument(const std::string& file,
+                                           objects::ChannelsCollection& channels) {
+    return scripting::modPlayback::PlayPostRunDocument(file, channels);
+}
+
+void ProgramWorkflows::StartLaunchTimer(int32_t ms, std::function<void()> fire) {
+    launch_ = std::move(fire);
+    launchTimer_.start(ms);
+}
+
+void ProgramWorkflows::WaitWithEvents(int32_t ms) {
+    shell::WaitWithEvents(ms);
+}
+
+} // namespace shell

@@ -1,0 +1,49 @@
+// The program's side of the test-control workflows: its dialogs through the
+// UI services, the workspace's options, the main and post-run channel
+// lists, plots, playback of post-run scripts and the panel's launch timer.
+#pragma once
+
+#include <QTimer>
+
+#include "shell/session.h"
+#include "shell/ui_services.h"
+#include "workflow_windows.h"
+
+namespace shell {
+
+class ProgramWorkflows : public testcontrol::WorkflowWindows {
+  public:
+    ProgramWorkflows(Session& session, UiServices& ui);
+
+    std::string ShowOpenDialog(testcontrol::FileDialogChoice& request) override;
+    std::string ShowSaveDialog(testcontrol::FileDialogChoice& request) override;
+    int16_t MessageBox(const std::string& text, int16_t style, const std::string& title) override;
+    void ShowTextWindow(const std::string& text) override;
+    bool ReplaceCurrentFiles() override;
+    void AddRecentTCNFile(const std::string& path) override;
+    std::string RecentTCNFile() override;
+    std::string ScriptsDir() override { return session_.state.scriptsDir; }
+    std::string InstallDir() override { return session_.state.installDir; }
+    std::string NextFreeOutputStem(const std::string& stem) override;
+    objects::ChannelsCollection& ChannelsList() override { return *session_.app->ChannelsList; }
+    objects::ChannelsCollection& PostRunChannels() override {
+        return *session_.app->PostRunChannels;
+    }
+    void RefreshChannelList() override;
+    void OverPlotChannels(objects::ChannelsCollection& channels) override;
+    void MultiPlotChannels(objects::ChannelsCollection& channels) override;
+    void XYPlotChannels(objects::ChannelsCollection& channels) override;
+    void TableChannels(objects::ChannelsCollection& channels) override;
+    bool PlayPostRunDocument(const std::string& file,
+                             objects::ChannelsCollection& channels) override;
+    void StartLaunchTimer(int32_t ms, std::function<void()> fire) override;
+    void WaitWithEvents(int32_t ms) override;
+
+  private:
+    Session& session_;
+    UiServices& ui_;
+    QTimer launchTimer_;
+    std::function<void()> launch_;
+};
+
+} // namespace shell
