@@ -297,8 +297,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // The Copy As window hands its data copies to the shell's Copy As Data.
     modMain::CopyAsDataConnection copyAsData(session);
     window.showCopyAs = [&window] {
-        plots::ui::showCopyAs(&window,
-                              [&window](const std::string& topic) { window.ShowHelpTopic(topic); });
+        plots::ui::showCopyAs(&window, [&window](const std::string& topic) {
+            window.ShowHelpTopic(topic);
+        });
     };
     window.showOptions = [&session, &modeUi, &window] {
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,
