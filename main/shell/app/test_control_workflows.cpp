@@ -6,7 +6,7 @@
 #include "plots/plot_commands.h"
 #include "scripting/playback.h"
 #include "shell/toolbar_layout.h"
-#include "shell/utilities.h"
+#include "services/utilities.h"
 #include "vbrt/conversions.h"
 
 namespace shell {

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "shell/session.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 #include "workflow_windows.h"
 
 namespace shell {

@@ -14,7 +14,7 @@
 #include "objects/channels_collection.h"
 #include "objects/object_context.h"
 #include "quiet_shell.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 #include "testcontrol/post_run_workflows.h"
 #include "testcontrol/setup_editors.h"
 #include "testcontrol/tc_server.h"

@@ -15,7 +15,7 @@
 #include "controls/input_box_dialog.h"
 #include "controls/ordered_list_dialog.h"
 #include "fake_drivers.h"
-#include "shell/ui_services.h"
+#include "services/ui_services.h"
 #include "testcontrol/setup_editors.h"
 #include "windows_only.h"
 
