@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include "testcontrol/post_run_workflows.h"
@@ -69,17 +70,35 @@ class WorkflowsWithUnit : public WorkflowTest {
         }
         return done();
     }
-    // Starts a run from the prompt and stops it; true once the stop event
-    // has asked for the stop-of-run processing.
-    bool recordOneRun(const std::string& description) {
+    // Starts a run from the prompt and stops it: at the unit itself, which
+    // the status stream reports as a stopped run, or as the panel's Record
+    // command does, which asks for the stop-of-run processing itself. "" once
+    // that processing waits for the launch timer, else what did not happen.
+    // The waits are long for a busy machine; they end as soon as it happened.
+    std::string recordOneRun(const std::string& description, bool stopAtUnit) {
         RunPromptModel prompt(net);
         prompt.Activate();
         prompt.RunDesc = description;
         prompt.Start();
-        if (!prompt.OKPressed || !pumpUntil([&] { return net.CurrentStatus() == 3; }, 3000))
-            return false;
-        net.TestStop();
-        return pumpUntil([&] { return bool(ui.pendingTimer); }, 5000);
+        if (!prompt.OKPressed)
+            return "the prompt did not start the run";
+        if (!pumpUntil([&] { return net.CurrentStatus() == 3; }, 15000))
+            return "the unit did not record";
+        if (stopAtUnit) {
+            QTcpSocket unit;
+            unit.connectToHost("127.0.0.1", quint16(testPort));
+            if (!unit.waitForConnected(5000))
+                return "the unit did not answer";
+            unit.write("GET /teststop HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            unit.waitForBytesWritten(5000);
+            unit.waitForReadyRead(5000);
+        } else {
+            net.TestStop();
+            modTCN::LaunchDeferred(net, ui, "ProcessStopRun");
+        }
+        if (!pumpUntil([&] { return bool(ui.pendingTimer); }, 20000))
+            return "no stop event came";
+        return "";
     }
 
     QProcess sim;
@@ -118,7 +137,7 @@ TEST_F(WorkflowsWithUnit, UnitSetupRunStopTransferAndUpload) {
     net.TestInit();
     ASSERT_TRUE(net.Initialized());
     ASSERT_TRUE(net.StartContinuousStatus());
-    ASSERT_TRUE(recordOneRun("first"));
+    ASSERT_EQ(recordOneRun("first", true), "");
     EXPECT_EQ(net.Module.RunDescriptionList, std::vector<std::string>{"first"});
     ui.fireTimer(); // the panel's launch timer
     EXPECT_EQ(ChannelNames(ui.list), (std::vector<std::string>{"TH@ch1", "TH@ch2"}));
@@ -129,7 +148,7 @@ TEST_F(WorkflowsWithUnit, UnitSetupRunStopTransferAndUpload) {
 
     // A second run, without tasks; then the unit offers both run files.
     net.PRTasks->Task(vb::Variant(int32_t(1)))->Checked = false;
-    ASSERT_TRUE(recordOneRun("second"));
+    ASSERT_EQ(recordOneRun("second", false), "");
     ui.fireTimer();
     EXPECT_EQ(ui.list.Count(), 2) << "no checked task: no transfer";
     std::shared_ptr<FCNode> unit = net.Item(1);
