@@ -150,6 +150,8 @@ void IdeWindow::addEditor() {
         // The user changed it: it is unsaved work now.
         if (!ide_.WindowFlag(index))
             ide_.WindowFlag(index, true);
+        if (IdeEvents* events = ide_.events())
+            events->Change();
     });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, place, editor] {
         int index = place();

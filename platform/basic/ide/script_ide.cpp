@@ -235,6 +235,7 @@ ScriptIde::~ScriptIde() {
 
 void ScriptIde::setEvents(IdeEvents* events) {
     state_->events = events;
+    state_->engine.setEvents(events);
 }
 
 IdeEvents* ScriptIde::events() const {
@@ -520,6 +521,13 @@ bool ScriptIde::OpenFile(const std::string& path) {
 }
 
 bool ScriptIde::SaveFile(int index, const std::string& path) {
+    std::string code = state_->at(index).code;
+    bool cancel = false;
+    if (state_->events)
+        state_->events->WriteMacro(path, code, cancel);
+    if (cancel)
+        return false;
+    // Looked up after the host's answer, which may have let windows change.
     ScriptWindow& w = state_->at(index);
     std::filesystem::path target(path);
     std::filesystem::path temporary = target;
@@ -528,7 +536,7 @@ bool ScriptIde::SaveFile(int index, const std::string& path) {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
-        out.write(w.code.data(), std::streamsize(w.code.size()));
+        out.write(code.data(), std::streamsize(code.size()));
         out.close();
         if (!out) {
             std::error_code ignored;

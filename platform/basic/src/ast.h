@@ -64,9 +64,19 @@ struct Declaration {
     bool asNew = false;
     ExprPtr value; // Const
     int slot = -1;
-    bool module = false;   // the slot is a module variable (also for Static locals)
-    bool isStatic = false; // keeps its value between calls
-    bool isPublic = false; // declared Public or Global at module level
+    bool module = false;      // the slot is a module variable (also for Static locals)
+    bool isStatic = false;    // keeps its value between calls
+    bool isPublic = false;    // declared Public or Global at module level
+    ExprPtr lengthExpression; // String * n: the constant n
+};
+
+// A line of a Begin Dialog block: the control's word (lower case; "begin"
+// for the header) and its arguments, where ".Name" stands as a Member
+// without object.
+struct DialogItem {
+    std::string kind;
+    int line = 0;
+    std::vector<std::unique_ptr<Expr>> args;
 };
 
 struct Stmt;
@@ -109,6 +119,11 @@ enum class StmtKind {
     Put,       // Put #to, value, target
     Seek,      // Seek #to, value
     Close,     // Close #n, ... (printItems; none closes every file)
+    Lock,      // Lock #to[, value (first or only record)][To step (last record)]
+    Unlock,    // Unlock, the same
+    GoSub,     // GoSub label: runs from the label (gosubBlock, gosubIndex) up to Return
+    Return,
+    Dialog, // Begin Dialog ... End Dialog: declares the dialog record type `label`
     Nothing
 };
 
@@ -139,6 +154,10 @@ struct Stmt {
     bool numeric = false;           // the value is arithmetic on variables and literals only
     FileMode fileMode = FileMode::Input;
     bool readOnly = false; // Open ... Access Read
+    const Block* gosubBlock = nullptr;
+    std::size_t gosubIndex = 0;
+    std::vector<DialogItem> dialogItems; // Begin Dialog: the header, then one per control
+    int slot = -1;                       // Begin Dialog: the hidden local of its template
 };
 using StmtPtr = std::unique_ptr<Stmt>;
 
@@ -161,7 +180,9 @@ struct VariableInfo {
     vb::VarType type = vb::VarType::Variant;
     std::string typeName;
     bool isArray = false;
-    bool fixed = false; // an array declared with bounds: ReDim refuses it, Erase clears it
+    bool fixed = false;      // an array declared with bounds: ReDim refuses it, Erase clears it
+    int32_t fixedLength = 0; // String * n: every value is padded or cut to n bytes
+    int dialogTemplate = -1; // a record of a Begin Dialog: the local holding its template
 };
 
 struct Procedure {
@@ -178,6 +199,10 @@ struct Procedure {
     std::vector<VariableInfo> locals;
     int resultSlot = -1;
     std::string declaration; // the header line as written, for FindProc
+    // Declare ... Lib: a function of a native library, called with the
+    // parameters' C types.
+    std::string library;
+    std::string alias; // the library's name of it; empty: the procedure's name
 };
 
 struct TypeField {
@@ -186,6 +211,8 @@ struct TypeField {
     std::string typeName;
     bool isArray = false;
     std::vector<std::pair<ExprPtr, ExprPtr>> bounds;
+    ExprPtr lengthExpression; // String * n
+    int32_t fixedLength = 0;
 };
 
 struct UserType {
@@ -204,6 +231,8 @@ struct Module {
     std::vector<Declaration> constants; // in source order (Enum members included)
     std::vector<std::unique_ptr<Procedure>> procedures;
     std::map<std::string, UserType> types; // by lower-case name
+    std::string defaultMember;             // a class module's: Attribute X.VB_UserMemId = 0
+    std::string attributeName;             // Attribute VB_Name = "..."
 };
 
 } // namespace basic

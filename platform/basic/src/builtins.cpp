@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -528,9 +529,150 @@ Variant fTime(Interpreter&, const Args&) {
     double n = vb::Now().value;
     return Variant(vb::Date{n - std::floor(n)});
 }
+// Seconds since local midnight with their fraction, so scripts can time themselves.
 Variant fTimer(Interpreter&, const Args&) {
-    double n = vb::Now().value;
-    return Variant(float((n - std::floor(n)) * 86400.0));
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
+    double fraction = double(micros.count() % 1000000) / 1e6;
+    return Variant(float(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction));
+}
+
+// Dates before day 0 keep their time counting forward from midnight; date
+// arithmetic works on the plain count of seconds from day 0 instead.
+int64_t linearSeconds(vb::Date d) {
+    double whole = std::trunc(d.value);
+    double linear = d.value >= 0 ? d.value : whole - (d.value - whole);
+    return std::llround(linear * 86400.0);
+}
+vb::Date fromLinearSeconds(int64_t seconds) {
+    // The range of dates: 100-01-01 to 9999-12-31 23:59:59.
+    if (seconds < int64_t(-657434) * 86400 || seconds >= int64_t(2958466) * 86400)
+        raiseError(vb::errInvalidProcedureCall);
+    double days = std::floor(double(seconds) / 86400.0);
+    double time = double(seconds - int64_t(days) * 86400) / 86400.0;
+    return vb::Date{days >= 0 ? days + time : days - time};
+}
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// The interval texts of DateAdd and DateDiff.
+enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second };
+Interval intervalOf(const Args& a) {
+    static const std::map<std::string, Interval> names = {
+        {"yyyy", Interval::Year},   {"q", Interval::Quarter}, {"m", Interval::Month},
+        {"y", Interval::DayOfYear}, {"d", Interval::Day},     {"w", Interval::Weekday},
+        {"ww", Interval::Week},     {"h", Interval::Hour},    {"n", Interval::Minute},
+        {"s", Interval::Second}};
+    auto it = names.find(lower(text(a, 0)));
+    if (it == names.end())
+        raiseError(vb::errInvalidProcedureCall);
+    return it->second;
+}
+int64_t monthsPer(Interval i) {
+    return i == Interval::Year ? 12 : i == Interval::Quarter ? 3 : i == Interval::Month ? 1 : 0;
+}
+int64_t secondsPer(Interval i) {
+    switch (i) {
+    case Interval::Week:
+        return 7 * 86400;
+    case Interval::Hour:
+        return 3600;
+    case Interval::Minute:
+        return 60;
+    case Interval::Second:
+        return 1;
+    default:
+        return 86400;
+    }
+}
+
+// DateAdd(interval, number, date): months and years keep the day, or take
+// the last day of a shorter month.
+Variant fDateAdd(Interpreter&, const Args& a) {
+    Interval unit = intervalOf(a);
+    if (a[1].isNull() || a[2].isNull())
+        return Variant(vb::Null{});
+    double count = vb::roundHalfEven(real(a, 1)); // a fraction rounds, as CLng does
+    vb::Date date = vb::CDate(a[2]);
+    if (std::fabs(count) > 1e12)
+        raiseError(vb::errInvalidProcedureCall);
+    if (int64_t months = monthsPer(unit)) {
+        vb::DateParts p = vb::dateParts(date);
+        int64_t total = int64_t(p.year) * 12 + (p.month - 1) + int64_t(count) * months;
+        int64_t year = floorDiv(total, 12);
+        if (year < 100 || year > 9999)
+            raiseError(vb::errInvalidProcedureCall);
+        p.year = int(year);
+        p.month = int(total - year * 12 + 1);
+        int last = int(vb::DateSerial(p.year, p.month + 1, 1).value -
+                       vb::DateSerial(p.year, p.month, 1).value);
+        p.day = std::min(p.day, last);
+        return Variant(vb::fromParts(p));
+    }
+    return Variant(fromLinearSeconds(linearSeconds(date) + int64_t(count) * secondsPer(unit)));
+}
+
+// DateDiff(interval, date1, date2[, firstdayofweek[, firstweekofyear]]):
+// the boundaries of the interval crossed from date1 to date2; "w" counts
+// whole weeks, "ww" the first days of weeks.
+Variant fDateDiff(Interpreter&, const Args& a) {
+    Interval unit = intervalOf(a);
+    int32_t firstDay = a.has(3) ? whole(a, 3) : 1;
+    if (firstDay < 0 || firstDay > 7)
+        raiseError(vb::errInvalidProcedureCall);
+    if (firstDay == 0)
+        firstDay = 1; // the system's: Sunday
+    if (a[1].isNull() || a[2].isNull())
+        return Variant(vb::Null{});
+    vb::Date d1 = vb::CDate(a[1]), d2 = vb::CDate(a[2]);
+    int64_t result = 0;
+    if (int64_t months = monthsPer(unit)) {
+        vb::DateParts p1 = vb::dateParts(d1), p2 = vb::dateParts(d2);
+        int64_t m1 = int64_t(p1.year) * 12 + p1.month - 1,
+                m2 = int64_t(p2.year) * 12 + p2.month - 1;
+        result = floorDiv(m2, months) - floorDiv(m1, months);
+    } else {
+        int64_t s1 = linearSeconds(d1), s2 = linearSeconds(d2);
+        int64_t day1 = floorDiv(s1, 86400), day2 = floorDiv(s2, 86400);
+        switch (unit) {
+        case Interval::Weekday:
+            result = (day2 - day1) / 7;
+            break;
+        case Interval::Week: {
+            // Day 0 was a Saturday (7); a week starts on firstDay.
+            auto weekStart = [&](int64_t day) {
+                int64_t weekday = ((day + 6) % 7 + 7) % 7 + 1;
+                return day - ((weekday - firstDay + 7) % 7);
+            };
+            result = (weekStart(day2) - weekStart(day1)) / 7;
+            break;
+        }
+        case Interval::Day:
+        case Interval::DayOfYear:
+            result = day2 - day1;
+            break;
+        default:
+            result = floorDiv(s2, secondsPer(unit)) - floorDiv(s1, secondsPer(unit));
+        }
+    }
+    if (result > INT32_MAX || result < INT32_MIN)
+        raiseError(vb::errOverflow);
+    return Variant(int32_t(result));
+}
+
+// Choose(index, choice1, ...): Null for an index outside the choices; a
+// fractional index rounds to the nearest whole number.
+Variant fChoose(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        raiseError(errInvalidUseOfNull);
+    double at = vb::roundHalfEven(real(a, 0));
+    if (at < 1 || at > double(a.size() - 1))
+        return Variant(vb::Null{});
+    return a[std::size_t(at)];
 }
 Variant fDateSerial(Interpreter&, const Args& a) {
     return Variant(vb::DateSerial(whole(a, 0), whole(a, 1), whole(a, 2)));
@@ -560,9 +702,16 @@ Variant fSecond(Interpreter&, const Args& a) {
     return Variant(int16_t(partsOf(a).second));
 }
 Variant fWeekday(Interpreter&, const Args& a) {
-    // 1 = Sunday; day 0 (1899-12-30) was a Saturday.
+    // 1 = Sunday; day 0 (1899-12-30) was a Saturday. The second argument
+    // names the first day of the week (0: the system's, Sunday).
+    int32_t first = a.has(1) ? whole(a, 1) : 1;
+    if (first < 0 || first > 7)
+        raiseError(vb::errInvalidProcedureCall);
+    if (first == 0)
+        first = 1;
     int64_t days = int64_t(std::floor(vb::CDate(a[0]).value));
-    return Variant(int16_t(((days + 6) % 7 + 7) % 7 + 1));
+    int64_t sundayBased = ((days + 6) % 7 + 7) % 7;
+    return Variant(int16_t((sundayBased - (first - 1) + 7) % 7 + 1));
 }
 Variant fCreateObject(Interpreter&, const Args& a) {
     return Variant(automation::typeLibrary().create(text(a, 0)));
@@ -654,6 +803,9 @@ const Builtin builtins[] = {
     {"date", 0, 0, fDate},
     {"time", 0, 0, fTime},
     {"timer", 0, 0, fTimer},
+    {"dateadd", 3, 3, fDateAdd},
+    {"datediff", 3, 5, fDateDiff},
+    {"choose", 2, -1, fChoose},
     {"dateserial", 3, 3, fDateSerial},
     {"timeserial", 3, 3, fTimeSerial},
     {"year", 1, 1, fYear},
@@ -679,6 +831,10 @@ const Builtin* findBuiltin(std::string_view name) {
         for (const Builtin& b : hostBuiltins())
             m[b.name] = &b;
         for (const Builtin& b : fileBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : systemBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : dialogBuiltins())
             m[b.name] = &b;
         return m;
     }();
@@ -738,6 +894,26 @@ std::optional<Variant> builtinConstant(std::string_view name) {
         {"vbignore", Variant(int16_t(5))},
         {"vbyes", Variant(int16_t(6))},
         {"vbno", Variant(int16_t(7))},
+        // Days of the week (DateDiff, Weekday) and weeks of the year
+        {"vbusesystemdayofweek", Variant(int16_t(0))},
+        {"vbsunday", Variant(int16_t(1))},
+        {"vbmonday", Variant(int16_t(2))},
+        {"vbtuesday", Variant(int16_t(3))},
+        {"vbwednesday", Variant(int16_t(4))},
+        {"vbthursday", Variant(int16_t(5))},
+        {"vbfriday", Variant(int16_t(6))},
+        {"vbsaturday", Variant(int16_t(7))},
+        {"vbusesystem", Variant(int16_t(0))},
+        {"vbfirstjan1", Variant(int16_t(1))},
+        {"vbfirstfourdays", Variant(int16_t(2))},
+        {"vbfirstfullweek", Variant(int16_t(3))},
+        // Shell's window styles
+        {"vbhide", Variant(int16_t(0))},
+        {"vbnormalfocus", Variant(int16_t(1))},
+        {"vbminimizedfocus", Variant(int16_t(2))},
+        {"vbmaximizedfocus", Variant(int16_t(3))},
+        {"vbnormalnofocus", Variant(int16_t(4))},
+        {"vbminimizednofocus", Variant(int16_t(6))},
         // Dir's attributes
         {"vbnormal", Variant(int16_t(0))},
         {"vbreadonly", Variant(int16_t(1))},

@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vbrt/variant.h"
 
@@ -15,6 +17,7 @@ class Interpreter;
 
 struct BuiltinArguments {
     std::span<const vb::Variant*> values; // nullptr for a left-out argument
+    bool statement = false;               // called as a statement: its value is not used
     std::size_t size() const { return values.size(); }
     bool has(std::size_t i) const {
         return i < values.size() && values[i] && !values[i]->isMissing();
@@ -34,6 +37,12 @@ const Builtin* findBuiltin(std::string_view name);
 std::span<const Builtin> hostBuiltins();
 // The file functions beyond EOF and FreeFile (LOF, LOC, Dir, Kill ...).
 std::span<const Builtin> fileBuiltins();
+// Dialog and the Dlg functions.
+std::span<const Builtin> dialogBuiltins();
+// Environ and Shell.
+std::span<const Builtin> systemBuiltins();
+// Shell's command line split into the program and its arguments.
+std::vector<std::string> splitCommandLine(std::string_view line);
 std::optional<vb::Variant> builtinConstant(std::string_view name);
 
 } // namespace basic

@@ -64,6 +64,8 @@ class ClassInstance : public ScriptObject {
     }
 
     bool passesByReference(std::string_view name, std::size_t index) const override {
+        if (name.empty())
+            name = type_->module->defaultMember;
         for (auto& p : type_->module->procedures)
             if (p->isPublic && automation::sameName(p->name, name) && index < p->parameters.size())
                 return p->parameters[index].byRef;
@@ -75,8 +77,12 @@ class ClassInstance : public ScriptObject {
                    const Variant* value) {
         if (!host_->engineAlive)
             raiseError(errObjectNotSet);
-        if (name.empty())
-            vb::raise(vb::errNoSuchMember); // a class module has no default member
+        if (name.empty()) {
+            // The member marked Attribute Name.VB_UserMemId = 0, if any.
+            if (type_->module->defaultMember.empty())
+                vb::raise(vb::errNoSuchMember);
+            name = type_->module->defaultMember;
+        }
         if (kind == InvokeKind::PropertyLet || kind == InvokeKind::PropertySet) {
             bool set = kind == InvokeKind::PropertySet;
             Procedure* p =

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files.h"
 #include "interpreter.h"
 #include "loaded_script.h"
 #include "parser.h"
@@ -12,6 +13,121 @@
 namespace basic {
 
 namespace {
+
+std::string fileNameOf(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+bool isAbsolutePath(const std::string& path) {
+    return !path.empty() && (path[0] == '/' || path[0] == '\\');
+}
+bool isClassFile(const std::string& path) {
+    std::string name = fileNameOf(path);
+    return name.size() > 4 && automation::sameName(name.substr(name.size() - 4), ".cls");
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+std::string trimmed(const std::string& line) {
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+bool startsWithWord(const std::string& line, std::string_view word) {
+    return line.size() >= word.size() &&
+           automation::sameName(std::string_view(line).substr(0, word.size()), word) &&
+           (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
+}
+
+// The files named by '#Uses "a.cls" "b.cls" in the comment lines at the top.
+std::vector<std::string> usedFiles(const std::string& text) {
+    std::vector<std::string> files;
+    for (const std::string& raw : linesOf(text)) {
+        std::string line = trimmed(raw);
+        if (line.empty())
+            continue;
+        if (line[0] != '\'')
+            break;
+        line = trimmed(line.substr(1));
+        if (!startsWithWord(line, "#uses"))
+            continue;
+        for (std::size_t q = line.find('"'); q != std::string::npos; q = line.find('"', q)) {
+            std::size_t close = line.find('"', q + 1);
+            if (close == std::string::npos)
+                break;
+            files.push_back(line.substr(q + 1, close - q - 1));
+            q = close + 1;
+        }
+    }
+    return files;
+}
+
+// Takes the header of a class file off its text (the lines stay, empty, so
+// errors keep their line numbers) and returns it.
+std::string takeClassHeader(std::string& text) {
+    std::vector<std::string> lines = linesOf(text);
+    std::string header;
+    std::size_t i = 0;
+    if (i < lines.size() && startsWithWord(trimmed(lines[i]), "version")) {
+        for (; i < lines.size(); ++i) {
+            header += lines[i] + "\r\n";
+            bool end = automation::sameName(trimmed(lines[i]), "end");
+            lines[i].clear();
+            if (end) {
+                ++i;
+                break;
+            }
+        }
+    }
+    for (; i < lines.size(); ++i) {
+        std::string line = trimmed(lines[i]);
+        if (!startsWithWord(line, "attribute") || line.find('.') < line.find('='))
+            break; // a member's attribute is the code's, which the parser reads
+        header += lines[i] + "\r\n";
+        lines[i].clear();
+    }
+    if (header.empty())
+        return header;
+    text.clear();
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        text += lines[k] + (k + 1 < lines.size() ? "\n" : "");
+    return header;
+}
+
+// The VB_Name of a class file's header.
+std::string attributeName(const std::string& header) {
+    for (const std::string& raw : linesOf(header)) {
+        std::string line = trimmed(raw);
+        if (!startsWithWord(line, "attribute"))
+            continue;
+        std::string rest = trimmed(line.substr(9));
+        if (!automation::sameName(rest.substr(0, 7), "vb_name"))
+            continue;
+        std::size_t q = rest.find('"');
+        std::size_t close = q == std::string::npos ? q : rest.find('"', q + 1);
+        if (close != std::string::npos)
+            return rest.substr(q + 1, close - q - 1);
+    }
+    return {};
+}
 
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
@@ -72,6 +188,14 @@ void Engine::setHostUi(HostUi* ui) {
 
 void Engine::setDoEvents(std::function<void()> callback) {
     host_->doEvents = std::move(callback);
+}
+
+void Engine::setEvents(EngineEvents* events) {
+    host_->events = events;
+}
+
+void Engine::setLibraryFolders(std::vector<std::string> folders) {
+    host_->libraryFolders = std::move(folders);
 }
 
 void Engine::requestStop() {
@@ -186,10 +310,32 @@ bool Engine::RunFile(std::string_view path) {
     std::string p(path);
     if (p.size() >= 2 && p.front() == '"' && p.back() == '"')
         p = p.substr(1, p.size() - 2);
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        lastError_ = ScriptError{errFileNotFound, errorText(errFileNotFound), "Tazmero Basic", 0};
+    std::optional<std::string> text = readScript(p);
+    if (!text)
         return false;
+    std::string name = fileNameOf(p);
+    if (isClassFile(p))
+        return loadClassFile(p, *text);
+    // '#Uses "file.cls" lines before the code bring the script's class modules.
+    for (const std::string& used : usedFiles(*text)) {
+        std::string usedPath = used;
+        if (!isAbsolutePath(usedPath))
+            usedPath = folderOf(p) + used;
+        std::optional<std::string> usedText = readScript(localPath(usedPath));
+        if (!usedText)
+            return false;
+        if (isClassFile(usedPath) && !loadClassFile(localPath(usedPath), *usedText))
+            return false;
+    }
+    return runSource(*text, name);
+}
+
+std::optional<std::string> Engine::readScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        lastError_ = ScriptError{errFileNotFound, errorText(errFileNotFound) + ": " + path,
+                                 "Tazmero Basic", 0};
+        return std::nullopt;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
@@ -198,9 +344,24 @@ bool Engine::RunFile(std::string_view path) {
         text.erase(0, 3);
     else if (!validUtf8(text))
         text = vb::fromSystemCodePage(text);
-    std::string name =
-        p.substr(p.find_last_of("/\\") == std::string::npos ? 0 : p.find_last_of("/\\") + 1);
-    return runSource(text, name);
+    return text;
+}
+
+// A class file: its header (VERSION ... BEGIN ... END and the Attribute
+// lines before the code) goes to the host as its properties; the class is
+// named by its VB_Name, else by the file's name.
+bool Engine::loadClassFile(const std::string& path, std::string text) {
+    std::string properties = takeClassHeader(text);
+    std::string name = fileNameOf(path);
+    name = name.substr(0, name.find('.'));
+    if (!properties.empty() && host_->events) {
+        bool cancel = false;
+        host_->events->ParseProperties(path, properties, cancel);
+        if (cancel)
+            return true; // the host keeps the class from being read
+    }
+    std::string named = attributeName(properties);
+    return loadClassModule(named.empty() ? name : named, text);
 }
 
 std::string Engine::ErrorText() const {
@@ -236,8 +397,11 @@ vb::Variant Engine::CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
         } catch (const ScriptEnded&) {
         }
     });
-    if (!ok)
+    if (!ok) {
+        if (host_->events)
+            host_->events->HandleError();
         throw vb::Error(lastError_->number, lastError_->source, lastError_->description);
+    }
     return result;
 }
 

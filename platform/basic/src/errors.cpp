@@ -40,6 +40,14 @@ std::string errorText(int32_t number) {
         return "Path/File access error";
     case errPathNotFound:
         return "Path not found";
+    case errPermissionDenied:
+        return "Permission denied";
+    case errDllLoad:
+        return "Error in loading DLL";
+    case errDllFunction:
+        return "Specified DLL function not found";
+    case errDialogCancelled:
+        return "Dialog cancelled";
     case errObjectNotSet:
         return "Object variable or With block variable not set";
     case errForNotInitialized:

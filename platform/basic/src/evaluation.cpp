@@ -315,7 +315,7 @@ Variant Interpreter::evalCall(Expr& e, bool wantValue) {
         case NameKind::Procedure:
             return callProcedure(*callee.procedure, &e, {});
         case NameKind::Builtin:
-            return callBuiltin(*callee.builtin, &e);
+            return callBuiltin(*callee.builtin, &e, wantValue);
         case NameKind::Global:
             return invokeMember(globals_[std::size_t(callee.index)].object, "",
                                 InvokeKind::PropertyGet, &e);
@@ -348,7 +348,7 @@ Variant Interpreter::evalCall(Expr& e, bool wantValue) {
     return index(value, e);
 }
 
-Variant Interpreter::callBuiltin(const Builtin& b, Expr* call) {
+Variant Interpreter::callBuiltin(const Builtin& b, Expr* call, bool wantValue) {
     std::size_t n = call ? call->args.size() : 0;
     if (int(n) < b.minArguments || (b.maxArguments >= 0 && int(n) > b.maxArguments))
         vb::raise(vb::errWrongArguments);
@@ -366,7 +366,15 @@ Variant Interpreter::callBuiltin(const Builtin& b, Expr* call) {
             values[i] = &temps.back();
         }
     }
-    return b.function(*this, BuiltinArguments{values});
+    return b.function(*this, BuiltinArguments{values, !wantValue});
+}
+
+Procedure* Interpreter::findProcedure(std::string_view name) const {
+    for (auto& p : module_.procedures)
+        if (automation::sameName(p->name, name) && p->kind != ProcedureKind::PropertyLet &&
+            p->kind != ProcedureKind::PropertySet)
+            return p.get();
+    return nullptr;
 }
 
 Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> host) {
@@ -460,6 +468,8 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
     }
     for (std::size_t i = p.parameters.size(); i < p.locals.size(); ++i)
         frame.own[i] = initialValue(p.locals[i]);
+    if (!p.library.empty())
+        return callDeclared(p, frame);
 
     FrameGuard guard(frame_, &frame, depth_);
     Flow flow = execBlock(p.body);
@@ -506,12 +516,46 @@ void Interpreter::store(Variant& slot, const VariableInfo* info, Variant value, 
         slot = std::move(value);
         return;
     }
-    if (info->type == vb::VarType::Object)
-        raiseError(errObjectNotSet);
+    if (info->type == vb::VarType::Object) {
+        // x = value on an object variable sets the object's default member.
+        if (!slot.isObject() || !slot.object())
+            raiseError(errObjectNotSet);
+        invokeMember(slot, "", InvokeKind::PropertyLet, nullptr, &value);
+        return;
+    }
     if (value.type() == info->type)
         slot = std::move(value);
     else
         slot = vb::convertTo(value, info->type);
+    if (info->fixedLength)
+        fitFixedLength(slot.get<std::string>(), std::size_t(info->fixedLength));
+}
+
+// Mid(variable, start[, length]) = text: replaces characters of the variable
+// in place; its length never changes.
+void Interpreter::assignMid(Expr& target, Variant value) {
+    if (target.args.size() < 2 || target.args.size() > 3)
+        vb::raise(vb::errWrongArguments);
+    Expr& variableExpr = *target.args[0];
+    Variant current = scalar(eval(variableExpr));
+    value = scalar(std::move(value));
+    if (current.isNull() || value.isNull())
+        raiseError(errInvalidUseOfNull);
+    std::string text = vb::CStr(current);
+    int32_t start = vb::CLng(scalar(eval(*target.args[1])));
+    if (start < 1 || std::size_t(start) > text.size())
+        raiseError(vb::errInvalidProcedureCall);
+    std::string replacement = vb::CStr(value);
+    std::size_t count = replacement.size();
+    if (target.args.size() == 3 && target.args[2]->kind != ExprKind::Missing) {
+        int32_t length = vb::CLng(scalar(eval(*target.args[2])));
+        if (length < 0)
+            raiseError(vb::errInvalidProcedureCall);
+        count = std::min(count, std::size_t(length));
+    }
+    count = std::min(count, text.size() - std::size_t(start - 1));
+    text.replace(std::size_t(start - 1), count, replacement, 0, count);
+    assign(variableExpr, Variant(std::move(text)), false);
 }
 
 void Interpreter::assign(Expr& target, Variant value, bool isSet) {
@@ -552,6 +596,11 @@ void Interpreter::assign(Expr& target, Variant value, bool isSet) {
     }
     case ExprKind::Call: {
         Expr& callee = *target.object;
+        if (callee.kind == ExprKind::Name && callee.nameKind == NameKind::Builtin &&
+            std::string_view(callee.builtin->name) == "mid" && !isSet) {
+            assignMid(target, std::move(value));
+            return;
+        }
         if (Variant* v = variable(callee)) {
             if (v->isArray()) {
                 vb::Array& a = v->array();

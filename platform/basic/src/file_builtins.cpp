@@ -232,7 +232,46 @@ Variant fChDir(Interpreter&, const Args& a) {
     return {};
 }
 
+// FileCopy source, destination: the copy is written beside the destination
+// and takes its place whole, so a failed copy never leaves half a file.
+Variant fFileCopy(Interpreter& in, const Args& a) {
+    std::string source = pathArgument(a, 0), destination = pathArgument(a, 1);
+    std::error_code ec;
+    if (source.empty() || destination.empty())
+        raiseError(errBadFileName);
+    if (!fs::is_regular_file(source, ec))
+        raiseError(fs::is_directory(source, ec) ? errPathFileAccess : errFileNotFound);
+    if (in.files().IsOpen(source) || in.files().IsOpen(destination))
+        raiseError(errPermissionDenied);
+    if (fs::is_directory(destination, ec))
+        raiseError(errPathFileAccess);
+    if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))
+        raiseError(errPathNotFound);
+    std::string temporary = destination + ".~copy";
+    if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(temporary, ec);
+        raiseError(errPathFileAccess);
+    }
+    fs::rename(temporary, destination, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        raiseError(errPathFileAccess);
+    }
+    return {};
+}
+
+// Input$(count, [#]filenumber): the next count bytes of an Input or Binary file.
+Variant fInput(Interpreter& in, const Args& a) {
+    int32_t count = vb::CLng(a[0]);
+    if (count < 0)
+        raiseError(vb::errInvalidProcedureCall);
+    vb::checkTextSize(std::size_t(count));
+    return Variant(in.files().ReadCharacters(vb::CLng(a[1]), std::size_t(count)));
+}
+
 const Builtin builtins[] = {
+    {"filecopy", 2, 2, fFileCopy},
+    {"input", 2, 2, fInput},
     {"lof", 1, 1, fLOF},
     {"loc", 1, 1, fLOC},
     {"seek", 1, 1, fSeek},

@@ -129,6 +129,7 @@ void Interpreter::execFileStatement(Stmt& s) {
         RecordLayout layout{random, info && info->type == vb::VarType::Variant &&
                                         info->typeName.empty() &&
                                         (!info->isArray || base != s.target.get())};
+        layout.fixedLength = info ? info->fixedLength : 0;
         if (s.kind == StmtKind::Put) {
             std::string bytes;
             encodeValue(eval(*s.target), layout, bytes);
@@ -169,6 +170,23 @@ void Interpreter::execFileStatement(Stmt& s) {
             raiseError(errBadRecordNumber);
         int64_t unit = files_->mode(number) == FileMode::Random ? files_->recordLength(number) : 1;
         files_->SeekTo(number, int64_t(at - 1) * unit);
+        return;
+    }
+    case StmtKind::Lock:
+    case StmtKind::Unlock: {
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        int64_t first = 0, last = 0;
+        if (s.value)
+            first = vb::CLng(scalar(eval(*s.value)));
+        if (s.step)
+            last = vb::CLng(scalar(eval(*s.step)));
+        if (s.hasElse)
+            last = first;
+        else if (s.step && !s.value)
+            first = 1;
+        if ((s.value || s.step) && (first < 1 || last < 1))
+            raiseError(errBadRecordNumber);
+        files_->Lock(number, first, last, s.kind == StmtKind::Lock);
         return;
     }
     case StmtKind::Close:

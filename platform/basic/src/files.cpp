@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <random>
 
@@ -219,6 +221,42 @@ std::string FileTable::ReadBytes(int32_t number, std::size_t count) {
     std::string bytes(count, '\0');
     bytes.resize(std::fread(bytes.data(), 1, count, f.stream));
     return bytes;
+}
+
+std::string FileTable::ReadCharacters(int32_t number, std::size_t count) {
+    File& f = file(number);
+    if (f.mode != FileMode::Input && f.mode != FileMode::Binary)
+        raiseError(errBadFileMode);
+    int64_t left = Length(number) - Position(number);
+    if (int64_t(count) > left)
+        raiseError(errInputPastEnd);
+    std::fseek(f.stream, 0, SEEK_CUR);
+    std::string bytes(count, '\0');
+    if (std::fread(bytes.data(), 1, count, f.stream) != count)
+        raiseError(errInputPastEnd);
+    return bytes;
+}
+
+void FileTable::Lock(int32_t number, int64_t first, int64_t last, bool lock) {
+    File& f = file(number);
+    if (first < 0 || last < 0)
+        raiseError(errBadRecordNumber);
+    if (last < first)
+        raiseError(vb::errInvalidProcedureCall);
+    struct flock region {};
+    region.l_whence = SEEK_SET;
+    bool records = f.mode == FileMode::Random || f.mode == FileMode::Binary;
+    if (records && last > 0) {
+        int64_t unit = f.mode == FileMode::Random ? f.recordLength : 1;
+        region.l_start = off_t((first - 1) * unit);
+        region.l_len = off_t((last - first + 1) * unit);
+    }
+    // A file open only for reading can hold a shared lock alone.
+    bool writable = f.mode != FileMode::Input && !f.readOnly;
+    region.l_type = short(!lock ? F_UNLCK : writable ? F_WRLCK : F_RDLCK);
+    std::fflush(f.stream);
+    if (fcntl(fileno(f.stream), F_SETLK, &region) != 0)
+        raiseError(errPermissionDenied);
 }
 
 int64_t FileTable::Position(int32_t number) {

@@ -46,6 +46,12 @@ class FileTable {
     // ReadBytes gives fewer at the end of the file.
     void WriteBytes(int32_t number, std::string_view bytes);
     std::string ReadBytes(int32_t number, std::size_t count);
+    // Input$: `count` bytes of an Input or Binary file; 62 when fewer are left.
+    std::string ReadCharacters(int32_t number, std::size_t count);
+    // Lock and Unlock: records `first` to `last` of a Random file (bytes of a
+    // Binary one), from 1; 0 for both, and every text file, the whole file.
+    // A range another program holds raises 70.
+    void Lock(int32_t number, int64_t first, int64_t last, bool lock);
     // Byte offset from 0 of the next read or write.
     int64_t Position(int32_t number);
     void SeekTo(int32_t number, int64_t offset);

@@ -30,6 +30,7 @@ Variant fMsgBox(Interpreter& in, const Args& a) {
     HostUi* ui = in.host().ui;
     if (!ui)
         return Variant(vbOK);
+    ModalBox shown(in.host().events);
     int answer = ui->MsgBox(prompt, buttons, title);
     in.checkStop();
     return Variant(int16_t(answer));
@@ -44,6 +45,7 @@ Variant fInputBox(Interpreter& in, const Args& a) {
     HostUi* ui = in.host().ui;
     if (!ui)
         return Variant(defaultText);
+    ModalBox shown(in.host().events);
     std::optional<std::string> answer = ui->InputBox(prompt, title, defaultText);
     in.checkStop();
     return Variant(answer.value_or(std::string()));

@@ -8,10 +8,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "basic/engine.h"
 
 namespace basic {
 
 class HostUi;
+class EngineEvents;
+class UserDialog;
 struct Module;
 
 // A class module the engine loaded: the instances of New share its tree.
@@ -21,7 +26,12 @@ struct ClassModule {
 };
 
 struct HostServices : std::enable_shared_from_this<HostServices> {
-    HostUi* ui = nullptr; // not owned; none: MsgBox answers vbOK, InputBox its default
+    HostUi* ui = nullptr;           // not owned; none: MsgBox answers vbOK, InputBox its default
+    EngineEvents* events = nullptr; // not owned; may be null
+    // The dialogs Dialog() shows now, innermost last: what DlgValue and the
+    // other Dlg functions act on.
+    std::vector<UserDialog*> openDialogs;
+    std::vector<std::string> libraryFolders; // Declare's search, after the program's folder
     std::function<void()> doEvents;
     // Set by requestStop, possibly from another thread or a signal handler;
     // checked before every statement, so it must stay a plain flag.
@@ -31,6 +41,28 @@ struct HostServices : std::enable_shared_from_this<HostServices> {
     std::function<void(const std::string&)> output;
     std::map<std::string, std::shared_ptr<ClassModule>> classes; // by lower-case name
     bool engineAlive = true;
+    std::vector<int> children; // processes Shell started that were not reaped yet
+};
+
+// A script's modal box: the program comes to the front, and the host hears
+// that the box is up and, on every way out, that it is gone.
+class ModalBox {
+  public:
+    explicit ModalBox(EngineEvents* events) : events_(events) {
+        if (events_) {
+            events_->ShowForm();
+            events_->ModalDialog(true);
+        }
+    }
+    ~ModalBox() {
+        if (events_)
+            events_->ModalDialog(false);
+    }
+    ModalBox(const ModalBox&) = delete;
+    ModalBox& operator=(const ModalBox&) = delete;
+
+  private:
+    EngineEvents* events_;
 };
 
 } // namespace basic

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "basic/engine.h"
 #include "basic/errors.h"
 #include "builtins.h"
 #include "debugger.h"
@@ -76,6 +77,7 @@ Variant Interpreter::initialValue(const VariableInfo& info) {
             std::vector<Variant> fields;
             for (auto& f : it->second.fields) {
                 VariableInfo fi{f.name, f.type, f.typeName, f.isArray};
+                fi.fixedLength = f.fixedLength;
                 if (f.isArray && !f.bounds.empty())
                     fields.push_back(newArray(fi, const_cast<TypeField&>(f).bounds));
                 else
@@ -91,7 +93,8 @@ Variant Interpreter::initialValue(const VariableInfo& info) {
     case vb::VarType::Object:
         return Variant(vb::ObjectRef());
     case vb::VarType::String:
-        return Variant(std::string());
+        // A fixed-length string starts as that many zero characters.
+        return Variant(std::string(std::size_t(info.fixedLength), '\0'));
     default:
         return vb::convertTo(Variant(int16_t(0)), info.type);
     }
@@ -176,9 +179,9 @@ bool Interpreter::trap(const vb::Error& error, int line, Flow& flow) {
     return true;
 }
 
-Flow Interpreter::execBlock(const Block& block) {
+Flow Interpreter::execBlock(const Block& block, std::size_t start) {
     const auto& statements = block.statements;
-    std::size_t i = 0;
+    std::size_t i = start;
     while (i < statements.size()) {
         Stmt& s = *statements[i];
         checkStop();
@@ -275,9 +278,8 @@ Flow Interpreter::exec(Stmt& s) {
                             continue;
                         }
                         Variant value = scalar(eval(*part));
-                        std::string piece = value.isString() || value.isNull()
-                                                ? std::string()
-                                                : vb::CStr(value);
+                        std::string piece =
+                            value.isString() || value.isNull() ? std::string() : vb::CStr(value);
                         const std::string& added =
                             value.isString() ? value.get<std::string>() : piece;
                         vb::checkTextSize(text.size() + added.size());
@@ -336,6 +338,15 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Label:
     case StmtKind::Nothing:
     case StmtKind::Const:
+        return Flow::Normal;
+    case StmtKind::GoSub:
+        return execGoSub(s);
+    case StmtKind::Return:
+        if (frame_->gosubDepth == 0)
+            raiseError(errReturnWithoutGoSub);
+        return Flow::Return;
+    case StmtKind::Dialog:
+        execDialog(s);
         return Flow::Normal;
     case StmtKind::OnErrorGoTo:
         frame_->errorMode = Frame::ErrorMode::GoTo;
@@ -398,6 +409,8 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Put:
     case StmtKind::Seek:
     case StmtKind::Close:
+    case StmtKind::Lock:
+    case StmtKind::Unlock:
         execFileStatement(s);
         return Flow::Normal;
     case StmtKind::End:
@@ -408,6 +421,26 @@ Flow Interpreter::exec(Stmt& s) {
         return Flow::Normal;
     }
     return Flow::Normal;
+}
+
+// The statements from the label on run as a subroutine of the procedure:
+// Return comes back here; running off the end of the label's block ends the
+// procedure, as reaching its End does.
+Flow Interpreter::execGoSub(Stmt& s) {
+    Frame& f = *frame_;
+    if (f.gosubDepth >= 1000)
+        raiseError(errOutOfStackSpace);
+    ++f.gosubDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{f.gosubDepth};
+    Flow flow = execBlock(*s.gosubBlock, s.gosubIndex);
+    if (flow == Flow::Return)
+        return Flow::Normal;
+    if (flow == Flow::Normal)
+        return Flow::ExitProcedure;
+    return flow;
 }
 
 void Interpreter::endScript() {
@@ -568,6 +601,8 @@ void Interpreter::execDim(Stmt& s, bool redim) {
                 slot = newArray(info, d.bounds);
             else if (d.asNew && slot.isObject() && !slot.object())
                 slot = Variant(createObject(d.typeName));
+            else if (info.dialogTemplate >= 0)
+                slot = newDialogRecord(*frame_->slots[std::size_t(info.dialogTemplate)]);
             continue;
         }
         if (info.fixed)
@@ -640,6 +675,8 @@ void Interpreter::execPrint(Stmt& s) {
     if (newline)
         line += "\n";
     output_(line);
+    if (host_ && host_->events)
+        host_->events->DebugTrace(line);
 }
 
 } // namespace basic

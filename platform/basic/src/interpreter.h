@@ -22,7 +22,7 @@ struct ScriptEnded {};
 
 class Debugger;
 
-enum class Flow { Normal, ExitFor, ExitDo, ExitProcedure, GoTo, Resume, ResumeNext, End };
+enum class Flow { Normal, ExitFor, ExitDo, ExitProcedure, GoTo, Resume, ResumeNext, End, Return };
 
 struct Frame {
     Procedure* procedure = nullptr;
@@ -36,6 +36,7 @@ struct Frame {
     const Block* resumeBlock = nullptr;
     std::size_t resumeIndex = 0;
     bool unwindingToHandler = false;
+    int gosubDepth = 0; // GoSubs waiting for their Return
 };
 
 // Integer, Long and Double operands without the general dispatch; false
@@ -89,6 +90,8 @@ class Interpreter {
     bool textCompare() const { return module_.textCompare; }
     void print(const std::string& text) { output_(text); }
     vb::Variant evaluate(Expr& e) { return eval(e); }
+    // A procedure of this module by name (a dialog's function); nullptr when none.
+    Procedure* findProcedure(std::string_view name) const;
     FileTable& files() { return *files_; }
 
     // The debugger asked before each statement while it is armed; not owned.
@@ -100,7 +103,12 @@ class Interpreter {
 
   private:
     friend struct BuiltinCall;
-    Flow execBlock(const Block& block);
+    Flow execBlock(const Block& block, std::size_t start = 0);
+    Flow execGoSub(Stmt& s);
+    void execDialog(Stmt& s);
+    // A record of the dialog whose template the Begin Dialog block left in `templateValue`.
+    vb::Variant newDialogRecord(const vb::Variant& templateValue);
+    void assignMid(Expr& target, vb::Variant value);
     Flow exec(Stmt& s);
     Flow execIf(Stmt& s);
     Flow execSelect(Stmt& s);
@@ -145,7 +153,9 @@ class Interpreter {
                                std::vector<vb::Variant*>& targets, int depth);
     vb::Variant index(vb::Variant& container, Expr& call, const std::string& memberName = {});
     vb::Variant callProcedure(Procedure& p, Expr* call, std::span<vb::Variant> hostArguments);
-    vb::Variant callBuiltin(const Builtin& b, Expr* call);
+    vb::Variant callBuiltin(const Builtin& b, Expr* call, bool wantValue = true);
+    // A Declare'd function of one of the program's libraries, its arguments in the frame.
+    vb::Variant callDeclared(Procedure& p, Frame& frame);
     std::vector<int32_t> indices(Expr& call);
 
     void assign(Expr& target, vb::Variant value, bool isSet);

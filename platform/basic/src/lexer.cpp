@@ -53,7 +53,9 @@ vb::Variant dateLiteral(std::string_view text, int line) {
         std::sscanf(t.c_str() + start, "%d:%d:%d", &h, &n, &s);
         if (t.find("PM", colon) != std::string::npos && h < 12)
             h += 12;
-        value += vb::TimeSerial(h, n, s).value;
+        // Before day 0 the time still counts forward from midnight.
+        double time = vb::TimeSerial(h, n, s).value;
+        value = value < 0 ? value - time : value + time;
     } else if (!haveDate) {
         throw syntaxError(line, "invalid date literal");
     }

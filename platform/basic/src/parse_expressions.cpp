@@ -221,6 +221,7 @@ void Parser::argumentList(Expr& call, bool statementForm) {
             call.args.push_back(std::move(missing));
         } else {
             acceptWord("byval");
+            acceptSymbol("#"); // Input$(n, #1), EOF(#1): the file number's mark
             call.args.push_back(expression());
         }
         if (!argName.empty() || !call.argNames.empty()) {

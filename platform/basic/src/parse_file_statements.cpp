@@ -114,6 +114,23 @@ bool Parser::fileStatement(Stmt& s) {
         s.target = postfix();
         return true;
     }
+    if (fileWord("lock") || fileWord("unlock")) {
+        // Lock #n[, record | [first] To last]
+        s.kind = isWord("lock") ? StmtKind::Lock : StmtKind::Unlock;
+        ++pos_;
+        s.to = fileNumber();
+        if (acceptSymbol(",")) {
+            if (!isWord("to"))
+                s.value = expression();
+            if (acceptWord("to"))
+                s.step = expression();
+            else if (!s.value)
+                fail("expected a record number");
+            else
+                s.hasElse = true; // one record: the first is also the last
+        }
+        return true;
+    }
     if (fileWord("seek")) {
         ++pos_;
         s.kind = StmtKind::Seek;

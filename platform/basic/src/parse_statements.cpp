@@ -173,6 +173,20 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
                               peek(1).kind == TokenKind::End || peek(1).lower == "else")) {
         ++pos_;
         s.kind = StmtKind::End;
+    } else if (isAttribute() && blockAllowed) {
+        attribute();
+        s.kind = StmtKind::Nothing;
+        return;
+    } else if (w == "gosub") {
+        ++pos_;
+        s.kind = StmtKind::GoSub;
+        s.label = labelName();
+    } else if (w == "return" && (peek(1).kind == TokenKind::LineEnd ||
+                                 peek(1).kind == TokenKind::End || peek(1).lower == "else")) {
+        ++pos_;
+        s.kind = StmtKind::Return;
+    } else if (w == "begin" && isWord("dialog", 1) && blockAllowed) {
+        dialogBlock(s);
     } else if (w == "stop") {
         ++pos_;
         s.kind = StmtKind::Stop;
@@ -221,6 +235,45 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
     }
     if (blockAllowed)
         endOfStatement();
+}
+
+// Begin Dialog Type [x, y,] width, height[, title][, .function]
+//     Control x, y, width, height[, ...][, .Field]
+// End Dialog
+void Parser::dialogBlock(Stmt& s) {
+    static const std::set<std::string> controls = {
+        "okbutton",    "cancelbutton", "pushbutton", "checkbox",    "combobox",
+        "droplistbox", "listbox",      "groupbox",   "optiongroup", "optionbutton",
+        "text",        "textbox",      "picture"};
+    pos_ += 2;
+    s.kind = StmtKind::Dialog;
+    s.label = identifier();
+    auto arguments = [this](DialogItem& item) {
+        while (!atLineEnd()) {
+            item.args.push_back(expression());
+            if (!acceptSymbol(","))
+                break;
+        }
+        endOfStatement();
+    };
+    DialogItem header;
+    header.kind = "begin";
+    header.line = peek().line;
+    arguments(header);
+    s.dialogItems.push_back(std::move(header));
+    for (;;) {
+        skipLineEnds();
+        if (isWord("end") && isWord("dialog", 1))
+            break;
+        DialogItem item;
+        item.line = peek().line;
+        if (peek().kind != TokenKind::Name || !controls.count(peek().lower))
+            fail("expected a dialog control or End Dialog, found '" + peek().text + "'");
+        item.kind = next().lower;
+        arguments(item);
+        s.dialogItems.push_back(std::move(item));
+    }
+    pos_ += 2;
 }
 
 std::string Parser::labelName() {

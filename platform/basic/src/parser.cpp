@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "vbrt/conversions.h"
+
 #include "parser_state.h"
 
 namespace basic::parsing {
@@ -47,6 +49,10 @@ void Parser::moduleItem(Module& m) {
         endOfStatement();
         return;
     }
+    if (isAttribute()) {
+        attribute();
+        return;
+    }
     bool isPublic = true, declaredPublic = false;
     if (acceptWord("private"))
         isPublic = false;
@@ -54,6 +60,10 @@ void Parser::moduleItem(Module& m) {
         declaredPublic = true;
     if (isWord("sub") || isWord("function") || isWord("property")) {
         procedure(m, isPublic, line);
+        return;
+    }
+    if (acceptWord("declare")) {
+        declare(m, isPublic, line);
         return;
     }
     if (acceptWord("const")) {
@@ -152,7 +162,7 @@ void Parser::userType(Module& m) {
         expectWord("as");
         f.type = typeFromName(next().lower, f.typeName);
         if (f.type == vb::VarType::String && acceptSymbol("*"))
-            next();
+            f.lengthExpression = primary();
         type.fields.push_back(std::move(f));
         endOfStatement();
         skipLineEnds();
@@ -206,6 +216,75 @@ void Parser::procedure(Module& m, bool isPublic, int line) {
     p->body = block({endWord});
     expectWord("end");
     expectWord(endWord);
+    m.procedures.push_back(std::move(p));
+}
+
+// Attribute VB_Name = "Name" and Attribute Member.VB_UserMemId = 0 (the
+// default member), as class files carry them; other attributes mean nothing here.
+void Parser::attribute() {
+    ++pos_;
+    std::string target = next().text;
+    std::string attribute = target;
+    if (acceptSymbol(".")) {
+        const Token& t = next();
+        if (t.kind != TokenKind::Name)
+            fail("expected an attribute name");
+        attribute = t.text;
+    }
+    expectSymbol("=");
+    ExprPtr value = expression();
+    endOfStatement();
+    std::string key = attribute;
+    for (auto& c : key)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "vb_usermemid" && value->kind == ExprKind::Literal && value->value.isNumber() &&
+        vb::CDbl(value->value) == 0)
+        defaultMember_ = target;
+    else if (key == "vb_name" && value->kind == ExprKind::Literal && value->value.isString())
+        attributeName_ = value->value.get<std::string>();
+}
+
+// Declare [PtrSafe] Sub|Function name Lib "library" [Alias "name"] ([parameters]) [As type]
+void Parser::declare(Module& m, bool isPublic, int line) {
+    acceptWord("ptrsafe");
+    auto p = std::make_unique<Procedure>();
+    p->isPublic = isPublic;
+    p->line = line;
+    p->declaration = lineText(line);
+    if (acceptWord("function"))
+        p->kind = ProcedureKind::Function;
+    else if (acceptWord("sub"))
+        p->kind = ProcedureKind::Sub;
+    else
+        fail("expected Sub or Function");
+    p->name = identifier();
+    expectWord("lib");
+    if (peek().kind != TokenKind::Text)
+        fail("expected the library's name");
+    p->library = next().value.get<std::string>();
+    if (acceptWord("alias")) {
+        if (peek().kind != TokenKind::Text)
+            fail("expected the function's name in the library");
+        p->alias = next().value.get<std::string>();
+    }
+    if (acceptSymbol("(")) {
+        if (!isSymbol(")")) {
+            do
+                p->parameters.push_back(parameter());
+            while (acceptSymbol(","));
+        }
+        expectSymbol(")");
+    }
+    // A text goes as a buffer the function may write into; the caller's
+    // variable then holds what it wrote, ByVal or not, as the language has it.
+    for (Parameter& param : p->parameters)
+        if (param.type == vb::VarType::String)
+            param.byRef = true;
+    if (acceptWord("as"))
+        p->returnType = typeFromName(next().lower, p->returnTypeName);
+    endOfStatement();
+    if (p->library.empty())
+        fail("expected the library's name");
     m.procedures.push_back(std::move(p));
 }
 
@@ -264,7 +343,7 @@ void Parser::declarations(std::vector<Declaration>& out, bool module, bool redim
             d.asNew = acceptWord("new");
             d.type = typeFromName(next().lower, d.typeName);
             if (d.type == vb::VarType::String && acceptSymbol("*"))
-                next();
+                d.lengthExpression = primary();
         }
         out.push_back(std::move(d));
     } while (acceptSymbol(","));

@@ -34,6 +34,8 @@ class Parser {
             moduleItem(*m);
             skipLineEnds();
         }
+        m->defaultMember = defaultMember_;
+        m->attributeName = attributeName_;
         return m;
     }
 
@@ -127,6 +129,9 @@ class Parser {
     void enumeration(Module& m);
     void userType(Module& m);
     void procedure(Module& m, bool isPublic, int line);
+    void declare(Module& m, bool isPublic, int line);
+    bool isAttribute() const { return isWord("attribute") && peek(1).kind == TokenKind::Name; }
+    void attribute();
     Parameter parameter();
     std::vector<std::pair<ExprPtr, ExprPtr>> boundList();
     void declarations(std::vector<Declaration>& out, bool module, bool redim);
@@ -138,6 +143,7 @@ class Parser {
     void singleStatement(Stmt& s, bool blockAllowed);
     std::string labelName();
     void printStatement(Stmt& s);
+    void dialogBlock(Stmt& s);
     bool fileStatement(Stmt& s);
     bool fileWord(const char* word) const;
     void openStatement(Stmt& s);
@@ -177,6 +183,7 @@ class Parser {
     std::vector<Token> t_;
     std::string_view source_;
     std::size_t pos_ = 0;
+    std::string defaultMember_, attributeName_;
 };
 
 } // namespace basic::parsing

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "basic/errors.h"
+#include "runtime_objects.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 
@@ -95,6 +96,63 @@ Variant decodeScalar(VarType type, std::size_t stringLength, bool lengthPrefix,
     }
 }
 
+RecordLayout fieldLayout(const TypeField& f) {
+    return {true, f.type == VarType::Variant && f.typeName.empty(), f.fixedLength};
+}
+bool dynamicArray(const TypeField& f) {
+    return f.isArray && f.bounds.empty();
+}
+constexpr int kMostDimensions = 60;
+
+void encodeUserType(const UserTypeValue& value, std::string& out) {
+    const auto& fields = value.type().fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Variant& field = value.fields()[i];
+        if (dynamicArray(fields[i])) {
+            if (!field.isArray()) {
+                put(out, int16_t(0));
+                continue;
+            }
+            const vb::Array& a = field.array();
+            put(out, int16_t(a.dimensions()));
+            for (const vb::Bound& b : a.bounds()) {
+                put(out, int32_t(b.count()));
+                put(out, int32_t(b.lower));
+            }
+        }
+        encodeValue(field, fieldLayout(fields[i]), out);
+    }
+}
+
+Variant decodeUserType(const UserTypeValue& value,
+                       const std::function<std::string(std::size_t)>& read) {
+    const auto& fields = value.type().fields;
+    std::vector<Variant> decoded;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        Variant current = value.fields()[i];
+        if (dynamicArray(fields[i])) {
+            auto dimensions = take<int16_t>(read);
+            if (dimensions == 0) {
+                decoded.emplace_back();
+                continue;
+            }
+            if (dimensions < 0 || dimensions > kMostDimensions || !fields[i].typeName.empty())
+                vb::raise(vb::errTypeMismatch);
+            std::vector<vb::Bound> bounds;
+            for (int d = 0; d < dimensions; ++d) {
+                auto count = take<int32_t>(read);
+                auto lower = take<int32_t>(read);
+                if (count < 0 || int64_t(lower) + count - 1 > INT32_MAX)
+                    vb::raise(vb::errTypeMismatch);
+                bounds.push_back({lower, int32_t(int64_t(lower) + count - 1)});
+            }
+            current = Variant(vb::Array(fields[i].type, std::move(bounds)));
+        }
+        decoded.push_back(decodeValue(current, fieldLayout(fields[i]), read));
+    }
+    return Variant(std::make_shared<UserTypeValue>(value.type(), std::move(decoded)));
+}
+
 } // namespace
 
 void encodeValue(const Variant& value, RecordLayout layout, std::string& out) {
@@ -106,12 +164,22 @@ void encodeValue(const Variant& value, RecordLayout layout, std::string& out) {
             encodeValue(a.at(i), element, out);
         return;
     }
+    if (auto udt = asUserType(value)) {
+        encodeUserType(*udt, out);
+        return;
+    }
     if (value.isObject())
         vb::raise(vb::errTypeMismatch);
     VarType type = value.type();
     if (layout.tagged) {
         put(out, int16_t(type));
         encodeScalar(value, type, true, out);
+        return;
+    }
+    if (layout.fixedLength && type == VarType::String) {
+        std::string text = value.get<std::string>();
+        fitFixedLength(text, std::size_t(layout.fixedLength));
+        out += text;
         return;
     }
     encodeScalar(value, type, layout.random, out);
@@ -127,12 +195,19 @@ Variant decodeValue(const Variant& current, RecordLayout layout,
             a.setAt(i, decodeValue(a.at(i), element, read));
         return Variant(std::move(a));
     }
+    if (auto udt = asUserType(current))
+        return decodeUserType(*udt, read);
     if (layout.tagged) {
         auto type = VarType(take<int16_t>(read));
         return decodeScalar(type, 0, true, read);
     }
     if (current.isObject())
         vb::raise(vb::errTypeMismatch);
+    if (layout.fixedLength && current.isString()) {
+        std::string text = read(std::size_t(layout.fixedLength));
+        text.resize(std::size_t(layout.fixedLength), '\0');
+        return Variant(std::move(text));
+    }
     std::size_t length = current.isString() ? current.get<std::string>().size() : 0;
     return decodeScalar(current.type(), length, layout.random, read);
 }

@@ -1,5 +1,6 @@
 #include "resolver.h"
 
+#include <cmath>
 #include <functional>
 #include <new>
 #include <set>
@@ -21,8 +22,12 @@ class Resolver {
         : m_(m), globals_(globals), evaluate_(evaluate) {}
 
     void run() {
-        for (auto& [key, type] : m_.types)
+        for (auto& [key, type] : m_.types) {
             checkNotWithinItself(type);
+            for (TypeField& f : type.fields)
+                if (f.lengthExpression)
+                    f.fixedLength = fixedLengthOf(*f.lengthExpression, type.line);
+        }
         for (auto& p : m_.procedures) {
             std::string key = foldCase(p->name);
             if (!procedures_.count(key) || p->kind == ProcedureKind::PropertyGet ||
@@ -90,7 +95,21 @@ class Resolver {
         info.typeName = d.typeName;
         info.isArray = d.isArray;
         info.fixed = d.isArray && !d.bounds.empty();
+        if (d.lengthExpression)
+            info.fixedLength = fixedLengthOf(*d.lengthExpression, d.line);
+        if (current_ && !d.typeName.empty())
+            if (auto it = dialogTypes_.find(d.typeName); it != dialogTypes_.end())
+                info.dialogTemplate = it->second;
         return info;
+    }
+    // String * n: n a constant from 1 to 65526, as the language allows.
+    int32_t fixedLengthOf(Expr& e, int line) {
+        resolveExpr(e);
+        vb::Variant v = evaluate_(e);
+        double n = v.isNumber() ? vb::CDbl(v) : 0;
+        if (n < 1 || n > 65526 || n != std::floor(n))
+            throw CompileError(line, "Bad fixed-length string length");
+        return int32_t(n);
     }
     void resolveBounds(Declaration& d) {
         for (auto& [lo, hi] : d.bounds) {
@@ -105,7 +124,9 @@ class Resolver {
         locals_.clear();
         localConstants_.clear();
         labels_.clear();
+        labelBlocks_.clear();
         statics_.clear();
+        dialogTypes_.clear();
         for (auto& param : p.parameters) {
             VariableInfo info{foldCase(param.name), param.type, param.typeName,
                               param.isArray || param.paramArray};
@@ -127,8 +148,10 @@ class Resolver {
     }
 
     void collectLabels(const Block& b) {
-        for (auto& [name, at] : b.labels)
+        for (auto& [name, at] : b.labels) {
             labels_.insert(name);
+            labelBlocks_.emplace(name, std::make_pair(&b, at));
+        }
         for (auto& s : b.statements) {
             collectLabels(s->body);
             collectLabels(s->elseBody);
@@ -214,6 +237,25 @@ class Resolver {
         case StmtKind::OnErrorGoTo:
             checkLabel(s.label, s.line);
             return;
+        case StmtKind::GoSub: {
+            checkLabel(s.label, s.line);
+            auto [block, at] = labelBlocks_.at(foldCase(s.label));
+            s.gosubBlock = block;
+            s.gosubIndex = at;
+            return;
+        }
+        case StmtKind::Dialog: {
+            for (auto& item : s.dialogItems)
+                for (auto& a : item.args)
+                    resolveExpr(*a);
+            // The template lives in a hidden local; records declared As
+            // the dialog's type after it are made from it.
+            Declaration hidden;
+            hidden.name = "#dialog." + foldCase(s.label);
+            s.slot = declareLocal(hidden);
+            dialogTypes_[foldCase(s.label)] = s.slot;
+            return;
+        }
         case StmtKind::Erase:
             for (auto& [e, sep] : s.printItems)
                 resolveExpr(*e);
@@ -271,6 +313,11 @@ class Resolver {
         if (tail.empty() || e->kind != ExprKind::Name || e->nameKind != target.nameKind ||
             e->index != target.index)
             return;
+        const VariableInfo& info = target.nameKind == NameKind::Local
+                                       ? current_->locals[std::size_t(target.index)]
+                                       : m_.variableInfo[std::size_t(target.index)];
+        if (info.fixedLength)
+            return; // its length stays; the general assignment cuts the text
         for (Expr* t : tail)
             if (!sideEffectFree(*t))
                 return;
@@ -424,6 +471,8 @@ class Resolver {
     std::map<std::string, vb::Variant> localConstants_;
     std::map<std::string, int> statics_; // Static locals -> module slots
     std::set<std::string> labels_;
+    std::map<std::string, std::pair<const Block*, std::size_t>> labelBlocks_;
+    std::map<std::string, int> dialogTypes_; // Begin Dialog type -> its template's local
 };
 
 } // namespace

@@ -85,6 +85,8 @@ vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
                 field = udt ? vb::Variant(udt->copy()) : *value;
             } else {
                 field = vb::convertTo(*value, info.type);
+                if (info.fixedLength)
+                    fitFixedLength(field.get<std::string>(), std::size_t(info.fixedLength));
             }
             return {};
         }
@@ -93,6 +95,16 @@ vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
         return field;
     }
     vb::raise(vb::errNoSuchMember);
+}
+
+void fitFixedLength(std::string& text, std::size_t length) {
+    if (text.size() > length) {
+        std::size_t cut = length;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    text.resize(length, ' ');
 }
 
 std::shared_ptr<UserTypeValue> UserTypeValue::copy() const {

@@ -48,11 +48,16 @@ class UserTypeValue : public ScriptObject {
                        std::span<vb::Variant> arguments, const vb::Variant* value) override;
     std::shared_ptr<UserTypeValue> copy() const;
     const UserType& type() const { return *type_; }
+    const std::vector<vb::Variant>& fields() const { return fields_; }
 
   private:
     const UserType* type_;
     std::vector<vb::Variant> fields_;
 };
+
+// A String * n value: cut to n bytes (never inside a character) or padded
+// with blanks to n.
+void fitFixedLength(std::string& text, std::size_t length);
 
 // The value of a user-defined type a Variant holds; nullptr for anything else.
 inline std::shared_ptr<UserTypeValue> asUserType(const vb::Variant& v) {

@@ -241,6 +241,25 @@ TEST(IdeWindow, DebugPrintShowsInTheOutputPaneAndReachesTheHost) {
     EXPECT_EQ(window->output()->toPlainText(), "before 1 \nafter\n");
 }
 
+TEST(IdeWindow, TypingInAScriptWindowRaisesChange) {
+    struct Counting : basic::IdeEvents {
+        int changes = 0;
+        void Change() override { ++changes; }
+    } host;
+    ScriptIde ide;
+    ide.setEvents(&host);
+    ide.IdeVisible(true);
+    IdeWindow* window = ideWindow();
+    ASSERT_NE(window, nullptr);
+    CodeEditor* editor = window->editor(1);
+    editor->setFocus();
+    QTest::keyClicks(editor, "x=1");
+    EXPECT_EQ(host.changes, 3);
+    ide.WindowCode(1, "' set by the host"); // not the user's typing
+    EXPECT_EQ(host.changes, 3);
+    ide.IdeVisible(false);
+}
+
 TEST(IdeWindow, NewWindowsAreUntitledAndChangedScriptsAreSavedOrGivenUpByTheUser) {
     ScriptIde ide;
     ide.IdeVisible(true);

@@ -38,6 +38,13 @@ struct RecordingHost : basic::IdeEvents {
             cancel = cancelRun;
     }
     void Pause() override { ++pauses; }
+    std::vector<std::string> written;
+    bool cancelWrite = false;
+    void WriteMacro(const std::string& fileName, std::string& code, bool& cancel) override {
+        written.push_back(fileName);
+        code += "' checked";
+        cancel = cancelWrite;
+    }
     void ErrorAlert() override {
         if (!ide->EngineFlag(21)) {
             errors.push_back(ide->ErrorText());
@@ -134,10 +141,19 @@ TEST_F(ScriptIdeTest, SaveAndOpenFiles) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), "Sub Main()\r\nEnd Sub");
+    // The host heard of the save first and changed what was written.
+    EXPECT_EQ(host.written, std::vector<std::string>{path});
+    EXPECT_EQ(bytes.str(), "Sub Main()\r\nEnd Sub' checked");
     EXPECT_EQ(ide.IdeFilePath(1), path);
     EXPECT_EQ(ide.WindowName(1), "Saved.bas");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // A host that cancels keeps the file as it was.
+    host.cancelWrite = true;
+    ide.WindowCode(1, "Sub Main()\nDebug.Print 1\nEnd Sub");
+    EXPECT_FALSE(ide.SaveFile(1, path));
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.str().size());
+    host.cancelWrite = false;
 
     // A folder that does not exist: the save fails and nothing changes.
     EXPECT_FALSE(ide.SaveFile(1, (folder / "missing" / "x.bas").string()));

@@ -5,6 +5,7 @@
 // The engine never prints: Debug.Print goes to the output the host sets.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +48,33 @@ class ScriptProcedure : public vb::Object {
     Procedure* procedure_;
 };
 
+class UserDialog;
+
+// The events the engine raises on its host while scripts run. Each default
+// does what an absent host would: nothing.
+class EngineEvents {
+  public:
+    virtual ~EngineEvents() = default;
+    // Before a script's modal box or dialog shows: the program comes to the front.
+    virtual void ShowForm() {}
+    // True before a script's modal box or dialog shows, false after it closed.
+    virtual void ModalDialog(bool /*displayed*/) {}
+    // The window a script's dialog belongs to (0: none); the host may name its own.
+    virtual void OverrideModalWindowOwner(std::uintptr_t& /*ownerWindow*/) {}
+    // A procedure the host called (an event handler) failed; CallProc raises
+    // the error to the host afterwards.
+    virtual void HandleError() {}
+    // Each Debug.Print's text, as it also goes to the output.
+    virtual void DebugTrace(const std::string& /*text*/) {}
+    // RunFile read a class module file whose header holds properties
+    // (VERSION, BEGIN ... END, Attribute lines); cancel leaves it unread.
+    virtual void ParseProperties(const std::string& /*fileName*/, std::string& /*properties*/,
+                                 bool& /*cancel*/) {}
+};
+
 // The message and input boxes of the program, which scripts reach through
-// MsgBox and InputBox. The engine itself never shows a window.
+// MsgBox and InputBox, and the window of Dialog(). The engine itself never
+// shows a window.
 class HostUi {
   public:
     virtual ~HostUi() = default;
@@ -58,6 +84,10 @@ class HostUi {
     // The text entered; nullopt when the user cancelled.
     virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                                 const std::string& defaultText) = 0;
+    // Shows a dialog of a Begin Dialog block and returns once it closed
+    // (dialog.closed()). The default, for a run with nobody to ask, shows
+    // nothing and answers OK with the values the script gave.
+    virtual void Dialog(UserDialog& dialog, std::uintptr_t ownerWindow);
 };
 
 class Engine {
@@ -73,6 +103,11 @@ class Engine {
     void setHostUi(HostUi* ui);
     // Called by the script's DoEvents, so the program can process its events.
     void setDoEvents(std::function<void()> callback);
+    // The host that answers the engine's events; not owned, may be null.
+    void setEvents(EngineEvents* events);
+    // Folders where Declare looks for the program's own libraries besides
+    // the program's folder.
+    void setLibraryFolders(std::vector<std::string> folders);
     // Ends the running script before its next statement (or in DoEvents) as
     // End does. Safe to call from another thread; ignored when nothing runs.
     void requestStop();
@@ -85,7 +120,9 @@ class Engine {
 
     // Runs the script file's Sub Main and returns when it has ended. The path
     // may come in double quotes. False when the file is missing or the script
-    // failed (ErrorText says why).
+    // failed (ErrorText says why). A class file (.cls) is loaded as a class
+    // module instead; a script's '#Uses "name.cls" comment lines at its top
+    // load those first (relative to the script's folder).
     bool RunFile(std::string_view path);
     // The same for source text (moduleName names it in errors).
     bool runSource(std::string_view source, std::string moduleName = "Module1");
@@ -124,6 +161,8 @@ class Engine {
 
   private:
     bool run(const std::function<void()>& body);
+    std::optional<std::string> readScript(const std::string& path);
+    bool loadClassFile(const std::string& path, std::string text);
 
     // Declared before the script, whose interpreter refers to them.
     std::unique_ptr<std::vector<GlobalObject>> globals_;

@@ -31,6 +31,11 @@ inline constexpr int32_t errBadFileName = 64;
 inline constexpr int32_t errTooManyFiles = 67;
 inline constexpr int32_t errPathFileAccess = 75;
 inline constexpr int32_t errPathNotFound = 76;
+inline constexpr int32_t errPermissionDenied = 70;
+inline constexpr int32_t errDllLoad = 48;
+inline constexpr int32_t errDllFunction = 453;
+// Dialog dlg (the statement) when the user cancels the dialog.
+inline constexpr int32_t errDialogCancelled = 102;
 inline constexpr int32_t errCompile = 1002;
 
 class CompileError : public vb::Error {

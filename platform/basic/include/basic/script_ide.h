@@ -43,27 +43,23 @@ enum IdeMenuCode : int {
     ideMenuSuppressed = 32762,
 };
 
-// The events the engine raises on its host. Every handler has a default that
-// does what an absent host would: nothing, or let the IDE go on.
-class IdeEvents {
+// The events the engine and its IDE raise on their host (the engine's own
+// are those of EngineEvents). Every handler has a default that does what an
+// absent host would: nothing, or let the IDE go on.
+class IdeEvents : public EngineEvents {
   public:
-    virtual ~IdeEvents() = default;
     virtual void OverrideMenuCommand(int /*code*/, bool& /*cancel*/) {}
     virtual void Pause() {}
     virtual void CloseWindow(bool& /*minimizeWindow*/) {}
-    virtual void ShowForm() {}
-    virtual void ModalDialog(bool /*displayed*/) {}
     virtual void ModalIdeDialog(bool /*displayed*/) {}
-    virtual void OverrideModalWindowOwner(std::uintptr_t& /*ownerWindow*/) {}
     virtual void ErrorAlert() {}
-    virtual void HandleError() {}
+    // Before the IDE saves a script window to a file: the code to write may
+    // be changed, or the save cancelled.
     virtual void WriteMacro(const std::string& /*fileName*/, std::string& /*code*/,
                             bool& /*cancel*/) {}
     virtual void DoEvents() {}
-    virtual void DebugTrace(const std::string& /*text*/) {}
+    // The user changed the text of a script window.
     virtual void Change() {}
-    virtual void ParseProperties(const std::string& /*fileName*/, std::string& /*properties*/,
-                                 bool& /*cancel*/) {}
 };
 
 class ScriptIde {

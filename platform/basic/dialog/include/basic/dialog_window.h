@@ -1,0 +1,52 @@
+// The window of a dialog of the dialog language: a thin Qt form over
+// basic::UserDialog. It shows the model's controls at their dialog-unit
+// places, reports what the user does to the model (which asks the script's
+// dialog function) and shows what the script changes.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+#include "basic/user_dialog.h"
+
+class QTimer;
+
+namespace basic {
+
+class DialogWindow : public QDialog {
+    Q_OBJECT
+  public:
+    explicit DialogWindow(UserDialog& dialog, QWidget* parent = nullptr);
+    ~DialogWindow() override;
+    // The widget of a control (by its index in the model); for tests.
+    QWidget* control(int index) const { return widgets_[std::size_t(index)]; }
+    // A dialog written with a place goes there from the owner's corner (the
+    // screen's without an owner); without one it opens centred.
+    void placeOnOwner(QWidget* owner);
+
+  protected:
+    void reject() override;
+
+  private:
+    void build();
+    void refresh();
+    // After each report to the model: close when it closed.
+    void settle();
+    // Dialog units are an eighth of the dialog font's average character
+    // width across and a twelfth of its height down, so texts fit the
+    // controls their scripts sized for them.
+    QRect place(int x, int y, int width, int height) const;
+
+    UserDialog& dialog_;
+    std::vector<QWidget*> widgets_;
+    QTimer* idle_ = nullptr;
+    bool refreshing_ = false;
+};
+
+// Shows the dialog modally over the window `owner` (a native window id, 0
+// for none) and returns once it closed.
+void showDialogWindow(UserDialog& dialog, std::uintptr_t owner);
+
+} // namespace basic
