@@ -128,15 +128,20 @@ Native nativeOf(VarType type, const std::string& typeName, bool result) {
     }
 }
 
+// A value in the low bytes of an 8-byte cell (a register's or a by-reference
+// parameter's), as the machine, little-endian, reads it at its own size.
+template <class T> void putCell(void* cell, T value) {
+    std::memcpy(cell, &value, sizeof value);
+}
+template <class T> T cellValue(const void* cell) {
+    T value;
+    std::memcpy(&value, cell, sizeof value);
+    return value;
+}
 double floatBits(float f) {
     double d = 0;
-    std::memcpy(&d, &f, sizeof f);
+    putCell(&d, f);
     return d;
-}
-float floatOf(double d) {
-    float f;
-    std::memcpy(&f, &d, sizeof f);
-    return f;
 }
 
 using WholeFunction = int64_t (*)(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, double,
@@ -191,26 +196,18 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
         if (param.byRef) {
             switch (param.type) {
             case VarType::Integer:
-            case VarType::Boolean: {
-                int16_t v = vb::CInt(value);
-                std::memcpy(&wholeCells[i], &v, sizeof v);
+            case VarType::Boolean:
+                putCell(&wholeCells[i], vb::CInt(value));
                 break;
-            }
-            case VarType::Byte: {
-                uint8_t v = vb::CByte(value);
-                std::memcpy(&wholeCells[i], &v, sizeof v);
+            case VarType::Byte:
+                putCell(&wholeCells[i], vb::CByte(value));
                 break;
-            }
-            case VarType::Long: {
-                int32_t v = vb::CLng(value);
-                std::memcpy(&wholeCells[i], &v, sizeof v);
+            case VarType::Long:
+                putCell(&wholeCells[i], vb::CLng(value));
                 break;
-            }
-            case VarType::Single: {
-                float v = vb::CSng(value);
-                std::memcpy(&realCells[i], &v, sizeof v);
+            case VarType::Single:
+                putCell(&realCells[i], vb::CSng(value));
                 break;
-            }
             default:
                 realCells[i] = vb::CDbl(value);
             }
@@ -235,7 +232,7 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
         double r = reinterpret_cast<RealFunction>(function)(
             whole[0], whole[1], whole[2], whole[3], whole[4], whole[5], real[0], real[1], real[2],
             real[3], real[4], real[5], real[6], real[7]);
-        returned = result == Native::Single ? Variant(floatOf(r)) : Variant(r);
+        returned = result == Native::Single ? Variant(cellValue<float>(&r)) : Variant(r);
     } else {
         int64_t r = reinterpret_cast<WholeFunction>(function)(
             whole[0], whole[1], whole[2], whole[3], whole[4], whole[5], real[0], real[1], real[2],
@@ -272,36 +269,21 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
             continue;
         Variant v;
         switch (param.type) {
-        case VarType::Integer: {
-            int16_t x;
-            std::memcpy(&x, &wholeCells[i], sizeof x);
-            v = Variant(x);
+        case VarType::Integer:
+            v = Variant(cellValue<int16_t>(&wholeCells[i]));
             break;
-        }
-        case VarType::Boolean: {
-            int16_t x;
-            std::memcpy(&x, &wholeCells[i], sizeof x);
-            v = Variant(x != 0);
+        case VarType::Boolean:
+            v = Variant(cellValue<int16_t>(&wholeCells[i]) != 0);
             break;
-        }
-        case VarType::Byte: {
-            uint8_t x;
-            std::memcpy(&x, &wholeCells[i], sizeof x);
-            v = Variant(x);
+        case VarType::Byte:
+            v = Variant(cellValue<uint8_t>(&wholeCells[i]));
             break;
-        }
-        case VarType::Long: {
-            int32_t x;
-            std::memcpy(&x, &wholeCells[i], sizeof x);
-            v = Variant(x);
+        case VarType::Long:
+            v = Variant(cellValue<int32_t>(&wholeCells[i]));
             break;
-        }
-        case VarType::Single: {
-            float x;
-            std::memcpy(&x, &realCells[i], sizeof x);
-            v = Variant(x);
+        case VarType::Single:
+            v = Variant(cellValue<float>(&realCells[i]));
             break;
-        }
         case VarType::Date:
             v = Variant(vb::Date{realCells[i]});
             break;
