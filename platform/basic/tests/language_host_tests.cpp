@@ -17,7 +17,6 @@
 
 namespace {
 
-using basic::DialogControlKind;
 using basic::UserDialog;
 using vb::Variant;
 namespace fs = std::filesystem;
@@ -113,7 +112,7 @@ End Sub
     EXPECT_EQ(r.log.seen, (std::vector<std::string>{"HandleError"}));
 }
 
-const char* classFile = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"
+const char* gaugeClassFile = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"
                         "Attribute VB_Name = \"Gauge\"\r\n"
                         "Public Reading As Double\r\n"
                         "Public Function Twice() As Double\r\n"
@@ -124,7 +123,7 @@ const char* classFile = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\
 TEST(EngineEvents, AClassFileHandsItsHeaderToTheHostWhichMayRefuseIt) {
     fs::path folder = fs::temp_directory_path() / "tz_basic_class_file";
     fs::create_directories(folder);
-    { std::ofstream(folder / "gauge_file.cls", std::ios::binary) << classFile; }
+    { std::ofstream(folder / "gauge_file.cls", std::ios::binary) << gaugeClassFile; }
     {
         std::ofstream(folder / "main.bas", std::ios::binary)
             << "'#Uses \"gauge_file.cls\"\nSub Main()\n Dim g As New Gauge\n g.Reading = 4\n"
@@ -144,7 +143,7 @@ TEST(EngineEvents, AClassFileHandsItsHeaderToTheHostWhichMayRefuseIt) {
     fs::remove_all(folder);
 }
 
-const char* dialogScript = R"(
+const char* setupDialogScript = R"(
 Sub Main()
     Dim kinds(1) As String
     kinds(0) = "Strain": kinds(1) = "Load"
@@ -187,7 +186,7 @@ TEST(DialogLanguage, TheUserActsTheDialogFunctionAnswersAndTheRecordKeepsTheValu
         EXPECT_FALSE(d.controls[1].enabled);
         EXPECT_TRUE(d.press(4)); // Done: DlgEnd 7
     };
-    ASSERT_TRUE(r.engine.runSource(dialogScript)) << r.engine.ErrorText();
+    ASSERT_TRUE(r.engine.runSource(setupDialogScript)) << r.engine.ErrorText();
     EXPECT_EQ(r.output, "1  0\n"
                         "3 Title 6\n"
                         "2 Filter 1\n"
@@ -203,11 +202,11 @@ TEST(DialogLanguage, CancelKeepsTheRecordAndAnErrorInTheFunctionReachesTheScript
         d.edit(0, "changed", true);
         EXPECT_TRUE(d.cancel());
     };
-    ASSERT_TRUE(cancelled.engine.runSource(dialogScript)) << cancelled.engine.ErrorText();
+    ASSERT_TRUE(cancelled.engine.runSource(setupDialogScript)) << cancelled.engine.ErrorText();
     EXPECT_NE(cancelled.output.find(" 0 run 1 0  0 \n"), std::string::npos) << cancelled.output;
 
     EventRun failing;
-    std::string script = dialogScript;
+    std::string script = setupDialogScript;
     script.replace(script.find("DlgEnd 7"), 8, "DlgEnd 1 / 0");
     failing.log.user = [](UserDialog& d) {
         EXPECT_TRUE(d.press(4)); // the error closes the dialog
