@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "basic/show_dialog_window.h"
 #include "objects/kelo_api.h"
 
 namespace shell {
@@ -343,6 +344,15 @@ int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string
         return 7;
     }
     return 1;
+}
+
+void ScriptDialog::runModal() {
+    basic::showDialogWindow(dialog_, owner_);
+}
+
+void ScriptHost::Dialog(basic::UserDialog& dialog, std::uintptr_t ownerWindow) {
+    ScriptDialog shown(dialog, ownerWindow);
+    ui().ShowModal(shown);
 }
 
 std::optional<std::string> ScriptHost::InputBox(const std::string& prompt, const std::string& title,

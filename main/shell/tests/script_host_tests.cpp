@@ -274,6 +274,32 @@ TEST_F(ScriptHostTest, ScriptsAskTheUserThroughTheUiServices) {
     EXPECT_EQ(ui.inputPrompts, (std::vector<std::string>{"Name?", "Other?"}));
 }
 
+TEST_F(ScriptHostTest, ADialogOfTheDialogLanguageIsOneOfTheProgramsModalDialogs) {
+    fs::path asks = script("dialog.bas", "Sub Main()\r\n"
+                                         "    Begin Dialog Ask 120, 50, \"Ask\"\r\n"
+                                         "        TextBox 10, 10, 100, 14, .Answer\r\n"
+                                         "        OKButton 10, 30, 40, 14\r\n"
+                                         "    End Dialog\r\n"
+                                         "    Dim d As Ask\r\n"
+                                         "    Debug.Print Dialog(d); \"[\" & d.Answer & \"]\"\r\n"
+                                         "    Debug.Print Dialog(d); \"[\" & d.Answer & \"]\"\r\n"
+                                         "End Sub\r\n");
+    // The first is answered as a user would (typed, OK); the second finds
+    // no answer and is cancelled, as a quiet run's dialogs are.
+    ui.dialogAnswers.push_back([](shell::ModalDialog& shown) {
+        basic::UserDialog& d = dynamic_cast<shell::ScriptDialog&>(shown).dialog();
+        EXPECT_EQ(d.title, "Ask");
+        d.edit(0, "yes", true);
+        d.press(1);
+    });
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(scriptHost->RunScript(asks.string()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "-1 [yes]\n 0 [yes]\n");
+    EXPECT_EQ(ui.dialogsShown, (std::vector<std::string>{"UserDialog", "UserDialog"}));
+    EXPECT_EQ(window.shown, 2); // the program came to the front for each
+    EXPECT_TRUE(ide().IdeEnabled());
+}
+
 TEST_F(ScriptHostTest, ExecuteMacroFileAsksInTheScriptsFolderAndRunsTheChoice) {
     fs::path folder = home / "chosen";
     fs::create_directories(folder);

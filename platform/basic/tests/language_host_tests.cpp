@@ -113,12 +113,12 @@ End Sub
 }
 
 const char* gaugeClassFile = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"
-                        "Attribute VB_Name = \"Gauge\"\r\n"
-                        "Public Reading As Double\r\n"
-                        "Public Function Twice() As Double\r\n"
-                        "Attribute Twice.VB_UserMemId = 0\r\n"
-                        "    Twice = 2 * Reading\r\n"
-                        "End Function\r\n";
+                             "Attribute VB_Name = \"Gauge\"\r\n"
+                             "Public Reading As Double\r\n"
+                             "Public Function Twice() As Double\r\n"
+                             "Attribute Twice.VB_UserMemId = 0\r\n"
+                             "    Twice = 2 * Reading\r\n"
+                             "End Function\r\n";
 
 TEST(EngineEvents, AClassFileHandsItsHeaderToTheHostWhichMayRefuseIt) {
     fs::path folder = fs::temp_directory_path() / "tz_basic_class_file";

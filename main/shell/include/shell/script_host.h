@@ -13,6 +13,7 @@
 #include <string>
 
 #include "basic/script_ide.h"
+#include "basic/user_dialog.h"
 #include "shell/export_list.h"
 #include "shell/session.h"
 
@@ -30,6 +31,22 @@ class ScriptHostWindow {
     virtual std::uintptr_t mainWindowHandle() = 0;
     // Asks the main window to close; its close runs QueryUnload and Unload.
     virtual void closeMainWindow() = 0;
+};
+
+// A script's dialog of the dialog language as one of the program's modal
+// dialogs: its window shows it, or a quiet run's services answer it.
+class ScriptDialog : public ModalDialog {
+  public:
+    ScriptDialog(basic::UserDialog& dialog, std::uintptr_t owner)
+        : dialog_(dialog), owner_(owner) {}
+    std::string dialogName() const override { return "UserDialog"; }
+    void runModal() override;
+    void cancelModal() override { dialog_.end(basic::UserDialog::resultCancel); }
+    basic::UserDialog& dialog() { return dialog_; }
+
+  private:
+    basic::UserDialog& dialog_;
+    std::uintptr_t owner_;
 };
 
 inline const std::string backupFolderName = "SaxBackup";
@@ -104,6 +121,8 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
     std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                         const std::string& defaultText) override;
+    // The dialogs of the scripts' dialog language, as a ScriptDialog.
+    void Dialog(basic::UserDialog& dialog, std::uintptr_t ownerWindow) override;
 
   private:
     void Timer2Tick();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "basic/show_dialog_window.h"
 #include "basic/user_dialog.h"
 
 class QTimer;
@@ -44,9 +45,5 @@ class DialogWindow : public QDialog {
     QTimer* idle_ = nullptr;
     bool refreshing_ = false;
 };
-
-// Shows the dialog modally over the window `owner` (a native window id, 0
-// for none) and returns once it closed.
-void showDialogWindow(UserDialog& dialog, std::uintptr_t owner);
 
 } // namespace basic
