@@ -147,7 +147,11 @@ sub _read_file_texts {
 # hold it (a copy, a restored object); $owner reports what goes wrong.
 sub handle {
     my ( $self, $owner ) = @_;
-    $self->_open($owner) unless defined $self->{_handle};
+    return $self->{_handle} if defined $self->{_handle};
+    $self->_open($owner);
+    # The channels were described by an earlier open; this one has told the
+    # translator nothing yet.
+    $self->{_unprepared} = {};
     return $self->{_handle};
 }
 
@@ -161,10 +165,17 @@ sub select_channel {
     # Called for every block read: the handle at hand is taken without a call.
     my $h = $self->{_handle} // $self->handle($owner);
     return $h if $self->{_current} && $self->{_current} == $channel;
-    KELO::Translators::call( $self->translator, 'SetCurrentLogicalChannel', $h, $channel )
+    my $t = $self->translator;
+    KELO::Translators::call( $t, 'SetCurrentLogicalChannel', $h, $channel )
       or $owner->_fail( 'SetCurrentLogicalChannel', undef,
         "channel $channel is not in '$self->{_values}{FilePath}'" );
     $self->{_current} = $channel;
+    # Formats whose header gives no point count (text files) count the points
+    # when asked, and read none until then: a file opened again asks once per
+    # channel, as the first open did.
+    if ( my $unprepared = $self->{_unprepared} ) {
+        KELO::Translators::call( $t, 'GetNumberOfPoints', $h ) unless $unprepared->{$channel}++;
+    }
     return $h;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -197,6 +198,46 @@ TEST_F(PlotObject, SvgBitmapAndPdfAreWritten) {
     EXPECT_FALSE(plot->Metafile((home / "x.svg").string(), 4, 3, "Twips"));
     EXPECT_FALSE(fs::exists(home / "x.svg"));
     EXPECT_FALSE(plot->Pdf((home / "y.pdf").string(), 0, 3));
+}
+
+TEST_F(PlotObject, ChannelsOfTextFilesPlotLikeAnyOther) {
+    // A plot holds copies of its channels, which open their file again.
+    const struct {
+        const char* name;
+        const char* header;
+        char separator;
+    } files[] = {{"three.csv", "Time,Strain,Load\n", ','}, {"plain.txt", "", '\t'}};
+    for (const auto& f : files) {
+        const fs::path file = home / f.name;
+        {
+            std::ofstream out(file);
+            out << f.header;
+            for (int i = 0; i < 10000; ++i)
+                out << i * 0.01 << f.separator << 100 * std::sin(i / 50.0) << f.separator
+                    << 50 * std::cos(i / 70.0) << "\n";
+        }
+        app().ChannelsList->Clear();
+        app().ChannelsList->AddFile(file.string());
+        ASSERT_EQ(app().ChannelsList->Count(), 3) << f.name;
+        for (int c = 1; c <= 3; ++c) {
+            auto plot = plots().Add(0);
+            plot->Channels()->Add(Variant(vb::ObjectRef(channel(c))));
+            plot->ApplyPlotDefaults();
+            const fs::path bmp = home / "text.bmp";
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(plot->Bitmap(bmp.string(), 4, 3, "Inches")) << f.name << c;
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << f.name << c;
+            EXPECT_TRUE(messages().empty()) << f.name << c;
+            vb::Array mine = vb::Array::vector(vb::VarType::Single, 0, 99);
+            vb::Array listed = vb::Array::vector(vb::VarType::Single, 0, 99);
+            auto copy = plot->Channels()->Item(Variant(int32_t(1)));
+            ASSERT_TRUE(copy->SetPosition(9900) && channel(c)->SetPosition(9900));
+            ASSERT_EQ(copy->GetScaledBuffer(mine, 100), 100) << f.name << c;
+            ASSERT_EQ(channel(c)->GetScaledBuffer(listed, 100), 100);
+            EXPECT_EQ(mine.get(99), listed.get(99)) << f.name << c;
+            plots().Remove(Variant(plot->Key));
+        }
+    }
 }
 
 TEST(PrintLayout, MarginsAndUnprintableEdges) {
