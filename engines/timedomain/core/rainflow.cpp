@@ -7,6 +7,8 @@ namespace timedomain {
 void RainflowCounter::rainflowPush(double x) {
     size_ = push(reserveStack(1), size_, x);
     cycles_.addAll(closed_.data(), closed_.size());
+    if (sink_)
+        sink_(sinkContext_, closed_.data(), closed_.size());
     closed_.clear();
 }
 

@@ -51,8 +51,18 @@ class RainflowCounter {
         base_ = base;
         lastRising_ = rising;
         cycles_.addAll(closed, n);
+        if (sink_)
+            sink_(sinkContext_, closed, n);
     }
     void reset();
+
+    // Also hands every closed cycle to sink (after it is counted), for an
+    // analysis that needs the cycles themselves rather than their bins.
+    using CycleSink = void (*)(void* context, const CyclePair* cycles, size_t count);
+    void setCycleSink(CycleSink sink, void* context) {
+        sink_ = sink;
+        sinkContext_ = context;
+    }
 
     // The unclosed reversals, oldest first.
     const std::vector<double>& residue() const;
@@ -132,6 +142,8 @@ class RainflowCounter {
     bool lastRising_ = false; // the last segment pushed was a rise
     std::vector<CyclePair> closed_;
     std::vector<CyclePair> blockClosed_; // room for the cycles one block can close
+    CycleSink sink_ = nullptr;
+    void* sinkContext_ = nullptr;
 };
 
 } // namespace timedomain

@@ -1,4 +1,4 @@
-// The six exports: each makes one engine over the analysis object, runs it
+// The seven exports: each makes one engine over the analysis object, runs it
 // and destroys it. Four of them first cut the inputs down to the triggered
 // samples. Nothing is thrown across an export.
 #include "entries.h"
@@ -11,6 +11,7 @@
 #include "peak_valley_io.h"
 #include "pv_matrix_io.h"
 #include "rainflow_io.h"
+#include "relative_damage_io.h"
 #include "time_at_level_io.h"
 #include "time_history_io.h"
 
@@ -81,6 +82,10 @@ ZANDREL_EXPORT int32_t PeakValleyMatrixEngine(KeloHandle analysis) {
 
 ZANDREL_EXPORT int32_t RainflowEngine(KeloHandle analysis) {
     return runTriggeredEngine<RainflowIO>(analysis);
+}
+
+ZANDREL_EXPORT int32_t RelativeDamageEngine(KeloHandle analysis) {
+    return runEngine<RelativeDamageIO>(analysis);
 }
 
 ZANDREL_EXPORT int32_t TimeAtLevelEngine(KeloHandle analysis) {

@@ -14,3 +14,4 @@ ZANDREL_EXPORT int32_t PeakValleyEngine(KeloHandle analysis);
 ZANDREL_EXPORT int32_t PeakValleyMatrixEngine(KeloHandle analysis);
 ZANDREL_EXPORT int32_t RainflowEngine(KeloHandle analysis);
 ZANDREL_EXPORT int32_t TimeAtLevelEngine(KeloHandle analysis);
+ZANDREL_EXPORT int32_t RelativeDamageEngine(KeloHandle analysis);

@@ -136,11 +136,7 @@ void Analysis::HistDimension() {
 bool Analysis::CallSub(const std::string& subroutine) {
     if (eHandle == 0)
         return false;
-    struct Running {
-        bool& flag;
-        explicit Running(bool& f) : flag(f) { flag = true; }
-        ~Running() { flag = false; }
-    } running(running_);
+    RunningScope running(*this);
     return KeloObject().CallSub(subroutine);
 }
 
@@ -152,29 +148,25 @@ std::string Analysis::ResultString() {
     return GetPropString(eHandle, "ResultString", "", -1, "");
 }
 
-void Analysis::Save(const std::string& file) {
+bool Analysis::Save(const std::string& file) {
     if (eHandle == 0)
-        return;
+        return false;
     // An import replaces the stored channels; the collection follows them.
     if (ImportSelectedChannels(KeloObject()) && channels_) {
         channels_.reset();
         HistDimension();
     }
-    if (!file.empty()) {
-        KeloObject().Save(file);
-        return;
-    }
-    if (fromDefaults_) {
-        keloObjectSetObject(objects::context().workspace, DefaultsName(ObjectName).c_str(), nullptr,
-                            -1, KeloHandle(eHandle));
-        return;
-    }
+    if (!file.empty())
+        return keloObjectSave(KeloHandle(eHandle), file.c_str()) != 0;
+    if (fromDefaults_)
+        return keloObjectSetObject(objects::context().workspace, DefaultsName(ObjectName).c_str(),
+                                   nullptr, -1, KeloHandle(eHandle)) != 0;
     if (KeloObject().FileName().empty()) {
         if (auto* s = services())
             s->messageBox("Cannot save " + ObjectName + ": it has no file name");
-        return;
+        return false;
     }
-    KeloObject().Save(KeloObject().FileName());
+    return keloObjectSave(KeloHandle(eHandle), KeloObject().FileName().c_str()) != 0;
 }
 
 void Analysis::PlotResults(const std::string& file) {

@@ -76,6 +76,10 @@ void LoadCombo(QComboBox& combo, objects::keloObject& obj, const std::string& pr
                 match = i;
         }
         combo.setCurrentIndex(match - 1);
+        // A stored value that is not among the choices selects none and says so.
+        combo.setPlaceholderText(match == 0 && !current.empty()
+                                     ? q("\"" + current + "\" is not a choice")
+                                     : QString());
         return;
     }
     if (display == "CHANLIST") {
@@ -201,10 +205,12 @@ void SuspendControls(QWidget& dialog, bool restore) {
     if (!restore) {
         auto& saved = states[&dialog];
         saved.clear();
-        for (QWidget* control : dialog.findChildren<QWidget*>()) {
-            saved.emplace_back(control, control->isEnabled());
+        // Each control's own state, not the one its disabled parent gives it.
+        const auto controls = dialog.findChildren<QWidget*>();
+        for (QWidget* control : controls)
+            saved.emplace_back(control, !control->testAttribute(Qt::WA_ForceDisabled));
+        for (QWidget* control : controls)
             control->setEnabled(false);
-        }
         return;
     }
     const auto found = states.find(&dialog);

@@ -110,6 +110,11 @@ const std::vector<ClassSpec>& classSpecs() {
          "A Statistics object provides properties and methods for creating a table of user "
          "selectable statistical parameters from one or more Channel objects.",
          {}},
+        {"RelativeDamage",
+         "RelativeDamage",
+         "A RelativeDamage object provides properties and methods for creating a table of "
+         "comparable relative fatigue lives of two or more Channel objects.",
+         {{"TimeToUse", "TimeToUse", Kind::Choice, VarType::Long}}},
     };
     return specs;
 }
@@ -271,6 +276,7 @@ void registerEnums(automation::TypeLibrary& library) {
     library.add(EnumInfo{"tzTriggerTypes", {{"trgGate", 0}, {"trgTrigger", 1}, {"trgOneShot", 2}}});
     library.add(EnumInfo{"tzBurstTriggerTypes", {{"trgWhenTrue", 0}, {"trgFalseTrue", 1}}});
     library.add(EnumInfo{"tzBinTypes", {{"binEvenlyDivided", 0}, {"binUserDefined", 1}}});
+    library.add(EnumInfo{"tzTimeToUseTypes", {{"reldamRunTime", 0}, {"reldamAcqTime", 1}}});
     library.add(
         EnumInfo{"tzOutputTypes",
                  {{"otype32BitFloat", 0}, {"otype16BitInteger", 1}, {"otype8BitInteger", 2}}});
@@ -297,7 +303,7 @@ void registerEnums(automation::TypeLibrary& library) {
 void registerAnalysisClasses(automation::TypeLibrary& library) {
     registerEnums(library);
     registerSpectralEnums(library);
-    registerScriptClasses<classSpecs>(library, std::make_index_sequence<8>{});
+    registerScriptClasses<classSpecs>(library, std::make_index_sequence<9>{});
     registerScriptClasses<spectralClassSpecs>(library,
                                               std::make_index_sequence<kSpectralClassCount>{});
     registerWriteFileClass(library);

@@ -242,9 +242,6 @@ bool WriteDataModeText(Analysis& analysis, DataModeTarget target, const std::str
         return false;
     }
     objects::keloObject& obj = analysis.KeloObject();
-    std::string firstChannel = "N / a";
-    if (auto channels = analysis.Channels(); channels && channels->Count() > 0)
-        firstChannel = channels->Item(vb::Variant(int32_t(1)))->text("ChanName");
     IniText ini;
     ini.BeginIniText();
     ini.AddIniSection("DataItem");
@@ -252,17 +249,25 @@ bool WriteDataModeText(Analysis& analysis, DataModeTarget target, const std::str
     ini.AddIniKey("NodeName", kNodeName);
     ini.AddIniKey("ID", "new_" + code);
     ini.AddIniKey("InputChs ", "1");
-    ini.AddIniKey("InputCh_1", firstChannel);
-    const bool calculator = type == "Calculator";
-    if (!calculator) {
+    // The test-control program puts the unit's real input in.
+    ini.AddIniKey("InputCh_1", "twanger");
+    bool numbered = false;
+    if (type != "Calculator") {
         ini.AddIniKey("Connector", "N / a");
         ini.AddIniKey("TrigCond", vb::CStr(obj.StrValue("TriggerType", -1)));
         ini.AddIniKey("TrigChan", "");
+        if (type == "PeakValley") {
+            ini.AddIniKey("Hyst", vb::CStr(obj.StrValue("Hysteresis", -1)));
+        } else if (type == "TimeHistory" || type == "BurstHistory") {
+            ini.AddIniKey("ObjectID", "0");
+            numbered = true;
+        }
     }
-    if (type == "PeakValley")
-        ini.AddIniKey("Hyst", vb::CStr(obj.StrValue("Hysteresis", -1)));
-    else if (!calculator || target == DataModeTarget::Ostrel)
+    // The Ostrel program numbers every item it is given.
+    if (target == DataModeTarget::Ostrel && !numbered)
         ini.AddIniKey("ObjectID", "0");
+    if (auto* s = services())
+        s->messageBox(ini.text());
     return ini.WriteIniText(path);
 }
 

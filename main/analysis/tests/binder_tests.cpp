@@ -128,6 +128,7 @@ TEST_F(Binders, ListComboSelectsTheLastMatchAndStoresItsLimit) {
     setAttribute("MatrixType", "Limits", 1, "Beta");
     analysis::LoadCombo(combo, rainflow, "MatrixType");
     EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.placeholderText(), "\"RangeMean\" is not a choice");
     analysis::StoreCombo(combo, rainflow, "MatrixType");
     EXPECT_EQ(stored("MatrixType"), "RangeMean");
 }

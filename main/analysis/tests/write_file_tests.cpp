@@ -252,7 +252,18 @@ TEST_F(WriteFileTest, OutputTypeMapsItsTableAndOtherTextsReadAsQuf) {
     EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "Quv");
     let(9);
     EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "ASCIIVision");
+    // The kernel takes only the names of the table; another text can come
+    // from an analysis file, and reads as Quf.
     wf.analysis().KeloObject().setValue("OutputType", -1, vb::Variant(std::string("quv")));
+    EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "ASCIIVision");
+    const std::string file = out("foreign.ana");
+    ASSERT_TRUE(wf.analysis().Save(file));
+    std::string text = readBytes(file);
+    const auto at = text.find("\"OutputType\": \"ASCIIVision\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 27, "\"OutputType\": \"quv\"");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_TRUE(wf.analysis().Load(file));
     EXPECT_EQ(get(), 0);
     EXPECT_THROW(let(-1), vb::Error);
     EXPECT_EQ(vb::CStr(wf.analysis().KeloObject().value("OutputType", -1)), "quv");

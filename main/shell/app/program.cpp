@@ -4,6 +4,7 @@
 #include "program.h"
 
 #include "channels/chan_list_window.h"
+#include "dialogs/analysis_form.h"
 #include "dialogs/options_dialog.h"
 #include "export/export_tool_window.h"
 
@@ -234,6 +235,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         (toOutput ? session.app->OutputChannelsList : session.app->ChannelsList)->AddFile(file);
         session.UpdateChannelList(toOutput ? 1 : 0);
     };
+    controlHost.showHelpTopic = [&window](const std::string& topic) {
+        window.ShowHelpTopic(topic);
+    };
     controls::installHost(&controlHost);
     struct Uninstall {
         ~Uninstall() { controls::installHost(nullptr); }
@@ -256,6 +260,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     window.attach(&session);
     // Before the workspace is restored, which may reopen the tool.
     exporttool::registerExportTool(*session.app, window.mdiArea());
+    dialogs::registerAnalysisDialogs(window.mdiArea());
     // The one script engine of the program, for start scripts, the menu,
     // Application.RunScript and the IDE.
     ScriptHost scriptHost(session, window);

@@ -37,10 +37,17 @@ class AnalysisShell : public analysis::AnalysisServices {
         if (auto* s = objects::context().shell)
             s->MessageBox(text);
     }
-    // The shared Save dialog is not built yet: a chosen result name is a cancel.
-    std::string chooseResultFile(const std::string&, const std::string&,
-                                 const std::string&) override {
-        return {};
+    // The save dialog asks before it replaces a file.
+    std::string chooseResultFile(const std::string& title, const std::string& filter,
+                                 const std::string& initialFolder) override {
+        if (!app_.ui)
+            return {};
+        FileDialogRequest request;
+        request.DialogTitle = title;
+        request.Filters = {filter};
+        request.InitDir = initialFolder;
+        request.OverwritePrompt = true;
+        return app_.ui->ShowSaveDialog(request);
     }
     // A name that names no file is free: there is nothing to delete.
     bool deleteFile(const std::string& path) override {

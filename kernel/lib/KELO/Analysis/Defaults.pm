@@ -24,6 +24,7 @@ my %ENTRIES = (
     WeldLifeUI         => 'WeldLife',     CrackGrowthUI => 'CrackGrowth',
     RosetteUI          => 'Rosette',      IFFTUI        => 'IFFT',
     UpsampleUI         => 'Upsample',
+    RelativeDamageUI   => 'RelativeDamage',
 );
 
 for my $entry ( sort keys %ENTRIES ) {

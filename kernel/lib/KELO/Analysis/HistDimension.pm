@@ -14,10 +14,12 @@ KELO::Class::declare(
     type       => 'HistDimension',
     properties => [
         ChanName => { Type => 'STRING', Default => '', Label => 'Channel' },
-        BinType => { Type => 'STRING', Default => 'Linear', DisplayChoices => [qw(Linear UserDefined)],
+        # In the order of the script enum tzBinTypes, whose values are positions here.
+        BinType => { Type => 'STRING', Default => 'Linear', DisplayType => 'LIST',
+            Limits => [qw(Linear UserDefined)], DisplayChoices => [qw(Linear UserDefined)],
             Label => 'Bin type' },
-        LowerBound => { Type => 'DOUBLE', Default => 0,   Label => 'Lower bound' },
-        UpperBound => { Type => 'DOUBLE', Default => 100, Label => 'Upper bound' },
+        LowerBound => { Type => 'DOUBLE', Default => 0,   Label => 'Min' },
+        UpperBound => { Type => 'DOUBLE', Default => 100, Label => 'Max' },
         NumBins    => { Type => 'LONG',   Default => 10,  Limits => [ 1, 256 ], Label => 'Bins' },
         BinUppers  => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Bin edges (UserDefined)' },
         # The columns of a grid over dimensions: the amplitudes in columns 3 and 4.

@@ -26,7 +26,8 @@ KELO::Class::declare(
         reversal_properties(),
         KELO::Analysis::TimeHistory::output_type_property(),
         Slice              => { Type => 'BOOL', Default => 0, Label => 'Slice all channels at the master reversals' },
-        MasterChannelIndex => { Type => 'LONG', Default => 0, Limits => [ 0, '' ], Label => 'Master channel' },
+        MasterChannelIndex => { Type => 'LONG', Default => 0, Limits => [ 0, '' ], Label => 'Master channel',
+            DisplayType => 'CHANLIST' },
     ],
 );
 

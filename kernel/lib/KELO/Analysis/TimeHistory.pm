@@ -16,6 +16,8 @@ use KELO::Class;
 sub trigger_properties {
     my (%option) = @_;
     return (
+        # An analysis that always triggers says so to the dialogs, which show the trigger on.
+        ( $option{required} ? ( UseTrigger => { Type => 'BOOL', Default => -1, Label => 'Use a trigger' } ) : () ),
         TriggerRequired => { Type => 'LONG', Default => $option{required} // 0, Label => 'Trigger required' },
         # Choices in the order of the script enums (tzTriggerTypes, tzBurstTriggerTypes),
         # whose values are positions in Limits.
@@ -25,6 +27,7 @@ sub trigger_properties {
             DisplayChoices => [ @{ $option{choices} } ],
             Description    => 'Compared without regard to case' },
         TriggerChannelIndex => { Type => 'LONG', Default => 0, Limits => [ -1, '' ], Label => 'Trigger channel',
+            DisplayType => 'CHANLIST',
             Description => 'Index in "Channels"; the trigger channel itself is not written' },
         AddElapsedTime => { Type => 'BOOL', Default => 0, Label => 'Add an elapsed-time channel' },
     );

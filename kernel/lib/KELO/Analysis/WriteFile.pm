@@ -26,7 +26,11 @@ KELO::Class::declare(
     'KELO::Analysis::WriteFile',
     isa        => 'KELO::Analysis',
     properties => [
-        OutputType => { Type => 'STRING', Default => 'Quf', Label => 'Output type' },
+        # In the order of the script enum tzOutputFormats, whose values are positions here.
+        OutputType => { Type => 'STRING', Default => 'Quf', Label => 'Output type', DisplayType => 'LIST',
+            Limits => [qw(Quf DatBrivo RPCIII DatASCII Matlab GPSMS GPSDelorme MDAS Matlab5 ASCIIVision Quv WAV DatJPG)],
+            DisplayChoices => [ 'Kavro Quf', 'Brivo DAC', 'RPC III', 'ASCII text', 'MATLAB 4', 'GPS MS',
+                'GPS DeLorme', 'MDAS', 'MATLAB 5', 'ASCII Vision', 'Kavro Quv', 'WAV', 'JPEG' ] },
         OutputNames => {
             Type        => 'STRING',
             Order       => 'COLLECTION',

@@ -52,8 +52,8 @@ class Analysis : public vb::Object {
     std::string ResultString();
     // "" saves to the file the object came from, or, for a dialog opened from
     // the defaults, makes the object the type's defaults. Refused with a
-    // message when there is neither.
-    void Save(const std::string& file);
+    // message when there is neither. False when nothing was saved.
+    bool Save(const std::string& file);
 
     // The program's own members.
     objects::keloObject& KeloObject();
@@ -75,8 +75,20 @@ class Analysis : public vb::Object {
     AnalysisDialog* Dialog() const { return dialog_.get(); }
     bool FromDefaults() const { return fromDefaults_; }
     KeloHandle DefaultsHandle() const { return defaultsHandle_; }
-    // True while the engine runs this analysis: the deferred close waits.
-    bool running() const { return running_; }
+    // True while the engine runs this analysis, or a dialog's run with the
+    // display of its result goes on: the deferred close waits.
+    bool running() const { return runs_ > 0; }
+    // Holds running() for its lifetime.
+    class RunningScope {
+      public:
+        explicit RunningScope(Analysis& analysis) : runs_(analysis.runs_) { ++runs_; }
+        ~RunningScope() { --runs_; }
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+
+      private:
+        int32_t& runs_;
+    };
 
   private:
     bool takeDialog();
@@ -89,7 +101,7 @@ class Analysis : public vb::Object {
     std::string key_;
     bool fromDefaults_ = false;
     KeloHandle defaultsHandle_ = 0;
-    bool running_ = false;
+    int32_t runs_ = 0;
 };
 
 // modAnalysis.ReleaseObject: deletes the wrapper's object and drops it.

@@ -1,0 +1,32 @@
+// The analysis dialog kinds this folder provides, made known by their form
+// names; the type table of the framework maps each analysis type to one.
+#include <QPointer>
+
+#include "dialogs/analysis_form.h"
+#include "dialogs/calculator_dialog.h"
+#include "dialogs/history_dialogs.h"
+#include "dialogs/pv_matrix_dialog.h"
+#include "dialogs/table_dialogs.h"
+#include "dialogs/time_at_level_dialog.h"
+
+namespace dialogs {
+
+namespace {
+template <class Dialog> void registerKind(const char* kind, QMdiArea* area) {
+    QPointer<QMdiArea> place(area);
+    analysis::registerDialogKind(kind, [place] { return std::make_unique<Dialog>(place.data()); });
+}
+} // namespace
+
+void registerAnalysisDialogs(QMdiArea* area) {
+    registerKind<anPVMatrix>("anPVMatrix", area);
+    registerKind<anPeakValley>("anPeakValley", area);
+    registerKind<anTimeHistory>("anTimeHistory", area);
+    registerKind<anBurstHistory>("anBurstHistory", area);
+    registerKind<anTimeAtLevel>("anTimeAtLevel", area);
+    registerKind<anCalculator>("anCalculator", area);
+    registerKind<anStatistics>("anStatistics", area);
+    registerKind<anWriteFile>("anWriteFile", area);
+}
+
+} // namespace dialogs

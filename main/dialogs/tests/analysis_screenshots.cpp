@@ -1,0 +1,50 @@
+// Saves a PNG of every analysis dialog and of the bin-table editor, over the
+// example recording with two channels picked, into the folder named by
+// TZ_SCREENSHOT_DIR (default: the current folder); for looking at, not a test.
+#include <QDir>
+
+#include <cstdlib>
+
+#include "dialog_window_test.h"
+#include "dialogs/bin_editor.h"
+#include "dialogs/pv_matrix_dialog.h"
+
+namespace {
+
+using AnalysisScreenshots = dialogs_test::DialogWindowTest;
+
+TEST_F(AnalysisScreenshots, EveryDialog) {
+    const char* dir = std::getenv("TZ_SCREENSHOT_DIR");
+    const QString folder = dir ? dir : QDir::currentPath();
+    openExample();
+    pickChannels({1, 2});
+    const std::pair<const char*, const char*> types[] = {
+        {"Rainflow", "rainflow"},         {"PVMatrix", "pvmatrix"},
+        {"PeakValley", "peakvalley"},     {"TimeHistory", "timehistory"},
+        {"BurstHistory", "bursthistory"}, {"TimeAtLevel", "timeatlevel"},
+        {"Calculator", "calculator"},     {"Statistics", "statistics"},
+        {"WriteFile", "writefile"}};
+    for (auto [type, file] : types) {
+        auto* dialog = openByScript(type);
+        ASSERT_NE(dialog, nullptr) << type;
+        activate(*dialog);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog->window()->grab().save(folder + "/dialog_" + file + ".png")) << type;
+        if (std::string(type) == "Rainflow") {
+            ui.dialogAnswers.push_back([&](shell::ModalDialog& d) {
+                auto& editor = dynamic_cast<dialogs::frmBinEdit&>(d);
+                editor.BinType->setCurrentIndex(1);
+                editor.show();
+                QApplication::processEvents();
+                editor.grab().save(folder + "/dialog_binedit.png");
+                editor.PressCancel();
+            });
+            click(dynamic_cast<dialogs::anPVMatrix*>(dialog)->EditBins);
+        }
+        click(dialog->CancelButton);
+        window.tickPendingClose();
+    }
+    window.grab().save(folder + "/dialog_mainwindow.png");
+}
+
+} // namespace
