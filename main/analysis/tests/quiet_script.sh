@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a script as the program's start script without a display
 # (/Q /S... /X): it must end with success, print "failures: 0" and print a
-# line matching each further argument (an extended regular expression).
-#   quiet_script.sh <stage> <script.bas> <pattern>...
+# line matching each further argument (an extended regular expression);
+# "-o PREFIX" also wants a file of OutputFiles whose name begins with PREFIX.
+#   quiet_script.sh <stage> <script.bas> [<pattern> | -o <prefix>]...
 set -euo pipefail
 stage="$1"
 script="$2"
@@ -11,16 +12,20 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" QT_QPA_PLATFORM=offscreen
 name="$(basename "$script")"
-if ! "$stage/tazmero" /Q "/S$script" /X >"$home/out" 2>"$home/err"; then
-    echo "$name failed:" >&2
+fail() {
+    echo "$name: $1; it printed:" >&2
     cat "$home/out" "$home/err" >&2
     exit 1
-fi
-for pattern in "failures: 0$" "$@"; do
-    if ! grep -Eq "^$pattern" "$home/out"; then
-        echo "$name printed no line of '$pattern'; it printed:" >&2
-        cat "$home/out" "$home/err" >&2
-        exit 1
+}
+"$stage/tazmero" /Q "/S$script" /X >"$home/out" 2>"$home/err" || fail "the run failed"
+grep -Eq "^failures: 0$" "$home/out" || fail "failures reported"
+while (($#)); do
+    if [ "$1" = "-o" ]; then
+        ls "$home/Documents/Kavro/Tazmero/OutputFiles/" | grep -q "^$2" || fail "no $2 file in OutputFiles"
+        shift 2
+    else
+        grep -Eq "^$1" "$home/out" || fail "no line of '$1'"
+        shift
     fi
 done
 cat "$home/out"
