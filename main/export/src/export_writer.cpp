@@ -7,7 +7,7 @@
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
 #include "services/application_model.h"
-#include "services/ascii_output.h"
+#include "export/ascii_output.h"
 
 namespace exporttool {
 

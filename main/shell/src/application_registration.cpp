@@ -3,7 +3,7 @@
 #include "automation/class_builder.h"
 #include "objects/sample_filters.h"
 #include "plots/plot_commands.h"
-#include "services/ascii_output.h"
+#include "export/ascii_output.h"
 #include "shell/application.h"
 #include "shell/application_members.h"
 #include "shell/object_xml.h"

@@ -10,7 +10,7 @@
 #include "plots/copy_as.h"
 #include "plots/plot_commands.h"
 #include "plots/text_windows.h"
-#include "services/ascii_output.h"
+#include "export/ascii_output.h"
 #include "shell/session.h"
 #include "vbrt/conversions.h"
 

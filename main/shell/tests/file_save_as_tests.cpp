@@ -10,7 +10,7 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
-#include "services/ascii_output.h"
+#include "export/ascii_output.h"
 #include "shell/file_save_as.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/ascii_output.h"
+#include "export/ascii_output.h"
 
 #include <algorithm>
 #include <cmath>
