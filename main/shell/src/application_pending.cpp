@@ -75,6 +75,7 @@ const std::vector<ApplicationMemberName>& ApplicationMemberNames() {
         {"RunScript", false},
         {"OKtoWrite", false},
         {"Split", false},
+        {"ExecuteCommand", false},
     };
     return names;
 }

@@ -1,14 +1,15 @@
 #include <cstdlib>
 
 #include "automation/class_builder.h"
+#include "export/ascii_output.h"
 #include "objects/sample_filters.h"
 #include "plots/plot_commands.h"
-#include "export/ascii_output.h"
 #include "shell/application.h"
 #include "shell/application_members.h"
 #include "shell/object_xml.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
+#include "testcontrol/tc_server.h"
 #include "vbrt/array.h"
 #include "vbrt/error.h"
 
@@ -296,7 +297,12 @@ void registerApplication(automation::TypeLibrary& library) {
         .method("OKtoWrite", {{"sfilename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.OKtoWrite(a.asString(0))); })
         .method("Split", {{"str1", VarType::String}, {"str2", VarType::String}},
-                [](T&, Arguments& a) { return splitText(a.asString(0), a.asString(1)); });
+                [](T&, Arguments& a) { return splitText(a.asString(0), a.asString(1)); })
+        // For the program's own use: one test-control server command, its
+        // value or Empty for a verb it does not know.
+        .method("ExecuteCommand", {{"text", VarType::String}}, [](T&, Arguments& a) {
+            return testcontrol::modTCServer::ExecuteCommand(a.asString(0));
+        });
     // The builder only registers whole classes; the filters add their members
     // to the finished description.
     automation::TypeLibrary scratch;
