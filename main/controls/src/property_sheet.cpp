@@ -4,6 +4,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "controls/control_host.h"
 #include "services/twips.h"
@@ -87,13 +90,31 @@ void PrpSheetMDI::Unload() {
 
 void PrpSheetMDI::ShowInMainWindow() {
     auto* main = qobject_cast<QMainWindow*>(host().mainWindow);
-    auto* area = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    // The program's main window holds its MDI area inside the central widget.
+    QWidget* centre = main ? main->centralWidget() : nullptr;
+    auto* area = qobject_cast<QMdiArea*>(centre);
+    if (!area && centre)
+        area = centre->findChild<QMdiArea*>();
     if (area && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        const QSize designed = size();
         QMdiSubWindow* frame = area->addSubWindow(this);
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The sheet places its controls itself and gives no size hint: the
+        // frame is fitted around the sheet's designed size.
+        const int border =
+            frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+        const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        frame->resize(designed.width() + 2 * border, designed.height() + title + border);
     }
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         frame->show();
+        // Kept inside the area, so the whole sheet can be seen.
+        if (auto* room = frame->mdiArea()) {
+            const int right = room->viewport()->width() - frame->width();
+            if (frame->x() > right)
+                frame->move(std::max(0, right), frame->y());
+        }
+    }
     show();
     raise();
 }

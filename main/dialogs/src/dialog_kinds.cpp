@@ -4,7 +4,9 @@
 
 #include "dialogs/analysis_form.h"
 #include "dialogs/calculator_dialog.h"
+#include "dialogs/fatigue_dialogs.h"
 #include "dialogs/history_dialogs.h"
+#include "dialogs/material_editor.h"
 #include "dialogs/pv_matrix_dialog.h"
 #include "dialogs/table_dialogs.h"
 #include "dialogs/time_at_level_dialog.h"
@@ -27,6 +29,13 @@ void registerAnalysisDialogs(QMdiArea* area) {
     registerKind<anCalculator>("anCalculator", area);
     registerKind<anStatistics>("anStatistics", area);
     registerKind<anWriteFile>("anWriteFile", area);
+    registerKind<anRelativeDamage>("anRelativeDamage", area);
+    registerKind<anStrainLife>("anStrainLife", area);
+    registerKind<anStressLife>("anStressLife", area);
+    registerKind<anLoadLife>("anLoadLife", area);
+    registerKind<anCrackGrowth>("anCrackGrowth", area);
+    registerKind<anWeldLife>("anWeldLife", area);
+    registerKind<anMaterial>("anMaterial", area);
 }
 
 } // namespace dialogs

@@ -30,7 +30,10 @@ KELO::Class::declare(
     properties => [
         MaterialName => { Type => 'STRING', Default => '', Label => 'Material name' },
         constants(),
+        # What the property sheet shows, as for an analysis.
+        DisplayOrder => { Type => 'STRING', Order => 'COLLECTION' },
     ],
+    init => \&KELO::Analysis::_display_order,
 );
 
 1;

@@ -155,7 +155,7 @@ sub CalculateMaterial {
     my $chosen = $rows->[$row];
     my $class  = KELO::Class::get( ref $material );
     for my $name ( @{ $class->{order} } ) {
-        next if $name eq 'ObjectType' || $name eq 'KELO';
+        next if $name eq 'ObjectType' || $name eq 'KELO' || $name eq 'DisplayOrder';
         my $declaration = $class->{declarations}{$name};
         my $text        = $chosen->{$name};
         my $value =

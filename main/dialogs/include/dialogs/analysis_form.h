@@ -71,8 +71,10 @@ class AnalysisForm : public analysis::AnalysisDialog {
     // The buttons, as a user presses them.
     void PressOK();
     void PressCancel();
-    void PressAnalyze();
-    void PressExport();
+    // The fatigue dialogs choose their run mode first; the material editor
+    // exports a material, not the analysis.
+    virtual void PressAnalyze();
+    virtual void PressExport();
     void PressHelp();
     // The window's activation (the first one is the form's load).
     void Activate();

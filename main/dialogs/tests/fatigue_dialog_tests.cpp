@@ -1,0 +1,436 @@
+// The fatigue dialogs, the relative damage dialog and the material property
+// editor through the main window as a user works them: a material exported
+// from the editor and loaded into the strain-life dialog, the curve buttons,
+// the constant- and variable-amplitude reports, the Details sheet in step
+// with the boxes, material files saved and loaded.
+#include <QListWidget>
+
+#include "controls/ordered_list_dialog.h"
+#include "dialog_window_test.h"
+#include "dialogs/fatigue_dialogs.h"
+#include "dialogs/material_editor.h"
+#include "plots/text_windows.h"
+#include "vbrt/conversions.h"
+
+namespace {
+
+using dialogs::FatigueForm;
+using dialogs_test::DialogWindowTest;
+namespace fs = std::filesystem;
+
+QStringList fatigueMenu(const char* entry) {
+    return {"&Tools", "Fati&gue Damage...", entry};
+}
+
+double fatNumber(objects::keloObject& obj, const char* prop) {
+    return vb::CDbl(obj.value(prop, -1));
+}
+
+std::string fatText(objects::keloObject& obj, const char* prop) {
+    return vb::CStr(obj.value(prop, -1));
+}
+
+class FatigueDialogTest : public DialogWindowTest {
+  protected:
+    // The newest report window: its caption and fixed columns.
+    std::pair<std::string, int32_t> lastReport() {
+        auto win = session.app->TextWins->Active;
+        return win ? std::pair{win->Caption(), win->FixedCols} : std::pair{std::string(), -1};
+    }
+    // A row of the materials list clicked, as the user clicks it.
+    void clickRow(dialogs::anMaterial& editor, int32_t row) {
+        auto& view = *editor.lv;
+        view.scrollTo(view.list().index(row - 1, 1));
+        const QRect r = view.visualRect(view.list().index(row - 1, 1));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, r.center());
+        QApplication::processEvents();
+    }
+    // The row of a material by the name in its first column.
+    int32_t rowOf(dialogs::anMaterial& editor, const std::string& name) {
+        const auto& cells = editor.list.cells();
+        for (int32_t r = 1; r <= cells.rows(); ++r)
+            if (editor.list.TextMatrix(r, 1) == name)
+                return r;
+        return 0;
+    }
+    // AISI 1045 HR exported from the material editor into home/steel.mat.
+    std::string exportSteel() {
+        auto* editor = openFromMenu<dialogs::anMaterial>(fatigueMenu("Material Properties"));
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return {};
+        const int32_t row = rowOf(*editor, "AISI 1045 HR");
+        EXPECT_GT(row, 0);
+        clickRow(*editor, row);
+        const std::string file = (home / "steel.mat").string();
+        ui.saveAnswers.push_back({file, 0});
+        click(editor->ExportButton);
+        click(editor->CancelButton);
+        window.tickPendingClose();
+        return file;
+    }
+};
+
+TEST_F(FatigueDialogTest, StrainLifeLoadsAMaterialMarksItsEditsPlotsCurvesAndReports) {
+    openExample();
+    const std::string steel = exportSteel();
+    ASSERT_TRUE(fs::exists(steel));
+
+    auto* dialog = openFromMenu<FatigueForm>(fatigueMenu("Strain Life Fatigue"));
+    ASSERT_NE(dialog, nullptr);
+    objects::keloObject& obj = dialog->object();
+    obj.setValue("SFP", -1, vb::Variant(1.0)); // replaced by the file's value
+    ui.fileAnswers.push_back(steel);
+    click(dialog->LoadButton);
+    ASSERT_FALSE(ui.fileRequests.empty());
+    EXPECT_EQ(ui.fileRequests.back().title, "Load Material");
+    EXPECT_EQ(ui.fileRequests.back().filter, dialogs::kMaterialFileFilter);
+    EXPECT_EQ(dialog->MaterialName->text(), "AISI 1045 HR");
+    objects::keloObject material;
+    ASSERT_TRUE(material.Load(steel));
+    for (const char* prop : {"E", "SU", "SFP", "B", "EFP", "C", "KP", "NP"})
+        EXPECT_EQ(fatNumber(obj, prop), fatNumber(material, prop)) << prop;
+    material.Delete();
+
+    // The loaded material is not marked; a constant changed in the Details
+    // sheet marks it at the next activation, once.
+    activate(*dialog);
+    EXPECT_EQ(dialog->MaterialName->text(), "AISI 1045 HR");
+    click(dialog->Properties);
+    ASSERT_NE(dialog->sheet(), nullptr);
+    EXPECT_TRUE(dialog->sheet()->isVisible());
+    EXPECT_NE(qobject_cast<QMdiSubWindow*>(dialog->sheet()->parentWidget()), nullptr)
+        << "the sheet is a window of the main window";
+    EXPECT_GE(dialog->sheet()->height(), dialog->MaterialName->height() * 8) << "at its own size";
+    dialog->sheet()->ChangeProperty("SFP", "1000");
+    EXPECT_EQ(fatNumber(obj, "SFP"), 1000.0);
+    window.mdiArea()->setActiveSubWindow(chanListWindow);
+    activate(*dialog);
+    EXPECT_EQ(dialog->MaterialName->text(), "*AISI 1045 HR");
+    window.mdiArea()->setActiveSubWindow(chanListWindow);
+    activate(*dialog);
+    EXPECT_EQ(fatText(obj, "MaterialName"), "*AISI 1045 HR") << "no second mark";
+
+    // The sheet and the boxes in step both ways: typing reaches the object
+    // while the sheet is open; a sheet edit refills the box.
+    dialog->ScaleFactor->setText("2");
+    EXPECT_EQ(fatNumber(obj, "SCALE"), 2.0);
+    dialog->MinInput->setText("-0.002");
+    EXPECT_EQ(fatNumber(obj, "MinInput"), 0.0) << "the constant-amplitude boxes wait for a store";
+    const int item = [&] {
+        for (int i = 0; i < dialog->sheet()->sheet.prp->count(); ++i)
+            if (dialog->sheet()->sheet.prp->caption(i).startsWith("Fatigue notch"))
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(item, 0);
+    dialog->sheet()->sheet.prp->finishEdit(item, "2.5");
+    EXPECT_EQ(dialog->Parameter->text(), "2.5");
+    controls::PrpSheetMDI* first = dialog->sheet();
+    click(dialog->Properties);
+    EXPECT_EQ(dialog->sheet(), first) << "Details again shows the same sheet";
+
+    // Two eN plots: two curve files, each plotted, neither listed.
+    const int plots = plotWindows();
+    const int listed = session.app->ChannelsList->Count();
+    click(dialog->Curves[0]);
+    click(dialog->Curves[0]);
+    const fs::path outputs = session.state.outputFilesDir;
+    EXPECT_TRUE(fs::exists(outputs / "eNPlot_00000.quf"));
+    EXPECT_TRUE(fs::exists(outputs / "eNPlot_00001.quf"));
+    EXPECT_EQ(fs::path(fatText(obj, "Output")).filename(), "eNPlot_00001.quf");
+    EXPECT_EQ(plotWindows(), plots + 2);
+    EXPECT_EQ(session.app->ChannelsList->Count(), listed);
+    EXPECT_TRUE(dialog->Curves[0]->isEnabled());
+
+    // Constant amplitude: one fixed column; variable amplitude: none.
+    activate(*dialog);
+    dialog->MinInput->setText("-0.002");
+    dialog->MaxInput->setText("0.002");
+    click(dialog->DoConstant);
+    EXPECT_EQ(fatNumber(obj, "MaxInput"), 0.002);
+    EXPECT_EQ(lastReport(), std::pair(std::string("Constant Amplitude Strain Life Report"), 1));
+    pickChannels({2});
+    activate(*dialog);
+    EXPECT_EQ(dialog->ChannelDesc->text().toStdString(), dialogs::FirstChannelText());
+    EXPECT_NE(dialog->ChannelDesc->text().indexOf("-SG"), -1)
+        << dialog->ChannelDesc->text().toStdString();
+    click(dialog->Analyze);
+    EXPECT_EQ(lastReport(), std::pair(std::string("Strain Life Report"), 0));
+    EXPECT_GT(fatNumber(obj, "BlocksToFailure"), 0.0);
+    EXPECT_EQ(fatText(obj, "AnalysisMode"), "VariableAmplitude");
+}
+
+// The other four fatigue dialogs, each from its menu: its material as a
+// user gives it, its curve button, both reports.
+TEST_F(FatigueDialogTest, EachFatigueDialogPlotsItsCurveAndShowsBothReports) {
+    openExample();
+    const std::string steel = exportSteel();
+    const std::string weldClass =
+        (fs::path(shell_test::stageDir()) / "UtilityFiles" / "WeldClass_F.WLD").string();
+    struct Case {
+        const char* menu;
+        std::string materialFile;
+        const char* typed; // into the box beside the scale factor
+        const char* scale;
+        std::vector<std::pair<const char*, const char*>> sheetEdits;
+        const char* curveFile;
+        std::string constantReport, variableReport;
+    } cases[] = {
+        {"Stress Life Fatigue",
+         steel,
+         "2.5",
+         nullptr,
+         {},
+         "sNPlot_00000.quf",
+         "Constant Amplitude Stress Life Report",
+         "Stress Life Report"},
+        {"Load Life Fatigue",
+         "",
+         nullptr,
+         nullptr,
+         {{"LLS", "-0.2"}, {"LLI", "19905"}},
+         "pNPlot_00000.quf",
+         "Constant Amplitude Load Life Report",
+         "Load Life Report"},
+        {"Weld Life Fatigue",
+         weldClass,
+         "2",
+         nullptr,
+         {{"E", "200000"}, {"SU", "565"}},
+         "sNPlot_00001.quf",
+         "Constant Amplitude Weld Life Report",
+         "Weld Life Report"},
+        {"Crack Growth Fatigue",
+         steel,
+         "0.001",
+         "2",
+         {{"CSI", "100"}, {"Width", "0.05"}},
+         "dAdNPlot_00000.quf",
+         "Constant Amplitude Crack Growth Report",
+         "Crack Growth Report"},
+    };
+    pickChannels({2});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(c.menu));
+        ASSERT_NE(dialog, nullptr);
+        activate(*dialog);
+        objects::keloObject& obj = dialog->object();
+        if (!c.materialFile.empty()) {
+            ui.fileAnswers.push_back(c.materialFile);
+            click(dialog->LoadButton);
+            EXPECT_FALSE(dialog->MaterialName->text().isEmpty());
+        }
+        click(dialog->Properties);
+        ASSERT_NE(dialog->sheet(), nullptr);
+        for (auto [prop, value] : c.sheetEdits)
+            dialog->sheet()->ChangeProperty(prop, value);
+        if (c.typed)
+            dialog->Parameter->setText(c.typed);
+        const int plots = plotWindows();
+        click(dialog->Curves[0]);
+        EXPECT_EQ(fs::path(fatText(obj, "Output")).filename(), c.curveFile);
+        EXPECT_EQ(plotWindows(), plots + 1);
+        // The curve's plot made its channel the selection: the gauge again.
+        pickChannels({2});
+        activate(*dialog);
+        if (c.scale)
+            dialog->ScaleFactor->setText(c.scale);
+        dialog->MinInput->setText("-200");
+        dialog->MaxInput->setText("300");
+        click(dialog->DoConstant);
+        EXPECT_EQ(lastReport(), std::pair(c.constantReport, 1));
+        click(dialog->Analyze);
+        EXPECT_EQ(lastReport(), std::pair(c.variableReport, 0));
+        EXPECT_GT(fatNumber(obj, "BlocksToFailure"), 0.0) << fatText(obj, "ResultString");
+        click(dialog->HelpButton);
+        ASSERT_FALSE(helpTopics.empty());
+        EXPECT_TRUE(
+            fs::exists(fs::path(shell_test::stageDir()) / "help" / (helpTopics.back() + ".htm")))
+            << helpTopics.back();
+        for (const auto& m : ui.shown)
+            ADD_FAILURE() << "shown: " << m.text;
+        ui.shown.clear();
+        click(dialog->CancelButton);
+        window.tickPendingClose();
+    }
+    ASSERT_EQ(ui.fileRequests.size(), 3U);
+    EXPECT_EQ(ui.fileRequests[1].title, "Load Weld Class");
+    EXPECT_EQ(ui.fileRequests[1].initialFolder, fs::path(weldClass).parent_path().string());
+}
+
+// Save writes the listed properties in a file of the kind's class; Load
+// brings them back, and only them; a cancelled load reloads the boxes.
+TEST_F(FatigueDialogTest, MaterialComponentAndWeldFilesRoundTrip) {
+    struct Case {
+        const char* menu;
+        const char* prop;
+        const char* extension;
+        const char* saveTitle;
+    } cases[] = {{"Stress Life Fatigue", "SLI", ".slf", "Save Material"},
+                 {"Load Life Fatigue", "LLI", ".llf", "Save Material"},
+                 {"Weld Life Fatigue", "BS5400Constant", ".wld", "Save Weld Class"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(c.menu));
+        ASSERT_NE(dialog, nullptr);
+        objects::keloObject& obj = dialog->object();
+        const std::string name = std::string("Part") + c.extension;
+        obj.setValue(dialog->kind().nameProperty, -1, vb::Variant(name));
+        obj.setValue(c.prop, -1, vb::Variant(1234.5));
+        obj.setValue("SCALE", -1, vb::Variant(3.0));
+        const std::string file = (home / (std::string("part") + c.extension)).string();
+        ui.saveAnswers.push_back({file, 0});
+        click(dialog->Save);
+        EXPECT_EQ(ui.saveRequests.back().DialogTitle, c.saveTitle);
+        ASSERT_TRUE(fs::exists(file));
+
+        obj.setValue(dialog->kind().nameProperty, -1, vb::Variant(std::string("Other")));
+        obj.setValue(c.prop, -1, vb::Variant(1.0));
+        obj.setValue("SCALE", -1, vb::Variant(5.0));
+        dialog->MaterialName->setText("typed, not stored");
+        ui.fileAnswers.push_back("");
+        click(dialog->LoadButton);
+        EXPECT_EQ(dialog->MaterialName->text(), "Other") << "a cancelled load reloads the boxes";
+        ui.fileAnswers.push_back(file);
+        click(dialog->LoadButton);
+        EXPECT_EQ(dialog->MaterialName->text().toStdString(), name);
+        EXPECT_EQ(fatNumber(obj, c.prop), 1234.5);
+        EXPECT_EQ(fatNumber(obj, "SCALE"), 5.0) << "the scale factor is no material property";
+        click(dialog->CancelButton);
+        window.tickPendingClose();
+    }
+}
+
+TEST_F(FatigueDialogTest, CrackGeometryChosenInTheListReachesTheOpenSheet) {
+    auto* dialog = openFromMenu<FatigueForm>(fatigueMenu("Crack Growth Fatigue"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->Geom, nullptr);
+    objects::keloObject& obj = dialog->object();
+    EXPECT_EQ(dialog->Geom->count(), obj.Limits("GEOM"));
+    click(dialog->Properties);
+    const int corner = dialog->Geom->findText("Corner Crack");
+    ASSERT_GE(corner, 0);
+    dialog->Geom->setCurrentIndex(corner);
+    emit dialog->Geom->activated(corner);
+    EXPECT_EQ(fatText(obj, "GEOM"), obj.Limit("GEOM", corner + 1));
+}
+
+TEST_F(FatigueDialogTest, RelativeDamageShowsItsReferenceAndATableAfterEveryRun) {
+    setWorkspaceFlag("AutomaticPlots", false);
+    openExample();
+    auto* dialog =
+        openFromMenu<dialogs::anRelativeDamage>({"&Tools", "Relative Damage Comparator..."});
+    ASSERT_NE(dialog, nullptr);
+    activate(*dialog);
+    EXPECT_EQ(dialog->Reference->text(), "N/A");
+    pickChannels({2, 1});
+    activate(*dialog);
+    EXPECT_EQ(dialog->Reference->text().toStdString(), dialogs::FirstChannelText());
+    EXPECT_NE(dialog->Reference->text(), "N/A");
+    const int reports = session.app->TextWins->Count();
+    click(dialog->ByRows);
+    for (int run = 0; run < 2; ++run)
+        click(dialog->Analyze);
+    EXPECT_TRUE(vb::CBool(dialog->object().value("ByRows", -1)));
+    EXPECT_EQ(session.app->TextWins->Count(), reports + 2);
+    auto win = session.app->TextWins->Active;
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->Caption(), "Relative Damage Report");
+    EXPECT_EQ(std::pair(win->FixedRows, win->FixedCols), std::pair(1, 1));
+    click(dialog->HelpButton);
+    EXPECT_EQ(helpTopics, std::vector<std::string>{"RelativeDamage"});
+    EXPECT_FALSE(win->Text().empty());
+}
+
+TEST_F(FatigueDialogTest, MaterialEditorPicksRowsChoosesColumnsImportsAndPlots) {
+    auto* editor = openFromMenu<dialogs::anMaterial>(fatigueMenu("Material Properties"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->Analyze->isVisible());
+    objects::keloObject& list = editor->object();
+    const int32_t rows = editor->list.Count();
+    EXPECT_GT(rows, 30);
+    EXPECT_EQ(editor->list.TextMatrix(1, 1), editor->MaterialName->text().toStdString());
+
+    // Made larger, the list takes the room; it cannot be made smaller than it opened.
+    QWidget* frame = editor->window();
+    const QSize opened = frame->size();
+    const int listWidth = editor->lv->width();
+    frame->resize(opened + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(editor->lv->width(), listWidth + 200);
+    frame->resize(opened / 2);
+    QApplication::processEvents();
+    EXPECT_GE(frame->width(), opened.width() / 2 + 1);
+
+    // A click on row 3 makes it the current material, in the same object.
+    const KeloHandle held = editor->material().Handle();
+    editor->MaterialName->setText("renamed, then another row");
+    clickRow(*editor, 3);
+    EXPECT_EQ(vb::CLng(list.value("MaterialRow", -1)), 2);
+    EXPECT_EQ(editor->MaterialName->text().toStdString(), editor->list.TextMatrix(3, 1));
+    EXPECT_EQ(editor->material().Handle(), held);
+    EXPECT_EQ(editor->list.TextMatrix(3, 1), fatText(editor->material(), "MaterialName"));
+
+    // The column chooser: two columns, a heading both lists hold keeps its key.
+    ui.dialogAnswers.push_back([](shell::ModalDialog& d) {
+        auto& chooser = dynamic_cast<controls::frmOrderedList&>(d);
+        chooser.ClearSelections();
+        for (const char* item : {"Material", "E (MPa)"}) {
+            auto found = chooser.InList->findItems(item, Qt::MatchExactly);
+            ASSERT_FALSE(found.isEmpty()) << item;
+            chooser.InList->setCurrentItem(found.first());
+            chooser.AddSelected();
+        }
+        chooser.PressOK();
+    });
+    ui.popupAnswers.push_back("Setup");
+    editor->ShowPopup();
+    EXPECT_EQ(list.size("ColumnKeys", -1), 2);
+    EXPECT_EQ(vb::CStr(list.value("ColumnKeys", 1)), "E");
+    EXPECT_EQ(editor->lv->list().columnCount(), 3);
+    // Confirmed with nothing chosen: the columns stay.
+    ui.dialogAnswers.push_back([](shell::ModalDialog& d) {
+        auto& chooser = dynamic_cast<controls::frmOrderedList&>(d);
+        chooser.ClearSelections();
+        chooser.PressOK();
+    });
+    editor->Configure();
+    EXPECT_EQ(list.size("ColumnKeys", -1), 2);
+
+    // Renamed and exported; another row; the file imported: the renamed
+    // material is current again.
+    const std::string file = (home / "row3.mat").string();
+    editor->MaterialName->setText("Renamed steel");
+    ui.saveAnswers.push_back({file, 0});
+    click(editor->ExportButton);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(ui.saveRequests.back().DialogTitle, "Export MaterialsList Analysis");
+    clickRow(*editor, 4);
+    EXPECT_EQ(editor->MaterialName->text().toStdString(), editor->list.TextMatrix(4, 1));
+    ui.fileAnswers.push_back(file);
+    click(editor->Import);
+    EXPECT_EQ(editor->MaterialName->text(), "Renamed steel");
+    EXPECT_EQ(fatText(editor->material(), "MaterialName"), "Renamed steel");
+
+    // A steel's three curves, each a file of its own, each plotted.
+    const int plots = plotWindows();
+    for (QPushButton* curve : {editor->eNPlot, editor->sePlot, editor->dAdNPlot})
+        click(curve);
+    EXPECT_EQ(plotWindows(), plots + 3);
+    for (const auto& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+    // Details: every constant of the current material in a sheet.
+    click(editor->Properties);
+    ASSERT_NE(editor->sheet(), nullptr);
+    EXPECT_TRUE(editor->sheet()->isVisible());
+    EXPECT_EQ(editor->sheet()->binder().NumKeys(), editor->material().size("DisplayOrder"));
+    EXPECT_GT(editor->sheet()->binder().NumKeys(), 20);
+    click(editor->HelpButton);
+    EXPECT_EQ(helpTopics, std::vector<std::string>{"MaterialsList"});
+    click(editor->OKButton);
+    window.tickPendingClose();
+}
+
+} // namespace
