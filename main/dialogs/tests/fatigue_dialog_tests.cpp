@@ -399,6 +399,20 @@ TEST_F(FatigueDialogTest, MaterialEditorPicksRowsChoosesColumnsImportsAndPlots) 
     editor->Configure();
     EXPECT_EQ(list.size("ColumnKeys", -1), 2);
 
+    // "Load Current Row" of the popup: each picked row in turn, the last
+    // one stays current; with nothing picked it does nothing.
+    editor->list.DeSelectList();
+    ui.popupAnswers.push_back("Load");
+    editor->ShowPopup();
+    EXPECT_EQ(vb::CLng(list.value("MaterialRow", -1)), 2);
+    for (int32_t row : {6, 5})
+        editor->list.AddPick(row);
+    ui.popupAnswers.push_back("Load");
+    editor->ShowPopup();
+    EXPECT_EQ(vb::CLng(list.value("MaterialRow", -1)), 4);
+    EXPECT_EQ(editor->MaterialName->text().toStdString(), editor->list.TextMatrix(5, 1));
+    EXPECT_EQ(editor->currentRow(), 3) << "the clicked row stays the one Details selects";
+
     // Renamed and exported; another row; the file imported: the renamed
     // material is current again.
     const std::string file = (home / "row3.mat").string();
