@@ -8,6 +8,7 @@
 #include "dialogs/history_dialogs.h"
 #include "dialogs/material_editor.h"
 #include "dialogs/pv_matrix_dialog.h"
+#include "dialogs/spectral_dialogs.h"
 #include "dialogs/table_dialogs.h"
 #include "dialogs/time_at_level_dialog.h"
 
@@ -36,6 +37,10 @@ void registerAnalysisDialogs(QMdiArea* area) {
     registerKind<anCrackGrowth>("anCrackGrowth", area);
     registerKind<anWeldLife>("anWeldLife", area);
     registerKind<anMaterial>("anMaterial", area);
+    registerKind<anAutoPower>("anAutoPower", area);
+    registerKind<anFRF>("anFRF", area);
+    registerKind<anFFT>("anFFT", area);
+    registerKind<anIFFT>("anIFFT", area);
 }
 
 } // namespace dialogs
