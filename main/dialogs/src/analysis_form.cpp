@@ -274,6 +274,7 @@ void AnalysisForm::PressAnalyze() {
         tell("There is no analysis to run.");
         return;
     }
+    beforeAnalyze();
     if (analyzeNeedsSelection() && selectedChannels().empty())
         return;
     // The close of the dialog waits for the run and its result display.
@@ -314,7 +315,7 @@ void AnalysisForm::PressExport() {
         WriteYOLDataMode(file);
     else if (kind == kOstrelFilter)
         WriteOstrelDataMode(file);
-    else
+    else if (!exportOwnKind(kind, file))
         saveAnalysis(file);
 }
 

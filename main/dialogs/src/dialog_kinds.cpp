@@ -5,9 +5,12 @@
 #include "dialogs/analysis_form.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/fatigue_dialogs.h"
+#include "dialogs/filter_dialog.h"
 #include "dialogs/history_dialogs.h"
 #include "dialogs/material_editor.h"
 #include "dialogs/pv_matrix_dialog.h"
+#include "dialogs/rate_dialogs.h"
+#include "dialogs/rosette_dialog.h"
 #include "dialogs/spectral_dialogs.h"
 #include "dialogs/table_dialogs.h"
 #include "dialogs/time_at_level_dialog.h"
@@ -41,6 +44,10 @@ void registerAnalysisDialogs(QMdiArea* area) {
     registerKind<anFRF>("anFRF", area);
     registerKind<anFFT>("anFFT", area);
     registerKind<anIFFT>("anIFFT", area);
+    registerKind<anFilter>("anFilter", area);
+    registerKind<anResample>("anResample", area);
+    registerKind<anUpsample>("anUpsample", area);
+    registerKind<anRosette>("anRosette", area);
 }
 
 } // namespace dialogs

@@ -26,6 +26,27 @@ QStringList blockSizeRows() {
             "8192", "16000", "16384", "32000", "32768", "64000", "65536"};
 }
 
+void LoadNamedCombos(objects::keloObject& obj, const std::vector<QComboBox*>& combos) {
+    for (QComboBox* combo : combos)
+        analysis::LoadCombo(*combo, obj, combo->objectName().toStdString());
+}
+
+void StoreNamedCombos(objects::keloObject& obj, const std::vector<QComboBox*>& combos) {
+    for (QComboBox* combo : combos)
+        analysis::StoreCombo(*combo, obj, combo->objectName().toStdString());
+}
+
+void FillCheckList(QListWidget& list,
+                   const std::vector<std::pair<const char*, const char*>>& keysAndTexts) {
+    list.clear();
+    for (auto [key, text] : keysAndTexts) {
+        auto* item = new QListWidgetItem(text, &list);
+        item->setData(Qt::UserRole, QString(key));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
 std::optional<FrequencyLabels> blockFrequencies(double fs, const std::string& blocksize) {
     const double n = vb::Val(blocksize);
     if (n == 0 || !std::isfinite(n) || !std::isfinite(fs))
@@ -182,11 +203,7 @@ anAutoPower::anAutoPower(QMdiArea* area)
 
 void anAutoPower::LoadControls() {
     objects::keloObject& obj = object();
-    for (auto [combo, prop] : {std::pair{Blocksize, "Blocksize"}, std::pair{Overlap, "Overlap"},
-                               std::pair{Window, "Window"}, std::pair{Weighting, "Weighting"},
-                               std::pair{AverageType, "AverageType"}, std::pair{IntDiff, "IntDiff"},
-                               std::pair{SpectralUnits, "SpectralUnits"}})
-        analysis::LoadCombo(*combo, obj, prop);
+    LoadNamedCombos(obj, combos());
     analysis::LoadCheck(*RMS, obj, "RMS");
     analysis::LoadText(*dBRef, obj, "dBRef");
     const bool reference = vb::CDbl(obj.value("dBRef", -1)) > 0;
@@ -197,11 +214,7 @@ void anAutoPower::LoadControls() {
 
 void anAutoPower::StoreControls() {
     objects::keloObject& obj = object();
-    for (auto [combo, prop] : {std::pair{Blocksize, "Blocksize"}, std::pair{Overlap, "Overlap"},
-                               std::pair{Window, "Window"}, std::pair{Weighting, "Weighting"},
-                               std::pair{AverageType, "AverageType"}, std::pair{IntDiff, "IntDiff"},
-                               std::pair{SpectralUnits, "SpectralUnits"}})
-        analysis::StoreCombo(*combo, obj, prop);
+    StoreNamedCombos(obj, combos());
     analysis::StoreCheck(*RMS, obj, "RMS");
     // An unticked reference always stores 0.
     if (dBRefCheck->checkState() != Qt::Checked)
@@ -246,18 +259,11 @@ anFRF::anFRF(QMdiArea* area) : BlockSpectrumForm(area, "anFRF", "Frequency Respo
     right->addWidget(frequencies);
     Options = new QListWidget(form());
     Options->setObjectName("Options");
-    const std::pair<const char*, const char*> items[] = {
-        {"StoreAutoPwr", "Save AutoPowers"},
-        {"StoreXPwr", "Save Cross Power"},
-        {"StoreCoherence", "Save Coherence"},
-        {"StoreFRF", "Save Frequency Response (FRF)"},
-        {"StoreODSFRF", "Save Operating Deflection Shape (ODS) FRF"}};
-    for (auto [key, text] : items) {
-        auto* item = new QListWidgetItem(text, Options);
-        item->setData(Qt::UserRole, QString(key));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    FillCheckList(*Options, {{"StoreAutoPwr", "Save AutoPowers"},
+                             {"StoreXPwr", "Save Cross Power"},
+                             {"StoreCoherence", "Save Coherence"},
+                             {"StoreFRF", "Save Frequency Response (FRF)"},
+                             {"StoreODSFRF", "Save Operating Deflection Shape (ODS) FRF"}});
     Options->setMinimumWidth(twips(form(), 3600));
     Options->setMinimumHeight(Options->sizeHintForRow(0) * 5 + 2 * Options->frameWidth() + 4);
     right->addWidget(Options);
@@ -270,10 +276,7 @@ anFRF::anFRF(QMdiArea* area) : BlockSpectrumForm(area, "anFRF", "Frequency Respo
 
 void anFRF::LoadControls() {
     objects::keloObject& obj = object();
-    for (auto [combo, prop] : {std::pair{Blocksize, "Blocksize"}, std::pair{Overlap, "Overlap"},
-                               std::pair{Window, "Window"}, std::pair{Weighting, "Weighting"},
-                               std::pair{IntDiff, "IntDiff"}})
-        analysis::LoadCombo(*combo, obj, prop);
+    LoadNamedCombos(obj, combos());
     analysis::LoadText(*dBRef, obj, "dBRef");
     analysis::LoadCheckedItems(*Options, obj);
     UpdateFrequencyLabels();
@@ -281,10 +284,7 @@ void anFRF::LoadControls() {
 
 void anFRF::StoreControls() {
     objects::keloObject& obj = object();
-    for (auto [combo, prop] : {std::pair{Blocksize, "Blocksize"}, std::pair{Overlap, "Overlap"},
-                               std::pair{Window, "Window"}, std::pair{Weighting, "Weighting"},
-                               std::pair{IntDiff, "IntDiff"}})
-        analysis::StoreCombo(*combo, obj, prop);
+    StoreNamedCombos(obj, combos());
     analysis::StoreText(*dBRef, obj, "dBRef");
     analysis::StoreCheckedItems(*Options, obj);
 }

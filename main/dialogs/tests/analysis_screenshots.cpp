@@ -7,6 +7,7 @@
 
 #include "dialog_window_test.h"
 #include "dialogs/bin_editor.h"
+#include "dialogs/filter_dialog.h"
 #include "dialogs/pv_matrix_dialog.h"
 
 namespace {
@@ -18,18 +19,35 @@ TEST_F(AnalysisScreenshots, EveryDialog) {
     const QString folder = dir ? dir : QDir::currentPath();
     openExample();
     pickChannels({1, 2});
-    const std::pair<const char*, const char*> types[] = {
-        {"Rainflow", "rainflow"},         {"PVMatrix", "pvmatrix"},
-        {"PeakValley", "peakvalley"},     {"TimeHistory", "timehistory"},
-        {"BurstHistory", "bursthistory"}, {"TimeAtLevel", "timeatlevel"},
-        {"Calculator", "calculator"},     {"Statistics", "statistics"},
-        {"WriteFile", "writefile"}};
+    const std::pair<const char*, const char*> types[] = {{"Rainflow", "rainflow"},
+                                                         {"PVMatrix", "pvmatrix"},
+                                                         {"PeakValley", "peakvalley"},
+                                                         {"TimeHistory", "timehistory"},
+                                                         {"BurstHistory", "bursthistory"},
+                                                         {"TimeAtLevel", "timeatlevel"},
+                                                         {"Calculator", "calculator"},
+                                                         {"Statistics", "statistics"},
+                                                         {"WriteFile", "writefile"},
+                                                         {"AutoPower", "autopower"},
+                                                         {"FRF", "frf"},
+                                                         {"FFT", "fft"},
+                                                         {"IFFT", "ifft"},
+                                                         {"Filter", "filter"},
+                                                         {"Resample", "resample"},
+                                                         {"Upsample", "upsample"},
+                                                         {"Rosette", "rosette"}};
     for (auto [type, file] : types) {
         auto* dialog = openByScript(type);
         ASSERT_NE(dialog, nullptr) << type;
         activate(*dialog);
         QApplication::processEvents();
         EXPECT_TRUE(dialog->window()->grab().save(folder + "/dialog_" + file + ".png")) << type;
+        if (std::string(type) == "Filter") {
+            auto* filter = dynamic_cast<dialogs::anFilter*>(dialog);
+            QTest::mouseClick(filter->Plot, Qt::LeftButton);
+            QApplication::processEvents();
+            dialog->window()->grab().save(folder + "/dialog_filter_preview.png");
+        }
         if (std::string(type) == "Rainflow") {
             ui.dialogAnswers.push_back([&](shell::ModalDialog& d) {
                 auto& editor = dynamic_cast<dialogs::frmBinEdit&>(d);

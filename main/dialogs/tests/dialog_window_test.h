@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTest>
 
 #include <filesystem>
@@ -120,9 +121,16 @@ class DialogWindowTest : public ::testing::Test {
         QApplication::processEvents();
         window.tickMenuState();
     }
-    // A check box is clicked on its box, other buttons in their middle.
+    // Another window (the channel list) made active: the dialog stores its
+    // controls as it loses the focus.
+    void leaveDialog() {
+        window.mdiArea()->setActiveSubWindow(chanListWindow);
+        QApplication::processEvents();
+    }
+    // A check box or option is clicked on its box, other buttons in their middle.
     void click(QAbstractButton* button) {
-        const bool box = qobject_cast<QCheckBox*>(button) != nullptr;
+        const bool box = qobject_cast<QCheckBox*>(button) != nullptr ||
+                         qobject_cast<QRadioButton*>(button) != nullptr;
         QTest::mouseClick(button, Qt::LeftButton, {},
                           box ? QPoint(6, button->height() / 2) : QPoint());
         QApplication::processEvents();

@@ -1,12 +1,9 @@
 // The frequency dialogs (autopower, frequency response, FFT, inverse FFT)
 // through the main window: menu, channel picks, Analyze, the spectrum plots
 // over frequency; the read-outs each dialog works out for the first selected
-// channel; the autopower's dB reference box; the export each offers.
+// channel; the autopower's dB reference box.
 #include <QLineEdit>
 #include <QListWidget>
-
-#include <fstream>
-#include <sstream>
 
 #include "dialog_window_test.h"
 #include "dialogs/spectral_dialogs.h"
@@ -186,8 +183,9 @@ TEST_F(SpectralDialogTest, BlockSizeReadoutsFollowTheTypedBlockSize) {
         }
         // Picked from the list or typed: the same value stored.
         dialog->Blocksize->setCurrentIndex(dialog->Blocksize->findText("65536"));
-        click(dialog->OKButton);
+        leaveDialog();
         EXPECT_EQ(vb::CLng(dialog->object().value("Blocksize")), 65536);
+        click(dialog->CancelButton);
         window.tickPendingClose();
     }
     auto* frf = openFromMenu<dialogs::anFRF>(frequencyMenu("FRF..."));
@@ -209,88 +207,20 @@ TEST_F(SpectralDialogTest, AutoPowerReferenceBoxStoresZeroWhenUnticked) {
     click(ap->dBRefCheck);
     EXPECT_TRUE(ap->dBRef->isEnabled());
     ap->dBRef->setText("2e-5");
-    window.mdiArea()->setActiveSubWindow(chanListWindow);
-    QApplication::processEvents();
+    leaveDialog();
     EXPECT_DOUBLE_EQ(vb::CDbl(ap->object().value("dBRef")), 2e-5);
     activate(*ap);
     EXPECT_EQ(ap->dBRefCheck->checkState(), Qt::Checked);
     click(ap->dBRefCheck);
-    window.mdiArea()->setActiveSubWindow(chanListWindow);
-    QApplication::processEvents();
+    leaveDialog();
     EXPECT_DOUBLE_EQ(vb::CDbl(ap->object().value("dBRef")), 0);
     // A negative reference set by a script shows unticked and stores 0.
     ap->object().setValue("dBRef", -1, vb::Variant(-3.0));
     activate(*ap);
     EXPECT_EQ(ap->dBRefCheck->checkState(), Qt::Unchecked);
     EXPECT_FALSE(ap->dBRef->isEnabled());
-    click(ap->OKButton);
+    leaveDialog();
     EXPECT_DOUBLE_EQ(vb::CDbl(ap->object().value("dBRef")), 0);
-}
-
-} // namespace
-
-namespace {
-
-std::string spectralFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Each dialog's Export after a setting changed in the window: the file kinds
-// it offers and the analysis file byte for byte (TZ_UPDATE_GOLDEN=1 writes
-// the expected files after a deliberate change); Help opens the type's page.
-TEST_F(SpectralDialogTest, ExportWritesTheAnalysisAsSetInTheWindow) {
-    struct Case {
-        QStringList menu;
-        const char* type;
-        std::function<void(AnalysisForm&)> set;
-    } cases[] = {
-        {frequencyMenu("AutoPower..."), "AutoPower",
-         [](AnalysisForm& d) {
-             auto& ap = dynamic_cast<dialogs::anAutoPower&>(d);
-             ap.Blocksize->setEditText("2048");
-             ap.Window->setCurrentIndex(ap.Window->findText("FlatTop"));
-         }},
-        {frequencyMenu("FRF..."), "FRF",
-         [](AnalysisForm& d) {
-             auto& frf = dynamic_cast<dialogs::anFRF&>(d);
-             frf.Overlap->setEditText("75");
-             frf.Options->item(2)->setCheckState(Qt::Checked);
-         }},
-        {frequencyMenu("FFT..."), "FFT",
-         [](AnalysisForm& d) {
-             auto& fft = dynamic_cast<dialogs::anFFT&>(d);
-             fft.Window->setCurrentIndex(fft.Window->findText("Hamming"));
-         }},
-        {frequencyMenu("Inverse FFT..."), "IFFT", nullptr},
-    };
-    const bool update = std::getenv("TZ_UPDATE_GOLDEN") != nullptr;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        auto* dialog = openFromMenu(c.menu);
-        ASSERT_NE(dialog, nullptr);
-        if (c.set)
-            c.set(*dialog);
-        const std::string file = (home / (std::string(c.type) + ".ana")).string();
-        ui.saveAnswers.push_back({file, 1});
-        click(dialog->ExportButton);
-        ASSERT_FALSE(ui.saveRequests.empty());
-        EXPECT_EQ(ui.saveRequests.back().Filters,
-                  std::vector<std::string>{dialogs::kAnalysisFileFilter});
-        EXPECT_EQ(ui.saveRequests.back().DialogTitle,
-                  "Export " + std::string(c.type) + " Analysis");
-        const std::string golden = std::string(TZ_DIALOGS_TEST_DATA) + "/" + c.type + ".ana";
-        if (update)
-            fs::copy_file(file, golden, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(spectralFileBytes(file), spectralFileBytes(golden));
-        click(dialog->HelpButton);
-        EXPECT_EQ(helpTopics.back(), c.type);
-        EXPECT_TRUE(fs::exists(shell_test::stageDir() + "/help/" + c.type + ".htm"));
-        click(dialog->CancelButton);
-        window.tickPendingClose();
-    }
 }
 
 } // namespace

@@ -111,12 +111,19 @@ class AnalysisForm : public analysis::AnalysisDialog {
     // After StoreControls before OK, Analyze and Export: edits kept
     // elsewhere than in bound controls go into the object.
     virtual void beforeSaveOrRun() {}
+    // First of Analyze, before anything is checked or stored.
+    virtual void beforeAnalyze() {}
     // The matrix dialog does nothing at all without a selection.
     virtual bool analyzeNeedsSelection() const { return false; }
     // Table dialogs show their result after every run, whatever the option.
     virtual bool resultShownAlways() const { return false; }
     // The Export dialog's file kinds after the analysis file (kYolFilter ...).
     virtual std::vector<std::string> exportFilters() const { return {kAnalysisFileFilter}; }
+    // An export kind of the dialog's own (neither the analysis file nor a
+    // data-mode text): true when it wrote the file.
+    virtual bool exportOwnKind(const std::string& /*kind*/, const std::string& /*file*/) {
+        return false;
+    }
     virtual void WriteYOLDataMode(const std::string& file);
     virtual void WriteOstrelDataMode(const std::string& file);
     // The help page without ".htm": the analysis type name.

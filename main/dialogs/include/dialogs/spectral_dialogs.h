@@ -21,6 +21,13 @@ double roundDecimals(double x, int decimals);
 // trailing zeros, no point for whole values.
 std::string numberText(double x);
 
+// Each combo box loads (stores) the property it is named after, in order.
+void LoadNamedCombos(objects::keloObject& obj, const std::vector<QComboBox*>& combos);
+void StoreNamedCombos(objects::keloObject& obj, const std::vector<QComboBox*>& combos);
+// Rows with check marks, each keyed by the Boolean property its mark is.
+void FillCheckList(QListWidget& list,
+                   const std::vector<std::pair<const char*, const char*>>& keysAndTexts);
+
 // The block sizes offered: decimal sizes merged with the powers of two.
 QStringList blockSizeRows();
 // The maximum frequency (fs / 2 to 3 decimals) and the line spacing (fs / N
@@ -58,6 +65,9 @@ class anAutoPower : public BlockSpectrumForm {
     QLineEdit* dBRef;
 
   protected:
+    std::vector<QComboBox*> combos() const {
+        return {Blocksize, Overlap, Window, Weighting, AverageType, IntDiff, SpectralUnits};
+    }
     void LoadControls() override;
     void StoreControls() override;
 };
@@ -75,6 +85,9 @@ class anFRF : public BlockSpectrumForm {
     QLabel *Reference, *Response;
 
   protected:
+    std::vector<QComboBox*> combos() const {
+        return {Blocksize, Overlap, Window, Weighting, IntDiff};
+    }
     void LoadControls() override;
     void StoreControls() override;
 };
