@@ -212,7 +212,7 @@ anFilter::anFilter(QMdiArea* area) : AnalysisForm(area, "anFilter", "Digital Fil
     frf->setObjectName("FRF");
     auto* frfBox = new QVBoxLayout(frf);
     Plot = new FilterPreviewArea(frf);
-    Plot->setMinimumSize(twips(f, 6600), twips(f, 2000));
+    Plot->setMinimumSize(twips(f, 6600), twips(f, 2800));
     Plot->clicked = [this] { DrawFilterResponse(); };
     frfBox->addWidget(Plot);
     body()->addWidget(frf);
@@ -410,6 +410,16 @@ void anFilter::DrawFilterResponse() {
             plot->Channels()->Add(vb::Variant(vb::ObjectRef(channel)), vb::Variant(int32_t(1)));
     file.Clear();
     file.Delete();
+    // Fixed scales: phase over a full turn, magnitude over 100 dB, 0 to Nyquist.
+    const double ranges[][2] = {{-180, 180}, {-100, 0}};
+    for (int32_t axis = 1; axis <= 2 && axis <= plot->NumAxes() - 1; ++axis) {
+        plot->setYLower(axis, ranges[axis - 1][0]);
+        plot->setYUpper(axis, ranges[axis - 1][1]);
+        plot->setAutoscale(axis, "OFF");
+    }
+    plot->setXLower(1, 0);
+    plot->setXUpper(1, nyquist_);
+    plot->setAutoscale(0, "OFF");
     plot->DefaultFont = "Courier New|8|False|False|False|False|0";
     plot->AutoscalePlot = false;
     plot->ApplyDefaultFont();

@@ -264,7 +264,7 @@ anFRF::anFRF(QMdiArea* area) : BlockSpectrumForm(area, "anFRF", "Frequency Respo
                              {"StoreCoherence", "Save Coherence"},
                              {"StoreFRF", "Save Frequency Response (FRF)"},
                              {"StoreODSFRF", "Save Operating Deflection Shape (ODS) FRF"}});
-    Options->setMinimumWidth(twips(form(), 3600));
+    Options->setMinimumWidth(twips(form(), 4600));
     Options->setMinimumHeight(Options->sizeHintForRow(0) * 5 + 2 * Options->frameWidth() + 4);
     right->addWidget(Options);
     row->addLayout(right);

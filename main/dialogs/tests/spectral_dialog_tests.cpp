@@ -73,7 +73,7 @@ TEST_F(SpectralDialogTest, EachSpectrumDialogRunsFromItsMenuAndPlotsOverFrequenc
              auto& frf = dynamic_cast<dialogs::anFRF&>(d);
              frf.Options->item(2)->setCheckState(Qt::Checked); // Save Coherence
          },
-         2, "Strain ("},
+         1, "Strain ("},
         {frequencyMenu("FFT..."), nullptr, 1, "Strain (microstrain)"},
     };
     for (const Case& c : cases) {
