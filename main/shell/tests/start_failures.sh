@@ -51,9 +51,10 @@ grep -qx "count 0" "$home/out" || fail "the script did not go on"
 [ "$(cat "$home/err")" = "Tazmero Error: Cannot open the data file '$home/empty.quf': the file is empty." ] ||
     fail "the unreadable file was not reported alone"
 
-# A second start while one runs.
-printf 'Sub Main()\r\n    Open "%s" For Output As #1\r\n    Close #1\r\n    Application.Sleep 2000\r\nEnd Sub\r\n' \
-    "$home/running" >"$home/wait.bas"
+# A second start while one runs: the first holds on until the test releases
+# it (at most a minute), so a slow machine cannot let it end first.
+printf 'Sub Main()\r\n    Open "%s" For Output As #1\r\n    Close #1\r\n    Dim i As Integer\r\n    Do While Not Application.FileExists("%s") And i < 600\r\n        Application.Sleep 100\r\n        i = i + 1\r\n    Loop\r\nEnd Sub\r\n' \
+    "$home/running" "$home/release" >"$home/wait.bas"
 printf 'Sub Main()\r\n    Debug.Print "second ran"\r\nEnd Sub\r\n' >"$home/second.bas"
 "$program" /Q "/S$home/wait.bas" /X >/dev/null 2>&1 &
 first=$!
@@ -64,6 +65,7 @@ for _ in $(seq 200); do
 done
 [ -e "$home/running" ] || fail "the first start did not run its script"
 start /Q "/S$home/second.bas" /X
+: >"$home/release"
 wait "$first"
 [ "$rc" -ne 0 ] || fail "the second start ended with success"
 ! grep -q "second ran" "$home/out" || fail "the second start ran its script"
