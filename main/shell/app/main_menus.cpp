@@ -336,7 +336,10 @@ void MainWindow::DispatchToolCommand(const std::string& key) {
                 analyses.Remove(vb::Variant(i));
         SetViewChecks();
     } else if (key == "TestControl") {
-        refuse("The test-control panel is not part of this build yet.");
+        if (showTestControl)
+            showTestControl();
+        else
+            refuse("The test-control panel is not part of this build yet.");
     } else if (key == "ShowIcons") {
         if (session_ && session_->app && session_->app->UserIcons)
             for (const auto& icon : session_->app->UserIcons->members())
@@ -346,9 +349,10 @@ void MainWindow::DispatchToolCommand(const std::string& key) {
 }
 
 void MainWindow::LedCommand(int index) {
-    // The LED buttons stay hidden until the test-control panel colours them,
-    // and that panel is not built yet: the keys do nothing.
-    (void)index;
+    // F5 to F9 run even while their LED is disabled: the panel's command
+    // then acts by the network status.
+    if (onLedCommand)
+        runGuarded([this, index] { onLedCommand(index); });
 }
 
 void MainWindow::SetChannelEditOps(const std::string& state) {

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 
 #include "main_window.h"
+
+#include "displays/led_switch.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "services/twips.h"
@@ -99,11 +101,33 @@ void MainWindow::createToolbars() {
     // The Test Control toolbar: the data lamp's place and the five LED
     // buttons, hidden until the test-control panel shows them.
     allToolbar_[2]->addWidget(new QWidget)->setObjectName("StatusBOX1");
+    static const char* const captions[5] = {"F5   Status", "F6 Preview", "F7 Record", "F8 Monitor",
+                                            "F9    Next"};
     for (int i = 0; i < 5; ++i) {
-        QAction* led = allToolbar_[2]->addAction(QString("LED%1").arg(i));
-        led->setObjectName(QString("ledButton%1").arg(i));
-        led->setVisible(false);
-        connect(led, &QAction::triggered, this, [this, i] { LedCommand(i); });
+        auto* led = new displays::LedSwitch(captions[i]);
+        led->setFixedSize(twips(led, 1215), twips(led, 255) + 6);
+        if (i == 0 || i == 4)
+            led->setIndicatorSize(1, 1);
+        QAction* action = allToolbar_[2]->addWidget(led);
+        action->setObjectName(QString("ledButton%1").arg(i));
+        action->setVisible(false);
+        ledButtons_[std::size_t(i)] = led;
+        ledActions_[std::size_t(i)] = action;
+        connect(led, &displays::LedSwitch::pressed, this, [this, i] { LedCommand(i); });
+    }
+}
+
+void MainWindow::SetLed(int index, bool enabled, bool lit, uint32_t colour) {
+    if (index < 0 || index > 4)
+        return;
+    displays::LedSwitch* led = ledButtons_[std::size_t(index)];
+    led->setBodyColour(colour);
+    led->setEnabled(enabled);
+    led->setLit(lit);
+    QAction* action = ledActions_[std::size_t(index)];
+    if (!action->isVisible()) {
+        action->setVisible(true);
+        placeToolbars();
     }
 }
 

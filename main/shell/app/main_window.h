@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <array>
 #include <functional>
 #include <map>
 
@@ -29,6 +30,10 @@ class Plot;
 }
 namespace channels {
 class frmChanList;
+}
+
+namespace displays {
+class LedSwitch;
 }
 
 namespace shell::ui {
@@ -156,6 +161,13 @@ class MainWindow : public QMainWindow,
     std::function<void()> showOptions;
     // Edit > Copy As: the Copy As window, modeless; set by the program.
     std::function<void()> showCopyAs;
+    // The test-control panel: shown by the "TestControl" key; F5 to F9 and
+    // the LED buttons pass their index (0..4) to it. Set by the program.
+    std::function<void()> showTestControl;
+    std::function<void(int)> onLedCommand;
+    // An LED button (0..4) as the panel colours it; the first shows them.
+    void SetLed(int index, bool enabled, bool lit, uint32_t colour);
+    displays::LedSwitch* ledButton(int index) const { return ledButtons_[index]; }
     // Edit > Copy and Select All on the active window; Window > Close All.
     void CopyActiveWindow();
     void SelectAllActiveWindow();
@@ -166,6 +178,8 @@ class MainWindow : public QMainWindow,
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    std::array<displays::LedSwitch*, 5> ledButtons_{};
+    std::array<QAction*, 5> ledActions_{};
     static int32_t onCallbackText(void* context, TzHwnd window, const char* text);
     void createMenus();
     // Runs a command; an automation error it raises is shown, not lost.

@@ -1,6 +1,10 @@
 // The test network names a member "slots": it comes before any Qt header.
 #include "testcontrol/fc_nodes.h"
 
+#include <QMdiSubWindow>
+
+#include "panel_window.h"
+
 #include "program.h"
 
 #include "channels/chan_list_window.h"
@@ -306,13 +310,16 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             window.ShowHelpTopic(topic);
         });
     };
-    window.showOptions = [&session, &modeUi, &window] {
+    // Tools > Options opens on its first tab, the panel's Setup on its Test
+    // Control tab.
+    auto openOptions = [&session, &modeUi, &window](int tab) {
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,
                                     session.app->localIPs, modeUi, &window);
-        options.EnterTab(1);
+        options.EnterTab(tab);
         options.applyFeatureVisibility = [&window] { window.ApplyFeatureVisibility(); };
         modeUi.ShowModal(options);
     };
+    window.showOptions = [openOptions] { openOptions(1); };
     if (!s.command.quietMode)
         chanListWindow->show();
     if (session.OpenStartFile() && !s.command.quietMode && s.command.startScript.empty())
@@ -335,8 +342,40 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     session.progress.EndProgress();
     s.initialStartup = false;
     s.activeMDIChildType = "ChanList 0";
-    // The test-control panel starts hidden with its status texts off.
+    // The test-control panel starts hidden with its status texts off; it
+    // lives in the MDI area until the program ends, and closing it hides it.
     session.app->FCNodes->LoadForm();
+    testcontrol::FCNodesCollection& nodes = *session.app->FCNodes;
+    // The panel colours the main window's LEDs from its first state on.
+    workflows.setMainLed = [&window](int i, bool enabled, bool lit, uint32_t colour) {
+        window.SetLed(i, enabled, lit, colour);
+    };
+    workflows.showHelpTopic = [&window](const std::string& topic) { window.ShowHelpTopic(topic); };
+    workflows.showOptions = openOptions;
+    auto panel = std::make_unique<testcontrol::frmTCN>(nodes, workflows);
+    QMdiSubWindow* panelWindow = window.mdiArea()->addSubWindow(panel.get());
+    panelWindow->hide();
+    panel->ShowPosition();
+    window.showTestControl = [&nodes] { nodes.Show(); };
+    window.onLedCommand = [&panel](int i) { panel->model().LedButtonCommand(i); };
+    session.workspace->onSave = [&panel] { panel->RecordPosition(); };
+    struct ForgetPanel {
+        Session& session;
+        MainWindow& window;
+        std::unique_ptr<testcontrol::frmTCN>& panel;
+        ~ForgetPanel() { drop(); }
+        // Before the network ends with the session.
+        void drop() {
+            if (!panel)
+                return;
+            window.showTestControl = nullptr;
+            window.onLedCommand = nullptr;
+            if (session.workspace)
+                session.workspace->onSave = nullptr;
+            panel->ClosingByProgram = true;
+            panel.reset();
+        }
+    } forgetPanel{session, window, panel};
     window.Startup();
     scriptHost.Startup();
     s.opening = false;
@@ -347,6 +386,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         exitCode = application.exec();
     if (!s.closing)
         session.SaveSession();
+    forgetPanel.drop();
     scriptHost.EndEngine();
     session.Shutdown();
     scriptHost.DeleteScriptBackups();

@@ -5,8 +5,8 @@
 #include "objects/kelo_api.h"
 #include "plots/plot_commands.h"
 #include "scripting/playback.h"
-#include "shell/toolbar_layout.h"
 #include "services/utilities.h"
+#include "shell/toolbar_layout.h"
 #include "vbrt/conversions.h"
 
 namespace shell {
@@ -154,6 +154,71 @@ void ProgramWorkflows::StartLaunchTimer(int32_t ms, std::function<void()> fire) 
 
 void ProgramWorkflows::WaitWithEvents(int32_t ms) {
     shell::WaitWithEvents(ms);
+}
+
+bool ProgramWorkflows::WorkspaceOption(const std::string& name) {
+    if (!session_.app || !session_.app->workspace)
+        return false;
+    try {
+        // An empty value counts as False.
+        return vb::CBool(session_.app->workspace->value(name));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> ProgramWorkflows::RecentTCNFiles() {
+    KeloHandle w = workspaceHandle(session_);
+    return w ? recentSetups(w) : std::vector<std::string>{};
+}
+
+namespace {
+
+KeloHandle testControlHandle(Session& session) {
+    KeloHandle w = workspaceHandle(session);
+    return w ? objects::modKELOapi::GetPropObject(w, "TestControl", "", -1, 0) : 0;
+}
+
+} // namespace
+
+std::optional<float> ProgramWorkflows::TestControlValue(const std::string& property,
+                                                        int32_t index) {
+    KeloHandle t = testControlHandle(session_);
+    if (!t || index >= objects::modKELOapi::GetPropSize(t, property, "", -1))
+        return std::nullopt;
+    return float(vb::CDbl(objects::modKELOapi::GetPropDouble(t, property, "", index, 0)));
+}
+
+void ProgramWorkflows::SetTestControlValue(const std::string& property, int32_t index,
+                                           float value) {
+    if (KeloHandle t = testControlHandle(session_))
+        objects::modKELOapi::SetPropDouble(t, property, "", index, vb::Variant(double(value)));
+}
+
+bool ProgramWorkflows::MainFrmEnabled() {
+    return !session_.app || session_.app->MainFrmEnabled();
+}
+
+void ProgramWorkflows::SetMainLed(int index, bool enabled, bool lit, uint32_t colour) {
+    if (setMainLed)
+        setMainLed(index, enabled, lit, colour);
+}
+
+std::string ProgramWorkflows::ShowPopupMenu(const std::vector<testcontrol::PopupItem>& items) {
+    std::vector<PopupItem> menu;
+    for (const auto& item : items)
+        menu.push_back({item.key, item.caption, item.checked});
+    return ui_.ShowPopupMenu(menu);
+}
+
+void ProgramWorkflows::ShowOptions(int tab) {
+    if (showOptions)
+        showOptions(tab);
+}
+
+void ProgramWorkflows::ShowHelpTopic(const std::string& topic) {
+    if (showHelpTopic)
+        showHelpTopic(topic);
 }
 
 } // namespace shell

@@ -5,8 +5,8 @@
 
 #include <QTimer>
 
-#include "shell/session.h"
 #include "services/ui_services.h"
+#include "shell/session.h"
 #include "workflow_windows.h"
 
 namespace shell {
@@ -38,6 +38,21 @@ class ProgramWorkflows : public testcontrol::WorkflowWindows {
                              objects::ChannelsCollection& channels) override;
     void StartLaunchTimer(int32_t ms, std::function<void()> fire) override;
     void WaitWithEvents(int32_t ms) override;
+
+    // The test-control panel's settings, popup menu and the main window's
+    // parts it drives (the window's members are set by the program).
+    bool WorkspaceOption(const std::string& name) override;
+    std::vector<std::string> RecentTCNFiles() override;
+    std::optional<float> TestControlValue(const std::string& property, int32_t index) override;
+    void SetTestControlValue(const std::string& property, int32_t index, float value) override;
+    bool MainFrmEnabled() override;
+    void SetMainLed(int index, bool enabled, bool lit, uint32_t colour) override;
+    std::string ShowPopupMenu(const std::vector<testcontrol::PopupItem>& items) override;
+    void ShowOptions(int tab) override;
+    void ShowHelpTopic(const std::string& topic) override;
+    std::function<void(int, bool, bool, uint32_t)> setMainLed;
+    std::function<void(int)> showOptions;
+    std::function<void(const std::string&)> showHelpTopic;
 
   private:
     Session& session_;

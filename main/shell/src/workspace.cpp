@@ -192,6 +192,8 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     KeloHandle ws = app_.workspace->Handle();
     if (ws == 0)
         return false;
+    if (onSave)
+        onSave();
     if (app_.Analyses)
         app_.Analyses->SaveDialogStates();
     SetPropString(ws, "InputChannelsDir", "", -1, s.inputChannelsDir);

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     }
     bool saved = false;
     int rc = shell::ui::runProgram(argc, argv, [&](shell::ui::MainWindow& window) {
+        // TZ_SCREENSHOT_KEY: a toolbar key pressed first ("TestControl" ...).
+        if (const char* key = std::getenv("TZ_SCREENSHOT_KEY"))
+            window.DispatchToolCommand(key);
         // Windows that settle before they draw (plots) need a longer wait.
         const char* delay = std::getenv("TZ_SCREENSHOT_DELAY_MS");
         QTimer::singleShot(delay ? std::atoi(delay) : 300, &window, [&] {

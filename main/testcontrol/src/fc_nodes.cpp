@@ -15,6 +15,7 @@ FCNodesCollection::FCNodesCollection()
       RTChans(std::make_shared<FCChansCollection>()) {
     Host = &defaultHost_;
     Monitors = &plainMonitors_;
+    Panel = &plainPanel_;
     Tasks = PRTasks.get();
     plainMonitors_.ClearHandHeld();
 }
@@ -110,7 +111,7 @@ bool FCNodesCollection::LoadSetup(const std::string& filename) {
         ok = modTCN::LoadSetupFile(*this, filename);
     }
     TestStatus();
-    Monitors->UpdateControls();
+    Panel->UpdateControls();
     return ok;
 }
 
@@ -319,7 +320,7 @@ void FCNodesCollection::StopContinuousStatus() {
         return selected().StopContinuousStatus();
     for (auto node : std::vector(nodes_))
         node->StopContinuousStatus();
-    Monitors->UpdateControls();
+    Panel->UpdateControls();
 }
 
 bool FCNodesCollection::StartContinuousStatus() {
@@ -330,7 +331,7 @@ bool FCNodesCollection::StartContinuousStatus() {
     bool all = true;
     for (auto node : std::vector(nodes_))
         all = node->StartContinuousStatus() && all;
-    Monitors->UpdateControls();
+    Panel->UpdateControls();
     return all;
 }
 
@@ -342,7 +343,7 @@ std::string FCNodesCollection::TestStatus() {
     std::string text;
     for (auto node : std::vector(nodes_))
         text += node->TestStatus() + "\r\n";
-    Monitors->UpdateControls();
+    Panel->UpdateControls();
     return text;
 }
 
@@ -473,13 +474,13 @@ void FCNodesCollection::PerformPostRunTasks() {
 
 void FCNodesCollection::setVisible(bool visible) {
     visible_ = visible;
-    Monitors->SetPanelVisible(visible);
+    Panel->SetPanelVisible(visible);
 }
 
 void FCNodesCollection::Show() {
     Module.PanelShown = true;
-    Monitors->SetPanelVisible(true);
-    Monitors->UpdateControls();
+    Panel->SetPanelVisible(true);
+    Panel->UpdateControls();
 }
 
 void FCNodesCollection::LoadForm() {

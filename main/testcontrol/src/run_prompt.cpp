@@ -149,7 +149,8 @@ void StartMonitors(FCNodesCollection& net) {
     if (status != 1 && status != 3 && status != 4)
         return;
     net.Module.ShowTestStatus(*net.Host, "Starting Monitors...");
-    net.Monitors->ShowRTPlots();
+    net.Module.FrontMonitorIndex = 0;
+    net.Panel->ShowRTPlots();
     net.ResetTimeBase(false);
     net.setStreaming(true);
 }

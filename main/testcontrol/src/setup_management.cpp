@@ -144,7 +144,7 @@ bool LoadSetupFromUnit(FCNodesCollection& net, WorkflowServices& ui, const std::
             }
         }
     }
-    net.Monitors->UpdateControls();
+    net.Panel->UpdateControls();
     return loaded;
 }
 

@@ -233,7 +233,7 @@ void AddChannelFromMasterList(FCNodesCollection& net, WorkflowServices& ui, int3
     }
     ui.MessageBox(message, vbOK, "");
     modTCN::RereadAllSetups(net);
-    net.Monitors->UpdateControls();
+    net.Panel->UpdateControls();
 }
 
 bool AssignFreeConnector(FCNodesCollection& net, XMLNode& element) {

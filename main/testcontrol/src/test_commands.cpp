@@ -19,7 +19,7 @@ void ClearTestSetup(FCNodesCollection& net) {
 void InitializeTest(FCNodesCollection& net) {
     net.TestInit();
     net.TestStatus();
-    net.Monitors->UpdateControls();
+    net.Panel->UpdateControls();
 }
 
 bool CreateNewYOLSetup(FCNodesCollection& net) {
@@ -47,16 +47,16 @@ bool RunProgramCommand(FCNodesCollection& net, const std::string& word) {
             net.Host->RunOstrel();
     } else if (word == "Clear") {
         ClearTestSetup(net);
-        net.Monitors->UpdateControls();
-        net.Monitors->EnterTab("Nodes");
+        net.Panel->UpdateControls();
+        net.Panel->EnterTab("Nodes");
     } else if (word == "Initialize") {
         net.Module.ShowTestStatus(*net.Host, "Initializing Test...");
         InitializeTest(net);
-        net.Monitors->RefreshNodeRows();
+        net.Panel->RefreshNodeRows();
     } else if (word == "CreateNewYOLSetup") {
         ClearTestSetup(net);
-        net.Monitors->UpdateControls();
-        net.Monitors->EnterTab("Network");
+        net.Panel->UpdateControls();
+        net.Panel->EnterTab("Network");
         CreateNewYOLSetup(net);
     } else {
         return false;

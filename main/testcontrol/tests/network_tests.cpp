@@ -227,7 +227,7 @@ TEST_F(Network, EventsCarryNodeAndChannel) {
 }
 
 TEST_F(Network, PanelVisibilityAndStatusLine) {
-    struct Panel : PlainLiveMonitors {
+    struct Panel : PanelHooks {
         std::vector<std::string> calls;
         void SetPanelVisible(bool v) override { calls.push_back(v ? "show" : "hide"); }
         void UpdateControls() override { calls.push_back("update"); }
@@ -236,7 +236,7 @@ TEST_F(Network, PanelVisibilityAndStatusLine) {
         std::string text = "untouched";
         void ShowStatusBox(const std::string& t) override { text = t; }
     } host;
-    net.Monitors = &panel;
+    net.Panel = &panel;
     net.Host = &host;
     net.LoadForm();
     net.Module.ShowTestStatus(host, "Recording");

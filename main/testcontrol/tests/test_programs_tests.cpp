@@ -43,7 +43,7 @@ struct YOLHost : TestControlHost {
 };
 
 // The panel's side of the commands, recorded in order.
-struct PanelRecorder : PlainLiveMonitors {
+struct PanelRecorder : PanelHooks {
     std::vector<std::string> calls;
     void UpdateControls() override { calls.push_back("update"); }
     void EnterTab(const std::string& key) override { calls.push_back("tab " + key); }
@@ -69,7 +69,7 @@ struct Rig {
         };
         host.programs = &programs;
         net.Host = &host;
-        net.Monitors = &panel;
+        net.Panel = &panel;
     }
 
     std::shared_ptr<FCNode> addRuxa(const std::string& setup, const std::string& type = "") {
@@ -249,7 +249,8 @@ TEST(TestPrograms, PanelCommandsStartTheProgramsAndResetTheTest) {
     EXPECT_FALSE(QFile::exists(rig.work + "/batch1.bat"));
     rig.net.CurrentNodeIndex = 1;
     modTCN::RunProgramCommand(rig.net, "YOL");
-    EXPECT_EQ(ReadAll(rig.work + "/batch1.bat"), "Set_ExitYOL=Never\r\nOpenSetup=" + setup + "\r\n");
+    EXPECT_EQ(ReadAll(rig.work + "/batch1.bat"),
+              "Set_ExitYOL=Never\r\nOpenSetup=" + setup + "\r\n");
     modTCN::RunProgramCommand(rig.net, "OST");
     EXPECT_NE(rig.programs.LaunchedProgramId, 0);
 
@@ -283,14 +284,14 @@ TEST(TestPrograms, PanelCommandsStartTheProgramsAndResetTheTest) {
     rig.net.TotalChans->Add();
     rig.net.QufChans->Add();
     rig.net.TCNTestOpen = rig.net.RuxaPresent = rig.net.OvixPresent = true;
-    rig.panel.Add("Table");
+    rig.net.Monitors->Add("Table");
     rig.panel.calls.clear();
     EXPECT_TRUE(modTCN::RunProgramCommand(rig.net, "Clear"));
     EXPECT_EQ(rig.net.Count(), 0);
     EXPECT_EQ(rig.net.NumSetups, 0);
     EXPECT_EQ(rig.net.TotalChans->Count(), 0);
     EXPECT_EQ(rig.net.QufChans->Count(), 0);
-    EXPECT_EQ(rig.panel.Count(), 0);
+    EXPECT_EQ(rig.net.Monitors->Count(), 0);
     EXPECT_FALSE(rig.net.TCNTestOpen || rig.net.RuxaPresent || rig.net.OvixPresent);
     std::vector<std::string> clearCalls = {"update", "tab Nodes"};
     EXPECT_EQ(rig.panel.calls, clearCalls);

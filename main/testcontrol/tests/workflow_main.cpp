@@ -1,6 +1,6 @@
 // One kernel for the whole test program, and an event loop for the unit
-// simulator's sockets.
-#include <QCoreApplication>
+// simulator's sockets and the panel's form.
+#include <QApplication>
 #include <unistd.h>
 
 #include "objects/registration.h"
@@ -67,7 +67,9 @@ void WorkflowTest::TearDown() {
 } // namespace workflow_test
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The panel's form is pressed offscreen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new workflow_test::KernelEnvironment);
     return RUN_ALL_TESTS();

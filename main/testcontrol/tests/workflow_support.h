@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "objects/kelo_collection.h"
 #include "objects/object_context.h"
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/panel.h"
 #include "testcontrol/run_prompt.h"
 #include "testcontrol/workflow_services.h"
 
@@ -138,6 +141,34 @@ class QueuedWorkflows : public WorkflowServices {
         timerMs = ms;
         pendingTimer = std::move(fire);
     }
+    bool WorkspaceOption(const std::string& name) override {
+        auto found = options.find(name);
+        return found != options.end() && found->second;
+    }
+    std::vector<std::string> RecentTCNFiles() override { return recentEntries; }
+    std::optional<float> TestControlValue(const std::string& property, int32_t index) override {
+        auto found = testControl.find({property, index});
+        if (found == testControl.end())
+            return std::nullopt;
+        return found->second;
+    }
+    void SetTestControlValue(const std::string& property, int32_t index, float value) override {
+        testControl[{property, index}] = value;
+    }
+    bool MainFrmEnabled() override { return mainFrmEnabled; }
+    void SetMainLed(int index, bool enabled, bool lit, uint32_t colour) override {
+        mainLeds[std::size_t(index)] = {true, enabled, lit, colour};
+    }
+    std::string ShowPopupMenu(const std::vector<PopupItem>& items) override {
+        menus.push_back(items);
+        if (menuAnswers.empty())
+            return "";
+        std::string key = menuAnswers.front();
+        menuAnswers.pop_front();
+        return key;
+    }
+    void ShowOptions(int tab) override { optionTabs.push_back(tab); }
+    void ShowHelpTopic(const std::string& topic) override { helpTopics.push_back(topic); }
     // The launch timer's tick.
     void fireTimer() {
         auto fire = std::move(pendingTimer);
@@ -163,6 +194,16 @@ class QueuedWorkflows : public WorkflowServices {
     std::string outputDir;
     int32_t timerMs = 0;
     std::function<void()> pendingTimer;
+    // The panel's settings and what it showed.
+    std::map<std::string, bool> options;
+    std::vector<std::string> recentEntries;
+    std::map<std::pair<std::string, int32_t>, float> testControl;
+    bool mainFrmEnabled = true;
+    std::array<LedState, 5> mainLeds;
+    std::vector<std::vector<PopupItem>> menus;
+    std::deque<std::string> menuAnswers;
+    std::vector<int> optionTabs;
+    std::vector<std::string> helpTopics;
     objects::ChannelsCollection list, postRun;
 
   private:
@@ -224,6 +265,8 @@ struct RecordingHost : TestControlHost {
     bool MultipleSetups() override { return multiple; }
     bool DebugMessages() override { return debug; }
     void EndProgress() override { ++progressEnds; }
+    void ShowStatusBox(const std::string& text) override { statusBox = text; }
+    std::string statusBox;
     std::vector<std::string> messages;
     std::string appData;
     bool multiple = false, debug = false;

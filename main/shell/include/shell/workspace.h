@@ -32,6 +32,9 @@ class Workspace {
     void Close();
 
     std::shared_ptr<objects::keloObject> TestControlObject;
+    // Called by every save before the file is written: the test-control
+    // panel records its position and column widths.
+    std::function<void()> onSave;
 
   private:
     bool wireTestControl(KeloHandle ws);

@@ -61,6 +61,10 @@ class FCNodesCollection : public vb::Object,
     DriverFactories Drivers;
     OvixServerLink* Ovix = nullptr;
     LiveMonitors* Monitors;
+    // The test-control panel; a plain one that does nothing until the
+    // program gives its own.
+    PanelHooks* Panel;
+    void useDefaultPanel() { Panel = &plainPanel_; }
     PostRunTasks* Tasks;
     // The post-run tasks of the loaded setup (Application.PRTasks); Tasks
     // points at them unless a test gives its own.
@@ -173,6 +177,7 @@ class FCNodesCollection : public vb::Object,
     bool visible_ = false;
     TestControlHost defaultHost_;
     PlainLiveMonitors plainMonitors_;
+    PanelHooks plainPanel_;
 };
 
 // Holds the network's busy mark for one command; `ok` is false when another

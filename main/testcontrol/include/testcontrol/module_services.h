@@ -36,6 +36,8 @@ class TestControlModule {
     std::vector<std::string> RunDescriptionList;
     std::string RunDescriptionsText;
     bool PanelShown = false;
+    // The live monitor whose window was last brought to the front; 0 the panel.
+    int16_t FrontMonitorIndex = 0;
     uint32_t TimeBase = 0;
     // The difference lines of the last setup comparison, each ended by CR LF.
     std::string SetupDifferences;

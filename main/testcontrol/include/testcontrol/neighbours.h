@@ -71,6 +71,9 @@ struct MonitorSettings {
     int16_t ChansPerTab = 1, TableRows = 0, TableCols = 0;
     double WidthInSeconds = 0;
     bool ShowMaxMin = false, TraceVisible = false, LogScale = false;
+    // Set while the panel has the monitor's window open for live data; only
+    // such monitors receive new data.
+    bool LiveShown = false;
     std::shared_ptr<FCChansCollection> RTChans = std::make_shared<FCChansCollection>();
 };
 
@@ -104,14 +107,6 @@ class LiveMonitors {
     // Empties the hand-held slots and gives it 24 fresh ones.
     virtual void ClearHandHeld() = 0;
     virtual bool HandHeldVisible() { return false; }
-    // The panel's refresh from the network.
-    virtual void UpdateControls() {}
-    // The panel's tab by its key ("Nodes", "Network", ...).
-    virtual void EnterTab(const std::string& key) {}
-    // The panel's node rows from the nodes' status.
-    virtual void RefreshNodeRows() {}
-    // Shows (modeless) or hides the test-control panel.
-    virtual void SetPanelVisible(bool visible) {}
     // One place up (-1) or down (+1); nothing at the ends.
     virtual void Move(int32_t index, int32_t direction) = 0;
     // The open monitor window drops or rebuilds its display controls.
@@ -121,13 +116,42 @@ class LiveMonitors {
     virtual bool OptionsVisible() { return false; }
     virtual void ShowOptions(MonitorSettings& monitor, bool table, const std::string& caption) {}
     virtual void HideOptions() {}
-    // Brings the panel to the front of the monitors and shows every ticked one.
-    virtual void ShowRTPlots() {}
+    // A monitor's window (1-based index): opened and shown, hidden, whether
+    // it is shown, raised to the front, and new live data from a node.
+    virtual void ShowMonitor(int32_t index) {}
+    virtual void HideMonitor(int32_t index) {}
+    virtual bool MonitorVisible(int32_t index) { return false; }
+    virtual void BringMonitorToFront(int32_t index) {}
+    virtual void ShowNewData(int32_t index, int16_t nodeIndex) {}
     // The hand-held display: its status line from a node, to the front, and
     // its run-description list refilled.
     virtual void HandHeldUpdateStatus(int16_t nodeIndex) {}
     virtual void HandHeldShowMe() {}
     virtual void HandHeldLoadRunDescriptions() {}
+    // New live data for the hand-held display, its LED buttons, and the
+    // display opened in place of the panel (false: there is none to open).
+    virtual void HandHeldShowNewData(int16_t nodeIndex) {}
+    virtual void HandHeldSetLED(int index, bool enabled, bool lit) {}
+    virtual bool ShowHandHeld() { return false; }
+};
+
+// The test-control panel as the model calls it; the plain version does
+// nothing, for networks without a panel (scripts' own, tests).
+class PanelHooks {
+  public:
+    virtual ~PanelHooks() = default;
+    // Every list refilled from the network, caption and state with them.
+    virtual void UpdateControls() {}
+    // The tab with that key ("Nodes", "InputChannels", ...) to the front.
+    virtual void EnterTab(const std::string& key) {}
+    // The changing cells of every node row from the nodes' status.
+    virtual void RefreshNodeRows() {}
+    // Shows (modeless) or hides the panel.
+    virtual void SetPanelVisible(bool visible) {}
+    // Opens the ticked monitors' windows for live data.
+    virtual void ShowRTPlots() {}
+    // Status line and enabled states from the network.
+    virtual void SetTCNState() {}
 };
 
 struct PostRunTaskSettings {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ struct OrderedChoiceRequest {
     int32_t MinimumChoices = 0, MaximumChoices = 0; // 0 or less: no upper bound
     std::vector<std::pair<std::string, std::string>> candidates;
     std::vector<std::string> choices;
+};
+
+// One entry of a popup menu; a caption "-" is a separator.
+struct PopupItem {
+    std::string key, caption;
+    bool checked = false;
 };
 
 // Button values of a message box (style) and its answers.
@@ -116,6 +123,29 @@ class WorkflowServices {
     virtual void StartLaunchTimer(int32_t ms, std::function<void()> fire) = 0;
     // Waits that long while processing window events.
     virtual void WaitWithEvents(int32_t ms) {}
+
+    // What the test-control panel reads and drives. A workspace option
+    // ("PromptBeforeStart", "MonitorsRemain", ...; empty counts as false).
+    virtual bool WorkspaceOption(const std::string& name) { return false; }
+    // Entries 0 to 4 of "RecentTCNFiles" ("" for an empty one).
+    virtual std::vector<std::string> RecentTCNFiles() { return {}; }
+    // An element of a property of the workspace's "TestControl" object
+    // ("TCNPosition", "ColumnWidths1" ...), nothing when absent.
+    virtual std::optional<float> TestControlValue(const std::string& property, int32_t index) {
+        return std::nullopt;
+    }
+    virtual void SetTestControlValue(const std::string& property, int32_t index, float value) {}
+    // The main window's menus and toolbars are enabled.
+    virtual bool MainFrmEnabled() { return true; }
+    // The main window's LED `index` (0..4) shown with that state.
+    virtual void SetMainLed(int index, bool enabled, bool lit, uint32_t colour) {}
+    // A popup menu at the cursor: the chosen key, "" when dismissed.
+    virtual std::string ShowPopupMenu(const std::vector<PopupItem>& items) { return ""; }
+    // The options dialog, modal, opened on the tab with that 1-based index.
+    virtual void ShowOptions(int tab) {}
+    virtual void ShowHelpTopic(const std::string& topic) {}
+    // The main window's status box while debug messages are on.
+    virtual void DebugStatus(const std::string& text) {}
 };
 
 } // namespace testcontrol

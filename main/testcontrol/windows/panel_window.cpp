@@ -1,0 +1,402 @@
+#include "panel_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+
+#include "controls/grid_control.h"
+#include "displays/led_switch.h"
+#include "services/twips.h"
+#include "testcontrol/fc_nodes.h"
+
+namespace testcontrol {
+
+// The list objects call their owner back by name; one owner per list says
+// which list it is.
+struct frmTCN::Owner : controls::ListOwner {
+    Owner(frmTCN& form, int list) : form(form), list(list) {}
+    void SetSelectedItems() override {
+        if (form.rendering_)
+            return;
+        controls::ListModel& rows = form.lv[std::size_t(list)]->list();
+        int32_t selected = 0;
+        for (int32_t r = 1; r <= rows.count() && !selected; ++r)
+            if (rows.selected(r))
+                selected = r;
+        form.model_.RowSelected(list, selected);
+    }
+    bool ListMatches(int32_t) override { return true; }
+    bool MoveRow(int32_t& direction) override { return form.model_.MoveRow(direction); }
+    void ShowPopup() override { form.model_.ShowPopup(); }
+    frmTCN& form;
+    const int list;
+};
+
+namespace {
+
+QString qtext(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The toolbar's face of a button (the design's icons are pictures; here a
+// short word says the same).
+QString face(const std::string& key) {
+    static const std::map<std::string, QString> faces = {
+        {"Setup", "Setup"},     {"Help", "Help"},         {"Open", "Open"},
+        {"OpenFromIP", "Ruxa"}, {"Export", "Save"},       {"Status", "Status"},
+        {"Initialize", "Init"}, {"Transfer", "Transfer"}, {"EndTest", "End Test"},
+        {"HHD", "Handheld"}};
+    auto found = faces.find(key);
+    return found == faces.end() ? qtext(key) : found->second;
+}
+
+} // namespace
+
+frmTCN::frmTCN(FCNodesCollection& net, WorkflowServices& ui, QWidget* parent)
+    : QWidget(parent), Toolbar1(new QToolBar(this)), TabStrip1(new QTabBar(this)),
+      grid(new controls::GridControl(this)), AddButton(new QPushButton("&Add", this)),
+      DelButton(new QPushButton("&Del", this)), EditButton(new QPushButton("&Edit", this)),
+      AllCheckBox(new QCheckBox("CheckBox indicates which FC nodes are controlled ", this)),
+      model_(net, ui) {
+    setObjectName("frmTCN");
+    setProperty("formName", "frmTCN");
+    resize(shell::ui::twips(this, 13410), shell::ui::twips(this, 3945));
+    QFont bold("MS Sans Serif");
+    bold.setPointSizeF(8.25);
+    bold.setBold(true);
+    for (QPushButton* b : {AddButton, DelButton, EditButton}) {
+        b->setFont(bold);
+        b->resize(shell::ui::twips(this, 615), shell::ui::twips(this, 375));
+    }
+    AllCheckBox->hide();
+    Toolbar1->setMovable(false);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const TCNPanel::ToolbarButton& b : TCNPanel::ToolbarButtons()) {
+        if (!*b.key) {
+            Toolbar1->addSeparator();
+            continue;
+        }
+        QAction* a = Toolbar1->addAction(face(b.key));
+        a->setObjectName(b.key);
+        a->setToolTip(b.tip);
+        a->setVisible(b.shown);
+        actions_[b.key] = a;
+        const std::string key = b.key;
+        connect(a, &QAction::triggered, this, [this, key] { model_.ToolbarButtonClick(key); });
+    }
+    QFont ledFont("MS Sans Serif");
+    ledFont.setPixelSize(11);
+    for (int i = 0; i < 5; ++i) {
+        auto* led = new displays::LedSwitch(TCNPanel::kLedCaptions[i]);
+        led->setObjectName(QString("ledButton%1").arg(i));
+        led->setFont(ledFont);
+        led->setFixedSize(shell::ui::twips(this, 1215), shell::ui::twips(this, 255) + 6);
+        if (i == 0 || i == 4)
+            led->setIndicatorSize(1, 1);
+        Toolbar1->addWidget(led)->setVisible(false);
+        ledButton[std::size_t(i)] = led;
+        connect(led, &displays::LedSwitch::pressed, this,
+                [this, i] { model_.LedButtonCommand(i); });
+    }
+    for (int i = 0; i < 5; ++i) {
+        const int tab = TabStrip1->addTab(TCNPanel::kTabCaptions[i]);
+        TabStrip1->setTabData(tab, i + 1);
+    }
+    TabStrip1->setTabToolTip(0, "List of Data Acquisition Nodes");
+    TabStrip1->setTabToolTip(1, "List of All Input Channels");
+    TabStrip1->setTabToolTip(2, "List of Logical Channels ");
+    TabStrip1->setTabToolTip(3, "List of Live Displays");
+    connect(TabStrip1, &QTabBar::currentChanged, this, [this](int index) {
+        if (!rendering_)
+            model_.TabClick(int16_t(index + 1));
+    });
+    for (int n = 1; n <= 5; ++n) {
+        auto* view = new controls::ListView(this);
+        view->setObjectName(QString("lv%1").arg(n));
+        view->installEventFilter(this);
+        lv[std::size_t(n)] = view;
+        owners_[std::size_t(n)] = std::make_unique<Owner>(*this, n);
+        auto lo = std::make_unique<controls::ListObject>();
+        lo->lv = view;
+        lo->tmr = &Timer1;
+        lo->frm = owners_[std::size_t(n)].get();
+        lo->InitList();
+        lo->ClearColumnHeaders();
+        lists_[std::size_t(n)] = std::move(lo);
+        view->onItemCheck = [this, n](int position) {
+            if (!rendering_)
+                model_.ItemCheck(n, position, list(n).checked(position));
+        };
+        connect(view, &QTreeView::doubleClicked, this, [this, n] { model_.DoubleClick(n); });
+    }
+    lv[1]->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(AddButton, &QPushButton::clicked, this, [this] { model_.AddButtonClick(); });
+    connect(DelButton, &QPushButton::clicked, this, [this] { model_.DelButtonClick(); });
+    connect(EditButton, &QPushButton::clicked, this, [this] { model_.EditButtonClick(); });
+    connect(AllCheckBox, &QCheckBox::clicked, this,
+            [this](bool on) { model_.AllCheckBoxClick(on); });
+    FileChangeTimer.setInterval(2000);
+    connect(&FileChangeTimer, &QTimer::timeout, this, [this] { model_.FileChangeTimerTick(); });
+    FileChangeTimer.start();
+    installEventFilter(this);
+
+    model_.View = this;
+    model_.Load();
+    for (int n = 1; n <= 5; ++n) {
+        controls::ListObject& lo = list(n);
+        for (const std::string& column : model_.Lists[std::size_t(n)].columns)
+            lo.AddColumnHeader(column, "STRING", 0);
+        lo.setCheckboxes(model_.Lists[std::size_t(n)].checkboxes);
+        ListRebuilt(n);
+    }
+    grid->lower();
+    StateChanged();
+    Relayout();
+}
+
+frmTCN::~frmTCN() {
+    FileChangeTimer.stop();
+    model_.View = nullptr;
+}
+
+QWidget* frmTCN::frame() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return this;
+}
+
+QAction* frmTCN::toolbarAction(const std::string& key) const {
+    auto found = actions_.find(key);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+int32_t frmTCN::toTwips(int pixels) const {
+    return int32_t(std::nearbyint(shell::ui::pixelsToTwips(this, pixels)));
+}
+
+void frmTCN::ListRebuilt(int n) {
+    const PanelList& l = model_.Lists[std::size_t(n)];
+    controls::ListObject& lo = list(n);
+    rendering_ = true;
+    lo.ListString = l.ListString();
+    lo.UpdateList();
+    for (int32_t r = 1; r <= lo.Count(); ++r)
+        lo.setChecked(r, l.checks[std::size_t(r - 1)]);
+    rendering_ = false;
+    SelectionChanged(n);
+}
+
+void frmTCN::RowChanged(int n, int32_t row) {
+    const PanelList& l = model_.Lists[std::size_t(n)];
+    controls::ListObject& lo = list(n);
+    if (row < 1 || row > lo.Count() || row > l.Count())
+        return;
+    const auto& cells = l.cells[std::size_t(row - 1)];
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        lo.setTextMatrix(row, int32_t(c + 1), cells[c]);
+}
+
+void frmTCN::ChecksChanged(int n) {
+    const PanelList& l = model_.Lists[std::size_t(n)];
+    controls::ListObject& lo = list(n);
+    rendering_ = true;
+    for (int32_t r = 1; r <= lo.Count() && r <= l.Count(); ++r)
+        lo.setChecked(r, l.checks[std::size_t(r - 1)]);
+    rendering_ = false;
+}
+
+void frmTCN::SelectionChanged(int n) {
+    const PanelList& l = model_.Lists[std::size_t(n)];
+    controls::ListObject& lo = list(n);
+    rendering_ = true;
+    lo.DeSelectList();
+    if (l.selected >= 1 && l.selected <= lo.Count()) {
+        lo.SelectRow(l.selected, true);
+        lv[std::size_t(n)]->setSelectedItem(l.selected);
+    }
+    rendering_ = false;
+}
+
+void frmTCN::EnsureVisible(int n, int32_t row) {
+    list(n).EnsureVisible(row);
+}
+
+void frmTCN::StateChanged() {
+    rendering_ = true;
+    setWindowTitle(qtext(model_.Caption));
+    if (QWidget* f = frame(); f != this)
+        f->setWindowTitle(qtext(model_.Caption));
+    for (const auto& [key, action] : actions_) {
+        auto found = model_.ToolbarEnabled.find(key);
+        const bool on = found == model_.ToolbarEnabled.end() || found->second;
+        action->setEnabled(on && model_.ToolbarButtonsEnabled);
+    }
+    const auto& toolbarActions = Toolbar1->actions();
+    for (int i = 0; i < 5; ++i) {
+        const LedState& s = model_.Leds[std::size_t(i)];
+        displays::LedSwitch* led = ledButton[std::size_t(i)];
+        for (QAction* a : toolbarActions)
+            if (Toolbar1->widgetForAction(a) == led)
+                a->setVisible(s.visible);
+        led->setBodyColour(s.colour);
+        led->setEnabled(s.enabled);
+        led->setLit(s.lit);
+    }
+    TabStrip1->setEnabled(model_.PanelEnabled);
+    if (TabStrip1->currentIndex() != model_.CurrentTab - 1)
+        TabStrip1->setCurrentIndex(model_.CurrentTab - 1);
+    for (int n = 1; n <= 5; ++n) {
+        lv[std::size_t(n)]->setVisible(n == model_.CurrentTab);
+        lv[std::size_t(n)]->setEnabled(model_.PanelEnabled);
+    }
+    lv[std::size_t(model_.CurrentTab)]->raise();
+    AddButton->setEnabled(model_.AddEnabled && model_.PanelEnabled);
+    DelButton->setEnabled(model_.DelEnabled && model_.PanelEnabled);
+    EditButton->setEnabled(model_.EditEnabled && model_.PanelEnabled);
+    AllCheckBox->setText(qtext(model_.AllCheckBox.caption));
+    AllCheckBox->setVisible(model_.AllCheckBox.visible);
+    AllCheckBox->setChecked(model_.AllCheckBox.checked);
+    AllCheckBox->setEnabled(model_.PanelEnabled);
+    grid->setVisible(model_.GridVisible);
+    if (model_.GridInFront)
+        grid->raise();
+    else
+        grid->lower();
+    rendering_ = false;
+}
+
+void frmTCN::Relayout() {
+    for (QPushButton* b : {AddButton, DelButton, EditButton})
+        b->setVisible(true);
+    if (isMinimized())
+        return;
+    const PanelLayout l =
+        LayoutPanel(toTwips(width()), toTwips(height()), toTwips(Toolbar1->sizeHint().height()),
+                    toTwips(TabStrip1->sizeHint().height()));
+    auto place = [this](QWidget* w, const TwipsRect& r) {
+        w->setGeometry(shell::ui::twipsRect(this, r.left, r.top, r.width, r.height));
+    };
+    Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
+    place(TabStrip1, {l.tabStrip.left, l.tabStrip.top, l.tabStrip.width,
+                      toTwips(TabStrip1->sizeHint().height())});
+    place(lv[std::size_t(model_.CurrentTab)], l.list);
+    place(grid, l.list);
+    place(AddButton, l.addButton);
+    place(DelButton, l.delButton);
+    place(EditButton, l.editButton);
+    AllCheckBox->move(shell::ui::twips(this, l.allLeft), shell::ui::twips(this, l.allTop));
+    AllCheckBox->resize(std::max(AllCheckBox->sizeHint().width(), 10), shell::ui::twips(this, 375));
+}
+
+void frmTCN::FocusList(int n) {
+    controls::ListView* view = lv[std::size_t(n)];
+    if (view->isVisible() && view->isEnabled())
+        view->setFocus();
+}
+
+void frmTCN::CopyListToClipboard(int n) {
+    if (n >= 1 && n <= 5)
+        list(n).ListToClipboard();
+}
+
+void frmTCN::SetVisible(bool visible) {
+    QWidget* f = frame();
+    if (f->isVisible() == visible)
+        return;
+    if (visible) {
+        show();
+        f->show();
+        f->raise();
+    } else {
+        f->hide();
+    }
+}
+
+bool frmTCN::Visible() {
+    return frame()->isVisible();
+}
+
+void frmTCN::BringToFront() {
+    QWidget* f = frame();
+    f->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(f); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    else
+        activateWindow();
+}
+
+void frmTCN::RecordPosition() {
+    QWidget* f = frame();
+    const TwipsRect window = {toTwips(f->x()), toTwips(f->y()), toTwips(f->width()),
+                              toTwips(f->height())};
+    std::array<std::vector<int32_t>, 6> widths;
+    for (int n = 1; n <= 5; ++n) {
+        controls::ListView* view = lv[std::size_t(n)];
+        // Column 0 is the hidden row number: it is neither stored nor restored.
+        for (int c = 1; c < view->list().columnCount(); ++c)
+            widths[std::size_t(n)].push_back(view->columnWidthTwips(c));
+    }
+    model_.RecordPosition(window, widths);
+}
+
+void frmTCN::ShowPosition() {
+    const StoredPanelPosition p = model_.ShowPosition();
+    QWidget* f = frame();
+    f->move(shell::ui::twips(this, p.left), shell::ui::twips(this, p.top));
+    f->resize(p.width ? shell::ui::twips(this, *p.width) : f->width(),
+              p.height ? shell::ui::twips(this, *p.height) : f->height());
+    for (int n = 1; n <= 5; ++n) {
+        controls::ListView* view = lv[std::size_t(n)];
+        const auto& widths = p.columnWidths[std::size_t(n)];
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            if (widths[k] > 0 && int(k) + 1 < view->list().columnCount())
+                view->setColumnWidthTwips(int(k) + 1, widths[k]);
+    }
+}
+
+void frmTCN::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void frmTCN::closeEvent(QCloseEvent* event) {
+    // The user's close only hides the panel; the program's close ends it.
+    if (model_.QueryUnload(!ClosingByProgram)) {
+        event->ignore();
+        return;
+    }
+    showNormal();
+    event->accept();
+}
+
+bool frmTCN::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        model_.Activate();
+    return QWidget::event(e);
+}
+
+bool frmTCN::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, e);
+    auto* key = static_cast<QKeyEvent*>(e);
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const int k = key->key();
+    if (k == Qt::Key_Space && !ctrl) {
+        model_.KeyDown(' ', false);
+        return true;
+    }
+    if (ctrl && ((k >= Qt::Key_A && k <= Qt::Key_Z) || k == Qt::Key_1)) {
+        model_.KeyDown(k == Qt::Key_1 ? '1' : 'A' + (k - Qt::Key_A), true);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+} // namespace testcontrol
