@@ -20,6 +20,12 @@ KELO::Class::declare(
         LocalIP       => { Type => 'STRING', Default => '', Label => 'Local address' },
         Timeout       => { Type => 'DOUBLE', Default => 10000, Label => 'Unit request time-out (ms)' },
         FCExecutables => { Type => 'STRING', Order => 'COLLECTION', Label => 'Test-control programs' },
+        # The test-control panel's place (left, width, top, height) and the
+        # widths of its five lists' columns, in twips.
+        TCNPosition => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Test-control panel place' },
+        map {
+            ( "ColumnWidths$_" => { Type => 'DOUBLE', Order => 'COLLECTION', Label => "Column widths of list $_" } )
+        } 1 .. 5,
     ],
     init => sub { $_[0]{_values}{FCExecutables} = [ '', '', '' ] },
 );

@@ -67,7 +67,7 @@ frmTCN::frmTCN(FCNodesCollection& net, WorkflowServices& ui, QWidget* parent)
       model_(net, ui) {
     setObjectName("frmTCN");
     setProperty("formName", "frmTCN");
-    resize(shell::ui::twips(this, 13410), shell::ui::twips(this, 3945));
+    resize(sizeHint());
     QFont bold("MS Sans Serif");
     bold.setPointSizeF(8.25);
     bold.setBold(true);
@@ -313,7 +313,7 @@ void frmTCN::SetVisible(bool visible) {
     if (visible) {
         show();
         f->show();
-        f->raise();
+        BringToFront();
     } else {
         f->hide();
     }
@@ -349,6 +349,9 @@ void frmTCN::RecordPosition() {
 void frmTCN::ShowPosition() {
     const StoredPanelPosition p = model_.ShowPosition();
     QWidget* f = frame();
+    // Without stored sizes the frame fits the panel's design size.
+    if (f != this)
+        f->adjustSize();
     f->move(shell::ui::twips(this, p.left), shell::ui::twips(this, p.top));
     f->resize(p.width ? shell::ui::twips(this, *p.width) : f->width(),
               p.height ? shell::ui::twips(this, *p.height) : f->height());
@@ -359,6 +362,10 @@ void frmTCN::ShowPosition() {
             if (widths[k] > 0 && int(k) + 1 < view->list().columnCount())
                 view->setColumnWidthTwips(int(k) + 1, widths[k]);
     }
+}
+
+QSize frmTCN::sizeHint() const {
+    return {shell::ui::twips(this, 13410), shell::ui::twips(this, 3945)};
 }
 
 void frmTCN::resizeEvent(QResizeEvent* event) {

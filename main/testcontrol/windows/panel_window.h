@@ -70,6 +70,9 @@ class frmTCN : public QWidget, public PanelView {
     bool Visible() override;
     void BringToFront() override;
 
+    // The design size, which an MDI frame takes when nothing is stored.
+    QSize sizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
