@@ -141,7 +141,12 @@ bool Analysis::CallSub(const std::string& subroutine) {
 }
 
 bool Analysis::Run() {
-    return CallSub("keloObjectRunEngine");
+    const bool ran = CallSub("keloObjectRunEngine");
+    // The result file is complete and closed when Run returns, so a script
+    // may copy it or another program read it while this one runs on.
+    if (KeloHandle root = objects::context().root)
+        objects::modKELOapi::CallObjectSub(root, "CloseOutputFiles");
+    return ran;
 }
 
 std::string Analysis::ResultString() {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "analysis/analysis_collection.h"
@@ -15,6 +16,7 @@
 #include "controls/ordered_list_dialog.h"
 #include "dialogs/metadata_editor.h"
 #include "objects/channel.h"
+#include "plots/plot_commands.h"
 #include "vbrt/conversions.h"
 
 namespace channels {
@@ -130,10 +132,16 @@ frmChanList::frmChanList(shell::ApplicationModel& app, shell::UiServices& ui, QW
         lists_[tab]->InitList();
         views_[tab]->onBeginDrag = [this, tab](float x, float y) { lists_[tab]->BeginDrag(x, y); };
     }
-    connect(views_[0], &QAbstractItemView::doubleClicked, this,
-            [this] { DispatchCommand("Preferred"); });
-    connect(views_[1], &QAbstractItemView::doubleClicked, this,
-            [this] { DispatchCommand("Preferred"); });
+    for (int tab = 0; tab < 2; ++tab)
+        connect(views_[tab], &QAbstractItemView::doubleClicked, this, [this, tab] {
+            // The list stays still while the plot opens, so the click that
+            // opened it cannot change the picks.
+            if (views_[tab]->count() == 0)
+                return;
+            views_[tab]->setEnabled(false);
+            DispatchCommand("Preferred");
+            views_[tab]->setEnabled(true);
+        });
     views_[1]->hide();
 
     SuppressEvents = true;
@@ -518,7 +526,31 @@ void frmChanList::DispatchCommand(const std::string& key) {
         it->second();
         return;
     }
-    if (key == "Filter")
+    // The plot and table commands act on the picks as the Display menu does.
+    static const std::map<std::string, void (*)()> plotCommands = {
+        {"SinglePlot", plots::SinglePlotSelected},
+        {"OverPlot", plots::OverPlotSelected},
+        {"MultiPlot", plots::MultiPlotSelected},
+        {"CrossPlot", plots::XYPlotSelected},
+        {"XYXYOverPlot", plots::XYXYOverPlotSelected},
+        {"XYXYMultiPlot", plots::XYXYMultiPlotSelected},
+        {"Preferred", plots::PreferredPlotSelected},
+        {"Tabular", plots::TableSelected},
+    };
+    if (auto it = plotCommands.find(key); it != plotCommands.end()) {
+        if (app_.SelectedChannels->Count() == 0) {
+            ui_.MessageBox("Pick one or more channels in the list first.", shell::Buttons::Ok,
+                           shell::titleDefault);
+            return;
+        }
+        it->second();
+        return;
+    }
+    if (key == "Help")
+        ui_.ShowHelpTopic("ChannelsList");
+    else if (key == "FilterHelp")
+        ui_.ShowHelpTopic("ChannelsListFilter");
+    else if (key == "Filter")
         OpenFilterDialog();
     else if (key == "Setup")
         Configure();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <sstream>
 
 #include "channels/chan_filter.h"
@@ -232,6 +234,107 @@ TEST_F(ChanListTest, PopupOffersByTabAndSelection) {
     window->ShowChanListPopup(1);
     EXPECT_EQ(keys(), (Keys{"Copy", "SelectAll", "Remove", "RemoveAll", "Setup", "Update",
                             "Transfer", "Help"}));
+}
+
+TEST_F(ChanListTest, ToolbarPlotButtonsAndADoubleClickPlotThePicksAndHelpOpensItsPage) {
+    window->LoadFile(shell_test::exampleFile());
+    auto& app = *session->app;
+    click(1);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(app.SelectedChannels->Count(), 2);
+    auto press = [&](const char* key) {
+        auto* action = window->findChild<QAction*>(key);
+        ASSERT_NE(action, nullptr) << key;
+        ASSERT_TRUE(action->isEnabled()) << key;
+        action->trigger();
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* key;
+        int newPlots;
+        const char* type; // of the last new plot
+        int channels;     // in it
+    };
+    for (const Case& c :
+         {Case{"SinglePlot", 2, "OverPlot", 1}, Case{"OverPlot", 1, "OverPlot", 2},
+          Case{"MultiPlot", 1, "MultiPlot", 2}, Case{"CrossPlot", 1, "XYPlot", 2},
+          Case{"XYXYOverPlot", 1, "XYXYOverPlot", 2}, Case{"Preferred", 1, "OverPlot", 1}}) {
+        const int32_t before = app.Plots->Count();
+        press(c.key);
+        ASSERT_EQ(app.Plots->Count(), before + c.newPlots) << c.key;
+        auto last = app.Plots->members().back();
+        EXPECT_EQ(last->PlotType(), c.type) << c.key;
+        EXPECT_EQ(last->Channels()->Count(), c.channels) << c.key;
+    }
+    const int32_t tables = app.Tables->Count();
+    press("Tabular");
+    EXPECT_EQ(app.Tables->Count(), tables + 1);
+
+    // A double-click on a row plots it as Preferred does and leaves it picked.
+    window->listObject(0).DeSelectList();
+    auto& view = window->listView(0);
+    const QPoint row = view.visualRect(view.list().index(0, 1)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row);
+    const int32_t before = app.Plots->Count();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, row);
+    QApplication::processEvents();
+    EXPECT_EQ(app.Plots->Count(), before + 1);
+    EXPECT_EQ(app.SelectedChannels->Count(), 1);
+    EXPECT_TRUE(view.isEnabled());
+
+    press("Help");
+    ASSERT_FALSE(ui.helpTopics.empty());
+    EXPECT_EQ(ui.helpTopics.back(), "ChannelsList");
+    app.Plots->Clear();
+    app.Tables->Clear();
+}
+
+// Every page a Help button of the channel list, its dialogs, the metadata
+// editor, the options, the Export Tool and the plots asks for is shipped.
+TEST(HelpPages, EveryTopicTheWindowsAskForIsShipped) {
+    for (const char* topic :
+         {"ChannelsList", "ChannelsListFilter", "EditChannelsListColumns", "EditMetadata",
+          "TazmeroOptions", "MultiSplitter", "AliasTable", "CopyAs", "Print", "PrintSetup",
+          "SinglePlot", "OverPlot", "MultiPlot", "XYPlot", "TazmeroMainHelp"})
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(std::string(TZ_STAGE_DIR) + "/help/" + topic + ".htm"))
+            << topic;
+}
+
+// Loads and clears that do not go through the window (a script, the recent
+// files, a workspace) show in it, and the picks never keep a channel whose
+// list dropped it.
+TEST_F(ChanListTest, EveryLoadAndClearShowsInTheWindowAndDropsStalePicks) {
+    auto& app = *session->app;
+    // As the program wires the window to the session.
+    session->onChannelListChanged = [this](int tab) {
+        window->FormChanListString(tab);
+        window->UpdateChanList(tab);
+    };
+    auto rows = [&] {
+        QApplication::processEvents();
+        return window->listView(0).count();
+    };
+    ASSERT_TRUE(app.ChannelsList->AddFile(shell_test::exampleFile()));
+    const int32_t count = app.ChannelsList->Count();
+    ASSERT_GT(count, 2);
+    EXPECT_EQ(rows(), count);
+    click(1);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(app.SelectedChannels->Count(), 2);
+
+    app.ChannelsList->Remove(vb::Variant(int32_t(1)));
+    EXPECT_EQ(app.SelectedChannels->Count(), 1);
+    EXPECT_EQ(rows(), count - 1);
+
+    app.ChannelsList->Clear();
+    EXPECT_EQ(app.SelectedChannels->Count(), 0);
+    EXPECT_EQ(rows(), 0);
+
+    ASSERT_TRUE(app.ChannelsList->AddFile(shell_test::exampleFile()));
+    EXPECT_EQ(rows(), count);
+    app.ChannelsList->RemoveFile(shell_test::exampleFile());
+    EXPECT_EQ(rows(), 0);
 }
 
 } // namespace

@@ -31,6 +31,11 @@ shell::UiServices& ui() {
     return *h.ui;
 }
 
+void ShowHelpTopic(const std::string& topic) {
+    if (installed && installed->ui)
+        installed->ui->ShowHelpTopic(topic);
+}
+
 void CenterForm(QWidget& form) {
     QRect over;
     if (installed && installed->mainWindow && installed->mainWindow->isVisible())

@@ -25,10 +25,7 @@ frmGridEdit::frmGridEdit(QWidget* parent)
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] {
-        if (host().showHelpTopic)
-            host().showHelpTopic(HelpTopic);
-    });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ui().ShowHelpTopic(HelpTopic); });
     connect(UserButton, &QPushButton::clicked, this, [this] {
         if (Owner)
             Owner->UserButtonRoutine();

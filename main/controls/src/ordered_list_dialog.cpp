@@ -42,10 +42,7 @@ frmOrderedList::frmOrderedList(QWidget* parent)
     connect(Clear, &QPushButton::clicked, this, &frmOrderedList::ClearSelections);
     connect(OKButton, &QPushButton::clicked, this, &frmOrderedList::PressOK);
     connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] {
-        if (host().showHelpTopic)
-            host().showHelpTopic(frmHelpTopic);
-    });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ui().ShowHelpTopic(frmHelpTopic); });
     connect(InList, &QListWidget::itemDoubleClicked, this, [this] { AddSelected(); });
 }
 

@@ -68,10 +68,7 @@ frmEditMultiLineStr::frmEditMultiLineStr(QWidget* parent)
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] {
-        if (host().showHelpTopic)
-            host().showHelpTopic(HelpTopicStr);
-    });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ui().ShowHelpTopic(HelpTopicStr); });
     resizeTwips(7830, 4815);
 }
 

@@ -320,9 +320,7 @@ void AnalysisForm::PressExport() {
 }
 
 void AnalysisForm::PressHelp() {
-    auto& host = controls::host();
-    if (host.showHelpTopic)
-        host.showHelpTopic(helpTopic());
+    controls::ShowHelpTopic(helpTopic());
 }
 
 std::string AnalysisForm::helpTopic() const {

@@ -132,10 +132,7 @@ frmEditMetadata::frmEditMetadata(objects::ChannelsCollection& selected, shell::U
             accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpButton, &QPushButton::clicked, this, [this] {
-        if (showHelpTopic)
-            showHelpTopic("EditMetadata");
-    });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ui_.ShowHelpTopic("EditMetadata"); });
     FillMetadataList();
     layoutMode();
 }

@@ -119,10 +119,7 @@ frmOptions::frmOptions(objects::keloObject& workspace, objects::keloObject& test
     layout->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { PressOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (showHelpPage)
-            showHelpPage("TazmeroOptions");
-    });
+    connect(help, &QPushButton::clicked, this, [this] { ui_.ShowHelpTopic("TazmeroOptions"); });
     LoadOptions();
 }
 

@@ -46,9 +46,6 @@ class DialogWindowTest : public ::testing::Test {
         plots::ui::installGridWindows(window.mdiArea());
         controlHost.ui = &ui;
         controlHost.mainWindow = &window;
-        controlHost.showHelpTopic = [this](const std::string& topic) {
-            helpTopics.push_back(topic);
-        };
         controls::installHost(&controlHost);
         dialogs::registerAnalysisDialogs(window.mdiArea());
         session.RestoreSession("tester");
@@ -165,7 +162,6 @@ class DialogWindowTest : public ::testing::Test {
     shell::ui::MainWindow window;
     shell::Session session{ui, display, window};
     controls::ControlHost controlHost;
-    std::vector<std::string> helpTopics;
     std::unique_ptr<channels::frmChanList> chanList;
     QMdiSubWindow* chanListWindow = nullptr;
 };

@@ -212,7 +212,7 @@ TEST_F(FrameTest, ExportWritesTheAnalysisFileOrTheDataModeTextsHelpOpensTheTypes
     EXPECT_TRUE(dialog->visible()) << "Export does not close the dialog";
 
     click(dialog->HelpButton);
-    EXPECT_EQ(helpTopics, std::vector<std::string>{"Rainflow"});
+    EXPECT_EQ(ui.helpTopics, std::vector<std::string>{"Rainflow"});
 
     // The toolbar's key opens the other kind of the same form, with its own page.
     QAction* key = nullptr;
@@ -228,7 +228,7 @@ TEST_F(FrameTest, ExportWritesTheAnalysisFileOrTheDataModeTextsHelpOpensTheTypes
     EXPECT_NE(matrix, dialog);
     EXPECT_EQ(matrix->caption(), "PVMatrix");
     click(matrix->HelpButton);
-    EXPECT_EQ(helpTopics.back(), "PVMatrix");
+    EXPECT_EQ(ui.helpTopics.back(), "PVMatrix");
 }
 
 TEST_F(FrameTest, UseTriggerEnablesTheTriggerListsAndTheChannelListFollowsTheSelection) {

@@ -156,8 +156,7 @@ ExportToolForm::ExportToolForm(anMultiSplitter& owner) {
     connect(HelpButton, &QPushButton::clicked, this, [] {
         // The help page of the analysis' object name.
         try {
-            if (controls::host().showHelpTopic)
-                controls::host().showHelpTopic("MultiSplitter");
+            controls::ui().ShowHelpTopic("MultiSplitter");
         } catch (...) {
             // No program around the window: no help.
         }

@@ -174,7 +174,18 @@ bool ChannelsCollection::AddFile(const std::string& filename, const vb::Variant&
         channel->setProperty("Element", 1);
         members_.add(channel, channel->Key());
     }
+    listChanged();
     return true;
+}
+
+void ChannelsCollection::listChanged() {
+    ShellServices* services = context().shell;
+    if (!services)
+        return;
+    if (name_ == "ChannelsList")
+        services->ChannelListChanged(0);
+    else if (name_ == "OutputChannelsList")
+        services->ChannelListChanged(1);
 }
 
 void ChannelsCollection::AddList(ChannelsCollection& source) {
@@ -216,15 +227,21 @@ void ChannelsCollection::Remove(const vb::Variant& indexKey) {
     } else {
         position = members_.positionOf(indexKey);
     }
-    if (context().currentChannel == members_.at(position))
+    std::shared_ptr<Channel> removed = members_.at(position);
+    if (context().currentChannel == removed)
         context().currentChannel.reset();
     members_.remove(position);
     keloObjectCollapseCollection(handle_, channelsProperty, nullptr, int32_t(position) - 1);
+    // A picked channel whose object is gone would read as "NA" with no points.
+    if (context().shell)
+        context().shell->ChannelRemoved(*removed);
+    listChanged();
 }
 
 void ChannelsCollection::Clear() {
     for (int32_t i = Count(); i >= 1; --i)
         Remove(i);
+    listChanged();
 }
 
 void ChannelsCollection::RemoveFile(const std::string& path) {

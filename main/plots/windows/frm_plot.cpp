@@ -1,9 +1,8 @@
 #include "frm_plot.h"
 
+#include "controls/control_host.h"
+
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,7 +10,6 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QUrl>
 
 #include "export_dialog.h"
 #include "gdi/gdi.h"
@@ -249,9 +247,7 @@ void frmPlot::updateToolbar() {
 }
 
 void frmPlot::showHelpTopic(const std::string& topic) {
-    const QString page = QDir(QCoreApplication::applicationDirPath())
-                             .filePath("help/" + QString::fromStdString(topic) + ".htm");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    controls::ShowHelpTopic(topic);
 }
 
 bool frmPlot::showOptions() {

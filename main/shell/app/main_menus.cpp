@@ -264,9 +264,9 @@ void MainWindow::createMenus() {
     });
 
     QMenu* window = top("&Window");
-    addEntry(window, "&Cascade", [this] { mdi_->cascadeSubWindows(); });
-    addEntry(window, "&Tile Horizontally", [this] { mdi_->tileSubWindows(); });
-    addEntry(window, "Tile &Vertically", [this] { mdi_->tileSubWindows(); });
+    addEntry(window, "&Cascade", [this] { ArrangeWindows("Cascade"); });
+    addEntry(window, "&Tile Horizontally", [this] { ArrangeWindows("Horizontal"); });
+    addEntry(window, "Tile &Vertically", [this] { ArrangeWindows("Vertical"); });
     hidden(window, "Arrange Icons");
     hidden(window, "Sequence Windows");
     window->addSeparator();

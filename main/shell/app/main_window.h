@@ -213,6 +213,10 @@ class MainWindow : public QMainWindow,
     // plot where none is set) and tiles the windows.
     void plotStartChannels();
     void arrangeStartPlots();
+    // Window > Cascade, Tile Horizontally ("Horizontal") and Tile Vertically
+    // ("Vertical"): the channel list set aside, analysis dialogs shown again
+    // after, the plots on top in collection order.
+    void ArrangeWindows(const std::string& mode);
 
   private:
     bool quiet() const { return session_ && session_->state.command.quietMode; }

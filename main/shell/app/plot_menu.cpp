@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "analysis/analysis_collection.h"
 #include "channels/chan_list_window.h"
 #include "frm_plot.h"
 #include "grid_child_window.h"
@@ -20,6 +21,7 @@
 #include "plots/plots_collection.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "shell/application.h"
 #include "vbrt/conversions.h"
 
 namespace shell::ui {
@@ -161,6 +163,51 @@ void MainWindow::arrangeStartPlots() {
         plotWindows[std::size_t(i)]->setGeometry(room.left() + (i % columns) * width,
                                                  room.top() + (i / columns) * height, width,
                                                  height);
+}
+
+void MainWindow::ArrangeWindows(const std::string& mode) {
+    // The channel list (and the test-control panel) sit out of the arrangement;
+    // analysis dialogs are hidden for it and all shown again after.
+    const bool listShown = chanListWindow_ && chanListWindow_->isVisible();
+    if (chanListWindow_)
+        chanListWindow_->hide();
+    Application* app = session_ ? session_->app.get() : nullptr;
+    if (app && app->Analyses)
+        for (const auto& a : app->Analyses->members())
+            runGuarded([&] { a->setVisible(false); });
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows.push_back(w);
+    const QRect room = mdi_->viewport()->rect();
+    const int n = int(windows.size());
+    if (mode == "Cascade") {
+        mdi_->cascadeSubWindows();
+    } else if ((mode == "Horizontal" || mode == "Vertical") && n > 0) {
+        // Horizontal: full-width bands one above the other; Vertical: side by side.
+        const bool bands = mode == "Horizontal";
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* w = windows[std::size_t(i)];
+            w->showNormal();
+            if (bands) {
+                const int top = room.top() + room.height() * i / n;
+                w->setGeometry(room.left(), top, room.width(),
+                               room.top() + room.height() * (i + 1) / n - top);
+            } else {
+                const int left = room.left() + room.width() * i / n;
+                w->setGeometry(left, room.top(), room.left() + room.width() * (i + 1) / n - left,
+                               room.height());
+            }
+        }
+    }
+    if (app && app->Analyses)
+        for (const auto& a : app->Analyses->members())
+            runGuarded([&] { a->setVisible(true); });
+    if (chanListWindow_ && listShown)
+        chanListWindow_->show();
+    if (app && app->Plots)
+        for (const auto& p : app->Plots->members())
+            runGuarded([&] { p->ZOrder(0); });
 }
 
 } // namespace shell::ui

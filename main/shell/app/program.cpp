@@ -102,6 +102,13 @@ class ModeUi : public UiServices {
             return quietUi.ChooseColor(initial);
         return widgetUi.ChooseColor(initial);
     }
+    // Help pages open in the main window's help window; nobody reads them in
+    // a quiet run.
+    void ShowHelpTopic(const std::string& topic) override {
+        if (!noUser() && showHelp)
+            showHelp(topic);
+    }
+    std::function<void(const std::string&)> showHelp;
     bool noUser() const { return noDisplay() || (quiet && *quiet); }
     const bool* quiet = nullptr;
     WidgetUi widgetUi;
@@ -176,6 +183,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     Session session(modeUi, window, window);
     modeUi.quiet = &session.state.command.quietMode;
     modeUi.widgetUi.parent = &window;
+    modeUi.showHelp = [&window](const std::string& topic) { window.ShowHelpTopic(topic); };
     std::string installDir = QCoreApplication::applicationDirPath().toStdString();
     std::string error;
     if (!session.Start(tokens, installDir, documents, error)) {
@@ -239,9 +247,6 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         (toOutput ? session.app->OutputChannelsList : session.app->ChannelsList)->AddFile(file);
         session.UpdateChannelList(toOutput ? 1 : 0);
     };
-    controlHost.showHelpTopic = [&window](const std::string& topic) {
-        window.ShowHelpTopic(topic);
-    };
     controls::installHost(&controlHost);
     struct Uninstall {
         ~Uninstall() { controls::installHost(nullptr); }
@@ -303,6 +308,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     } forgetChanList{session};
     window.setChannelList(&chanList, chanListWindow);
     chanList.commands["Export"] = [&session] { modMain::SaveDataFileAs(session); };
+    // The list's Open is File > Open: recent files, folder memory, replace option.
+    chanList.commands["Open"] = [&window] { window.OpenDataFiles(); };
     // The Copy As window hands its data copies to the shell's Copy As Data.
     modMain::CopyAsDataConnection copyAsData(session);
     window.showCopyAs = [&window] {

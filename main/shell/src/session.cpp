@@ -1,5 +1,8 @@
 #include "shell/session.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "services/data_folders.h"
@@ -91,6 +94,9 @@ void Session::Shutdown() {
     if (!started_)
         return;
     started_ = false;
+    // Rebuilds still pending would reach windows that are going.
+    timerContext_.reset();
+    listUpdatePending_[0] = listUpdatePending_[1] = false;
     if (app)
         app->Terminate();
     if (workspace)
@@ -108,6 +114,34 @@ bool Session::FileExists(const std::string& path) {
 void Session::UpdateChannelList(int tab) {
     if (onChannelListChanged)
         onChannelListChanged(tab);
+}
+
+void Session::ChannelListChanged(int tab) {
+    if (tab < 0 || tab > 1 || !onChannelListChanged || state.closing)
+        return;
+    if (QCoreApplication::instance() == nullptr) {
+        UpdateChannelList(tab);
+        return;
+    }
+    if (listUpdatePending_[tab])
+        return;
+    listUpdatePending_[tab] = true;
+    if (!timerContext_)
+        timerContext_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, timerContext_.get(), [this, tab] {
+        listUpdatePending_[tab] = false;
+        if (!state.closing)
+            UpdateChannelList(tab);
+    });
+}
+
+void Session::ChannelRemoved(const objects::Channel& channel) {
+    if (!app || !app->SelectedChannels)
+        return;
+    auto& selected = *app->SelectedChannels;
+    for (int32_t i = selected.Count(); i >= 1; --i)
+        if (selected.Item(vb::Variant(i)).get() == &channel)
+            selected.Remove(vb::Variant(i));
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {

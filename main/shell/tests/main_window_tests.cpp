@@ -164,6 +164,47 @@ TEST_F(MainWindowTest, AStartFileOpensWithEachChannelPlotted) {
     window.hide();
 }
 
+TEST_F(MainWindowTest, TileHorizontallyAndVerticallyArrangeThePlotsTheirOwnWay) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    window.resize(1200, 800);
+    window.show();
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    ASSERT_GE(list.Count(), 3);
+    // The channel list stands aside: it keeps its place through both.
+    auto* listWidget = new QWidget;
+    QMdiSubWindow* listWindow = window.mdiArea()->addSubWindow(listWidget);
+    listWindow->setGeometry(5, 5, 200, 150);
+    listWindow->show();
+    window.setChannelList(nullptr, listWindow);
+    window.plotStartChannels();
+    const int n = session.app->Plots->Count();
+    ASSERT_GE(n, 3);
+    std::vector<QMdiSubWindow*> plotWindows;
+    for (const auto& p : session.app->Plots->members())
+        plotWindows.push_back(plots::ui::windowOf(*p)->subWindow());
+    const QRect room = window.mdiArea()->viewport()->rect();
+
+    window.menuEntry({"&Window", "&Tile Horizontally"})->trigger();
+    for (QMdiSubWindow* w : plotWindows) {
+        EXPECT_EQ(w->geometry().width(), room.width());
+        EXPECT_NEAR(w->geometry().height(), room.height() / n, 1);
+    }
+    window.menuEntry({"&Window", "Tile &Vertically"})->trigger();
+    for (QMdiSubWindow* w : plotWindows) {
+        EXPECT_EQ(w->geometry().height(), room.height());
+        EXPECT_NEAR(w->geometry().width(), room.width() / n, 1);
+    }
+    EXPECT_TRUE(listWindow->isVisible());
+    EXPECT_EQ(listWindow->geometry(), QRect(5, 5, 200, 150));
+    // The last plot ends on top.
+    EXPECT_EQ(window.mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), plotWindows.back());
+    window.setChannelList(nullptr, nullptr);
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+    window.hide();
+}
+
 TEST_F(MainWindowTest, MenusHoldTheirEntriesShortcutsAndHiddenOnes) {
     struct Entry {
         QStringList path;
@@ -424,7 +465,6 @@ TEST_F(MainWindowTest, HelpShowsThePageOfTheTopicAndTheAboutBoxItsVersions) {
     QWidget* web = window.ShowWeb("https://example.invalid/");
     EXPECT_EQ(web->windowTitle(), "Tazmero Help");
 }
-
 
 // User shortcuts on two hot keys, as the Shortcuts menu sees them.
 struct TwoShortcuts : shell::HotKeyShortcuts {

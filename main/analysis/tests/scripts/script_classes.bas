@@ -69,8 +69,12 @@ Function MatrixRunType(obj As Object, matrixType As Long, recording As String, s
     obj.Channels.AddFile recording
     obj.Output = Application.NextAvailableOutputName(stem)
     Check obj.Run(), stem & ".Run"
+    ' The result is whole and closed when Run returns: opening it changes nothing.
+    Dim written As Long
+    written = FileLen(obj.Output)
     result.Init
     result.AddFile obj.Output
+    Check FileLen(obj.Output) = written, stem & " result whole after Run (" & written & " bytes)"
     MatrixRunType = result(1).HistogramType
 End Function
 

@@ -1,6 +1,6 @@
 // What the controls and dialogs ask of the program around them: the UI
 // services every modal box and dialog goes through, the main window they
-// centre on, the output folder, help pages, and adding a result file to
+// centre on (help pages go through the UI services), the output folder, and adding a result file to
 // the channel lists. The program installs one at start-up; tests install
 // one over scripted UI services.
 #pragma once
@@ -18,8 +18,6 @@ struct ControlHost {
     shell::UiServices* ui = nullptr;
     QWidget* mainWindow = nullptr;
     std::string outputFilesDir;
-    // Opens a help topic; empty while the program has no help.
-    std::function<void(const std::string&)> showHelpTopic;
     // Adds a result file's channels to the channel list the options name.
     std::function<void(const std::string&)> addResultFile;
 };
@@ -29,6 +27,8 @@ struct ControlHost {
 ControlHost& host();
 void installHost(ControlHost* host);
 shell::UiServices& ui();
+// The program's help window at `topic`; nothing without a program around.
+void ShowHelpTopic(const std::string& topic);
 
 // Centres a dialog over the main window (or the screen without one).
 void CenterForm(QWidget& form);

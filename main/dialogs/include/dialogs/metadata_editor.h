@@ -58,7 +58,6 @@ class frmEditMetadata : public QDialog, public shell::ModalDialog {
 
     // Runs after a write (the channel list rebuilds its first tab).
     std::function<void()> channelsChanged;
-    std::function<void(const std::string&)> showHelpTopic;
 
     std::string dialogName() const override { return "frmEditMetadata"; }
     void runModal() override { exec(); }

@@ -44,7 +44,6 @@ class frmOptions : public QDialog, public shell::ModalDialog {
 
     // Runs after OK has stored the options (menus and toolbars follow them).
     std::function<void()> applyFeatureVisibility;
-    std::function<void(const std::string&)> showHelpPage;
 
     std::string dialogName() const override { return "frmOptions"; }
     void runModal() override { exec(); }

@@ -60,6 +60,8 @@ class ChannelsCollection : public vb::Object {
 
   private:
     bool selected() const { return name_ == "SelectedChannels"; }
+    // Tells the channel-list window that this list (when it is one of its two) changed.
+    void listChanged();
     // Stores an owned channel handle as the next element and wraps the stored one.
     std::shared_ptr<Channel> appendOwned(KeloHandle owned);
     std::shared_ptr<Channel> wrapElement(int32_t element);

@@ -24,6 +24,12 @@ class ShellServices {
     // Rebuilds tab 0 (main list) or tab 1 (output list) of the channel-list window.
     virtual void UpdateChannelList(int tab) = 0;
     virtual void FocusChannelList() = 0;
+    // A channel list's members changed (a file added, channels removed,
+    // the list emptied): the window shows it soon; several changes in a row
+    // may rebuild it once.
+    virtual void ChannelListChanged(int tab) { UpdateChannelList(tab); }
+    // A channel left the channel lists: the selection no longer holds it.
+    virtual void ChannelRemoved(const Channel& channel) {}
     // The modal histogram compression dialog over CurrentChannel; true when
     // the user ends it with OK.
     virtual bool ShowHistogramCompression(Channel& channel) = 0;

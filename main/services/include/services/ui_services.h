@@ -82,6 +82,9 @@ class UiServices {
     // The colour dialog opened on a Windows RGB value (red in the low byte);
     // the chosen colour, nothing on cancel.
     virtual std::optional<int32_t> ChooseColor(int32_t initial) { return std::nullopt; }
+    // The program's help window opened at the page `topic` + ".htm"; every
+    // window's Help button and F1 come here.
+    virtual void ShowHelpTopic(const std::string& topic) {}
 };
 
 struct FileRequest {
@@ -110,6 +113,7 @@ class ScriptedUi : public UiServices {
     std::string ShowSaveDialog(FileDialogRequest& request) override;
     void SetClipboardText(const std::string& text) override { clipboard = text, ++clipboardWrites; }
     std::optional<int32_t> ChooseColor(int32_t initial) override;
+    void ShowHelpTopic(const std::string& topic) override { helpTopics.push_back(topic); }
 
     std::deque<Answer> answers;
     std::vector<ShownMessage> shown;
@@ -138,6 +142,8 @@ class ScriptedUi : public UiServices {
     // they were opened on.
     std::deque<std::optional<int32_t>> colorAnswers;
     std::vector<int32_t> colorStarts;
+    // The help pages asked for, in order.
+    std::vector<std::string> helpTopics;
 };
 
 } // namespace shell

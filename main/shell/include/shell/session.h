@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+
+#include <QObject>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,9 @@ class Session : public objects::ShellServices {
     }
     void EndProgress() override { progress.EndProgress(); }
     void UpdateChannelList(int tab) override;
+    // Coalesced: one rebuild of a tab after the changes of one event.
+    void ChannelListChanged(int tab) override;
+    void ChannelRemoved(const objects::Channel& channel) override;
     void FocusChannelList() override {}
     bool ShowHistogramCompression(objects::Channel&) override;
     void MessageBox(const std::string& text) override;
@@ -77,6 +82,9 @@ class Session : public objects::ShellServices {
   private:
     ApplicationHost& host_;
     bool started_ = false;
+    // Pending coalesced rebuilds of the two tabs; their timers die with the session.
+    bool listUpdatePending_[2] = {false, false};
+    std::unique_ptr<QObject> timerContext_;
 };
 
 } // namespace shell
