@@ -73,12 +73,15 @@ FilterTexts filterTexts(const objects::Channel& channel) {
     t.run = "[" + channel.text("RunNum") + "] " + channel.text("RunDescription");
     std::string name = channel.text("ChanName");
     size_t at = name.find('@');
-    if (at == std::string::npos)
+    // A name of no data mode (a result's, a text file's) is its own channel
+    // text, so the dialog lists it by name instead of as a blank item.
+    if (at == std::string::npos) {
+        t.channel = ChanNameStem(name);
         return t;
+    }
     t.dataMode = name.substr(0, at);
     size_t dot = name.find('.', at + 1);
-    if (dot != std::string::npos)
-        t.channel = name.substr(at + 1, dot - at - 1);
+    t.channel = name.substr(at + 1, dot == std::string::npos ? std::string::npos : dot - at - 1);
     return t;
 }
 

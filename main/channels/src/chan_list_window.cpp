@@ -17,6 +17,7 @@
 #include "dialogs/metadata_editor.h"
 #include "objects/channel.h"
 #include "plots/plot_commands.h"
+#include "services/window_keys.h"
 #include "vbrt/conversions.h"
 
 namespace channels {
@@ -163,11 +164,21 @@ frmChanList::frmChanList(shell::ApplicationModel& app, shell::UiServices& ui, QW
     }
     SuppressEvents = false;
     BaseCaption = "Channels List";
+    shell::windowKeys().AddWindowKey("ChanList");
     SetSelectedState(true);
     UpdateButtonStates();
 }
 
-frmChanList::~frmChanList() = default;
+frmChanList::~frmChanList() {
+    shell::windowKeys().RemoveWindowKey("ChanList");
+}
+
+void frmChanList::Activate() {
+    if (SuppressEvents)
+        return;
+    shell::windowKeys().MoveWindowKeyToEnd("ChanList");
+    shell::windowKeys().RefreshActiveMarks();
+}
 
 std::shared_ptr<objects::ChannelsCollection> frmChanList::TabCollection(int tab) const {
     if (tab == 0)
@@ -184,10 +195,10 @@ frmChanFilter& frmChanList::filterDialog() {
 }
 
 void frmChanList::LoadFile(const std::string& path) {
-    app_.ChannelsList->AddFile(path);
+    const bool opened = app_.ChannelsList->AddFile(path);
     FormChanListString(0);
     UpdateChanList(0);
-    if (auto it = commands.find("AddRecentFile"); it != commands.end() && it->second)
+    if (auto it = commands.find("AddRecentFile"); opened && it != commands.end() && it->second)
         it->second();
 }
 
@@ -228,6 +239,15 @@ void frmChanList::UpdateChanList(int tab) {
     }
     SuppressSelectionSync = true;
     list.UpdateList();
+    // The channels picked before stay picked where they are shown now.
+    std::vector<int32_t> sources;
+    const auto members = collection->members();
+    for (const auto& weak : pickedChannels_[tab])
+        if (auto c = weak.lock())
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (members[i] == c)
+                    sources.push_back(int32_t(i + 1));
+    list.PickSourceRows(sources);
     list.SetFocus();
     EnableChanList();
     SuppressSelectionSync = false;
@@ -361,10 +381,14 @@ void frmChanList::SyncSelectedChannels(int tab) {
     selected.setXUpper(0);
     auto collection = TabCollection(tab);
     controls::ListObject& list = *lists_[tab];
+    pickedChannels_[tab].clear();
     for (int32_t i = 1; collection && i <= list.NumPicked(); ++i) {
         int32_t n = list.OriginalPickIndex(i);
-        if (n >= 1 && n <= collection->Count())
-            selected.Add(vb::Variant(vb::ObjectRef(collection->Item(vb::Variant(n)))));
+        if (n >= 1 && n <= collection->Count()) {
+            auto channel = collection->Item(vb::Variant(n));
+            selected.Add(vb::Variant(vb::ObjectRef(channel)));
+            pickedChannels_[tab].push_back(channel);
+        }
     }
     UpdateButtonStates();
     if (auto it = commands.find("SetSelectedChannelOps"); it != commands.end() && it->second)
@@ -655,6 +679,11 @@ QMdiSubWindow* placeInMdi(QMdiArea& area, frmChanList& window, std::function<boo
     area.addSubWindow(sub);
     sub->setWindowTitle(window.windowTitle());
     window.onCaption = [sub](const QString& caption) { sub->setWindowTitle(caption); };
+    QObject::connect(&area, &QMdiArea::subWindowActivated, &window,
+                     [sub, &window](QMdiSubWindow* active) {
+                         if (active == sub)
+                             window.Activate();
+                     });
     // Wide enough for the whole toolbar; 6795 twips high.
     sub->resize(960, 453);
     return sub;

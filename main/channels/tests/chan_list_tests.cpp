@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 
+#include <algorithm>
 #include <sstream>
 
 #include "channels/chan_filter.h"
@@ -289,13 +291,101 @@ TEST_F(ChanListTest, ToolbarPlotButtonsAndADoubleClickPlotThePicksAndHelpOpensIt
     app.Tables->Clear();
 }
 
+// The picks are channels, not row numbers: a sort, "Show Selected Channel
+// Name" and a double-click keep them on their channels, and the highlight
+// always shows the channels picked.
+TEST_F(ChanListTest, PicksFollowTheirChannelsThroughSortsFiltersAndDoubleClicks) {
+    std::string a = copyOfExample("a.quf"), b = copyOfExample("b.quf");
+    window->LoadFile(a);
+    window->LoadFile(b);
+    auto& list = *session->app->ChannelsList;
+    const int32_t k = list.Count() / 2;
+    ASSERT_GE(k, 3);
+    auto& view = window->listView(0);
+    auto picked = [&] { return chanNums(*session->app->SelectedChannels); };
+    auto highlighted = [&] {
+        std::vector<std::string> out;
+        for (int32_t p = 1; p <= view.count(); ++p)
+            if (view.list().selected(p)) {
+                auto c = list.Item(vb::Variant(view.list().row(p).source));
+                out.push_back(c->text("FileName") + ":" + c->text("ChanNum"));
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    // Two channels of the second file, the later one first.
+    click(k + 3);
+    click(k + 2, Qt::ControlModifier);
+    const auto picks = picked();
+    ASSERT_EQ(picks.size(), 2u);
+
+    // Sorting by name, down and up: the same channels stay picked, in pick order.
+    for (int i = 0; i < 2; ++i) {
+        QHeaderView* header = view.header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+        EXPECT_EQ(picked(), picks) << i;
+        EXPECT_EQ(highlighted(), sorted(picks)) << i;
+    }
+
+    // "Show Selected Channel Name" over one picked channel of the second file:
+    // the channels of that name in both files show, the picked one highlighted.
+    const int32_t second = view.list().row(1).source > k ? 1 : 2;
+    click(second);
+    const auto one = picked();
+    ASSERT_EQ(one.size(), 1u);
+    window->SelectMethodClick(4);
+    EXPECT_EQ(view.count(), 2);
+    EXPECT_EQ(picked(), one);
+    EXPECT_EQ(highlighted(), one);
+    window->SelectMethodClick(0);
+    EXPECT_EQ(highlighted(), one);
+
+    // A double-click on a row of the output list plots it and leaves it picked.
+    ASSERT_TRUE(session->app->OutputChannelsList->AddFile(a));
+    window->FormChanListString(1);
+    window->UpdateChanList(1);
+    window->EnterTab(1);
+    QApplication::processEvents();
+    auto& results = window->listView(1);
+    const QPoint row2 = results.visualRect(results.list().index(1, 1)).center();
+    const int32_t plots = session->app->Plots->Count();
+    // As a user's double-click arrives: press, release, double-click, release.
+    QTest::mouseClick(results.viewport(), Qt::LeftButton, {}, row2);
+    QTest::mouseDClick(results.viewport(), Qt::LeftButton, {}, row2);
+    QTest::mouseRelease(results.viewport(), Qt::LeftButton, {}, row2);
+    QApplication::processEvents();
+    EXPECT_EQ(session->app->Plots->Count(), plots + 1);
+    EXPECT_EQ(session->app->SelectedChannels->Count(), 1);
+    EXPECT_TRUE(results.list().selected(2));
+    session->app->Plots->Clear();
+    window->EnterTab(0);
+
+    // The filter dialog names a channel without a data mode by its name.
+    list.Item(vb::Variant(int32_t(1)))
+        ->setProperty("ChanName", vb::Variant(std::string("Result_1.RN_1")));
+    window->OpenFilterDialog();
+    auto& dialog = window->filterDialog();
+    std::vector<std::string> names;
+    for (int i = 0; i < dialog.ChanList->count(); ++i)
+        names.push_back(dialog.ChanList->item(i)->text().toStdString());
+    EXPECT_EQ(std::count(names.begin(), names.end(), ""), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Result_1"), 1);
+    dialog.hide();
+}
+
 // Every page a Help button of the channel list, its dialogs, the metadata
 // editor, the options, the Export Tool and the plots asks for is shipped.
 TEST(HelpPages, EveryTopicTheWindowsAskForIsShipped) {
     for (const char* topic :
          {"ChannelsList", "ChannelsListFilter", "EditChannelsListColumns", "EditMetadata",
           "TazmeroOptions", "MultiSplitter", "AliasTable", "CopyAs", "Print", "PrintSetup",
-          "SinglePlot", "OverPlot", "MultiPlot", "XYPlot", "TazmeroMainHelp"})
+          "SinglePlot", "OverPlot", "MultiPlot", "XYPlot", "PlotOptions", "ExportPlot",
+          "TazmeroMainHelp"})
         EXPECT_TRUE(
             std::filesystem::is_regular_file(std::string(TZ_STAGE_DIR) + "/help/" + topic + ".htm"))
             << topic;

@@ -1,8 +1,12 @@
 #include "controls/control_host.h"
 
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "automation/type_library.h"
 
@@ -47,6 +51,28 @@ void CenterForm(QWidget& form) {
     QRect frame = form.frameGeometry();
     frame.moveCenter(over.center());
     form.move(frame.topLeft());
+}
+
+void KeepInsideArea(QMdiSubWindow& window) {
+    QMdiArea* area = window.mdiArea();
+    if (!area || window.isMaximized() || window.isMinimized())
+        return;
+    const QRect room = area->viewport()->rect();
+    if (room.isEmpty())
+        return;
+    QRect g = window.geometry();
+    g.setWidth(std::min(g.width(), room.width()));
+    g.setHeight(std::min(g.height(), room.height()));
+    if (g.right() > room.right())
+        g.moveRight(room.right());
+    if (g.bottom() > room.bottom())
+        g.moveBottom(room.bottom());
+    if (g.left() < room.left())
+        g.moveLeft(room.left());
+    if (g.top() < room.top())
+        g.moveTop(room.top());
+    if (g != window.geometry())
+        window.setGeometry(g);
 }
 
 } // namespace controls

@@ -268,6 +268,31 @@ void ListObject::AddPick(int32_t row) {
     ++numPicked_;
 }
 
+bool ListObject::PickSourceRows(const std::vector<int32_t>& sources) {
+    if (!lv)
+        return false;
+    std::vector<int32_t> positionOf(std::size_t(cells_.rows()) + 1, 0);
+    for (int32_t p = 1; p <= Count(); ++p) {
+        const int32_t s = lv->list().row(p).source;
+        if (s >= 1 && std::size_t(s) < positionOf.size())
+            positionOf[std::size_t(s)] = p;
+    }
+    std::vector<int32_t> rows;
+    for (int32_t s : sources)
+        if (s >= 1 && std::size_t(s) < positionOf.size() && positionOf[std::size_t(s)] > 0)
+            rows.push_back(positionOf[std::size_t(s)]);
+    if (rows.empty())
+        return false;
+    DeSelectList();
+    for (int32_t row : rows) {
+        SelectRow(row, true);
+        AddPick(row);
+    }
+    anchorRow_ = picks_.back();
+    lv->setSelectedItem(anchorRow_);
+    return true;
+}
+
 void ListObject::ListToClipboard() {
     if (!lv)
         return;
@@ -551,6 +576,12 @@ void ListObject::lv_ColumnClick(int column) {
     SortKind kind = SortKindFor(columnTypes_[col - 1], sortDatesAsDates);
     if (kind == SortKind::None)
         return;
+    // The picks are rows of the source, not positions: they stay picked
+    // wherever the sort puts them.
+    std::vector<int32_t> pickedSources;
+    for (int32_t i = 1; i <= numPicked_; ++i)
+        if (const int32_t s = OriginalPickIndex(i); s > 0)
+            pickedSources.push_back(s);
     // Each step goes on whatever the one before did, so the pointer, drawing
     // and selection always come back.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -562,10 +593,12 @@ void ListObject::lv_ColumnClick(int column) {
     lv->setUpdatesEnabled(true);
     QGuiApplication::restoreOverrideCursor();
     DeSelectList();
-    lv->setSelectedItem(1);
-    SelectRow(1, true);
-    resetPicksToSelected();
-    lv->scrollToRow(1);
+    if (!PickSourceRows(pickedSources)) {
+        lv->setSelectedItem(1);
+        SelectRow(1, true);
+        resetPicksToSelected();
+    }
+    lv->scrollToRow(anchorRow_);
     if (Visible()) {
         ignoringErrors([this] { lv->setFocus(); });
         ignoringErrors([this] { NotifySelectionChanged(); });

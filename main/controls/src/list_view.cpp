@@ -165,6 +165,13 @@ void ListView::mousePressEvent(QMouseEvent* event) {
     forwardMouse(onMouseDown, vbButton(event->button()), event);
 }
 
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double-click is a press for the driver too, so
+    // the release that follows keeps the row picked instead of taking it back.
+    QTreeView::mouseDoubleClickEvent(event);
+    forwardMouse(onMouseDown, vbButton(event->button()), event);
+}
+
 void ListView::mouseMoveEvent(QMouseEvent* event) {
     if (!dragReported_ && (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - pressPoint_).manhattanLength() >=

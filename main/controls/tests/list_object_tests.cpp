@@ -240,7 +240,12 @@ TEST_F(ListObjectTest, SortsByTheColumnTypeAndKeepsEachRowsNumber) {
         for (int32_t r = 1; r <= w.list.Count(); ++r)
             EXPECT_EQ(w.list.TextMatrix(r, 2), c.cells[w.view->list().row(r).source - 1])
                 << "each row keeps its own number";
-        EXPECT_EQ(w.picks(), Picks{1});
+        // The pick stays on its row (source 1), wherever the sort put it.
+        int32_t first = 0;
+        for (int32_t r = 1; r <= w.list.Count(); ++r)
+            if (w.view->list().row(r).source == 1)
+                first = r;
+        EXPECT_EQ(w.picks(), Picks{first});
         EXPECT_EQ(w.owner.calls.back(), "SetSelectedItems");
         w.list.lv_ColumnClick(3);
         EXPECT_EQ(w.column(2), c.ascending) << c.type;

@@ -245,10 +245,10 @@ TEST_F(FatigueDialogTest, EachFatigueDialogPlotsItsCurveAndShowsBothReports) {
         EXPECT_EQ(lastReport(), std::pair(c.variableReport, 0));
         EXPECT_GT(fatNumber(obj, "BlocksToFailure"), 0.0) << fatText(obj, "ResultString");
         click(dialog->HelpButton);
-        ASSERT_FALSE(helpTopics.empty());
+        ASSERT_FALSE(ui.helpTopics.empty());
         EXPECT_TRUE(
-            fs::exists(fs::path(shell_test::stageDir()) / "help" / (helpTopics.back() + ".htm")))
-            << helpTopics.back();
+            fs::exists(fs::path(shell_test::stageDir()) / "help" / (ui.helpTopics.back() + ".htm")))
+            << ui.helpTopics.back();
         for (const auto& m : ui.shown)
             ADD_FAILURE() << "shown: " << m.text;
         ui.shown.clear();
@@ -340,7 +340,7 @@ TEST_F(FatigueDialogTest, RelativeDamageShowsItsReferenceAndATableAfterEveryRun)
     EXPECT_EQ(win->Caption(), "Relative Damage Report");
     EXPECT_EQ(std::pair(win->FixedRows, win->FixedCols), std::pair(1, 1));
     click(dialog->HelpButton);
-    EXPECT_EQ(helpTopics, std::vector<std::string>{"RelativeDamage"});
+    EXPECT_EQ(ui.helpTopics, std::vector<std::string>{"RelativeDamage"});
     EXPECT_FALSE(win->Text().empty());
 }
 
@@ -442,7 +442,7 @@ TEST_F(FatigueDialogTest, MaterialEditorPicksRowsChoosesColumnsImportsAndPlots) 
     EXPECT_EQ(editor->sheet()->binder().NumKeys(), editor->material().size("DisplayOrder"));
     EXPECT_GT(editor->sheet()->binder().NumKeys(), 20);
     click(editor->HelpButton);
-    EXPECT_EQ(helpTopics, std::vector<std::string>{"MaterialsList"});
+    EXPECT_EQ(ui.helpTopics, std::vector<std::string>{"MaterialsList"});
     click(editor->OKButton);
     window.tickPendingClose();
 }

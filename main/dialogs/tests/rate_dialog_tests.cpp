@@ -308,7 +308,7 @@ TEST_F(RateDialogTest, ExportWritesEachAnalysisAsSetInTheWindow) {
             fs::copy_file(file, golden, fs::copy_options::overwrite_existing);
         EXPECT_EQ(rateFileBytes(file), rateFileBytes(golden));
         click(dialog->HelpButton);
-        EXPECT_EQ(helpTopics.back(), c.type);
+        EXPECT_EQ(ui.helpTopics.back(), c.type);
         EXPECT_TRUE(fs::exists(shell_test::stageDir() + "/help/" + c.type + ".htm"));
         click(dialog->CancelButton);
         window.tickPendingClose();

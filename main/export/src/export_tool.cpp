@@ -404,7 +404,7 @@ bool ExportTool::RunExport(Mode mode) {
     if (plan.files > maxOutputFiles) {
         message("You are trying to create " + std::to_string(plan.files) +
                 " datafiles in one operation.\r\nThe maximum is 10,000.");
-        view_.setStatus("Writing finished.");
+        view_.setStatus("Nothing written.");
         return false;
     }
     CopyExportList(plan);
@@ -482,7 +482,15 @@ bool ExportTool::RunExport(Mode mode) {
                 std::to_string(filesFailed_ + filesWritten_) + " files were not written:" + names);
         return false;
     }
-    view_.setStatus("Writing finished.");
+    // Only a write pass writes: the others say so, and a check pass that
+    // lets the write go on leaves the line to it.
+    if (mode == WritePass)
+        view_.setStatus("Writing finished.");
+    else if (mode == PreviewPass)
+        view_.setStatus("Preview finished: " + std::to_string(plan.files) +
+                        (plan.files == 1 ? " file" : " files") + " named, nothing written.");
+    else if (!ok)
+        view_.setStatus("Nothing written.");
     return ok;
 }
 

@@ -208,7 +208,15 @@ void anMultiSplitter::CloseForm() {
 }
 
 void anMultiSplitter::UpdateSelectedChannels() {
+    reloadSettings();
+}
+
+void anMultiSplitter::reloadSettings() {
+    // A folder typed in the box stays there; only Browse puts another in its place.
+    const std::string typed = form_ ? form_->OutputDir->currentText().toStdString() : "";
     tool_->LoadSettings();
+    if (!typed.empty())
+        tool_->OutputDir = typed;
     controlsFromTool();
 }
 
@@ -260,8 +268,7 @@ void anMultiSplitter::toolFromControls() {
 void anMultiSplitter::Activate() {
     active_ = true;
     setCaption("Export Tool");
-    tool_->LoadSettings();
-    controlsFromTool();
+    reloadSettings();
 }
 
 void anMultiSplitter::Deactivate() {

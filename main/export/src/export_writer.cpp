@@ -44,7 +44,20 @@ class ProgramWriter : public ExportWriter {
         if (std::string(format.key) == "RPCIIITruncated")
             SetPropLong(h, "PadWithZeroes", "", -1, padWithZeroes);
         objects::ProgressScope progress;
-        return writer.Run();
+        // The writer's messages about this file are collected while it runs
+        // and come in one box after it.
+        shell::DisplayFlags& flags = app_.state().flags;
+        struct Capture {
+            shell::DisplayFlags& flags;
+            ~Capture() { flags.captureMessages = false; }
+        } capture{flags};
+        flags.captureMessages = true;
+        flags.capturedMessages.clear();
+        const bool written = writer.Run();
+        flags.captureMessages = false;
+        if (!flags.capturedMessages.empty())
+            app_.MessageBox(flags.capturedMessages);
+        return written;
     }
 
     bool writeAscii(objects::ChannelsCollection& group, const std::string& path,

@@ -173,7 +173,7 @@ TEST_F(ExportPasses, PreviewOfThreeChannelsByTwoRunsNamesFilesAndChannelsByTheSc
               "Run_2_FRONT.QUF\tNone\tRun_2\tFRONT@SG1.RN_2\t\tSG1_2\tGauge 1\tOK\r\n"
               "\t\t\tFRONT@SG2.RN_2\tAxial\tAxial_2\tGauge 2\tOK\r\n"
               "\t\t\tREAR@SG3.RN_2\t\tSG3_2\tGauge 3\tOK\r\n");
-    EXPECT_EQ(view.statuses.back(), "Writing finished.");
+    EXPECT_EQ(view.statuses.back(), "Preview finished: 2 files named, nothing written.");
     EXPECT_TRUE(messages().empty());
     // Nothing was written, and the channels of the list keep their names.
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
@@ -269,6 +269,7 @@ TEST_F(ExportPasses, MoreThanTenThousandFilesAreRefusedBeforeAnyIsProbedOrWritte
     EXPECT_TRUE(view.reports.empty());
     tool->Export();
     EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(view.statuses.back(), "Nothing written.");
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 0);
 }
 

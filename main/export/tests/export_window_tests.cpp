@@ -124,7 +124,7 @@ TEST_F(ExportWindow, OpensFromTheChannelListAndPreviewsTheSelectedChannels) {
     EXPECT_EQ(grid->TextMatrix(2, 0), "SG4_Bushing_x.QUF");
     EXPECT_EQ(grid->TextMatrix(1, 5), "SG2_Bending_microstrain");
     EXPECT_EQ(grid->TextMatrix(2, 7), "OK");
-    EXPECT_EQ(form.Status->text(), "Writing finished.");
+    EXPECT_EQ(form.Status->text(), "Preview finished: 2 files named, nothing written.");
     auto& texts = *session->app->TextWins;
     ASSERT_EQ(texts.Count(), 1);
     EXPECT_EQ(texts.Active->FixedRows, 1);
@@ -206,18 +206,39 @@ TEST_F(ExportWindow, InTheMainWindowsAreaActivationReloadsAndTheCloseBoxDefersTh
     EXPECT_EQ(sub->widget()->property("key").toString().toStdString(), dialog.key());
     EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
 
-    // Leaving the window stores the controls; coming back reloads them and
-    // names the window "Export Tool".
+    // Leaving the window stores the controls; coming back reloads them,
+    // keeps the folder typed in the box and names the window "Export Tool".
     area.setActiveSubWindow(sub);
     tick(*dialog.form().UseChanAliasList);
-    dialog.form().OutputDir->setEditText("typed, not kept");
+    const QString typed = QString::fromStdString(out.string());
+    dialog.form().OutputDir->setEditText(typed);
     area.setActiveSubWindow(other);
     const KeloHandle h = KeloHandle(analysis::CurrentAnalysis()->eHandle);
     EXPECT_TRUE(vb::CBool(objects::modKELOapi::GetPropLong(h, "UseChanAliasList", "", -1, 0)));
     area.setActiveSubWindow(sub);
     EXPECT_EQ(sub->windowTitle(), "Export Tool");
     EXPECT_TRUE(dialog.form().UseChanAliasList->isChecked());
-    EXPECT_EQ(dialog.form().OutputDir->currentText(), "");
+    EXPECT_EQ(dialog.form().OutputDir->currentText(), typed);
+
+    // The preview's window takes the activation; back in the tool, Export
+    // writes into the typed folder.
+    plots::ui::installGridWindows(&area);
+    QTest::mouseClick(dialog.form().Preview, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(session->app->TextWins->Count(), 1);
+    EXPECT_NE(area.activeSubWindow(), sub);
+    EXPECT_EQ(dialog.form().Status->text().toStdString(),
+              "Preview finished: 1 file named, nothing written.");
+    area.setActiveSubWindow(sub);
+    EXPECT_EQ(dialog.form().OutputDir->currentText(), typed);
+    ui.shown.clear();
+    QTest::mouseClick(dialog.form().Split, Qt::LeftButton);
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+    EXPECT_EQ(dialog.form().Status->text().toStdString(), "Writing finished.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                            std::filesystem::directory_iterator()),
+              1);
+    session->app->TextWins->Clear();
     sub->move(20, 20);
     QApplication::processEvents();
     shoot(area, "export_tool_mdi.png");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "controls/control_host.h"
 #include "gdi/gdi.h"
 #include "objects/kelo_api.h"
 #include "plot_fixture.h"
@@ -269,6 +270,63 @@ TEST_F(PlotWindow, SetupOffersAxisTypeStyleAndScalingAsDropDowns) {
     window(*p).button("Setup")->trigger();
     EXPECT_TRUE(checked);
     EXPECT_EQ(p->TransformationText(1), "LINEAR"); // Cancel undid the grid's edits
+}
+
+// Every new plot window opens where it is seen, whatever size or place it
+// asks for.
+TEST_F(PlotWindow, NewWindowsOpenInsideTheArea) {
+    mdi->resize(700, 450);
+    QApplication::processEvents();
+    const QRect room = mdi->viewport()->rect();
+    for (int i = 0; i < 5; ++i) {
+        select({1 + i % 3});
+        plots::OverPlotSelected();
+        QMdiSubWindow* sub = window(*plots().Active).subWindow();
+        EXPECT_TRUE(room.contains(sub->geometry())) << i;
+    }
+    // Placed by a script far outside the area and larger than it.
+    select({2});
+    plots::MultiPlotSelected();
+    auto p = plots().Active;
+    p->SetValue("Position", 0, 30000.0f);
+    p->SetValue("Position", 1, 20000.0f);
+    p->SetValue("Position", 2, 20000.0f);
+    p->SetValue("Position", 3, 15000.0f);
+    p->Show();
+    QMdiSubWindow* sub = window(*p).subWindow();
+    EXPECT_TRUE(room.contains(sub->geometry()))
+        << sub->geometry().x() << "," << sub->geometry().y();
+}
+
+// Setup's and Export's dialogs: Help opens the dialog's page, which ships.
+TEST_F(PlotWindow, TheOptionsAndExportDialogsHelpButtonsOpenTheirPages) {
+    controls::ControlHost host;
+    host.ui = &ui;
+    controls::installHost(&host);
+    auto p = shownPlot();
+    struct Case {
+        const char* button;
+        const char* topic;
+    };
+    for (const Case& c : {Case{"Setup", "PlotOptions"}, Case{"Export", "ExportPlot"}}) {
+        const std::size_t asked = ui.helpTopics.size();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const char* press : {"&Help", "Cancel"})
+                for (auto* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == press)
+                        b->click();
+        });
+        window(*p).button(c.button)->trigger();
+        ASSERT_EQ(ui.helpTopics.size(), asked + 1) << c.button;
+        EXPECT_EQ(ui.helpTopics.back(), c.topic);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(TZ_STAGE_DIR) + "/help/" +
+                                                     c.topic + ".htm"))
+            << c.topic;
+    }
+    controls::installHost(nullptr);
 }
 
 TEST_F(PlotWindow, Screenshots) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/control_host.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
 #include "plots/plot_export.h"
@@ -61,9 +62,12 @@ void runExportDialog(Plot& plot, QWidget* parent) {
     auto* toFile = new QPushButton("&Export to File ...");
     auto* toClipboard = new QPushButton("&Copy To Clipboard");
     auto* cancel = new QPushButton("Cancel");
+    auto* help = new QPushButton("&Help");
+    help->setToolTip("Get Help on this analysis option.");
     buttons->addWidget(toFile);
     buttons->addWidget(toClipboard);
     buttons->addWidget(cancel);
+    buttons->addWidget(help);
     layout->addWidget(formatBox);
     layout->addWidget(sizeBox);
     layout->addLayout(buttons);
@@ -77,6 +81,8 @@ void runExportDialog(Plot& plot, QWidget* parent) {
     enable();
     QObject::connect(&formats, &QButtonGroup::idClicked, &dialog, enable);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [] { controls::ShowHelpTopic("ExportPlot"); });
 
     // Sizes are checked where a picture is made; a plot script has no size.
     auto readSizes = [&](ExportSettings& s) {

@@ -102,9 +102,13 @@ frmPlot::frmPlot(const std::shared_ptr<Plot>& plot, QMdiArea* mdi)
     }
     setWindowTitle("Untitled");
     view_->Load();
+    if (auto* s = services())
+        s->addWindowKey(key);
 }
 
 frmPlot::~frmPlot() {
+    if (auto* s = services())
+        s->removeWindowKey(key);
     view_->detach();
     if (surface_)
         gdi::deleteSurface(surface_);
@@ -186,6 +190,7 @@ void frmPlot::showWindow() {
     QWidget::show();
     if (sub_) {
         sub_->show();
+        controls::KeepInsideArea(*sub_);
         if (sub_->mdiArea())
             sub_->mdiArea()->setActiveSubWindow(sub_);
     }
@@ -222,6 +227,10 @@ bool frmPlot::printPicture(const std::string& printerName, const std::string& fi
 }
 
 void frmPlot::unload() {
+    // An unloaded window leaves the activation order at once.
+    if (!unloading_)
+        if (auto* s = services())
+            s->removeWindowKey(key);
     unloading_ = true;
     view_->detach();
     settle_.stop();
@@ -419,21 +428,16 @@ class WindowProxy : public PlotWindow {
 
 void installPlotWindows(QMdiArea* mdi) {
     mdiArea() = mdi;
-    // The active plot window is the active plot; the others lose the mark.
+    // An activated plot window becomes the most recent of the window-key
+    // list, which moves the "[Active]" mark to it.
     QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [](QMdiSubWindow* active) {
         auto* services = plots::services();
         if (!services || !active)
             return;
-        if (qobject_cast<frmPlot*>(active->widget()))
+        if (auto* w = qobject_cast<frmPlot*>(active->widget())) {
             services->setActiveWindowKind("Plot");
-        try {
-            for (const auto& p : services->plots().members()) {
-                frmPlot* w = windowOf(*p);
-                if (w && w->subWindow() && !w->view().closePending)
-                    p->MarkActive(w->subWindow() == active);
-            }
-        } catch (const vb::Error&) {
-            // A plot closing meanwhile keeps its old title.
+            if (!w->view().closePending)
+                services->moveWindowKeyToEnd(w->key);
         }
     });
     setWindowFactory([](const std::shared_ptr<Plot>& plot) -> std::unique_ptr<PlotWindow> {

@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "controls/control_host.h"
 #include "plots/plot_services.h"
 
 namespace plots::ui {
@@ -92,6 +93,8 @@ void GridChildWindow::setTitle(const std::string& title) {
 void GridChildWindow::showWindow() {
     QWidget::show();
     outer()->show();
+    if (sub_)
+        controls::KeepInsideArea(*sub_);
     if (sub_ && sub_->mdiArea())
         sub_->mdiArea()->setActiveSubWindow(sub_);
     else

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "controls/control_host.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
@@ -141,9 +142,11 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
     fillTable(*grid, model);
 
     auto* buttons = new QHBoxLayout;
+    auto* help = new QPushButton("&Help");
     auto* ok = new QPushButton("&OK");
     auto* cancel = new QPushButton("Cancel");
     auto* apply = new QPushButton("&Apply");
+    buttons->addWidget(help);
     buttons->addStretch();
     for (QPushButton* b : {ok, cancel, apply})
         buttons->addWidget(b);
@@ -225,6 +228,8 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
         dialog.accept();
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [] { controls::ShowHelpTopic("PlotOptions"); });
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!accepted)
         model.Restore();

@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
+#include "services/window_keys.h"
 #include "shell/file_save_as.h"
 #include "shell/toolbar_layout.h"
 
@@ -422,6 +423,8 @@ void MainWindow::tickMenuState() {
     std::string key = info.key;
     if (key.empty())
         key = keyProperty.isValid() ? keyProperty.toString().toStdString() : "Unknown";
+    if (key != activeWindowKey_)
+        windowKeys().RefreshActiveMarks();
     if (key != activeWindowKey_ && key.rfind("Analysis", 0) == 0 && session_->app &&
         session_->app->Analyses) {
         try {

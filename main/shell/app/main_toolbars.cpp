@@ -276,7 +276,8 @@ void MainWindow::openRecentFile(int index) {
     const KeloHandle ws = objects::context().workspace;
     if (ws && vb::CBool(objects::modKELOapi::GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
         session_->app->ChannelsList->Clear();
-    session_->app->ChannelsList->AddFile(path);
+    if (!session_->app->ChannelsList->AddFile(path))
+        return;
     setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
     GetRecentFiles();
 }

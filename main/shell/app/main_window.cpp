@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "channels/chan_list_window.h"
+#include "services/window_keys.h"
 
 namespace shell::ui {
 
@@ -46,6 +47,7 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    windowKeys().markWindow = nullptr;
     if (callbackHandle_ != 0)
         TzDestroyTextWindow(callbackHandle_);
 }
@@ -56,6 +58,11 @@ void MainWindow::attach(Session* session) {
         return session_ && session_->app ? session_->app->UserIcons.get() : nullptr;
     });
     userShortcuts = iconHotKeys_.get();
+    // The window-key list marks the channel list and the plots through us.
+    if (session_)
+        windowKeys().markWindow = [this](const std::string& key, bool active) {
+            markWindow(key, active);
+        };
     if (callbackHandle_ == 0)
         callbackHandle_ = TzCreateTextWindow(&MainWindow::onCallbackText, this);
 }

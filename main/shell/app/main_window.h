@@ -108,6 +108,11 @@ class MainWindow : public QMainWindow,
     // The deferred close of child windows, one key a tick.
     void tickPendingClose();
     const std::string& activeWindowKey() const { return activeWindowKey_; }
+    // One window of the window-key list marked "[Active]" or not: "ChanList"
+    // the channel list, any other key the plot of that key.
+    void markWindow(const std::string& key, bool active);
+    // A message box with the window-key list, one key a line.
+    void ShowWindowKeys();
     MenuEnabling enabling() const { return enabling_; }
     void SetChannelEditOps(const std::string& state);
     void SetSelectedChannelOps();

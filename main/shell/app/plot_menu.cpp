@@ -21,6 +21,7 @@
 #include "plots/plots_collection.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "services/window_keys.h"
 #include "shell/application.h"
 #include "vbrt/conversions.h"
 
@@ -219,6 +220,29 @@ void MainWindow::setChannelList(channels::frmChanList* list, QMdiSubWindow* wind
     chanListWindow_ = window;
 }
 
+void MainWindow::markWindow(const std::string& key, bool active) {
+    if (key == "ChanList") {
+        if (chanList_)
+            chanList_->SetSelectedState(active);
+        return;
+    }
+    if (!session_ || !session_->app || !session_->app->Plots)
+        return;
+    // A plot without a window (a quiet run) or one going away keeps its caption.
+    for (const auto& p : session_->app->Plots->members())
+        if (p->Key == key) {
+            try {
+                p->MarkActive(active);
+            } catch (const vb::Error&) {
+            }
+        }
+}
+
+void MainWindow::ShowWindowKeys() {
+    if (session_)
+        session_->ui->MessageBox(windowKeys().KeysText(), Buttons::Ok, titleDefault);
+}
+
 void MainWindow::OpenDataFiles() {
     if (!session_ || !session_->app || !session_->app->ChannelsList)
         return;
@@ -235,9 +259,11 @@ void MainWindow::OpenDataFiles() {
         if (vb::CBool(objects::modKELOapi::GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
             session_->app->ChannelsList->Clear();
     }
-    session_->app->ChannelsList->AddFile(path);
-    setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
-    GetRecentFiles();
+    // Only a file that opened joins the recent files.
+    if (session_->app->ChannelsList->AddFile(path)) {
+        setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
+        GetRecentFiles();
+    }
     session_->UpdateChannelList(0);
     if (chanListWindow_ && !chanListWindow_->isVisible())
         chanListWindow_->show();

@@ -54,67 +54,6 @@ namespace shell::ui {
 
 namespace {
 
-// The windowless platforms: what the program shows there nobody sees.
-bool noDisplay() {
-    return QGuiApplication::platformName() == "offscreen" ||
-           QGuiApplication::platformName() == "minimal";
-}
-
-// Real dialogs while someone can answer them; answered at once and reported
-// on standard error in quiet runs and without a display.
-class ModeUi : public UiServices {
-  public:
-    Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override {
-        if (noUser())
-            return quietUi.MessageBox(text, buttons, title);
-        return widgetUi.MessageBox(text, buttons, title);
-    }
-    std::string ChooseOpenFile(const std::string& title, const std::string& filter,
-                               const std::string& initialFolder) override {
-        if (noUser())
-            return quietUi.ChooseOpenFile(title, filter, initialFolder);
-        return widgetUi.ChooseOpenFile(title, filter, initialFolder);
-    }
-    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
-                                        const std::string& defaultText) override {
-        if (noUser())
-            return quietUi.InputBox(prompt, title, defaultText);
-        return widgetUi.InputBox(prompt, title, defaultText);
-    }
-    std::string ShowPopupMenu(const std::vector<PopupItem>& items) override {
-        if (noUser())
-            return quietUi.ShowPopupMenu(items);
-        return widgetUi.ShowPopupMenu(items);
-    }
-    void ShowModal(ModalDialog& dialog) override {
-        if (noUser())
-            return quietUi.ShowModal(dialog);
-        widgetUi.ShowModal(dialog);
-    }
-    std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
-                                bool newStyle) override {
-        if (noUser())
-            return quietUi.BrowseForFolder(title, startFolder, newStyle);
-        return widgetUi.BrowseForFolder(title, startFolder, newStyle);
-    }
-    std::optional<int32_t> ChooseColor(int32_t initial) override {
-        if (noUser())
-            return quietUi.ChooseColor(initial);
-        return widgetUi.ChooseColor(initial);
-    }
-    // Help pages open in the main window's help window; nobody reads them in
-    // a quiet run.
-    void ShowHelpTopic(const std::string& topic) override {
-        if (!noUser() && showHelp)
-            showHelp(topic);
-    }
-    std::function<void(const std::string&)> showHelp;
-    bool noUser() const { return noDisplay() || (quiet && *quiet); }
-    const bool* quiet = nullptr;
-    WidgetUi widgetUi;
-    QuietUi quietUi;
-};
-
 const char* const noDisplayText =
     "no display is available, so the program's windows cannot be shown. Without a display, "
     "run a script quietly: tazmero /Q /S<script> /X";
@@ -178,7 +117,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         return 3;
     }
 
-    ModeUi modeUi;
+    ProgramUi modeUi;
     MainWindow window;
     Session session(modeUi, window, window);
     modeUi.quiet = &session.state.command.quietMode;

@@ -221,4 +221,9 @@ std::optional<int32_t> WidgetUi::ChooseColor(int32_t initial) {
     return int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
 }
 
+bool noDisplay() {
+    return QGuiApplication::platformName() == "offscreen" ||
+           QGuiApplication::platformName() == "minimal";
+}
+
 } // namespace shell::ui

@@ -1,8 +1,11 @@
-// The UI services over real dialogs, and the quiet set that a run without a
-// user gets: it answers at once and reports each box on standard error.
+// The UI services over real dialogs, the quiet set that a run without a user
+// gets (it answers at once and reports each box on standard error), and the
+// program's own, which takes one or the other as someone can answer.
 #pragma once
 
 #include <QWidget>
+
+#include <functional>
 
 class QFileDialog;
 
@@ -34,6 +37,71 @@ class QuietUi : public ScriptedUi {
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override;
     std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                         const std::string& defaultText) override;
+};
+
+// The windowless platforms: what the program shows there nobody sees.
+bool noDisplay();
+
+// Real dialogs while someone can answer them; answered at once and reported
+// on standard error in quiet runs and without a display.
+class ProgramUi : public UiServices {
+  public:
+    Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override {
+        if (noUser())
+            return quietUi.MessageBox(text, buttons, title);
+        return widgetUi.MessageBox(text, buttons, title);
+    }
+    std::string ChooseOpenFile(const std::string& title, const std::string& filter,
+                               const std::string& initialFolder) override {
+        if (noUser())
+            return quietUi.ChooseOpenFile(title, filter, initialFolder);
+        return widgetUi.ChooseOpenFile(title, filter, initialFolder);
+    }
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& defaultText) override {
+        if (noUser())
+            return quietUi.InputBox(prompt, title, defaultText);
+        return widgetUi.InputBox(prompt, title, defaultText);
+    }
+    std::string ShowPopupMenu(const std::vector<PopupItem>& items) override {
+        if (noUser())
+            return quietUi.ShowPopupMenu(items);
+        return widgetUi.ShowPopupMenu(items);
+    }
+    void ShowModal(ModalDialog& dialog) override {
+        if (noUser())
+            return quietUi.ShowModal(dialog);
+        widgetUi.ShowModal(dialog);
+    }
+    std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
+                                bool newStyle) override {
+        if (noUser())
+            return quietUi.BrowseForFolder(title, startFolder, newStyle);
+        return widgetUi.BrowseForFolder(title, startFolder, newStyle);
+    }
+    std::optional<int32_t> ChooseColor(int32_t initial) override {
+        if (noUser())
+            return quietUi.ChooseColor(initial);
+        return widgetUi.ChooseColor(initial);
+    }
+    std::string ShowSaveDialog(FileDialogRequest& request) override {
+        if (noUser())
+            return quietUi.ShowSaveDialog(request);
+        return widgetUi.ShowSaveDialog(request);
+    }
+    // The clipboard is the system's in every mode: a quiet script copies too.
+    void SetClipboardText(const std::string& text) override { widgetUi.SetClipboardText(text); }
+    // Help pages open in the main window's help window; nobody reads them in
+    // a quiet run.
+    void ShowHelpTopic(const std::string& topic) override {
+        if (!noUser() && showHelp)
+            showHelp(topic);
+    }
+    std::function<void(const std::string&)> showHelp;
+    bool noUser() const { return noDisplay() || (quiet && *quiet); }
+    const bool* quiet = nullptr;
+    WidgetUi widgetUi;
+    QuietUi quietUi;
 };
 
 } // namespace shell::ui

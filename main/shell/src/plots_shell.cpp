@@ -3,6 +3,7 @@
 #include "objects/object_context.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "services/window_keys.h"
 #include "shell/application.h"
 #include "vbrt/error.h"
 
@@ -45,6 +46,22 @@ void PlotsShell::messageBox(const std::string& text) {
 
 std::string PlotsShell::dataFolder() {
     return app_.state().appDataDir;
+}
+
+void PlotsShell::addWindowKey(const std::string& key) {
+    windowKeys().AddWindowKey(key);
+}
+
+void PlotsShell::moveWindowKeyToEnd(const std::string& key) {
+    // Marked at once: the plot clicked becomes the selection before any command.
+    windowKeys().MoveWindowKeyToEnd(key);
+    windowKeys().RefreshActiveMarks();
+}
+
+void PlotsShell::removeWindowKey(const std::string& key) {
+    // While the program closes, the list is left as it is.
+    if (!app_.state().closing)
+        windowKeys().RemoveWindowKey(key);
 }
 
 } // namespace shell

@@ -131,7 +131,7 @@ bool ScriptHost::RunScript(const std::string& path) {
     if (error) {
         lastRunFailed_ = true;
         if (!errorShown_)
-            ui().MessageBox(report(path, *error), Buttons::Ok, titleError);
+            showScriptError(report(path, *error));
     }
     runningPath_ = outerPath;
     errorShown_ = false;
@@ -302,9 +302,17 @@ void ScriptHost::ErrorAlert() {
     const auto& error = ide_->engine().lastError();
     std::string text =
         !runningPath_.empty() && error ? report(runningPath_, *error) : ide_->ErrorText();
-    ui().MessageBox(text, Buttons::Ok, titleError);
+    showScriptError(text);
     ide_->ErrorReply(false);
     errorShown_ = true;
+}
+
+void ScriptHost::showScriptError(const std::string& text) {
+    ui().MessageBox(text, Buttons::Ok, titleError);
+    // An open editor, which shows the failing line, comes back in front of
+    // the main window that owned the box.
+    if (ide_ && ide_->IdeVisible())
+        ide_->IdeVisible(true);
 }
 
 void ScriptHost::HandleError() {

@@ -6,6 +6,7 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "services/data_folders.h"
+#include "services/window_keys.h"
 #include "shell/kernel_session.h"
 
 namespace shell {
@@ -27,6 +28,8 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
                     const std::string& documents, std::string& error) {
     state.opening = true;
     state.closing = false;
+    // A new program run: no window of an earlier one takes part in the order.
+    windowKeys().clear();
     state.viewerInterface = false;
     state.mainFrmEnabled = true;
     state.flags = DisplayFlags{};

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 
@@ -22,16 +23,20 @@
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
 #include "automation/type_library.h"
+#include "channels/chan_list_window.h"
 #include "frm_plot.h"
 #include "grid_child_window.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "services/window_keys.h"
 #include "shell/application.h"
 #include "vbrt/conversions.h"
+#include "widget_ui.h"
 
 namespace {
 
@@ -205,6 +210,124 @@ TEST_F(MainWindowTest, TileHorizontallyAndVerticallyArrangeThePlotsTheirOwnWay) 
     window.hide();
 }
 
+// The channel list and the plots take turns at the one "[Active]" mark as
+// they are activated; the list, activated again, makes its picks the
+// selection again.
+TEST_F(MainWindowTest, ExactlyOneWindowCarriesTheActiveMarkAndTheListGivesBackItsPicks) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    window.resize(1200, 800);
+    window.show();
+    auto* list = new channels::frmChanList(*session.app, ui);
+    QMdiSubWindow* listWindow = channels::placeInMdi(*window.mdiArea(), *list, [] { return true; });
+    window.setChannelList(list, listWindow);
+    listWindow->show();
+    list->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    auto& view = list->listView(0);
+    ASSERT_GE(view.count(), 3);
+    auto pick = [&](int32_t row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
+                          view.visualRect(view.list().index(row - 1, 1)).center());
+    };
+    auto activate = [&](QMdiSubWindow* w) {
+        window.mdiArea()->setActiveSubWindow(w);
+        QApplication::processEvents();
+        window.tickMenuState();
+    };
+    auto marked = [&] {
+        std::vector<QString> titles;
+        for (QMdiSubWindow* w : window.mdiArea()->subWindowList())
+            if (w->windowTitle().startsWith("[Active] "))
+                titles.push_back(w->windowTitle());
+        return titles;
+    };
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : session.app->SelectedChannels->members())
+            out.push_back(c->text("ChanName"));
+        return out;
+    };
+    auto& plots = *session.app->Plots;
+    pick(1);
+    plots::OverPlotSelected();
+    auto first = plots.members().back();
+    const std::vector<std::string> firstNames = names();
+    pick(2);
+    pick(3, Qt::ControlModifier);
+    const std::vector<std::string> picks = names();
+    ASSERT_EQ(picks.size(), 2u);
+    plots::OverPlotSelected();
+    auto second = plots.members().back();
+    QMdiSubWindow* firstWindow = plots::ui::windowOf(*first)->subWindow();
+    QMdiSubWindow* secondWindow = plots::ui::windowOf(*second)->subWindow();
+
+    struct Step {
+        QMdiSubWindow* window;
+        const char* what;
+    };
+    for (const Step& s : {Step{secondWindow, "the second plot"},
+                          Step{firstWindow, "the first plot"}, Step{listWindow, "the list"},
+                          Step{secondWindow, "the second plot"}, Step{listWindow, "the list"}}) {
+        activate(s.window);
+        const auto titles = marked();
+        ASSERT_EQ(titles.size(), 1u) << s.what;
+        EXPECT_EQ(titles[0], s.window->windowTitle()) << s.what;
+        EXPECT_EQ(shell::windowKeys().keys().back(), s.window == listWindow    ? "ChanList"
+                                                     : s.window == firstWindow ? first->Key
+                                                                               : second->Key)
+            << s.what;
+        // A plot's channels are the selection while it is active; the list's
+        // picks are again when the list is.
+        EXPECT_EQ(names(), s.window == listWindow    ? picks
+                           : s.window == firstWindow ? firstNames
+                                                     : picks)
+            << s.what;
+    }
+    EXPECT_EQ(shell::windowKeys().KeysText(),
+              first->Key + "\r\n" + second->Key + "\r\nChanList\r\n");
+    window.ShowWindowKeys();
+    EXPECT_EQ(lastMessage(), shell::windowKeys().KeysText());
+
+    // A closed plot leaves the list.
+    plots.Remove(vb::Variant(first->Key));
+    QApplication::processEvents();
+    EXPECT_EQ(shell::windowKeys().keys(), (std::vector<std::string>{second->Key, "ChanList"}));
+    plots.Clear();
+    window.setChannelList(nullptr, nullptr);
+    delete listWindow;
+    plots::setWindowFactory(nullptr);
+    window.hide();
+}
+
+// The program's own UI services pass every request on: File > Save As with a
+// channel picked reaches the save dialog (here, with no display, the quiet
+// answers), and copies reach the clipboard.
+TEST(ProgramUi, FileSaveAsWithAChannelPickedReachesTheSaveDialog) {
+    const fs::path home =
+        fs::temp_directory_path() / ("program-ui-tests-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    shell::ui::ProgramUi ui;
+    ASSERT_TRUE(ui.noUser());
+    MainWindow window;
+    {
+        shell::Session session(ui, window, window);
+        std::string error;
+        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
+        window.attach(&session);
+        session.RestoreSession("tester");
+        auto& list = *session.app->ChannelsList;
+        ASSERT_TRUE(list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf"));
+        session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(1)))));
+        window.menuEntry({"&File", "Save &As..."})->trigger();
+        ASSERT_EQ(ui.quietUi.saveRequests.size(), 1u);
+        EXPECT_EQ(ui.quietUi.saveRequests[0].DialogTitle, "SaveAs Data File");
+        EXPECT_TRUE(ui.quietUi.shown.empty());
+        session.Shutdown();
+    }
+    ui.SetClipboardText("a\tb");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb");
+    fs::remove_all(home);
+}
+
 TEST_F(MainWindowTest, MenusHoldTheirEntriesShortcutsAndHiddenOnes) {
     struct Entry {
         QStringList path;
@@ -359,6 +482,12 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     first->trigger();
     EXPECT_GT(session.app->ChannelsList->Count(), 0);
     EXPECT_EQ(wsList("RecentFiles")[0], present);
+    // A file that does not open stays out of the list.
+    const std::string broken = (home / "broken.quf").string();
+    std::ofstream(broken) << "not a recording";
+    ui.fileAnswers.push_back(broken);
+    window.menuEntry({"&File", "&Open..."})->trigger();
+    EXPECT_EQ(wsList("RecentFiles"), (std::vector<std::string>{present, "", "", "", ""}));
 
     window.menuEntry({"&View", "Toolbars", "Options"})->trigger();
     window.SaveToolbarLayout();

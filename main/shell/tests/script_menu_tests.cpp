@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 
 #include <filesystem>
@@ -77,6 +78,43 @@ TEST_F(ScriptMenuTest, MenuBarHoldsTheMainMenusAndTheProceduresCommands) {
     EXPECT_TRUE(host->ide().IdeVisible());
     EXPECT_NE(host->ide().IdeWindowHandle(), 0u);
     host->ide().IdeVisible(false);
+}
+
+// Asked for, the editor comes to the front: Load Macro Editor, and after the
+// box of a script's error while it is open, the main window in front before.
+TEST_F(ScriptMenuTest, TheEditorComesToTheFrontWhenAskedForAndAfterAScriptError) {
+    window.resize(800, 600);
+    window.show();
+    auto editorInFront = [&] {
+        QApplication::processEvents();
+        QWidget* active = QApplication::activeWindow();
+        return active && std::uintptr_t(active->winId()) == host->ide().IdeWindowHandle();
+    };
+    auto mainToFront = [&] {
+        window.raise();
+        window.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &window);
+    };
+    QAction* editor = menuCommand("P&rocedures", "&Load Macro Editor...");
+    ASSERT_TRUE(editor);
+    editor->trigger();
+    ASSERT_NE(host->ide().IdeWindowHandle(), 0u);
+    EXPECT_TRUE(editorInFront());
+    mainToFront();
+    editor->trigger();
+    EXPECT_TRUE(editorInFront());
+
+    mainToFront();
+    fs::path file = home / "fails.bas";
+    std::ofstream(file, std::ios::binary)
+        << "Sub Main()\r\n    Dim x As Integer\r\n    x = 1 / 0\r\nEnd Sub\r\n";
+    EXPECT_TRUE(host->RunScript(file.string()));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+    EXPECT_TRUE(editorInFront());
+    host->ide().IdeVisible(false);
+    window.hide();
 }
 
 TEST_F(ScriptMenuTest, MainFrmEnabledSwitchesEveryMainMenu) {

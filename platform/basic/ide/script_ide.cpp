@@ -447,8 +447,16 @@ void ScriptIde::IdeVisible(bool visible) {
         s.window = std::make_unique<ide::IdeWindow>(*this);
         s.window->setEnabled(s.enabled);
     }
-    if (s.window)
-        s.window->setVisible(visible);
+    if (!s.window)
+        return;
+    s.window->setVisible(visible);
+    // Asked for, it comes to the front, also from behind the main window.
+    if (visible) {
+        if (s.window->isMinimized())
+            s.window->showNormal();
+        s.window->raise();
+        s.window->activateWindow();
+    }
 }
 
 bool ScriptIde::IdeVisible() const {

@@ -45,6 +45,9 @@ class frmChanList : public QWidget {
     void DisableChanList();
     void EnableChanList();
     void SetSelectedState(bool active);
+    // The window was activated: it becomes the most recent of the window-key
+    // list and takes the "[Active]" mark; the picks are the selection again.
+    void Activate();
     std::string key() const { return "ChanList" + std::to_string(CurrentTab); }
     void SetSelectedItems() { SyncSelectedChannels(CurrentTab); }
     void SelectAllChannels();
@@ -111,6 +114,9 @@ class frmChanList : public QWidget {
     std::unique_ptr<frmChanFilter> filter_;
     bool SuppressEvents = false;
     bool SuppressSelectionSync = false;
+    // The channels each tab's picks stand for, in pick order: a rebuild or a
+    // sort picks them again wherever their rows went.
+    std::array<std::vector<std::weak_ptr<objects::Channel>>, 2> pickedChannels_;
 };
 
 // Places the window in the main window's work area. The user's close only

@@ -10,6 +10,7 @@
 
 #include "services/ui_services.h"
 
+class QMdiSubWindow;
 class QWidget;
 
 namespace controls {
@@ -32,5 +33,8 @@ void ShowHelpTopic(const std::string& topic);
 
 // Centres a dialog over the main window (or the screen without one).
 void CenterForm(QWidget& form);
+// Moves (and, when larger, shrinks) a child window into the visible part of
+// its work area, so a window that opens is seen.
+void KeepInsideArea(QMdiSubWindow& window);
 
 } // namespace controls

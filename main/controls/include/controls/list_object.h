@@ -77,6 +77,9 @@ class ListObject {
     void SelectRow(int32_t row, bool on);
     void EnsureVisible(int32_t row);
     void AddPick(int32_t row);
+    // Picks the shown rows of these source rows, in this order, in place of
+    // the picks there were; false (the picks left as they were) when none is shown.
+    bool PickSourceRows(const std::vector<int32_t>& sources);
     void ListToClipboard();
     void DisableList() { setEnabled(false); }
     void EnableList() { setEnabled(true); }

@@ -83,6 +83,8 @@ class anMultiSplitter : public analysis::AnalysisDialog,
   private:
     friend class ExportToolForm;
     void controlsFromTool();
+    // LoadSettings into the controls, keeping the folder typed in the box.
+    void reloadSettings();
     void toolFromControls();
 
     shell::ApplicationModel& app_;

@@ -38,6 +38,12 @@ class PlotServices {
     // The main window's inner size in twips, for the percentage geometry of scripts.
     virtual double mainInnerWidth() = 0;
     virtual double mainInnerHeight() = 0;
+    // The program's window-key list, which decides the one "[Active]" window:
+    // a plot window joins it when it opens, moves to its end when it is
+    // activated and leaves it when it closes.
+    virtual void addWindowKey(const std::string& key) {}
+    virtual void moveWindowKeyToEnd(const std::string& key) {}
+    virtual void removeWindowKey(const std::string& key) {}
 };
 
 PlotServices* services();

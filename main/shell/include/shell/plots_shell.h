@@ -24,6 +24,9 @@ class PlotsShell : public plots::PlotServices {
     std::string dataFolder() override;
     double mainInnerWidth() override { return innerSize ? innerSize().first : 0; }
     double mainInnerHeight() override { return innerSize ? innerSize().second : 0; }
+    void addWindowKey(const std::string& key) override;
+    void moveWindowKeyToEnd(const std::string& key) override;
+    void removeWindowKey(const std::string& key) override;
 
     // The main window's inner size in twips; set by the main window.
     std::function<std::pair<double, double>()> innerSize;

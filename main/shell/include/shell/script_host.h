@@ -127,6 +127,8 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
   private:
     void Timer2Tick();
     void Timer5Tick();
+    // A script's error in a box; an open editor comes to the front after it.
+    void showScriptError(const std::string& text);
     UiServices& ui() { return *session_.ui; }
 
     Session& session_;
