@@ -423,8 +423,6 @@ void MainWindow::tickMenuState() {
     std::string key = info.key;
     if (key.empty())
         key = keyProperty.isValid() ? keyProperty.toString().toStdString() : "Unknown";
-    if (key != activeWindowKey_)
-        windowKeys().RefreshActiveMarks();
     if (key != activeWindowKey_ && key.rfind("Analysis", 0) == 0 && session_->app &&
         session_->app->Analyses) {
         try {
