@@ -83,4 +83,8 @@ std::string HistogramDimensions::Accept() {
     return {};
 }
 
+bool HistogramDimensions::AcceptProposal(objects::Channel& channel) {
+    return HistogramDimensions(channel).Accept().empty();
+}
+
 } // namespace plots

@@ -35,6 +35,7 @@
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
 #include "ovix_window.h"
+#include "plots/histogram_dimensions.h"
 #include "plots/registration.h"
 #include "ruxa_window.h"
 #include "services/command_line.h"
@@ -170,7 +171,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         return form.OK;
     };
     session.onHistogramCompression = [&window, &modeUi](objects::Channel& channel) {
-        return !modeUi.noUser() && plots::ui::runHistogramDimensionDialog(channel, &window);
+        // With nobody to ask, the split the dialog would propose.
+        return modeUi.noUser() ? plots::HistogramDimensions::AcceptProposal(channel)
+                               : plots::ui::runHistogramDimensionDialog(channel, &window);
     };
     session.app->plotsShell().innerSize = [&window] {
         const double k = 1440.0 / window.logicalDpiX();
@@ -252,9 +255,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // The Copy As window hands its data copies to the shell's Copy As Data.
     modMain::CopyAsDataConnection copyAsData(session);
     window.showCopyAs = [&window] {
-        plots::ui::showCopyAs(&window, [&window](const std::string& topic) {
-            window.ShowHelpTopic(topic);
-        });
+        plots::ui::showCopyAs(&window,
+                              [&window](const std::string& topic) { window.ShowHelpTopic(topic); });
     };
     // Tools > Options opens on its first tab, the panel's Setup on its Test
     // Control tab.

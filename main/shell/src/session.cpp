@@ -5,6 +5,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "plots/histogram_dimensions.h"
 #include "services/data_folders.h"
 #include "services/window_keys.h"
 #include "shell/kernel_session.h"
@@ -148,8 +149,9 @@ void Session::ChannelRemoved(const objects::Channel& channel) {
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {
-    // Quiet runs have nobody to ask: a Cancel leaves the histogram as it is.
-    return onHistogramCompression && onHistogramCompression(channel);
+    if (onHistogramCompression)
+        return onHistogramCompression(channel);
+    return plots::HistogramDimensions::AcceptProposal(channel);
 }
 
 void Session::MessageBox(const std::string& text) {

@@ -46,6 +46,9 @@ class HistogramDimensions {
 
     // OK: stores the choice; "" when stored, else the refusal to show.
     std::string Accept();
+    // With nobody to ask: stores the split the dialog proposes; false when
+    // the histogram cannot be shown.
+    static bool AcceptProposal(objects::Channel& channel);
 
   private:
     std::shared_ptr<objects::keloObject> compression_;

@@ -76,7 +76,7 @@ class Session : public objects::ShellServices {
 
     // Called when a channel list changes (the channel-list window listens).
     std::function<void(int)> onChannelListChanged;
-    // The histogram dimension dialog; without it the question is a Cancel.
+    // The histogram dimension dialog; without it the split it would propose.
     std::function<bool(objects::Channel&)> onHistogramCompression;
 
   private:
