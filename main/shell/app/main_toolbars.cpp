@@ -1,5 +1,6 @@
 // The three toolbars in their strip, the recent-file menu, both stored in
 // the workspace, and the background popup of the MDI area.
+#include <QIcon>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
@@ -47,14 +48,9 @@ const Button optionButtons[] = {
     {"WeldLife", "Weld (BS5400)"}, {"CrackGrowth", "Crack Growth"},
 };
 
-// Button faces: short letters, since the program ships no image lists.
-QString face(const char* key) {
-    QString k(key);
-    QString letters;
-    for (QChar c : k)
-        if (c.isUpper() || c.isDigit())
-            letters += c;
-    return letters.isEmpty() ? k.left(2) : letters.left(3);
+// Each button's picture, drawn for the program and built into it.
+QIcon buttonIcon(const QString& key) {
+    return QIcon(":/toolbar/" + key + ".svg");
 }
 
 // Whether a toolbar has a button to show: separators and the status box,
@@ -87,7 +83,7 @@ void MainWindow::createToolbars() {
             if (!b.tip) {
                 action = bar->addSeparator();
             } else {
-                action = bar->addAction(face(b.key));
+                action = bar->addAction(buttonIcon(b.key), QString(b.tip).trimmed());
                 action->setToolTip(b.tip);
                 std::string key = b.key;
                 connect(action, &QAction::triggered, this,

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -497,6 +499,49 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     EXPECT_EQ(tags,
               (std::vector<std::string>{"Visible=True,Row=1,Left=300", "Visible=True,Row=0,Left=0",
                                         "Visible=True,Row=1,Left=6000"}));
+}
+
+TEST_F(MainWindowTest, EveryToolbarButtonHasItsOwnPictureAndATip) {
+    window.resize(1000, 700);
+    window.Startup();
+    // The picture of each button as the toolbar draws it, and which button has it.
+    std::map<QByteArray, std::string> pictures;
+    int buttons = 0, leds = 0;
+    for (int bar = 0; bar < 3; ++bar)
+        for (QAction* action : window.toolbar(bar)->actions()) {
+            if (action->isSeparator() || action->objectName() == "StatusBOX1")
+                continue;
+            const std::string key = action->objectName().toStdString();
+            // The LED buttons are lamps with their own captions, not pictures.
+            if (key.rfind("ledButton", 0) == 0) {
+                ++leds;
+                continue;
+            }
+            ++buttons;
+            EXPECT_FALSE(action->toolTip().trimmed().isEmpty()) << key;
+            EXPECT_FALSE(action->text().trimmed().isEmpty()) << key;
+            const QImage image = action->icon().pixmap(16, 16).toImage();
+            ASSERT_FALSE(image.isNull()) << key << " has no picture";
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    drawn += qAlpha(image.pixel(x, y)) > 0;
+            EXPECT_GT(drawn, 20) << key << " has an empty picture";
+            QByteArray bytes(reinterpret_cast<const char*>(image.constBits()),
+                             int(image.sizeInBytes()));
+            auto [at, fresh] = pictures.emplace(bytes, key);
+            EXPECT_TRUE(fresh) << key << " looks like " << at->second;
+        }
+    EXPECT_EQ(buttons, 12 + 11);
+    EXPECT_EQ(leds, 5);
+    EXPECT_EQ(window.toolbar(0)->findChild<QAction*>("Rainflow")->toolTip(),
+              "Rainflow Matrix DataMode");
+    EXPECT_EQ(window.toolbar(1)->findChild<QAction*>("StressLife")->toolTip(), "Stress Life");
+    if (const char* folder = std::getenv("TZ_SCREENSHOTS")) {
+        window.show();
+        QApplication::processEvents();
+        window.toolPicture()->grab().save(QString(folder) + "/toolbars.png");
+    }
 }
 
 TEST_F(MainWindowTest, AToolbarWithNoButtonShownLeavesNoEmptyBand) {
