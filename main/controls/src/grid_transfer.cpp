@@ -5,15 +5,13 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <cmath>
 #include <sstream>
 
 #include "controls/control_host.h"
 #include "controls/grid_control.h"
-#include "objects/kelo_object.h"
-#include "objects/object_context.h"
+#include "controls/print_page.h"
 #include "services/twips.h"
 #include "vbrt/conversions.h"
 
@@ -124,41 +122,18 @@ std::string singleText(double value) {
 } // namespace
 
 void GridControl::PrintGrid() {
-    objects::keloObject workspace;
-    workspace.setHandle(objects::context().workspace);
-    std::string device = vb::CStr(workspace.value("PrinterDeviceName"));
-    QPrinterInfo chosen;
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-        if (info.printerName().toStdString() == device)
-            chosen = info;
-    // A machine without printers prints to a PDF file the workspace names.
-    QString name = QString::fromStdString(device);
-    bool toPdf = chosen.isNull() && name.endsWith(".pdf", Qt::CaseInsensitive);
-    if (chosen.isNull() && !toPdf) {
-        ui().MessageBox("Can't find printer " + device, shell::Buttons::Ok, "");
+    QPrinter printer(QPrinter::HighResolution);
+    PrintPage page;
+    if (!SetUpPrinter(printer, page)) {
+        ui().MessageBox("Can't find printer " + page.device, shell::Buttons::Ok, "");
         return;
     }
-    double margins[4];
-    for (int i = 0; i < 4; ++i)
-        margins[i] = vb::CDbl(workspace.value("PrintMargins", i)) * 0.001;
-    QPrinter printer(QPrinter::HighResolution);
-    if (toPdf) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(name);
-    } else {
-        printer.setPrinterName(chosen.printerName());
-    }
-    int32_t orientation = vb::CLng(workspace.value("PrintOrientation"));
-    printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QPageLayout layout = printer.pageLayout();
-    layout.setUnits(QPageLayout::Inch);
-    QMarginsF unprintable = layout.minimumMargins();
-    ui().MessageBox("Left = " + singleText(unprintable.left()) + "\r\n" +
-                        "Right = " + singleText(unprintable.right()) + "\r\n" +
-                        "Top = " + singleText(unprintable.top()) + "\r\n" +
-                        "Bottom = " + singleText(unprintable.bottom()) + "\r\n",
+    ui().MessageBox("Left = " + singleText(page.unprintable[0]) + "\r\n" +
+                        "Right = " + singleText(page.unprintable[1]) + "\r\n" +
+                        "Top = " + singleText(page.unprintable[2]) + "\r\n" +
+                        "Bottom = " + singleText(page.unprintable[3]) + "\r\n",
                     shell::Buttons::Ok, "");
-    PrintGridTo(printer, margins[0], margins[2]);
+    PrintGridTo(printer, page.margins[0], page.margins[2]);
 }
 
 void GridControl::PrintGridTo(QPrinter& printer, double leftInches, double topInches) {

@@ -14,6 +14,7 @@
 #include "controls_test.h"
 #include "keloapi.h"
 #include "objects/object_context.h"
+#include "pdf_page.h"
 
 namespace controls_test {
 
@@ -301,13 +302,24 @@ TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().text, "Can't find printer No Such Printer");
 
-    // Without a printer of that name, a PDF file named by the workspace.
-    keloObjectSetCString(objects::context().workspace, "PrinterDeviceName", nullptr, -1,
-                         file.toStdString().c_str());
-    grid.PrintGrid();
-    EXPECT_EQ(ui.shown.back().text.substr(0, 7), "Left = ");
-    EXPECT_TRUE(QFile::exists(file));
-    QFile::remove(file);
+    // Without a printer of that name, a PDF file named by the workspace, on
+    // the paper and in the orientation of Print Setup (Windows paper codes).
+    const KeloHandle ws = objects::context().workspace;
+    keloObjectSetCString(ws, "PrinterDeviceName", nullptr, -1, file.toStdString().c_str());
+    const struct {
+        int paper, orientation;
+        double width, height; // points
+    } cases[] = {{1, 1, 612, 792}, {9, 2, 842, 595}, {11, 1, 420, 595}};
+    for (const auto& c : cases) {
+        keloObjectSetLong(ws, "PaperSize", nullptr, -1, c.paper);
+        keloObjectSetLong(ws, "PrintOrientation", nullptr, -1, c.orientation);
+        grid.PrintGrid();
+        EXPECT_EQ(ui.shown.back().text.substr(0, 7), "Left = ");
+        const QSizeF paper = pdf_page::paper(file);
+        EXPECT_NEAR(paper.width(), c.width, 1) << c.paper;
+        EXPECT_NEAR(paper.height(), c.height, 1) << c.paper;
+        QFile::remove(file);
+    }
 }
 
 TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {

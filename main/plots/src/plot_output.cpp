@@ -148,24 +148,13 @@ namespace plots {
 void Plot::PrintPlot() {
     try {
         auto& w = window();
-        const std::string name = workspaceText("PrinterDeviceName");
-        double m[4];
-        for (int i = 0; i < 4; ++i)
-            m[i] = float(workspaceElement("PrintMargins", i) * 0.001);
-        const int orientation = int(workspaceNumber("PrintOrientation"));
-        const int paper = int(workspaceNumber("PaperSize"));
-        const double pageWidth = workspaceNumber("PageWidthInches") > 0
-                                     ? workspaceNumber("PageWidthInches")
-                                     : 8.5; // letter when the workspace names no page
-        const double pageHeight =
-            workspaceNumber("PageHeightInches") > 0 ? workspaceNumber("PageHeightInches") : 11;
-        const PrintLayout layout = printLayout(pageWidth, pageHeight, m, 0, 0);
         const std::string file = requireServices().dataFolder() + "/print.bmp";
-        if (!Bitmap(file, layout.width, layout.height, "Inches"))
-            return;
-        if (!w.printPicture(name, file, layout.x, layout.y, layout.width, layout.height,
-                            orientation, paper))
-            requireServices().messageBox("Can't find printer " + name);
+        const bool found = w.printPage([this, &file](double width, double height) {
+            return Bitmap(file, width, height, "Inches") ? file : std::string();
+        });
+        if (!found)
+            requireServices().messageBox("Can't find printer " +
+                                         workspaceText("PrinterDeviceName"));
     } catch (const vb::Error&) {
         // Any failure while printing ends it without a message.
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../controls/tests/pdf_page.h"
 #include "controls/control_host.h"
 #include "gdi/gdi.h"
 #include "objects/kelo_api.h"
@@ -349,20 +350,45 @@ TEST_F(PlotWindow, Screenshots) {
 
 namespace {
 
-TEST_F(PlotWindow, PrintingGoesToTheNamedPrinterOrAPdfFile) {
+TEST_F(PlotWindow, PrintingFollowsPrintSetupsPrinterPaperOrientationAndMargins) {
     auto p = shownPlot();
     const KeloHandle ws = objects::context().workspace;
     objects::modKELOapi::SetPropString(ws, "PrinterDeviceName", "", -1, "No Such Printer");
     ui.shown.clear();
     p->PrintPlot();
     EXPECT_EQ(messages(), std::vector<std::string>{"Can't find printer No Such Printer"});
-    const std::string pdf = (home / "printed.pdf").string();
-    objects::modKELOapi::SetPropString(ws, "PrinterDeviceName", "", -1, pdf);
-    ui.shown.clear();
-    p->PrintPlot();
-    EXPECT_TRUE(messages().empty());
-    ASSERT_TRUE(std::filesystem::exists(pdf));
-    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+    // Paper (Windows codes: 1 Letter, 9 A4, 11 A5) and orientation; the
+    // picture is the paper less the margins (inches: left, right, top, bottom).
+    const struct {
+        int paper, orientation;
+        double width, height; // points
+        double margins[4];
+    } cases[] = {{1, 1, 612, 792, {0.5, 0.5, 0.5, 0.5}},
+                 {9, 2, 842, 595, {1.0, 0.5, 0.75, 0.25}},
+                 {11, 1, 420, 595, {0.25, 0.25, 1.5, 1.5}}};
+    for (const auto& c : cases) {
+        const std::string pdf = (home / ("printed-" + std::to_string(c.paper) + ".pdf")).string();
+        objects::modKELOapi::SetPropString(ws, "PrinterDeviceName", "", -1, pdf);
+        objects::modKELOapi::SetPropLong(ws, "PaperSize", "", -1, c.paper);
+        objects::modKELOapi::SetPropLong(ws, "PrintOrientation", "", -1, c.orientation);
+        for (int i = 0; i < 4; ++i)
+            objects::modKELOapi::SetPropDouble(ws, "PrintMargins", "", i, c.margins[i] * 1000);
+        ui.shown.clear();
+        ::testing::internal::CaptureStderr();
+        p->PrintPlot();
+        // Nothing asked of the workspace that it does not hold.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.paper;
+        EXPECT_TRUE(messages().empty()) << c.paper;
+        const QString file = QString::fromStdString(pdf);
+        const QSizeF paper = pdf_page::paper(file);
+        EXPECT_NEAR(paper.width(), c.width, 1) << c.paper;
+        EXPECT_NEAR(paper.height(), c.height, 1) << c.paper;
+        const QSize picture = pdf_page::picture(file);
+        ASSERT_TRUE(picture.isValid()) << c.paper;
+        const double wide = c.width / 72 - c.margins[0] - c.margins[1];
+        const double high = c.height / 72 - c.margins[2] - c.margins[3];
+        EXPECT_NEAR(double(picture.width()) / picture.height(), wide / high, 0.02) << c.paper;
+    }
 }
 
 } // namespace

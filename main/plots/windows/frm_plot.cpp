@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
-#include <QPrinterInfo>
 
+#include "controls/print_page.h"
 #include "export_dialog.h"
 #include "gdi/gdi.h"
 #include "options_dialog.h"
@@ -197,31 +197,21 @@ void frmPlot::showWindow() {
     canvas_->setFocus();
 }
 
-bool frmPlot::printPicture(const std::string& printerName, const std::string& file, double x,
-                           double y, double w, double h, int orientation, int) {
-    QPrinterInfo found;
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-        if (info.printerName().toStdString() == printerName)
-            found = info; // the last match wins
-    // A machine without printers prints to a PDF file the workspace names.
-    const QString name = QString::fromStdString(printerName);
-    const bool toPdf = found.isNull() && name.endsWith(".pdf", Qt::CaseInsensitive);
-    if (found.isNull() && !toPdf)
-        return false;
+bool frmPlot::printPage(const std::function<std::string(double, double)>& draw) {
     QPrinter printer(QPrinter::HighResolution);
-    if (toPdf) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(name);
-    } else {
-        printer.setPrinterName(found.printerName());
-    }
-    printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    controls::PrintPage page;
+    if (!controls::SetUpPrinter(printer, page))
+        return false;
+    // The painter's origin is the corner of the printable area.
+    const PrintLayout l = printLayout(page.paperWidth, page.paperHeight, page.margins,
+                                      page.unprintable[0], page.unprintable[2]);
+    const std::string file = draw(l.width, l.height);
     QImage picture(QString::fromStdString(file));
     QPainter painter;
-    if (picture.isNull() || !painter.begin(&printer))
+    if (file.empty() || picture.isNull() || !painter.begin(&printer))
         return true; // the printer exists; the failure ends the print silently
     const double r = printer.resolution();
-    painter.drawImage(QRectF(x * r, y * r, w * r, h * r), picture);
+    painter.drawImage(QRectF(l.x * r, l.y * r, l.width * r, l.height * r), picture);
     painter.end();
     return true;
 }
@@ -403,9 +393,8 @@ class WindowProxy : public PlotWindow {
     void setFocus() override { live().focusWindow(); }
     void zOrder(int p) override { live().zOrder(p); }
     void show() override { live().showWindow(); }
-    bool printPicture(const std::string& n, const std::string& f, double x, double y, double w,
-                      double h, int o, int p) override {
-        return live().printPicture(n, f, x, y, w, h, o, p);
+    bool printPage(const std::function<std::string(double, double)>& draw) override {
+        return live().printPage(draw);
     }
     void unload() override {
         if (w_)

@@ -47,8 +47,7 @@ class frmPlot : public QWidget, public ViewHost {
     void focusWindow();
     void zOrder(int position);
     void showWindow();
-    bool printPicture(const std::string& printerName, const std::string& file, double x, double y,
-                      double width, double height, int orientation, int paperSize);
+    bool printPage(const std::function<std::string(double, double)>& draw);
     void unload();
 
     // ViewHost

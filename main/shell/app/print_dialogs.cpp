@@ -21,18 +21,6 @@ namespace shell::ui {
 
 namespace {
 
-// The sources Qt knows, with the Windows bin numbers that "PaperBins" keeps.
-struct Source {
-    QPrinter::PaperSource source;
-    int16_t code;
-};
-const Source sources[] = {
-    {QPrinter::OnlyOne, 1},      {QPrinter::Lower, 2},          {QPrinter::Middle, 3},
-    {QPrinter::Manual, 4},       {QPrinter::Envelope, 5},       {QPrinter::EnvelopeManual, 6},
-    {QPrinter::Auto, 7},         {QPrinter::Tractor, 8},        {QPrinter::SmallFormat, 9},
-    {QPrinter::LargeFormat, 10}, {QPrinter::LargeCapacity, 11}, {QPrinter::Cassette, 14},
-    {QPrinter::FormSource, 15},
-};
 constexpr int16_t autoSelect = 7;
 
 // The papers the PDF printer offers.
@@ -52,10 +40,6 @@ SelectionList::Entry paperEntry(const QPageSize& size) {
 }
 
 } // namespace
-
-bool IsPdfPrinter(const std::string& deviceName) {
-    return QString::fromStdString(deviceName).endsWith(".pdf", Qt::CaseInsensitive);
-}
 
 std::string PdfPrinterName(const std::string& storedName, const std::string& outputFolder) {
     if (IsPdfPrinter(storedName))
@@ -89,23 +73,6 @@ std::vector<SelectionList::Entry> BinEntries(const std::string&) {
     // Qt names a printer's paper sources on Windows only; elsewhere the
     // printer's own default feeds the paper.
     return {{"Automatically Select", autoSelect, 0, 0}};
-}
-
-void ConfigurePrinter(QPrinter& printer, const std::string& deviceName, int paperCode, int binCode,
-                      int orientation) {
-    if (IsPdfPrinter(deviceName)) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(deviceName));
-    } else {
-        printer.setPrinterName(QString::fromStdString(deviceName));
-    }
-    QPageSize::PageSizeId id = QPageSize::id(paperCode);
-    if (paperCode > 0 && id != QPageSize::Custom)
-        printer.setPageSize(QPageSize(id));
-    for (const Source& s : sources)
-        if (s.code == binCode)
-            printer.setPaperSource(s.source);
-    printer.setPageOrientation(orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 PrinterMargins GetPrinterMargins(QPrinter& printer) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/print_page.h"
 #include "objects/kelo_object.h"
 #include "services/ui_services.h"
 #include "shell/print_setup.h"
@@ -33,14 +34,11 @@ namespace shell::ui {
 std::vector<std::string> InstalledPrinters(const std::string& pdfPrinter);
 // The PDF printer's device name for these settings.
 std::string PdfPrinterName(const std::string& storedName, const std::string& outputFolder);
-bool IsPdfPrinter(const std::string& deviceName);
+using controls::IsPdfPrinter;
 // Papers (QPageSize, with their Windows paper codes) and sources of a printer.
 std::vector<SelectionList::Entry> PaperEntries(const std::string& deviceName);
 std::vector<SelectionList::Entry> BinEntries(const std::string& deviceName);
-// Sets up a printer (or the PDF file) for the device name, paper code,
-// source code and orientation.
-void ConfigurePrinter(QPrinter& printer, const std::string& deviceName, int paperCode, int binCode,
-                      int orientation);
+using controls::ConfigurePrinter;
 // modPrinter.GetPrinterMargins of a configured printer.
 PrinterMargins GetPrinterMargins(QPrinter& printer);
 

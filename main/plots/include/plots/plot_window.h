@@ -35,12 +35,11 @@ class PlotWindow {
     virtual void zOrder(int position) = 0;
     // Shows the window as an MDI child (modeless).
     virtual void show() = 0;
-    // Paints a picture file on the named printer at (x, y), width x height
-    // inches of its printable area, and sends the page; false when no
-    // installed printer has that name.
-    virtual bool printPicture(const std::string& printerName, const std::string& file, double x,
-                              double y, double width, double height, int orientation,
-                              int paperSize) = 0;
+    // Prints one page on the printer of the workspace's print settings:
+    // draw gets the picture's width and height in inches (the page that
+    // Print Setup chose, less the margins) and answers the picture file
+    // ("" ends the print); false when there is no such printer.
+    virtual bool printPage(const std::function<std::string(double width, double height)>& draw) = 0;
     // Closes the window for good; the Plot forgets it right after.
     virtual void unload() = 0;
 };

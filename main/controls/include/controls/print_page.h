@@ -1,0 +1,38 @@
+// The page the workspace's print settings describe, shared by everything
+// that prints (plots, grids): the printer named by "PrinterDeviceName" (a
+// name ending in ".pdf" stands for a PDF file when no printer has it), set
+// up with Print Setup's paper ("PaperSize", a Windows paper code), source
+// ("PaperBins") and orientation ("PrintOrientation"); the user's margins
+// ("PrintMargins", thousandths of an inch) and the printer's unprintable
+// edges.
+#pragma once
+
+#include <string>
+
+class QPrinter;
+
+namespace controls {
+
+bool IsPdfPrinter(const std::string& deviceName);
+
+// Sets up a printer (or the PDF file) for the device name, paper code,
+// source code and orientation (1 portrait, 2 landscape).
+void ConfigurePrinter(QPrinter& printer, const std::string& deviceName, int paperCode, int binCode,
+                      int orientation);
+
+struct PrintPage {
+    std::string device;
+    double paperWidth = 0, paperHeight = 0; // inches, as the paper lies
+    // Inches: left, right, top, bottom.
+    double margins[4] = {};
+    double unprintable[4] = {};
+};
+
+// The paper and unprintable edges of a configured printer, in inches.
+void MeasurePage(QPrinter& printer, PrintPage& page);
+
+// Finds the printer of the workspace's settings (the last of that name) and
+// sets it up; false when there is none. page.device is the stored name.
+bool SetUpPrinter(QPrinter& printer, PrintPage& page);
+
+} // namespace controls
