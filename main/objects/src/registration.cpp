@@ -1,5 +1,7 @@
 #include "objects/registration.h"
 
+#include <map>
+
 #include "automation/class_builder.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
@@ -472,6 +474,75 @@ void registerRandom(automation::TypeLibrary& library) {
         .registerIn(library);
 }
 
+// A class of fields only, published for scripts that declare variables of
+// its type; nothing in the program makes one.
+class ClassNamer : public vb::Object {
+  public:
+    std::string className() const override { return "AAAClassNamer"; }
+    std::map<std::string, Variant> fields;
+    Variant xml{vb::ObjectRef()};
+};
+
+void registerClassNamer(automation::TypeLibrary& library) {
+    using T = ClassNamer;
+    ClassBuilder<T> b("AAAClassNamer", "Fields of the names scripts use; no behaviour.");
+    b.creatable();
+    const struct {
+        const char* name;
+        Variant (*convert)(const Variant&);
+        Variant initial;
+    } fields[] = {
+        {"NumPoints", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+        {"filename", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"Element", [](const Variant& v) { return Variant(vb::CInt(v)); }, Variant(int16_t(0))},
+        {"Keyword", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"size", [](const Variant& v) { return Variant(vb::CInt(v)); }, Variant(int16_t(0))},
+        {"value", [](const Variant& v) { return v; }, Variant()},
+        {"GroupType", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"UpperLimit", [](const Variant& v) { return Variant(vb::CSng(v)); }, Variant(0.0f)},
+        {"Caption", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"Font", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"Left", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+        {"Width", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+        {"Top", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+        {"Height", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+        {"PlotType", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"Text", [](const Variant& v) { return Variant(vb::CStr(v)); }, Variant("")},
+        {"BackColor", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+        {"ForeColor", [](const Variant& v) { return Variant(vb::CLng(v)); }, Variant(int32_t(0))},
+    };
+    for (const auto& f : fields) {
+        const std::string name = f.name;
+        auto convert = f.convert;
+        const Variant initial = f.initial;
+        b.property(
+            name, {},
+            [name, initial](T& o, Arguments&) {
+                auto at = o.fields.find(name);
+                return at == o.fields.end() ? initial : at->second;
+            },
+            [name, convert](T& o, Arguments& a) {
+                o.fields[name] = convert(a.assigned());
+                return none;
+            });
+    }
+    b.property(
+        "Xml", {}, [](T& o, Arguments&) { return o.xml; }, {},
+        [](T& o, Arguments& a) {
+            o.xml = a.assigned();
+            return none;
+        });
+    b.property("obj", {}, [](T&, Arguments&) { return Variant(vb::ObjectRef()); });
+    for (const char* name :
+         {"CloneNode", "NewNode", "AppendNode", "RemoveNode", "SetAttribute", "Run"})
+        b.method(name,
+                 {{"a", VarType::Variant, true},
+                  {"b", VarType::Variant, true},
+                  {"c", VarType::Variant, true}},
+                 [](T&, Arguments&) { return none; });
+    b.registerIn(library);
+}
+
 } // namespace
 
 void registerObjectClasses(automation::TypeLibrary& library) {
@@ -480,6 +551,7 @@ void registerObjectClasses(automation::TypeLibrary& library) {
     registerChannel(library);
     registerChannelsCollection(library);
     registerRandom(library);
+    registerClassNamer(library);
     library.add(automation::EnumInfo{"tzChannelTypes",
                                      {{"chanSequential", chanSequential},
                                       {"chanHistogram", chanHistogram},

@@ -122,3 +122,35 @@ TEST_F(Registry, SampleFiltersThroughAHostClass) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Registry, TheClassNamerHoldsTypedFieldsAndDoesNothingElse) {
+    Variant namer = lib.create("AAAClassNamer");
+    const struct {
+        const char* field;
+        Variant given, kept;
+    } cases[] = {
+        {"NumPoints", "12", Variant(int32_t(12))},
+        {"filename", 5, Variant("5")},
+        {"Element", 3.6, Variant(int16_t(4))},
+        {"size", "7", Variant(int16_t(7))},
+        {"value", 2.5, Variant(2.5)},
+        {"UpperLimit", "1.5", Variant(1.5f)},
+        {"Caption", "Plot", Variant("Plot")},
+        {"Height", 200.4, Variant(int32_t(200))},
+        {"BackColor", "255", Variant(int32_t(255))},
+    };
+    for (const auto& c : cases) {
+        let(namer, c.field, c.given);
+        EXPECT_EQ(get(namer, c.field), c.kept) << c.field;
+    }
+    EXPECT_EQ(get(namer, "Keyword"), Variant(""));
+    EXPECT_EQ(get(namer, "Width"), Variant(int32_t(0)));
+    EXPECT_TRUE(get(namer, "obj").isObject() && !get(namer, "obj").object());
+    EXPECT_EQ(call(namer, "Run"), Variant());
+    EXPECT_EQ(call(namer, "SetAttribute", {"name", 1}), Variant());
+    EXPECT_THROW(let(namer, "NumPoints", "many"), vb::Error);
+}
+
+} // namespace

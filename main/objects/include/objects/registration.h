@@ -5,7 +5,7 @@
 
 namespace objects {
 
-// keloObject, keloCollection, Channel, ChannelsCollection, Random and the
+// keloObject, keloCollection, Channel, ChannelsCollection, Random, AAAClassNamer and the
 // enums tzChannelTypes, tzWriteModes and W32F_Errors.
 void registerObjectClasses(automation::TypeLibrary& library);
 
