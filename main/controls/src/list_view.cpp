@@ -161,7 +161,8 @@ void ListView::mousePressEvent(QMouseEvent* event) {
     // The view only moves its focus; the picks are the driver's.
     QTreeView::mousePressEvent(event);
     pressPoint_ = event->position().toPoint();
-    dragReported_ = event->button() != Qt::LeftButton;
+    // Either button may drag.
+    dragReported_ = event->button() != Qt::LeftButton && event->button() != Qt::RightButton;
     forwardMouse(onMouseDown, vbButton(event->button()), event);
 }
 
@@ -173,7 +174,7 @@ void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ListView::mouseMoveEvent(QMouseEvent* event) {
-    if (!dragReported_ && (event->buttons() & Qt::LeftButton) &&
+    if (!dragReported_ && (event->buttons() & (Qt::LeftButton | Qt::RightButton)) &&
         (event->position().toPoint() - pressPoint_).manhattanLength() >=
             QApplication::startDragDistance()) {
         dragReported_ = true;

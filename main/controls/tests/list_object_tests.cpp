@@ -130,6 +130,21 @@ TEST_F(ListObjectTest, SweepPicksTheRunInDragOrder) {
     }
 }
 
+TEST_F(ListObjectTest, ADragOfEitherButtonBeginsADrag) {
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        ListWindow w;
+        w.fill(rows(8), {{"Name", "STRING"}});
+        QTest::mousePress(w.view->viewport(), button, {}, w.rowPoint(2));
+        QMouseEvent move(QEvent::MouseMove, w.rowPoint(4),
+                         w.view->viewport()->mapToGlobal(w.rowPoint(4)), Qt::NoButton, button,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w.view->viewport(), &move);
+        EXPECT_TRUE(w.list.dragging()) << button;
+        QTest::mouseRelease(w.view->viewport(), button, {}, w.rowPoint(4));
+        EXPECT_FALSE(w.list.dragging()) << button;
+    }
+}
+
 TEST_F(ListObjectTest, SweepBelowTheListScrollsOnTheTimer) {
     ListWindow w;
     w.fill(rows(200), {{"Name", "STRING"}});
