@@ -8,6 +8,10 @@
 #include <QVBoxLayout>
 
 #include "analysis/control_binders.h"
+#include "testcontrol/fc_chan.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/setup_management.h"
+#include "testcontrol/workflow_services.h"
 #include "vbrt/conversions.h"
 
 namespace dialogs {
@@ -91,12 +95,19 @@ frmOptions::frmOptions(objects::keloObject& workspace, objects::keloObject& test
         Paths[i] = new QLineEdit;
         Paths[i]->setMinimumWidth(320);
         auto* row = new QHBoxLayout;
-        auto* browse = new QPushButton("Browse");
+        auto* browse = Browse[i] = new QPushButton("Browse");
         row->addWidget(Paths[i], 1);
         row->addWidget(browse);
         testForm->addRow(pathCaptions[i], row);
         connect(browse, &QPushButton::clicked, this, [this, i] {
-            std::string path = ui_.ChooseOpenFile(pathCaptions[i], "Programs|*", "");
+            if (!network || !network->Workflows)
+                return;
+            testcontrol::WorkflowServices& asker = *network->Workflows;
+            const std::string path =
+                i == 1
+                    ? testcontrol::modTCN::FindOstrelExecutable(*network, asker)
+                    : testcontrol::modTCN::FindYOLExecutable(
+                          *network, asker, i == 0 ? testcontrol::fcruxa : testcontrol::fcclassic);
             if (!path.empty())
                 Paths[i]->setText(QString::fromStdString(path));
         });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../testcontrol/tests/workflow_support.h"
 #include "channels_test.h"
 #include "dialogs/options_dialog.h"
 #include "objects/kelo_api.h"
@@ -87,6 +88,36 @@ TEST_F(Options, ATimeoutThatIsNoNumberIsDroppedAndCancelWritesNothing) {
     cancelled->HistVAngle->setText("77");
     cancelled->reject();
     EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), 12);
+}
+
+TEST_F(Options, BrowseButtonsAskThroughTheProgramFinders) {
+    auto dialog = open();
+    testcontrol::FCNodesCollection& network = *session->app->FCNodes;
+    workflow_test::QueuedWorkflows asker;
+    struct Restore {
+        testcontrol::FCNodesCollection& n;
+        testcontrol::WorkflowServices* before;
+        ~Restore() { n.Workflows = before; }
+    } restore{network, network.Workflows};
+    network.Workflows = &asker;
+    dialog->network = &network;
+    asker.openAnswers = {"/opt/yol/YolMS.exe", "/opt/ostrel/Ostrel.exe", ""};
+    dialog->Paths[2]->setText("/kept/classic");
+    const struct {
+        const char* title;
+        const char* file;
+        const char* path;
+    } cases[] = {{"Find YOL for Ruxa", "YolMS.exe", "/opt/yol/YolMS.exe"},
+                 {"Find Ostrel for Ovix", "Ostrel.exe", "/opt/ostrel/Ostrel.exe"},
+                 {"Find YOL for Ruxa Classic", "YolMS.exe", "/kept/classic"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        dialog->Browse[i]->click();
+        ASSERT_EQ(asker.fileRequests.size(), i + 1);
+        EXPECT_EQ(asker.fileRequests.back().DialogTitle, cases[i].title);
+        EXPECT_EQ(asker.fileRequests.back().FileName, cases[i].file);
+        EXPECT_EQ(dialog->Paths[i]->text().toStdString(), cases[i].path)
+            << "a Cancel keeps the text";
+    }
 }
 
 } // namespace

@@ -264,6 +264,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         dialogs::frmOptions options(*session.app->workspace, *session.workspace->TestControlObject,
                                     session.app->localIPs, modeUi, &window);
         options.EnterTab(tab);
+        options.network = session.app->FCNodes.get();
         options.applyFeatureVisibility = [&window] { window.ApplyFeatureVisibility(); };
         modeUi.ShowModal(options);
     };

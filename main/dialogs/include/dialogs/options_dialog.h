@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <array>
@@ -17,6 +18,10 @@
 #include "objects/kelo_object.h"
 #include "services/local_ip.h"
 #include "services/ui_services.h"
+
+namespace testcontrol {
+class FCNodesCollection;
+}
 
 namespace dialogs {
 
@@ -41,7 +46,10 @@ class frmOptions : public QDialog, public shell::ModalDialog {
     QComboBox *BinDisplay, *MaxSubPlots, *HistogramDisplay, *TableCols, *TableRows, *LocalIPAdrs;
     QLineEdit *HistHAngle, *HistVAngle, *Timeout;
     std::array<QLineEdit*, 3> Paths{};
+    std::array<QPushButton*, 3> Browse{};
 
+    // The test network whose program finders the Browse buttons open.
+    testcontrol::FCNodesCollection* network = nullptr;
     // Runs after OK has stored the options (menus and toolbars follow them).
     std::function<void()> applyFeatureVisibility;
 
