@@ -142,6 +142,11 @@ void MainWindow::ShowHelpTopic(const std::string& topic) {
     HelpWindow::instance().ShowTopic(HelpFilePath(install, 1), page);
 }
 
+void MainWindow::showObjectHelp() {
+    const std::string install = session_ ? session_->state.installDir : std::string();
+    HelpWindow::instance().ShowContents(HelpFilePath(install, 2));
+}
+
 void MainWindow::showAbout() {
     // A quiet run never waits on a modal box.
     if (quiet())

@@ -82,6 +82,7 @@ class MainWindow : public QMainWindow,
     void bringToForeground(std::uintptr_t nativeWindow) override;
     std::uintptr_t mainWindowHandle() override { return std::uintptr_t(winId()); }
     void closeMainWindow() override { close(); }
+    void showObjectHelp() override;
 
     // Set by runProgram; none in window-only tests. Not owned: it lives as
     // long as the session, which ends before the window.

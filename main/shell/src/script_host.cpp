@@ -56,6 +56,8 @@ const PopupEntry idePopup[] = {
     {"Next", "Show Next Statement", basic::ideShowNextStatement},
     {"", "-", 0},
     {"UserDialog", "Edit UserDialog", basic::ideEditUserDialog},
+    {"", "-", 0},
+    {"Help", "Tazmero Object Help", 0},
 };
 
 } // namespace
@@ -188,6 +190,10 @@ void ScriptHost::ShowIdePopup() {
     std::string key = ui().ShowPopupMenu(items);
     if (key.empty())
         return;
+    if (key == "Help") {
+        window_.showObjectHelp();
+        return;
+    }
     for (const PopupEntry& e : idePopup)
         if (key == e.key) {
             ide_->IdeCommand(e.command);

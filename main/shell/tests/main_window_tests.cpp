@@ -37,6 +37,7 @@
 #include "plots/text_windows.h"
 #include "services/window_keys.h"
 #include "shell/application.h"
+#include "shell/script_host.h"
 #include "vbrt/conversions.h"
 #include "widget_ui.h"
 
@@ -623,6 +624,15 @@ TEST_F(MainWindowTest, HelpShowsThePageOfTheTopicAndTheAboutBoxItsVersions) {
     auto& help = shell::ui::HelpWindow::instance();
     EXPECT_TRUE(help.isVisible());
     EXPECT_NE(help.browser()->toPlainText().indexOf("The main window"), -1);
+    // The script editor's "Tazmero Object Help" opens the scripting contents.
+    {
+        shell::ScriptHost host(session, window);
+        ui.popupAnswers = {"Help"};
+        bool cancel = false;
+        host.OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
+        EXPECT_NE(help.browser()->toPlainText().indexOf("Tazmero runs Basic scripts"), -1)
+            << help.browser()->toPlainText().toStdString();
+    }
     window.ShowHelpTopic("NoSuchTopic");
     EXPECT_NE(help.browser()->toPlainText().indexOf("NoSuchTopic.htm"), -1);
     help.hide();

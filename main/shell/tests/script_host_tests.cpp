@@ -131,7 +131,9 @@ TEST_F(ScriptHostTest, MenuCommandsTheHostTakesOver) {
                                                                  {"Browse", "Br&owse"},
                                                                  {"Next", "Show Next Statement"},
                                                                  {"", "-"},
-                                                                 {"UserDialog", "Edit UserDialog"}};
+                                                                 {"UserDialog", "Edit UserDialog"},
+                                                                 {"", "-"},
+                                                                 {"Help", "Tazmero Object Help"}};
     EXPECT_EQ(items, expected);
     // The chosen key reaches the IDE as its command.
     EXPECT_EQ(ide().Breakpoints(1), std::vector<int>{2});

@@ -31,6 +31,8 @@ class ScriptHostWindow {
     virtual std::uintptr_t mainWindowHandle() = 0;
     // Asks the main window to close; its close runs QueryUnload and Unload.
     virtual void closeMainWindow() = 0;
+    // Opens the contents of the scripting object help; nothing without windows.
+    virtual void showObjectHelp() {}
 };
 
 // A script's dialog of the dialog language as one of the program's modal
