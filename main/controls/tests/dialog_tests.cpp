@@ -4,6 +4,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <QFontDialog>
+#include <QScreen>
+#include <QTimer>
+
+#include "controls/form_helpers.h"
 #include "controls/input_box_dialog.h"
 #include "controls/ordered_list_dialog.h"
 #include "controls/small_dialogs.h"
@@ -235,6 +240,68 @@ TEST_F(DialogTest, TextEditorReturnsTheTextOnlyAfterOk) {
     EXPECT_NEAR(editor.pixelsToTwips(editor.CancelButton->y()), 6000 - 465, 15);
     EXPECT_NEAR(editor.pixelsToTwips(editor.HelpButton->x()), 120, 15);
     EXPECT_NEAR(editor.pixelsToTwips(editor.MultiBox->width()), 10000 - 225, 15);
+}
+
+TEST_F(DialogTest, FormHelpersShowHideRestoreAndPlaceWindows) {
+    QWidget form;
+    form.resize(300, 200);
+    controls::SetFormVisible(form, true);
+    EXPECT_TRUE(form.isVisible());
+    form.showMinimized();
+    EXPECT_FALSE(controls::IsNotMinimized(form));
+    controls::RestoreIfMinimized(&form);
+    EXPECT_TRUE(controls::IsNotMinimized(form));
+    controls::RestoreIfMinimized(nullptr); // no window: nothing
+    controls::SetFormVisible(form, false);
+    EXPECT_FALSE(form.isVisible());
+    // A window hidden while maximised stays hidden.
+    form.setWindowState(Qt::WindowMaximized);
+    controls::SetFormVisible(form, true);
+    EXPECT_FALSE(form.isVisible());
+    form.setWindowState(Qt::WindowNoState);
+
+    QWidget prompt;
+    prompt.resize(240, 120);
+    prompt.show();
+    controls::PlaceFormCentred(prompt, true);
+    EXPECT_TRUE(prompt.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(prompt.isVisible());
+    const QPoint centre = prompt.screen()->availableGeometry().center();
+    EXPECT_LE((prompt.frameGeometry().center() - centre).manhattanLength(), 2);
+    controls::PlaceFormCentred(prompt, false);
+    EXPECT_FALSE(prompt.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    const QScreen* screen = prompt.screen();
+    EXPECT_NEAR(controls::ScaleByScreenHeight(15750, &prompt),
+                screen->geometry().height() * 1440.0 / screen->logicalDotsPerInchY(), 1e-9);
+    EXPECT_TRUE(controls::LongToBoolean(-1));
+    EXPECT_FALSE(controls::LongToBoolean(0));
+}
+
+TEST_F(DialogTest, ChooseFontKeepsTheSpecOnCancelAndTakesTheChoiceOnOK) {
+    for (bool accept : {false, true}) {
+        shell::FontSpec spec = shell::ParseFontSpec("Liberation Sans|9|True|False|True|False|255");
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (!accept) {
+                dialog->reject();
+                return;
+            }
+            dialog->accept();
+        });
+        EXPECT_EQ(controls::ChooseFont(spec, nullptr), accept);
+        if (!accept) {
+            EXPECT_EQ(shell::FormatFontSpec(spec), "Liberation Sans|9|True|False|True|False|255");
+            continue;
+        }
+        // OK on the preset gives the spec back.
+        EXPECT_EQ(spec.Size, 9);
+        EXPECT_TRUE(spec.Bold);
+        EXPECT_FALSE(spec.Italic);
+        EXPECT_TRUE(spec.Underline);
+        EXPECT_EQ(spec.Color, 255) << "the dialog has no colour: it stays";
+    }
 }
 
 } // namespace controls_test

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "controls/control_host.h"
+#include "controls/form_helpers.h"
 #include "plots/plot_services.h"
 
 namespace plots::ui {
@@ -111,7 +112,7 @@ void GridChildWindow::unload() {
 
 void GridChildWindow::resizeEvent(QResizeEvent*) {
     // A minimized window keeps its children where they were.
-    if (Resizing || outer()->isMinimized())
+    if (Resizing || !controls::IsNotMinimized(*this))
         return;
     layoutChildren();
 }
@@ -129,8 +130,7 @@ bool GridChildWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Close && !unloading_) {
         // The user's close: the key is queued and the main window's close
         // tick takes the object out of its collection, which unloads this.
-        if (outer()->isMinimized())
-            outer()->showNormal();
+        controls::RestoreIfMinimized(this);
         auto* s = services();
         if (s && s->queueWindowClose(key, 0))
             event->ignore();

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/control_host.h"
+#include "controls/form_helpers.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
@@ -202,16 +202,10 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
         fillTable(*grid, model);
     });
     QObject::connect(fontEdit, &QPushButton::clicked, &dialog, [&] {
-        const FontParts f = parseFont(model.fontText);
-        bool chosen = false;
-        QFont font = QFontDialog::getFont(&chosen, QFont(qt(f.name), f.size), &dialog);
-        if (!chosen)
+        shell::FontSpec font = shell::ParseFontSpec(model.fontText);
+        if (!controls::ChooseFont(font, &dialog))
             return;
-        model.fontText = font.family().toStdString() + "|" + std::to_string(font.pointSize()) +
-                         "|" + (font.bold() ? "True" : "False") + "|" +
-                         (font.italic() ? "True" : "False") + "|" +
-                         (font.underline() ? "True" : "False") + "|" +
-                         (font.strikeOut() ? "True" : "False") + "|0";
+        model.fontText = shell::FormatFontSpec(font);
         showFont();
     });
     QObject::connect(fontDefault, &QPushButton::clicked, &dialog, [&] {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "controls/control_host.h"
+#include "controls/form_helpers.h"
 #include "controls/grid_edit_dialog.h"
 #include "controls/input_box_dialog.h"
 #include "controls/ordered_list_dialog.h"
@@ -74,7 +75,7 @@ void frmRunPrompt::showEvent(QShowEvent* event) {
     if (filled_)
         return;
     filled_ = true;
-    controls::CenterForm(*this);
+    controls::PlaceFormCentred(*this, true);
     model_.Activate();
     RunNum->setText(text(model_.RunNum));
     RunDesc->clear();

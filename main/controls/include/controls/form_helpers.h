@@ -1,0 +1,33 @@
+// Small helpers the windows share: placing, restoring, showing and hiding a
+// window, the screen-relative scale, and the font dialog over a FontSpec.
+#pragma once
+
+#include <cstdint>
+
+#include "services/utilities.h"
+
+class QWidget;
+
+namespace controls {
+
+// Above other windows (topmost) or not, without taking the focus, and
+// centred on the screen; an MDI child keeps its z-order.
+void PlaceFormCentred(QWidget& form, bool topmost);
+// False while the window is minimised.
+bool IsNotMinimized(const QWidget& form);
+// Puts a minimised window back to normal; nothing for none.
+void RestoreIfMinimized(QWidget* form);
+// Shows or hides only when that changes anything; a hidden maximised
+// window stays hidden.
+void SetFormVisible(QWidget& form, bool visible);
+// value x the screen height in twips / 15750: sizes drawn for a 1050-pixel
+// screen follow the screen the window is on.
+double ScaleByScreenHeight(double value, const QWidget* on = nullptr);
+inline bool LongToBoolean(int32_t value) {
+    return value != 0;
+}
+// The font dialog preset from spec; OK writes the name, the size (halves to
+// even), the four styles back; Cancel leaves spec as it was. True on OK.
+bool ChooseFont(shell::FontSpec& spec, QWidget* parent);
+
+} // namespace controls
