@@ -11,6 +11,11 @@ ApplicationModel::ApplicationModel(ShellState& state, ApplicationHost& host)
       }),
       state_(state), host_(host) {}
 
+void ApplicationModel::DebugStatus(const std::string& text) {
+    if (state_.flags.debugMessages)
+        host_.showStatus(text);
+}
+
 ApplicationModel::~ApplicationModel() = default;
 
 void ApplicationModel::UpdateChannelList(int tab) {

@@ -325,8 +325,7 @@ bool Application::ShowProgress(const std::string& task, double count, double tot
 }
 
 void Application::ShowFeedback(const std::string& s) {
-    if (state_.flags.debugMessages)
-        host_.showStatus(s);
+    DebugStatus(s);
 }
 
 void Application::setWinState(int16_t value) {

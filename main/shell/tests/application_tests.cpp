@@ -65,6 +65,17 @@ TEST_F(ApplicationTest, WindowStateAndVisibility) {
     EXPECT_EQ(call("CallbackWnd").get<int32_t>(), 8);
 }
 
+TEST_F(ApplicationTest, FeedbackReachesTheStatusBoxOnlyWhileDebugMessagesAreOn) {
+    session->state.flags.debugMessages = false;
+    call("ShowFeedback", {Variant("quiet")});
+    session->app->DebugStatus("quiet too");
+    EXPECT_TRUE(host.status.empty());
+    session->state.flags.debugMessages = true;
+    call("ShowFeedback", {Variant("shown")});
+    session->app->DebugStatus("shown too");
+    EXPECT_EQ(host.status, (std::vector<std::string>{"shown", "shown too"}));
+}
+
 TEST_F(ApplicationTest, FoldersFilesAndOutputNames) {
     auto& s = session->state;
     EXPECT_EQ(get("ConfigDir").get<std::string>(), s.usersDir);

@@ -68,6 +68,8 @@ class ApplicationModel : public vb::Object {
     void UpdateChannelList(int tab);
     // A message with an OK button, titled as the program's own messages.
     void MessageBox(const std::string& text);
+    // The text in the main window's status box, only while debug messages are on.
+    void DebugStatus(const std::string& text);
 
     // The dialogs of the program (set by the session; none in bare tests).
     UiServices* ui = nullptr;
