@@ -11,38 +11,17 @@
 #include <filesystem>
 #include <random>
 
+#include "bench_program.h"
 #include "frm_plot.h"
 #include "kelo_stack.h"
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "ratio_reporter.h"
-#include "services/ui_services.h"
-#include "shell/session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct QuietDisplay : shell::ProgressDisplay {
-    void OpenProgress() override {}
-    void ShowProgress(const std::string&, int) override {}
-    void CloseProgress() override {}
-    void ShowStatusBox(const std::string&) override {}
-    void HideProgressControls() override {}
-};
-
-struct QuietHost : shell::ApplicationHost {
-    void setWindowState(int) override {}
-    void setMainVisible(bool) override {}
-    void setMainFrmState(bool) override {}
-    int32_t mainWnd() override { return 0; }
-    int32_t callbackWnd() override { return 0; }
-    void showStatus(const std::string&) override {}
-    void closeProgram() override {}
-    bool runScript(const std::string&) override { return false; }
-    std::string currentMacroFile() override { return {}; }
-};
 
 fs::path folder() {
     return fs::temp_directory_path() / "tz-plot-window-bench";
@@ -75,31 +54,13 @@ std::string longFile() {
     return file.string();
 }
 
-struct Program {
-    shell::ScriptedUi ui;
-    QuietDisplay display;
-    QuietHost host;
-    std::unique_ptr<shell::Session> session;
-    std::unique_ptr<QMdiArea> mdi;
+struct Program : tzbench::BenchProgram {
     bool started = false;
     Program() {
-        const fs::path home = folder() / "home";
-        fs::create_directories(home);
-        ::setenv("HOME", home.c_str(), 1);
-        session = std::make_unique<shell::Session>(ui, display, host);
-        std::string error;
-        const char* stage = std::getenv("TZ_STAGE_DIR");
-        if (!session->Start({}, stage ? stage : TZ_STAGE_DIR, (home / "Documents").string(),
-                            error)) {
-            std::fprintf(stderr, "the session did not start: %s\n", error.c_str());
+        if (!start(folder(), TZ_STAGE_DIR))
             return;
-        }
-        session->RestoreSession("bench");
-        mdi = std::make_unique<QMdiArea>();
-        mdi->resize(1920, 1080);
-        mdi->show();
         plots::ui::installPlotWindows(mdi.get());
-        started = session->app->ChannelsList->AddFile(longFile());
+        started = app().ChannelsList->AddFile(longFile());
     }
     ~Program() {
         if (session && session->app)
@@ -108,7 +69,6 @@ struct Program {
         session.reset();
         mdi.reset();
     }
-    shell::Application& app() { return *session->app; }
     void selectFirst() {
         app().SelectedChannels->Clear();
         app().SelectedChannels->Add(

@@ -56,6 +56,9 @@ ChannelEditor::ChannelEditor(KeloHandle analysis) : analysis_(analysis) {
             break;
         }
         keloObjectSetCString(clone.get(), "DataType", nullptr, -1, "FLOAT_32BIT");
+        // The output's count is what the edit writes: a header that kept the
+        // input's count would claim points a deletion took out.
+        keloObjectSetLong(clone.get(), "NumPoints", nullptr, -1, 0);
         outputs_.push_back(std::move(clone));
     }
 }

@@ -6,6 +6,7 @@
 #include "gdi/gdi.h"
 #include "plots/plot.h"
 #include "plots/plot_commands.h"
+#include "plots/plot_edits.h"
 #include "plots/plot_services.h"
 #include "plots/plots_collection.h"
 #include "plots/workspace_options.h"
@@ -252,6 +253,14 @@ void PlotView::ButtonClick(const std::string& key) {
         ShowPlotHelp();
     } else if (key == "Export") {
         host_.showExport();
+    } else if (key == "Delete") {
+        EditDelete();
+    } else if (key == "Interpolate") {
+        EditInterpolate();
+    } else if (key == "Poke") {
+        EditPoke();
+    } else if (key == "ScaleOffset") {
+        EditScaleOffset();
     } else if (key == "Home") {
         ZoomHome();
     } else if (key == "Up") {

@@ -6,11 +6,14 @@
 #include <QMdiArea>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "fakes.h"
 #include "frm_plot.h"
 #include "grid_child_window.h"
+#include "keloapi.h"
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
@@ -81,6 +84,30 @@ class PlotSession : public shell_test::SessionTest {
         const std::string out = ::testing::internal::GetCapturedStdout();
         ranWell = ran && !host.lastRunFailed();
         return out;
+    }
+    // A Quf file in HOME of one channel at `rate` Hz from x 0 holding the
+    // values; with `burst`, one burst holds them all. Its path.
+    std::string writeChannelFile(const std::string& file, const std::string& name,
+                                 const std::vector<float>& values, double rate = 1,
+                                 bool burst = false) {
+        const std::string path = (home / file).string();
+        const KeloHandle root = objects::context().root;
+        const KeloHandle c = keloChannelCreate(root, burst ? "BRSHIS" : "TIMHIS", 2);
+        keloObjectSetCString(c, "ChanName", nullptr, -1, name.c_str());
+        keloObjectSetDouble(c, "SampleRate", nullptr, -1, rate);
+        EXPECT_EQ(keloChannelWriteHeader(c, path.c_str(), "WRITE"), 1);
+        const int32_t n = int32_t(values.size());
+        if (burst) {
+            EXPECT_NE(keloChannelAddBurst(c, 0.0, n, 0), 0);
+        }
+        constexpr int32_t block = 1 << 16;
+        for (int32_t at = 0; at < n; at += block) {
+            const int32_t count = std::min(block, n - at);
+            EXPECT_EQ(keloChannelSetDataFloat(c, count, values.data() + at), count);
+        }
+        keloObjectDelete(c);
+        EXPECT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+        return path;
     }
     std::unique_ptr<QMdiArea> mdi;
 };

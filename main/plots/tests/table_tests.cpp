@@ -292,4 +292,79 @@ TEST_F(Tables, MessagesStandBesideTheValuesOfTheirTime) {
     EXPECT_TRUE(messages().empty());
 }
 
+// 10^6 intervals of 0.1 ms: x runs from 0 to 100 and each sample's value is
+// its number, so every row tells where the kernel read it.
+TEST_F(Tables, AMillionSampleChannelPagesThroughTheKernel) {
+    useGridWindows();
+    const int32_t n = 1'000'001;
+    std::vector<float> values(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        values[std::size_t(i)] = float(i);
+    app().ChannelsList->Clear();
+    ASSERT_TRUE(app().ChannelsList->AddFile(writeChannelFile("long.quf", "long", values, 1e4)));
+    select({1});
+    plots::TableSelected();
+    ASSERT_EQ(tables().Count(), 1) << (messages().empty() ? "" : messages().back());
+    auto table = tables().Item(Variant(int32_t(1)));
+    plots::ui::frmTable* form = plots::ui::windowOf(*table);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(table->MinTime, 0);
+    EXPECT_DOUBLE_EQ(table->MaxTime, 100);
+    ASSERT_EQ(form->egrid->rows(), 503);
+    // Each row's value is the sample at its x.
+    auto checkRow = [&](int32_t row) {
+        const double x = vb::Val(table->TextMatrix(row, 0));
+        EXPECT_NEAR(vb::Val(table->TextMatrix(row, 1)), x * 1e4, 0.5) << "row " << row;
+        return x;
+    };
+
+    // The thumb at 3000: the page around x 30, the first row at or above 30 on top.
+    form->Scroller->setValue(3000);
+    int32_t top = form->paging().TopRow;
+    EXPECT_DOUBLE_EQ(checkRow(top), 30);
+    EXPECT_LT(checkRow(top - 1), 30);
+    EXPECT_EQ(form->Scroller->value(), 3001);
+
+    // Page down until the page's last row is in view: the next page comes at
+    // the new top row's x, which stays on top.
+    const double pageStart = table->XLower;
+    for (int press = 0; press < 400 && table->XLower == pageStart; ++press) {
+        const int32_t next =
+            std::min(form->paging().TopRow + form->egrid->RowsPerPage - 1, form->egrid->rows() - 1);
+        const double x = checkRow(next);
+        form->Scroller->setValue(form->Scroller->value() + 2);
+        if (table->XLower != pageStart) {
+            EXPECT_DOUBLE_EQ(checkRow(form->paging().TopRow), x);
+        }
+    }
+    EXPECT_GT(table->XLower, pageStart) << "paging down reached the next page";
+
+    // The thumb at the end: the last sample, x 100, is on the page.
+    form->Scroller->setValue(10000);
+    EXPECT_DOUBLE_EQ(checkRow(form->egrid->rows() - 1), 100);
+    EXPECT_EQ(form->Scroller->value(), 10000);
+}
+
+TEST_F(Tables, AFailedFirstPageLeavesAnEmptyWindowThatStillResizes) {
+    useGridWindows();
+    app().ChannelsList->Clear();
+    ASSERT_TRUE(app().ChannelsList->AddFile(writeQuv()));
+    // A histogram cannot be paged: the kernel refuses the first page.
+    auto table = tables().Add("SEQUENTIAL");
+    ASSERT_TRUE(table);
+    table->Channels()->Add(Variant(vb::ObjectRef(channel(2))));
+    ASSERT_EQ(channel(2)->text("ChanType"), "HISTOGRAM");
+    EXPECT_TRUE(table->Show());
+    plots::ui::frmTable* form = plots::ui::windowOf(*table);
+    ASSERT_NE(form, nullptr);
+    EXPECT_LE(form->egrid->rows(), 1) << "nothing was filled";
+    EXPECT_FALSE(form->Resizing);
+    for (const QSize size : {QSize(420, 300), QSize(300, 220)}) {
+        form->subWindow()->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(form->egrid->width(), form->width());
+        EXPECT_EQ(form->egrid->height(), form->height());
+    }
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "options_dialog.h"
 #include "plots/plot_services.h"
 #include "plots/plots_collection.h"
+#include "scale_offset_dialog.h"
 #include "vbrt/error.h"
 
 namespace plots::ui {
@@ -27,12 +28,15 @@ struct ButtonSpec {
     const char* text;
     const char* tip;
 };
-// The toolbar in its order. The data edits of the plot have no commands in
-// this program yet, so their four buttons are not offered.
+// The toolbar in its order.
 constexpr ButtonSpec kButtons[] = {
     {"Setup", "Setup", "Edit Plot Parameters"},
     {"Help", "Help", "Help"},
     {"Export", "Export", "Export plot to file or clipboard"},
+    {"Delete", "Delete", "Delete highlighted section"},
+    {"Interpolate", "Interpolate", "Interpolate highlighted section"},
+    {"Poke", "Poke", "Replace highlighted section with constant value"},
+    {"ScaleOffset", "Scale/Offset", "Scale and offset highlighted section"},
     {"Home", "Home", "Unzoom to Top"},
     {"Up", "Up", "Unzoom"},
     {"Crosshair_None", "No cursor", "Remove Crosshairs"},
@@ -417,6 +421,7 @@ class WindowProxy : public PlotWindow {
 
 void installPlotWindows(QMdiArea* mdi) {
     mdiArea() = mdi;
+    installScaleOffsetDialog();
     // An activated plot window becomes the most recent of the window-key
     // list, which moves the "[Active]" mark to it.
     QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [](QMdiSubWindow* active) {

@@ -65,6 +65,13 @@ void frmTable::ShowSequentialTable() {
     egrid->AutoResizing = true;
     paging_.LoadPage(*this, 0);
     egrid->AutoResizing = false;
+    if (FitPending) {
+        // No first page: no fill will fit the window to a grid, so it stops
+        // sizing itself and follows the user's resizes from here on.
+        FitPending = false;
+        Resizing = false;
+        layoutChildren();
+    }
 }
 
 void frmTable::ShowHistGrid(const std::string& text) {
