@@ -81,7 +81,7 @@ class TabularRun {
         for (std::size_t i = 0; i < spans_.size(); ++i) {
             if (spans_[i].chanType == "MESSAGE")
                 addMessages(messages_[i], times, rows);
-            else if (!addColumns(spans_[i], times, rows))
+            else if (!addColumns(i, times, rows))
                 return false;
         }
 
@@ -99,7 +99,8 @@ class TabularRun {
         std::vector<std::string> texts;
     };
 
-    // The times of the page: scans [start, end) of the first channel.
+    // The times of the page: scans [start, end) of the first channel, kept in
+    // pageScans_.
     bool pageTimes(const ChannelSpan& first, double x, int32_t lines, std::vector<double>& times) {
         int32_t at = first.firstScan;
         keloChannelTimeToScan(first.channel, 1, &x, &at, "UPPER");
@@ -108,7 +109,7 @@ class TabularRun {
         const int32_t end = std::min(first.endScan, start + lines);
         start = std::max(first.firstScan, end - lines);
 
-        std::vector<int32_t> scans;
+        std::vector<int32_t>& scans = pageScans_;
         for (int32_t s = start; s < end; ++s)
             scans.push_back(s);
         times.assign(scans.size(), 0.0);
@@ -149,15 +150,19 @@ class TabularRun {
         }
     }
 
-    // The values of one channel at the page's times, read in one piece.
-    bool addColumns(const ChannelSpan& s, const std::vector<double>& times, TableRows& rows) {
+    // The values of input channel i at the page's times, read in one piece.
+    bool addColumns(std::size_t i, const std::vector<double>& times, TableRows& rows) {
+        const ChannelSpan& s = spans_[i];
         const std::size_t n = times.size();
-        std::vector<int32_t> scans(n);
-        if (n &&
+        // The page is made of the first channel's scans: only the other
+        // channels look theirs up (two trips through the kernel of a page's
+        // length each).
+        std::vector<int32_t> scans = i == 0 ? pageScans_ : std::vector<int32_t>(n);
+        std::vector<double> scanTimes = times;
+        if (i > 0 && n &&
             !keloChannelTimeToScan(s.channel, int32_t(n), times.data(), scans.data(), "STRICT"))
             return run_.error("Cannot find the scans of " + s.name);
-        std::vector<double> scanTimes(n);
-        if (n &&
+        if (i > 0 && n &&
             !keloChannelScanToTime(s.channel, int32_t(n), scans.data(), scanTimes.data(), "STRICT"))
             return run_.error("Cannot read the times of " + s.name);
         const double tolerance = s.sampleRate > 0 ? 0.5 / s.sampleRate : 0.5;
@@ -185,6 +190,7 @@ class TabularRun {
     AnalysisRun run_;
     std::vector<ChannelSpan> spans_;
     std::vector<Messages> messages_;
+    std::vector<int32_t> pageScans_;
 };
 
 } // namespace
