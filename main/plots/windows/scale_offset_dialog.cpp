@@ -54,10 +54,8 @@ frmScaleOffset::frmScaleOffset(ScaleOffsetForm& form, QWidget* parent)
         form_.Cancel();
         reject();
     });
-    connect(HelpButton, &QPushButton::clicked, this, [this] {
-        if (controls::host().showHelpTopic)
-            controls::host().showHelpTopic(form_.Mode);
-    });
+    connect(HelpButton, &QPushButton::clicked, this,
+            [this] { controls::ShowHelpTopic(form_.Mode); });
     resizeTwips(4740, 1980);
 }
 
