@@ -223,7 +223,10 @@ anFilter::anFilter(QMdiArea* area) : AnalysisForm(area, "anFilter", "Digital Fil
         QObject::connect(b, &QRadioButton::clicked, f, [this] { UpdateControlStates(); });
     QObject::connect(Order, &QComboBox::currentTextChanged, f, [this] { ShowPlotPrompt(); });
     QObject::connect(Window, &QComboBox::activated, f, [this] { ShowPlotPrompt(); });
-    for (auto [text, scroll] : {std::pair{Cutoff1, HScroll1}, std::pair{Cutoff2, HScroll2}}) {
+    for (const auto& cutoff : {std::pair{Cutoff1, HScroll1}, std::pair{Cutoff2, HScroll2}}) {
+        // Plain copies: a lambda may not capture a structured binding (C++20 before clang 16).
+        QLineEdit* text = cutoff.first;
+        QScrollBar* scroll = cutoff.second;
         QObject::connect(text, &QLineEdit::textChanged, f, [this, text, scroll] {
             if (guard_)
                 return;
