@@ -301,6 +301,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     };
     workflows.showHelpTopic = [&window](const std::string& topic) { window.ShowHelpTopic(topic); };
     workflows.showOptions = openOptions;
+    // The panel outlives the session's shutdown, which lets the network go:
+    // it keeps the network it watches until it is gone itself.
+    const std::shared_ptr<testcontrol::FCNodesCollection> panelNetwork = session.app->FCNodes;
     auto panel = std::make_unique<testcontrol::frmTCN>(nodes, workflows);
     QMdiSubWindow* panelWindow = window.mdiArea()->addSubWindow(panel.get());
     panelWindow->hide();
