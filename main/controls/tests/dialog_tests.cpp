@@ -295,7 +295,7 @@ TEST_F(DialogTest, ChooseFontKeepsTheSpecOnCancelAndTakesTheChoiceOnOK) {
             EXPECT_EQ(shell::FormatFontSpec(spec), "Liberation Sans|9|True|False|True|False|255");
             continue;
         }
-        // OK on the preset gives the spec back.
+        // OK on the preset gives the same font description back.
         EXPECT_EQ(spec.Size, 9);
         EXPECT_TRUE(spec.Bold);
         EXPECT_FALSE(spec.Italic);

@@ -26,8 +26,8 @@ double ScaleByScreenHeight(double value, const QWidget* on = nullptr);
 inline bool LongToBoolean(int32_t value) {
     return value != 0;
 }
-// The font dialog preset from spec; OK writes the name, the size (halves to
-// even), the four styles back; Cancel leaves spec as it was. True on OK.
+// The font dialog preset from the font description; OK writes the name, the size (halves to
+// even), the four styles back; Cancel leaves it as it was. True on OK.
 bool ChooseFont(shell::FontSpec& spec, QWidget* parent);
 
 } // namespace controls
