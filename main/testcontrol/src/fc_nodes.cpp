@@ -17,7 +17,6 @@ FCNodesCollection::FCNodesCollection()
     Monitors = &plainMonitors_;
     Panel = &plainPanel_;
     Tasks = PRTasks.get();
-    plainMonitors_.ClearHandHeld();
 }
 
 FCNodesCollection::~FCNodesCollection() {

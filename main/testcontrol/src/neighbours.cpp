@@ -55,14 +55,14 @@ void PlainLiveMonitors::Move(int32_t index, int32_t direction) {
     std::swap(monitors_[std::size_t(index - 1)], monitors_[std::size_t(target - 1)]);
 }
 
-void PlainLiveMonitors::ClearHandHeld() {
+void PlainHandHeld::ClearHandHeld() {
     HandHeldSettings fresh;
     for (int i = 0; i < kHandHeldSlots; ++i) {
         auto slot = fresh.RTChans->Add();
         slot->FSMin = 0;
         slot->FSMax = 1;
     }
-    handHeld_ = std::move(fresh);
+    settings_ = std::move(fresh);
 }
 
 } // namespace testcontrol

@@ -92,6 +92,39 @@ struct HandHeldSettings {
 
 inline constexpr int kHandHeldSlots = 24;
 
+// The hand-held display as the model and the panel call it. The live
+// monitors hand these on to it (`LiveMonitors::SetHandHeld`), so the display
+// can live apart from the monitors.
+class HandHeldHooks {
+  public:
+    virtual ~HandHeldHooks() = default;
+    virtual HandHeldSettings& HandHeld() = 0;
+    // Empties the hand-held slots and gives it 24 fresh ones.
+    virtual void ClearHandHeld() = 0;
+    virtual bool HandHeldVisible() { return false; }
+    // Its status line from a node, to the front, and its run-description
+    // list refilled.
+    virtual void HandHeldUpdateStatus(int16_t nodeIndex) {}
+    virtual void HandHeldShowMe() {}
+    virtual void HandHeldLoadRunDescriptions() {}
+    // New live data for it, its LED buttons, and the display opened in place
+    // of the panel (false: there is none to open).
+    virtual void HandHeldShowNewData(int16_t nodeIndex) {}
+    virtual void HandHeldSetLED(int index, bool enabled, bool lit) {}
+    virtual bool ShowHandHeld() { return false; }
+};
+
+// Keeps the hand-held settings only: no window.
+class PlainHandHeld : public HandHeldHooks {
+  public:
+    PlainHandHeld() { ClearHandHeld(); }
+    HandHeldSettings& HandHeld() override { return settings_; }
+    void ClearHandHeld() override;
+
+  private:
+    HandHeldSettings settings_;
+};
+
 class LiveMonitors {
   public:
     virtual ~LiveMonitors() = default;
@@ -103,10 +136,6 @@ class LiveMonitors {
     virtual void Clear() = 0;
     // Resets every monitor's data buffers and scan pointers.
     virtual void ResetAll() {}
-    virtual HandHeldSettings& HandHeld() = 0;
-    // Empties the hand-held slots and gives it 24 fresh ones.
-    virtual void ClearHandHeld() = 0;
-    virtual bool HandHeldVisible() { return false; }
     // One place up (-1) or down (+1); nothing at the ends.
     virtual void Move(int32_t index, int32_t direction) = 0;
     // The open monitor window drops or rebuilds its display controls.
@@ -123,16 +152,27 @@ class LiveMonitors {
     virtual bool MonitorVisible(int32_t index) { return false; }
     virtual void BringMonitorToFront(int32_t index) {}
     virtual void ShowNewData(int32_t index, int16_t nodeIndex) {}
-    // The hand-held display: its status line from a node, to the front, and
-    // its run-description list refilled.
-    virtual void HandHeldUpdateStatus(int16_t nodeIndex) {}
-    virtual void HandHeldShowMe() {}
-    virtual void HandHeldLoadRunDescriptions() {}
-    // New live data for the hand-held display, its LED buttons, and the
-    // display opened in place of the panel (false: there is none to open).
-    virtual void HandHeldShowNewData(int16_t nodeIndex) {}
-    virtual void HandHeldSetLED(int index, bool enabled, bool lit) {}
-    virtual bool ShowHandHeld() { return false; }
+
+    // The hand-held display, handed on to the one set (a plain one that only
+    // keeps its settings until then). The display must outlive the monitors
+    // or be set again.
+    void SetHandHeld(HandHeldHooks* display) { handHeld_ = display ? display : &plain_; }
+    HandHeldHooks& HandHeldDisplay() { return *handHeld_; }
+    HandHeldSettings& HandHeld() { return handHeld_->HandHeld(); }
+    void ClearHandHeld() { handHeld_->ClearHandHeld(); }
+    bool HandHeldVisible() { return handHeld_->HandHeldVisible(); }
+    void HandHeldUpdateStatus(int16_t nodeIndex) { handHeld_->HandHeldUpdateStatus(nodeIndex); }
+    void HandHeldShowMe() { handHeld_->HandHeldShowMe(); }
+    void HandHeldLoadRunDescriptions() { handHeld_->HandHeldLoadRunDescriptions(); }
+    void HandHeldShowNewData(int16_t nodeIndex) { handHeld_->HandHeldShowNewData(nodeIndex); }
+    void HandHeldSetLED(int index, bool enabled, bool lit) {
+        handHeld_->HandHeldSetLED(index, enabled, lit);
+    }
+    bool ShowHandHeld() { return handHeld_->ShowHandHeld(); }
+
+  private:
+    PlainHandHeld plain_;
+    HandHeldHooks* handHeld_ = &plain_;
 };
 
 // The test-control panel as the model calls it; the plain version does
@@ -186,12 +226,9 @@ class PlainLiveMonitors : public LiveMonitors {
     void Remove(int32_t index) override;
     void Clear() override { monitors_.clear(); }
     void Move(int32_t index, int32_t direction) override;
-    HandHeldSettings& HandHeld() override { return handHeld_; }
-    void ClearHandHeld() override;
 
   private:
     std::vector<std::unique_ptr<MonitorSettings>> monitors_;
-    HandHeldSettings handHeld_;
 };
 
 bool IsMonitorKind(const std::string& kind);
