@@ -194,6 +194,35 @@ TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
     bad.Delete();
 }
 
+TEST_F(Framework, WithoutAutomaticNamesTheResultGoesWhereTheSaveDialogSays) {
+    selectExample();
+    api::SetPropBool(ws(), "AutomaticOutputNames", "", -1, vb::Variant(false));
+    session->state.saveChannelsDir = home.string();
+    Analysis a;
+    ASSERT_TRUE(a.Create("Rainflow"));
+    // Cancelled: nothing runs.
+    EXPECT_FALSE(analysis::RunAnalysis(a));
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    const shell::FileDialogRequest& asked = ui.saveRequests[0];
+    EXPECT_EQ(asked.DialogTitle, "Save Analysis Result");
+    EXPECT_EQ(asked.Filters, std::vector<std::string>{"Kavro Information File (*.QUF)|*.QUF"});
+    EXPECT_EQ(asked.InitDir, home.string());
+    EXPECT_TRUE(asked.OverwritePrompt);
+
+    const fs::path chosen = home / "results" / "cycles.quf";
+    fs::create_directories(chosen.parent_path());
+    ui.saveAnswers.push_back({chosen.string()});
+    const int before = session->app->ChannelsList->Count();
+    ASSERT_TRUE(analysis::RunAnalysis(a));
+    EXPECT_EQ(a.Output(), chosen.string());
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_GT(session->app->ChannelsList->Count(), before);
+    EXPECT_FALSE(fs::exists(fs::path(session->state.outputFilesDir) / "Rainflow_00000.quf"));
+    // The next dialog opens where this one ended.
+    EXPECT_EQ(session->state.saveChannelsDir, chosen.parent_path().string());
+    a.Delete();
+}
+
 TEST_F(Framework, NothingSelectedRunsNothing) {
     Analysis a;
     ASSERT_TRUE(a.Create("Statistics"));

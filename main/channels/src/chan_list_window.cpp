@@ -536,8 +536,12 @@ void frmChanList::OpenDataFile() {
 // Saves the whole main list as a channel list file (.CHL), which the program
 // opens again as a list.
 void frmChanList::SaveChannelsList() {
-    std::string path = ui_.ChooseOpenFile("SaveAs Data File", "Entire Channels List (*.CHL)|*.CHL",
-                                          app_.state().saveChannelsDir);
+    shell::FileDialogRequest request;
+    request.DialogTitle = "SaveAs Data File";
+    request.Filters = {"Entire Channels List (*.CHL)|*.CHL"};
+    request.InitDir = app_.state().saveChannelsDir;
+    request.OverwritePrompt = true;
+    std::string path = ui_.ShowSaveDialog(request);
     if (path.empty())
         return;
     if (!endsWithNoCase(path, ".CHL"))

@@ -203,10 +203,16 @@ TEST_F(ChanListTest, RemoveTakesOnlyShownPickedRowsAndSaveAsChlReopens) {
     EXPECT_TRUE(window->listView(0).list().selected(2))
         << "the row now at position 2 is highlighted";
 
-    // Save As .CHL writes the whole list; a new list made from the file has it.
+    // Save As .CHL names a new file in a save dialog and writes the whole
+    // list there; a new list made from the file has it.
     std::string chl = (home / "saved").string();
-    ui.fileAnswers = {chl};
+    ui.saveAnswers = {{chl}};
     window->DispatchCommand("Export");
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].DialogTitle, "SaveAs Data File");
+    EXPECT_EQ(ui.saveRequests[0].Filters,
+              std::vector<std::string>{"Entire Channels List (*.CHL)|*.CHL"});
+    EXPECT_TRUE(ui.saveRequests[0].OverwritePrompt);
     ASSERT_TRUE(std::filesystem::exists(chl + ".CHL"));
     auto reopened = std::make_shared<objects::ChannelsCollection>();
     ASSERT_TRUE(reopened->Init(vb::Variant(chl + ".CHL")));

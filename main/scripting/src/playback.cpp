@@ -10,6 +10,7 @@
 #include "analysis/run_flows.h"
 #include "plots/plots_collection.h"
 #include "scripting/scripting_services.h"
+#include "services/ui_services.h"
 #include "vbrt/conversions.h"
 
 namespace scripting::modPlayback {
@@ -58,12 +59,7 @@ std::shared_ptr<analysis::Analysis> loadAnalysis(const std::string& path) {
 } // namespace
 
 std::string DocumentType(const std::string& path) {
-    const std::string name = fs::path(path).filename().string();
-    const std::size_t first = name.find('.');
-    if (first == std::string::npos)
-        return "";
-    const std::size_t next = name.find('.', first + 1);
-    return upper(name.substr(first + 1, next == std::string::npos ? next : next - first - 1));
+    return upper(shell::SplitPath(path).Ext);
 }
 
 bool PlayDocument(const std::string& path, int16_t channelMode) {

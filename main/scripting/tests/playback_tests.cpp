@@ -12,14 +12,14 @@ using namespace scripting_test;
 namespace playback = scripting::modPlayback;
 namespace api = objects::modKELOapi;
 
-TEST(DocumentType, IsThePieceBetweenTheFirstTwoDotsOfTheName) {
+TEST(DocumentType, IsTheTextAfterTheLastDotOfTheName) {
     struct Case {
         const char* path;
         const char* type;
     } cases[] = {
         {"/a/run.bas", "BAS"},   {"/a/Run.Ana", "ANA"}, {"/x.y/plot.PLT", "PLT"},
-        {"/a/setup.wrk", "WRK"}, {"/a/a.b.bas", "B"},   {"/a/noext", ""},
-        {"list.chl", "CHL"},     {"/a/trailing.", ""},
+        {"/a/setup.wrk", "WRK"}, {"/a/a.b.bas", "BAS"}, {"/a/run.2026.12.bas", "BAS"},
+        {"/x.y/noext", ""},      {"list.chl", "CHL"},   {"/a/trailing.", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(playback::DocumentType(c.path), c.type) << c.path;

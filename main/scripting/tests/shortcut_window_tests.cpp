@@ -209,7 +209,7 @@ TEST_F(ShortcutWindows, NewShortcutFromTheBackgroundMenuLandsWhereTheMouseWas) {
     auto icon = icons().Item(vb::Variant(int32_t(1)));
     EXPECT_EQ(icon->Fullpath(), script);
     EXPECT_EQ(icon->Description(), "daily");
-    EXPECT_EQ(icon->ScriptType, "CHECK"); // "daily.check.bas" has a type of its own
+    EXPECT_EQ(icon->ScriptType, "BAS"); // the type follows the last dot: a script
     EXPECT_NEAR(icon->Left(), 30 * twips(), 1);
     EXPECT_NEAR(icon->Top(), 40 * twips(), 1);
     EXPECT_EQ(frameOf(*icon)->pos(), QPoint(30, 40));

@@ -1,5 +1,7 @@
 #include "services/ui_services.h"
 
+#include <algorithm>
+
 namespace shell {
 
 Answer ScriptedUi::MessageBox(const std::string& text, Buttons buttons, const std::string& title) {
@@ -71,6 +73,17 @@ std::string ScriptedUi::BrowseForFolder(const std::string&, const std::string& s
     return next(folderAnswers);
 }
 
+namespace {
+
+// The folder of a chosen path, without its trailing slash, as the dialogs
+// write it back.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
 std::string ScriptedUi::ShowSaveDialog(FileDialogRequest& request) {
     saveRequests.push_back(request);
     if (saveAnswers.empty())
@@ -81,9 +94,68 @@ std::string ScriptedUi::ShowSaveDialog(FileDialogRequest& request) {
         return {};
     if (a.filterIndex > 0)
         request.FilterIndex = a.filterIndex;
-    const std::size_t slash = a.path.find_last_of('/');
-    request.InitDir = slash == std::string::npos ? std::string() : a.path.substr(0, slash);
+    request.InitDir = folderOf(a.path);
     return a.path;
+}
+
+std::string ScriptedUi::ShowOpenDialog(FileDialogRequest& request) {
+    openRequests.push_back(request);
+    if (openAnswers.empty())
+        return {};
+    OpenAnswer a = openAnswers.front();
+    openAnswers.pop_front();
+    if (a.paths.empty())
+        return {};
+    if (!request.MultiSelect)
+        a.paths.resize(1);
+    if (a.filterIndex > 0)
+        request.FilterIndex = a.filterIndex;
+    request.InitDir = folderOf(a.paths.front());
+    return JoinOpenSelection(a.paths);
+}
+
+void SplitPath(const std::string& path, PathParts& parts) {
+    parts = {};
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    parts.Dir = path.substr(0, start);
+    const std::string last = path.substr(start);
+    const std::size_t dot = last.find_last_of('.');
+    parts.Name = last.substr(0, dot);
+    if (dot != std::string::npos)
+        parts.Ext = last.substr(dot + 1);
+}
+
+PathParts SplitPath(const std::string& path) {
+    PathParts parts;
+    SplitPath(path, parts);
+    return parts;
+}
+
+std::string FilterString(const FileDialogRequest& request) {
+    std::string text;
+    for (std::size_t i = 0; i < request.Filters.size(); ++i)
+        text += (i ? "|" : "") + request.Filters[i];
+    return text;
+}
+
+std::string JoinOpenSelection(const std::vector<std::string>& listed) {
+    std::string joined;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it)
+        joined += (it == listed.rbegin() ? "" : "|") + *it;
+    return joined;
+}
+
+std::vector<std::string> SplitOpenSelection(const std::string& answer) {
+    std::vector<std::string> paths;
+    std::size_t from = 0;
+    while (from < answer.size()) {
+        const std::size_t bar = std::min(answer.find('|', from), answer.size());
+        if (bar > from)
+            paths.push_back(answer.substr(from, bar - from));
+        from = bar + 1;
+    }
+    return paths;
 }
 
 std::optional<int32_t> ScriptedUi::ChooseColor(int32_t initial) {

@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
+#include "plots/plot_edits.h"
 #include "services/window_keys.h"
 #include "shell/file_save_as.h"
 #include "shell/toolbar_layout.h"
@@ -42,10 +43,6 @@ void addKeys(MainWindow* w, QMenu* menu, const char* (&keys)[N][2],
                                          const QKeySequence&)) {
     for (auto& entry : keys)
         (w->*add)(menu, entry[0], entry[1], {});
-}
-
-QString strip(QString caption) {
-    return caption.remove('&');
 }
 
 } // namespace
@@ -159,12 +156,16 @@ void MainWindow::createMenus() {
             showCopyAs();
     });
     edit->addSeparator()->setObjectName("mnuEditspace3");
-    for (const char* caption :
-         {"&Delete Data", "I&nterpolate", "Po&ke", "&Scale And Offset", "&Append Data"}) {
-        std::string c = strip(caption).toStdString();
-        addEntry(edit, caption, [this, c] {
-            refuse("The plot data edit " + c + " is not part of this build yet.");
-        });
+    // The data edits of the active plot, and Append of the selected channels.
+    const std::pair<const char*, void (*)()> edits[] = {
+        {"&Delete Data", plots::EditDelete},
+        {"I&nterpolate", plots::EditInterpolate},
+        {"Po&ke", plots::EditPoke},
+        {"&Scale And Offset", plots::EditScaleOffset},
+        {"&Append Data", plots::AppendChannels}};
+    for (const auto& entry : edits) {
+        void (*command)() = entry.second;
+        addEntry(edit, entry.first, [this, command] { runGuarded(command); });
     }
     hidden(edit, "&Insert Data");
 

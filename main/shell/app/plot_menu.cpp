@@ -23,6 +23,7 @@
 #include "plots/text_windows.h"
 #include "services/window_keys.h"
 #include "shell/application.h"
+#include "shell/file_save_as.h"
 #include "vbrt/conversions.h"
 
 namespace shell::ui {
@@ -244,26 +245,15 @@ void MainWindow::ShowWindowKeys() {
 }
 
 void MainWindow::OpenDataFiles() {
-    if (!session_ || !session_->app || !session_->app->ChannelsList)
+    if (!session_)
         return;
-    ShellState& s = session_->state;
-    const std::string path = session_->ui->ChooseOpenFile(
-        "Load Channels List", "All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv|All Files (*.*)|*.*",
-        s.inputChannelsDir);
-    if (path.empty())
+    const std::vector<std::string> opened = modMain::OpenDataFiles(*session_);
+    if (opened.empty())
         return;
-    s.inputChannelsDir = std::filesystem::path(path).parent_path().string();
-    const KeloHandle ws = objects::context().workspace;
-    if (ws) {
-        objects::modKELOapi::SetPropString(ws, "InputChannelsDir", "", -1, s.inputChannelsDir);
-        if (vb::CBool(objects::modKELOapi::GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
-            session_->app->ChannelsList->Clear();
-    }
-    // Only a file that opened joins the recent files.
-    if (session_->app->ChannelsList->AddFile(path)) {
+    // The last file opened becomes the first recent file.
+    for (const std::string& path : opened)
         setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
-        GetRecentFiles();
-    }
+    GetRecentFiles();
     session_->UpdateChannelList(0);
     if (chanListWindow_ && !chanListWindow_->isVisible())
         chanListWindow_->show();

@@ -69,17 +69,23 @@ void MainWindow::ShowHistory() {
 void MainWindow::SaveHistory() {
     if (!session_ || !session_->state.historyObject || !session_->state.historyObject->Handle())
         return;
-    std::string path = session_->ui->ChooseOpenFile(
-        "Save History File", "Tazmero History File (*.HST)|*.HST", session_->state.usersDir);
+    FileDialogRequest request;
+    request.DialogTitle = "Save History File";
+    request.Filters = {"Tazmero History File (*.HST)|*.HST"};
+    request.InitDir = session_->state.usersDir;
+    request.OverwritePrompt = true;
+    // The dialog asks before it replaces the file named.
+    std::string path = session_->ui->ShowSaveDialog(request);
     if (path.empty())
         return;
-    if (!QString::fromStdString(path).endsWith(".HST", Qt::CaseInsensitive))
-        path += ".HST";
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) &&
-        session_->ui->MessageBox(path + " already exists.\r\nDo you want to replace it?",
-                                 Buttons::YesNo, titleDefault) != Answer::Yes)
-        return;
+    if (!QString::fromStdString(path).endsWith(".HST", Qt::CaseInsensitive)) {
+        path += ".HST";
+        if (std::filesystem::exists(path, ec) &&
+            session_->ui->MessageBox(path + " already exists.\r\nDo you want to replace it?",
+                                     Buttons::YesNo, titleDefault) != Answer::Yes)
+            return;
+    }
     // Written beside the target and renamed, so a failed save keeps the old file.
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
     const bool saved =

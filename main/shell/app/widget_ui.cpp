@@ -104,39 +104,81 @@ QString dialogFilter(const std::string& filter) {
 
 } // namespace
 
-QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent) {
+namespace {
+
+QFileDialog* makeFileDialog(const FileDialogRequest& request, QWidget* parent, bool save) {
     auto* dialog = new QFileDialog(parent, QString::fromStdString(request.DialogTitle),
                                    QString::fromStdString(request.InitDir));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    // The caller asks before it replaces a file when the request does not.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
+    if (save) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        // The caller asks before it replaces a file when the request does not.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
+    } else {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles
+                                                : QFileDialog::ExistingFile);
+    }
     QStringList filters;
     for (const std::string& f : request.Filters)
         filters << dialogFilter(f);
     dialog->setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog->selectNameFilter(filters[request.FilterIndex - 1]);
+    if (!request.FileName.empty())
+        dialog->selectFile(QString::fromStdString(request.FileName));
     return dialog;
+}
+
+int32_t chosenFilter(const QFileDialog& dialog) {
+    return int32_t(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+}
+
+} // namespace
+
+QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent) {
+    return makeFileDialog(request, parent, true);
+}
+
+QFileDialog* makeOpenDialog(const FileDialogRequest& request, QWidget* parent) {
+    return makeFileDialog(request, parent, false);
 }
 
 std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog(makeSaveDialog(request, parent));
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
-    const QStringList filters = dialog->nameFilters();
-    request.FilterIndex = int32_t(filters.indexOf(dialog->selectedNameFilter())) + 1;
+    const int32_t filterIndex = chosenFilter(*dialog);
     QString path = dialog->selectedFiles().front();
     // A name typed without an extension takes the first pattern of its type.
     const std::string chosen =
-        request.FilterIndex >= 1 ? request.Filters[std::size_t(request.FilterIndex - 1)] : "";
+        filterIndex >= 1 ? request.Filters[std::size_t(filterIndex - 1)] : "";
     const QString pattern =
         QString::fromStdString(chosen.substr(chosen.find('|') + 1)).split(';').front();
-    if (QFileInfo(path).suffix().isEmpty() && pattern.startsWith("*.") && pattern != "*.*")
+    if (QFileInfo(path).suffix().isEmpty() && pattern.startsWith("*.") && pattern != "*.*") {
         path += pattern.mid(1);
+        // The dialog asked about the name as typed, not about this one.
+        if (request.OverwritePrompt && QFileInfo::exists(path) &&
+            MessageBox(path.toStdString() + " already exists.\r\nDo you want to replace it?",
+                       Buttons::YesNo, request.DialogTitle) != Answer::Yes)
+            return {};
+    }
+    request.FilterIndex = filterIndex;
     request.InitDir = QFileInfo(path).absolutePath().toStdString();
     return path.toStdString();
+}
+
+std::string WidgetUi::ShowOpenDialog(FileDialogRequest& request) {
+    std::unique_ptr<QFileDialog> dialog(makeOpenDialog(request, parent));
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    request.FilterIndex = chosenFilter(*dialog);
+    request.InitDir = dialog->directory().absolutePath().toStdString();
+    std::vector<std::string> listed;
+    for (const QString& file : dialog->selectedFiles())
+        listed.push_back(file.toStdString());
+    return JoinOpenSelection(listed);
 }
 
 void WidgetUi::SetClipboardText(const std::string& text) {

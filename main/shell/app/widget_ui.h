@@ -24,13 +24,15 @@ class WidgetUi : public UiServices {
     std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
                                 bool newStyle) override;
     std::string ShowSaveDialog(FileDialogRequest& request) override;
+    std::string ShowOpenDialog(FileDialogRequest& request) override;
     void SetClipboardText(const std::string& text) override;
     std::optional<int32_t> ChooseColor(int32_t initial) override;
     QWidget* parent = nullptr;
 };
 
-// The save dialog of a request, not shown yet (the caller owns it).
+// The save and open dialogs of a request, not shown yet (the caller owns them).
 QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent);
+QFileDialog* makeOpenDialog(const FileDialogRequest& request, QWidget* parent);
 
 class QuietUi : public ScriptedUi {
   public:
@@ -88,6 +90,11 @@ class ProgramUi : public UiServices {
         if (noUser())
             return quietUi.ShowSaveDialog(request);
         return widgetUi.ShowSaveDialog(request);
+    }
+    std::string ShowOpenDialog(FileDialogRequest& request) override {
+        if (noUser())
+            return quietUi.ShowOpenDialog(request);
+        return widgetUi.ShowOpenDialog(request);
     }
     // The clipboard is the system's in every mode: a quiet script copies too.
     void SetClipboardText(const std::string& text) override { widgetUi.SetClipboardText(text); }

@@ -5,12 +5,12 @@
 #include <sstream>
 
 #include "analysis/analysis.h"
+#include "export/ascii_output.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/copy_as.h"
 #include "plots/plot_commands.h"
 #include "plots/text_windows.h"
-#include "export/ascii_output.h"
 #include "shell/session.h"
 #include "vbrt/conversions.h"
 
@@ -151,6 +151,44 @@ bool ConfirmReplaceFile(const std::string& path, UiServices& ui) {
     // place only once it is whole, so a failed write loses nothing.
     return ui.MessageBox(path + " already exists.\r\nDo you want to replace it?", Buttons::YesNo,
                          "SaveAs DataFile") == Answer::Yes;
+}
+
+FileDialogRequest OpenDataFilesRequest(Session& session) {
+    FileDialogRequest request;
+    request.DialogTitle = "Load Channels List";
+    request.Filters = {"All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv"};
+    for (const std::string& filter : rootList("ReadTranslatorDisplayChoices"))
+        request.Filters.push_back(filter);
+    request.Filters.push_back("All Files (*.*)|*.*");
+    if (session.state.openFilterIndex == 0)
+        session.state.openFilterIndex = 1;
+    request.FilterIndex = session.state.openFilterIndex;
+    request.InitDir = session.state.inputChannelsDir;
+    request.MultiSelect = true;
+    return request;
+}
+
+std::vector<std::string> OpenDataFiles(Session& session) {
+    if (!session.app || !session.app->ChannelsList)
+        return {};
+    FileDialogRequest request = OpenDataFilesRequest(session);
+    const std::vector<std::string> paths = SplitOpenSelection(session.ui->ShowOpenDialog(request));
+    if (paths.empty())
+        return {};
+    session.state.inputChannelsDir = request.InitDir;
+    session.state.openFilterIndex = request.FilterIndex;
+    const KeloHandle ws = objects::context().workspace;
+    if (ws) {
+        SetPropString(ws, "InputChannelsDir", "", -1, request.InitDir);
+        if (vb::CBool(GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
+            session.app->ChannelsList->Clear();
+    }
+    // A file that cannot be read is reported by the kernel; the others still open.
+    std::vector<std::string> opened;
+    for (const std::string& path : paths)
+        if (session.app->ChannelsList->AddFile(path))
+            opened.push_back(path);
+    return opened;
 }
 
 FileDialogRequest SaveAsRequest(Session& session) {

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
+#include "export/ascii_output.h"
 #include "keloapi.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
-#include "export/ascii_output.h"
 #include "shell/file_save_as.h"
 
 namespace {
@@ -20,6 +20,7 @@ using shell::Answer;
 using vb::Variant;
 namespace modMain = shell::modMain;
 namespace modASCII = shell::modASCII;
+namespace api = objects::modKELOapi;
 
 // Compares text with a committed golden file; TZ_UPDATE_GOLDEN=1 writes it.
 void expectGolden(const std::string& text, const std::string& name) {
@@ -161,6 +162,96 @@ TEST(ChannelNames, UnitNamesSplitIntoPrefixNameAndRun) {
         EXPECT_EQ(parts.Name, c.part) << c.name;
         EXPECT_EQ(parts.RunNumber, c.run) << c.name;
     }
+}
+
+TEST(FileDialogHelpers, PathsSplitAtTheLastDotAndFiltersJoinWithBars) {
+    struct Case {
+        const char *path, *dir, *name, *ext;
+    } cases[] = {
+        {"/data/run1.dat", "/data/", "run1", "dat"},
+        {"/data/a.b.c", "/data/", "a.b", "c"},
+        {"/scripts/run.2026.12.bas", "/scripts/", "run.2026.12", "bas"},
+        {"/x.y/plain", "/x.y/", "plain", ""},
+        {"notes", "", "notes", ""},
+        {"/data/", "/data/", "", ""},
+        {"/a/trailing.", "/a/", "trailing", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        shell::PathParts parts{"stale", "stale", "stale"};
+        shell::SplitPath(c.path, parts);
+        EXPECT_EQ(parts.Dir, c.dir) << c.path;
+        EXPECT_EQ(parts.Name, c.name) << c.path;
+        EXPECT_EQ(parts.Ext, c.ext) << c.path;
+    }
+    shell::FileDialogRequest request;
+    EXPECT_EQ(shell::FilterString(request), "");
+    request.Filters = {"A (*.a)|*.a"};
+    EXPECT_EQ(shell::FilterString(request), "A (*.a)|*.a");
+    request.Filters.push_back("B (*.b)|*.b");
+    EXPECT_EQ(shell::FilterString(request), "A (*.a)|*.a|B (*.b)|*.b");
+
+    // An open dialog answers the last listed name first; one file has no bar.
+    EXPECT_EQ(shell::JoinOpenSelection({"/d/a.txt", "/d/b.txt", "/d/c.txt"}),
+              "/d/c.txt|/d/b.txt|/d/a.txt");
+    EXPECT_EQ(shell::JoinOpenSelection({"/d/a.txt"}), "/d/a.txt");
+    EXPECT_EQ(shell::SplitOpenSelection("/d/b.txt|/d/a.txt"),
+              (std::vector<std::string>{"/d/b.txt", "/d/a.txt"}));
+    EXPECT_TRUE(shell::SplitOpenSelection("").empty());
+}
+
+TEST_F(FileSaveAs, FileOpenAddsTheChosenFilesAndRemembersTypeAndFolder) {
+    const std::string made = fixture();
+    const fs::path folder = home / "in";
+    fs::create_directories(folder);
+    std::vector<std::string> listed;
+    for (const char* name : {"a.quf", "b.quf", "c.quf"}) {
+        fs::copy_file(made, folder / name);
+        listed.push_back((folder / name).string());
+    }
+    session->state.inputChannelsDir = home.string();
+    const int32_t before = app().ChannelsList->Count();
+    ui.openAnswers.push_back({listed, 2});
+    const std::vector<std::string> opened = modMain::OpenDataFiles(*session);
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    const shell::FileDialogRequest& asked = ui.openRequests[0];
+    EXPECT_EQ(asked.DialogTitle, "Load Channels List");
+    EXPECT_TRUE(asked.MultiSelect);
+    EXPECT_EQ(asked.FilterIndex, 1) << "the first entry at first use";
+    EXPECT_EQ(asked.InitDir, home.string());
+    const int32_t readable =
+        api::GetPropSize(objects::context().root, "ReadTranslatorDisplayChoices", "", -1);
+    ASSERT_GT(readable, 0);
+    ASSERT_EQ(asked.Filters.size(), std::size_t(readable + 2));
+    EXPECT_EQ(asked.Filters.front(), "All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv");
+    EXPECT_EQ(asked.Filters.back(), "All Files (*.*)|*.*");
+
+    // The files in the answer's order, the last one listed first.
+    EXPECT_EQ(opened, (std::vector<std::string>{listed[2], listed[1], listed[0]}));
+    ASSERT_EQ(app().ChannelsList->Count(), before + 9);
+    EXPECT_EQ(app().ChannelsList->Item(Variant(before + 1))->text("FilePath"), listed[2]);
+    EXPECT_EQ(app().ChannelsList->Item(Variant(before + 9))->text("FilePath"), listed[0]);
+    EXPECT_EQ(session->state.inputChannelsDir, folder.string());
+    EXPECT_EQ(api::GetPropString(objects::context().workspace, "InputChannelsDir", "", -1, ""),
+              folder.string());
+    EXPECT_EQ(session->state.openFilterIndex, 2);
+
+    // A cancel changes nothing; the dialog opened on the remembered type and folder.
+    EXPECT_TRUE(modMain::OpenDataFiles(*session).empty());
+    EXPECT_EQ(ui.openRequests.back().FilterIndex, 2);
+    EXPECT_EQ(ui.openRequests.back().InitDir, folder.string());
+    EXPECT_EQ(session->state.openFilterIndex, 2);
+    EXPECT_EQ(session->state.inputChannelsDir, folder.string());
+    EXPECT_EQ(app().ChannelsList->Count(), before + 9);
+
+    // With "ReplaceCurrentFiles" the list holds only the files just opened;
+    // a file that does not open is not among the answer's paths.
+    api::SetPropBool(objects::context().workspace, "ReplaceCurrentFiles", "", -1, Variant(true));
+    const std::string broken = (folder / "broken.quf").string();
+    writeBytes(broken, "not a recording");
+    ui.openAnswers.push_back({{listed[1], broken}});
+    EXPECT_EQ(modMain::OpenDataFiles(*session), std::vector<std::string>{listed[1]});
+    EXPECT_EQ(app().ChannelsList->Count(), 3);
 }
 
 TEST_F(FileSaveAs, DataModesFollowPrefixesAndRunsOrTheTimeBase) {

@@ -5,25 +5,29 @@
 // TZ_SCREENSHOT_DIR set, both are saved there as PNGs for looking at.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "controls/grid_text.h"
 #include "copy_as_dialog.h"
+#include "fakes.h"
 #include "frm_text_win.h"
 #include "grid_child_window.h"
-#include "fakes.h"
 #include "shell/file_save_as.h"
 #include "widget_ui.h"
 
@@ -31,6 +35,7 @@ namespace {
 
 using namespace shell_test;
 using vb::Variant;
+namespace fs = std::filesystem;
 
 void screenshot(QWidget& widget, const char* name) {
     if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR")) {
@@ -126,6 +131,60 @@ TEST_F(FileWindows, TheSaveDialogOffersEveryWritableTypeAndOpensOnTheLastUsed) {
     types->showPopup();
     screenshot(*types->view()->window(), "save_as_types.png");
     types->hidePopup();
+}
+
+// The open dialog as a user answers it: the names typed into its name box,
+// then Open (or Cancel). Returns what the dialog answered.
+std::string answerOpenDialog(shell::FileDialogRequest& request, const QString& typed,
+                             bool open = true, const char* screenshotName = nullptr) {
+    shell::ui::WidgetUi widgets;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (screenshotName && std::getenv("TZ_SCREENSHOT_DIR")) {
+            dialog->resize(760, 420);
+            QTest::qWait(300); // the folder's files are listed as they are read
+            screenshot(*dialog, screenshotName);
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(typed);
+        if (open)
+            QTest::keyClick(name, Qt::Key_Return);
+        else
+            dialog->reject();
+    });
+    return widgets.ShowOpenDialog(request);
+}
+
+TEST_F(FileWindows, TheOpenDialogAnswersSeveralFilesLastFirstAndCancelKeepsTheRequest) {
+    const fs::path folder = home / "d";
+    fs::create_directories(folder);
+    for (const char* name : {"a.txt", "b.txt"})
+        std::ofstream(folder / name) << name;
+    const fs::path elsewhere = home / "elsewhere";
+    fs::create_directories(elsewhere);
+
+    // Cancel: nothing chosen, the request as the caller set it.
+    shell::FileDialogRequest request;
+    request.DialogTitle = "Load Channels List";
+    request.Filters = {"Texts (*.TXT)|*.txt", "All Files (*.*)|*.*"};
+    request.FilterIndex = 2;
+    request.InitDir = elsewhere.string();
+    request.MultiSelect = true;
+    EXPECT_EQ(answerOpenDialog(request, "a.txt", false), "");
+    EXPECT_EQ(request.FilterIndex, 2);
+    EXPECT_EQ(request.InitDir, elsewhere.string());
+
+    // Two names in the order typed: the answer names the last first.
+    request.InitDir = folder.string();
+    EXPECT_EQ(answerOpenDialog(request, "\"a.txt\" \"b.txt\"", true, "open_dialog.png"),
+              (folder / "b.txt").string() + "|" + (folder / "a.txt").string());
+    EXPECT_EQ(request.FilterIndex, 2);
+    EXPECT_EQ(request.InitDir, folder.string());
+
+    // One file with several allowed: its path, no bar.
+    EXPECT_EQ(answerOpenDialog(request, "a.txt"), (folder / "a.txt").string());
 }
 
 } // namespace

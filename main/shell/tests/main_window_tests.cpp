@@ -488,8 +488,9 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     // A file that does not open stays out of the list.
     const std::string broken = (home / "broken.quf").string();
     std::ofstream(broken) << "not a recording";
-    ui.fileAnswers.push_back(broken);
+    ui.openAnswers.push_back({{broken}});
     window.menuEntry({"&File", "&Open..."})->trigger();
+    ASSERT_EQ(ui.openRequests.size(), 1u);
     EXPECT_EQ(wsList("RecentFiles"), (std::vector<std::string>{present, "", "", "", ""}));
 
     window.menuEntry({"&View", "Toolbars", "Options"})->trigger();

@@ -233,19 +233,22 @@ TEST_F(PrintHistoryTest, TheHistoryListsEachRecordedRunWithItsResult) {
 
     // "Save History" writes the history file, ".HST" added; it reads back
     // with both executions.
-    ui.fileAnswers.push_back((home / "runs").string());
+    ui.saveAnswers.push_back({(home / "runs").string()});
     ui.popupAnswers.push_back("HistorySave");
     window.BackgroundPopup({10, 10});
-    ASSERT_FALSE(ui.fileRequests.empty());
-    EXPECT_EQ(ui.fileRequests.back().title, "Save History File");
+    ASSERT_FALSE(ui.saveRequests.empty());
+    EXPECT_EQ(ui.saveRequests.back().DialogTitle, "Save History File");
+    EXPECT_EQ(ui.saveRequests.back().InitDir, session.state.usersDir);
+    EXPECT_TRUE(ui.saveRequests.back().OverwritePrompt);
     const fs::path saved = home / "runs.HST";
     ASSERT_TRUE(fs::exists(saved)) << lastMessage();
     const KeloHandle reread = keloObjectRestore(session.state.rootHandle, saved.c_str());
     ASSERT_NE(reread, 0);
     EXPECT_EQ(api::GetPropSize(reread, "History", "", -1), 2);
     keloObjectDelete(reread);
-    // An existing file is replaced only when the user says so.
-    ui.fileAnswers.push_back(saved.string());
+    // An existing file the dialog did not name is replaced only when the
+    // user says so.
+    ui.saveAnswers.push_back({(home / "runs").string()});
     ui.answers.push_back(shell::Answer::No);
     std::ofstream(saved) << "kept";
     window.SaveHistory();

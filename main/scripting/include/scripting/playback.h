@@ -13,8 +13,8 @@
 
 namespace scripting::modPlayback {
 
-// The piece of the file name between its first dot and the next (or the
-// end), upper-cased: "BAS", "ANA", "PLT", "WRK", "CHL"; "" without a dot.
+// The file's type, upper-cased: the text after the last dot of its name
+// ("BAS", "ANA", "PLT", "WRK", "CHL"); "" without a dot.
 std::string DocumentType(const std::string& path);
 
 bool PlayDocument(const std::string& path, int16_t channelMode);

@@ -22,8 +22,9 @@ struct ShellState {
     // Last-used folders, read from the workspace and written back to it.
     std::string inputChannelsDir, saveChannelsDir, xmlDir, scriptsDir, vbideDir;
     bool replaceCurrent = false;
-    // The type last chosen in File > Save As (1-based; 0 before the first).
-    int32_t saveFilterIndex = 0;
+    // The types last chosen in File > Open and File > Save As (1-based; 0
+    // before the first).
+    int32_t openFilterIndex = 0, saveFilterIndex = 0;
 
     CommandLine command;
     bool opening = false, initialStartup = false, closing = false;

@@ -42,14 +42,34 @@ class ModalDialog {
     virtual void cancelModal() = 0;
 };
 
-// A save-file dialog request; the dialog writes FilterIndex and InitDir back.
+// A file dialog request; a confirmed dialog writes FilterIndex and InitDir
+// back, a cancelled one leaves the request as it was.
 struct FileDialogRequest {
     std::string DialogTitle;
     std::vector<std::string> Filters; // each "Description|patterns"
     int32_t FilterIndex = 1;          // 1-based: the entry shown, then the entry chosen
     std::string InitDir;              // the folder shown, then the folder of the choice
-    bool OverwritePrompt = false;
+    std::string FileName;             // the name proposed in the name box
+    bool MultiSelect = false;         // open dialog only: several files may be chosen
+    bool OverwritePrompt = false;     // save dialog only: ask before replacing a file
 };
+
+// A path cut into its folder (with its trailing slash), its name and its
+// type: the text after the name's last dot ("run.2026.12.bas" is "bas").
+struct PathParts {
+    std::string Dir, Name, Ext;
+};
+void SplitPath(const std::string& path, PathParts& parts);
+PathParts SplitPath(const std::string& path);
+
+// The request's filter entries joined by "|", as the dialogs take them.
+std::string FilterString(const FileDialogRequest& request);
+
+// The answer of an open dialog from the full paths it listed, in its order:
+// one path as it is; several joined by "|", the last listed first.
+std::string JoinOpenSelection(const std::vector<std::string>& listed);
+// The paths of an open dialog's answer, in the answer's order.
+std::vector<std::string> SplitOpenSelection(const std::string& answer);
 
 class UiServices {
   public:
@@ -77,6 +97,10 @@ class UiServices {
     // A save-file dialog; the chosen path, or "" on cancel (the request then
     // keeps its values).
     virtual std::string ShowSaveDialog(FileDialogRequest& request) { return {}; }
+    // An open-file dialog: the chosen path, several (MultiSelect) joined as
+    // JoinOpenSelection joins them, or "" on cancel (the request then keeps
+    // its values).
+    virtual std::string ShowOpenDialog(FileDialogRequest& request) { return {}; }
     // Replaces the clipboard's contents with text.
     virtual void SetClipboardText(const std::string& text) {}
     // The colour dialog opened on a Windows RGB value (red in the low byte);
@@ -111,6 +135,7 @@ class ScriptedUi : public UiServices {
     std::string BrowseForFolder(const std::string& title, const std::string& startFolder,
                                 bool newStyle) override;
     std::string ShowSaveDialog(FileDialogRequest& request) override;
+    std::string ShowOpenDialog(FileDialogRequest& request) override;
     void SetClipboardText(const std::string& text) override { clipboard = text, ++clipboardWrites; }
     std::optional<int32_t> ChooseColor(int32_t initial) override;
     void ShowHelpTopic(const std::string& topic) override { helpTopics.push_back(topic); }
@@ -136,6 +161,14 @@ class ScriptedUi : public UiServices {
     };
     std::deque<SaveAnswer> saveAnswers;
     std::vector<FileDialogRequest> saveRequests;
+    // An open dialog's answer: the full paths as the dialog lists them (none
+    // cancels) and the filter entry chosen (0 keeps the one shown).
+    struct OpenAnswer {
+        std::vector<std::string> paths;
+        int32_t filterIndex = 0;
+    };
+    std::deque<OpenAnswer> openAnswers;
+    std::vector<FileDialogRequest> openRequests;
     std::string clipboard;
     int clipboardWrites = 0;
     // Colour dialogs: each answer in turn (nothing cancels), and the colours

@@ -1,4 +1,5 @@
-// File > Save As of the selected channels into another data-file format,
+// File > Open of data files into the main channel list, File > Save As of
+// the selected channels into another data-file format,
 // the survey of a channel selection that copy, plot and export commands run
 // first, and Copy As Data: the selected channels as tab-separated text on
 // the clipboard.
@@ -6,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "objects/channels_collection.h"
 #include "services/ui_services.h"
@@ -39,6 +41,16 @@ bool CheckChannelSelection(objects::ChannelsCollection& channels, ChannelSelecti
 // true when path may be written: no file is there, or the user agrees to
 // replace it. The file stays until the writer puts the new one in its place.
 bool ConfirmReplaceFile(const std::string& path, UiServices& ui);
+
+// The Open dialog's request: several files, the Kavro files, each readable
+// type and all files, opened on the type and folder used last.
+FileDialogRequest OpenDataFilesRequest(Session& session);
+
+// File > Open: the chosen files added to the main list in the dialog's
+// answer order (the main list cleared first when the workspace says
+// "ReplaceCurrentFiles"); the folder and type are remembered. The paths
+// that opened, none when the user cancelled.
+std::vector<std::string> OpenDataFiles(Session& session);
 
 // The Save As dialog's request: the writable types, the two verbose ASCII
 // entries and the channel list entry, opened on the type and folder used last.
