@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "an_playback.h"
 #include "analysis/script_classes.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
@@ -212,6 +213,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // Before the workspace is restored, which may reopen the tool.
     exporttool::registerExportTool(*session.app, window.mdiArea());
     dialogs::registerAnalysisDialogs(window.mdiArea());
+    scripting::ui::registerScriptPlayer(*session.app, window.mdiArea());
     // The one script engine of the program, for start scripts, the menu,
     // Application.RunScript and the IDE.
     ScriptHost scriptHost(session, window);
