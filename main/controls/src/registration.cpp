@@ -5,6 +5,7 @@
 #include "controls/grid_control.h"
 #include "controls/kelo_matrix.h"
 #include "controls/list_control.h"
+#include "controls/ordered_list.h"
 #include "controls/small_dialogs.h"
 #include "vbrt/conversions.h"
 
@@ -346,6 +347,7 @@ void registerControlClasses(automation::TypeLibrary& library) {
     registerGridControl(library);
     registerKeloMatrix(library);
     registerMessageList(library);
+    registerOrderedList(library);
 }
 
 } // namespace controls

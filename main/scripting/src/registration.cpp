@@ -3,6 +3,7 @@
 // others and answer their members when an object is handed to a script.
 #include "automation/class_builder.h"
 #include "scripting/scripting_services.h"
+#include "scripting/user_forms.h"
 #include "scripting/user_icons.h"
 
 namespace scripting {
@@ -17,8 +18,6 @@ using vb::VarType;
 namespace {
 
 const Variant none;
-
-
 
 void registerIcon(automation::TypeLibrary& library) {
     using T = UserIcon;
@@ -119,6 +118,7 @@ void registerCollection(automation::TypeLibrary& library) {
 void registerScriptingClasses(automation::TypeLibrary& library) {
     registerIcon(library);
     registerCollection(library);
+    registerUserFormClasses(library);
 }
 
 } // namespace scripting

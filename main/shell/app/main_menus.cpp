@@ -13,6 +13,7 @@
 #include "objects/object_context.h"
 #include "plots/plot.h"
 #include "plots/plot_edits.h"
+#include "scripting/user_forms.h"
 #include "services/window_keys.h"
 #include "shell/file_save_as.h"
 #include "shell/toolbar_layout.h"
@@ -461,6 +462,14 @@ void MainWindow::tickPendingClose() {
             session_->app->UserIcons->Remove(vb::Variant(key));
         } catch (const vb::Error&) {
             // A key removed meanwhile (a workspace load) has nothing left to close.
+        }
+        return;
+    }
+    if (kind == "User" && session_->app && session_->app->UserForms) {
+        try {
+            session_->app->UserForms->Remove(vb::Variant(key));
+        } catch (const vb::Error&) {
+            // A form removed meanwhile (by its script, a workspace load) is gone.
         }
         return;
     }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "an_playback.h"
 #include "analysis/script_classes.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
@@ -29,6 +30,7 @@
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
 #include "frm_plot.h"
+#include "frm_user_form.h"
 #include "grid_child_window.h"
 #include "hist_compress_dialog.h"
 #include "main_window.h"
@@ -165,6 +167,10 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     plots::ui::installGridWindows(window.mdiArea());
     scripting::registerScriptingClasses(automation::typeLibrary());
     scripting::ui::installIconWindows(window.mdiArea());
+    scripting::ui::installUserFormWindows(window.mdiArea());
+    struct UninstallUserForms {
+        ~UninstallUserForms() { scripting::ui::installUserFormWindows(nullptr); }
+    } uninstallUserForms;
     session.app->scriptingShell().onEditShortcut = [&window, &modeUi](scripting::UserIcon& icon) {
         scripting::ui::FrmEditShortcut form(icon, &window);
         modeUi.ShowModal(form);
@@ -212,6 +218,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // Before the workspace is restored, which may reopen the tool.
     exporttool::registerExportTool(*session.app, window.mdiArea());
     dialogs::registerAnalysisDialogs(window.mdiArea());
+    scripting::ui::registerScriptPlayer(*session.app, window.mdiArea());
     // The one script engine of the program, for start scripts, the menu,
     // Application.RunScript and the IDE.
     ScriptHost scriptHost(session, window);

@@ -4,6 +4,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "scripting/user_forms.h"
 #include "services/utilities.h"
 #include "shell/http_requests.h"
 #include "testcontrol/fc_nodes.h"
@@ -223,6 +224,7 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     plotsShell_ = std::make_unique<PlotsShell>(*this);
     plots::setServices(plotsShell_.get());
     UserIcons = std::make_shared<scripting::UserIconsCollection>();
+    UserForms = std::make_shared<scripting::UserFormsCollection>();
     scriptingShell_ = std::make_unique<ScriptingShell>(*this);
     scripting::setServices(scriptingShell_.get());
 }
@@ -242,6 +244,9 @@ void Application::Terminate() {
     if (UserIcons)
         UserIcons->Clear();
     UserIcons.reset();
+    if (UserForms)
+        UserForms->Clear();
+    UserForms.reset();
     if (FCNodes) {
         FCNodes->Clear();
         FCNodes->useDefaultHost(); // a script may still hold the network

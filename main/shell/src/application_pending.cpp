@@ -33,7 +33,6 @@ const std::vector<ApplicationMemberName>& ApplicationMemberNames() {
         {"Plots", true},
         {"RTPlots", true},
         {"PRTasks", true},
-        {"UserForms", true},
         {"TextWins", true},
         {"INI2XML", false},
         {"XML2INI", false},

@@ -4,6 +4,7 @@
 #include "export/ascii_output.h"
 #include "objects/sample_filters.h"
 #include "plots/plot_commands.h"
+#include "scripting/user_forms.h"
 #include "shell/application.h"
 #include "shell/application_members.h"
 #include "shell/object_xml.h"
@@ -193,6 +194,11 @@ void registerApplication(automation::TypeLibrary& library) {
         .property("Plots", {},
                   [](T& o, Arguments&) {
                       return o.Plots ? Variant(vb::ObjectRef(o.Plots)) : Variant(vb::ObjectRef());
+                  })
+        .property("UserForms", {},
+                  [](T& o, Arguments&) {
+                      return o.UserForms ? Variant(vb::ObjectRef(o.UserForms))
+                                         : Variant(vb::ObjectRef());
                   })
         .property("TextWins", {},
                   [](T& o, Arguments&) {

@@ -8,6 +8,8 @@
 
 #include "basic/show_dialog_window.h"
 #include "objects/kelo_api.h"
+#include "scripting/user_form_code.h"
+#include "scripting/user_forms.h"
 
 namespace shell {
 
@@ -35,6 +37,9 @@ struct PopupEntry {
     int command;
 };
 
+// The host's own entries, which are no IDE commands.
+constexpr int modifyUserFormCode = -1, objectHelp = -2;
+
 // The host's own context menu of the IDE, in its order; an empty key is a
 // separator.
 const PopupEntry idePopup[] = {
@@ -56,8 +61,9 @@ const PopupEntry idePopup[] = {
     {"Next", "Show Next Statement", basic::ideShowNextStatement},
     {"", "-", 0},
     {"UserDialog", "Edit UserDialog", basic::ideEditUserDialog},
+    {"UserForm", "Modify UserForm Code", modifyUserFormCode},
     {"", "-", 0},
-    {"Help", "Tazmero Object Help", 0},
+    {"Help", "Tazmero Object Help", objectHelp},
 };
 
 } // namespace
@@ -85,6 +91,8 @@ ScriptHost::ScriptHost(Session& session, ScriptHostWindow& window)
     }
     QObject::connect(&timer2_, &QTimer::timeout, &timer2_, [this] { Timer2Tick(); });
     QObject::connect(&timer5_, &QTimer::timeout, &timer5_, [this] { Timer5Tick(); });
+    // User forms call their subs in this engine.
+    scripting::setFormScriptIde(ide_.get(), [this] { return currentMacroFile_; });
 }
 
 ScriptHost::~ScriptHost() {
@@ -96,6 +104,7 @@ void ScriptHost::EndEngine() {
     timer5_.stop();
     if (ide_)
         ide_->setEvents(nullptr);
+    scripting::setFormScriptIde(nullptr, nullptr);
     // Objects the scripts still hold (module variables, the ExportList
     // variables) are released here, while the kernel they belong to runs.
     ide_.reset();
@@ -190,15 +199,25 @@ void ScriptHost::ShowIdePopup() {
     std::string key = ui().ShowPopupMenu(items);
     if (key.empty())
         return;
-    if (key == "Help") {
-        window_.showObjectHelp();
+    for (const PopupEntry& e : idePopup) {
+        if (key != e.key)
+            continue;
+        if (e.command == modifyUserFormCode) {
+            // The dialog block around the caret gets its UserForm code.
+            const int caret = ide_->CaretPosition();
+            const scripting::DialogBlock block =
+                scripting::FindDialogBlock(ide_->WindowCode(0), caret);
+            if (block.Found) {
+                ide_->WindowCode(0, scripting::GenerateUserFormCode(block));
+                ide_->CaretPosition(caret);
+            }
+        } else if (e.command == objectHelp) {
+            window_.showObjectHelp();
+        } else {
+            ide_->IdeCommand(e.command);
+        }
         return;
     }
-    for (const PopupEntry& e : idePopup)
-        if (key == e.key) {
-            ide_->IdeCommand(e.command);
-            return;
-        }
 }
 
 void ScriptHost::QueryUnload(bool& cancel) {

@@ -7,6 +7,7 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
+#include "scripting/user_forms.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -100,6 +101,8 @@ void Workspace::LoadWorkspace(const std::string& file) {
         app_.Tables->Clear();
     if (app_.UserIcons)
         app_.UserIcons->Clear();
+    if (app_.UserForms)
+        app_.UserForms->Clear();
     if (app_.Plots)
         app_.Plots->Clear();
     app_.ChannelsList->Clear();

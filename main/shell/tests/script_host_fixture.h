@@ -32,6 +32,7 @@ struct FakeWindow : shell::ScriptHostWindow {
     void showMainWindow() override { ++shown; }
     void bringToForeground(std::uintptr_t window) override { foreground.push_back(window); }
     std::uintptr_t mainWindowHandle() override { return 4242; }
+    void showObjectHelp() override { ++helpShown; }
     void closeMainWindow() override {
         bool cancel = false;
         host->QueryUnload(cancel);
@@ -44,6 +45,7 @@ struct FakeWindow : shell::ScriptHostWindow {
     std::vector<std::uintptr_t> foreground;
     std::vector<std::string> closes;
     int shown = 0;
+    int helpShown = 0;
 };
 
 class ScriptHostTest : public shell_test::SessionTest {

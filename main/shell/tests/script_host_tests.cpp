@@ -114,32 +114,56 @@ TEST_F(ScriptHostTest, MenuCommandsTheHostTakesOver) {
     std::vector<std::pair<std::string, std::string>> items;
     for (const shell::PopupItem& item : ui.popups[0])
         items.emplace_back(item.key, item.caption);
-    std::vector<std::pair<std::string, std::string>> expected = {{"Cut", "Cut"},
-                                                                 {"Copy", "&Copy"},
-                                                                 {"Paste", "&Paste"},
-                                                                 {"", "-"},
-                                                                 {"Run", "&Run"},
-                                                                 {"Pause", "&Pause"},
-                                                                 {"End", "&End"},
-                                                                 {"", "-"},
-                                                                 {"Into", "Step &Into"},
-                                                                 {"Cursor", "Step &to Cursor"},
-                                                                 {"Toggle", "Toggle Break"},
-                                                                 {"Clear", "Clear All Breaks"},
-                                                                 {"", "-"},
-                                                                 {"Quick", "&Quick Watch"},
-                                                                 {"Browse", "Br&owse"},
-                                                                 {"Next", "Show Next Statement"},
-                                                                 {"", "-"},
-                                                                 {"UserDialog", "Edit UserDialog"},
-                                                                 {"", "-"},
-                                                                 {"Help", "Tazmero Object Help"}};
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"Cut", "Cut"},
+        {"Copy", "&Copy"},
+        {"Paste", "&Paste"},
+        {"", "-"},
+        {"Run", "&Run"},
+        {"Pause", "&Pause"},
+        {"End", "&End"},
+        {"", "-"},
+        {"Into", "Step &Into"},
+        {"Cursor", "Step &to Cursor"},
+        {"Toggle", "Toggle Break"},
+        {"Clear", "Clear All Breaks"},
+        {"", "-"},
+        {"Quick", "&Quick Watch"},
+        {"Browse", "Br&owse"},
+        {"Next", "Show Next Statement"},
+        {"", "-"},
+        {"UserDialog", "Edit UserDialog"},
+        {"UserForm", "Modify UserForm Code"},
+        {"", "-"},
+        {"Help", "Tazmero Object Help"}};
     EXPECT_EQ(items, expected);
     // The chosen key reaches the IDE as its command.
     EXPECT_EQ(ide().Breakpoints(1), std::vector<int>{2});
     // Closed without a choice: nothing happens.
     scriptHost->OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
     EXPECT_EQ(ide().Breakpoints(1), std::vector<int>{2});
+
+    // "Modify UserForm Code" puts UserForm code in front of the dialog block
+    // around the caret and keeps the caret; without a block nothing changes.
+    const std::string dialog = "Sub Main()\r\n"
+                               "\tBegin Dialog UserDialog 100,40\r\n"
+                               "\t\tOKButton 10,10,40,14\r\n"
+                               "\tEnd Dialog\r\n"
+                               "End Sub";
+    ide().WindowCode(1, dialog);
+    ide().CaretPosition(2);
+    ui.popupAnswers = {"UserForm", "UserForm", "Help"};
+    scriptHost->OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
+    EXPECT_EQ(ide().WindowCode(1), dialog);
+    ide().CaretPosition(int(dialog.find("OKButton")));
+    scriptHost->OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
+    const std::string code = ide().WindowCode(1);
+    EXPECT_NE(code.find("\t\t\t.OKButton 10,10,40,14\r\n\t\t\t.Show"), std::string::npos) << code;
+    EXPECT_LT(code.find("Dim BeginUserForm"), code.find("Begin Dialog"));
+    EXPECT_EQ(ide().CaretPosition(), int(dialog.find("OKButton")));
+    // "Tazmero Object Help" opens the scripts' help.
+    scriptHost->OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
+    EXPECT_EQ(window.helpShown, 1);
 
     // 1 keeps the folder of the IDE's file and lets the IDE go on.
     fs::path folder = home / "macros";

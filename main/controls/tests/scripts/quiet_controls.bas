@@ -1,6 +1,6 @@
 ' Uses the controls' classes in a run without windows: the list and combo
 ' controls, a message list answered by the quiet run, and a matrix over an
-' object that has no "SheetOrder".
+' object that has no "SheetOrder"; an ordered list nobody answers.
 Sub Main()
     Dim list As New ListControl, combo As New ComboControl, box As New MessageBox
     Dim matrix As New keloMatrix, plain As New keloObject
@@ -20,4 +20,11 @@ Sub Main()
     Debug.Print "box answered " & box.Show()
     plain.Create "ChannelsList"
     Debug.Print "matrix [" & matrix.GetGridObject(plain) & "]"
+    ' Nobody answers the ordered list in a quiet run: it is cancelled and
+    ' keeps its presets.
+    Dim ordered As New OrderedList
+    ordered.AddCandidate "a"
+    ordered.AddChoice "x"
+    ordered.AddChoice "y"
+    Debug.Print "ordered " & ordered.Caption & " " & ordered.GetNewList() & " " & ordered.NumChoices & " " & ordered.GetChoice(2) & " [" & ordered.GetChoice(0) & "] " & olCopy
 End Sub

@@ -25,7 +25,8 @@ class TablesCollection;
 } // namespace plots
 namespace scripting {
 class UserIconsCollection;
-}
+class UserFormsCollection;
+} // namespace scripting
 namespace testcontrol {
 class FCNodesCollection;
 }
@@ -87,6 +88,8 @@ class ApplicationModel : public vb::Object {
     std::shared_ptr<plots::TablesCollection> Tables;
     // The user shortcuts (no member of the automation model).
     std::shared_ptr<scripting::UserIconsCollection> UserIcons;
+    // Application.UserForms: the scripts' own forms.
+    std::shared_ptr<scripting::UserFormsCollection> UserForms;
 
   protected:
     ShellState& state_;
