@@ -290,7 +290,14 @@ void frmPlot::resizeEvent(QResizeEvent*) {
 
 void frmPlot::showEvent(QShowEvent*) {
     layoutChildren();
-    if (view_->firstDraw && !unloading_)
+    if (unloading_)
+        return;
+    // A window maximised or restored is hidden and shown again and gets its
+    // new size before it counts as visible: a picture of another size is
+    // drawn again once the size settles.
+    const bool otherSize = surface_ && (gdi::surfaceWidth(surface_) != canvas_->width() ||
+                                        gdi::surfaceHeight(surface_) != canvas_->height());
+    if (view_->firstDraw || otherSize)
         view_->Resize(innerWidthTwips(), innerHeightTwips());
 }
 
