@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "automation/type_library.h"
 #include "controls/control_host.h"
 #include "controls/registration.h"
+#include "export/export_tool_window.h"
 #include "fakes.h"
 #include "main_window.h"
 #include "widget_ui.h"
@@ -146,6 +149,41 @@ TEST_F(ScriptMenuTest, ClosingTheIdleWindowSavesAndShutsDown) {
     EXPECT_TRUE(session.state.closing);
     EXPECT_TRUE(fs::exists(session.state.workspaceFile));
     EXPECT_FALSE(fs::exists(host->backupFolder()));
+    EXPECT_EQ(session.state.rootHandle, 0);
+}
+
+// Closing the program with the Export Tool open: the tool's window goes
+// with its analysis, whose settings object is released first; the last
+// deactivation the area reports then stores nothing through that object
+// (it ended in a segmentation fault).
+TEST_F(ScriptMenuTest, ClosingWithTheExportToolOpenEndsCleanly) {
+    host->Startup();
+    exporttool::registerExportTool(*session.app, window.mdiArea());
+    window.resize(1000, 700);
+    window.show();
+    // The tool's window is active only in an active main window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction* exportTool = menuCommand("&File", "Export Tool...");
+    ASSERT_NE(exportTool, nullptr);
+    exportTool->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* tool = nullptr;
+    for (QMdiSubWindow* w : window.mdiArea()->subWindowList())
+        if (w->property("formName").toString() == "anMultiSplitter")
+            tool = w;
+    ASSERT_NE(tool, nullptr);
+    window.mdiArea()->setActiveSubWindow(tool);
+    QApplication::processEvents();
+    ASSERT_EQ(window.mdiArea()->activeSubWindow(), tool);
+    // Another window of the program has the focus (the help window, a
+    // report): the tool's window going tells the area nothing is active.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(session.state.closing);
     EXPECT_EQ(session.state.rootHandle, 0);
 }
 
