@@ -29,23 +29,12 @@
 namespace shell::ui {
 
 bool MainWindow::runPlotCommand(const std::string& key) {
-    static const std::pair<const char*, void (*)()> commands[] = {
-        {"SinglePlot", plots::SinglePlotSelected},
-        {"OverPlot", plots::OverPlotSelected},
-        {"MultiPlot", plots::MultiPlotSelected},
-        {"CrossPlot", plots::XYPlotSelected},
-        {"XYXYOverPlot", plots::XYXYOverPlotSelected},
-        {"XYXYMultiPlot", plots::XYXYMultiPlotSelected},
-        {"Preferred", plots::PreferredPlotSelected},
-        {"Tabular", plots::TableSelected},
-    };
-    for (const auto& [name, command] : commands)
-        if (key == name) {
-            if (session_ && session_->app)
-                runGuarded([command = command] { command(); });
-            return true;
-        }
-    return false;
+    const plots::SelectedCommand command = plots::SelectedPlotCommand(key);
+    if (!command)
+        return false;
+    if (session_ && session_->app)
+        runGuarded(command);
+    return true;
 }
 
 void MainWindow::closeQueuedPlot(const std::string& key) {
