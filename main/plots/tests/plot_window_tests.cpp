@@ -101,6 +101,12 @@ TEST_F(PlotWindow, AMaximisedOrRestoredPlotDrawsAtItsNewSize) {
             w.subWindow()->showMaximized();
         else
             w.subWindow()->showNormal();
+        // Until the size settles, what the old picture does not cover is white.
+        QApplication::processEvents();
+        if (maximise) {
+            const QImage shown = w.canvas()->grab().toImage();
+            EXPECT_EQ(shown.pixel(shown.width() - 2, shown.height() - 2), qRgb(255, 255, 255));
+        }
         settle();
         if (maximise)
             EXPECT_GT(w.canvas()->width(), normal.width());

@@ -318,10 +318,11 @@ Canvas::Canvas(frmPlot& owner) : QWidget(&owner), owner_(owner) {
 
 void Canvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // While a new size settles the picture is still the old one: what it
+    // does not cover is white, not whatever the screen held.
+    painter.fillRect(rect(), Qt::white);
     if (const QImage* image = surface ? gdi::surfaceImage(surface) : nullptr)
         painter.drawImage(0, 0, *image);
-    else
-        painter.fillRect(rect(), Qt::white);
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e) {
