@@ -555,23 +555,13 @@ void frmChanList::DispatchCommand(const std::string& key) {
         return;
     }
     // The plot and table commands act on the picks as the Display menu does.
-    static const std::map<std::string, void (*)()> plotCommands = {
-        {"SinglePlot", plots::SinglePlotSelected},
-        {"OverPlot", plots::OverPlotSelected},
-        {"MultiPlot", plots::MultiPlotSelected},
-        {"CrossPlot", plots::XYPlotSelected},
-        {"XYXYOverPlot", plots::XYXYOverPlotSelected},
-        {"XYXYMultiPlot", plots::XYXYMultiPlotSelected},
-        {"Preferred", plots::PreferredPlotSelected},
-        {"Tabular", plots::TableSelected},
-    };
-    if (auto it = plotCommands.find(key); it != plotCommands.end()) {
+    if (const plots::SelectedCommand command = plots::SelectedPlotCommand(key)) {
         if (app_.SelectedChannels->Count() == 0) {
             ui_.MessageBox("Pick one or more channels in the list first.", shell::Buttons::Ok,
                            shell::titleDefault);
             return;
         }
-        it->second();
+        command();
         return;
     }
     if (key == "Help")

@@ -1,5 +1,6 @@
 #include "controls/grid_frozen.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -29,6 +30,16 @@ FrozenHeaders::FrozenHeaders(QTableView* table)
             &QScrollBar::setValue);
     connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(),
             &QScrollBar::setValue);
+    table_->installEventFilter(this);
+}
+
+bool FrozenHeaders::eventFilter(QObject* watched, QEvent* event) {
+    // A table made current while hidden scrolls to its current cell when it
+    // shows, after its show event: that cell may end under the frozen part.
+    if (watched == table_ && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(
+            this, [this] { keepVisible(table_->currentIndex()); }, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 QTableView* FrozenHeaders::makeView() {

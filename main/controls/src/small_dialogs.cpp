@@ -4,6 +4,7 @@
 #include <QShortcut>
 
 #include "controls/control_host.h"
+#include "services/message_style.h"
 #include "services/utilities.h"
 #include "vbrt/conversions.h"
 
@@ -12,32 +13,11 @@ namespace controls {
 int16_t MessageList::Show() {
     if (Style.isString())
         return 0;
-    int32_t style = vb::CLng(Style);
-    static const shell::Buttons sets[] = {
-        shell::Buttons::Ok,          shell::Buttons::OkCancel, shell::Buttons::AbortRetryIgnore,
-        shell::Buttons::YesNoCancel, shell::Buttons::YesNo,    shell::Buttons::RetryCancel};
-    int32_t set = style & 7;
-    shell::Buttons buttons = set <= 5 ? sets[set] : shell::Buttons::Ok;
     std::string text;
     for (const std::string& line : lines_)
         text += line + "\r\n";
-    switch (ui().MessageBox(text, buttons, title)) {
-    case shell::Answer::Ok:
-        return 1;
-    case shell::Answer::Cancel:
-        return 2;
-    case shell::Answer::Abort:
-        return 3;
-    case shell::Answer::Retry:
-        return 4;
-    case shell::Answer::Ignore:
-        return 5;
-    case shell::Answer::Yes:
-        return 6;
-    case shell::Answer::No:
-        return 7;
-    }
-    return 0;
+    const shell::MessageStyle style = shell::DecodeMessageStyle(vb::CLng(Style));
+    return shell::AnswerCode(shell::ShowStyledMessage(ui(), text, style, title));
 }
 
 std::string modFolder::BrowseForFolder(const std::string& title, const std::string& startFolder,

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -40,10 +41,10 @@ struct GridOwner : controls::GridEvents {
 
 class GridControlTest : public ControlsTest {
   protected:
-    void fill(const std::string& text, bool editable = true) {
+    void fill(const std::string& text, bool editable = true, QSize size = QSize(600, 400)) {
         grid.events = &owner;
         grid.EditAllowed = editable;
-        grid.resize(600, 400);
+        grid.resize(size);
         grid.InitGrid();
         grid.FixedRows = 1;
         grid.FixedCols = 1;
@@ -379,6 +380,20 @@ TEST_F(GridControlTest, HeaderRowsAndColumnsStayWhileTheTableScrolls) {
 } // namespace controls_test
 
 namespace controls_test {
+
+// A grid built while hidden, its first free column wider than the room
+// beside the frozen one (Copy As Data's grid): shown, it starts at its left
+// edge, with no part of that column under the frozen one.
+TEST_F(GridControlTest, AGridShownAfterItWasBuiltStartsAtItsLeftEdge) {
+    std::string text = "\tStrainGaugeRecording.quf and a long file name\r\n";
+    for (int r = 0; r < 40; ++r)
+        text += std::to_string(r * 0.002) + "\t" + std::to_string(185.2911 + r) + "\r\n";
+    fill(text, false, QSize(260, 300));
+    QTableView* table = grid.ctl();
+    ASSERT_GT(table->columnWidth(0) + table->columnWidth(1), table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(table->visualRect(table->model()->index(2, 1)).left(), table->columnWidth(0));
+}
 
 TEST_F(GridControlTest, ColumnsAreResizedByDraggingTheirEdgeInTheHeaderRow) {
     fill(table, false);

@@ -333,13 +333,17 @@ void anMultiSplitter::show() {
         sub->setWindowFlags(sub->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
         sub->setProperty("formName", "anMultiSplitter");
         area_->addSubWindow(sub);
-        QObject::connect(area_.data(), &QMdiArea::subWindowActivated, sub,
-                         [this, sub](QMdiSubWindow* now) {
-                             if (now == sub && !active_)
-                                 Activate();
-                             else if (now != sub && active_)
-                                 Deactivate();
-                         });
+        // A window being unloaded (frame_ already let go) takes no activation:
+        // its analysis has released the settings object by then.
+        activation_ = QObject::connect(area_.data(), &QMdiArea::subWindowActivated, sub,
+                                       [this, sub](QMdiSubWindow* now) {
+                                           if (!frame_)
+                                               return;
+                                           if (now == sub && !active_)
+                                               Activate();
+                                           else if (now != sub && active_)
+                                               Deactivate();
+                                       });
         frame_ = sub;
     }
     window()->show();
@@ -348,6 +352,8 @@ void anMultiSplitter::show() {
 }
 
 void anMultiSplitter::unload() {
+    QObject::disconnect(activation_);
+    active_ = false;
     if (frame_) {
         frame_->setProperty("closeAccepted", true);
         QWidget* frame = frame_;

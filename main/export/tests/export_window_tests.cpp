@@ -18,6 +18,7 @@
 #include "objects/kelo_api.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "tzwin32.h"
 
 namespace export_test {
 
@@ -150,6 +151,49 @@ TEST_F(ExportWindow, OpensFromTheChannelListAndPreviewsTheSelectedChannels) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
                             std::filesystem::directory_iterator()),
               0);
+}
+
+// The writer's messages about a file come in one box of their own after
+// that file: here each channel's user range is narrower than its values, so
+// the WAV writer says for each file how many values it limited.
+TEST_F(ExportWindow, EachFileBringsItsWritersMessagesInOneBoxAfterIt) {
+    for (const auto& c : session->app->SelectedChannels->members()) {
+        c->setDimensionProperty("UserMax", 2, -1, vb::Variant(1.0));
+        c->setDimensionProperty("UserMin", 2, -1, vb::Variant(-1.0));
+    }
+    exporttool::anMultiSplitter& dialog = open();
+    exporttool::ExportToolForm& form = dialog.form();
+    form.OutputDir->setEditText(QString::fromStdString(out.string()));
+    form.FileScheme->setText("\"ChanID\"");
+    const int wav = form.OutputFormat->findData("WAV");
+    ASSERT_GE(wav, 0);
+    form.OutputFormat->setCurrentIndex(wav);
+    // The kernel's messages reach the program as they do in its main window.
+    const TzHwnd callbacks = TzCreateTextWindow(
+        [](void* context, TzHwnd, const char* text) {
+            return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
+        },
+        session.get());
+    session->SetCallbackWindow(callbacks);
+    ui.shown.clear();
+    QTest::mouseClick(form.Split, Qt::LeftButton);
+    QApplication::processEvents();
+    session->SetCallbackWindow(0);
+    TzDestroyTextWindow(callbacks);
+    ASSERT_EQ(ui.shown.size(), 2u);
+    const char* files[] = {"SG2_Bending.WAV", "SG4_Bushing.WAV"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        // One line, naming the file just written.
+        const std::string& text = ui.shown[i].text;
+        EXPECT_NE(text.find(files[i]), std::string::npos) << text;
+        EXPECT_NE(text.find("values lay beyond their channel's user range"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("\r\n"), text.size() - 2) << text;
+    }
+    EXPECT_EQ(form.Status->text().toStdString(), "Writing finished.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST_F(ExportWindow, AliasGridClearTableAndOkKeepTheSettingsAsTheNewDefaults) {

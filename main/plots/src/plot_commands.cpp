@@ -266,6 +266,19 @@ void XYXYMultiPlotSelected() {
     onSelection([](auto& s) { XYPlotChannels(s, plotXYXYMulti); });
 }
 
+SelectedCommand SelectedPlotCommand(const std::string& key) {
+    static const std::pair<const char*, SelectedCommand> commands[] = {
+        {"SinglePlot", SinglePlotSelected},     {"OverPlot", OverPlotSelected},
+        {"MultiPlot", MultiPlotSelected},       {"CrossPlot", XYPlotSelected},
+        {"XYXYOverPlot", XYXYOverPlotSelected}, {"XYXYMultiPlot", XYXYMultiPlotSelected},
+        {"Preferred", PreferredPlotSelected},   {"Tabular", TableSelected},
+    };
+    for (const auto& entry : commands)
+        if (key == entry.first)
+            return entry.second;
+    return nullptr;
+}
+
 void TableSelected() {
     onSelection([](auto& s) { TableChannels(s); });
 }

@@ -88,6 +88,37 @@ TEST_F(PlotWindow, ShowDrawsOnceAndResizeDrawsOnceAfterSettling) {
     EXPECT_TRUE(notBlank(*gdi::surfaceImage(w.dc())));
 }
 
+// Maximised and restored, the window draws its picture again at the size it
+// now has: the whole canvas, not the old picture in a corner.
+TEST_F(PlotWindow, AMaximisedOrRestoredPlotDrawsAtItsNewSize) {
+    mdi->resize(900, 620);
+    auto p = shownPlot();
+    auto& w = window(*p);
+    const int before = w.view().drawCount;
+    const QSize normal = w.canvas()->size();
+    for (bool maximise : {true, false}) {
+        if (maximise)
+            w.subWindow()->showMaximized();
+        else
+            w.subWindow()->showNormal();
+        // Until the size settles, what the old picture does not cover is white.
+        QApplication::processEvents();
+        if (maximise) {
+            const QImage shown = w.canvas()->grab().toImage();
+            EXPECT_EQ(shown.pixel(shown.width() - 2, shown.height() - 2), qRgb(255, 255, 255));
+        }
+        settle();
+        if (maximise)
+            EXPECT_GT(w.canvas()->width(), normal.width());
+        else
+            EXPECT_EQ(w.canvas()->size(), normal);
+        EXPECT_EQ(gdi::surfaceWidth(w.dc()), w.canvas()->width()) << maximise;
+        EXPECT_EQ(gdi::surfaceHeight(w.dc()), w.canvas()->height()) << maximise;
+        EXPECT_TRUE(notBlank(*gdi::surfaceImage(w.dc()))) << maximise;
+    }
+    EXPECT_GE(w.view().drawCount, before + 2);
+}
+
 TEST_F(PlotWindow, ZoomInThreeTimesAndUpThreeTimesRestoresLevelZero) {
     auto p = shownPlot();
     auto& v = window(*p).view();

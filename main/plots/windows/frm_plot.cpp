@@ -290,7 +290,14 @@ void frmPlot::resizeEvent(QResizeEvent*) {
 
 void frmPlot::showEvent(QShowEvent*) {
     layoutChildren();
-    if (view_->firstDraw && !unloading_)
+    if (unloading_)
+        return;
+    // A window maximised or restored is hidden and shown again and gets its
+    // new size before it counts as visible: a picture of another size is
+    // drawn again once the size settles.
+    const bool otherSize = surface_ && (gdi::surfaceWidth(surface_) != canvas_->width() ||
+                                        gdi::surfaceHeight(surface_) != canvas_->height());
+    if (view_->firstDraw || otherSize)
         view_->Resize(innerWidthTwips(), innerHeightTwips());
 }
 
@@ -311,10 +318,11 @@ Canvas::Canvas(frmPlot& owner) : QWidget(&owner), owner_(owner) {
 
 void Canvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // While a new size settles the picture is still the old one: what it
+    // does not cover is white, not whatever the screen held.
+    painter.fillRect(rect(), Qt::white);
     if (const QImage* image = surface ? gdi::surfaceImage(surface) : nullptr)
         painter.drawImage(0, 0, *image);
-    else
-        painter.fillRect(rect(), Qt::white);
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e) {

@@ -4,7 +4,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 #include <filesystem>
@@ -29,23 +31,12 @@
 namespace shell::ui {
 
 bool MainWindow::runPlotCommand(const std::string& key) {
-    static const std::pair<const char*, void (*)()> commands[] = {
-        {"SinglePlot", plots::SinglePlotSelected},
-        {"OverPlot", plots::OverPlotSelected},
-        {"MultiPlot", plots::MultiPlotSelected},
-        {"CrossPlot", plots::XYPlotSelected},
-        {"XYXYOverPlot", plots::XYXYOverPlotSelected},
-        {"XYXYMultiPlot", plots::XYXYMultiPlotSelected},
-        {"Preferred", plots::PreferredPlotSelected},
-        {"Tabular", plots::TableSelected},
-    };
-    for (const auto& [name, command] : commands)
-        if (key == name) {
-            if (session_ && session_->app)
-                runGuarded([command = command] { command(); });
-            return true;
-        }
-    return false;
+    const plots::SelectedCommand command = plots::SelectedPlotCommand(key);
+    if (!command)
+        return false;
+    if (session_ && session_->app)
+        runGuarded(command);
+    return true;
 }
 
 void MainWindow::closeQueuedPlot(const std::string& key) {
@@ -183,8 +174,22 @@ void MainWindow::ArrangeWindows(const std::string& mode) {
             windows.push_back(w);
     const QRect room = mdi_->viewport()->rect();
     const int n = int(windows.size());
-    if (mode == "Cascade") {
-        mdi_->cascadeSubWindows();
+    if (mode == "Cascade" && n > 0) {
+        // Each window three quarters of the room, one title bar below and
+        // right of the one before (the area's own cascade sizes windows by
+        // their size hints: a plot has none and shrank to its title bar).
+        const int step = std::max(8, windows.front()->style()->pixelMetric(
+                                         QStyle::PM_TitleBarHeight, nullptr, windows.front()));
+        const int width = std::max(room.width() * 3 / 4, 1);
+        const int height = std::max(room.height() * 3 / 4, 1);
+        const int fit =
+            std::max(1, std::min(room.width() - width, room.height() - height) / step + 1);
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* w = windows[std::size_t(i)];
+            w->showNormal();
+            const int offset = (i % fit) * step;
+            w->setGeometry(room.left() + offset, room.top() + offset, width, height);
+        }
     } else if ((mode == "Horizontal" || mode == "Vertical") && n > 0) {
         // Horizontal: full-width bands one above the other; Vertical: side by side.
         const bool bands = mode == "Horizontal";

@@ -20,41 +20,46 @@
 
 namespace shell::ui {
 
-Answer WidgetUi::MessageBox(const std::string& text, Buttons buttons, const std::string& title) {
-    using B = QMessageBox::StandardButton;
-    static const std::pair<B, Answer> answers[] = {
-        {B::Ok, Answer::Ok},         {B::Yes, Answer::Yes},     {B::No, Answer::No},
-        {B::Cancel, Answer::Cancel}, {B::Abort, Answer::Abort}, {B::Retry, Answer::Retry},
-        {B::Ignore, Answer::Ignore}};
-    QMessageBox::StandardButtons shown = B::Ok;
+namespace {
+
+using B = QMessageBox::StandardButton;
+
+// The buttons of a set in the order the box shows them.
+std::vector<B> buttonsOf(Buttons buttons) {
     switch (buttons) {
     case Buttons::Ok:
         break;
     case Buttons::YesNo:
-        shown = B::Yes | B::No;
-        break;
+        return {B::Yes, B::No};
     case Buttons::OkCancel:
-        shown = B::Ok | B::Cancel;
-        break;
+        return {B::Ok, B::Cancel};
     case Buttons::AbortRetryIgnore:
-        shown = B::Abort | B::Retry | B::Ignore;
-        break;
+        return {B::Abort, B::Retry, B::Ignore};
     case Buttons::YesNoCancel:
-        shown = B::Yes | B::No | B::Cancel;
-        break;
+        return {B::Yes, B::No, B::Cancel};
     case Buttons::RetryCancel:
-        shown = B::Retry | B::Cancel;
-        break;
+        return {B::Retry, B::Cancel};
     }
-    // The icon says what kind of message it is, as the title does.
-    QMessageBox::Icon icon =
-        buttons == Buttons::Ok ? QMessageBox::Information : QMessageBox::Question;
-    if (title == titleError)
-        icon = QMessageBox::Critical;
-    else if (title == titleWarning)
-        icon = QMessageBox::Warning;
+    return {B::Ok};
+}
+
+// A modal box; defaultButton is 1-based in the set's order, 0 leaves the
+// choice to the box.
+Answer showBox(QWidget* parent, const std::string& text, Buttons buttons, const std::string& title,
+               QMessageBox::Icon icon, int defaultButton) {
+    static const std::pair<B, Answer> answers[] = {
+        {B::Ok, Answer::Ok},         {B::Yes, Answer::Yes},     {B::No, Answer::No},
+        {B::Cancel, Answer::Cancel}, {B::Abort, Answer::Abort}, {B::Retry, Answer::Retry},
+        {B::Ignore, Answer::Ignore}};
+    const std::vector<B> set = buttonsOf(buttons);
+    QMessageBox::StandardButtons shown;
+    for (B b : set)
+        shown |= b;
     QMessageBox box(icon, QString::fromStdString(title.empty() ? titleDefault : title),
                     QString::fromStdString(text), shown, parent);
+    // A default past the last button is the first, as scripts expect.
+    if (defaultButton >= 1)
+        box.setDefaultButton(set[std::size_t(defaultButton) <= set.size() ? defaultButton - 1 : 0]);
     auto chosen = B(box.exec());
     for (const auto& [button, answer] : answers)
         if (button == chosen)
@@ -63,6 +68,34 @@ Answer WidgetUi::MessageBox(const std::string& text, Buttons buttons, const std:
     return buttons == Buttons::Ok      ? Answer::Ok
            : buttons == Buttons::YesNo ? Answer::No
                                        : Answer::Cancel;
+}
+
+} // namespace
+
+Answer WidgetUi::MessageBox(const std::string& text, Buttons buttons, const std::string& title) {
+    // The icon says what kind of message it is, as the title does.
+    QMessageBox::Icon icon =
+        buttons == Buttons::Ok ? QMessageBox::Information : QMessageBox::Question;
+    if (title == titleError)
+        icon = QMessageBox::Critical;
+    else if (title == titleWarning)
+        icon = QMessageBox::Warning;
+    return showBox(parent, text, buttons, title, icon, 0);
+}
+
+Answer WidgetUi::StyledMessageBox(const std::string& text, const MessageStyle& style,
+                                  const std::string& title) {
+    static const std::pair<MessageIcon, QMessageBox::Icon> icons[] = {
+        {MessageIcon::None, QMessageBox::NoIcon},
+        {MessageIcon::Critical, QMessageBox::Critical},
+        {MessageIcon::Question, QMessageBox::Question},
+        {MessageIcon::Exclamation, QMessageBox::Warning},
+        {MessageIcon::Information, QMessageBox::Information}};
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    for (const auto& [kind, shown] : icons)
+        if (kind == style.icon)
+            icon = shown;
+    return showBox(parent, text, style.buttons, title, icon, style.defaultButton);
 }
 
 std::optional<std::string> WidgetUi::InputBox(const std::string& prompt, const std::string& title,

@@ -9,13 +9,16 @@
 
 class QFileDialog;
 
+#include "services/message_style.h"
 #include "services/ui_services.h"
 
 namespace shell::ui {
 
-class WidgetUi : public UiServices {
+class WidgetUi : public UiServices, public StyledMessageBoxes {
   public:
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override;
+    Answer StyledMessageBox(const std::string& text, const MessageStyle& style,
+                            const std::string& title) override;
     std::string ChooseOpenFile(const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override;
     std::string ShowPopupMenu(const std::vector<PopupItem>& items) override;
@@ -46,12 +49,18 @@ bool noDisplay();
 
 // Real dialogs while someone can answer them; answered at once and reported
 // on standard error in quiet runs and without a display.
-class ProgramUi : public UiServices {
+class ProgramUi : public UiServices, public StyledMessageBoxes {
   public:
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override {
         if (noUser())
             return quietUi.MessageBox(text, buttons, title);
         return widgetUi.MessageBox(text, buttons, title);
+    }
+    Answer StyledMessageBox(const std::string& text, const MessageStyle& style,
+                            const std::string& title) override {
+        if (noUser())
+            return quietUi.MessageBox(text, style.buttons, title);
+        return widgetUi.StyledMessageBox(text, style, title);
     }
     std::string ChooseOpenFile(const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override {

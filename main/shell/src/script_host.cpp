@@ -10,6 +10,7 @@
 #include "objects/kelo_api.h"
 #include "scripting/user_form_code.h"
 #include "scripting/user_forms.h"
+#include "services/message_style.h"
 
 namespace shell {
 
@@ -353,30 +354,8 @@ void ScriptHost::DoEvents() {
 }
 
 int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
-    // The low bits of MsgBox's buttons argument choose the set; icons and the
-    // default button are the dialog's business. Answers are vbOK (1) to vbNo (7).
-    static const Buttons sets[] = {
-        Buttons::Ok,          Buttons::OkCancel, Buttons::AbortRetryIgnore,
-        Buttons::YesNoCancel, Buttons::YesNo,    Buttons::RetryCancel};
-    int set = buttons & 7;
-    Answer answer = ui().MessageBox(prompt, set < 6 ? sets[set] : Buttons::Ok, title);
-    switch (answer) {
-    case Answer::Ok:
-        return 1;
-    case Answer::Cancel:
-        return 2;
-    case Answer::Abort:
-        return 3;
-    case Answer::Retry:
-        return 4;
-    case Answer::Ignore:
-        return 5;
-    case Answer::Yes:
-        return 6;
-    case Answer::No:
-        return 7;
-    }
-    return 1;
+    // MsgBox's buttons argument is a style: the set, its icon and its default button.
+    return AnswerCode(ShowStyledMessage(ui(), prompt, DecodeMessageStyle(buttons), title));
 }
 
 void ScriptDialog::runModal() {

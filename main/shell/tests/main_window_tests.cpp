@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, AStartFileOpensWithEachChannelPlotted) {
     window.hide();
 }
 
-TEST_F(MainWindowTest, TileHorizontallyAndVerticallyArrangeThePlotsTheirOwnWay) {
+TEST_F(MainWindowTest, CascadeAndTileHorizontallyAndVerticallyArrangeThePlotsTheirOwnWay) {
     plots::ui::installPlotWindows(window.mdiArea());
     window.resize(1200, 800);
     window.show();
@@ -202,6 +202,19 @@ TEST_F(MainWindowTest, TileHorizontallyAndVerticallyArrangeThePlotsTheirOwnWay) 
     for (QMdiSubWindow* w : plotWindows) {
         EXPECT_EQ(w->geometry().height(), room.height());
         EXPECT_NEAR(w->geometry().width(), room.width() / n, 1);
+    }
+    // Cascade: each plot a good part of the room, inside it, each one step
+    // further down and right than the one before.
+    window.menuEntry({"&Window", "&Cascade"})->trigger();
+    for (std::size_t i = 0; i < plotWindows.size(); ++i) {
+        const QRect g = plotWindows[i]->geometry();
+        EXPECT_GE(g.width(), room.width() / 2) << i;
+        EXPECT_GE(g.height(), room.height() / 2) << i;
+        EXPECT_TRUE(room.contains(g)) << i;
+        if (i > 0) {
+            EXPECT_GT(g.top(), plotWindows[i - 1]->geometry().top()) << i;
+            EXPECT_GT(g.left(), plotWindows[i - 1]->geometry().left()) << i;
+        }
     }
     EXPECT_TRUE(listWindow->isVisible());
     EXPECT_EQ(listWindow->geometry(), QRect(5, 5, 200, 150));

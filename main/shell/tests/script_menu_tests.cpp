@@ -3,15 +3,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
 #include "automation/type_library.h"
+#include "controls/control_host.h"
+#include "controls/registration.h"
+#include "export/export_tool_window.h"
 #include "fakes.h"
 #include "main_window.h"
+#include "widget_ui.h"
 
 namespace {
 
@@ -141,6 +150,122 @@ TEST_F(ScriptMenuTest, ClosingTheIdleWindowSavesAndShutsDown) {
     EXPECT_TRUE(fs::exists(session.state.workspaceFile));
     EXPECT_FALSE(fs::exists(host->backupFolder()));
     EXPECT_EQ(session.state.rootHandle, 0);
+}
+
+// Closing the program with the Export Tool open: the tool's window goes
+// with its analysis, whose settings object is released first; the last
+// deactivation the area reports then stores nothing through that object
+// (it ended in a segmentation fault).
+TEST_F(ScriptMenuTest, ClosingWithTheExportToolOpenEndsCleanly) {
+    host->Startup();
+    exporttool::registerExportTool(*session.app, window.mdiArea());
+    window.resize(1000, 700);
+    window.show();
+    // The tool's window is active only in an active main window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction* exportTool = menuCommand("&File", "Export Tool...");
+    ASSERT_NE(exportTool, nullptr);
+    exportTool->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* tool = nullptr;
+    for (QMdiSubWindow* w : window.mdiArea()->subWindowList())
+        if (w->property("formName").toString() == "anMultiSplitter")
+            tool = w;
+    ASSERT_NE(tool, nullptr);
+    window.mdiArea()->setActiveSubWindow(tool);
+    QApplication::processEvents();
+    ASSERT_EQ(window.mdiArea()->activeSubWindow(), tool);
+    // Another window of the program has the focus (the help window, a
+    // report): the tool's window going tells the area nothing is active.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(session.state.closing);
+    EXPECT_EQ(session.state.rootHandle, 0);
+}
+
+// A script's MsgBox and its MessageBox object show the icon and default
+// button their style asks for, in the real box; Return presses the default.
+TEST(StyledMessages, ScriptsShowTheIconAndDefaultButtonOfTheirStyle) {
+    shell_test::registerScriptClasses();
+    static const bool controlClasses = [] {
+        controls::registerControlClasses(automation::typeLibrary());
+        return true;
+    }();
+    (void)controlClasses;
+    const fs::path home =
+        fs::temp_directory_path() / ("styled-message-tests-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    shell::ui::WidgetUi ui;
+    shell::ui::MainWindow window;
+    {
+        shell::Session session(ui, window, window);
+        std::string error;
+        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
+        session.RestoreSession("tester");
+        session.state.opening = false;
+        window.attach(&session);
+        controls::ControlHost controlHost;
+        controlHost.ui = &ui;
+        controls::installHost(&controlHost);
+        shell::ScriptHost host(session, window);
+        window.scriptHost = &host;
+
+        struct Seen {
+            QMessageBox::Icon icon;
+            QMessageBox::StandardButton defaultButton;
+        };
+        std::vector<Seen> seen;
+        QTimer answerer;
+        answerer.setInterval(10);
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.push_back({box->icon(), box->standardButton(box->defaultButton())});
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        answerer.start();
+        const fs::path file = home / "styled.bas";
+        std::ofstream(file)
+            << "Sub Main()\r\n"
+               "    Debug.Print MsgBox(\"Go on?\", vbYesNo + vbQuestion + "
+               "vbDefaultButton2, \"Check\")\r\n"
+               "    Debug.Print MsgBox(\"Stop?\", vbAbortRetryIgnore + vbCritical + "
+               "vbDefaultButton3)\r\n"
+               "    Debug.Print MsgBox(\"Past the end\", vbOKCancel + "
+               "vbDefaultButton4)\r\n"
+               "    Dim box As New MessageBox\r\n"
+               "    box.Style = vbYesNoCancel + vbExclamation + vbDefaultButton3\r\n"
+               "    box.Add \"first\"\r\n"
+               "    Debug.Print box.Show()\r\n"
+               "    box.Style = vbOKOnly + vbInformation\r\n"
+               "    Debug.Print box.Show()\r\n"
+               "    box.Style = vbOKOnly\r\n"
+               "    Debug.Print box.Show()\r\n"
+               "End Sub\r\n";
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(host.RunScript(file.string()));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), " 7 \n 5 \n 1 \n 2 \n 1 \n 1 \n");
+        answerer.stop();
+        using B = QMessageBox::StandardButton;
+        const Seen expected[] = {
+            {QMessageBox::Question, B::No},    {QMessageBox::Critical, B::Ignore},
+            {QMessageBox::NoIcon, B::Ok},      {QMessageBox::Warning, B::Cancel},
+            {QMessageBox::Information, B::Ok}, {QMessageBox::NoIcon, B::Ok}};
+        ASSERT_EQ(seen.size(), std::size(expected));
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].icon, expected[i].icon) << "box " << i + 1;
+            EXPECT_EQ(seen[i].defaultButton, expected[i].defaultButton) << "box " << i + 1;
+        }
+        window.scriptHost = nullptr;
+        controls::installHost(nullptr);
+        session.Shutdown();
+    }
+    fs::remove_all(home);
 }
 
 } // namespace

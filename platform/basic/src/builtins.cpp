@@ -885,6 +885,7 @@ std::optional<Variant> builtinConstant(std::string_view name) {
         {"vbdefaultbutton1", Variant(int16_t(0))},
         {"vbdefaultbutton2", Variant(int16_t(256))},
         {"vbdefaultbutton3", Variant(int16_t(512))},
+        {"vbdefaultbutton4", Variant(int16_t(768))},
         {"vbapplicationmodal", Variant(int16_t(0))},
         {"vbsystemmodal", Variant(int16_t(4096))},
         {"vbok", Variant(int16_t(1))},

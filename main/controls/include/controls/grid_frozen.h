@@ -25,6 +25,9 @@ class FrozenHeaders : public QObject {
     // Scrolls so that a cell the keys moved to is not under a frozen part.
     void keepVisible(const QModelIndex& index);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QTableView* makeView();
     void copySizes();

@@ -93,6 +93,7 @@ class anMultiSplitter : public analysis::AnalysisDialog,
     std::unique_ptr<ExportTool> tool_;
     QPointer<ExportToolForm> form_;
     QPointer<QWidget> frame_; // the MDI sub-window holding the form
+    QMetaObject::Connection activation_;
     analysis::Analysis* analysis_ = nullptr;
     controls::frmGridEdit* gridEditor_ = nullptr;
     std::string key_;

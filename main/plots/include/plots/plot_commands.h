@@ -38,6 +38,13 @@ void XYPlotSelected();
 void XYXYOverPlotSelected();
 void XYXYMultiPlotSelected();
 
+// The command of the picks that the Display menu and the channel list's
+// buttons name by key ("SinglePlot", "OverPlot", "MultiPlot", "CrossPlot",
+// "XYXYOverPlot", "XYXYMultiPlot", "Preferred", "Tabular"); nullptr for
+// another key.
+using SelectedCommand = void (*)();
+SelectedCommand SelectedPlotCommand(const std::string& key);
+
 // Tables: sequential and message channels gather in one table; a histogram
 // channel has a table of its own.
 void TableSelected();
