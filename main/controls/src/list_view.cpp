@@ -104,7 +104,30 @@ int vbKeyCode(int qtKey) {
         return keyHome;
     case Qt::Key_End:
         return keyEnd;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Insert:
+        return 45;
     default:
+        if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+            return 112 + (qtKey - Qt::Key_F1);
         return qtKey < 128 ? qtKey : 0;
     }
 }

@@ -436,6 +436,8 @@ void UserForm::FireTimer() {
     auto enabled = timer->get("Enabled");
     const bool e = enabled && vb::CBool(*enabled);
     const int i = senderIndex();
+    if (ScriptingServices* s = services())
+        s->debugStatus("UserTimer   " + std::to_string(i));
     if (BindScriptModule()) {
         timer->set("Enabled", vb::Variant(false));
         auto keep = weak_from_this();

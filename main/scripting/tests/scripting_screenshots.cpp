@@ -64,24 +64,27 @@ int main(int argc, char** argv) {
             using namespace scripting;
             auto userForm = session->app->UserForms->Add(ufMDIChild);
             if (userForm) {
-                userForm->UserDialog(260, 150, "Test Setup");
+                // Sizes as a script author gives them at this scale: a
+                // character of the 8-point dialog font is about 8 units
+                // across, a line of text about 14 units down.
+                userForm->UserDialog(420, 230, "Test Setup");
                 // Controls on the form first: a control added after a group
                 // box goes into it.
-                userForm->AddUserControl(ctldroplistbox, 5, 72, 80, 60, "", "Rate");
-                userForm->AddUserControl(ctlcombobox, 92, 72, 80, 60, "", "Scheme");
-                userForm->AddUserControl(ctlLEDButton, 178, 73, 80, 12, "Recording", "Led");
-                userForm->AddUserControl(ctlmultbox, 5, 90, 167, 30, "", "Notes");
-                userForm->AddUserControl(ctlPushButton, 180, 90, 70, 14, "Start", "Start");
-                userForm->AddUserControl(ctlPushButton, 140, 128, 50, 14, "OK", "OKButton");
-                userForm->AddUserControl(ctlPushButton, 200, 128, 50, 14, "Cancel", "CancelButton");
-                userForm->AddUserControl(ctlFrame, 5, 4, 120, 62, "Channel", "Box");
-                userForm->AddUserControl(ctlLabel, 10, 16, 30, 10, "Name", "NameLabel");
-                userForm->AddUserControl(ctltextbox, 40, 14, 78, 12, "", "ChanName");
-                userForm->AddUserControl(ctlCheckBox, 12, 30, 100, 10, "Scaled", "Scaled");
-                userForm->AddUserControl(ctlOptionButton, 12, 44, 50, 10, "Low pass", "Low");
-                userForm->AddUserControl(ctlOptionButton, 64, 44, 55, 10, "High pass", "High");
-                userForm->AddUserControl(ctlFrame, 132, 4, 120, 62, "Units", "Box2");
-                userForm->AddUserControl(ctllistbox, 138, 16, 108, 44, "", "Units");
+                userForm->AddUserControl(ctldroplistbox, 8, 102, 100, 60, "", "Rate");
+                userForm->AddUserControl(ctlcombobox, 116, 102, 100, 60, "", "Scheme");
+                userForm->AddUserControl(ctlLEDButton, 224, 102, 110, 18, "Recording", "Led");
+                userForm->AddUserControl(ctlPushButton, 342, 102, 70, 18, "Start", "Start");
+                userForm->AddUserControl(ctlmultbox, 8, 128, 404, 60, "", "Notes");
+                userForm->AddUserControl(ctlPushButton, 272, 200, 64, 20, "OK", "OKButton");
+                userForm->AddUserControl(ctlPushButton, 348, 200, 64, 20, "Cancel", "CancelButton");
+                userForm->AddUserControl(ctlFrame, 8, 4, 200, 90, "Channel", "Box");
+                userForm->AddUserControl(ctlLabel, 16, 24, 40, 14, "Name", "NameLabel");
+                userForm->AddUserControl(ctltextbox, 60, 22, 140, 18, "", "ChanName");
+                userForm->AddUserControl(ctlCheckBox, 16, 46, 120, 14, "Scaled", "Scaled");
+                userForm->AddUserControl(ctlOptionButton, 16, 68, 85, 14, "Low pass", "Low");
+                userForm->AddUserControl(ctlOptionButton, 105, 68, 95, 14, "High pass", "High");
+                userForm->AddUserControl(ctlFrame, 216, 4, 196, 90, "Units", "Box2");
+                userForm->AddUserControl(ctllistbox, 224, 22, 180, 64, "", "Units");
                 auto controls = userForm->Controls();
                 auto item = [&](const char* name) {
                     return controls->Item(vb::Variant(std::string(name)));

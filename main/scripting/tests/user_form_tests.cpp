@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -251,6 +252,7 @@ TEST_F(UserFormWindows, TwoFormsClosedInOneTickBothCloseAndARemovedKeyIsIgnored)
 }
 
 TEST_F(UserFormWindows, InitializeTimersAndTheLedCallTheirSubsWithTheirGuards) {
+    session->state.flags.debugMessages = true;
     run("Sub Main()\r\n"
         "    Set uf = UserForms.Add()\r\n"
         "    uf.UserDialog 150, 60, \"Live\"\r\n"
@@ -298,6 +300,22 @@ TEST_F(UserFormWindows, InitializeTimersAndTheLedCallTheirSubsWithTheirGuards) {
     log = played();
     EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
               (std::vector<std::string>{"led True False", "led False True"}));
+
+    // While debug messages are on, the status box shows each timer dispatch
+    // (the timer is control 2) and, on a child-window form, the code of each
+    // key pressed, also of a key that the control with the focus takes.
+    QLabel* status = window.statusStrip()->statusBox();
+    EXPECT_EQ(status->text().toStdString(), "UserTimer   2");
+    led->activateWindow();
+    led->setFocus();
+    QTest::keyClick(led, Qt::Key_B); // a key the LED leaves to the form
+    EXPECT_EQ(status->text().toStdString(), "66");
+    QTest::keyClick(led, Qt::Key_Space); // the LED's own key
+    EXPECT_EQ(status->text().toStdString(), "32");
+    EXPECT_TRUE(led->lit()); // the Veto caption has the sub turn it back on
+    session->state.flags.debugMessages = false;
+    QTest::keyClick(led, Qt::Key_A);
+    EXPECT_EQ(status->text().toStdString(), "32");
 }
 
 TEST_F(UserFormWindows, MoreThanAHundredControlsStillCallTheirSubs) {

@@ -1,10 +1,12 @@
 #include "frm_user_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +17,9 @@
 #include <QRadioButton>
 
 #include "controls/control_host.h"
+#include "controls/list_view.h"
 #include "displays/led_switch.h"
+#include "scripting/scripting_services.h"
 #include "services/twips.h"
 #include "services/ui_services.h"
 #include "vbrt/conversions.h"
@@ -345,6 +349,35 @@ std::shared_ptr<QtLiveControl> UserFormWindow::element(QObject* control) const {
 
 void UserFormWindow::addElement(QObject* control, std::shared_ptr<QtLiveControl> live) {
     elements_[control] = live;
+    if (child_ && control->isWidgetType())
+        control->installEventFilter(this);
+}
+
+void UserFormWindow::keyDown(int qtKey) {
+    // The key code shows while debug messages are on.
+    if (ScriptingServices* s = services())
+        s->debugStatus(std::to_string(controls::vbKeyCode(qtKey)));
+}
+
+QObject* UserFormWindow::keyOwner() const {
+    // The control that holds the focus (or the form): a key that a control
+    // leaves passes up through frames and the form, and is reported once.
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (elements_.count(w))
+            return w;
+    return const_cast<UserFormWindow*>(this);
+}
+
+void UserFormWindow::keyPressEvent(QKeyEvent* event) {
+    if (child_ && keyOwner() == this)
+        keyDown(event->key());
+    QWidget::keyPressEvent(event);
+}
+
+bool UserFormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == keyOwner())
+        keyDown(static_cast<QKeyEvent*>(event)->key());
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* UserFormWindow::frame(int element) const {

@@ -67,12 +67,17 @@ class UserFormWindow : public QWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The child-window host sees every key press before its controls.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     UserForm* owner_;
     bool child_;
     std::map<QObject*, std::weak_ptr<QtLiveControl>> elements_;
     std::map<int, QPointer<QWidget>> frames_;
+    void keyDown(int qtKey);
+    QObject* keyOwner() const;
     friend class UserFormHostWindow;
 };
 

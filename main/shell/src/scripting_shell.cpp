@@ -125,6 +125,10 @@ bool ScriptingShell::quiet() {
     return app_.state().command.quietMode;
 }
 
+void ScriptingShell::debugStatus(const std::string& text) {
+    app_.DebugStatus(text);
+}
+
 std::string ChooseDocumentFile(Application& app) {
     return uiOf(app).ChooseOpenFile(
         "Load Tazmero Script",

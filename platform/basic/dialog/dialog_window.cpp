@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace basic {
@@ -180,7 +181,11 @@ void DialogWindow::build() {
             break;
         }
         }
-        w->setGeometry(place(c.x, c.y, c.width, c.height));
+        QRect at = place(c.x, c.y, c.width, c.height);
+        // A drop-down's height counts its open list: closed it is one line.
+        if (qobject_cast<QComboBox*>(w))
+            at.setHeight(std::min(at.height(), w->sizeHint().height()));
+        w->setGeometry(at);
         w->setObjectName(qt(c.field));
         widgets_.push_back(w);
     }

@@ -99,7 +99,10 @@ void IdeWindow::buildMenus() {
     editActions_ = {command(QStringLiteral("Cu&t"), ideCut, QKeySequence::Cut),
                     command(QStringLiteral("&Copy"), ideCopy, QKeySequence::Copy),
                     command(QStringLiteral("&Paste"), idePaste, QKeySequence::Paste)};
-    menuBar()->addMenu(QStringLiteral("&Edit"))->addActions(editActions_);
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addActions(editActions_);
+    edit->addSeparator();
+    edit->addAction(command(QStringLiteral("Edit &UserDialog..."), ideEditUserDialog));
 
     QAction* run = command(QStringLiteral("&Run"), ideRun, Qt::Key_F5);
     pause_ = command(QStringLiteral("&Pause"), idePause);
@@ -369,6 +372,42 @@ void IdeWindow::clipboardCommand(int code) {
 void IdeWindow::toolCommand(int code) {
     if (code == ideBrowse)
         browse();
+    else if (code == ideEditUserDialog)
+        editUserDialog();
+}
+
+void IdeWindow::editUserDialog() {
+    if (dialogEditor_) {
+        dialogEditor_->raise();
+        return;
+    }
+    const std::string code = ide_.WindowCode(0);
+    DialogEditor editor = DialogEditor::openAt(code, ide_.CaretPosition());
+    if (!editor.error.empty()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Edit UserDialog"),
+                                    qt(editor.error), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    // Kept open beside the script; OK writes the block into the window it
+    // was opened for, if that window still holds the same text.
+    const int window = ide_.CurrentWindow();
+    dialogEditor_ = new DialogEditorWindow(std::move(editor), this);
+    dialogEditor_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialogEditor_, &QDialog::accepted, this, [this, window, code] {
+        const DialogEditor& e = dialogEditor_->editor();
+        if (ide_.WindowCode(window) != code) {
+            QMessageBox::warning(this, QStringLiteral("Edit UserDialog"),
+                                 QStringLiteral("The script changed while the dialog was "
+                                                "edited; the dialog was not written."));
+            return;
+        }
+        ide_.CurrentWindow(window);
+        ide_.WindowCode(window, e.apply(code));
+        ide_.CaretPosition(e.caretAfter(code));
+    });
+    dialogEditor_->open();
 }
 
 void IdeWindow::browse() {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "dialog_editor_window.h"
+
 class QAction;
 class QPlainTextEdit;
 class QTabWidget;
@@ -53,6 +55,8 @@ class IdeWindow : public QMainWindow {
     std::string selectedText() const;
     void clipboardCommand(int code);
     void toolCommand(int code);
+    // The open dialog editor (Edit UserDialog), or nullptr.
+    DialogEditorWindow* dialogEditor() const { return dialogEditor_; }
 
     // The editor of a script window (from 1).
     CodeEditor* editor(int index) const;
@@ -75,6 +79,8 @@ class IdeWindow : public QMainWindow {
     bool saveFile(bool askName);
     void updateTitle(int index);
     void browse();
+    // Edit UserDialog: the dialog editor over the block at the caret.
+    void editUserDialog();
     void updateActions();
 
     ScriptIde& ide_;
@@ -91,6 +97,7 @@ class IdeWindow : public QMainWindow {
     QAction* end_ = nullptr;
     QAction* showNext_ = nullptr;
     QPointer<QMessageBox> quickWatchBox_;
+    QPointer<DialogEditorWindow> dialogEditor_;
 };
 
 } // namespace basic::ide

@@ -69,6 +69,8 @@ class ScriptingServices {
     virtual bool editShortcut(UserIcon& icon) = 0;
     // modApplication.QuietMode: no windows are shown.
     virtual bool quiet() = 0;
+    // A line for the status box, shown only while debug messages are on.
+    virtual void debugStatus(const std::string& text) = 0;
 };
 
 ScriptingServices* services();

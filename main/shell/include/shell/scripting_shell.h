@@ -37,6 +37,7 @@ class ScriptingShell : public scripting::ScriptingServices {
                                const std::string& initialPath) override;
     bool editShortcut(scripting::UserIcon& icon) override;
     bool quiet() override;
+    void debugStatus(const std::string& text) override;
 
     // Set by the session: the workspace load and save.
     std::function<void(const std::string&)> onLoadWorkspace;
