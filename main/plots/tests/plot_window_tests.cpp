@@ -115,6 +115,7 @@ TEST_F(PlotWindow, AMaximisedOrRestoredPlotDrawsAtItsNewSize) {
         EXPECT_EQ(gdi::surfaceWidth(w.dc()), w.canvas()->width()) << maximise;
         EXPECT_EQ(gdi::surfaceHeight(w.dc()), w.canvas()->height()) << maximise;
         EXPECT_TRUE(notBlank(*gdi::surfaceImage(w.dc()))) << maximise;
+        screenshot(*p, maximise ? "plot-maximised" : "plot-restored");
     }
     EXPECT_GE(w.view().drawCount, before + 2);
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -226,6 +227,8 @@ TEST(StyledMessages, ScriptsShowTheIconAndDefaultButtonOfTheirStyle) {
             if (!box)
                 return;
             seen.push_back({box->icon(), box->standardButton(box->defaultButton())});
+            if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"))
+                box->grab().save(QString("%1/styled-box-%2.png").arg(folder).arg(seen.size()));
             QTest::keyClick(box, Qt::Key_Return);
         });
         answerer.start();
