@@ -65,6 +65,7 @@ class OvixServerLink {
 
 // The settings of one live monitor that a setup file carries.
 struct MonitorSettings {
+    virtual ~MonitorSettings() = default;
     std::string PlotMode, Caption;
     bool checked = false;
     // Window geometry in twips.
