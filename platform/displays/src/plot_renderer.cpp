@@ -209,16 +209,17 @@ void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const Pl
         QPointF previous;
         bool joined = false;
         for (const ColumnRun& run : runs_) {
-            if (run.colour != colour && (!lines_.isEmpty() || !strokes_.isEmpty())) {
+            if (run.colour != colour && (!lines_.isEmpty() || !strokes_.isEmpty()))
                 flush(colour);
-            }
             colour = run.colour;
             const double x = plot.left() + run.column + 0.5;
             const QPointF start(x, yPixel(run.first));
             if (joined)
                 lines_.append(QLineF(previous, start));
             if (run.low != run.high) {
-                const int top = int(yPixel(run.high)), bottom = int(yPixel(run.low));
+                // An axis running downwards puts the high value below the low one.
+                const int high = int(yPixel(run.high)), low = int(yPixel(run.low));
+                const int top = std::min(high, low), bottom = std::max(high, low);
                 strokes_.append(QRect(plot.left() + run.column, top, 1, bottom - top + 1));
             } else if (!joined)
                 lines_.append(QLineF(start, start));
