@@ -1,0 +1,99 @@
+// The two option dialogs of the live monitors, thin forms over
+// PlotOptionsModel and TableOptionsModel. Each is made once and only hidden
+// between uses; it is modeless, so the monitors and the panel stay usable
+// while it is open.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "controls/grid_control.h"
+#include "monitorwindows/monitor_options.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace monitors {
+
+class frmRTPlotOptions : public QDialog, private controls::GridEvents {
+  public:
+    frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent = nullptr);
+    PlotOptionsModel& model() { return model_; }
+
+    // Edits that monitor: fills the dialog from it, titles it and shows it
+    // above the other windows, centred.
+    void Open(testcontrol::MonitorSettings& monitor, const std::string& caption);
+
+    QPushButton* Pick;
+    QLabel *Label1, *Label2, *Label3;
+    QLineEdit *ChansPerTab, *Seconds;
+    QCheckBox *LogScale, *PointsOnly, *MaxMinCheck;
+    controls::GridControl* egrid;
+    QPushButton *HelpButton, *OKButton, *CancelButton, *ApplyButton;
+    // Cleared only while Pick Channels runs.
+    bool KeepInFront = true;
+
+  private:
+    void CellChoices(int32_t row, int32_t col, std::string& choices) override;
+    void CellChanged(std::string& errmsg, int32_t row, int32_t col,
+                     const std::string& newvalue) override;
+    // Model to widgets, and the typed texts back.
+    void sync();
+    void collect();
+    void fillGrid();
+    // Apply (and OK): false when writing failed (the user was told why).
+    bool apply();
+    void pick();
+    void place(QWidget* w, int left, int top, int width, int height);
+
+    PlotOptionsModel model_;
+};
+
+class frmRTTableOptions : public QDialog {
+  public:
+    frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent = nullptr);
+    TableOptionsModel& model() { return model_; }
+
+    void Open(testcontrol::MonitorSettings& monitor, const std::string& caption);
+
+    QPushButton* Pick;
+    QLabel *Label8, *Label9;
+    QComboBox *TableCols, *TableRows;
+    QPushButton *HelpButton, *OKButton, *CancelButton, *ApplyButton;
+    // Brings the dialog back to the front every 100 ms while it shows.
+    QTimer Timer1;
+    bool KeepInFront = true;
+
+  private:
+    void sync();
+    bool apply();
+    void place(QWidget* w, int left, int top, int width, int height);
+
+    TableOptionsModel model_;
+};
+
+// The two dialogs, loaded once, as the live monitors open them: a dialog
+// already showing refuses a second monitor.
+class MonitorOptionWindows {
+  public:
+    MonitorOptionWindows(MonitorOptionsHost& host, QWidget* mainWindow);
+    bool OptionsVisible() const { return plot.isVisible() || table.isVisible(); }
+    void ShowOptions(testcontrol::MonitorSettings& monitor, bool tableKind,
+                     const std::string& caption);
+    void HideOptions();
+
+    frmRTPlotOptions plot;
+    frmRTTableOptions table;
+};
+
+// Runs a slot's work, so that no exception passes into Qt: a failure is
+// shown in a message box instead. False when it failed.
+bool RunGuarded(const char* what, const std::function<void()>& work);
+
+} // namespace monitors

@@ -1,0 +1,326 @@
+#include "monitorwindows/option_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+
+#include "controls/control_host.h"
+#include "controls/form_helpers.h"
+#include "services/twips.h"
+
+namespace monitors {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The dialogs are designed for an 8.25-point font, without minimise and
+// maximise buttons, and outside the task bar (they belong to the main window).
+void styleDialog(QDialog& dialog) {
+    QFont small = dialog.font();
+    small.setPointSizeF(8.25);
+    dialog.setFont(small);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+    dialog.setModal(false);
+}
+
+QCheckBox* boxAtRight(const char* caption, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setLayoutDirection(Qt::RightToLeft);
+    return box;
+}
+
+} // namespace
+
+bool RunGuarded(const char* what, const std::function<void()>& work) {
+    std::string failure;
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    try {
+        controls::ui().MessageBox(std::string(what) + ": " + failure, shell::Buttons::Ok, "");
+    } catch (...) {
+        // No program around to tell: the failure stays out of Qt all the same.
+    }
+    return false;
+}
+
+frmRTPlotOptions::frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent)
+    : QDialog(parent), Pick(new QPushButton("Pick Channels", this)),
+      Label1(new QLabel("Channels Per Tab", this)),
+      Label2(new QLabel("Live Display Channel Limits", this)),
+      Label3(new QLabel("Width In Seconds", this)), ChansPerTab(new QLineEdit(this)),
+      Seconds(new QLineEdit(this)), LogScale(boxAtRight("Log 10 Scale", this)),
+      PointsOnly(boxAtRight("No Lines Between Data Points", this)),
+      MaxMinCheck(boxAtRight("Show Max-Mins", this)), egrid(new controls::GridControl(this)),
+      HelpButton(new QPushButton("&Help", this)), OKButton(new QPushButton("&OK", this)),
+      CancelButton(new QPushButton("Cancel", this)), ApplyButton(new QPushButton("&Apply", this)),
+      model_(host) {
+    setObjectName("frmRTPlotOptions");
+    styleDialog(*this);
+    setWindowTitle("Live Monitor Options");
+    place(Pick, 240, 120, 1215, 375);
+    place(Label1, 2520, 120, 1695, 255);
+    place(ChansPerTab, 4440, 120, 975, 285);
+    place(LogScale, 2520, 360, 1455, 375);
+    place(PointsOnly, 2520, 360, 2775, 255);
+    place(Label3, 2520, 480, 1695, 375);
+    place(Seconds, 4440, 480, 975, 285);
+    place(MaxMinCheck, 2520, 720, 1455, 375);
+    place(Label2, 120, 960, 1935, 255);
+    place(egrid, 120, 1200, 5415, 2775);
+    egrid->events = this;
+    egrid->ScrollBars = 2;
+    egrid->MinimumWidth = 5415;
+    egrid->EditAllowed = true;
+    // The dialog is worked with the mouse; the grid keeps the keys it edits with.
+    for (QWidget* w : std::initializer_list<QWidget*>{Pick, ChansPerTab, Seconds, LogScale,
+                                                      PointsOnly, MaxMinCheck, HelpButton, OKButton,
+                                                      CancelButton, ApplyButton}) {
+        w->setFocusPolicy(Qt::ClickFocus);
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            b->setAutoDefault(false);
+    }
+    setFixedSize(shell::ui::twips(this, PlotOptionsModel::kDialogWidth),
+                 shell::ui::twips(this, PlotOptionsModel::kDialogHeight));
+
+    connect(ApplyButton, &QPushButton::clicked, this, [this] { apply(); });
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        if (apply())
+            hide();
+    });
+    // Cancel and Esc hide the dialog; what an earlier Apply wrote stays.
+    connect(CancelButton, &QPushButton::clicked, this, [this] { hide(); });
+    connect(HelpButton, &QPushButton::clicked, this,
+            [] { RunGuarded("Help", [] { controls::ShowHelpTopic(kLiveMonitorsHelp); }); });
+    connect(Pick, &QPushButton::clicked, this, [this] { pick(); });
+}
+
+void frmRTPlotOptions::place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(shell::ui::twipsRect(this, left, top, width, height));
+}
+
+void frmRTPlotOptions::Open(testcontrol::MonitorSettings& monitor, const std::string& caption) {
+    RunGuarded("Live monitor options", [&] {
+        model_.CurrentRTPlot = &monitor;
+        model_.Open();
+        setWindowTitle(qs(caption));
+        sync();
+        fillGrid();
+        show();
+        controls::PlaceFormCentred(*this, true);
+        raise();
+        activateWindow();
+    });
+}
+
+void frmRTPlotOptions::sync() {
+    const PlotOptionsModel& m = model_;
+    Label1->setVisible(m.ChansPerTabShown);
+    Label1->setText(qs(m.ChansPerTabLabel));
+    ChansPerTab->setVisible(m.ChansPerTabShown);
+    Label3->setVisible(m.SecondsShown);
+    Seconds->setVisible(m.SecondsShown);
+    MaxMinCheck->setVisible(m.MaxMinShown);
+    LogScale->setVisible(m.LogScaleShown);
+    PointsOnly->setVisible(m.PointsOnlyShown);
+    Label2->setVisible(m.GridShown);
+    egrid->setVisible(m.GridShown);
+    Pick->setEnabled(m.PickEnabled);
+    MaxMinCheck->setEnabled(m.MaxMinEnabled);
+    if (m.ChansPerTabShown)
+        ChansPerTab->setText(qs(m.ChansPerTabText));
+    if (m.SecondsShown)
+        Seconds->setText(qs(m.SecondsText));
+    if (m.MaxMinShown)
+        MaxMinCheck->setChecked(m.MaxMinChecked);
+    if (m.LogScaleShown)
+        LogScale->setChecked(m.LogScaleChecked);
+    if (m.PointsOnlyShown)
+        PointsOnly->setChecked(m.PointsOnlyChecked);
+    place(HelpButton, 120, m.ButtonTop, 1095, 375);
+    place(OKButton, 2040, m.ButtonTop, 1095, 375);
+    place(CancelButton, 3240, m.ButtonTop, 1095, 375);
+    place(ApplyButton, 4440, m.ButtonTop, 1095, 375);
+    setFixedSize(shell::ui::twips(this, PlotOptionsModel::kDialogWidth),
+                 shell::ui::twips(this, m.DialogHeight));
+}
+
+void frmRTPlotOptions::collect() {
+    model_.ChansPerTabText = ChansPerTab->text().toStdString();
+    model_.SecondsText = Seconds->text().toStdString();
+    model_.MaxMinChecked = MaxMinCheck->isChecked();
+    model_.LogScaleChecked = LogScale->isChecked();
+    model_.PointsOnlyChecked = PointsOnly->isChecked();
+}
+
+void frmRTPlotOptions::fillGrid() {
+    egrid->InitGrid();
+    egrid->FixedRows = 1;
+    egrid->FixedCols = 1;
+    egrid->GetGridFromString(model_.GridText());
+    egrid->FillGridSheet();
+}
+
+void frmRTPlotOptions::CellChoices(int32_t, int32_t, std::string& choices) {
+    choices = "DOUBLE";
+}
+
+void frmRTPlotOptions::CellChanged(std::string& errmsg, int32_t row, int32_t col,
+                                   const std::string& newvalue) {
+    RunGuarded("Channel limits", [&] { errmsg = model_.CellChanged(row, col, newvalue); });
+}
+
+bool frmRTPlotOptions::apply() {
+    return RunGuarded("Live monitor options", [this] {
+        egrid->AcceptValues();
+        collect();
+        model_.Apply();
+    });
+}
+
+void frmRTPlotOptions::pick() {
+    RunGuarded("Pick Channels", [this] {
+        collect();
+        KeepInFront = false;
+        controls::PlaceFormCentred(*this, false);
+        try {
+            model_.Pick();
+        } catch (...) {
+            KeepInFront = true;
+            controls::PlaceFormCentred(*this, true);
+            throw;
+        }
+        controls::PlaceFormCentred(*this, true);
+        KeepInFront = true;
+        sync();
+        fillGrid();
+        raise();
+        activateWindow();
+    });
+}
+
+frmRTTableOptions::frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent)
+    : QDialog(parent), Pick(new QPushButton("Pick Channels", this)),
+      Label8(new QLabel("Number Cols", this)), Label9(new QLabel("Number Rows", this)),
+      TableCols(new QComboBox(this)), TableRows(new QComboBox(this)),
+      HelpButton(new QPushButton("&Help", this)), OKButton(new QPushButton("&OK", this)),
+      CancelButton(new QPushButton("Cancel", this)), ApplyButton(new QPushButton("&Apply", this)),
+      model_(host) {
+    setObjectName("frmRTTableOptions");
+    styleDialog(*this);
+    setWindowTitle("Table Options");
+    TableCols->setEditable(true);
+    TableRows->setEditable(true);
+    for (const std::string& item : model_.TableColsItems)
+        TableCols->addItem(qs(item));
+    for (const std::string& item : model_.TableRowsItems)
+        TableRows->addItem(qs(item));
+    place(Pick, 480, 360, 1215, 375);
+    place(Label8, 2040, 240, 1095, 255);
+    place(TableCols, 3240, 120, 2055, 315);
+    place(Label9, 2040, 720, 1215, 255);
+    place(TableRows, 3240, 600, 2055, 315);
+    place(HelpButton, 240, 1440, 1095, 375);
+    place(OKButton, 2040, 1440, 1095, 375);
+    place(CancelButton, 3240, 1440, 1095, 375);
+    place(ApplyButton, 4440, 1440, 1095, 375);
+    for (QPushButton* b : {Pick, HelpButton, OKButton, CancelButton, ApplyButton})
+        b->setAutoDefault(false);
+    setFixedSize(shell::ui::twips(this, TableOptionsModel::kDialogWidth),
+                 shell::ui::twips(this, TableOptionsModel::kDialogHeight));
+
+    connect(ApplyButton, &QPushButton::clicked, this, [this] { apply(); });
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        if (apply())
+            hide();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { hide(); });
+    connect(HelpButton, &QPushButton::clicked, this,
+            [] { RunGuarded("Help", [] { controls::ShowHelpTopic(kLiveMonitorsHelp); }); });
+    connect(Pick, &QPushButton::clicked, this, [this] {
+        RunGuarded("Pick Channels", [this] {
+            KeepInFront = false;
+            try {
+                model_.Pick();
+            } catch (...) {
+                KeepInFront = true;
+                throw;
+            }
+            KeepInFront = true;
+            Pick->setVisible(model_.PickShown);
+            raise();
+        });
+    });
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        if (!isVisible())
+            Timer1.stop();
+        else if (KeepInFront)
+            raise();
+    });
+}
+
+void frmRTTableOptions::place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(shell::ui::twipsRect(this, left, top, width, height));
+}
+
+void frmRTTableOptions::Open(testcontrol::MonitorSettings& monitor, const std::string& caption) {
+    RunGuarded("Table options", [&] {
+        model_.CurrentRTPlot = &monitor;
+        model_.Open();
+        sync();
+        show();
+        controls::PlaceFormCentred(*this, true);
+        setWindowTitle(qs(caption));
+        raise();
+        activateWindow();
+        Timer1.start();
+    });
+}
+
+void frmRTTableOptions::sync() {
+    Pick->setVisible(model_.PickShown);
+    TableRows->setEditText(qs(model_.TableRowsText));
+    TableCols->setEditText(qs(model_.TableColsText));
+}
+
+bool frmRTTableOptions::apply() {
+    return RunGuarded("Table options", [this] {
+        model_.TableRowsText = TableRows->currentText().toStdString();
+        model_.TableColsText = TableCols->currentText().toStdString();
+        model_.Apply();
+    });
+}
+
+MonitorOptionWindows::MonitorOptionWindows(MonitorOptionsHost& host, QWidget* mainWindow)
+    : plot(host, mainWindow), table(host, mainWindow) {}
+
+void MonitorOptionWindows::ShowOptions(testcontrol::MonitorSettings& monitor, bool tableKind,
+                                       const std::string& caption) {
+    if (OptionsVisible())
+        return;
+    if (tableKind)
+        table.Open(monitor, caption);
+    else
+        plot.Open(monitor, caption);
+}
+
+void MonitorOptionWindows::HideOptions() {
+    plot.hide();
+    table.hide();
+}
+
+} // namespace monitors
