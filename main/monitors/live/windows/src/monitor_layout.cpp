@@ -21,8 +21,9 @@ std::vector<std::string> TabCaptions(int32_t n, int32_t perTab) {
     return captions;
 }
 
-std::vector<TwipsRect> StripChartPlaces(int32_t n, int32_t perTab, int32_t width, int32_t height) {
-    std::vector<TwipsRect> places;
+std::vector<DisplayRect> StripChartPlaces(int32_t n, int32_t perTab, int32_t width,
+                                          int32_t height) {
+    std::vector<DisplayRect> places;
     if (n < 1 || perTab < 1)
         return places;
     const int32_t h = RoundTwips(double(height) / perTab);

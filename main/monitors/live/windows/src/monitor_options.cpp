@@ -187,9 +187,12 @@ std::string PlotOptionsModel::CellChanged(int32_t row, int32_t col, const std::s
     return "";
 }
 
-void PlotOptionsModel::Apply() {
+std::string PlotOptionsModel::Apply() {
     if (!CurrentRTPlot)
-        return;
+        return "";
+    // A chart without width would keep no points at all.
+    if (SecondsShown && !(vb::Val(SecondsText) > 0))
+        return "Width In Seconds must be more than 0.";
     MonitorSettings& m = *CurrentRTPlot;
     ControlsRebuild rebuild(host_, m);
     if (rows_ && rows_->Count() > 0)
@@ -214,6 +217,7 @@ void PlotOptionsModel::Apply() {
         chan.FSMin = vb::CSng(row->value("FSMin"));
         chan.FSMax = vb::CSng(row->value("FSMax"));
     }
+    return "";
 }
 
 void TableOptionsModel::Open() {

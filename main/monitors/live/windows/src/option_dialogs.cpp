@@ -184,11 +184,16 @@ void frmRTPlotOptions::CellChanged(std::string& errmsg, int32_t row, int32_t col
 }
 
 bool frmRTPlotOptions::apply() {
-    return RunGuarded("Live monitor options", [this] {
+    std::string refused;
+    const bool ran = RunGuarded("Live monitor options", [&] {
         egrid->AcceptValues();
         collect();
-        model_.Apply();
+        refused = model_.Apply();
     });
+    if (ran && !refused.empty())
+        RunGuarded("Live monitor options",
+                   [&] { controls::ui().MessageBox(refused, shell::Buttons::Ok, ""); });
+    return ran && refused.empty();
 }
 
 void frmRTPlotOptions::pick() {

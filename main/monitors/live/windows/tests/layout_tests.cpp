@@ -26,11 +26,11 @@ TEST(MonitorLayout, StripChartsStackInTheirTabWithHalvesRoundedToEven) {
     auto places = StripChartPlaces(5, 2, 9000, 3001);
     ASSERT_EQ(places.size(), 5u);
     for (int i : {0, 2, 4})
-        EXPECT_EQ(places[i], (TwipsRect{0, 0, 9000, 1500})) << "channel " << i + 1;
+        EXPECT_EQ(places[i], (DisplayRect{0, 0, 9000, 1500})) << "channel " << i + 1;
     for (int i : {1, 3})
-        EXPECT_EQ(places[i], (TwipsRect{0, 1500, 9000, 1500})) << "channel " << i + 1;
-    EXPECT_EQ(StripChartPlaces(2, 2, 100, 7)[1], (TwipsRect{0, 4, 100, 4}));
-    EXPECT_EQ(StripChartPlaces(2, 2, 100, 5)[1], (TwipsRect{0, 2, 100, 2}));
+        EXPECT_EQ(places[i], (DisplayRect{0, 1500, 9000, 1500})) << "channel " << i + 1;
+    EXPECT_EQ(StripChartPlaces(2, 2, 100, 7)[1], (DisplayRect{0, 4, 100, 4}));
+    EXPECT_EQ(StripChartPlaces(2, 2, 100, 5)[1], (DisplayRect{0, 2, 100, 2}));
     EXPECT_TRUE(StripChartPlaces(0, 6, 100, 100).empty());
 }
 
@@ -39,19 +39,19 @@ TEST(MonitorLayout, AnnunciatorsFillColumnsTopToBottom) {
     AnnunciatorGrid grid = AnnunciatorPlaces(5, 2, 4000, 3000, false);
     EXPECT_EQ(grid.rows, 3);
     ASSERT_EQ(grid.places.size(), 5u);
-    EXPECT_EQ(grid.places[0], (TwipsRect{0, 0, 1980, 980}));
-    EXPECT_EQ(grid.places[1], (TwipsRect{0, 1000, 1980, 980}));
-    EXPECT_EQ(grid.places[2], (TwipsRect{0, 2000, 1980, 980}));
-    EXPECT_EQ(grid.places[3], (TwipsRect{2000, 0, 1980, 980})) << "second column at w + 20";
-    EXPECT_EQ(grid.places[4], (TwipsRect{2000, 1000, 1980, 980}));
+    EXPECT_EQ(grid.places[0], (DisplayRect{0, 0, 1980, 980}));
+    EXPECT_EQ(grid.places[1], (DisplayRect{0, 1000, 1980, 980}));
+    EXPECT_EQ(grid.places[2], (DisplayRect{0, 2000, 1980, 980}));
+    EXPECT_EQ(grid.places[3], (DisplayRect{2000, 0, 1980, 980})) << "second column at w + 20";
+    EXPECT_EQ(grid.places[4], (DisplayRect{2000, 1000, 1980, 980}));
 
     // Strip-style tiles touch vertically; too small a window gives empty
     // tiles, not negative ones; columns below 1 count as 1.
     AnnunciatorGrid strip = AnnunciatorPlaces(2, 1, 1000, 1000, true);
-    EXPECT_EQ(strip.places[1], (TwipsRect{0, 500, 980, 500}));
+    EXPECT_EQ(strip.places[1], (DisplayRect{0, 500, 980, 500}));
     AnnunciatorGrid tiny = AnnunciatorPlaces(3, 0, 10, 10, false);
     EXPECT_EQ(tiny.columns, 1);
-    EXPECT_EQ(tiny.places[2], (TwipsRect{0, 40, 0, 0}));
+    EXPECT_EQ(tiny.places[2], (DisplayRect{0, 40, 0, 0}));
 }
 
 TEST(MonitorLayout, GaugesFitTheWindowWidthAndTheWindowFitsTheGrid) {
@@ -62,8 +62,8 @@ TEST(MonitorLayout, GaugesFitTheWindowWidthAndTheWindowFitsTheGrid) {
     EXPECT_EQ(normal.windowWidth, 9525);
     EXPECT_EQ(normal.windowHeight, 9445);
     ASSERT_EQ(normal.places.size(), 7u);
-    EXPECT_EQ(normal.places[3], (TwipsRect{0, 3015, 3135, 3015})) << "row by row";
-    EXPECT_EQ(normal.places[6], (TwipsRect{0, 6030, 3135, 3015}));
+    EXPECT_EQ(normal.places[3], (DisplayRect{0, 3015, 3135, 3015})) << "row by row";
+    EXPECT_EQ(normal.places[6], (DisplayRect{0, 6030, 3135, 3015}));
     // Laying the resized window out again gives the same grid.
     EXPECT_EQ(GaugePlaces(7, normal.windowWidth, 3135, 3015, true).columns, 3);
 
@@ -85,6 +85,6 @@ TEST(MonitorLayout, TableCellsFillEachTabColumnByColumn) {
         EXPECT_EQ(cell.tab, c.tab) << "channel " << c.channel;
         EXPECT_EQ(cell.row, c.row) << "channel " << c.channel;
         EXPECT_EQ(cell.column, c.column) << "channel " << c.channel;
-        EXPECT_EQ(cell.rect, (TwipsRect{2100 * c.column, 300 * c.row, 2000, 300}));
+        EXPECT_EQ(cell.rect, (DisplayRect{2100 * c.column, 300 * c.row, 2000, 300}));
     }
 }

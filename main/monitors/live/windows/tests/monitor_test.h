@@ -66,6 +66,7 @@ class MonitorTest : public ::testing::Test {
     testcontrol::MonitorSettings& monitor(const std::string& kind, int channels) {
         monitorSettings.PlotMode = kind;
         monitorSettings.Caption = "Monitor #1";
+        monitorSettings.WidthInSeconds = 30;
         for (int i = 1; i <= channels; ++i)
             monitorSettings.RTChans->Add(
                 networkChannel("ch" + std::to_string(i), -float(10 * i), float(10 * i)));

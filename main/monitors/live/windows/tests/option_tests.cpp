@@ -138,11 +138,21 @@ TEST_F(MonitorTest, ApplyWritesShownSettingsBetweenUnloadAndLoad) {
                   (std::vector<std::string>{"Unload 4", "Load " + std::to_string(c.chansPerTab)}))
             << c.typed;
     }
-    options.SecondsText = "-2s";
+    options.SecondsText = "12.5 s";
     options.MaxMinChecked = false;
-    options.Apply();
-    EXPECT_EQ(m.WidthInSeconds, -2) << "no range check: the leading number as typed";
+    EXPECT_EQ(options.Apply(), "");
+    EXPECT_EQ(m.WidthInSeconds, 12.5) << "the leading number";
     EXPECT_FALSE(m.ShowMaxMin);
+    // A chart without width is refused before anything is written.
+    for (const char* typed : {"0", "-2", "abc"}) {
+        options.SecondsText = typed;
+        options.MaxMinChecked = true;
+        host.calls.clear();
+        EXPECT_EQ(options.Apply(), "Width In Seconds must be more than 0.") << typed;
+        EXPECT_EQ(m.WidthInSeconds, 12.5) << typed;
+        EXPECT_FALSE(m.ShowMaxMin) << typed;
+        EXPECT_TRUE(host.calls.empty()) << typed;
+    }
 
     // An XY plot writes only its line setting.
     m.PlotMode = "XYPlot";

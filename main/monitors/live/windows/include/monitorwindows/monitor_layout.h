@@ -13,9 +13,9 @@ namespace monitors {
 // Tabbed windows are never laid out lower than this.
 inline constexpr int32_t kMinTabbedHeight = 1500;
 
-struct TwipsRect {
+struct DisplayRect {
     int32_t left = 0, top = 0, width = 0, height = 0;
-    bool operator==(const TwipsRect&) const = default;
+    bool operator==(const DisplayRect&) const = default;
 };
 
 // Nearest whole number, halves to even.
@@ -34,14 +34,14 @@ inline int32_t PlaceInTab(int32_t i, int32_t perTab) {
 
 // Strip chart i of n in a container of that size: full width, one
 // container height / perTab each, stacked in its tab.
-std::vector<TwipsRect> StripChartPlaces(int32_t n, int32_t perTab, int32_t width, int32_t height);
+std::vector<DisplayRect> StripChartPlaces(int32_t n, int32_t perTab, int32_t width, int32_t height);
 
 // The annunciator tiles: `columns` columns filled top to bottom, 20 twips
 // apart across and `vgap` down (0 for strip-style tiles). Negative sizes
 // become 0.
 struct AnnunciatorGrid {
     int32_t columns = 0, rows = 0, width = 0, height = 0;
-    std::vector<TwipsRect> places; // one per channel
+    std::vector<DisplayRect> places; // one per channel
 };
 AnnunciatorGrid AnnunciatorPlaces(int32_t n, int32_t columns, int32_t scaleWidth,
                                   int32_t scaleHeight, bool stripStyle);
@@ -53,7 +53,7 @@ struct GaugeGrid {
     int32_t columns = 0, rows = 0;
     bool resizeWindow = false;
     int32_t windowWidth = 0, windowHeight = 0;
-    std::vector<TwipsRect> places;
+    std::vector<DisplayRect> places;
 };
 GaugeGrid GaugePlaces(int32_t n, int32_t outerWidth, int32_t gaugeWidth, int32_t gaugeHeight,
                       bool normalState);
@@ -63,7 +63,7 @@ GaugeGrid GaugePlaces(int32_t n, int32_t outerWidth, int32_t gaugeWidth, int32_t
 struct TableCellPlace {
     int32_t tab = 0; // 1-based
     int32_t row = 0, column = 0;
-    TwipsRect rect;
+    DisplayRect rect;
 };
 TableCellPlace TableCell(int32_t i, int32_t rows, int32_t cols, int32_t cellWidth,
                          int32_t cellHeight);
