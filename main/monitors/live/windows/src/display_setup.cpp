@@ -35,7 +35,7 @@ void planStripCharts(MonitorSettings& m, const std::vector<std::shared_ptr<FCCha
     const int32_t n = int32_t(chans.size());
     plan.chansPerTab = groupSize(m, n);
     plan.tabs = TabCaptions(n, plan.chansPerTab);
-    const bool quv = m.PlotMode == "QuvStripChart";
+    const bool quv = plan.mode == "QuvStripChart";
     const double seconds = widthInSeconds(m);
     for (int32_t i = 1; i <= n; ++i) {
         const FCChan& c = *chans[std::size_t(i - 1)];
@@ -59,7 +59,7 @@ void planOverlays(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>
     const int32_t n = int32_t(chans.size());
     plan.chansPerTab = groupSize(m, n);
     plan.tabs = TabCaptions(n, plan.chansPerTab);
-    const bool fft = m.PlotMode == "QuvFFT", quvOverlay = m.PlotMode == "QuvOverlay";
+    const bool fft = plan.mode == "QuvFFT", quvOverlay = plan.mode == "QuvOverlay";
     double lo = 0, hi = 0;
     for (int32_t i = 1; i <= n; ++i) {
         const FCChan& c = *chans[std::size_t(i - 1)];
@@ -84,7 +84,6 @@ void planOverlays(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>
             plot.x.titleShown = true;
             plot.y.title = "FFT Magnitude";
             plot.x.span = std::max(plot.x.span, c.SampleRate / 2);
-            plan.spectrumBlocks.emplace_back(i, points(c.SampleRate / 2));
             plot.y.logarithmic = m.LogScale;
         }
         if (r + 1 == plan.chansPerTab || i == n) {
@@ -120,7 +119,7 @@ void planXY(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>& chan
 void planCells(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>& chans,
                DisplaySetup& plan) {
     const int32_t n = int32_t(chans.size());
-    const bool table = m.PlotMode == "Table" || m.PlotMode == "TableAll";
+    const bool table = plan.mode == "Table" || plan.mode == "TableAll";
     if (table) {
         // A size of 0 (the workspace has none) would leave no cell a tab.
         plan.tableRows = std::max<int32_t>(m.TableRows, 1);
@@ -147,14 +146,13 @@ void planCells(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>& c
 
 } // namespace
 
-DisplaySetup PlanDisplays(MonitorSettings& monitor, bool streaming) {
+DisplaySetup PlanDisplays(MonitorSettings& monitor, const std::string& kind, bool streaming) {
     DisplaySetup plan;
-    plan.mode = monitor.PlotMode;
+    plan.mode = kind;
     plan.chansPerTab = std::max<int32_t>(monitor.ChansPerTab, 1);
     const auto& chans = monitor.RTChans->items();
     if (chans.empty())
         return plan;
-    const std::string& kind = monitor.PlotMode;
     if (kind == "StripChart" || kind == "QuvStripChart")
         planStripCharts(monitor, chans, streaming, plan);
     else if (kind == "Overlay" || kind == "QuvOverlay" || kind == "QuvFFT")

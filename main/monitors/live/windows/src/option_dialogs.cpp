@@ -10,7 +10,10 @@
 
 #include "controls/control_host.h"
 #include "controls/form_helpers.h"
+#include "monitors/live/rt_plot.h"
 #include "services/twips.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/setup_editors.h"
 
 namespace monitors {
 
@@ -310,8 +313,52 @@ bool frmRTTableOptions::apply() {
     });
 }
 
-MonitorOptionWindows::MonitorOptionWindows(MonitorOptionsHost& host, QWidget* mainWindow)
-    : plot(host, mainWindow), table(host, mainWindow) {}
+// The program side of the dialogs over the live monitors.
+class MonitorOptionWindows::MonitorsHost : public MonitorOptionsHost {
+  public:
+    bool Streaming() override {
+        testcontrol::FCNodesCollection* net = network();
+        return net && net->Streaming();
+    }
+    void UnloadControls(testcontrol::MonitorSettings& m) override {
+        if (RTPlot* plot = AsRTPlot(m))
+            plot->UnloadControls();
+    }
+    void LoadControls(testcontrol::MonitorSettings& m) override {
+        if (RTPlot* plot = AsRTPlot(m))
+            plot->LoadControls();
+    }
+    void PickChannels(testcontrol::MonitorSettings& m) override {
+        testcontrol::FCNodesCollection* net = network();
+        if (net && net->Workflows)
+            testcontrol::modTCN::PickLiveMonitorChannels(*net, *net->Workflows, m);
+    }
+    int16_t WorkspaceTableSize(const std::string& name) override {
+        if (!editing)
+            return 0;
+        LiveMonitorHost& host = editing->Environment().host();
+        return name == "TableRows" ? host.TableRows() : host.TableCols();
+    }
+    RTPlot* editing = nullptr;
+
+  private:
+    testcontrol::FCNodesCollection* network() const {
+        return editing ? editing->Environment().Network : nullptr;
+    }
+};
+
+MonitorOptionWindows::MonitorOptionWindows(QWidget* mainWindow, MonitorOptionsHost* host)
+    : own_(host ? nullptr : std::make_unique<MonitorsHost>()),
+      plot(host ? *host : *own_, mainWindow), table(host ? *host : *own_, mainWindow) {}
+
+MonitorOptionWindows::~MonitorOptionWindows() = default;
+
+void MonitorOptionWindows::ShowOptions(RTPlot& monitor, bool tableKind,
+                                       const std::string& caption) {
+    if (own_ && !OptionsVisible())
+        own_->editing = &monitor;
+    ShowOptions(static_cast<testcontrol::MonitorSettings&>(monitor), tableKind, caption);
+}
 
 void MonitorOptionWindows::ShowOptions(testcontrol::MonitorSettings& monitor, bool tableKind,
                                        const std::string& caption) {

@@ -60,6 +60,7 @@ class MonitorTest : public ::testing::Test {
         chan->FSMin = lo;
         chan->FSMax = hi;
         chan->SampleRate = rate;
+        chan->setBufSize(1000); // as the live time base's reset leaves it
         network.push_back(chan);
         return chan;
     }

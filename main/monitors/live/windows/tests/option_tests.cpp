@@ -259,7 +259,7 @@ class OptionDialogTest : public MonitorTest {
 
 TEST_F(OptionDialogTest, PlotDialogButtonsApplyCancelAndExplainRefusedLimits) {
     auto& m = monitor("StripChart", 2);
-    MonitorOptionWindows windows(host, nullptr);
+    MonitorOptionWindows windows(nullptr, &host);
     windows.ShowOptions(m, false, "Edit Monitor #1");
     frmRTPlotOptions& d = windows.plot;
     ASSERT_TRUE(d.isVisible());
@@ -307,7 +307,7 @@ TEST_F(OptionDialogTest, PlotDialogButtonsApplyCancelAndExplainRefusedLimits) {
 
 TEST_F(OptionDialogTest, AnnunciatorDialogIsShortAndAFailingWindowIsReported) {
     auto& m = monitor("Annunciator", 2);
-    MonitorOptionWindows windows(host, nullptr);
+    MonitorOptionWindows windows(nullptr, &host);
     windows.ShowOptions(m, false, "Edit Monitor #1");
     frmRTPlotOptions& d = windows.plot;
     EXPECT_FALSE(d.egrid->isVisible());
@@ -329,7 +329,7 @@ TEST_F(OptionDialogTest, TableDialogWritesItsCombosAndStaysInFront) {
     auto& m = monitor("Table", 2);
     m.TableRows = 25;
     m.TableCols = 50;
-    MonitorOptionWindows windows(host, nullptr);
+    MonitorOptionWindows windows(nullptr, &host);
     windows.ShowOptions(m, true, "Edit Monitor #1");
     frmRTTableOptions& d = windows.table;
     ASSERT_TRUE(d.isVisible());

@@ -111,8 +111,8 @@ TEST_F(MonitorTest, OverlaysAndSpectraSpanTheirTabsChannels) {
     m.RTChans->Item(1)->SampleRate = 250;
     EXPECT_EQ(PlanDisplays(m, false).overlays[0].traces[0].capacity, 2500) << "10 s x 250/s";
 
-    // Two channels at 1000 and 200 samples a second: 0..500 Hz, blocks of
-    // 500 and 100; one at 2000 asks for 1000 (the spectrum buffer limits it).
+    // Two channels at 1000 and 200 samples a second: 0..500 Hz; one at 2000
+    // alone: 0..1000 Hz.
     m.PlotMode = "QuvFFT";
     m.ChansPerTab = 2;
     m.RTChans->Item(1)->SampleRate = 1000;
@@ -125,8 +125,6 @@ TEST_F(MonitorTest, OverlaysAndSpectraSpanTheirTabsChannels) {
     EXPECT_TRUE(plan.overlays[0].y.titleShown);
     EXPECT_TRUE(plan.overlays[0].y.logarithmic);
     EXPECT_EQ(plan.overlays[1].x.span, 1000);
-    EXPECT_EQ(plan.spectrumBlocks,
-              (std::vector<std::pair<int32_t, int32_t>>{{1, 500}, {2, 100}, {3, 1000}}));
 }
 
 TEST_F(MonitorTest, XYPlotsShareTheirPointsAmongTheYChannels) {

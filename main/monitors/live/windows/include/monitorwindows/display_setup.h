@@ -63,8 +63,6 @@ struct DisplaySetup {
     std::optional<PlotSetup> xy;
     std::vector<GaugeSetup> gauges; // ang(1..n)
     std::vector<CellSetup> cells;   // an(1..n)
-    // QuvFFT: the block size of each channel's spectrum (channel, points).
-    std::vector<std::pair<int32_t, int32_t>> spectrumBlocks;
 };
 
 // Points a strip chart keeps per second of its width.
@@ -74,10 +72,15 @@ inline constexpr int32_t kOverlayPoints = 20000;
 // A width that is not above 0 s draws as the monitor's default width.
 inline constexpr double kDefaultWidthInSeconds = 30;
 
-// The plan for the monitor's kind and channels. It lowers the monitor's
+// The plan for a kind (the window's copy of the monitor's) and the
+// monitor's channels. It lowers the monitor's
 // ChansPerTab to the channel count for the strip-chart, overlay and
 // spectrum kinds, as the displays show it. Kinds not named build nothing.
-DisplaySetup PlanDisplays(testcontrol::MonitorSettings& monitor, bool streaming);
+DisplaySetup PlanDisplays(testcontrol::MonitorSettings& monitor, const std::string& kind,
+                          bool streaming);
+inline DisplaySetup PlanDisplays(testcontrol::MonitorSettings& monitor, bool streaming) {
+    return PlanDisplays(monitor, monitor.PlotMode, streaming);
+}
 
 // The kinds whose tabs the space bar steps through.
 bool SpaceBarStepsTabs(const std::string& kind);

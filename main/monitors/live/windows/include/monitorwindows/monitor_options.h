@@ -29,7 +29,6 @@ class MonitorOptionsHost {
     virtual void PickChannels(testcontrol::MonitorSettings& monitor) = 0;
     // The workspace option "TableRows" or "TableCols".
     virtual int16_t WorkspaceTableSize(const std::string& name) = 0;
-    virtual void ShowHelpTopic(const std::string& topic) {}
 };
 
 inline constexpr const char* kLiveMonitorsHelp = "TestControl_LiveMonitors.html#";

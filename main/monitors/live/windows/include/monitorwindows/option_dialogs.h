@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/grid_control.h"
+#include "monitors/live/monitor_window.h"
 #include "monitorwindows/monitor_options.h"
 
 class QCheckBox;
@@ -80,14 +82,25 @@ class frmRTTableOptions : public QDialog {
 
 // The two dialogs, loaded once, as the live monitors open them: a dialog
 // already showing refuses a second monitor.
-class MonitorOptionWindows {
+class MonitorOptionWindows : public MonitorOptionsHooks {
   public:
-    MonitorOptionWindows(MonitorOptionsHost& host, QWidget* mainWindow);
-    bool OptionsVisible() const { return plot.isVisible() || table.isVisible(); }
+    // Without a host the dialogs act on the monitors themselves: their
+    // windows, their network's stream and channel picker, and the workspace
+    // through the monitors' host.
+    explicit MonitorOptionWindows(QWidget* mainWindow, MonitorOptionsHost* host = nullptr);
+    ~MonitorOptionWindows() override;
+
+    bool OptionsVisible() override { return plot.isVisible() || table.isVisible(); }
+    void ShowOptions(RTPlot& monitor, bool tableKind, const std::string& caption) override;
     void ShowOptions(testcontrol::MonitorSettings& monitor, bool tableKind,
                      const std::string& caption);
-    void HideOptions();
+    void HideOptions() override;
 
+  private:
+    class MonitorsHost;
+    std::unique_ptr<MonitorsHost> own_;
+
+  public:
     frmRTPlotOptions plot;
     frmRTTableOptions table;
 };
