@@ -77,12 +77,14 @@ frmRTPlotOptions::frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent)
     place(Pick, 240, 120, 1215, 375);
     place(Label1, 2520, 120, 1695, 255);
     place(ChansPerTab, 4440, 120, 975, 285);
-    place(LogScale, 2520, 360, 1455, 375);
+    // The check boxes keep their boxes where designed; their captions get
+    // the room this font needs to their left.
+    place(LogScale, 1800, 360, 2175, 375);
     place(PointsOnly, 2520, 360, 2775, 255);
     place(Label3, 2520, 480, 1695, 375);
     place(Seconds, 4440, 480, 975, 285);
-    place(MaxMinCheck, 2520, 720, 1455, 375);
-    place(Label2, 120, 960, 1935, 255);
+    place(MaxMinCheck, 1800, 720, 2175, 375);
+    place(Label2, 120, 960, 3255, 255);
     place(egrid, 120, 1200, 5415, 2775);
     egrid->events = this;
     egrid->ScrollBars = 2;
