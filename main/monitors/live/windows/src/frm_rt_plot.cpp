@@ -586,4 +586,18 @@ MonitorWindowFactory MakeMonitorWindowFactory(QMdiArea* area) {
     };
 }
 
+MonitorWindowsInstallation::MonitorWindowsInstallation(RTPlotsCollection& plots, QMdiArea* area,
+                                                       QWidget* mainWindow)
+    : plots_(plots), options_(std::make_unique<MonitorOptionWindows>(mainWindow)) {
+    plots_.setOptions(options_.get());
+    plots_.setWindowFactory(MakeMonitorWindowFactory(area));
+}
+
+MonitorWindowsInstallation::~MonitorWindowsInstallation() {
+    for (const auto& plot : plots_.members())
+        plot->CloseWindow();
+    plots_.setOptions(nullptr);
+    plots_.setWindowFactory(nullptr);
+}
+
 } // namespace monitors

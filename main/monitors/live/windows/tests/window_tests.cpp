@@ -47,8 +47,6 @@ class MonitorWindowTest : public monitor_test::MonitorTest {
         fake.net.Monitors = &plots;
         plots.setNetwork(&fake.net);
         plots.setHost(&clock);
-        plots.setOptions(&options);
-        plots.setWindowFactory(MakeMonitorWindowFactory(nullptr));
     }
     void TearDown() override {
         plots.Clear();
@@ -89,8 +87,10 @@ class MonitorWindowTest : public monitor_test::MonitorTest {
 
     testcontrol::fakes::FakeNetwork fake;
     ClockHost clock;
-    MonitorOptionWindows options{nullptr};
     RTPlotsCollection plots;
+    // The windows and option dialogs as the program installs them.
+    MonitorWindowsInstallation installed{plots, nullptr, nullptr};
+    MonitorOptionWindows& options = installed.options();
 };
 
 TEST_F(MonitorWindowTest, EachKindOpensWithItsOwnDisplays) {

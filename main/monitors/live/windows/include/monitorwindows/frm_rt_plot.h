@@ -28,6 +28,9 @@ class AngularGauge;
 
 namespace monitors {
 
+class MonitorOptionWindows;
+class RTPlotsCollection;
+
 class frmRTPlot : public QWidget, public LiveDisplaySink, private MonitorWindowView {
   public:
     // With an MDI area the window is a child window of it.
@@ -147,5 +150,23 @@ class MonitorWindow : public MonitorWindowHooks {
 
 // Makes the monitors' windows in the MDI area (top-level windows without one).
 MonitorWindowFactory MakeMonitorWindowFactory(QMdiArea* area);
+
+// The program's part: the monitors open their windows in the main window's
+// MDI area and their options in the two dialogs, loaded once. Drop it while
+// the monitors and the main window are still there: it closes every monitor
+// window and gives the monitors back their headless windows.
+class MonitorWindowsInstallation {
+  public:
+    MonitorWindowsInstallation(RTPlotsCollection& plots, QMdiArea* area, QWidget* mainWindow);
+    ~MonitorWindowsInstallation();
+    MonitorWindowsInstallation(const MonitorWindowsInstallation&) = delete;
+    MonitorWindowsInstallation& operator=(const MonitorWindowsInstallation&) = delete;
+
+    MonitorOptionWindows& options() { return *options_; }
+
+  private:
+    RTPlotsCollection& plots_;
+    std::unique_ptr<MonitorOptionWindows> options_;
+};
 
 } // namespace monitors
