@@ -165,6 +165,33 @@ TEST_F(MonitorWindowTest, SpaceBarStepsThroughTheTabsAndClicksEnterThem) {
     EXPECT_EQ(quvForm.model().CurrentTab, 1);
 }
 
+TEST_F(MonitorWindowTest, ResetWhileStreamingClearsThePlotsAndKeepsThem) {
+    RTPlot& plot = add("StripChart", 8);
+    frmRTPlot& form = show(plot);
+    // A tabbed window is never lower than 1500 twips.
+    form.resize(form.width(), displays::TwipsToPixels(1000, &form));
+    EXPECT_EQ(form.height(), displays::TwipsToPixels(1500, &form));
+
+    network[0]->AddXYPair(0, 1, 0.1);
+    notify();
+    ASSERT_EQ(ys(*form.rt[1]).size(), 1u);
+    streaming(true);
+    QPointer<displays::LivePlot> first(form.rt[1]);
+    plots.ResetAll();
+    EXPECT_TRUE(ys(*form.rt[1]).empty());
+    EXPECT_EQ(form.rt[1], first.data()) << "the same plots";
+    EXPECT_FALSE(form.model().Configuring);
+    form.TabStrip1->setCurrentIndex(1);
+    EXPECT_TRUE(form.contain[2]->isVisible()) << "tab clicks still work";
+
+    // The XY plot is set up again: its traces follow the channels.
+    RTPlot& xyPlot = add("XYPlot", 3);
+    frmRTPlot& xyForm = show(xyPlot);
+    xyPlot.RTChans->Remove(3);
+    plots.ResetAll();
+    EXPECT_EQ(xyForm.xy->TraceCount(), 1);
+}
+
 TEST_F(MonitorWindowTest, EOpensTheOptionsAlwaysTheRightButtonOnlyWhileNotStreaming) {
     RTPlot& plot = add("StripChart", 2);
     frmRTPlot& form = show(plot);
