@@ -42,37 +42,40 @@ int columnsWith(const QImage& image, QColor colour) {
 }
 
 TEST(LivePlotWidget, DrawsEachColumnsMinMaxStroke) {
-    LivePlot plot;
-    plot.resize(400, 300);
-    plot.YAxis().Min = -100;
-    plot.YAxis().Span = 200;
-    plot.XAxis().Span = 10;
-    plot.AddTrace();
-    plot.BeginUpdate();
-    // Two halves: a flat line at 0, then a dense square wave of +-90.
-    for (int i = 0; i < 5000; ++i)
-        plot.AddXY(0, i * 1e-3, 0);
-    for (int i = 5000; i < 10000; ++i)
-        plot.AddXY(0, i * 1e-3, i % 2 ? 90 : -90);
-    plot.EndUpdate();
-    const QImage image = plot.grab().toImage();
-    const QColor yellow(255, 255, 0);
-    // Find the trace's columns: the flat part is one row, the wave a tall stroke.
-    int flat = -1, tall = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        const std::vector<int> rows = rowsOf(image, x, yellow);
-        if (rows.size() == 1 && flat < 0)
-            flat = x;
-        if (rows.size() > 100)
-            tall = x;
+    // An axis running up and one running down (minimum at the top).
+    for (const auto& [min, span] : {std::pair{-100.0, 200.0}, std::pair{100.0, -200.0}}) {
+        LivePlot plot;
+        plot.resize(400, 300);
+        plot.YAxis().Min = min;
+        plot.YAxis().Span = span;
+        plot.XAxis().Span = 10;
+        plot.AddTrace();
+        plot.BeginUpdate();
+        // Two halves: a flat line at 0, then a dense square wave of +-90.
+        for (int i = 0; i < 5000; ++i)
+            plot.AddXY(0, i * 1e-3, 0);
+        for (int i = 5000; i < 10000; ++i)
+            plot.AddXY(0, i * 1e-3, i % 2 ? 90 : -90);
+        plot.EndUpdate();
+        const QImage image = plot.grab().toImage();
+        const QColor yellow(255, 255, 0);
+        // The flat part is one row, the wave a tall stroke in every column.
+        int flat = -1, tall = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const std::vector<int> rows = rowsOf(image, x, yellow);
+            if (rows.size() == 1 && flat < 0)
+                flat = x;
+            if (rows.size() > 100)
+                tall = x;
+        }
+        ASSERT_GE(flat, 0) << span;
+        ASSERT_GE(tall, 0) << span;
+        EXPECT_LT(flat, tall);
+        const std::vector<int> stroke = rowsOf(image, tall, yellow);
+        const int middle = rowsOf(image, flat, yellow).front();
+        EXPECT_NEAR(middle - stroke.front(), stroke.back() - middle, 2) << "+-90 about 0";
+        EXPECT_EQ(int(stroke.size()), stroke.back() - stroke.front() + 1) << "no gap";
     }
-    ASSERT_GE(flat, 0);
-    ASSERT_GE(tall, 0);
-    EXPECT_LT(flat, tall);
-    const std::vector<int> stroke = rowsOf(image, tall, yellow);
-    const int middle = rowsOf(image, flat, yellow).front();
-    EXPECT_NEAR(middle - stroke.front(), stroke.back() - middle, 2)
-        << "the stroke spans +-90 about 0";
 }
 
 TEST(LivePlotWidget, RepaintsOncePerPassOfTheEventLoop) {
