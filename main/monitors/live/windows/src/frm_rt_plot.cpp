@@ -13,6 +13,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "controls/control_host.h"
 #include "controls/form_helpers.h"
 #include "displays/angular_gauge.h"
 #include "displays/live_plot.h"
@@ -90,7 +91,7 @@ frmRTPlot::frmRTPlot(RTPlot& owner, QMdiArea* area)
     watch(TabStrip1);
     connect(TabStrip1, &QTabBar::currentChanged, this,
             [this](int index) { guarded("Tab", [&] { model_.TabClicked(int16_t(index + 1)); }); });
-    resize(displays::TwipsToPixels(7200, this), displays::TwipsToPixels(4800, this));
+    resize(sizeHint());
     if (area) {
         QMdiSubWindow* sub = area->addSubWindow(this);
         sub->hide();
@@ -104,6 +105,11 @@ frmRTPlot::~frmRTPlot() {
         setParent(nullptr);
         sub->deleteLater();
     }
+}
+
+QSize frmRTPlot::sizeHint() const {
+    return {displays::TwipsToPixels(kDesignWidth, this),
+            displays::TwipsToPixels(kDesignHeight, this)};
 }
 
 QWidget* frmRTPlot::frame() {
@@ -135,6 +141,7 @@ void frmRTPlot::place(QWidget* w, double left, double top, double width, double 
 // What the owner calls.
 
 void frmRTPlot::ShowWindow(const std::string& caption) {
+    const bool firstShow = !loaded_;
     if (!loaded_) {
         loaded_ = true;
         model_.Load();
@@ -142,6 +149,11 @@ void frmRTPlot::ShowWindow(const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
     show();
     frame()->show();
+    // A new window opens where it is seen in full.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame()); sub && firstShow) {
+        controls::KeepInsideArea(*sub);
+        Relayout();
+    }
     model_.RebuildIfWaiting();
 }
 
@@ -352,7 +364,8 @@ bool frmRTPlot::layoutTabFrame() {
     QWidget* f = frame();
     if (toTwips(f->height()) < kMinTabbedHeight)
         f->resize(f->width(), displays::TwipsToPixels(kMinTabbedHeight, this));
-    const int tabsHigh = TabStrip1->isVisible() ? TabStrip1->sizeHint().height() : 0;
+    // isHidden, not isVisible: the window itself may not show yet.
+    const int tabsHigh = TabStrip1->isHidden() ? 0 : TabStrip1->sizeHint().height();
     TabStrip1->setGeometry(0, 0, width(), tabsHigh);
     const int16_t tab = model_.CurrentTab;
     if (tab >= 1 && std::size_t(tab) < contain.size())

@@ -80,6 +80,9 @@ class frmRTPlot : public QWidget, public LiveDisplaySink, private MonitorWindowV
 
     // The gauges' size in twips, as designed.
     static constexpr int32_t kGaugeWidth = 3135, kGaugeHeight = 3015;
+    // The size a new window opens with (twips), until its monitor keeps one.
+    static constexpr int32_t kDesignWidth = 9000, kDesignHeight = 6000;
+    QSize sizeHint() const override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
