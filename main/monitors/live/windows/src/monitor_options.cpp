@@ -1,6 +1,5 @@
 #include "monitorwindows/monitor_options.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "objects/kelo_collection.h"
@@ -207,13 +206,22 @@ std::string PlotOptionsModel::Apply() {
         m.ShowMaxMin = MaxMinChecked;
     if (PointsOnlyShown)
         m.TraceVisible = !PointsOnlyChecked;
-    // The grid has a row per channel it was built for; a list that changed
-    // under the dialog since keeps the limits of the channels beyond it.
-    const int32_t n = std::min(m.RTChans->Count(), rows_ ? rows_->Count() : 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        auto row = rows_->Item(vb::Variant(i));
+    // The grid has a row per channel it was built for. A list that changed
+    // under the dialog since (a script) takes the limits by channel name;
+    // channels the grid does not name keep theirs.
+    const int32_t rows = rows_ ? rows_->Count() : 0;
+    for (int32_t i = 1; i <= m.RTChans->Count(); ++i) {
         auto& chan = *m.RTChans->Item(i);
-        chan.ChanName = vb::CStr(row->value("ChanName"));
+        std::shared_ptr<objects::keloObject> row;
+        for (int32_t r = 0; r < rows && !row; ++r) {
+            // Row i first: the usual case, also with names given twice.
+            const int32_t at = (i - 1 + r) % rows + 1;
+            auto candidate = rows_->Item(vb::Variant(at));
+            if (vb::CStr(candidate->value("ChanName")) == chan.ChanName)
+                row = candidate;
+        }
+        if (!row)
+            continue;
         chan.FSMin = vb::CSng(row->value("FSMin"));
         chan.FSMax = vb::CSng(row->value("FSMax"));
     }

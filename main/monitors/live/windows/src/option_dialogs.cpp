@@ -60,19 +60,55 @@ bool RunGuarded(const char* what, const std::function<void()>& work) {
     return false;
 }
 
-frmRTPlotOptions::frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent)
+MonitorOptionsDialog::MonitorOptionsDialog(QWidget* parent)
     : QDialog(parent), Pick(new QPushButton("Pick Channels", this)),
-      Label1(new QLabel("Channels Per Tab", this)),
+      HelpButton(new QPushButton("&Help", this)), OKButton(new QPushButton("&OK", this)),
+      CancelButton(new QPushButton("Cancel", this)), ApplyButton(new QPushButton("&Apply", this)) {
+    styleDialog(*this);
+    for (QPushButton* b : {Pick, HelpButton, OKButton, CancelButton, ApplyButton})
+        b->setAutoDefault(false);
+    connect(ApplyButton, &QPushButton::clicked, this, [this] { apply(); });
+    connect(OKButton, &QPushButton::clicked, this, [this] {
+        if (apply())
+            hide();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { hide(); });
+    connect(HelpButton, &QPushButton::clicked, this,
+            [] { RunGuarded("Help", [] { controls::ShowHelpTopic(kLiveMonitorsHelp); }); });
+    connect(Pick, &QPushButton::clicked, this, [this] {
+        RunGuarded("Pick Channels", [this] {
+            KeepInFront = false;
+            try {
+                pick();
+            } catch (...) {
+                KeepInFront = true;
+                throw;
+            }
+            KeepInFront = true;
+        });
+    });
+}
+
+void MonitorOptionsDialog::place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(shell::ui::twipsRect(this, left, top, width, height));
+}
+
+void MonitorOptionsDialog::placeButtons(int top, int helpLeft) {
+    place(HelpButton, helpLeft, top, 1095, 375);
+    place(OKButton, 2040, top, 1095, 375);
+    place(CancelButton, 3240, top, 1095, 375);
+    place(ApplyButton, 4440, top, 1095, 375);
+}
+
+frmRTPlotOptions::frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent)
+    : MonitorOptionsDialog(parent), Label1(new QLabel("Channels Per Tab", this)),
       Label2(new QLabel("Live Display Channel Limits", this)),
       Label3(new QLabel("Width In Seconds", this)), ChansPerTab(new QLineEdit(this)),
       Seconds(new QLineEdit(this)), LogScale(boxAtRight("Log 10 Scale", this)),
       PointsOnly(boxAtRight("No Lines Between Data Points", this)),
       MaxMinCheck(boxAtRight("Show Max-Mins", this)), egrid(new controls::GridControl(this)),
-      HelpButton(new QPushButton("&Help", this)), OKButton(new QPushButton("&OK", this)),
-      CancelButton(new QPushButton("Cancel", this)), ApplyButton(new QPushButton("&Apply", this)),
       model_(host) {
     setObjectName("frmRTPlotOptions");
-    styleDialog(*this);
     setWindowTitle("Live Monitor Options");
     place(Pick, 240, 120, 1215, 375);
     place(Label1, 2520, 120, 1695, 255);
@@ -93,28 +129,10 @@ frmRTPlotOptions::frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent)
     // The dialog is worked with the mouse; the grid keeps the keys it edits with.
     for (QWidget* w : std::initializer_list<QWidget*>{Pick, ChansPerTab, Seconds, LogScale,
                                                       PointsOnly, MaxMinCheck, HelpButton, OKButton,
-                                                      CancelButton, ApplyButton}) {
+                                                      CancelButton, ApplyButton})
         w->setFocusPolicy(Qt::ClickFocus);
-        if (auto* b = qobject_cast<QPushButton*>(w))
-            b->setAutoDefault(false);
-    }
     setFixedSize(shell::ui::twips(this, PlotOptionsModel::kDialogWidth),
                  shell::ui::twips(this, PlotOptionsModel::kDialogHeight));
-
-    connect(ApplyButton, &QPushButton::clicked, this, [this] { apply(); });
-    connect(OKButton, &QPushButton::clicked, this, [this] {
-        if (apply())
-            hide();
-    });
-    // Cancel and Esc hide the dialog; what an earlier Apply wrote stays.
-    connect(CancelButton, &QPushButton::clicked, this, [this] { hide(); });
-    connect(HelpButton, &QPushButton::clicked, this,
-            [] { RunGuarded("Help", [] { controls::ShowHelpTopic(kLiveMonitorsHelp); }); });
-    connect(Pick, &QPushButton::clicked, this, [this] { pick(); });
-}
-
-void frmRTPlotOptions::place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(shell::ui::twipsRect(this, left, top, width, height));
 }
 
 void frmRTPlotOptions::Open(testcontrol::MonitorSettings& monitor, const std::string& caption) {
@@ -155,10 +173,7 @@ void frmRTPlotOptions::sync() {
         LogScale->setChecked(m.LogScaleChecked);
     if (m.PointsOnlyShown)
         PointsOnly->setChecked(m.PointsOnlyChecked);
-    place(HelpButton, 120, m.ButtonTop, 1095, 375);
-    place(OKButton, 2040, m.ButtonTop, 1095, 375);
-    place(CancelButton, 3240, m.ButtonTop, 1095, 375);
-    place(ApplyButton, 4440, m.ButtonTop, 1095, 375);
+    placeButtons(m.ButtonTop, 120);
     setFixedSize(shell::ui::twips(this, PlotOptionsModel::kDialogWidth),
                  shell::ui::twips(this, m.DialogHeight));
 }
@@ -202,35 +217,27 @@ bool frmRTPlotOptions::apply() {
 }
 
 void frmRTPlotOptions::pick() {
-    RunGuarded("Pick Channels", [this] {
-        collect();
-        KeepInFront = false;
-        controls::PlaceFormCentred(*this, false);
-        try {
-            model_.Pick();
-        } catch (...) {
-            KeepInFront = true;
-            controls::PlaceFormCentred(*this, true);
-            throw;
-        }
+    collect();
+    // The picker is a dialog of its own: this one steps back while it runs.
+    controls::PlaceFormCentred(*this, false);
+    try {
+        model_.Pick();
+    } catch (...) {
         controls::PlaceFormCentred(*this, true);
-        KeepInFront = true;
-        sync();
-        fillGrid();
-        raise();
-        activateWindow();
-    });
+        throw;
+    }
+    controls::PlaceFormCentred(*this, true);
+    sync();
+    fillGrid();
+    raise();
+    activateWindow();
 }
 
 frmRTTableOptions::frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent)
-    : QDialog(parent), Pick(new QPushButton("Pick Channels", this)),
-      Label8(new QLabel("Number Cols", this)), Label9(new QLabel("Number Rows", this)),
-      TableCols(new QComboBox(this)), TableRows(new QComboBox(this)),
-      HelpButton(new QPushButton("&Help", this)), OKButton(new QPushButton("&OK", this)),
-      CancelButton(new QPushButton("Cancel", this)), ApplyButton(new QPushButton("&Apply", this)),
-      model_(host) {
+    : MonitorOptionsDialog(parent), Label8(new QLabel("Number Cols", this)),
+      Label9(new QLabel("Number Rows", this)), TableCols(new QComboBox(this)),
+      TableRows(new QComboBox(this)), model_(host) {
     setObjectName("frmRTTableOptions");
-    styleDialog(*this);
     setWindowTitle("Table Options");
     TableCols->setEditable(true);
     TableRows->setEditable(true);
@@ -243,37 +250,9 @@ frmRTTableOptions::frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent)
     place(TableCols, 3240, 120, 2055, 315);
     place(Label9, 2040, 720, 1215, 255);
     place(TableRows, 3240, 600, 2055, 315);
-    place(HelpButton, 240, 1440, 1095, 375);
-    place(OKButton, 2040, 1440, 1095, 375);
-    place(CancelButton, 3240, 1440, 1095, 375);
-    place(ApplyButton, 4440, 1440, 1095, 375);
-    for (QPushButton* b : {Pick, HelpButton, OKButton, CancelButton, ApplyButton})
-        b->setAutoDefault(false);
+    placeButtons(1440, 240);
     setFixedSize(shell::ui::twips(this, TableOptionsModel::kDialogWidth),
                  shell::ui::twips(this, TableOptionsModel::kDialogHeight));
-
-    connect(ApplyButton, &QPushButton::clicked, this, [this] { apply(); });
-    connect(OKButton, &QPushButton::clicked, this, [this] {
-        if (apply())
-            hide();
-    });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { hide(); });
-    connect(HelpButton, &QPushButton::clicked, this,
-            [] { RunGuarded("Help", [] { controls::ShowHelpTopic(kLiveMonitorsHelp); }); });
-    connect(Pick, &QPushButton::clicked, this, [this] {
-        RunGuarded("Pick Channels", [this] {
-            KeepInFront = false;
-            try {
-                model_.Pick();
-            } catch (...) {
-                KeepInFront = true;
-                throw;
-            }
-            KeepInFront = true;
-            Pick->setVisible(model_.PickShown);
-            raise();
-        });
-    });
     Timer1.setInterval(100);
     connect(&Timer1, &QTimer::timeout, this, [this] {
         if (!isVisible())
@@ -283,8 +262,10 @@ frmRTTableOptions::frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent)
     });
 }
 
-void frmRTTableOptions::place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(shell::ui::twipsRect(this, left, top, width, height));
+void frmRTTableOptions::pick() {
+    model_.Pick();
+    Pick->setVisible(model_.PickShown);
+    raise();
 }
 
 void frmRTTableOptions::Open(testcontrol::MonitorSettings& monitor, const std::string& caption) {

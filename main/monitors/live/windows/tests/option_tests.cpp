@@ -197,6 +197,21 @@ TEST_F(MonitorTest, PickKeepsTypedLimitsOfChannelsPickedAgain) {
     EXPECT_EQ(m.ChansPerTab, 3);
 }
 
+TEST_F(MonitorTest, LimitsFollowTheirChannelsNamesWhenTheListChangedUnderTheDialog) {
+    auto& m = monitor("StripChart", 3);
+    PlotOptionsModel options(host);
+    options.CurrentRTPlot = &m;
+    options.Open();
+    ASSERT_EQ(options.CellChanged(2, 2, "77"), "");
+    // A script moves ch2 to the front and drops ch3 while the dialog is open.
+    m.RTChans->Move(2, -1);
+    m.RTChans->Remove(3);
+    options.Apply();
+    EXPECT_EQ(m.RTChans->Item(1)->ChanName, "ch2");
+    EXPECT_EQ(m.RTChans->Item(1)->FSMax, 77.0f);
+    EXPECT_EQ(m.RTChans->Item(2)->FSMax, 10.0f);
+}
+
 TEST_F(MonitorTest, StreamingBarsPickChannelsAndMaxMins) {
     auto& m = monitor("StripChart", 1);
     host.streaming = true;

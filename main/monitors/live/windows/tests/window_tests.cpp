@@ -246,6 +246,37 @@ TEST_F(MonitorWindowTest, OptionsAppliedWhileStreamingWaitForTheStreamToStop) {
     EXPECT_TRUE(clock.failures.empty());
 }
 
+TEST_F(MonitorWindowTest, AChannelListChangedUnderTheWindowIsFollowedOnceAllowed) {
+    RTPlot& plot = add("TableAll", 3);
+    frmRTPlot& form = show(plot);
+    ASSERT_EQ(form.an.size(), 4u);
+    // Unticked in the panel: the next show drops the channel.
+    network[1]->setChecked(false);
+    plot.Show();
+    EXPECT_EQ(form.an.size(), 3u);
+    EXPECT_EQ(cells::Text(form.an[2]), "---");
+
+    // While the network streams the window keeps the rows it has and draws
+    // the channels they were built for.
+    streaming(true);
+    network[1]->setChecked(true);
+    plot.Show();
+    EXPECT_EQ(plot.RTChans->Count(), 3);
+    EXPECT_EQ(form.an.size(), 3u);
+    network[2]->AddXYPair(0, 4.25, 0.1);
+    notify();
+    EXPECT_NE(cells::Text(form.an[2]).find("4.25"), std::string::npos)
+        << "row 2 still shows the third channel";
+    // A list changed by a script without the unload and load around it.
+    plot.RTChans->Remove(1);
+    notify();
+    EXPECT_TRUE(clock.failures.empty());
+    streaming(false);
+    plot.Show();
+    EXPECT_EQ(form.an.size(), 4u) << "every ticked channel again, a row each";
+    EXPECT_FALSE(form.model().RebuildPending());
+}
+
 TEST_F(MonitorWindowTest, TheCloseBoxHidesTheWindowAndRemovingTheMonitorUnloadsIt) {
     RTPlot& plot = add("Overlay", 3);
     frmRTPlot& form = show(plot);

@@ -58,8 +58,9 @@ class PlotOptionsModel {
     // Pick Channels; the grid is rebuilt for the new list, and limits typed
     // but not applied stay with channels that were picked again.
     void Pick();
-    // Writes the shown settings and the limits into the monitor; "" when
-    // written, else why nothing was (a chart width that is not above 0 s).
+    // Writes the shown settings and each channel's limits into the monitor;
+    // "" when written, else why nothing was (a chart width that is not above
+    // 0 s).
     std::string Apply();
     // The limit check of an edited grid cell: "" takes the value (stored in
     // the grid model), else the message that refuses it.

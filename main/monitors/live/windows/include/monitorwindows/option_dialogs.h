@@ -23,7 +23,26 @@ class QPushButton;
 
 namespace monitors {
 
-class frmRTPlotOptions : public QDialog, private controls::GridEvents {
+// What both dialogs share: their buttons, Apply, OK (Apply, then hide),
+// Cancel and Esc (hide; what an earlier Apply wrote stays), Help, and Pick
+// Channels, and their placing in twips.
+class MonitorOptionsDialog : public QDialog {
+  public:
+    explicit MonitorOptionsDialog(QWidget* parent);
+
+    QPushButton *Pick, *HelpButton, *OKButton, *CancelButton, *ApplyButton;
+    // Cleared only while Pick Channels runs.
+    bool KeepInFront = true;
+
+  protected:
+    // Apply: false when nothing was written (the user was told why).
+    virtual bool apply() = 0;
+    virtual void pick() = 0;
+    void place(QWidget* w, int left, int top, int width, int height);
+    void placeButtons(int top, int helpLeft);
+};
+
+class frmRTPlotOptions : public MonitorOptionsDialog, private controls::GridEvents {
   public:
     frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent = nullptr);
     PlotOptionsModel& model() { return model_; }
@@ -32,14 +51,10 @@ class frmRTPlotOptions : public QDialog, private controls::GridEvents {
     // above the other windows, centred.
     void Open(testcontrol::MonitorSettings& monitor, const std::string& caption);
 
-    QPushButton* Pick;
     QLabel *Label1, *Label2, *Label3;
     QLineEdit *ChansPerTab, *Seconds;
     QCheckBox *LogScale, *PointsOnly, *MaxMinCheck;
     controls::GridControl* egrid;
-    QPushButton *HelpButton, *OKButton, *CancelButton, *ApplyButton;
-    // Cleared only while Pick Channels runs.
-    bool KeepInFront = true;
 
   private:
     void CellChoices(int32_t row, int32_t col, std::string& choices) override;
@@ -49,33 +64,28 @@ class frmRTPlotOptions : public QDialog, private controls::GridEvents {
     void sync();
     void collect();
     void fillGrid();
-    // Apply (and OK): false when writing failed (the user was told why).
-    bool apply();
-    void pick();
-    void place(QWidget* w, int left, int top, int width, int height);
+    bool apply() override;
+    void pick() override;
 
     PlotOptionsModel model_;
 };
 
-class frmRTTableOptions : public QDialog {
+class frmRTTableOptions : public MonitorOptionsDialog {
   public:
     frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent = nullptr);
     TableOptionsModel& model() { return model_; }
 
     void Open(testcontrol::MonitorSettings& monitor, const std::string& caption);
 
-    QPushButton* Pick;
     QLabel *Label8, *Label9;
     QComboBox *TableCols, *TableRows;
-    QPushButton *HelpButton, *OKButton, *CancelButton, *ApplyButton;
     // Brings the dialog back to the front every 100 ms while it shows.
     QTimer Timer1;
-    bool KeepInFront = true;
 
   private:
     void sync();
-    bool apply();
-    void place(QWidget* w, int left, int top, int width, int height);
+    bool apply() override;
+    void pick() override;
 
     TableOptionsModel model_;
 };
