@@ -127,7 +127,7 @@ int32_t LiveDataPath::quvChannel() const {
     testcontrol::FCNodesCollection* net = owner_.Environment().Network;
     if (!net)
         return 0;
-    const std::string& name =
+    const std::string name =
         net->Item(net->CurrentNodeIndex)->RTChans()->Item(net->CurrentChanIndex)->ChanName;
     int32_t found = 0;
     for (std::size_t i = 0; i < layout_.Channels.size(); ++i)

@@ -74,7 +74,16 @@ void registerPlot(automation::TypeLibrary& library) {
     plainProperty(b, "ShowMaxMin", &T::ShowMaxMin);
     plainProperty(b, "LogScale", &T::LogScale);
     plainProperty(b, "TraceVisible", &T::TraceVisible);
-    plainProperty(b, "WidthInSeconds", &T::WidthInSeconds);
+    // A chart of no width cannot show time passing.
+    b.property(
+        "WidthInSeconds", {}, [](T& o, Arguments&) { return Variant(o.WidthInSeconds); },
+        [](T& o, Arguments& a) {
+            const double seconds = vb::CDbl(a.assigned());
+            if (!(seconds > 0))
+                vb::raise(vb::errInvalidProcedureCall);
+            o.WidthInSeconds = seconds;
+            return none;
+        });
     b.property(
         "ChansPerTab", {}, [](T& o, Arguments&) { return Variant(o.ChansPerTab); },
         [](T& o, Arguments& a) {

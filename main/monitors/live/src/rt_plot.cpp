@@ -338,6 +338,8 @@ void RTPlotsCollection::ShowNewData(int32_t index, int16_t nodeIndex) {
         // One failing monitor (a channel gone, a display that refuses a
         // value) must not stop the panel's fan-out to the others.
         environment_->host().MonitorFailed(plot ? plot->Caption : std::string(), e.what());
+    } catch (...) {
+        environment_->host().MonitorFailed(plot ? plot->Caption : std::string(), "unknown error");
     }
 }
 

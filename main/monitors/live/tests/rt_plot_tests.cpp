@@ -160,6 +160,7 @@ TEST_F(LiveMonitorTest, MonitorsComeBackFromASavedSetupWithTheirWindowsPlaces) {
     strip->Show();
     strip->Window()->SetGeometry({70000, 33000.5, 9000, 6000});
     strip->RTChans->Item(2)->FSMax = 75;
+    saved.HandHeld().Left = 50000;
     ASSERT_TRUE(first.net.SaveSetup((dir / "saved.tcn").string()));
     std::string text = testcontrol::ReadTextFile((dir / "saved.tcn").string());
     EXPECT_NE(text.find("Left=70000\r\n"), std::string::npos);
@@ -179,6 +180,7 @@ TEST_F(LiveMonitorTest, MonitorsComeBackFromASavedSetupWithTheirWindowsPlaces) {
     EXPECT_TRUE(again->checked);
     EXPECT_EQ(again->WidthInSeconds, strip->WidthInSeconds);
     EXPECT_TRUE(loaded.Plot(vb::Variant(2))->TraceVisible);
+    EXPECT_EQ(loaded.HandHeld().Left, 50000);
     again->Show();
     EXPECT_EQ(again->Window()->Geometry().Left, 70000);
     saved.Clear();

@@ -44,6 +44,11 @@ Sub Main()
     failed = Err.Number <> 0
     On Error GoTo 0
     Check failed, "Interval names a timer the window has not"
+    On Error Resume Next
+    m.WidthInSeconds = 0
+    failed = Err.Number = 5
+    On Error GoTo 0
+    Check failed And m.WidthInSeconds = 30, "a chart of no width is refused"
     plots.Remove 1
     Check plots.Count = 2, "removed"
     plots.Clear
