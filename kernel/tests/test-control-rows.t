@@ -31,6 +31,8 @@ subtest 'channel-limit row' => sub {
     $row->Set( 'LowerLimit', '-2.5', -1 );
     is( $row->Get('LowerLimit'), -2.5, 'limits are numbers' );
     ok( !eval { $row->Set( 'UpperLimit', 'high', -1 ); 1 }, 'and refuse text' );
+    $row->Set( 'FSMax', '250', -1 );
+    is( $row->Get('FSMax'), 250, 'a live display limit is a number too' );
 };
 
 subtest 'hardware rows' => sub {

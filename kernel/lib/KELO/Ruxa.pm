@@ -1,7 +1,8 @@
 package KELO::Ruxa;
 
 # Grid rows of the test-control editors. "KELO::Ruxa::FCChan" is one input
-# channel's name and alarm limits. "KELO::Ruxa::<hardware type>" is one
+# channel's name with its alarm limits, or with a live monitor's display
+# limits (FSMin, FSMax) when the grid's SheetOrder names those. "KELO::Ruxa::<hardware type>" is one
 # channel element of a Ruxa setup: its properties are named like the setup
 # attributes they show, and "SheetOrder" lists the grid's columns. Types this
 # file does not name get the generic channel when first used.
@@ -19,6 +20,8 @@ KELO::Class::declare(
         ChanName   => { Type => 'STRING', Default => '', Label => 'Channel' },
         LowerLimit => { Type => 'DOUBLE', Default => 0,  Label => 'Lower alarm limit' },
         UpperLimit => { Type => 'DOUBLE', Default => 0,  Label => 'Upper alarm limit' },
+        FSMin      => { Type => 'DOUBLE', Default => 0,  Label => 'FSMin' },
+        FSMax      => { Type => 'DOUBLE', Default => 0,  Label => 'FSMax' },
         SheetOrder => {
             Type    => 'STRING',
             Order   => 'COLLECTION',

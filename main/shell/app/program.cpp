@@ -35,6 +35,7 @@
 #include "hist_compress_dialog.h"
 #include "main_window.h"
 #include "monitors/live/rt_plot.h"
+#include "monitorwindows/frm_rt_plot.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
 #include "ovix_window.h"
@@ -283,10 +284,18 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     if (session.OpenStartFile() && !s.command.quietMode && s.command.startScript.empty())
         window.plotStartChannels();
 
+    // The live monitors open their windows in the MDI area and their options
+    // in the two option dialogs (a start script's monitors too); quiet runs
+    // keep the headless windows. The windows go before the monitors do.
+    std::unique_ptr<monitors::MonitorWindowsInstallation> monitorWindows;
+    if (!s.command.quietMode && session.app->RTPlots)
+        monitorWindows = std::make_unique<monitors::MonitorWindowsInstallation>(
+            *session.app->RTPlots, window.mdiArea(), &window);
     int exitCode = 0;
     if (!s.command.startScript.empty()) {
         bool ran = scriptHost.RunScript(s.command.startScript) && !scriptHost.lastRunFailed();
         if (s.command.exitAfterScript) {
+            monitorWindows.reset();
             session.SaveSession();
             scriptHost.EndEngine();
             session.Shutdown();
@@ -324,9 +333,11 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         Session& session;
         MainWindow& window;
         std::unique_ptr<testcontrol::frmTCN>& panel;
+        std::unique_ptr<monitors::MonitorWindowsInstallation>& monitorWindows;
         ~ForgetPanel() { drop(); }
-        // Before the network ends with the session.
+        // Before the network and its monitors end with the session.
         void drop() {
+            monitorWindows.reset();
             if (!panel)
                 return;
             window.showTestControl = nullptr;
@@ -336,7 +347,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             panel->ClosingByProgram = true;
             panel.reset();
         }
-    } forgetPanel{session, window, panel};
+    } forgetPanel{session, window, panel, monitorWindows};
     window.Startup();
     scriptHost.Startup();
     s.opening = false;

@@ -1,0 +1,117 @@
+// A strip-chart window fed by the unit simulator (sim/ruxa) on loopback: the
+// Ruxa driver fills the network's channels from the unit's stream, and the
+// window's plots end up with the unit's records, each once, in order.
+#include <QApplication>
+#include <QProcess>
+
+#include <cmath>
+
+#include "displays/live_plot.h"
+#include "monitor_test.h"
+#include "monitors/live/rt_plot.h"
+#include "monitorwindows/frm_rt_plot.h"
+#include "pump_events.h"
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/ruxa_driver.h"
+
+namespace {
+
+using namespace monitors;
+using namespace testcontrol;
+
+class StripChartOnAUnit : public monitor_test::MonitorTest {
+  protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        sim.start(RUXA_SIM,
+                  {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "10"});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        int test = 0, web = 0, udp = 0;
+        const std::string line = sim.readLine().toStdString();
+        ASSERT_EQ(std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &test, &web, &udp),
+                  3);
+        RuxaConfig().TestServerPort = test;
+        RuxaConfig().WebServerPort = web;
+        RuxaConfig().TimeoutMs = 3000;
+        net.Drivers.ruxa = [](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
+            return std::make_unique<frmRUXA>(owner);
+        };
+        net.Monitors = &plots;
+        plots.setNetwork(&net);
+        plots.setWindowFactory(MakeMonitorWindowFactory(nullptr));
+        node = net.Add(fcruxa);
+        node->IP = "127.0.0.1";
+        node->ScanRate = 100;
+        for (const char* name : {"strain1", "accel2"}) {
+            auto c = node->RTChans()->Add();
+            c->ChanName = name;
+            c->SampleRate = 100;
+            net.TotalChans->Add(c)->setChecked(true);
+        }
+        ASSERT_TRUE(node->Init());
+        // The panel's part: new data to every monitor it showed.
+        net.NodeDataAvailable.push_back([this](int16_t index, int32_t type) {
+            if (type != fcPlotDataAvailable)
+                return;
+            for (int32_t i = 1; i <= plots.Count(); ++i)
+                if (plots.Item(i).LiveShown)
+                    plots.ShowNewData(i, index);
+        });
+    }
+    void TearDown() override {
+        if (net.Count() > 0)
+            net.setStreaming(false);
+        plots.Clear();
+        net.Clear();
+        RuxaConfig() = RuxaSettings();
+        sim.kill();
+        sim.waitForFinished(2000);
+        MonitorTest::TearDown();
+    }
+
+    QProcess sim;
+    FCNodesCollection net;
+    RTPlotsCollection plots;
+    std::shared_ptr<FCNode> node;
+};
+
+TEST_F(StripChartOnAUnit, TheWindowsPlotsHoldEveryRecordOnceInOrder) {
+    auto strip = plots.AddPlot("StripChart");
+    strip->RTChans->Add(net.TotalChans->Item(1));
+    strip->RTChans->Add(net.TotalChans->Item(2));
+    // Monitoring starts as the panel starts it.
+    strip->checked = true;
+    strip->Show();
+    strip->LiveShown = true;
+    net.ResetTimeBase(false);
+    net.setStreaming(true);
+    frmRTPlot& form = *static_cast<MonitorWindow*>(strip->Window())->form();
+    ASSERT_EQ(form.rt.size(), 3u);
+    const displays::TraceBuffer& first = form.rt[1]->model().Trace(0).Data;
+    ASSERT_TRUE(PumpEventsUntil([&] { return first.size() >= 400; }, 8000)) << first.size();
+    net.setStreaming(false);
+    // The unit's channel c sends float(sin(r * 0.05 + c) * 10) for record r,
+    // every 100th record being empty.
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const displays::TraceBuffer& data = form.rt[std::size_t(c + 1)]->model().Trace(0).Data;
+        ASSERT_GT(data.size(), 300u);
+        auto value = [c](int64_t r) { return double(float(std::sin(double(r) * 0.05 + c) * 10)); };
+        int64_t r = -1;
+        for (int64_t k = 0; k < 100000 && r < 0; ++k)
+            if (k % 100 != 99 && value(k) == data.y(0) && value(k + 1) == data.y(1))
+                r = k;
+        ASSERT_GE(r, 0) << "the first point is no record of the unit";
+        for (std::size_t j = 0; j < data.size(); ++j, ++r) {
+            if (r % 100 == 99)
+                ++r;
+            ASSERT_EQ(data.y(j), value(r)) << "point " << j;
+            if (j > 0) {
+                ASSERT_GE(data.x(j), data.x(j - 1)) << "point " << j;
+            }
+        }
+    }
+}
+
+} // namespace
