@@ -288,7 +288,7 @@ void PaintParts(QWidget& widget, std::initializer_list<const AnnunciatorPart*> p
     QPainter painter(&widget);
     const double perPixel = displays::TwipsPerPixel(&widget);
     for (const AnnunciatorPart* part : parts) {
-        const TwipsRect& r = part->rect;
+        const PartRect& r = part->rect;
         displays::PaintLabel(
             painter,
             QRectF(r.left / perPixel, r.top / perPixel, r.width / perPixel, r.height / perPixel),

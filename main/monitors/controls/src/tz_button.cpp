@@ -72,7 +72,7 @@ void TzButtonModel::Layout(double width, double height) {
 bool TzButtonModel::PressClicks(int button, double x, double y) const {
     if (button != displays::kLeftButton)
         return false;
-    const TwipsRect& r = label1.rect;
+    const PartRect& r = label1.rect;
     if (label1.face.Visible && x >= r.left && x < r.left + r.width && y >= r.top &&
         y < r.top + r.height)
         return false;

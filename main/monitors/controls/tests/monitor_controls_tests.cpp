@@ -26,9 +26,9 @@ TEST(Annunciator, PlaceholderTileThenTileLayoutsBySize) {
     EXPECT_EQ(a.lbChanName.face.Caption, "LongBeam");
     EXPECT_EQ(a.lbValue.face.Caption, "0.00");
     EXPECT_EQ(a.lbUnits.face.Caption, "ue");
-    EXPECT_EQ(a.lbValue.rect, (TwipsRect{0, 255, 2000, 500}));
+    EXPECT_EQ(a.lbValue.rect, (PartRect{0, 255, 2000, 500}));
     EXPECT_EQ(a.lbValue.face.FontSize, 18);
-    EXPECT_EQ(a.lbUnits.rect, (TwipsRect{0, 755, 2000, 255}));
+    EXPECT_EQ(a.lbUnits.rect, (PartRect{0, 755, 2000, 255}));
 
     struct Case {
         int32_t w, h;
@@ -43,9 +43,9 @@ TEST(Annunciator, PlaceholderTileThenTileLayoutsBySize) {
         a.SetSizeAnnunciator(c.w, c.h);
         const double w = std::max(c.w, 0);
         EXPECT_EQ(a.width(), w);
-        EXPECT_EQ(a.lbChanName.rect, (TwipsRect{0, 0, w, c.band})) << c.h;
-        EXPECT_EQ(a.lbValue.rect, (TwipsRect{0, c.band, w, c.value})) << c.h;
-        EXPECT_EQ(a.lbUnits.rect, (TwipsRect{0, c.band + c.value, w, c.band})) << c.h;
+        EXPECT_EQ(a.lbChanName.rect, (PartRect{0, 0, w, c.band})) << c.h;
+        EXPECT_EQ(a.lbValue.rect, (PartRect{0, c.band, w, c.value})) << c.h;
+        EXPECT_EQ(a.lbUnits.rect, (PartRect{0, c.band + c.value, w, c.band})) << c.h;
         EXPECT_EQ(a.lbChanName.face.FontSize, c.bandFont);
         EXPECT_EQ(a.lbUnits.face.FontSize, c.bandFont);
         EXPECT_EQ(a.lbValue.face.FontSize, c.valueFont);
@@ -76,7 +76,7 @@ TEST(Annunciator, StripLayoutPlacesNumberNameValueUnits) {
         a.SizeStrip();
         const AnnunciatorPart* parts[] = {&a.lbChanNum, &a.lbChanName, &a.lbValue, &a.lbUnits};
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(parts[i]->rect, (TwipsRect{c.lefts[i], 0, c.widths[i], 25.0 * c.font})) << i;
+            EXPECT_EQ(parts[i]->rect, (PartRect{c.lefts[i], 0, c.widths[i], 25.0 * c.font})) << i;
             EXPECT_EQ(parts[i]->face.FontSize, c.font);
         }
         EXPECT_EQ(a.width(), c.width);
@@ -96,12 +96,12 @@ TEST(Annunciator, HandHeldStripPutsTheValueLeftAndNameOverUnitsRight) {
     EXPECT_EQ(a.Style(), "HHD");
     EXPECT_EQ(a.width(), 6000);
     EXPECT_EQ(a.height(), 1800);
-    EXPECT_EQ(a.lbValue.rect, (TwipsRect{180, 180, 4200, 1440}));
+    EXPECT_EQ(a.lbValue.rect, (PartRect{180, 180, 4200, 1440}));
     EXPECT_EQ(a.lbValue.face.FontSize, 58); // 1440 / 25 = 57.6
     EXPECT_EQ(a.lbUnits.face.FontSize, 24); // 16 scaled to the screen
-    EXPECT_EQ(a.lbUnits.rect, (TwipsRect{4500, 900, 1480, 600}));
-    EXPECT_EQ(a.lbChanName.rect, (TwipsRect{4500, 300, 1480, 600}));
-    EXPECT_EQ(a.lbChanNum.rect, (TwipsRect{20, 0, 100, 1800}));
+    EXPECT_EQ(a.lbUnits.rect, (PartRect{4500, 900, 1480, 600}));
+    EXPECT_EQ(a.lbChanName.rect, (PartRect{4500, 300, 1480, 600}));
+    EXPECT_EQ(a.lbChanNum.rect, (PartRect{20, 0, 100, 1800}));
     EXPECT_EQ(a.lbChanNum.face.Caption, "");
     EXPECT_EQ(a.an.face.BackColour, colours::kBlack);
 }
@@ -267,9 +267,9 @@ TEST(TzButton, ColourStatesFollowEnabledRunningAndColours) {
 TEST(TzButton, LayoutAndWhichPressesClick) {
     TzButtonModel b;
     b.Layout(3000, 1500);
-    EXPECT_EQ(b.btnName.rect, (TwipsRect{300, 510, 2400, 480}));
+    EXPECT_EQ(b.btnName.rect, (PartRect{300, 510, 2400, 480}));
     EXPECT_EQ(b.btnName.face.FontSize, 24);
-    EXPECT_EQ(b.label1.rect, (TwipsRect{300, 885, 2400, 480}));
+    EXPECT_EQ(b.label1.rect, (PartRect{300, 885, 2400, 480}));
     EXPECT_EQ(b.label1.face.FontSize, 16);
     EXPECT_TRUE(b.PressClicks(1, 1500, 750));
     EXPECT_FALSE(b.PressClicks(2, 1500, 750)) << "right button";

@@ -17,15 +17,15 @@
 
 namespace monitors {
 
-struct TwipsRect {
+struct PartRect {
     double left = 0, top = 0, width = 0, height = 0;
-    bool operator==(const TwipsRect&) const = default;
+    bool operator==(const PartRect&) const = default;
 };
 
 // A child of the control: its face and its place in twips.
 struct AnnunciatorPart {
     displays::LabelFace face;
-    TwipsRect rect;
+    PartRect rect;
 };
 
 // Paints the parts in the order given, their twips turned into pixels of

@@ -1,7 +1,5 @@
 // The annunciator tiles and table rows of a monitor window, reached through
-// plain widgets. The annunciator's header and the monitors' window
-// interface both declare monitors::TwipsRect, so no file may include both:
-// this one alone includes the annunciator.
+// plain widgets: the window's form needs no annunciator header.
 #pragma once
 
 #include <QWidget>
