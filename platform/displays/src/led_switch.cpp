@@ -6,12 +6,6 @@
 
 namespace displays {
 
-QColor WindowsColour(uint32_t colour, const QPalette& palette) {
-    if (colour & 0x80000000u)
-        return palette.color(QPalette::Button);
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
 LedSwitch::LedSwitch(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(caption);

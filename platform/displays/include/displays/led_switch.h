@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "displays/colour.h"
+
 namespace displays {
 
 class LedSwitch : public QWidget {
@@ -43,8 +45,5 @@ class LedSwitch : public QWidget {
     bool lit_ = false, down_ = false;
     QSize indicator_{10, 10};
 };
-
-// A Windows colour number as a Qt colour; system colours from the palette.
-QColor WindowsColour(uint32_t colour, const QPalette& palette);
 
 } // namespace displays

@@ -1,0 +1,69 @@
+// The label: a caption on a coloured face. LabelFace is its state without a
+// widget, and PaintLabel draws one; the controls that are made of several
+// labels (the annunciator, the touch button) paint their faces with it.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+#include "displays/colour.h"
+
+class QPainter;
+
+namespace displays {
+
+enum class TextAlign { Left, Centre, Right };
+
+struct LabelFace {
+    std::string Caption;
+    double FontSize = 8; // points
+    std::string FontFamily;
+    uint32_t TextColour = colours::kBlack;
+    uint32_t BackColour = colours::kWhite;
+    bool Transparent = false; // no face: only the caption is drawn
+    bool Enabled = true;
+    bool Visible = true;
+    TextAlign Align = TextAlign::Centre;
+    // The bought label's layout option: 0 centres the caption, 2 sets it to
+    // the right, where columns of values line up.
+    int LayoutOption = 0;
+    void setLayoutOption(int option);
+};
+
+// Draws the face in `rect` (in pixels): its background unless transparent,
+// then the caption, vertically centred, clipped to the rectangle.
+void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
+                const QPalette& palette);
+
+class ValueLabel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ValueLabel(QWidget* parent = nullptr);
+
+    const LabelFace& face() const { return face_; }
+    // Writable access schedules a repaint.
+    LabelFace& face();
+
+    std::string Caption() const { return face_.Caption; }
+    void setCaption(const std::string& caption);
+    double FontSize() const { return face_.FontSize; }
+    void setFontSize(double points);
+    void setTextColour(uint32_t colour);
+    void setBackColour(uint32_t colour);
+    // A disabled label (QWidget::setEnabled) still shows; it raises no mouse-down.
+    void setLayoutOption(int option);
+
+  signals:
+    void mouseDown(int button);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    LabelFace face_;
+};
+
+} // namespace displays

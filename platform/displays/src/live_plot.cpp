@@ -1,0 +1,124 @@
+#include "displays/live_plot.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "plot_renderer.h"
+
+namespace displays {
+
+int MouseButtonCodeOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return kLeftButton;
+    case Qt::RightButton:
+        return kRightButton;
+    case Qt::MiddleButton:
+        return kMiddleButton;
+    default:
+        return 0;
+    }
+}
+
+LivePlot::LivePlot(QWidget* parent) : LivePlot(PlotModel::Kind::Plot, parent) {}
+
+LivePlot::LivePlot(PlotModel::Kind kind, QWidget* parent)
+    : QWidget(parent), model_(kind), renderer_(std::make_unique<PlotRenderer>()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+LivePlot::~LivePlot() = default;
+
+void LivePlot::changed() {
+    // update() merges into one repaint per pass of the event loop; nothing
+    // is drawn while a batch is open.
+    if (!model_.Updating())
+        update();
+}
+
+PlotModel& LivePlot::model() {
+    update();
+    return model_;
+}
+
+PlotAxis& LivePlot::XAxis(int index) {
+    PlotAxis& axis = model_.XAxis(index);
+    changed();
+    return axis;
+}
+
+PlotAxis& LivePlot::YAxis(int index) {
+    PlotAxis& axis = model_.YAxis(index);
+    changed();
+    return axis;
+}
+
+void LivePlot::setTitle(const std::string& title) {
+    model_.Title = title;
+    changed();
+}
+
+void LivePlot::setTitleFontSize(double points) {
+    model_.TitleFontSize = points;
+    changed();
+}
+
+void LivePlot::RemoveAllTraces() {
+    model_.RemoveAllTraces();
+    changed();
+}
+
+int LivePlot::AddTrace() {
+    const int index = model_.AddTrace();
+    changed();
+    return index;
+}
+
+PlotTrace& LivePlot::Trace(int index) {
+    PlotTrace& trace = model_.Trace(index);
+    changed();
+    return trace;
+}
+
+void LivePlot::setTraceCapacity(int index, std::size_t points) {
+    model_.Trace(index).Data.setCapacity(points);
+    changed();
+}
+
+void LivePlot::AddXY(int trace, double x, double y) {
+    model_.AddXY(trace, x, y);
+    changed();
+}
+
+void LivePlot::ClearData(int trace) {
+    model_.ClearData(trace);
+    changed();
+}
+
+void LivePlot::ClearAllData() {
+    model_.ClearAllData();
+    changed();
+}
+
+void LivePlot::BeginUpdate() {
+    model_.BeginUpdate();
+}
+
+void LivePlot::EndUpdate() {
+    model_.EndUpdate();
+    changed();
+}
+
+void LivePlot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    renderer_->paint(painter, rect(), model_);
+}
+
+void LivePlot::mousePressEvent(QMouseEvent* event) {
+    if (const int button = MouseButtonCodeOf(event->button()))
+        emit mouseDown(button);
+}
+
+XYPlot::XYPlot(QWidget* parent) : LivePlot(PlotModel::Kind::XYPlot, parent) {}
+
+} // namespace displays

@@ -1,0 +1,239 @@
+#include "plot_renderer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "displays/colour.h"
+
+namespace displays {
+
+namespace {
+
+const QColor kFace(0, 0, 0), kGrid(48, 64, 48), kFrame(128, 128, 128), kText(210, 210, 210);
+
+QFont fontOfSize(double points) {
+    QFont font;
+    font.setPointSizeF(std::max(points, 1.0));
+    return font;
+}
+
+QString tickText(double value, double step) {
+    if (std::abs(value) < step * 1e-9)
+        value = 0;
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+std::vector<double> AxisTicks(const PlotAxis& axis, double lo, double hi, int target) {
+    std::vector<double> ticks;
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi))
+        return ticks;
+    if (axis.ScaleType == 1) {
+        const double top = hi, bottom = lo > 0 ? lo : top * 1e-6;
+        if (top <= 0)
+            return ticks;
+        for (double e = std::ceil(std::log10(bottom)); e <= std::floor(std::log10(top)) + 1e-9; ++e)
+            ticks.push_back(std::pow(10.0, e));
+        return ticks;
+    }
+    const double raw = (hi - lo) / std::max(target, 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double norm = raw / magnitude;
+    const double step = (norm < 1.5 ? 1 : norm < 3 ? 2 : norm < 7 ? 5 : 10) * magnitude;
+    for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9 && ticks.size() < 100;
+         v += step)
+        ticks.push_back(std::abs(v) < step * 1e-9 ? 0 : v);
+    return ticks;
+}
+
+void PlotRenderer::paint(QPainter& painter, const QRect& area, const PlotModel& model) {
+    painter.fillRect(area, kFace);
+    const PlotAxis& xAxis = model.XAxis();
+    const PlotAxis& yAxis = model.YAxis();
+    const QFont tickFont = fontOfSize(8);
+    const QFontMetrics tickMetrics(tickFont);
+    const double xmin = model.ViewXMin(), xmax = xmin + xAxis.Span;
+    const double ymin = yAxis.Min, ymax = yAxis.Min + yAxis.Span;
+    const std::vector<double> yTicks =
+        AxisTicks(yAxis, std::min(ymin, ymax), std::max(ymin, ymax), 5);
+    const std::vector<double> xTicks = AxisTicks(xAxis, xmin, xmax, 6);
+    const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
+    const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1;
+
+    // Margins from what goes into them.
+    int top = 6, left = 8, bottom = tickMetrics.height() + 6, right = 12;
+    const bool title = !model.Title.empty();
+    const QFont titleFont = fontOfSize(model.TitleFontSize);
+    if (title)
+        top += QFontMetrics(titleFont).height();
+    int labelWidth = 0;
+    for (double v : yTicks)
+        labelWidth = std::max(labelWidth, tickMetrics.horizontalAdvance(tickText(v, yStep)));
+    left += labelWidth + 4;
+    const bool yTitle = yAxis.TitleVisible && !yAxis.Title.empty();
+    const bool xTitle = xAxis.TitleVisible && !xAxis.Title.empty();
+    const QFont yTitleFont = fontOfSize(yAxis.TitleFontSize),
+                xTitleFont = fontOfSize(xAxis.TitleFontSize);
+    if (yTitle)
+        left += QFontMetrics(yTitleFont).height() + 2;
+    if (xTitle)
+        bottom += QFontMetrics(xTitleFont).height() + 2;
+    plotArea_ = area.adjusted(left, top, -right, -bottom);
+    if (plotArea_.width() < 4 || plotArea_.height() < 4)
+        return;
+    const QRect& plot = plotArea_;
+    const auto xPixel = [&](double v) {
+        return plot.left() + (xAxis.Span != 0 ? (v - xmin) / xAxis.Span : 0) * plot.width();
+    };
+    const auto yPixel = [&](double v) {
+        return plot.top() + (1 - yAxis.fraction(v)) * (plot.height() - 1);
+    };
+
+    // Grid and tick labels.
+    painter.setFont(tickFont);
+    for (double v : yTicks) {
+        const int y = int(std::lround(yPixel(v)));
+        painter.setPen(kGrid);
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(kText);
+        painter.drawText(QRect(plot.left() - labelWidth - 6, y - tickMetrics.height() / 2,
+                               labelWidth + 2, tickMetrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, tickText(v, yStep));
+    }
+    for (double v : xTicks) {
+        const int x = int(std::lround(xPixel(v)));
+        painter.setPen(kGrid);
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        painter.setPen(kText);
+        const QString text = tickText(v, xStep);
+        const int w = tickMetrics.horizontalAdvance(text);
+        painter.drawText(QRect(x - w / 2 - 1, plot.bottom() + 3, w + 2, tickMetrics.height()),
+                         Qt::AlignCenter, text);
+    }
+    painter.setPen(kFrame);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+
+    // Titles.
+    painter.setPen(Qt::white);
+    if (title) {
+        painter.setFont(titleFont);
+        painter.drawText(QRect(area.left(), area.top() + 2, area.width(), top - 4), Qt::AlignCenter,
+                         QString::fromStdString(model.Title));
+    }
+    painter.setPen(kText);
+    if (xTitle) {
+        painter.setFont(xTitleFont);
+        painter.drawText(QRect(plot.left(), area.bottom() - QFontMetrics(xTitleFont).height() - 1,
+                               plot.width(), QFontMetrics(xTitleFont).height()),
+                         Qt::AlignCenter, QString::fromStdString(xAxis.Title));
+    }
+    if (yTitle) {
+        painter.save();
+        painter.setFont(yTitleFont);
+        painter.translate(area.left() + 2, plot.center().y());
+        painter.rotate(-90);
+        painter.drawText(
+            QRect(-plot.height() / 2, 0, plot.height(), QFontMetrics(yTitleFont).height()),
+            Qt::AlignCenter, QString::fromStdString(yAxis.Title));
+        painter.restore();
+    }
+
+    // Traces, clipped to the plot area.
+    painter.save();
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int t = 0; t < model.TraceCount(); ++t)
+        drawTrace(painter, model, model.Trace(t));
+    painter.restore();
+
+    // Legend: the names of several traces in their colours.
+    if (model.TraceCount() > 1) {
+        painter.setFont(tickFont);
+        int y = plot.top() + 4;
+        for (int t = 0; t < model.TraceCount(); ++t) {
+            const PlotTrace& trace = model.Trace(t);
+            if (trace.Name.empty())
+                continue;
+            const QColor colour = WindowsColour(trace.Colour, QPalette());
+            painter.fillRect(QRect(plot.left() + 6, y + tickMetrics.height() / 2 - 1, 12, 3),
+                             colour);
+            painter.setPen(colour);
+            painter.drawText(QPoint(plot.left() + 22, y + tickMetrics.ascent()),
+                             QString::fromStdString(trace.Name));
+            y += tickMetrics.height();
+        }
+    }
+}
+
+void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const PlotTrace& trace) {
+    const TraceBuffer& data = trace.Data;
+    if (data.empty() || (!trace.LinesVisible && !trace.MarkersVisible))
+        return;
+    const QRect& plot = plotArea_;
+    const PlotAxis& yAxis = model.YAxis();
+    const double xmin = model.ViewXMin(), span = model.XAxis().Span;
+    const auto [first, last] = data.visibleRange(xmin, xmin + span);
+    // Values far outside the axis are held a little outside the plot, so a
+    // pixel coordinate never overflows.
+    const double yTop = plot.top() - 4.0, yBottom = plot.bottom() + 4.0;
+    const auto yPixel = [&](double v) {
+        return std::clamp(plot.top() + (1 - yAxis.fraction(v)) * (plot.height() - 1), yTop,
+                          yBottom);
+    };
+    const QPalette palette;
+    const auto pen = [&](uint32_t colour) {
+        painter.setPen(QPen(WindowsColour(colour, palette), 0));
+    };
+
+    if (trace.LinesVisible) {
+        ReduceToColumns(data, first, last, xmin, span, plot.width(), runs_);
+        line_.clear();
+        uint32_t colour = runs_.empty() ? 0 : runs_.front().colour;
+        const auto add = [this](double x, double y) {
+            if (line_.isEmpty() || line_.constLast() != QPointF(x, y))
+                line_.append(QPointF(x, y));
+        };
+        for (const ColumnRun& run : runs_) {
+            if (run.colour != colour && !line_.isEmpty()) {
+                pen(colour);
+                painter.drawPolyline(line_);
+                const QPointF joint = line_.constLast();
+                line_.clear();
+                line_.append(joint);
+            }
+            colour = run.colour;
+            const double x = plot.left() + run.column + 0.5;
+            add(x, yPixel(run.first));
+            if (run.count > 1) {
+                add(x, yPixel(run.low));
+                add(x, yPixel(run.high));
+                add(x, yPixel(run.last));
+            }
+        }
+        pen(colour);
+        if (line_.size() == 1)
+            painter.drawPoint(line_.constFirst());
+        else
+            painter.drawPolyline(line_);
+    }
+    if (trace.MarkersVisible) {
+        const double scale = span > 0 ? plot.width() / span : 0;
+        QPoint previous(-1000000, -1000000);
+        for (std::size_t i = first; i < last; ++i) {
+            const double x = plot.left() + (data.x(i) - xmin) * scale;
+            if (!(x >= plot.left() - 3 && x <= plot.right() + 3) || std::isnan(data.y(i)))
+                continue;
+            const QPoint at(int(x), int(yPixel(data.y(i))));
+            if (at == previous)
+                continue;
+            previous = at;
+            painter.fillRect(QRect(at.x() - 1, at.y() - 1, 3, 3),
+                             WindowsColour(data.colour(i), palette));
+        }
+    }
+}
+
+} // namespace displays

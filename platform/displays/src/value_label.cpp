@@ -1,0 +1,79 @@
+#include "displays/value_label.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "displays/live_plot.h"
+
+namespace displays {
+
+void LabelFace::setLayoutOption(int option) {
+    LayoutOption = option;
+    Align = option == 2 ? TextAlign::Right : TextAlign::Centre;
+}
+
+void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
+                const QPalette& palette) {
+    if (!face.Visible || rect.isEmpty())
+        return;
+    if (!face.Transparent)
+        painter.fillRect(rect, WindowsColour(face.BackColour, palette));
+    if (face.Caption.empty())
+        return;
+    QFont font = painter.font();
+    if (!face.FontFamily.empty())
+        font.setFamily(QString::fromStdString(face.FontFamily));
+    font.setPointSizeF(std::max(face.FontSize, 1.0));
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(WindowsColour(face.TextColour, palette));
+    painter.setClipRect(rect, Qt::IntersectClip);
+    const Qt::Alignment horizontal = face.Align == TextAlign::Left    ? Qt::AlignLeft
+                                     : face.Align == TextAlign::Right ? Qt::AlignRight
+                                                                      : Qt::AlignHCenter;
+    painter.drawText(rect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine),
+                     QString::fromStdString(face.Caption));
+    painter.restore();
+}
+
+ValueLabel::ValueLabel(QWidget* parent) : QWidget(parent) {}
+
+LabelFace& ValueLabel::face() {
+    update();
+    return face_;
+}
+
+void ValueLabel::setCaption(const std::string& caption) {
+    if (caption != face_.Caption)
+        face().Caption = caption;
+}
+
+void ValueLabel::setFontSize(double points) {
+    face().FontSize = points;
+}
+
+void ValueLabel::setTextColour(uint32_t colour) {
+    face().TextColour = colour;
+}
+
+void ValueLabel::setBackColour(uint32_t colour) {
+    face().BackColour = colour;
+}
+
+void ValueLabel::setLayoutOption(int option) {
+    face().setLayoutOption(option);
+}
+
+void ValueLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintLabel(painter, rect(), face_, palette());
+}
+
+void ValueLabel::mousePressEvent(QMouseEvent* event) {
+    if (const int button = MouseButtonCodeOf(event->button()))
+        emit mouseDown(button);
+}
+
+} // namespace displays
