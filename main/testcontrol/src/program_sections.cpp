@@ -61,14 +61,15 @@ void readWhole(pugi::xml_node e, const char* name, int16_t& target) {
         target = IntOrDefault(v, 1);
 }
 
-void readGeometry(pugi::xml_node e, int16_t& left, int16_t& top, int16_t& width, int16_t& height) {
-    left = IntOrDefault(key(e, "Left"), 0);
-    top = IntOrDefault(key(e, "Top"), 0);
-    width = IntOrDefault(key(e, "Width"), 0);
-    height = IntOrDefault(key(e, "Height"), 0);
+// Twips: a window on a large or second screen lies past 32767.
+void readGeometry(pugi::xml_node e, int32_t& left, int32_t& top, int32_t& width, int32_t& height) {
+    left = LongOrDefault(key(e, "Left"), 0);
+    top = LongOrDefault(key(e, "Top"), 0);
+    width = LongOrDefault(key(e, "Width"), 0);
+    height = LongOrDefault(key(e, "Height"), 0);
 }
 
-void writeGeometry(pugi::xml_node e, int16_t left, int16_t top, int16_t width, int16_t height) {
+void writeGeometry(pugi::xml_node e, int32_t left, int32_t top, int32_t width, int32_t height) {
     set(e, "Left", std::to_string(left));
     set(e, "Top", std::to_string(top));
     set(e, "Width", std::to_string(width));
@@ -210,6 +211,7 @@ void ReadChannelLimits(FCNodesCollection& net, pugi::xml_node root) {
 
 void WriteDisplayItems(FCNodesCollection& net) {
     LiveMonitors& monitors = *net.Monitors;
+    monitors.RecordPositions();
     pugi::xml_node section = rebuildSection(net, "DisplayItems", monitors.Count() > 0);
     if (!section)
         return;

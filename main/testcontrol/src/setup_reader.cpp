@@ -232,6 +232,11 @@ int16_t IntOrDefault(std::string_view text, int16_t fallback) {
     return value >= -32768 && value <= 32767 ? int16_t(value) : fallback;
 }
 
+int32_t LongOrDefault(std::string_view text, int32_t fallback) {
+    double value = vb::roundHalfEven(LeadingNumber(text));
+    return value >= -2147483648.0 && value <= 2147483647.0 ? int32_t(value) : fallback;
+}
+
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path) {
     progress(net, "File to String", 0, 1);
     std::error_code ec;

@@ -65,9 +65,11 @@ class OvixServerLink {
 
 // The settings of one live monitor that a setup file carries.
 struct MonitorSettings {
+    virtual ~MonitorSettings() = default;
     std::string PlotMode, Caption;
     bool checked = false;
-    int16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    // Window geometry in twips.
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     int16_t ChansPerTab = 1, TableRows = 0, TableCols = 0;
     double WidthInSeconds = 0;
     bool ShowMaxMin = false, TraceVisible = false, LogScale = false;
@@ -79,7 +81,8 @@ struct MonitorSettings {
 
 // The hand-held display's settings.
 struct HandHeldSettings {
-    int16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    // Window geometry in twips.
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     double WidthInSeconds = 30;
     bool ShowMaxMin = true;
     bool UseRunDescriptions = false, MaintainAlarmConditions = false, PanMode = false,
@@ -152,6 +155,9 @@ class LiveMonitors {
     virtual bool MonitorVisible(int32_t index) { return false; }
     virtual void BringMonitorToFront(int32_t index) {}
     virtual void ShowNewData(int32_t index, int16_t nodeIndex) {}
+    // Before the monitors are written to a setup: a visible window's current
+    // geometry becomes its monitor's.
+    virtual void RecordPositions() {}
 
     // The hand-held display, handed on to the one set (a plain one that only
     // keeps its settings until then). The display must outlive the monitors

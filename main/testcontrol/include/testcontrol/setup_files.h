@@ -58,6 +58,8 @@ std::string ComputedSpecifics(pugi::xml_node item);
 double LeadingNumber(std::string_view text);
 // The leading number rounded half to even; the default outside 16 bits.
 int16_t IntOrDefault(std::string_view text, int16_t fallback);
+// The same within 32 bits (window geometry in twips).
+int32_t LongOrDefault(std::string_view text, int32_t fallback);
 
 } // namespace modTCN
 } // namespace testcontrol
