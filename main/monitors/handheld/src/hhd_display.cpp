@@ -20,8 +20,8 @@ HandHeldDisplay::HandHeldDisplay(FCNodesCollection& net, testcontrol::WorkflowSe
     : net_(net), ui_(ui) {}
 
 HandHeldDisplay::~HandHeldDisplay() {
-    if (Owner && Owner->Window() == this)
-        Owner->OpenWindow = nullptr;
+    if (Owner)
+        Owner->WindowGone(this);
 }
 
 uint32_t HandHeldDisplay::tick() const {

@@ -9,17 +9,11 @@ namespace handheld {
 
 namespace {
 
-int16_t geometryField(int32_t value) {
-    if (value < -32768 || value > 32767)
-        vb::raise(vb::errOverflow);
-    return int16_t(value);
-}
-
-// A window's place in whole twips (halves to even). A maximised window on a
-// wide screen can pass the fields' 16-bit range: the field keeps the
-// nearest value it can hold.
-int16_t clampedTwips(double value) {
-    return int16_t(std::clamp(std::nearbyint(value), -32768.0, 32767.0));
+// A window's place in whole twips, halves to even. The fields are 32-bit:
+// a maximised window on a wide screen passes 32767 twips, and the setup file
+// keeps what it is given.
+int32_t wholeTwips(double value) {
+    return int32_t(std::clamp(std::nearbyint(value), -2147483648.0, 2147483647.0));
 }
 
 } // namespace
@@ -119,16 +113,16 @@ int32_t HHDPlot::Height() {
     return settings_.Height;
 }
 void HHDPlot::setLeft(int32_t value) {
-    settings_.Left = geometryField(value);
+    settings_.Left = value;
 }
 void HHDPlot::setTop(int32_t value) {
-    settings_.Top = geometryField(value);
+    settings_.Top = value;
 }
 void HHDPlot::setWidth(int32_t value) {
-    settings_.Width = geometryField(value);
+    settings_.Width = value;
 }
 void HHDPlot::setHeight(int32_t value) {
-    settings_.Height = geometryField(value);
+    settings_.Height = value;
 }
 
 void HHDPlot::Show() {
@@ -182,10 +176,10 @@ void HHDPlot::RecordPosition() {
     if (!IsShown())
         return;
     const WindowGeometry g = window_->View->Geometry();
-    settings_.Top = clampedTwips(g.top);
-    settings_.Left = clampedTwips(g.left);
-    settings_.Width = clampedTwips(g.width);
-    settings_.Height = clampedTwips(g.height);
+    settings_.Top = wholeTwips(g.top);
+    settings_.Left = wholeTwips(g.left);
+    settings_.Width = wholeTwips(g.width);
+    settings_.Height = wholeTwips(g.height);
 }
 
 void HHDPlot::ResetSlots() {

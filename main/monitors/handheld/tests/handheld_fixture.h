@@ -146,7 +146,8 @@ class HandHeldModel : public workflow_test::WorkflowTest {
         display.Sound = &sound;
         view.display = &display;
         display.Load();
-        hhd.Show();
+        if (showInSetUp)
+            hhd.Show();
     }
     void TearDown() override {
         net.Monitors->SetHandHeld(nullptr);
@@ -180,6 +181,8 @@ class HandHeldModel : public workflow_test::WorkflowTest {
         net.Monitors->HandHeldShowNewData(1);
     }
 
+    // A test of the form opens its own window.
+    bool showInSetUp = true;
     fakes::FakeNetwork f;
     FCNodesCollection& net = f.net;
     UnitFigures figures;

@@ -107,7 +107,7 @@ TEST(HHDPlot, ClearEmptiesTheSlotsAndKeepsOptionsAndGeometry) {
     EXPECT_EQ(hhd.RTChans().Item(5)->FSMax, 1);
 }
 
-TEST(HHDPlot, GeometryIsSixteenBitTwipsAndFollowsTheShownWindow) {
+TEST(HHDPlot, GeometryFollowsTheShownWindow) {
     testcontrol::fakes::FakeNetwork f;
     testcontrol::TestControlHost host;
     f.net.Host = &host;
@@ -121,8 +121,6 @@ TEST(HHDPlot, GeometryIsSixteenBitTwipsAndFollowsTheShownWindow) {
     hhd.Surroundings = &around;
     display.Load();
 
-    EXPECT_THROW(hhd.setLeft(32768), vb::Error);
-    EXPECT_THROW(hhd.setTop(-32769), vb::Error);
     hhd.setWidth(4000);
     view.geometry = {15.5, 30, 60000, 9000.5};
     EXPECT_EQ(hhd.Width(), 4000); // hidden: the stored value
@@ -134,16 +132,16 @@ TEST(HHDPlot, GeometryIsSixteenBitTwipsAndFollowsTheShownWindow) {
     EXPECT_TRUE(hhd.PanelWasMaximized);
     EXPECT_EQ(display.Owner, &hhd);
     EXPECT_EQ(around.log, (std::vector<std::string>{"panel normal", "panel hidden", "menus off"}));
-    // Shown: the window's own size, kept in the field (halves to even, and a
-    // wide window held at the field's limit).
-    EXPECT_EQ(hhd.Width(), 32767);
+    // Shown: the window's own size in whole twips (halves to even), kept in
+    // the field; a wide window's width passes 32767.
+    EXPECT_EQ(hhd.Width(), 60000);
     EXPECT_EQ(hhd.Left(), 16);
     EXPECT_EQ(hhd.Height(), 9000);
     around.log.clear();
     display.ButtonClick(7); // EXIT
     EXPECT_FALSE(hhd.Visible());
     EXPECT_EQ(around.log, (std::vector<std::string>{"panel shown", "menus on"}));
-    EXPECT_EQ(hhd.Width(), 32767); // kept from the last time it was shown
+    EXPECT_EQ(hhd.Width(), 60000); // kept from the last time it was shown
 
     // With the panel normal, Hide sets it normal again.
     around.maximised = false;

@@ -52,13 +52,18 @@ class HHDPlot : public testcontrol::HandHeldHooks {
     std::function<HandHeldDisplay*()> OpenWindow;
     HandHeldSurroundings* Surroundings = nullptr;
     HandHeldDisplay* Window() const { return window_; }
+    // The window ends (the program's shutdown): it is made again if needed.
+    void WindowGone(HandHeldDisplay* window) {
+        if (window_ == window)
+            window_ = nullptr;
+    }
 
     // The slots, settings and options (saved with the setup).
     testcontrol::HandHeldSettings& HandHeld() override { return settings_; }
     testcontrol::FCChansCollection& RTChans();
 
     // Geometry in twips. Reading while the window is shown takes the
-    // window's own first; writing outside -32768..32767 is an overflow.
+    // window's own first.
     int32_t Left();
     int32_t Top();
     int32_t Width();
@@ -100,6 +105,7 @@ class HHDPlot : public testcontrol::HandHeldHooks {
     void HandHeldShowNewData(int16_t nodeIndex) override { ShowNewData(nodeIndex); }
     void HandHeldSetLED(int index, bool enabled, bool lit) override;
     bool ShowHandHeld() override;
+    void RecordHandHeldPosition() override { RecordPosition(); }
 
   private:
     bool* optionField(int16_t index);
