@@ -229,38 +229,24 @@ void HandHeldDisplay::enableSetupButtons(bool enabled) {
 }
 
 void HandHeldDisplay::setStatusButtons(int16_t status) {
-    // RECORD is button 9, PREVIEW button 8.
-    switch (status) {
-    case -1:
-        setRunButton(9, false, false);
-        setRunButton(8, false, false);
-        enableSetupButtons(false);
-        break;
-    case 0:
-        setRunButton(9, false, false);
-        setRunButton(8, false, false);
-        enableSetupButtons(true);
-        break;
-    case 1:
-    case 2:
-        setRunButton(9, false, true);
-        setRunButton(8, false, true);
-        enableSetupButtons(true);
-        break;
-    case 3:
-        setRunButton(9, true, true);
-        setRunButton(8, false, false);
-        enableSetupButtons(false);
-        break;
-    case 4:
-        setRunButton(9, false, true);
-        setRunButton(8, true, true);
-        enableSetupButtons(false);
-        break;
-    default:
-        return; // a passing state leaves the buttons as they are
-    }
-    changed(HandHeldView::Buttons);
+    struct Look {
+        int16_t status;
+        bool recordLit, recordOn, previewLit, previewOn, setupOn;
+    };
+    // Offline (or nodes that disagree), no test, initialised, stopped,
+    // recording, previewing. Any other state passes and changes nothing.
+    static const Look looks[] = {
+        {-1, false, false, false, false, false}, {0, false, false, false, false, true},
+        {1, false, true, false, true, true},     {2, false, true, false, true, true},
+        {3, true, true, false, false, false},    {4, false, true, true, true, false}};
+    for (const Look& look : looks)
+        if (look.status == status) {
+            setRunButton(9, look.recordLit, look.recordOn);   // RECORD
+            setRunButton(8, look.previewLit, look.previewOn); // PREVIEW
+            enableSetupButtons(look.setupOn);
+            changed(HandHeldView::Buttons);
+            return;
+        }
 }
 
 namespace {

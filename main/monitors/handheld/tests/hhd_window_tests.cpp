@@ -133,6 +133,19 @@ TEST_F(HandHeldForm, ThroughItsOwnButtons) {
     EXPECT_EQ(w.ang[5]->Position(), 250);
     EXPECT_EQ(sound.plays, 1);
 
+    // UPLOAD opens the upload options (cancelled here) and keeps the display
+    // up; Edit Run Descriptions refills the list.
+    ASSERT_TRUE(w.btn[6]->Enabled());
+    touch(w.btn[6]);
+    EXPECT_EQ(ui.uploadDialogs, 1);
+    EXPECT_TRUE(w.isVisible());
+    touch(w.btn[5]);
+    ui.textAnswers = {"Cold start\r\nHot lap"};
+    QTest::mouseClick(w.EditRuns, Qt::LeftButton);
+    EXPECT_EQ(ui.textEdits.back(), "Edit Run Descriptions:");
+    ASSERT_EQ(w.RunList->count(), 2);
+    EXPECT_EQ(w.RunList->item(1)->text(), "Hot lap");
+
     // PREVIEW while initialised; a disabled RECORD raises nothing.
     f.takeLog();
     touch(w.btn[8]);
