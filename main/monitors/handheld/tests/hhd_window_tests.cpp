@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,6 +15,8 @@
 #include "monitors/controls/annunciator.h"
 #include "monitors/controls/tz_button.h"
 #include "monitors/controls/tz_gauge.h"
+#include "panel_window.h"
+#include "program_hand_held.h"
 #include "testcontrol/panel.h"
 #include "unit_fixture.h"
 
@@ -275,4 +279,39 @@ TEST_F(HandHeldWithUnit, EveryPageWhileTheUnitStreams) {
     touch(form.btn[7]);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(hhd.Visible());
+}
+
+TEST_F(HandHeldModel, TheProgramsDisplayOpensFromThePanelInItsPlace) {
+    hhd.Hide();
+    view.visible = false;
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    auto* tcn = new frmTCN(net, ui);
+    QMdiSubWindow* tcnFrame = area.addSubWindow(tcn);
+    net.Panel = &tcn->model();
+    tcnFrame->showMaximized();
+    net.RuxaPresent = true;
+    bool menus = true;
+    {
+        ProgramHandHeld program(
+            net, ui, area, [tcn] { return tcn->frame(); }, [&menus](bool on) { menus = on; });
+        EXPECT_EQ(program.Window(), nullptr); // made when it first opens
+        tcn->model().ToolbarButtonClick("HHD");
+        ASSERT_NE(program.Window(), nullptr);
+        frmHHD& w = *program.Window();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.frame()->isMaximized());
+        EXPECT_EQ(area.activeSubWindow(), w.frame());
+        EXPECT_FALSE(tcnFrame->isVisible());
+        EXPECT_FALSE(menus);
+        EXPECT_TRUE(net.Monitors->HandHeldVisible());
+        // EXIT: the panel comes back maximised, as it was, with the menus.
+        touch(w.btn[7]);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(tcnFrame->isVisible());
+        EXPECT_TRUE(tcnFrame->isMaximized());
+        EXPECT_TRUE(menus);
+    }
+    EXPECT_FALSE(net.Monitors->HandHeldVisible());
 }

@@ -24,11 +24,15 @@ ProgramHandHeld::ProgramHandHeld(testcontrol::FCNodesCollection& net,
         }
         return &form_->model();
     };
+    // A setup read before the display was installed keeps its slots and
+    // options.
+    Plot.HandHeld() = net_.Monitors->HandHeld();
     net_.Monitors->SetHandHeld(&Plot);
 }
 
 ProgramHandHeld::~ProgramHandHeld() {
     net_.Monitors->SetHandHeld(nullptr);
+    net_.Monitors->HandHeld() = Plot.HandHeld();
     if (form_)
         form_->ClosingByProgram = true;
     delete frame_; // and the form in it
