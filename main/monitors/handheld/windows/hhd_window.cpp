@@ -1,5 +1,6 @@
 #include "hhd_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -179,6 +180,11 @@ void frmHHD::buildPickFrame() {
     }
     PickFrame = new QFrame(this);
     PickFrame->setFrameShape(QFrame::NoFrame);
+    // The frame's own face, not the black of the page it opens on.
+    QPalette face = QApplication::palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    face.setColor(QPalette::WindowText, face.color(QPalette::ButtonText));
+    PickFrame->setPalette(face);
     PickFrame->setAutoFillBackground(true);
     QFont big = font();
     big.setPointSize(24);
