@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 
+#include "displays/live_plot.h"
 #include "ruxa_window.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
@@ -124,6 +125,10 @@ TEST(RuxaWindow, TriggerAndTestPanelsDriveTheUnit) {
     EXPECT_TRUE(node->RTChans()->Item(1)->StreamSelected(1));
     EXPECT_FALSE(node->RTChans()->Item(2)->StreamSelected(1));
     EXPECT_EQ(node->RTChans()->Item(1)->QuvNumScans(), 0); // drawn, not stored
+    w->refresh();
+    const auto* chart = w->findChild<displays::LivePlot*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->model().Trace(0).Data.size(), w->panel().Chart.size());
     Save(w, "ruxa_window_test_panel.png");
     QTest::mouseClick(w->button(" Quv OFF"), Qt::LeftButton);
     EXPECT_TRUE(w->button("Quv ON")->isEnabled());

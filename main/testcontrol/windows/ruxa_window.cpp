@@ -5,13 +5,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 
+#include "displays/live_plot.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/ruxa_driver.h"
 
@@ -25,45 +24,47 @@ int Px(int twips) {
 const QSize kSmall(Px(3390), Px(5010)), kLarge(Px(9045), Px(10830));
 } // namespace
 
-// The strip chart of the Quv live view: the points as one line, scaled to fit.
-class StripChart : public QWidget {
+// The strip chart of the Quv live view on the display controls' plot: the
+// panel's points as one line, the axes scaled to fit them. Only points that
+// arrived since the last refresh are appended.
+class StripChart : public displays::LivePlot {
   public:
-    StripChart(RuxaPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::black);
-        setPalette(p);
+    StripChart(RuxaPanel& panel, QWidget* parent) : LivePlot(parent), panel_(panel) {
+        model().setFollows(false);
+        AddTrace();
+        Trace(0).Colour = displays::colours::kYellow;
+        setTraceCapacity(0, 2'000'000);
     }
 
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
+    void refresh() {
         const auto& points = panel_.Chart;
-        painter.setPen(QColor(0, 160, 0));
-        for (int i = 1; i < 4; ++i) {
-            painter.drawLine(0, height() * i / 4, width(), height() * i / 4);
-            painter.drawLine(width() * i / 4, 0, width() * i / 4, height());
+        if (points.size() < drawn_) {
+            ClearAllData();
+            drawn_ = 0;
         }
-        if (points.size() < 2)
+        if (points.size() == drawn_)
             return;
-        auto [xlo, xhi] = std::minmax_element(points.begin(), points.end(),
-                                              [](auto& a, auto& b) { return a.first < b.first; });
-        auto [ylo, yhi] = std::minmax_element(points.begin(), points.end(),
-                                              [](auto& a, auto& b) { return a.second < b.second; });
-        double x0 = xlo->first, xs = std::max(xhi->first - x0, 1e-12);
-        double y0 = ylo->second, ys = std::max(yhi->second - y0, 1e-12);
-        QPainterPath path;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            QPointF p((points[i].first - x0) / xs * (width() - 1),
-                      (1 - (points[i].second - y0) / ys) * (height() - 1));
-            i ? path.lineTo(p) : path.moveTo(p);
+        if (drawn_ == 0)
+            xlo_ = xhi_ = points.front().first, ylo_ = yhi_ = points.front().second;
+        BeginUpdate();
+        for (std::size_t i = drawn_; i < points.size(); ++i) {
+            const auto [x, y] = points[i];
+            xlo_ = std::min(xlo_, x), xhi_ = std::max(xhi_, x);
+            ylo_ = std::min(ylo_, y), yhi_ = std::max(yhi_, y);
+            AddXY(0, x, y);
         }
-        painter.setPen(QPen(Qt::yellow, 1));
-        painter.drawPath(path);
+        drawn_ = points.size();
+        XAxis().Min = xlo_;
+        XAxis().Span = std::max(xhi_ - xlo_, 1e-12);
+        YAxis().Min = ylo_;
+        YAxis().Span = std::max(yhi_ - ylo_, 1e-12);
+        EndUpdate();
     }
 
   private:
     RuxaPanel& panel_;
+    std::size_t drawn_ = 0;
+    double xlo_ = 0, xhi_ = 0, ylo_ = 0, yhi_ = 0;
 };
 
 RuxaWindow::RuxaWindow(frmRUXA& driver, FCNode& node, QWidget* parent)
@@ -99,9 +100,9 @@ RuxaWindow::RuxaWindow(frmRUXA& driver, FCNode& node, QWidget* parent)
     // The test panel, shown with Ctrl+E.
     testPanel_ = new QWidget(this);
     testPanel_->setGeometry(Px(3390), 0, Px(9045 - 3390), Px(10830));
-    const char* left[] = {"Status", "Init",        "Preview",    "Start",   "Stop",
-                          "Scan",   "Stop Scan",   "Start Clock", "Stop Clock"};
-    const char* right[] = {"Version", "Get YOL", "Upload",   "Quv ON",
+    const char* left[] = {"Status", "Init",      "Preview",     "Start",     "Stop",
+                          "Scan",   "Stop Scan", "Start Clock", "Stop Clock"};
+    const char* right[] = {"Version",  "Get YOL",   "Upload",  "Quv ON",
                            " Quv OFF", "Start Quv", "Stop Quv"};
     auto wire = [this](const char* caption, int x, int y) {
         auto* b = new QPushButton(caption, testPanel_);
@@ -129,7 +130,7 @@ RuxaWindow::RuxaWindow(frmRUXA& driver, FCNode& node, QWidget* parent)
         if (isVisible()) {
             panel_.RefreshCaption();
             setWindowTitle(QString::fromStdString(panel_.Caption));
-            chart_->update();
+            chart_->refresh();
         }
     });
     refresh_->start(200);
@@ -171,7 +172,7 @@ void RuxaWindow::refresh() {
     button("Start Quv")->setEnabled(panel_.StartQuvEnabled);
     button("Stop Quv")->setEnabled(panel_.StopQuvEnabled);
     feedback_->setPlainText(QString::fromStdString(panel_.Feedback));
-    chart_->update();
+    chart_->refresh();
 }
 
 void RuxaWindow::activate() {

@@ -30,10 +30,12 @@ LivePlot::LivePlot(PlotModel::Kind kind, QWidget* parent)
 LivePlot::~LivePlot() = default;
 
 void LivePlot::changed() {
-    // update() merges into one repaint per pass of the event loop; nothing
-    // is drawn while a batch is open.
-    if (!model_.Updating())
+    // One repaint per pass of the event loop, however many points arrive;
+    // nothing is drawn while a batch is open.
+    if (!model_.Updating() && !updatePending_) {
+        updatePending_ = true;
         update();
+    }
 }
 
 PlotModel& LivePlot::model() {
@@ -110,6 +112,7 @@ void LivePlot::EndUpdate() {
 }
 
 void LivePlot::paintEvent(QPaintEvent*) {
+    updatePending_ = false;
     QPainter painter(this);
     renderer_->paint(painter, rect(), model_);
 }

@@ -189,35 +189,44 @@ void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const Pl
     };
 
     if (trace.LinesVisible) {
+        // Each run: its vertical stroke low..high, and a joint from the last
+        // value of the run before it to its first value. Every pixel of the
+        // strokes is drawn once, where a polyline through first, low, high
+        // and last would go over most of them twice.
         ReduceToColumns(data, first, last, xmin, span, plot.width(), runs_);
-        line_.clear();
-        uint32_t colour = runs_.empty() ? 0 : runs_.front().colour;
-        const auto add = [this](double x, double y) {
-            if (line_.isEmpty() || line_.constLast() != QPointF(x, y))
-                line_.append(QPointF(x, y));
+        lines_.clear();
+        strokes_.clear();
+        const auto flush = [&](uint32_t c) {
+            const QColor q = WindowsColour(c, palette);
+            for (const QRect& r : strokes_)
+                painter.fillRect(r, q);
+            pen(c);
+            painter.drawLines(lines_);
+            lines_.clear();
+            strokes_.clear();
         };
+        uint32_t colour = runs_.empty() ? 0 : runs_.front().colour;
+        QPointF previous;
+        bool joined = false;
         for (const ColumnRun& run : runs_) {
-            if (run.colour != colour && !line_.isEmpty()) {
-                pen(colour);
-                painter.drawPolyline(line_);
-                const QPointF joint = line_.constLast();
-                line_.clear();
-                line_.append(joint);
-            }
+            if (run.colour != colour && (!lines_.isEmpty() || !strokes_.isEmpty()))
+                flush(colour);
             colour = run.colour;
             const double x = plot.left() + run.column + 0.5;
-            add(x, yPixel(run.first));
-            if (run.count > 1) {
-                add(x, yPixel(run.low));
-                add(x, yPixel(run.high));
-                add(x, yPixel(run.last));
-            }
+            const QPointF start(x, yPixel(run.first));
+            if (joined)
+                lines_.append(QLineF(previous, start));
+            if (run.low != run.high) {
+                // An axis running downwards puts the high value below the low one.
+                const int high = int(yPixel(run.high)), low = int(yPixel(run.low));
+                const int top = std::min(high, low), bottom = std::max(high, low);
+                strokes_.append(QRect(plot.left() + run.column, top, 1, bottom - top + 1));
+            } else if (!joined)
+                lines_.append(QLineF(start, start));
+            previous = QPointF(x, yPixel(run.last));
+            joined = true;
         }
-        pen(colour);
-        if (line_.size() == 1)
-            painter.drawPoint(line_.constFirst());
-        else
-            painter.drawPolyline(line_);
+        flush(colour);
     }
     if (trace.MarkersVisible) {
         const double scale = span > 0 ? plot.width() / span : 0;

@@ -3,7 +3,8 @@
 // between repaints so that a repaint allocates nothing once warmed up.
 #pragma once
 
-#include <QPolygonF>
+#include <QLineF>
+#include <QList>
 
 #include <vector>
 
@@ -26,7 +27,8 @@ class PlotRenderer {
   private:
     void drawTrace(QPainter& painter, const PlotModel& model, const PlotTrace& trace);
     std::vector<ColumnRun> runs_;
-    QPolygonF line_;
+    QList<QLineF> lines_;
+    QList<QRect> strokes_;
     QRect plotArea_;
 };
 

@@ -73,8 +73,10 @@ StripChart::StripChart(QWidget* parent)
 StripChart::~StripChart() = default;
 
 void StripChart::changed() {
-    if (!model_.plot().Updating())
+    if (!model_.plot().Updating() && !updatePending_) {
+        updatePending_ = true;
         update();
+    }
 }
 
 StripChartModel& StripChart::model() {
@@ -140,6 +142,7 @@ void StripChart::SetTraceColour(int trace, uint32_t colour) {
 }
 
 void StripChart::paintEvent(QPaintEvent*) {
+    updatePending_ = false;
     QPainter painter(this);
     renderer_->paint(painter, rect(), model_.plot());
 }

@@ -38,8 +38,11 @@ int FontForHeight(double twips) {
 }
 
 AnnunciatorModel::AnnunciatorModel() {
-    for (AnnunciatorPart* part : {&lbChanName, &lbChanNum, &lbUnits, &lbValue})
+    // A black face with white texts until the callers colour it.
+    for (AnnunciatorPart* part : {&lbChanName, &lbChanNum, &lbUnits, &lbValue}) {
         part->face.FontFamily = kFont;
+        whiteOnBlack(*part);
+    }
     an.face.BackColour = colours::kBlack;
     place(an, 0, 0, 3375, 3735);
 }

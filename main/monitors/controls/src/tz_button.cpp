@@ -122,9 +122,13 @@ void TzButton::setFONTSIZE(int32_t points) {
     model_.eFontSize = points;
 }
 
-void TzButton::resizeEvent(QResizeEvent*) {
+void TzButton::relayout() {
     model_.screenScale = controls::ScaleByScreenHeight(1.0, this);
     model_.Layout(displays::PixelsToTwips(width(), this), displays::PixelsToTwips(height(), this));
+}
+
+void TzButton::resizeEvent(QResizeEvent*) {
+    relayout();
 }
 
 void TzButton::paintEvent(QPaintEvent*) {
@@ -143,6 +147,8 @@ void TzButton::paintEvent(QPaintEvent*) {
 }
 
 void TzButton::mousePressEvent(QMouseEvent* event) {
+    // A widget sized while hidden has had no resize event yet.
+    relayout();
     const QPointF at = event->position();
     if (model_.PressClicks(displays::MouseButtonCodeOf(event->button()),
                            at.x() * displays::TwipsPerPixel(this),

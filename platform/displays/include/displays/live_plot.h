@@ -60,6 +60,7 @@ class LivePlot : public QWidget {
   private:
     PlotModel model_;
     std::unique_ptr<PlotRenderer> renderer_;
+    bool updatePending_ = false;
 };
 
 // The XY plot: the same operations; X stays where its axis was set.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/colour.h"
 #include "displays/trace_buffer.h"
 
 namespace displays {

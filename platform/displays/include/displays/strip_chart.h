@@ -91,6 +91,7 @@ class StripChart : public QWidget {
     void changed();
     StripChartModel model_;
     std::unique_ptr<PlotRenderer> renderer_;
+    bool updatePending_ = false;
 };
 
 } // namespace displays

@@ -84,6 +84,7 @@ class TzButton : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void relayout();
     TzButtonModel model_;
 };
 

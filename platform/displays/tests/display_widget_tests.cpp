@@ -1,0 +1,194 @@
+// The display widgets offscreen: what a repaint shows, how often it
+// happens, and the mouse-down codes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "displays/angular_gauge.h"
+#include "displays/live_plot.h"
+#include "displays/strip_chart.h"
+#include "displays/value_label.h"
+
+namespace {
+
+using namespace displays;
+
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Rows of column x of the image that have the colour.
+std::vector<int> rowsOf(const QImage& image, int x, QColor colour) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) == colour)
+            rows.push_back(y);
+    return rows;
+}
+
+int columnsWith(const QImage& image, QColor colour) {
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x)
+        columns += !rowsOf(image, x, colour).empty();
+    return columns;
+}
+
+TEST(LivePlotWidget, DrawsEachColumnsMinMaxStroke) {
+    // An axis running up and one running down (minimum at the top).
+    for (const auto& [min, span] : {std::pair{-100.0, 200.0}, std::pair{100.0, -200.0}}) {
+        LivePlot plot;
+        plot.resize(400, 300);
+        plot.YAxis().Min = min;
+        plot.YAxis().Span = span;
+        plot.XAxis().Span = 10;
+        plot.AddTrace();
+        plot.BeginUpdate();
+        // Two halves: a flat line at 0, then a dense square wave of +-90.
+        for (int i = 0; i < 5000; ++i)
+            plot.AddXY(0, i * 1e-3, 0);
+        for (int i = 5000; i < 10000; ++i)
+            plot.AddXY(0, i * 1e-3, i % 2 ? 90 : -90);
+        plot.EndUpdate();
+        const QImage image = plot.grab().toImage();
+        const QColor yellow(255, 255, 0);
+        // The flat part is one row, the wave a tall stroke in every column.
+        int flat = -1, tall = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const std::vector<int> rows = rowsOf(image, x, yellow);
+            if (rows.size() == 1 && flat < 0)
+                flat = x;
+            if (rows.size() > 100)
+                tall = x;
+        }
+        ASSERT_GE(flat, 0) << span;
+        ASSERT_GE(tall, 0) << span;
+        EXPECT_LT(flat, tall);
+        const std::vector<int> stroke = rowsOf(image, tall, yellow);
+        const int middle = rowsOf(image, flat, yellow).front();
+        EXPECT_NEAR(middle - stroke.front(), stroke.back() - middle, 2) << "+-90 about 0";
+        EXPECT_EQ(int(stroke.size()), stroke.back() - stroke.front() + 1) << "no gap";
+    }
+}
+
+TEST(LivePlotWidget, RepaintsOncePerPassOfTheEventLoop) {
+    LivePlot plot;
+    PaintCounter counter;
+    plot.installEventFilter(&counter);
+    plot.resize(300, 200);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    QApplication::processEvents();
+    counter.paints = 0;
+    plot.AddTrace();
+    for (int i = 0; i < 1000; ++i)
+        plot.AddXY(0, i * 0.01, i % 7);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    // Inside a batch nothing is drawn until its end.
+    counter.paints = 0;
+    plot.BeginUpdate();
+    plot.AddXY(0, 11, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    plot.EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+}
+
+TEST(LivePlotWidget, ReportsMouseButtonsByTheirCodes) {
+    const struct {
+        Qt::MouseButton button;
+        int code;
+    } cases[] = {{Qt::LeftButton, 1}, {Qt::RightButton, 2}, {Qt::MiddleButton, 4}};
+    XYPlot xy;
+    StripChart strip;
+    AngularGauge gauge;
+    ValueLabel label;
+    for (QWidget* w : std::initializer_list<QWidget*>{&xy, &strip, &gauge, &label}) {
+        w->resize(100, 100);
+        QSignalSpy spy(w, SIGNAL(mouseDown(int)));
+        for (const auto& c : cases) {
+            QTest::mousePress(w, c.button, {}, QPoint(50, 50));
+            QTest::mouseRelease(w, c.button, {}, QPoint(50, 50));
+        }
+        ASSERT_EQ(spy.count(), 3) << w->metaObject()->className();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(spy.at(i).at(0).toInt(), cases[i].code);
+    }
+}
+
+TEST(StripChartWidget, DrawsEachSampleInItsAlarmColour) {
+    StripChart chart;
+    chart.resize(400, 250);
+    chart.SetValueRange(0, 10);
+    chart.setTimeAxisTitle("Seconds", 10);
+    chart.setValueAxisTitle("ue", 10);
+    chart.setTitle("Strain 1");
+    for (int i = 0; i < 100; ++i) {
+        chart.setPanMode(0);
+        chart.BeginUpdate();
+        const int column = chart.AddColumn(i * 0.05);
+        chart.SetTraceValue(0, column, 5);
+        chart.SetTraceColour(0, i < 50 ? 0x00FF00 : 0x0000FF);
+        chart.EndUpdate();
+    }
+    const QImage image = chart.grab().toImage();
+    const int green = columnsWith(image, QColor(0, 255, 0)),
+              red = columnsWith(image, QColor(255, 0, 0));
+    EXPECT_GT(green, 50);
+    EXPECT_GT(red, 50);
+}
+
+TEST(AngularGaugeWidget, PointerShowsTheValueAtTheScalesEnd) {
+    AngularGauge gauge;
+    gauge.resize(200, 200);
+    gauge.setScaleMin(-100);
+    gauge.setScaleMax(100);
+    gauge.setPartColours(0x00FF00);
+    gauge.setPosition(150);
+    EXPECT_EQ(gauge.Position(), 150);
+    const QImage image = gauge.grab().toImage();
+    // The pointer at -45 degrees lies in the lower right quarter, not the lower left.
+    const auto greenIn = [&image](int x0, int y0) {
+        int n = 0;
+        for (int y = y0; y < y0 + 30; ++y)
+            for (int x = x0; x < x0 + 30; ++x)
+                n += image.pixelColor(x, y) == QColor(0, 255, 0);
+        return n;
+    };
+    EXPECT_GT(greenIn(115, 115), 20);
+    EXPECT_EQ(greenIn(55, 115), 0);
+}
+
+TEST(ValueLabelWidget, PaintsItsFaceAndCaption) {
+    ValueLabel label;
+    label.resize(120, 40);
+    label.setBackColour(0x0000FF);
+    label.setTextColour(0xFFFFFF);
+    label.setFontSize(14);
+    label.setCaption("1234.50");
+    label.setLayoutOption(2);
+    EXPECT_EQ(label.face().Align, TextAlign::Right);
+    const QImage image = label.grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(255, 0, 0));
+    // Set to the right: the caption's pixels are in the right half only.
+    EXPECT_EQ(columnsWith(image.copy(0, 0, 40, 40), QColor(255, 255, 255)), 0);
+    EXPECT_GT(columnsWith(image.copy(60, 0, 60, 40), QColor(255, 255, 255)), 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
