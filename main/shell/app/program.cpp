@@ -34,6 +34,7 @@
 #include "grid_child_window.h"
 #include "hist_compress_dialog.h"
 #include "main_window.h"
+#include "monitors/live/rt_plot.h"
 #include "objects/kelo_api.h"
 #include "objects/registration.h"
 #include "ovix_window.h"
@@ -142,6 +143,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     analysis::registerAnalysisClasses(automation::typeLibrary());
     registerExportList(automation::typeLibrary());
     testcontrol::registerTestControlClasses(automation::typeLibrary());
+    monitors::registerLiveMonitorClasses(automation::typeLibrary());
     // Scripts' XMLDoc.Show and GetNodeFromTree; quiet runs get no window to wait on.
     testcontrol::WindowXmlBrowser xmlBrowser(&window);
     if (!s.command.quietMode)

@@ -2,10 +2,12 @@
 #include "plots/plot_commands.h"
 #include "shell/analysis_shell.h"
 
+#include "monitors/live/rt_plot.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "services/utilities.h"
 #include "shell/http_requests.h"
+#include "shell/live_monitor_host.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
 #include "testcontrol/ruxa_driver.h"
@@ -182,6 +184,11 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     FCNodes->InstallDir = state_.installDir;
     static_cast<ProgramTestControlHost*>(testControlHost_.get())->installOvix(*FCNodes);
     testcontrol::InstallRuxaDriver(FCNodes->Drivers);
+    liveMonitorHost_ = makeLiveMonitorHost(*this);
+    RTPlots = std::make_shared<monitors::RTPlotsCollection>();
+    RTPlots->setHost(liveMonitorHost_.get());
+    RTPlots->setNetwork(FCNodes.get());
+    FCNodes->Monitors = RTPlots.get();
     testcontrol::RuxaConfig().ParseKeyValue = shell::ParseKeyValue;
     testcontrol::ConfigureRuxaFromEnvironment();
     // The workspace's "TestControl" settings object, read at each use.
@@ -242,7 +249,17 @@ void Application::Terminate() {
     if (UserIcons)
         UserIcons->Clear();
     UserIcons.reset();
+    // The monitors' windows close before the network they show goes; a
+    // script may still hold either.
+    if (RTPlots) {
+        RTPlots->Clear();
+        RTPlots->setNetwork(nullptr);
+        RTPlots->setHost(nullptr);
+        RTPlots->setWindowFactory(nullptr);
+        RTPlots->setOptions(nullptr);
+    }
     if (FCNodes) {
+        FCNodes->useDefaultMonitors();
         FCNodes->Clear();
         FCNodes->useDefaultHost(); // a script may still hold the network
         FCNodes->Ovix = nullptr;   // the server connection ends with the host

@@ -2,6 +2,7 @@
 
 #include "automation/class_builder.h"
 #include "export/ascii_output.h"
+#include "monitors/live/rt_plot.h"
 #include "objects/sample_filters.h"
 #include "plots/plot_commands.h"
 #include "shell/application.h"
@@ -164,6 +165,11 @@ void registerApplication(automation::TypeLibrary& library) {
         .property("FCNodes", {},
                   [](T& o, Arguments&) {
                       return o.FCNodes ? Variant(vb::ObjectRef(o.FCNodes))
+                                       : Variant(vb::ObjectRef());
+                  })
+        .property("RTPlots", {},
+                  [](T& o, Arguments&) {
+                      return o.RTPlots ? Variant(vb::ObjectRef(o.RTPlots))
                                        : Variant(vb::ObjectRef());
                   })
         .property("PRTasks", {},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "monitors/live/rt_plot.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
@@ -102,6 +103,8 @@ void Workspace::LoadWorkspace(const std::string& file) {
         app_.UserIcons->Clear();
     if (app_.Plots)
         app_.Plots->Clear();
+    if (app_.RTPlots)
+        app_.RTPlots->Clear();
     app_.ChannelsList->Clear();
     app_.OutputChannelsList->Clear();
     KeloHandle old = ws.Handle();

@@ -39,7 +39,6 @@ FCChan& FCChan::sourceOwner() {
     return *c;
 }
 
-
 void FCChan::setSourceChan(std::shared_ptr<FCChan> source) {
     int depth = 0;
     for (FCChan* c = source.get(); c; c = c->source_.get())
@@ -75,7 +74,7 @@ void FCChan::AddXYPair(int16_t mode, double y, std::optional<double> x, std::opt
     s.writePosition = s.count % o.bufSize_;
     if (s.ring.empty())
         s.ring.assign(std::size_t(o.bufSize_),
-                       LiveSample{}); // the first sample since the size was set
+                      LiveSample{}); // the first sample since the size was set
     if (!x) {
         if (o.SampleRate == 0)
             vb::raise(vb::errDivisionByZero);
@@ -115,8 +114,8 @@ void FCChan::AddXYBlock(int16_t mode, int32_t count, const double* x, const floa
     float absMin = o.absMin_, absMax = o.absMax_;
     const float lower = o.lowerLimit_, upper = o.upperLimit_;
     int16_t latch = s.alarmLatch;
-    std::size_t at = s.nextCount == s.count && s.nextAt < size ? s.nextAt
-                                                                : std::size_t(s.count) % size;
+    std::size_t at =
+        s.nextCount == s.count && s.nextAt < size ? s.nextAt : std::size_t(s.count) % size;
     // The ring is written in runs up to its end, so each run is one plain loop.
     for (int32_t done = 0; done < count;) {
         const int32_t run = int32_t(std::min<std::size_t>(std::size_t(count - done), size - at));
@@ -154,18 +153,41 @@ void FCChan::AddXYBlock(int16_t mode, int32_t count, const double* x, const floa
     o.absMax_ = absMax;
 }
 
-bool FCChan::GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin,
-                       double& ymax, int16_t& retState) {
-    FCChan& o = owner();
-    const Stream& s = o.stream(mode);
-    o.formattedY_ = "---- ";
+bool FCChan::ReadLive(int16_t mode, int32_t index, LiveSample& sample) const {
+    const FCChan& o = owner();
     if (index == 0)
         return false;
     if (o.bufSize_ < 1 || index < 0)
         vb::raise(vb::errSubscriptOutOfRange);
-    static const LiveSample empty;
+    const Stream& s = o.stream(mode);
     std::size_t at = std::size_t((index - 1) % o.bufSize_);
-    const LiveSample& slot = at < s.ring.size() ? s.ring[at] : empty;
+    sample = at < s.ring.size() ? s.ring[at] : LiveSample{};
+    return true;
+}
+
+std::array<std::span<const LiveSample>, 2> FCChan::LiveRuns(int16_t mode, int32_t first,
+                                                            int32_t last) const {
+    const FCChan& o = owner();
+    const Stream& s = o.stream(mode);
+    if (first < 1 || last < first || o.bufSize_ < 1 || last - first >= o.bufSize_ ||
+        s.ring.size() != std::size_t(o.bufSize_))
+        return {};
+    const std::size_t size = s.ring.size(), from = std::size_t((first - 1) % o.bufSize_);
+    const std::size_t count = std::size_t(last - first + 1);
+    const LiveSample* rows = s.ring.data();
+    if (from + count <= size)
+        return {std::span<const LiveSample>(rows + from, count), {}};
+    return {std::span<const LiveSample>(rows + from, size - from),
+            std::span<const LiveSample>(rows, count - (size - from))};
+}
+
+bool FCChan::GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin,
+                       double& ymax, int16_t& retState) {
+    FCChan& o = owner();
+    o.formattedY_ = "---- ";
+    LiveSample slot;
+    if (!ReadLive(mode, index, slot))
+        return false;
     x = slot.x;
     y = slot.y;
     ymin = slot.ymin;

@@ -205,27 +205,25 @@ void LiveDataPath::drawStripOrOverlay(PassState& pass, bool strip) {
         int16_t state = 0;
         {
             Batch batch(sink_, plot, strip);
-            double x, y, ymin, ymax;
-            int16_t a;
-            for (int32_t k = firstToRead(lastCount_[std::size_t(i - 1)], newest, ch.BufSize());
-                 k <= newest; ++k) {
-                if (!ch.GetXYPair(0, k, x, y, ymin, ymax, a))
-                    continue;
-                state = a == 3 ? int16_t(0) : a;
-                if (strip) {
-                    // Time ran back by more than a second: a new time base.
-                    if (x + 1.0 < ch.XMax)
-                        sink_.ClearPlot(plot);
-                    ch.XMax = x;
-                }
-                sink_.AppendPoint(plot, trace, x, y);
-                if (pass.maxMin) {
-                    sink_.AppendPoint(plot, trace, x, ymin);
-                    sink_.AppendPoint(plot, trace, x, ymax);
+            const int32_t first = firstToRead(lastCount_[std::size_t(i - 1)], newest, ch.BufSize());
+            for (std::span<const testcontrol::LiveSample> run : ch.LiveRuns(0, first, newest))
+                for (const testcontrol::LiveSample& sample : run) {
+                    const double x = sample.x, y = sample.y;
+                    state = sample.state == 3 ? int16_t(0) : sample.state;
+                    if (strip) {
+                        // Time ran back by more than a second: a new time base.
+                        if (x + 1.0 < ch.XMax)
+                            sink_.ClearPlot(plot);
+                        ch.XMax = x;
+                    }
                     sink_.AppendPoint(plot, trace, x, y);
+                    if (pass.maxMin) {
+                        sink_.AppendPoint(plot, trace, x, sample.ymin);
+                        sink_.AppendPoint(plot, trace, x, sample.ymax);
+                        sink_.AppendPoint(plot, trace, x, y);
+                    }
+                    drawn = true;
                 }
-                drawn = true;
-            }
         }
         if (drawn)
             tabAlarm(pass, i, perTab, state);
@@ -234,14 +232,13 @@ void LiveDataPath::drawStripOrOverlay(PassState& pass, bool strip) {
 
 void LiveDataPath::drawXY(PassState& pass) {
     const PlotId plot{LivePlot::XY, 1};
-    double x, y, ymin, ymax, xValue = 0;
-    int16_t a;
+    double xValue = 0;
     bool haveX = false;
     testcontrol::FCChan& xChan = *layout_.Channels[0];
-    for (int32_t k = firstToRead(lastCount_[0], newCount_[0], xChan.BufSize()); k <= newCount_[0];
-         ++k)
-        if (xChan.GetXYPair(0, k, x, y, ymin, ymax, a)) {
-            xValue = y;
+    for (auto run :
+         xChan.LiveRuns(0, firstToRead(lastCount_[0], newCount_[0], xChan.BufSize()), newCount_[0]))
+        if (!run.empty()) {
+            xValue = run.back().y;
             haveX = true;
         }
     for (int32_t i = 2; i <= pass.n; ++i) {
@@ -253,10 +250,10 @@ void LiveDataPath::drawXY(PassState& pass) {
             continue;
         }
         testcontrol::FCChan& ch = *layout_.Channels[at];
-        for (int32_t k = firstToRead(lastCount_[at], newCount_[at], ch.BufSize());
-             k <= newCount_[at]; ++k)
-            if (ch.GetXYPair(0, k, x, y, ymin, ymax, a))
-                sink_.AppendPoint(plot, i - 2, xValue, y);
+        for (auto run : ch.LiveRuns(0, firstToRead(lastCount_[at], newCount_[at], ch.BufSize()),
+                                    newCount_[at]))
+            for (const testcontrol::LiveSample& sample : run)
+                sink_.AppendPoint(plot, i - 2, xValue, sample.y);
     }
 }
 
@@ -271,18 +268,20 @@ void LiveDataPath::drawNewest(PassState& pass) {
     double x, y, ymin, ymax;
     for (int32_t i = 1; i <= pass.n; ++i) {
         testcontrol::FCChan& ch = *layout_.Channels[std::size_t(i - 1)];
-        int16_t a = 0;
+        const int32_t newest = newCount_[std::size_t(i - 1)];
         // A channel without a sample yet (index 0) gives nothing of its own:
         // no gauge value, a cell of "---- " in the colour of no alarm.
-        const bool found = ch.GetXYPair(0, newCount_[std::size_t(i - 1)], x, y, ymin, ymax, a);
-        const int16_t state = found && a != 3 ? a : int16_t(0);
         if (gauge) {
-            if (found) {
-                sink_.SetGaugeValue(i, y);
-                host.DebugStatus("Angular=" + vb::formatGeneral(y));
+            testcontrol::LiveSample sample;
+            if (ch.ReadLive(0, newest, sample)) {
+                sink_.SetGaugeValue(i, sample.y);
+                host.DebugStatus("Angular=" + vb::formatGeneral(sample.y));
             }
             continue;
         }
+        int16_t a = 0;
+        const bool found = ch.GetXYPair(0, newest, x, y, ymin, ymax, a);
+        const int16_t state = found && a != 3 ? a : int16_t(0);
         sink_.SetCell(i, ch.FormattedY(), AlarmColour(state));
         if (table)
             tabAlarm(pass, i, layout_.CellsPerTab, state);

@@ -23,6 +23,11 @@
 #include "shell/plots_shell.h"
 #include "shell/scripting_shell.h"
 
+namespace monitors {
+class LiveMonitorHost;
+class RTPlotsCollection;
+} // namespace monitors
+
 namespace testcontrol {
 class FCNodesCollection;
 class MainFrmNetwork;
@@ -87,6 +92,9 @@ class Application : public ApplicationModel {
     // records, the count-down).
     testcontrol::MainFrmNetwork& network() { return *network_; }
     PlotsShell& plotsShell() { return *plotsShell_; }
+    // The live monitors of the loaded test (Application.RTPlots), the
+    // network's monitor list.
+    std::shared_ptr<monitors::RTPlotsCollection> RTPlots;
     ScriptingShell& scriptingShell() { return *scriptingShell_; }
 
   private:
@@ -95,6 +103,7 @@ class Application : public ApplicationModel {
     bool terminated_ = false;
     std::unique_ptr<testcontrol::TestControlHost> testControlHost_;
     std::unique_ptr<testcontrol::MainFrmNetwork> network_;
+    std::unique_ptr<monitors::LiveMonitorHost> liveMonitorHost_;
     std::unique_ptr<analysis::AnalysisServices> analysisShell_;
     std::unique_ptr<PlotsShell> plotsShell_;
     std::unique_ptr<ScriptingShell> scriptingShell_;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ class FCChan : public vb::Object {
                     std::ptrdiff_t stride, bool withMinMax);
     bool GetXYPair(int16_t mode, int32_t index, double& x, double& y, double& ymin, double& ymax,
                    int16_t& retState);
+    // The row of sample `index` as GetXYPair reads it, without formatting
+    // it into FormattedY (the live plots read thousands a second); false for
+    // index 0.
+    bool ReadLive(int16_t mode, int32_t index, LiveSample& sample) const;
+    // The rows of samples first..last (1-based, at most BufSize of them) in
+    // order, as up to two runs of the ring; rows never written read as empty
+    // runs. Valid until the next sample is added.
+    std::array<std::span<const LiveSample>, 2> LiveRuns(int16_t mode, int32_t first,
+                                                        int32_t last) const;
     std::string FormattedY() const;
     int32_t CurrentCount(int16_t mode) const;
     void setCurrentCount(int16_t mode, int32_t value);

@@ -61,6 +61,8 @@ class FCNodesCollection : public vb::Object,
     DriverFactories Drivers;
     OvixServerLink* Ovix = nullptr;
     LiveMonitors* Monitors;
+    // Back to the built-in list, for when the program's monitors end first.
+    void useDefaultMonitors() { Monitors = &plainMonitors_; }
     // The test-control panel; a plain one that does nothing until the
     // program gives its own.
     PanelHooks* Panel;
