@@ -100,9 +100,6 @@ frmHHD::frmHHD(testcontrol::FCNodesCollection& net, testcontrol::WorkflowService
     outRim_ = new Rim(contain[1]);
     for (int i = 1; i <= 13; ++i) {
         auto* a = new monitors::Annunciator(contain[i <= 10 ? 1 : 2]);
-        // The tile gives the value its black face, which the hand-held strip
-        // keeps.
-        a->setStyle("Annunciator");
         connect(a, &monitors::Annunciator::LeftClick, this,
                 [this, i] { model_.AnnunciatorLeftClick(i); });
         a->hide();
