@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 
 #include "panel_window.h"
+#include "program_hand_held.h"
 
 #include "program.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "an_playback.h"
 #include "analysis/script_classes.h"
@@ -348,6 +350,11 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             panel.reset();
         }
     } forgetPanel{session, window, panel, monitorWindows};
+    // The hand-held display, opened by the panel's HHD button in its place.
+    std::optional<handheld::ProgramHandHeld> handHeld;
+    handHeld.emplace(
+        nodes, workflows, *window.mdiArea(), [&panel] { return panel ? panel->frame() : nullptr; },
+        [&scriptHost](bool enabled) { scriptHost.SetMainFrmState(enabled); });
     window.Startup();
     scriptHost.Startup();
     s.opening = false;
@@ -358,6 +365,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         exitCode = application.exec();
     if (!s.closing)
         session.SaveSession();
+    handHeld.reset();
     forgetPanel.drop();
     scriptHost.EndEngine();
     session.Shutdown();

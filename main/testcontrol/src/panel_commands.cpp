@@ -588,9 +588,10 @@ void TCNPanel::runCommand(const std::string& cmd, int16_t statusAtEntry) {
     } else if (cmd == "HHD") {
         if (!handHeldVisible() && modTCN::SetupLoaded(net_)) {
             EnablePanel(true);
+            // The program sets its display; a network of a script or a test
+            // has none to open.
             if (!monitors.ShowHandHeld())
-                ui_.MessageBox("The hand-held display is not part of this build yet.", 0,
-                               "Tazmero");
+                ui_.MessageBox("There is no hand-held display to open here.", 0, "Tazmero");
         }
     } else if (cmd == "EditRuns") {
         modTCN::EditRunDescriptions(net_, ui_);

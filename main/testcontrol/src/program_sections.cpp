@@ -236,6 +236,7 @@ void WriteDisplayItems(FCNodesCollection& net) {
 
 void WriteHandHeldDisplay(FCNodesCollection& net) {
     // Written whatever the monitors: the display's settings are its own.
+    net.Monitors->HandHeldDisplay().RecordHandHeldPosition();
     pugi::xml_node e = rebuildSection(net, "HandHeldDisplay", true);
     if (!e)
         return;

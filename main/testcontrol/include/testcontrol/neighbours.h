@@ -115,6 +115,9 @@ class HandHeldHooks {
     virtual void HandHeldShowNewData(int16_t nodeIndex) {}
     virtual void HandHeldSetLED(int index, bool enabled, bool lit) {}
     virtual bool ShowHandHeld() { return false; }
+    // Before the settings are written to a setup: a shown window's current
+    // geometry becomes the settings'.
+    virtual void RecordHandHeldPosition() {}
 };
 
 // Keeps the hand-held settings only: no window.
