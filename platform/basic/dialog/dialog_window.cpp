@@ -180,6 +180,8 @@ void DialogWindow::build() {
             w = label;
             break;
         }
+        case DialogControlKind::OptionGroup:
+            continue; // no control: its option buttons are
         }
         QRect at = place(c.x, c.y, c.width, c.height);
         // A drop-down's height counts its open list: closed it is one line.

@@ -2,37 +2,32 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+#include <tuple>
 
 namespace basic::ide {
 
 namespace {
 
-struct KindInfo {
-    EditorItemKind kind;
-    const char* name;
-    int width, height;
-};
-
-// New items' sizes in dialog units.
-const KindInfo kindTable[] = {
-    {EditorItemKind::OKButton, "OKButton", 90, 21},
-    {EditorItemKind::CancelButton, "CancelButton", 90, 21},
-    {EditorItemKind::PushButton, "PushButton", 90, 21},
-    {EditorItemKind::CheckBox, "CheckBox", 90, 14},
-    {EditorItemKind::ComboBox, "ComboBox", 90, 70},
-    {EditorItemKind::DropListBox, "DropListBox", 90, 70},
-    {EditorItemKind::ListBox, "ListBox", 90, 70},
-    {EditorItemKind::GroupBox, "GroupBox", 180, 70},
-    {EditorItemKind::OptionGroup, "OptionGroup", 0, 0},
-    {EditorItemKind::OptionButton, "OptionButton", 90, 14},
-    {EditorItemKind::Text, "Text", 90, 14},
-    {EditorItemKind::TextBox, "TextBox", 90, 21},
-    {EditorItemKind::Picture, "Picture", 90, 42},
-};
-
-const KindInfo& info(EditorItemKind kind) {
-    return kindTable[int(kind)];
+// A new item's size in dialog units.
+std::pair<int, int> newItemSize(EditorItemKind kind) {
+    switch (kind) {
+    case EditorItemKind::CheckBox:
+    case EditorItemKind::OptionButton:
+    case EditorItemKind::Text:
+        return {90, 14};
+    case EditorItemKind::ComboBox:
+    case EditorItemKind::DropListBox:
+    case EditorItemKind::ListBox:
+        return {90, 70};
+    case EditorItemKind::GroupBox:
+        return {180, 70};
+    case EditorItemKind::OptionGroup:
+        return {0, 0};
+    case EditorItemKind::Picture:
+        return {90, 42};
+    default: // buttons and text boxes
+        return {90, 21};
+    }
 }
 
 std::string lower(std::string_view text) {
@@ -167,12 +162,8 @@ std::string parseItem(const std::string& statement, EditorItem& item) {
     std::size_t space = 0;
     while (space < statement.size() && !std::isspace(static_cast<unsigned char>(statement[space])))
         ++space;
-    const std::string word = lower(statement.substr(0, space));
-    const auto& kinds = editorItemKinds();
-    auto kind = std::find_if(kinds.begin(), kinds.end(), [&word](EditorItemKind k) {
-        return lower(editorItemKindName(k)) == word;
-    });
-    if (kind == kinds.end())
+    const auto kind = dialogControlKindOf(statement.substr(0, space));
+    if (!kind)
         return "\"" + statement + "\" is no dialog control";
     item.kind = *kind;
     std::vector<Argument> args;
@@ -218,15 +209,11 @@ std::string parseItem(const std::string& statement, EditorItem& item) {
 
 } // namespace
 
-const char* editorItemKindName(EditorItemKind kind) {
-    return info(kind).name;
-}
-
 const std::vector<EditorItemKind>& editorItemKinds() {
     static const std::vector<EditorItemKind> kinds = [] {
         std::vector<EditorItemKind> all;
-        for (const KindInfo& k : kindTable)
-            all.push_back(k.kind);
+        for (int k = 0; k <= int(EditorItemKind::Picture); ++k) // Picture is the last
+            all.push_back(EditorItemKind(k));
         return all;
     }();
     return kinds;
@@ -252,7 +239,7 @@ bool EditorItem::hasList() const {
 }
 
 std::string EditorItem::statement() const {
-    std::string s = editorItemKindName(kind);
+    std::string s = dialogControlKindName(kind);
     if (!hasPlace())
         return s + " ." + field;
     s += " " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
@@ -377,16 +364,15 @@ DialogEditor DialogEditor::openAt(std::string_view code, int caret) {
 int DialogEditor::add(EditorItemKind kind) {
     EditorItem item;
     item.kind = kind;
-    const KindInfo& k = info(kind);
-    item.width = k.width;
-    item.height = k.height;
+    std::tie(item.width, item.height) = newItemSize(kind);
+    const std::string kindName = dialogControlKindName(kind);
     if (item.hasCaption() && kind != EditorItemKind::Picture)
-        item.caption = k.name;
+        item.caption = kindName;
     if (kind == EditorItemKind::Picture)
         item.option = "0";
     if (kind != EditorItemKind::OKButton && kind != EditorItemKind::CancelButton) {
         // The first free name of the kind ("CheckBox1"), names compared in any case.
-        const std::string stem = kind == EditorItemKind::OptionGroup ? "Group" : k.name;
+        const std::string stem = kind == EditorItemKind::OptionGroup ? "Group" : kindName;
         for (int n = 1;; ++n) {
             const std::string name = stem + std::to_string(n);
             if (std::none_of(items.begin(), items.end(), [&name](const EditorItem& other) {
@@ -462,19 +448,6 @@ int DialogEditor::caretAfter(std::string_view code) const {
 }
 
 UserDialog DialogEditor::preview() const {
-    static const std::map<EditorItemKind, DialogControlKind> kinds = {
-        {EditorItemKind::OKButton, DialogControlKind::OKButton},
-        {EditorItemKind::CancelButton, DialogControlKind::CancelButton},
-        {EditorItemKind::PushButton, DialogControlKind::PushButton},
-        {EditorItemKind::CheckBox, DialogControlKind::CheckBox},
-        {EditorItemKind::ComboBox, DialogControlKind::ComboBox},
-        {EditorItemKind::DropListBox, DialogControlKind::DropListBox},
-        {EditorItemKind::ListBox, DialogControlKind::ListBox},
-        {EditorItemKind::GroupBox, DialogControlKind::GroupBox},
-        {EditorItemKind::OptionButton, DialogControlKind::OptionButton},
-        {EditorItemKind::Text, DialogControlKind::Text},
-        {EditorItemKind::TextBox, DialogControlKind::TextBox},
-        {EditorItemKind::Picture, DialogControlKind::Picture}};
     UserDialog d;
     d.title = title;
     d.width = width;
@@ -485,7 +458,7 @@ UserDialog DialogEditor::preview() const {
             continue;
         }
         DialogControl c;
-        c.kind = kinds.at(item.kind);
+        c.kind = item.kind;
         c.x = item.x;
         c.y = item.y;
         c.width = item.width;

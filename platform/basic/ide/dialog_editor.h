@@ -15,25 +15,10 @@
 
 namespace basic::ide {
 
-// The statements of a dialog block: the controls of the dialog window and
-// OptionGroup, which names the option buttons after it.
-enum class EditorItemKind {
-    OKButton,
-    CancelButton,
-    PushButton,
-    CheckBox,
-    ComboBox,
-    DropListBox,
-    ListBox,
-    GroupBox,
-    OptionGroup,
-    OptionButton,
-    Text,
-    TextBox,
-    Picture
-};
-// The statement's name ("CheckBox"); every kind in the order above.
-const char* editorItemKindName(EditorItemKind kind);
+// The editor's items are the statements of a dialog block: the language's
+// controls and OptionGroup.
+using EditorItemKind = DialogControlKind;
+// Every kind in the order the editor offers them.
 const std::vector<EditorItemKind>& editorItemKinds();
 
 struct EditorItem {

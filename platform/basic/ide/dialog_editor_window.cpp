@@ -57,7 +57,7 @@ DialogEditorWindow::DialogEditorWindow(DialogEditor editor, QWidget* parent)
     Items->setMinimumWidth(320);
     Kind = new QComboBox(this);
     for (EditorItemKind kind : editorItemKinds())
-        Kind->addItem(QString::fromLatin1(editorItemKindName(kind)));
+        Kind->addItem(QString::fromLatin1(dialogControlKindName(kind)));
     AddButton = new QPushButton(QStringLiteral("Add"), this);
     UpButton = new QPushButton(QStringLiteral("Up"), this);
     DownButton = new QPushButton(QStringLiteral("Down"), this);

@@ -161,27 +161,15 @@ void Interpreter::execDialog(Stmt& s) {
             made->functionName = field;
             continue;
         }
-        if (item.kind == "optiongroup") {
+        const DialogControlKind kind = *dialogControlKindOf(item.kind);
+        if (kind == DialogControlKind::OptionGroup) {
             if (field.empty())
                 vb::raise(vb::errWrongArguments);
             d.groups.push_back({field, 0, {}});
             continue;
         }
-        static const std::map<std::string, DialogControlKind> kinds = {
-            {"okbutton", DialogControlKind::OKButton},
-            {"cancelbutton", DialogControlKind::CancelButton},
-            {"pushbutton", DialogControlKind::PushButton},
-            {"checkbox", DialogControlKind::CheckBox},
-            {"combobox", DialogControlKind::ComboBox},
-            {"droplistbox", DialogControlKind::DropListBox},
-            {"listbox", DialogControlKind::ListBox},
-            {"groupbox", DialogControlKind::GroupBox},
-            {"optionbutton", DialogControlKind::OptionButton},
-            {"text", DialogControlKind::Text},
-            {"textbox", DialogControlKind::TextBox},
-            {"picture", DialogControlKind::Picture}};
         DialogControl c;
-        c.kind = kinds.at(item.kind);
+        c.kind = kind;
         c.x = number(0);
         c.y = number(1);
         c.width = number(2);

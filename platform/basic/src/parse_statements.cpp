@@ -1,6 +1,7 @@
 #include <map>
 #include <set>
 
+#include "basic/user_dialog.h"
 #include "parser_state.h"
 
 namespace basic::parsing {
@@ -241,10 +242,6 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
 //     Control x, y, width, height[, ...][, .Field]
 // End Dialog
 void Parser::dialogBlock(Stmt& s) {
-    static const std::set<std::string> controls = {
-        "okbutton",    "cancelbutton", "pushbutton", "checkbox",    "combobox",
-        "droplistbox", "listbox",      "groupbox",   "optiongroup", "optionbutton",
-        "text",        "textbox",      "picture"};
     pos_ += 2;
     s.kind = StmtKind::Dialog;
     s.label = identifier();
@@ -267,7 +264,7 @@ void Parser::dialogBlock(Stmt& s) {
             break;
         DialogItem item;
         item.line = peek().line;
-        if (peek().kind != TokenKind::Name || !controls.count(peek().lower))
+        if (peek().kind != TokenKind::Name || !dialogControlKindOf(peek().lower))
             fail("expected a dialog control or End Dialog, found '" + peek().text + "'");
         item.kind = next().lower;
         arguments(item);

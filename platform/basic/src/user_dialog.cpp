@@ -1,5 +1,8 @@
 #include "basic/user_dialog.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "automation/type_library.h"
 
 namespace basic {
@@ -22,6 +25,8 @@ const char* dialogControlKindName(DialogControlKind kind) {
         return "ListBox";
     case DialogControlKind::GroupBox:
         return "GroupBox";
+    case DialogControlKind::OptionGroup:
+        return "OptionGroup";
     case DialogControlKind::OptionButton:
         return "OptionButton";
     case DialogControlKind::Text:
@@ -32,6 +37,18 @@ const char* dialogControlKindName(DialogControlKind kind) {
         return "Picture";
     }
     return "";
+}
+
+std::optional<DialogControlKind> dialogControlKindOf(std::string_view word) {
+    for (int k = 0; k <= int(DialogControlKind::Picture); ++k) { // Picture is the last
+        const std::string_view name = dialogControlKindName(DialogControlKind(k));
+        if (std::equal(name.begin(), name.end(), word.begin(), word.end(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return DialogControlKind(k);
+    }
+    return std::nullopt;
 }
 
 bool UserDialog::ask(const std::string& item, int action, int32_t value) {

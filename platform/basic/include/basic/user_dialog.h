@@ -8,12 +8,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace basic {
 
+// The statements of a dialog block below its first line, in the order the
+// dialog editor offers them. All are controls but OptionGroup, which names
+// the option buttons after it: UserDialog keeps it in `groups`, never in
+// `controls`.
 enum class DialogControlKind {
     OKButton,
     CancelButton,
@@ -23,6 +28,7 @@ enum class DialogControlKind {
     DropListBox,
     ListBox,
     GroupBox,
+    OptionGroup,
     OptionButton,
     Text,
     TextBox,
@@ -31,6 +37,8 @@ enum class DialogControlKind {
 
 // The language's name of a kind ("CheckBox"), as DlgType gives it.
 const char* dialogControlKindName(DialogControlKind kind);
+// The kind a statement's name (in any case) names; none for another word.
+std::optional<DialogControlKind> dialogControlKindOf(std::string_view word);
 
 struct DialogControl {
     DialogControlKind kind = DialogControlKind::Text;
