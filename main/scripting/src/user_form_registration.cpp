@@ -238,14 +238,10 @@ void registerControl(automation::TypeLibrary& library) {
     b.registerIn(library);
 }
 
-void registerControls(automation::TypeLibrary& library) {
-    using T = UFControlsCollection;
-    ClassBuilder<T> b("UFControlsCollection", "The controls of a user form under their names.");
-    b.method("Add", {{"name"}}, [](T& o, Arguments& a) {
-        o.Add(a.asString(0));
-        return none;
-    });
-    b.property("CurControl", {}, [](T& o, Arguments&) { return objectOrNothing(o.CurControl()); });
+// What both collections share: Count, Item (the default member, by index
+// or key), Remove, Clear and For Each.
+template <class T>
+void registerIndexedCollection(ClassBuilder<T>& b, automation::TypeLibrary& library) {
     b.property("Count", {}, [](T& o, Arguments&) { return Variant(o.Count()); });
     b.method("Item", {{"IndexKey", VarType::Variant}},
              [](T& o, Arguments& a) { return objectOrNothing(o.Item(a[0])); });
@@ -262,6 +258,17 @@ void registerControls(automation::TypeLibrary& library) {
     b.registerIn(library);
 }
 
+void registerControls(automation::TypeLibrary& library) {
+    using T = UFControlsCollection;
+    ClassBuilder<T> b("UFControlsCollection", "The controls of a user form under their names.");
+    b.method("Add", {{"name"}}, [](T& o, Arguments& a) {
+        o.Add(a.asString(0));
+        return none;
+    });
+    b.property("CurControl", {}, [](T& o, Arguments&) { return objectOrNothing(o.CurControl()); });
+    registerIndexedCollection(b, library);
+}
+
 void registerForms(automation::TypeLibrary& library) {
     using T = UserFormsCollection;
     ClassBuilder<T> b("UserFormsCollection", "The user forms of the running scripts.");
@@ -269,20 +276,7 @@ void registerForms(automation::TypeLibrary& library) {
         return objectOrNothing(o.Add(a.has(0) ? vb::CLng(a[0]) : int32_t(ufMDIChild)));
     });
     b.property("CurForm", {}, [](T& o, Arguments&) { return objectOrNothing(o.CurForm()); });
-    b.property("Count", {}, [](T& o, Arguments&) { return Variant(o.Count()); });
-    b.method("Item", {{"IndexKey", VarType::Variant}},
-             [](T& o, Arguments& a) { return objectOrNothing(o.Item(a[0])); });
-    b.method("Remove", {{"IndexKey", VarType::Variant}}, [](T& o, Arguments& a) {
-        o.Remove(a[0]);
-        return none;
-    });
-    b.method("Clear", {}, [](T& o, Arguments&) {
-        o.Clear();
-        return none;
-    });
-    b.defaultMember("Item");
-    b.enumerateMembers();
-    b.registerIn(library);
+    registerIndexedCollection(b, library);
 }
 
 void registerEventSource(automation::TypeLibrary& library) {
