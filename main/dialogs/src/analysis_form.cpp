@@ -1,10 +1,7 @@
 #include "dialogs/analysis_form.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
-
-#include <functional>
 
 #include "analysis/analysis_services.h"
 #include "analysis/control_binders.h"
@@ -17,7 +14,6 @@
 
 namespace dialogs {
 
-using shell::ui::pixelsToTwips;
 using shell::ui::twips;
 
 namespace {
@@ -25,26 +21,6 @@ namespace {
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// The user's close box becomes a deferred close through the main window's
-// timer; the program's own close goes through.
-class DialogSubWindow : public QMdiSubWindow {
-  public:
-    explicit DialogSubWindow(std::function<bool()> queryUnload)
-        : queryUnload_(std::move(queryUnload)) {}
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (property("closeAccepted").toBool() || !queryUnload_ || queryUnload_()) {
-            event->accept();
-            return;
-        }
-        event->ignore();
-    }
-
-  private:
-    std::function<bool()> queryUnload_;
-};
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, parent);
@@ -57,7 +33,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 } // namespace
 
 AnalysisForm::AnalysisForm(QMdiArea* area, const char* formName, const QString& caption)
-    : area_(area), form_(new QWidget) {
+    : FramedDialog(area), form_(new QWidget) {
+    setFramedForm(form_);
     QWidget* f = form_;
     f->setObjectName(formName);
     f->setProperty("formName", formName);
@@ -109,49 +86,40 @@ void AnalysisForm::setKey(const std::string& key) {
         form_->setProperty("key", q(key));
 }
 
-QWidget* AnalysisForm::window() const {
-    return frame_ ? frame_.data() : form_.data();
-}
-
 void AnalysisForm::show() {
     if (!form_)
         return;
-    if (area_ && !frame_) {
-        auto* sub = new DialogSubWindow([this] {
+    // A fixed dialog border: no minimise, maximise or resize.
+    QMdiSubWindow* sub = frameForm(
+        [this] {
             // The close box: the position is kept, the close deferred.
             if (analysis_)
                 analysis_->SaveDialogState(0);
             queueClose();
             return false;
-        });
-        sub->setWidget(form_);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        // A fixed dialog border: no minimise, maximise or resize.
-        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-        sub->setProperty("formName", form_->property("formName"));
-        area_->addSubWindow(sub);
-        QObject::connect(area_.data(), &QMdiArea::subWindowActivated, sub,
+        },
+        Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+            Qt::MSWindowsFixedSizeDialogHint);
+    if (sub)
+        QObject::connect(area(), &QMdiArea::subWindowActivated, sub,
                          [this, sub](QMdiSubWindow* now) {
                              if (now == sub && !active_)
                                  Activate();
                              else if (now != sub && active_)
                                  Deactivate();
                          });
-        frame_ = sub;
-    }
     if (!loaded_ && hasObject()) {
         loaded_ = true;
         FormLoad();
     }
     form_->adjustSize();
-    if (frame_) {
-        frame_->adjustSize();
-        frame_->setFixedSize(frame_->sizeHint());
+    if (frame()) {
+        frame()->adjustSize();
+        frame()->setFixedSize(frame()->sizeHint());
     }
     window()->show();
-    if (frame_ && area_) {
-        area_->setActiveSubWindow(static_cast<QMdiSubWindow*>(frame_.data()));
+    if (frame() && area()) {
+        area()->setActiveSubWindow(static_cast<QMdiSubWindow*>(frame()));
     } else if (!active_) {
         active_ = true;
     }
@@ -159,52 +127,14 @@ void AnalysisForm::show() {
 
 void AnalysisForm::unload() {
     active_ = false;
-    if (frame_) {
-        frame_->setProperty("closeAccepted", true);
-        QWidget* frame = frame_;
-        frame_ = nullptr;
-        delete frame; // and the form with it
-    } else if (form_) {
+    if (!deleteFrame() && form_) // deleting the frame deletes the form with it
         form_->hide();
-    }
-}
-
-bool AnalysisForm::visible() const {
-    return window() && window()->isVisible();
-}
-
-void AnalysisForm::setVisible(bool visible) {
-    if (window())
-        window()->setVisible(visible);
-}
-
-std::string AnalysisForm::caption() const {
-    return window() ? window()->windowTitle().toStdString() : std::string();
 }
 
 void AnalysisForm::setCaption(const std::string& caption) {
     if (form_)
         form_->setWindowTitle(q(caption));
-    if (window())
-        window()->setWindowTitle(q(caption));
-}
-
-float AnalysisForm::left() const {
-    return window() ? float(pixelsToTwips(window(), window()->x())) : 0.0F;
-}
-
-float AnalysisForm::top() const {
-    return window() ? float(pixelsToTwips(window(), window()->y())) : 0.0F;
-}
-
-void AnalysisForm::move(float left, float top) {
-    if (window())
-        window()->move(twips(window(), int(left)), twips(window(), int(top)));
-}
-
-void AnalysisForm::bringToFront() {
-    if (window())
-        window()->raise();
+    FramedDialog::setCaption(caption);
 }
 
 void AnalysisForm::Activate() {

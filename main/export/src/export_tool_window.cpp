@@ -1,6 +1,5 @@
 #include "export/export_tool_window.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,7 +20,6 @@
 
 namespace exporttool {
 
-using shell::ui::pixelsToTwips;
 using shell::ui::twips;
 
 namespace {
@@ -29,26 +27,6 @@ namespace {
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// The user's close box becomes a deferred close through the main window's
-// timer; the program's own close goes through.
-class ExportSubWindow : public QMdiSubWindow {
-  public:
-    explicit ExportSubWindow(std::function<bool()> queryUnload)
-        : queryUnload_(std::move(queryUnload)) {}
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (property("closeAccepted").toBool() || !queryUnload_ || queryUnload_()) {
-            event->accept();
-            return;
-        }
-        event->ignore();
-    }
-
-  private:
-    std::function<bool()> queryUnload_;
-};
 
 } // namespace
 
@@ -174,9 +152,10 @@ struct TokenMenu : controls::ComboControlEvents {
 } // namespace
 
 anMultiSplitter::anMultiSplitter(shell::ApplicationModel& app, QMdiArea* area)
-    : app_(app), area_(area), writer_(makeExportWriter(app)),
+    : FramedDialog(area), app_(app), writer_(makeExportWriter(app)),
       tool_(std::make_unique<ExportTool>(app, *this, *writer_)) {
     form_ = new ExportToolForm(*this);
+    setFramedForm(form_);
     auto* fileMenu = new TokenMenu(*this, *form_->FileScheme);
     auto* chanMenu = new TokenMenu(*this, *form_->ChanScheme);
     form_->FileScheme->events = fileMenu;
@@ -189,10 +168,6 @@ anMultiSplitter::anMultiSplitter(shell::ApplicationModel& app, QMdiArea* area)
 
 anMultiSplitter::~anMultiSplitter() {
     unload();
-}
-
-QWidget* anMultiSplitter::window() const {
-    return frame_ ? frame_.data() : static_cast<QWidget*>(form_.data());
 }
 
 void anMultiSplitter::Init(analysis::Analysis& analysis) {
@@ -321,83 +296,35 @@ void anMultiSplitter::setKey(const std::string& key) {
 void anMultiSplitter::show() {
     if (!form_)
         return;
-    if (area_ && !frame_) {
-        auto* sub = new ExportSubWindow([this] {
-            // The close box: the position is kept, the close deferred.
-            if (analysis_)
-                analysis_->SaveDialogState(0);
-            return app_.state().pendingCloses.QueueWindowClose(key_, 0) == 0;
-        });
-        sub->setWidget(form_);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowFlags(sub->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
-        sub->setProperty("formName", "anMultiSplitter");
-        area_->addSubWindow(sub);
-        // A window being unloaded (frame_ already let go) takes no activation:
-        // its analysis has released the settings object by then.
-        activation_ = QObject::connect(area_.data(), &QMdiArea::subWindowActivated, sub,
+    QMdiSubWindow* sub = frameForm([this] {
+        // The close box: the position is kept, the close deferred.
+        if (analysis_)
+            analysis_->SaveDialogState(0);
+        return app_.state().pendingCloses.QueueWindowClose(key_, 0) == 0;
+    });
+    if (sub) {
+        // A window being unloaded (its frame already let go) takes no
+        // activation: its analysis has released the settings object by then.
+        activation_ = QObject::connect(area(), &QMdiArea::subWindowActivated, sub,
                                        [this, sub](QMdiSubWindow* now) {
-                                           if (!frame_)
+                                           if (!frame())
                                                return;
                                            if (now == sub && !active_)
                                                Activate();
                                            else if (now != sub && active_)
                                                Deactivate();
                                        });
-        frame_ = sub;
     }
     window()->show();
-    if (!frame_)
+    if (!frame())
         Activate();
 }
 
 void anMultiSplitter::unload() {
     QObject::disconnect(activation_);
     active_ = false;
-    if (frame_) {
-        frame_->setProperty("closeAccepted", true);
-        QWidget* frame = frame_;
-        frame_ = nullptr;
-        delete frame;
-    } else if (form_) {
+    if (!deleteFrame() && form_)
         delete form_.data();
-    }
-}
-
-bool anMultiSplitter::visible() const {
-    return window() && window()->isVisible();
-}
-
-void anMultiSplitter::setVisible(bool visible) {
-    if (window())
-        window()->setVisible(visible);
-}
-
-std::string anMultiSplitter::caption() const {
-    return window() ? window()->windowTitle().toStdString() : std::string();
-}
-
-void anMultiSplitter::setCaption(const std::string& caption) {
-    if (window())
-        window()->setWindowTitle(q(caption));
-}
-
-float anMultiSplitter::left() const {
-    return window() ? float(pixelsToTwips(window(), window()->x())) : 0;
-}
-
-float anMultiSplitter::top() const {
-    return window() ? float(pixelsToTwips(window(), window()->y())) : 0;
-}
-
-void anMultiSplitter::move(float left, float top) {
-    if (window())
-        window()->move(twips(window(), int(left)), twips(window(), int(top)));
-}
-
-void anMultiSplitter::bringToFront() {
-    if (window())
-        window()->raise();
 }
 
 // ---- what the tool shows --------------------------------------------------

@@ -1,11 +1,7 @@
 #include "an_playback.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QMdiSubWindow>
 #include <QTimer>
-
-#include <functional>
 
 #include "analysis/analysis.h"
 #include "analysis/control_binders.h"
@@ -16,7 +12,6 @@
 
 namespace scripting::ui {
 
-using shell::ui::pixelsToTwips;
 using shell::ui::twips;
 
 namespace {
@@ -28,26 +23,6 @@ QString q(const std::string& text) {
 // Places of the collapsed layout, twips.
 constexpr int formWidth = 8265, formHeight = 1410, buttonRow = 960, buttonHeight = 375;
 constexpr int driveHeight = 315, folderHeight = 2340;
-
-// The user's close box becomes a deferred close through the main window's
-// timer; the program's own close goes through.
-class PlaybackSubWindow : public QMdiSubWindow {
-  public:
-    explicit PlaybackSubWindow(std::function<bool()> cancelClose)
-        : cancelClose_(std::move(cancelClose)) {}
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (property("closeAccepted").toBool() || !cancelClose_ || !cancelClose_()) {
-            event->accept();
-            return;
-        }
-        event->ignore();
-    }
-
-  private:
-    std::function<bool()> cancelClose_;
-};
 
 } // namespace
 
@@ -121,18 +96,15 @@ PlaybackForm::PlaybackForm(anPlayback& owner) {
 }
 
 anPlayback::anPlayback(shell::ApplicationModel& app, QMdiArea* area)
-    : app_(app), area_(area), player_(app, *this) {
+    : FramedDialog(area), app_(app), player_(app, *this) {
     form_ = new PlaybackForm(*this);
+    setFramedForm(form_);
     collapsedHeight_ = formHeight;
     buttonTop_ = buttonRow;
 }
 
 anPlayback::~anPlayback() {
     unload();
-}
-
-QWidget* anPlayback::window() const {
-    return frame_ ? frame_.data() : static_cast<QWidget*>(form_.data());
 }
 
 void anPlayback::Init(analysis::Analysis& analysis) {
@@ -253,8 +225,8 @@ void anPlayback::Expand() {
     f.setFixedHeight(twips(&f, collapsedHeight_ + d));
     for (QPushButton* b : f.buttons())
         b->move(b->x(), twips(&f, buttonTop_ + d));
-    if (frame_)
-        frame_->adjustSize();
+    if (frame())
+        frame()->adjustSize();
     player_.FillFileList();
     showFiles();
 }
@@ -269,8 +241,8 @@ void anPlayback::Collapse() {
     f.setFixedHeight(twips(&f, collapsedHeight_));
     for (QPushButton* b : f.buttons())
         b->move(b->x(), twips(&f, buttonTop_));
-    if (frame_)
-        frame_->adjustSize();
+    if (frame())
+        frame()->adjustSize();
 }
 
 void anPlayback::ChooseRecent(int index) {
@@ -339,64 +311,19 @@ void anPlayback::setKey(const std::string& key) {
 void anPlayback::show() {
     if (!form_)
         return;
-    if (area_ && !frame_) {
-        auto* sub = new PlaybackSubWindow([this] { return player_.QueryUnload(0); });
-        sub->setWidget(form_);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowFlags(sub->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
-        sub->setProperty("formName", "anPlayback");
-        area_->addSubWindow(sub);
-        frame_ = sub;
-    }
+    frameForm([this] { return player_.QueryUnload(0); });
     window()->show();
 }
 
 void anPlayback::unload() {
-    if (frame_) {
-        frame_->setProperty("closeAccepted", true);
-        QWidget* frame = frame_;
-        frame_ = nullptr;
-        delete frame;
-    } else if (form_) {
+    if (!deleteFrame() && form_)
         delete form_.data();
-    }
-}
-
-bool anPlayback::visible() const {
-    return window() && window()->isVisible();
-}
-
-void anPlayback::setVisible(bool shown) {
-    if (window())
-        window()->setVisible(shown);
-}
-
-std::string anPlayback::caption() const {
-    return window() ? window()->windowTitle().toStdString() : std::string();
 }
 
 void anPlayback::setCaption(const std::string&) {
     // The player keeps its own caption whatever the framework names it.
     if (window())
         window()->setWindowTitle("Script Playback");
-}
-
-float anPlayback::left() const {
-    return window() ? float(pixelsToTwips(window(), window()->x())) : 0;
-}
-
-float anPlayback::top() const {
-    return window() ? float(pixelsToTwips(window(), window()->y())) : 0;
-}
-
-void anPlayback::move(float left, float top) {
-    if (window())
-        window()->move(twips(window(), int(left)), twips(window(), int(top)));
-}
-
-void anPlayback::bringToFront() {
-    if (window())
-        window()->raise();
 }
 
 void registerScriptPlayer(shell::ApplicationModel& app, QMdiArea* area) {

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/analysis_dialog.h"
+#include "analysis/framed_dialog.h"
 #include "scripting/script_player.h"
 
 namespace shell {
@@ -30,7 +30,7 @@ namespace scripting::ui {
 
 class PlaybackForm;
 
-class anPlayback : public analysis::AnalysisDialog, public ScriptPlayerView {
+class anPlayback : public analysis::FramedDialog, public ScriptPlayerView {
   public:
     anPlayback(shell::ApplicationModel& app, QMdiArea* area);
     ~anPlayback() override;
@@ -43,14 +43,7 @@ class anPlayback : public analysis::AnalysisDialog, public ScriptPlayerView {
     void setKey(const std::string& key) override;
     void show() override;
     void unload() override;
-    bool visible() const override;
-    void setVisible(bool visible) override;
-    std::string caption() const override;
     void setCaption(const std::string& caption) override;
-    float left() const override;
-    float top() const override;
-    void move(float left, float top) override;
-    void bringToFront() override;
 
     // ScriptPlayerView.
     void setPlayerVisible(bool visible) override;
@@ -74,7 +67,6 @@ class anPlayback : public analysis::AnalysisDialog, public ScriptPlayerView {
 
     ScriptPlayer& player() { return player_; }
     PlaybackForm* form() const { return form_; }
-    QWidget* window() const; // the sub-window, or the form on its own
 
   private:
     void controlsFromPlayer();
@@ -83,10 +75,8 @@ class anPlayback : public analysis::AnalysisDialog, public ScriptPlayerView {
     void showFiles();
 
     shell::ApplicationModel& app_;
-    QPointer<QMdiArea> area_;
     ScriptPlayer player_;
     QPointer<PlaybackForm> form_;
-    QPointer<QWidget> frame_;
     std::string key_;
     int collapsedHeight_ = 0, buttonTop_ = 0; // twips
 };

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "analysis/analysis_dialog.h"
+#include "analysis/framed_dialog.h"
 #include "analysis/run_flows.h"
 
 namespace dialogs {
@@ -44,7 +44,7 @@ inline const std::string kAnalysisFileFilter = "Tazmero Analysis Object (*.ANA)|
 inline const std::string kYolFilter = "YOL DataMode File (*.YOL)|*.yol";
 inline const std::string kOstrelFilter = "Ostrel DataMode File (*.INI)|*.ini";
 
-class AnalysisForm : public analysis::AnalysisDialog {
+class AnalysisForm : public analysis::FramedDialog {
   public:
     // formName: the window kind ("anPVMatrix"); caption: the designed caption.
     AnalysisForm(QMdiArea* area, const char* formName, const QString& caption);
@@ -59,14 +59,7 @@ class AnalysisForm : public analysis::AnalysisDialog {
     void setKey(const std::string& key) override;
     void show() override;
     void unload() override;
-    bool visible() const override;
-    void setVisible(bool visible) override;
-    std::string caption() const override;
     void setCaption(const std::string& caption) override;
-    float left() const override;
-    float top() const override;
-    void move(float left, float top) override;
-    void bringToFront() override;
 
     // The buttons, as a user presses them.
     void PressOK();
@@ -86,8 +79,6 @@ class AnalysisForm : public analysis::AnalysisDialog {
     bool hasObject() const { return object_ && object_->Handle() != 0; }
     // The form: the dialog's controls are its children, found by name.
     QWidget* form() const { return form_; }
-    // The sub-window, or the form when it has none.
-    QWidget* window() const;
 
     QPushButton *OKButton, *CancelButton, *Analyze, *ExportButton, *HelpButton;
 
@@ -158,9 +149,7 @@ class AnalysisForm : public analysis::AnalysisDialog {
     bool saveAnalysis(const std::string& file);
     void queueClose();
 
-    QPointer<QMdiArea> area_;
     QPointer<QWidget> form_;
-    QPointer<QWidget> frame_;
     QVBoxLayout* body_;
     analysis::Analysis* analysis_ = nullptr;
     std::shared_ptr<objects::keloObject> object_;

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/analysis_dialog.h"
+#include "analysis/framed_dialog.h"
 #include "controls/combo_control.h"
 #include "controls/grid_edit_dialog.h"
 #include "export/export_tool.h"
@@ -32,7 +32,7 @@ namespace exporttool {
 
 class ExportToolForm;
 
-class anMultiSplitter : public analysis::AnalysisDialog,
+class anMultiSplitter : public analysis::FramedDialog,
                         public ExportToolView,
                         public controls::GridEditOwner {
   public:
@@ -47,14 +47,6 @@ class anMultiSplitter : public analysis::AnalysisDialog,
     void setKey(const std::string& key) override;
     void show() override;
     void unload() override;
-    bool visible() const override;
-    void setVisible(bool visible) override;
-    std::string caption() const override;
-    void setCaption(const std::string& caption) override;
-    float left() const override;
-    float top() const override;
-    void move(float left, float top) override;
-    void bringToFront() override;
 
     // ExportToolView.
     void setStatus(const std::string& text) override;
@@ -77,7 +69,6 @@ class anMultiSplitter : public analysis::AnalysisDialog,
 
     ExportTool& tool() { return *tool_; }
     ExportToolForm& form() { return *form_; }
-    QWidget* window() const; // the sub-window, or the form on its own
     const std::string& key() const { return key_; }
 
   private:
@@ -88,11 +79,9 @@ class anMultiSplitter : public analysis::AnalysisDialog,
     void toolFromControls();
 
     shell::ApplicationModel& app_;
-    QPointer<QMdiArea> area_;
     std::unique_ptr<ExportWriter> writer_;
     std::unique_ptr<ExportTool> tool_;
     QPointer<ExportToolForm> form_;
-    QPointer<QWidget> frame_; // the MDI sub-window holding the form
     QMetaObject::Connection activation_;
     analysis::Analysis* analysis_ = nullptr;
     controls::frmGridEdit* gridEditor_ = nullptr;
