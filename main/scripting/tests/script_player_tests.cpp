@@ -15,8 +15,7 @@
 #include "an_playback.h"
 #include "analysis/analysis_collection.h"
 #include "controls/control_host.h"
-#include "main_window.h"
-#include "scripting_fixture.h"
+#include "main_window_fixture.h"
 #include "services/twips.h"
 
 namespace {
@@ -25,31 +24,15 @@ using namespace scripting_test;
 using scripting::ui::anPlayback;
 using scripting::ui::PlaybackForm;
 
-class ScriptPlayerWindow : public ScriptingTest {
+class ScriptPlayerWindow : public MainWindowTest {
   protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        shell_test::registerScriptClasses();
-        session = std::make_unique<shell::Session>(ui, display, window);
-        std::string error;
-        ASSERT_TRUE(session->Start({}, stageDir(), (home / "Documents").string(), error)) << error;
-        window.attach(session.get());
-        session->SetCallbackWindow(window.callbackBoxHandle());
-        session->RestoreSession("tester");
-        session->state.opening = false;
-        session->state.initialStartup = false;
-        scriptHost = std::make_unique<shell::ScriptHost>(*session, window);
-        window.scriptHost = scriptHost.get();
+    void installWindows() override {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
-        window.resize(1000, 700);
-        window.show();
-        QApplication::processEvents();
     }
     void TearDown() override {
         session->app->Analyses->Clear();
         analysis::registerDialogKind("anPlayback", nullptr);
-        window.scriptHost = nullptr;
-        ScriptingTest::TearDown();
+        MainWindowTest::TearDown();
     }
     // The one player, opened by the main window's key.
     anPlayback* open() {
@@ -113,7 +96,6 @@ class ScriptPlayerWindow : public ScriptingTest {
         }
         ADD_FAILURE() << "no file " << name;
     }
-    shell::ui::MainWindow window;
 };
 
 TEST_F(ScriptPlayerWindow, TheKeyOpensOnePlayerAndTheOffKeyClosesIt) {

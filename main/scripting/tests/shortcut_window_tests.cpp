@@ -14,47 +14,33 @@
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
 #include "grid_child_window.h"
-#include "main_window.h"
-#include "scripting_fixture.h"
+#include "main_window_fixture.h"
 
 namespace {
 
 using namespace scripting_test;
 using scripting::UserIcon;
-using shell::ui::MainWindow;
 
-class ShortcutWindows : public ScriptingTest {
+class ShortcutWindows : public MainWindowTest {
   protected:
     void SetUp() override {
-        SessionTest::SetUp();
-        shell_test::registerScriptClasses();
-        // The program's own host: the main window runs scripts and rebuilds
-        // its menus for the shortcuts.
-        session = std::make_unique<shell::Session>(ui, display, window);
-        std::string error;
-        ASSERT_TRUE(session->Start({}, stageDir(), (home / "Documents").string(), error)) << error;
-        window.attach(session.get());
-        session->SetCallbackWindow(window.callbackBoxHandle());
-        session->RestoreSession("tester");
-        session->state.opening = false;
-        session->state.initialStartup = false;
-        scriptHost = std::make_unique<shell::ScriptHost>(*session, window);
-        window.scriptHost = scriptHost.get();
+        MainWindowTest::SetUp();
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+    // The program's own host: the main window runs scripts and rebuilds its
+    // menus for the shortcuts.
+    void installWindows() override {
         scripting::ui::installIconWindows(window.mdiArea());
         session->app->scriptingShell().onEditShortcut = [this](UserIcon& icon) {
             scripting::ui::FrmEditShortcut form(icon, &window);
             ui.ShowModal(form);
             return form.OK;
         };
-        window.resize(1000, 700);
-        window.show();
-        window.activateWindow();
-        QApplication::processEvents();
     }
     void TearDown() override {
-        window.scriptHost = nullptr;
         scripting::setIconWindowFactory(nullptr);
-        ScriptingTest::TearDown();
+        MainWindowTest::TearDown();
     }
     double twips() { return 1440.0 / window.logicalDpiX(); }
     QMdiSubWindow* frameOf(UserIcon& icon) {
@@ -76,7 +62,6 @@ class ShortcutWindows : public ScriptingTest {
         icon->Show();
         return icon;
     }
-    MainWindow window;
 };
 
 TEST_F(ShortcutWindows, TwoTilesComeBackFromTheWorkspaceAsTheyWereSaved) {

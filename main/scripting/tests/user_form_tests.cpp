@@ -21,10 +21,9 @@
 
 #include "displays/led_switch.h"
 #include "frm_user_form.h"
-#include "main_window.h"
+#include "main_window_fixture.h"
 #include "scripting/user_forms.h"
 #include "scripting/user_icons.h"
-#include "scripting_fixture.h"
 #include "services/twips.h"
 
 namespace {
@@ -33,36 +32,20 @@ using namespace scripting_test;
 using scripting::UserForm;
 using scripting::ui::QtLiveControl;
 
-class UserFormWindows : public ScriptingTest {
+class UserFormWindows : public MainWindowTest {
   protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        shell_test::registerScriptClasses();
+    void registerClasses() override {
         static const bool registered = [] {
             scripting::registerScriptingClasses(automation::typeLibrary());
             return true;
         }();
         (void)registered;
-        session = std::make_unique<shell::Session>(ui, display, window);
-        std::string error;
-        ASSERT_TRUE(session->Start({}, stageDir(), (home / "Documents").string(), error)) << error;
-        window.attach(session.get());
-        session->SetCallbackWindow(window.callbackBoxHandle());
-        session->RestoreSession("tester");
-        session->state.opening = false;
-        session->state.initialStartup = false;
-        scriptHost = std::make_unique<shell::ScriptHost>(*session, window);
-        window.scriptHost = scriptHost.get();
-        scripting::ui::installUserFormWindows(window.mdiArea());
-        window.resize(1000, 700);
-        window.show();
-        QApplication::processEvents();
     }
+    void installWindows() override { scripting::ui::installUserFormWindows(window.mdiArea()); }
     void TearDown() override {
         session->app->UserForms->Clear();
         scripting::ui::installUserFormWindows(nullptr);
-        window.scriptHost = nullptr;
-        ScriptingTest::TearDown();
+        MainWindowTest::TearDown();
     }
     // Runs a script whose subs log through Note "text" into the log file.
     void run(const std::string& body) {
@@ -103,7 +86,6 @@ class UserFormWindows : public ScriptingTest {
         return nullptr;
     }
     int32_t forms() { return session->app->UserForms->Count(); }
-    shell::ui::MainWindow window;
 };
 
 TEST_F(UserFormWindows, ControlsLandInTwipsWithHalvesRoundedToEven) {
