@@ -74,16 +74,36 @@ AddSimulatedUnit(testcontrol::FCNodesCollection& net,
     return node;
 }
 
-// The panel's part where there is no panel: new samples go to every live
-// monitor it showed.
-inline void HandNewDataToShownMonitors(testcontrol::FCNodesCollection& net) {
-    net.NodeDataAvailable.push_back([&net](int16_t index, int32_t type) {
+// The simulated unit for live monitors: its channels at 100 samples a second
+// ticked in the network's list, and, as the panel would, new samples handed
+// to every monitor shown. The node is not started (Init) yet.
+inline std::shared_ptr<testcontrol::FCNode> AddMonitoredUnit(testcontrol::FCNodesCollection& net,
+                                                             testcontrol::LiveMonitors& monitors) {
+    net.Drivers.ruxa = [](testcontrol::FCNode& owner) -> std::unique_ptr<testcontrol::RuxaDriver> {
+        return std::make_unique<testcontrol::frmRUXA>(owner);
+    };
+    net.Monitors = &monitors;
+    auto node = AddSimulatedUnit(net, [&net](std::shared_ptr<testcontrol::FCChan> c) {
+        c->SampleRate = 100;
+        net.TotalChans->Add(c)->setChecked(true);
+    });
+    net.NodeDataAvailable.push_back([&monitors](int16_t index, int32_t type) {
         if (type != testcontrol::fcPlotDataAvailable)
             return;
-        for (int32_t i = 1; i <= net.Monitors->Count(); ++i)
-            if (net.Monitors->Item(i).LiveShown)
-                net.Monitors->ShowNewData(i, index);
+        for (int32_t i = 1; i <= monitors.Count(); ++i)
+            if (monitors.Item(i).LiveShown)
+                monitors.ShowNewData(i, index);
     });
+    return node;
+}
+
+// Stops what AddMonitoredUnit started: the streams, the monitors, the network.
+inline void RemoveMonitoredUnit(testcontrol::FCNodesCollection& net,
+                                testcontrol::LiveMonitors& monitors) {
+    if (net.Count() > 0)
+        net.setStreaming(false);
+    monitors.Clear();
+    net.Clear();
 }
 
 } // namespace unit_sim

@@ -5,7 +5,6 @@
 
 #include "live_fixture.h"
 #include "pump_events.h"
-#include "testcontrol/ruxa_driver.h"
 #include "unit_simulator.h"
 
 namespace live_test {
@@ -17,27 +16,16 @@ class MonitorsOnAUnit : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(sim.Start(10));
-        net.Drivers.ruxa = [](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
-            return std::make_unique<frmRUXA>(owner);
-        };
-        net.Monitors = &plots;
         plots.setNetwork(&net);
         plots.setHost(&host);
         plots.setWindowFactory([this](RTPlot& owner) {
             return std::make_unique<HeadlessMonitorWindow>(owner, &sink);
         });
-        node = unit_sim::AddSimulatedUnit(net, [this](std::shared_ptr<FCChan> c) {
-            c->SampleRate = 100;
-            net.TotalChans->Add(c)->setChecked(true);
-        });
+        node = unit_sim::AddMonitoredUnit(net, plots);
         ASSERT_TRUE(node->Init());
-        unit_sim::HandNewDataToShownMonitors(net);
     }
     void TearDown() override {
-        if (net.Count() > 0)
-            net.setStreaming(false);
-        plots.Clear();
-        net.Clear();
+        unit_sim::RemoveMonitoredUnit(net, plots);
         sim.Stop();
     }
     // Monitoring starts as the panel starts it: the ticked monitors shown,

@@ -11,7 +11,6 @@
 #include "monitorwindows/frm_rt_plot.h"
 #include "pump_events.h"
 #include "testcontrol/fc_nodes.h"
-#include "testcontrol/ruxa_driver.h"
 #include "unit_simulator.h"
 
 namespace {
@@ -24,24 +23,13 @@ class StripChartOnAUnit : public monitor_test::MonitorTest {
     void SetUp() override {
         MonitorTest::SetUp();
         ASSERT_TRUE(sim.Start(10));
-        net.Drivers.ruxa = [](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
-            return std::make_unique<frmRUXA>(owner);
-        };
-        net.Monitors = &plots;
         plots.setNetwork(&net);
         plots.setWindowFactory(MakeMonitorWindowFactory(nullptr));
-        node = unit_sim::AddSimulatedUnit(net, [this](std::shared_ptr<FCChan> c) {
-            c->SampleRate = 100;
-            net.TotalChans->Add(c)->setChecked(true);
-        });
+        node = unit_sim::AddMonitoredUnit(net, plots);
         ASSERT_TRUE(node->Init());
-        unit_sim::HandNewDataToShownMonitors(net);
     }
     void TearDown() override {
-        if (net.Count() > 0)
-            net.setStreaming(false);
-        plots.Clear();
-        net.Clear();
+        unit_sim::RemoveMonitoredUnit(net, plots);
         sim.Stop();
         MonitorTest::TearDown();
     }
