@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include "testcontrol/neighbours.h"
 #include "testcontrol/ruxa_driver.h"
 #include "testcontrol/ruxa_network.h"
+#include "unit_simulator.h"
 
 using namespace testcontrol;
 namespace fs = std::filesystem;
@@ -27,45 +27,24 @@ namespace {
 class SimulatedUnit : public testing::Test {
   protected:
     void SetUp() override {
-        sim.start(RUXA_SIM,
-                  {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "10"});
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000));
-        std::string line = sim.readLine().toStdString();
-        ASSERT_EQ(std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &testPort, &webPort,
-                              &udpPort),
-                  3)
-            << line;
-        RuxaConfig().TestServerPort = testPort;
-        RuxaConfig().WebServerPort = webPort;
-        RuxaConfig().TimeoutMs = 3000;
+        ASSERT_TRUE(sim.Start(10));
         network.Drivers.ruxa = [this](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
             auto d = std::make_unique<frmRUXA>(owner);
             driver = d.get();
             return d;
         };
-        node = network.Add(fcruxa);
-        node->IP = "127.0.0.1";
-        node->ScanRate = 100;
-        for (const char* name : {"strain1", "accel2"}) {
-            auto c = node->RTChans()->Add();
-            c->ChanName = name;
+        node = unit_sim::AddSimulatedUnit(network, [](std::shared_ptr<FCChan> c) {
             c->setBufSize(5000);
             c->setStreamSelected(0, true);
-        }
+        });
         network.NodeDataAvailable.push_back(
             [this](int16_t, int32_t type) { events.push_back(type); });
         ASSERT_TRUE(node->Init());
     }
-    void TearDown() override {
-        RuxaConfig() = RuxaSettings();
-        sim.kill();
-        sim.waitForFinished(2000);
-    }
+    void TearDown() override { sim.Stop(); }
     template <class Pred> bool PumpUntil(Pred done, int ms) { return PumpEventsUntil(done, ms); }
 
-    QProcess sim;
-    int testPort = 0, webPort = 0, udpPort = 0;
+    unit_sim::UnitSimulator sim;
     FCNodesCollection network;
     std::shared_ptr<FCNode> node;
     frmRUXA* driver = nullptr;
@@ -148,7 +127,7 @@ TEST_F(SimulatedUnit, RecordsStreamsStopsAndDownloadsARun) {
     events.clear();
     SocketRequest other;
     other.Timeout = 3000;
-    EXPECT_NE(modWinsock::GetText(other, "http://127.0.0.1:" + std::to_string(testPort) +
+    EXPECT_NE(modWinsock::GetText(other, "http://127.0.0.1:" + std::to_string(sim.testPort) +
                                              "/teststop?ForceNetwork=1"),
               "");
     EXPECT_TRUE(PumpUntil([&] { return std::count(events.begin(), events.end(), 3) > 0; }, 3000));
@@ -220,7 +199,7 @@ TEST_F(SimulatedUnit, QuvDataStreamFillsTheChannelsAndFreesItsHandles) {
     // The unit goes away mid-stream: its close ends streaming and frees the handles.
     EXPECT_TRUE(node->StartStream());
     ASSERT_TRUE(PumpUntil([&] { return driver->QuvHandlesHeld() > 2; }, 3000));
-    sim.kill();
+    sim.process.kill();
     ASSERT_TRUE(PumpUntil([&] { return !node->Streaming(); }, 3000));
     EXPECT_EQ(driver->QuvHandlesHeld(), 0);
 }
@@ -249,7 +228,7 @@ TEST_F(SimulatedUnit, WebServerTriggersAndDiscovery) {
     std::vector<DiscoveredUnit> found;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(DiscoverRuxas("127.0.0.1", found, "127.0.0.1", udpPort, 0, 300, 3000), "");
+    EXPECT_EQ(DiscoverRuxas("127.0.0.1", found, "127.0.0.1", sim.udpPort, 0, 300, 3000), "");
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_EQ(found.size(), 1u); // four answers from one address count once
     EXPECT_EQ(found[0].address, "127.0.0.1");
@@ -258,8 +237,8 @@ TEST_F(SimulatedUnit, WebServerTriggersAndDiscovery) {
 }
 
 TEST_F(SimulatedUnit, AnUnansweredUnitIsOffline) {
-    sim.kill();
-    sim.waitForFinished(2000);
+    sim.process.kill();
+    sim.process.waitForFinished(2000);
     RuxaConfig().TimeoutMs = 300;
     node->ShortStatus = "kept";
     EXPECT_EQ(driver->TestStatus(vb::Variant::missing()), "");
@@ -299,7 +278,7 @@ TEST_F(SimulatedUnit, MainWindowNetworkFindsUnitsReadsAndCountsDown) {
     MainFrmNetwork net(network.Module, hooks);
     // Only the simulator on loopback is asked, never a broadcast address.
     net.DiscoveryTarget = "127.0.0.1";
-    net.DiscoveryPort = udpPort;
+    net.DiscoveryPort = sim.udpPort;
     net.DiscoveryLocalPort = 0;
     net.DiscoveryQuietMs = 300;
     network.Drivers.findRuxas = [&](const std::string& ip) { net.GetAllRUXAs(ip); };
@@ -312,8 +291,8 @@ TEST_F(SimulatedUnit, MainWindowNetworkFindsUnitsReadsAndCountsDown) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("not an address"), std::string::npos);
 
-    const std::string web = "http://127.0.0.1:" + std::to_string(webPort);
-    const std::string test = "http://127.0.0.1:" + std::to_string(testPort);
+    const std::string web = "http://127.0.0.1:" + std::to_string(sim.webPort);
+    const std::string test = "http://127.0.0.1:" + std::to_string(sim.testPort);
     EXPECT_EQ(net.OpenURL(1, test + "/getversions"), "SystemVersion=sim-1.0\r\n");
     EXPECT_EQ(net.OpenURL(3, test + "/getversions"), "");
     EXPECT_EQ(net.OpenURL(0, web + "/Ruxa/Data/GetQuv"), ""); // no run yet: 404

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,6 +16,7 @@
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ruxa_driver.h"
+#include "unit_simulator.h"
 
 using namespace testcontrol;
 
@@ -38,18 +38,8 @@ void Save(QWidget* w, const char* name) {
 } // namespace
 
 TEST(RuxaWindow, TriggerAndTestPanelsDriveTheUnit) {
-    QProcess sim;
-    sim.start(RUXA_SIM,
-              {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "10"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    int testPort = 0, webPort = 0, udpPort = 0;
-    ASSERT_EQ(std::sscanf(sim.readLine().constData(), "ruxa_sim test=%d web=%d udp=%d", &testPort,
-                          &webPort, &udpPort),
-              3);
-    RuxaConfig().TestServerPort = testPort;
-    RuxaConfig().WebServerPort = webPort;
-    RuxaConfig().TimeoutMs = 3000;
+    unit_sim::UnitSimulator sim;
+    ASSERT_TRUE(sim.Start(10));
 
     FCNodesCollection network;
     frmRUXA* driver = nullptr;
@@ -58,15 +48,10 @@ TEST(RuxaWindow, TriggerAndTestPanelsDriveTheUnit) {
         driver = d.get();
         return d;
     };
-    auto node = network.Add(fcruxa);
-    node->IP = "127.0.0.1";
-    node->ScanRate = 100;
-    for (const char* name : {"strain1", "accel2"}) {
-        auto c = node->RTChans()->Add();
-        c->ChanName = name;
+    auto node = unit_sim::AddSimulatedUnit(network, [](std::shared_ptr<FCChan> c) {
         c->setBufSize(2000);
         c->setStreamSelected(0, true);
-    }
+    });
     for (int16_t index : {3, 5}) { // the unit's interactive triggers
         auto c = network.TotalComputedChans->Add();
         c->NodeName = "127.0.0.1";
@@ -144,9 +129,7 @@ TEST(RuxaWindow, TriggerAndTestPanelsDriveTheUnit) {
     node->Teardown();
     EXPECT_EQ(windows.window(*driver), nullptr);
     setRuxaDriverWindows(nullptr);
-    RuxaConfig() = RuxaSettings();
-    sim.kill();
-    sim.waitForFinished(2000);
+    sim.Stop();
 }
 
 int main(int argc, char** argv) {

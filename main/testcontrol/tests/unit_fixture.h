@@ -2,12 +2,12 @@
 // for the workflows and the panel end to end.
 #pragma once
 
-#include <QProcess>
 #include <QTcpSocket>
 
 #include "pump_events.h"
 #include "testcontrol/post_run_workflows.h"
 #include "testcontrol/ruxa_driver.h"
+#include "unit_simulator.h"
 #include "workflow_support.h"
 
 namespace workflow_test {
@@ -16,19 +16,7 @@ class WorkflowsWithUnit : public WorkflowTest {
   protected:
     void SetUp() override {
         WorkflowTest::SetUp();
-        sim.start(RUXA_SIM,
-                  {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "20"});
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000));
-        std::string line = sim.readLine().toStdString();
-        int udp = 0;
-        ASSERT_EQ(
-            std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &testPort, &webPort, &udp),
-            3)
-            << line;
-        RuxaConfig().TestServerPort = testPort;
-        RuxaConfig().WebServerPort = webPort;
-        RuxaConfig().TimeoutMs = 3000;
+        ASSERT_TRUE(sim.Start(20));
         host.appData = folder.string();
         ui.outputDir = path("OutputFiles");
         net.Host = &host;
@@ -51,9 +39,7 @@ class WorkflowsWithUnit : public WorkflowTest {
     void TearDown() override {
         net.StopContinuousStatus();
         net.Clear();
-        RuxaConfig() = RuxaSettings();
-        sim.kill();
-        sim.waitForFinished(2000);
+        sim.Stop();
         WorkflowTest::TearDown();
     }
     template <class Pred> bool pumpUntil(Pred done, int ms) { return PumpEventsUntil(done, ms); }
@@ -73,7 +59,7 @@ class WorkflowsWithUnit : public WorkflowTest {
             return "the unit did not record";
         if (stopAtUnit) {
             QTcpSocket unit;
-            unit.connectToHost("127.0.0.1", quint16(testPort));
+            unit.connectToHost("127.0.0.1", quint16(sim.testPort));
             if (!unit.waitForConnected(5000))
                 return "the unit did not answer";
             unit.write("GET /teststop HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
@@ -90,8 +76,7 @@ class WorkflowsWithUnit : public WorkflowTest {
 
     // A test with the panel leaves stopped runs to it.
     bool withPanel = false;
-    QProcess sim;
-    int testPort = 0, webPort = 0;
+    unit_sim::UnitSimulator sim;
     frmRUXA* lastDriver = nullptr;
     RecordingHost host;
     QueuedWorkflows ui;

@@ -1,5 +1,6 @@
 // One kernel for the whole test program, and an event loop for the unit
-// simulator's sockets and the panel's form.
+// simulator's sockets and the offscreen windows: the panel's, the hand-held
+// display's and the live monitors' test programs share it.
 #include <QApplication>
 #include <unistd.h>
 

@@ -33,10 +33,23 @@ void TraceBuffer::setCapacity(std::size_t capacity) {
     capacity_ = capacity;
 }
 
+void TraceBuffer::grow() {
+    // Doubling, but never past the capacity: a push_back of its own would
+    // double an 8192-point ring to 16384 for a capacity of 9000, and every
+    // trace of a monitor crosses such a step in the same drawing pass.
+    constexpr std::size_t kFirstPoints = 64;
+    const std::size_t points = std::min(capacity_, std::max(kFirstPoints, 2 * x_.size()));
+    x_.reserve(points);
+    y_.reserve(points);
+    colour_.reserve(points);
+}
+
 void TraceBuffer::append(double x, double y, uint32_t colour) {
     if (x_.size() < capacity_) {
         if (size_ > 0 && x < this->x(size_ - 1))
             ++descents_;
+        if (x_.size() == x_.capacity())
+            grow();
         x_.push_back(x);
         y_.push_back(y);
         colour_.push_back(colour);

@@ -70,6 +70,31 @@ TEST(TraceBuffer, KeepsTheNewestPointsUpToItsCapacity) {
     EXPECT_TRUE(t.empty());
 }
 
+TEST(TraceBuffer, GrowsByDoublingButNeverPastItsCapacity) {
+    TraceBuffer t(9000);
+    EXPECT_EQ(t.reserved(), 0u) << "no room taken before the first point";
+    std::size_t most = 0, steps = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t before = t.reserved();
+        t.append(i, -i);
+        steps += t.reserved() != before;
+        most = std::max(most, t.reserved());
+        if (i == 99) {
+            EXPECT_LE(t.reserved(), 256u) << "a hundred points take room for a few hundred";
+        }
+    }
+    EXPECT_EQ(most, 9000u);
+    EXPECT_LE(steps, 10u) << "doubling: a handful of steps up to 9000";
+    EXPECT_EQ(t.x(0), 11000);
+    EXPECT_EQ(t.y(8999), -19999);
+    // A larger capacity on a wrapped ring grows on from there, up to it.
+    t.setCapacity(12000);
+    for (int i = 20000; i < 30000; ++i)
+        t.append(i, -i);
+    EXPECT_EQ(t.reserved(), 12000u);
+    EXPECT_EQ(t.x(0), 18000);
+}
+
 TEST(TraceBuffer, KnowsWhileXIsAscendingAsPointsComeAndGo) {
     TraceBuffer t(3);
     t.append(1, 0);

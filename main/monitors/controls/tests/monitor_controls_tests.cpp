@@ -2,7 +2,6 @@
 // layouts and colour schemes on their models, presses on the widgets.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -336,10 +335,3 @@ TEST(TzGauge, PassesValuesToTheGaugeAndTakesPressesOnItsMargin) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,13 +1,11 @@
 // Monitors fed by the unit simulator (sim/ruxa) on loopback: the Ruxa driver
 // fills the network's channels from the unit's streams and raises the
 // node's notifications, which reach the monitors as the panel hands them on.
-#include <QProcess>
-
 #include <cmath>
 
 #include "live_fixture.h"
 #include "pump_events.h"
-#include "testcontrol/ruxa_driver.h"
+#include "unit_simulator.h"
 
 namespace live_test {
 namespace {
@@ -17,53 +15,18 @@ using namespace testcontrol;
 class MonitorsOnAUnit : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim.start(RUXA_SIM,
-                  {"--test-port", "0", "--web-port", "0", "--udp-port", "0", "--time-scale", "10"});
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000));
-        int test = 0, web = 0, udp = 0;
-        std::string line = sim.readLine().toStdString();
-        ASSERT_EQ(std::sscanf(line.c_str(), "ruxa_sim test=%d web=%d udp=%d", &test, &web, &udp),
-                  3);
-        RuxaConfig().TestServerPort = test;
-        RuxaConfig().WebServerPort = web;
-        RuxaConfig().TimeoutMs = 3000;
-        net.Drivers.ruxa = [](FCNode& owner) -> std::unique_ptr<RuxaDriver> {
-            return std::make_unique<frmRUXA>(owner);
-        };
-        net.Monitors = &plots;
+        ASSERT_TRUE(sim.Start(10));
         plots.setNetwork(&net);
         plots.setHost(&host);
         plots.setWindowFactory([this](RTPlot& owner) {
             return std::make_unique<HeadlessMonitorWindow>(owner, &sink);
         });
-        node = net.Add(fcruxa);
-        node->IP = "127.0.0.1";
-        node->ScanRate = 100;
-        for (const char* name : {"strain1", "accel2"}) {
-            auto c = node->RTChans()->Add();
-            c->ChanName = name;
-            c->SampleRate = 100;
-            net.TotalChans->Add(c)->setChecked(true);
-        }
+        node = unit_sim::AddMonitoredUnit(net, plots);
         ASSERT_TRUE(node->Init());
-        // The panel's part: new data to every monitor it showed.
-        net.NodeDataAvailable.push_back([this](int16_t index, int32_t type) {
-            if (type != fcPlotDataAvailable)
-                return;
-            for (int32_t i = 1; i <= plots.Count(); ++i)
-                if (plots.Item(i).LiveShown)
-                    plots.ShowNewData(i, index);
-        });
     }
     void TearDown() override {
-        if (net.Count() > 0)
-            net.setStreaming(false);
-        plots.Clear();
-        net.Clear();
-        RuxaConfig() = RuxaSettings();
-        sim.kill();
-        sim.waitForFinished(2000);
+        unit_sim::RemoveMonitoredUnit(net, plots);
+        sim.Stop();
     }
     // Monitoring starts as the panel starts it: the ticked monitors shown,
     // the time base reset, the streams on.
@@ -75,7 +38,7 @@ class MonitorsOnAUnit : public ::testing::Test {
         net.setStreaming(true);
     }
 
-    QProcess sim;
+    unit_sim::UnitSimulator sim;
     FCNodesCollection net;
     TestHost host;
     RecordingSink sink;

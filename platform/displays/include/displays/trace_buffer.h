@@ -3,8 +3,8 @@
 //
 // A trace keeps at most `capacity` points in a ring: appending is O(1)
 // amortised, and once the ring is full each new point drops the oldest. The
-// ring grows only as points arrive, so a large capacity costs nothing until
-// it is filled.
+// ring grows only as points arrive, doubling up to the capacity and never
+// past it, so a large capacity costs nothing until it is filled.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,8 @@ class TraceBuffer {
     // At least one point; a smaller capacity drops the oldest points.
     void setCapacity(std::size_t capacity);
     std::size_t size() const { return size_; }
+    // The points the buffer has room for now, up to its capacity.
+    std::size_t reserved() const { return x_.capacity(); }
     bool empty() const { return size_ == 0; }
 
     // A point with the colour it is drawn in (a Windows colour number).
@@ -45,6 +47,7 @@ class TraceBuffer {
     std::pair<std::size_t, std::size_t> visibleRange(double xmin, double xmax) const;
 
   private:
+    void grow();
     std::size_t slot(std::size_t i) const {
         const std::size_t s = head_ + i;
         return s < x_.size() ? s : s - x_.size();

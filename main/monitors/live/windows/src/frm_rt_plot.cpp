@@ -150,10 +150,8 @@ void frmRTPlot::ShowWindow(const std::string& caption) {
     show();
     frame()->show();
     // A new window opens where it is seen in full.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame()); sub && firstShow) {
-        controls::KeepInsideArea(*sub);
-        Relayout();
-    }
+    if (firstShow)
+        keepInsideArea();
     model_.RebuildIfWaiting();
 }
 
@@ -185,6 +183,16 @@ void frmRTPlot::SetGeometry(const TwipsRect& rect) {
     f->move(displays::TwipsToPixels(rect.Left, this), displays::TwipsToPixels(rect.Top, this));
     f->resize(displays::TwipsToPixels(rect.Width, this),
               displays::TwipsToPixels(rect.Height, this));
+    // A stored place (a setup's, one a script gave) may lie past the area the
+    // main window has now, which a start script finds before its final size.
+    keepInsideArea();
+}
+
+void frmRTPlot::keepInsideArea() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame()); sub && sub->isVisible()) {
+        controls::KeepInsideArea(*sub);
+        Relayout();
+    }
 }
 
 void frmRTPlot::BringToFront() {

@@ -4,6 +4,7 @@
 // the real ones; the units behind the network are the logging drivers.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -297,6 +298,46 @@ TEST_F(MonitorWindowTest, TheCloseBoxHidesTheWindowAndRemovingTheMonitorUnloadsI
     plots.Remove(1);
     QApplication::processEvents();
     EXPECT_FALSE(window) << "removing the monitor unloads its window";
+}
+
+TEST_F(MonitorWindowTest, AWindowOpensInsideTheMdiAreaWhereverItsPlaceWasStored) {
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    QApplication::processEvents();
+    plots.setWindowFactory(MakeMonitorWindowFactory(&area));
+    const QRect room = area.viewport()->rect();
+    struct Case {
+        int32_t left, top, width, height;
+        const char* what;
+    };
+    const Case cases[] = {
+        {30000, 30000, 6000, 4000, "past the right and bottom edges"},
+        {30000, 300, 40000, 30000, "larger than the area"},
+        {-3000, -3000, 6000, 4000, "left of and above it"},
+        {600, 300, 6000, 4000, "inside: kept as stored"},
+    };
+    for (const Case& c : cases) {
+        RTPlot& plot = add("StripChart", 2);
+        plot.Left = c.left;
+        plot.Top = c.top;
+        plot.Width = c.width;
+        plot.Height = c.height;
+        plot.Show();
+        frmRTPlot& form = *static_cast<MonitorWindow*>(plot.Window())->form();
+        ASSERT_EQ(form.frame()->parentWidget(), area.viewport()) << c.what;
+        const QRect g = form.frame()->geometry();
+        EXPECT_TRUE(room.contains(g))
+            << c.what << ": " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        if (c.left == 600) {
+            EXPECT_EQ(g, QRect(displays::TwipsToPixels(600, &form),
+                               displays::TwipsToPixels(300, &form),
+                               displays::TwipsToPixels(6000, &form),
+                               displays::TwipsToPixels(4000, &form)));
+        }
+        plots.Clear();
+        fake.net.TotalChans->Clear();
+    }
 }
 
 TEST_F(MonitorWindowTest, StripChartsDrawStreamedSamplesAndTheirTabsAlarms) {

@@ -114,6 +114,8 @@ class frmRTPlot : public QWidget, public LiveDisplaySink, private MonitorWindowV
     void layoutAnnunciators();
     void layoutGauges();
     void place(QWidget* w, double left, double top, double width, double height);
+    // Moves (and shrinks) a shown window in the MDI area into its visible part.
+    void keepInsideArea();
     int32_t toTwips(int pixels) const;
     // Runs an event's work; a failure never passes into Qt.
     void guarded(const char* what, const std::function<void()>& work);
