@@ -71,24 +71,24 @@ double ScaleByScreenHeight(double value, const QWidget* on) {
     return value * twips / 15750.0;
 }
 
-bool ChooseFont(shell::FontSpec& spec, QWidget* parent) {
-    QFont preset(QString::fromStdString(spec.Name));
-    if (spec.Size > 0)
-        preset.setPointSizeF(spec.Size);
-    preset.setBold(spec.Bold);
-    preset.setItalic(spec.Italic);
-    preset.setUnderline(spec.Underline);
-    preset.setStrikeOut(spec.Strikethru);
+bool ChooseFont(shell::FontDescription& font, QWidget* parent) {
+    QFont preset(QString::fromStdString(font.Name));
+    if (font.Size > 0)
+        preset.setPointSizeF(font.Size);
+    preset.setBold(font.Bold);
+    preset.setItalic(font.Italic);
+    preset.setUnderline(font.Underline);
+    preset.setStrikeOut(font.Strikethru);
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, preset, parent);
+    const QFont picked = QFontDialog::getFont(&chosen, preset, parent);
     if (!chosen)
         return false;
-    spec.Name = font.family().toStdString();
-    spec.Size = int32_t(std::nearbyint(font.pointSizeF()));
-    spec.Bold = font.bold();
-    spec.Italic = font.italic();
-    spec.Underline = font.underline();
-    spec.Strikethru = font.strikeOut();
+    font.Name = picked.family().toStdString();
+    font.Size = int32_t(std::nearbyint(picked.pointSizeF()));
+    font.Bold = picked.bold();
+    font.Italic = picked.italic();
+    font.Underline = picked.underline();
+    font.Strikethru = picked.strikeOut();
     return true;
 }
 

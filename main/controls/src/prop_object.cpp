@@ -306,19 +306,19 @@ void PropObject::Commit(int32_t k, const std::string& t) {
         if (kind == "COLOR") {
             values_[k - 1] = vb::Variant(int32_t(vb::Val(t)));
         } else {
-            shell::FontSpec spec = shell::ParseFontSpec(text(values_[k - 1]));
+            shell::FontDescription font = shell::ParseFontDescription(text(values_[k - 1]));
             int item = -1;
             for (int i = 0; i < prp->count(); ++i)
                 if (keyIndex(i) == k)
                     item = i;
             QFont f = item >= 0 ? prp->itemFont(item) : QFont(QString::fromStdString(t));
-            spec.Name = f.family().toStdString();
-            spec.Size = f.pointSize() > 0 ? f.pointSize() : spec.Size;
-            spec.Bold = f.bold();
-            spec.Italic = f.italic();
-            spec.Underline = f.underline();
-            spec.Strikethru = f.strikeOut();
-            values_[k - 1] = vb::Variant(shell::FormatFontSpec(spec));
+            font.Name = f.family().toStdString();
+            font.Size = f.pointSize() > 0 ? f.pointSize() : font.Size;
+            font.Bold = f.bold();
+            font.Italic = f.italic();
+            font.Underline = f.underline();
+            font.Strikethru = f.strikeOut();
+            values_[k - 1] = vb::Variant(shell::FormatFontDescription(font));
         }
         write(k, values_[k - 1]);
         return;

@@ -280,7 +280,8 @@ TEST_F(DialogTest, FormHelpersShowHideRestoreAndPlaceWindows) {
 
 TEST_F(DialogTest, ChooseFontKeepsTheSpecOnCancelAndTakesTheChoiceOnOK) {
     for (bool accept : {false, true}) {
-        shell::FontSpec spec = shell::ParseFontSpec("Liberation Sans|9|True|False|True|False|255");
+        shell::FontDescription font =
+            shell::ParseFontDescription("Liberation Sans|9|True|False|True|False|255");
         QTimer::singleShot(0, [accept] {
             auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
@@ -290,17 +291,18 @@ TEST_F(DialogTest, ChooseFontKeepsTheSpecOnCancelAndTakesTheChoiceOnOK) {
             }
             dialog->accept();
         });
-        EXPECT_EQ(controls::ChooseFont(spec, nullptr), accept);
+        EXPECT_EQ(controls::ChooseFont(font, nullptr), accept);
         if (!accept) {
-            EXPECT_EQ(shell::FormatFontSpec(spec), "Liberation Sans|9|True|False|True|False|255");
+            EXPECT_EQ(shell::FormatFontDescription(font),
+                      "Liberation Sans|9|True|False|True|False|255");
             continue;
         }
         // OK on the preset gives the same font description back.
-        EXPECT_EQ(spec.Size, 9);
-        EXPECT_TRUE(spec.Bold);
-        EXPECT_FALSE(spec.Italic);
-        EXPECT_TRUE(spec.Underline);
-        EXPECT_EQ(spec.Color, 255) << "the dialog has no colour: it stays";
+        EXPECT_EQ(font.Size, 9);
+        EXPECT_TRUE(font.Bold);
+        EXPECT_FALSE(font.Italic);
+        EXPECT_TRUE(font.Underline);
+        EXPECT_EQ(font.Color, 255) << "the dialog has no colour: it stays";
     }
 }
 

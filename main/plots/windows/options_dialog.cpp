@@ -202,10 +202,10 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
         fillTable(*grid, model);
     });
     QObject::connect(fontEdit, &QPushButton::clicked, &dialog, [&] {
-        shell::FontSpec font = shell::ParseFontSpec(model.fontText);
+        shell::FontDescription font = shell::ParseFontDescription(model.fontText);
         if (!controls::ChooseFont(font, &dialog))
             return;
-        model.fontText = shell::FormatFontSpec(font);
+        model.fontText = shell::FormatFontDescription(font);
         showFont();
     });
     QObject::connect(fontDefault, &QPushButton::clicked, &dialog, [&] {

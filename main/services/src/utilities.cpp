@@ -157,25 +157,25 @@ int32_t fieldLong(const std::vector<std::string>& fields, std::size_t i) {
 
 } // namespace
 
-FontSpec ParseFontSpec(const std::string& text) {
+FontDescription ParseFontDescription(const std::string& text) {
     std::vector<std::string> f =
         SplitFields(text.empty() ? "Courier New|10|False|False|False|False|0" : text, '|');
     auto at = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
-    FontSpec spec;
-    spec.Name = at(0);
-    spec.Size = fieldLong(f, 1);
-    spec.Bold = fieldBool(at(2));
-    spec.Italic = fieldBool(at(3));
-    spec.Underline = fieldBool(at(4));
-    spec.Strikethru = fieldBool(at(5));
-    spec.Color = fieldLong(f, 6);
-    return spec;
+    FontDescription font;
+    font.Name = at(0);
+    font.Size = fieldLong(f, 1);
+    font.Bold = fieldBool(at(2));
+    font.Italic = fieldBool(at(3));
+    font.Underline = fieldBool(at(4));
+    font.Strikethru = fieldBool(at(5));
+    font.Color = fieldLong(f, 6);
+    return font;
 }
 
-std::string FormatFontSpec(const FontSpec& spec) {
+std::string FormatFontDescription(const FontDescription& font) {
     auto b = [](bool v) { return v ? "True" : "False"; };
-    return spec.Name + "|" + std::to_string(spec.Size) + "|" + b(spec.Bold) + "|" + b(spec.Italic) +
-           "|" + b(spec.Underline) + "|" + b(spec.Strikethru) + "|" + std::to_string(spec.Color);
+    return font.Name + "|" + std::to_string(font.Size) + "|" + b(font.Bold) + "|" + b(font.Italic) +
+           "|" + b(font.Underline) + "|" + b(font.Strikethru) + "|" + std::to_string(font.Color);
 }
 
 void WaitWithEvents(int32_t milliseconds) {

@@ -63,19 +63,19 @@ TEST(FileTests, FilesFoldersWildcardsAndWritableProbe) {
     EXPECT_EQ(shell::NextFreeOutputStem(d, "stem"), d + "/stem_00003");
 }
 
-TEST(FontSpec, EmptyTextDefaultsAndColoursRoundTrip) {
-    shell::FontSpec spec = shell::ParseFontSpec("");
-    EXPECT_EQ(spec.Name, "Courier New");
-    EXPECT_EQ(spec.Size, 10);
-    EXPECT_FALSE(spec.Bold || spec.Italic || spec.Underline || spec.Strikethru);
-    EXPECT_EQ(shell::FormatFontSpec(spec), "Courier New|10|False|False|False|False|0");
+TEST(FontDescription, EmptyTextDefaultsAndColoursRoundTrip) {
+    shell::FontDescription font = shell::ParseFontDescription("");
+    EXPECT_EQ(font.Name, "Courier New");
+    EXPECT_EQ(font.Size, 10);
+    EXPECT_FALSE(font.Bold || font.Italic || font.Underline || font.Strikethru);
+    EXPECT_EQ(shell::FormatFontDescription(font), "Courier New|10|False|False|False|False|0");
     std::string text = "Arial|12|true|FALSE|1|0|16711935";
-    spec = shell::ParseFontSpec(text);
-    EXPECT_TRUE(spec.Bold);
-    EXPECT_FALSE(spec.Italic);
-    EXPECT_TRUE(spec.Underline);
-    EXPECT_EQ(spec.Color, 16711935);
-    EXPECT_EQ(shell::FormatFontSpec(spec), "Arial|12|True|False|True|False|16711935");
+    font = shell::ParseFontDescription(text);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_FALSE(font.Italic);
+    EXPECT_TRUE(font.Underline);
+    EXPECT_EQ(font.Color, 16711935);
+    EXPECT_EQ(shell::FormatFontDescription(font), "Arial|12|True|False|True|False|16711935");
 }
 
 TEST(SplitFields, DropsFromCrAndTheTrailingEmptyField) {

@@ -744,7 +744,7 @@ namespace {
 
 TEST_F(PlotDraw, AxisTextsTakeTheirFontsColour) {
     const KeloHandle p = plot("OverPlot", {channels_[0]});
-    // FontSpec colour 255: red, in the lowest byte.
+    // A font description's colour 255: red, in the lowest byte.
     ASSERT_EQ(keloObjectSetCString(p, "Font", nullptr, 0, "Arial|10|False|False|False|False|255"),
               1);
     const gdi::SurfaceId s = surface(400, 300);

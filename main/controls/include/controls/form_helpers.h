@@ -1,5 +1,5 @@
 // Small helpers the windows share: placing, restoring, showing and hiding a
-// window, the screen-relative scale, and the font dialog over a FontSpec.
+// window, the screen-relative scale, and the font dialog over a FontDescription.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,6 @@ inline bool LongToBoolean(int32_t value) {
 }
 // The font dialog preset from the font description; OK writes the name, the size (halves to
 // even), the four styles back; Cancel leaves it as it was. True on OK.
-bool ChooseFont(shell::FontSpec& spec, QWidget* parent);
+bool ChooseFont(shell::FontDescription& font, QWidget* parent);
 
 } // namespace controls

@@ -38,14 +38,14 @@ std::vector<std::string> SplitFields(std::string text, char separator);
 // Number boxes: digits, backspace, tab and one point pass; other keys give 0.
 int FilterNumericKey(int keyAscii, const std::string& text);
 
-struct FontSpec {
+struct FontDescription {
     std::string Name;
     int32_t Size = 0;
     bool Bold = false, Italic = false, Underline = false, Strikethru = false;
     int32_t Color = 0;
 };
-FontSpec ParseFontSpec(const std::string& text);
-std::string FormatFontSpec(const FontSpec& spec);
+FontDescription ParseFontDescription(const std::string& text);
+std::string FormatFontDescription(const FontDescription& font);
 
 // Waits while window events go on. Zero or less returns at once.
 void WaitWithEvents(int32_t milliseconds);
