@@ -252,8 +252,13 @@ TORMEX_EXPORT int MSPolyLine(TormexHandle error, const int32_t* pen, const char*
         // One call for all segments: a plot's columns are thousands of them.
         std::vector<QLine> segments;
         segments.reserve(count / 4);
+        // Separate segments know no gaps: an end at the break value is a
+        // coordinate like any other. On a log axis it would be read eleven
+        // decades up and a NaN as the floor, so there such segments are left out.
+        const bool logAxis = state().logScaleX || state().logScaleY;
         for (uint32_t i = 0; i + 3 < count; i += 4) {
-            if (isBreak(values[i], values[i + 1]) || isBreak(values[i + 2], values[i + 3]))
+            if (logAxis &&
+                (isBreak(values[i], values[i + 1]) || isBreak(values[i + 2], values[i + 3])))
                 continue;
             DevicePoint a{deviceX(v[i]), deviceY(v[i + 1])},
                 b{deviceX(v[i + 2]), deviceY(v[i + 3])};

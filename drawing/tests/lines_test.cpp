@@ -125,6 +125,22 @@ TEST(PolyLine, SeparateSegmentsWithLogScaleLeaveTheCallerArrayAlone) {
     EXPECT_FALSE(t.white(50, 5));  // the vertical segment from the floor (y = 0 -> -3) up
 }
 
+TEST(PolyLine, OnLinearAxesSeparateSegmentsRunToTheBreakValue) {
+    // A "LINES" end at the break value is a coordinate like any other: the
+    // segment runs off the surface towards it. A NaN end has no place.
+    Target t(100, 100);
+    const int32_t pen = blackPen();
+    const double segments[] = {10, 10, kBreak, 10, 20, 50, 20, kBreak, 30, 80, NAN, 80};
+    ASSERT_EQ(MSPolyLine(errorObject(), &pen, "LINES", segments, 12), 1);
+    for (int x : {10, 50, 99})
+        EXPECT_FALSE(t.white(x, 10)) << x;
+    for (int y : {50, 75, 99})
+        EXPECT_FALSE(t.white(20, y)) << y;
+    EXPECT_TRUE(t.white(20, 40));
+    for (int x : {31, 60, 99})
+        EXPECT_TRUE(t.white(x, 80)) << x;
+}
+
 TEST(PolyLine, OnLogAxesGapsAndBurstSeparatorsStayGaps) {
     // LOG10 on both axes, 1..1000 over 0..99 (y upward): the floor is -3,
     // a separator's 99999999999.9 would be 11 decades up.
