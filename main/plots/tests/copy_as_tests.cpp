@@ -112,8 +112,15 @@ TEST_F(CopyAs, OkKeepsTheSettingsCancelKeepsOnlyThePosition) {
     w->move(150, 90);
     if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS"))
         w->grab().save(QString(folder) + "/copy-as.png");
+    // OK keeps the settings and copies nothing, even with channels selected.
+    select({1});
+    std::vector<std::pair<bool, bool>> copies;
+    plots::setCopyAsDataHandler([&](bool header, bool grid) { copies.push_back({header, grid}); });
+    ui.clipboard = "before";
     w->OKButton->click();
     QApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_TRUE(copies.empty());
+    EXPECT_EQ(clipboard(), "before");
 
     w = plots::ui::showCopyAs(&main, nullptr);
     EXPECT_TRUE(w->AsData->isChecked());

@@ -3,21 +3,28 @@
 // close, and screenshots when TZ_PLOT_SCREENSHOTS names a folder.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "../../controls/tests/pdf_page.h"
 #include "controls/control_host.h"
 #include "gdi/gdi.h"
 #include "objects/kelo_api.h"
 #include "plot_fixture.h"
+#include "plots/workspace_options.h"
 
 namespace {
 
@@ -360,6 +367,64 @@ TEST_F(PlotWindow, TheOptionsAndExportDialogsHelpButtonsOpenTheirPages) {
             << c.topic;
     }
     controls::installHost(nullptr);
+}
+
+// A workspace written elsewhere may hold an export type that is none of the
+// three formats: the dialog then opens with no format chosen, and Copy To
+// Clipboard copies nothing. The clipboard keeps what it held, the stored type
+// stays and the sizes are kept.
+TEST_F(PlotWindow, ExportWithNoFormatChosenCopiesNothing) {
+    auto p = shownPlot();
+    KeloHandle& ws = objects::context().workspace;
+    const KeloHandle own = ws;
+    objects::modKELOapi::SetPropDouble(ws, "ExportPlotSize", "", 0, 4.0);
+    objects::modKELOapi::SetPropDouble(ws, "ExportPlotSize", "", 1, 3.0);
+    const std::string file = (home / "other.wrk").string();
+    ASSERT_EQ(keloObjectSave(ws, file.c_str()), 1);
+    std::string text;
+    {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto at = text.find("\"EMF\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 5, "\"WMF\"");
+    std::ofstream(file) << text;
+    ws = objects::modKELOapi::RestoreObject(objects::context().root, file);
+    ASSERT_NE(ws, 0);
+    ASSERT_EQ(plots::workspaceText("ExportPlotType"), "WMF");
+    QGuiApplication::clipboard()->setText("before");
+    bool noneChosen = false, pressed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        noneChosen = true;
+        for (auto* option : dialog->findChildren<QRadioButton*>())
+            noneChosen = noneChosen && !option->isChecked();
+        dialog->findChild<QLineEdit*>("WidthBox")->setText("5");
+        auto* copy = dialog->findChild<QPushButton*>("ClipboardButton");
+        pressed = copy->isEnabled();
+        copy->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    window(*p).button("Export")->trigger();
+    const std::string type = plots::workspaceText("ExportPlotType");
+    const double width = plots::workspaceElement("ExportPlotSize", 0);
+    const double height = plots::workspaceElement("ExportPlotSize", 1);
+    objects::modKELOapi::DeleteObject(ws);
+    ws = own;
+    EXPECT_TRUE(noneChosen);
+    EXPECT_TRUE(pressed);
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->hasFormat("image/svg+xml"));
+    EXPECT_FALSE(held->hasImage());
+    EXPECT_EQ(held->text(), "before");
+    EXPECT_EQ(type, "WMF");
+    EXPECT_EQ(width, 5.0);
+    EXPECT_EQ(height, 3.0);
 }
 
 TEST_F(PlotWindow, Screenshots) {

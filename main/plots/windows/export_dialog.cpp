@@ -48,6 +48,7 @@ void runExportDialog(Plot& plot, QWidget* parent) {
     ExportSettings settings = storedExportSettings();
     for (int i = 0; i < 3; ++i) {
         auto* option = new QRadioButton(labels[i]);
+        option->setObjectName(QString("Format%1").arg(i));
         formats.addButton(option, i);
         formatLayout->addWidget(option);
         option->setChecked(settings.type == kTypes[i]);
@@ -56,11 +57,14 @@ void runExportDialog(Plot& plot, QWidget* parent) {
     auto* sizeLayout = new QFormLayout(sizeBox);
     auto* widthBox = new QLineEdit(qt(vb::CStr(vb::Variant(settings.width))));
     auto* heightBox = new QLineEdit(qt(vb::CStr(vb::Variant(settings.height))));
+    widthBox->setObjectName("WidthBox");
+    heightBox->setObjectName("HeightBox");
     sizeLayout->addRow("Width (inches)", widthBox);
     sizeLayout->addRow("Height (inches)", heightBox);
     auto* buttons = new QHBoxLayout;
     auto* toFile = new QPushButton("&Export to File ...");
     auto* toClipboard = new QPushButton("&Copy To Clipboard");
+    toClipboard->setObjectName("ClipboardButton");
     auto* cancel = new QPushButton("Cancel");
     auto* help = new QPushButton("&Help");
     help->setToolTip("Get Help on this analysis option.");
@@ -98,7 +102,22 @@ void runExportDialog(Plot& plot, QWidget* parent) {
     };
     QObject::connect(toClipboard, &QPushButton::clicked, &dialog, [&] {
         ExportSettings s = settings;
-        s.type = formats.checkedId() == 1 ? "BMP" : "EMF";
+        const int id = formats.checkedId();
+        // With no format chosen nothing is copied and the stored type stays;
+        // the sizes are kept when they are sizes at all.
+        if (id != 0 && id != 1) {
+            double width = 0, height = 0;
+            std::string unused;
+            if (readExportSize(widthBox->text().toStdString(), width, unused) &&
+                readExportSize(heightBox->text().toStdString(), height, unused)) {
+                s.width = width;
+                s.height = height;
+            }
+            storeExportSettings(s);
+            dialog.accept();
+            return;
+        }
+        s.type = id == 1 ? "BMP" : "EMF";
         if (!readSizes(s))
             return;
         if (s.type == "EMF")
