@@ -20,11 +20,15 @@ ExportSettings storedExportSettings() {
     return s;
 }
 
-void storeExportSettings(const ExportSettings& s) {
+void storeExportSize(double width, double height) {
     const KeloHandle ws = objects::context().workspace;
-    api::SetPropDouble(ws, "ExportPlotSize", "", 0, s.width);
-    api::SetPropDouble(ws, "ExportPlotSize", "", 1, s.height);
-    api::SetPropString(ws, "ExportPlotType", "", -1, s.type);
+    api::SetPropDouble(ws, "ExportPlotSize", "", 0, width);
+    api::SetPropDouble(ws, "ExportPlotSize", "", 1, height);
+}
+
+void storeExportSettings(const ExportSettings& s) {
+    storeExportSize(s.width, s.height);
+    api::SetPropString(objects::context().workspace, "ExportPlotType", "", -1, s.type);
 }
 
 std::string exportTitle(const std::string& type) {

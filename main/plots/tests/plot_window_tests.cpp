@@ -409,7 +409,9 @@ TEST_F(PlotWindow, ExportWithNoFormatChosenCopiesNothing) {
         if (dialog->isVisible())
             dialog->reject();
     });
+    ::testing::internal::CaptureStderr();
     window(*p).button("Export")->trigger();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     const std::string type = plots::workspaceText("ExportPlotType");
     const double width = plots::workspaceElement("ExportPlotSize", 0);
     const double height = plots::workspaceElement("ExportPlotSize", 1);
@@ -423,6 +425,7 @@ TEST_F(PlotWindow, ExportWithNoFormatChosenCopiesNothing) {
     EXPECT_FALSE(held->hasImage());
     EXPECT_EQ(held->text(), "before");
     EXPECT_EQ(type, "WMF");
+    EXPECT_EQ(said.find("ExportPlotType"), std::string::npos) << said;
     EXPECT_EQ(width, 5.0);
     EXPECT_EQ(height, 3.0);
 }

@@ -109,11 +109,8 @@ void runExportDialog(Plot& plot, QWidget* parent) {
             double width = 0, height = 0;
             std::string unused;
             if (readExportSize(widthBox->text().toStdString(), width, unused) &&
-                readExportSize(heightBox->text().toStdString(), height, unused)) {
-                s.width = width;
-                s.height = height;
-            }
-            storeExportSettings(s);
+                readExportSize(heightBox->text().toStdString(), height, unused))
+                storeExportSize(width, height);
             dialog.accept();
             return;
         }

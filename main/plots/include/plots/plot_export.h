@@ -18,6 +18,8 @@ struct ExportSettings {
 
 ExportSettings storedExportSettings();
 void storeExportSettings(const ExportSettings& settings);
+// The size alone: a copy with no format chosen leaves the type as it is.
+void storeExportSize(double width, double height);
 
 // The file dialog's title and filter for a type.
 std::string exportTitle(const std::string& type);
