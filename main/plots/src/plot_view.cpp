@@ -300,16 +300,18 @@ void PlotView::ScaleToLimits(bool useData) {
     SetAutoscaleAll("OFF");
 }
 
+std::string PlotHelpTopic(const std::string& plotType, int channels) {
+    if (plotType == "OverPlot")
+        return channels == 1 ? "SinglePlot" : "OverPlot";
+    if (plotType == "MultiPlot" || plotType == "XYPlot")
+        return plotType;
+    if (plotType == "Histogram")
+        return "SinglePlot";
+    return {};
+}
+
 void PlotView::ShowPlotHelp() {
-    auto p = plot();
-    const std::string& type = p->PlotType();
-    std::string topic;
-    if (type == "OverPlot")
-        topic = channelCount() == 1 ? "SinglePlot" : "OverPlot";
-    else if (type == "MultiPlot" || type == "XYPlot")
-        topic = type;
-    else if (type == "Histogram")
-        topic = "SinglePlot";
+    const std::string topic = PlotHelpTopic(plot()->PlotType(), channelCount());
     if (!topic.empty())
         host_.showHelpTopic(topic);
 }

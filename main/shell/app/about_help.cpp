@@ -37,14 +37,34 @@ HelpWindow& HelpWindow::instance() {
     return *window;
 }
 
+HelpPageFile FindHelpPage(const std::string& folder, const std::string& page) {
+    if (folder.empty() || page.empty())
+        return {};
+    if (QFileInfo(QString::fromStdString(folder + "/" + page)).isFile())
+        return {folder + "/" + page, {}};
+    const std::string anchored = ".html#", extension = ".htm";
+    const auto mark = page.find(anchored);
+    if (mark == std::string::npos || page.size() < extension.size() ||
+        page.compare(page.size() - extension.size(), extension.size(), extension) != 0)
+        return {};
+    const std::string file = folder + "/" + page.substr(0, mark) + extension;
+    if (!QFileInfo(QString::fromStdString(file)).isFile())
+        return {};
+    const auto anchorStart = mark + anchored.size();
+    return {file, page.substr(anchorStart, page.size() - extension.size() - anchorStart)};
+}
+
 void HelpWindow::ShowTopic(const std::string& folder, const std::string& page) {
-    const QString path = QString::fromStdString(folder + "/" + page);
-    if (folder.empty() || !QFileInfo::exists(path)) {
+    const HelpPageFile found = FindHelpPage(folder, page);
+    if (found.file.empty()) {
         browser_->setHtml("<h2>Page not found</h2><p>The help does not hold the page <b>" +
                           QString::fromStdString(page).toHtmlEscaped() + "</b>.</p>");
     } else {
         browser_->setSearchPaths({QString::fromStdString(folder)});
-        browser_->setSource(QUrl::fromLocalFile(path));
+        QUrl url = QUrl::fromLocalFile(QString::fromStdString(found.file));
+        if (!found.anchor.empty())
+            url.setFragment(QString::fromStdString(found.anchor));
+        browser_->setSource(url);
     }
     show();
     raise();

@@ -13,6 +13,15 @@ namespace shell::ui {
 // 2 the script language's); "" for any other n.
 std::string HelpFilePath(const std::string& installDir, int n);
 
+// The file a help page name stands for and the anchor to show in it. A name
+// is a topic with ".htm" appended; a topic that names a page and an anchor
+// itself ("Page.html#Anchor") stands for Page.htm at that anchor. The file is
+// "" when the folder holds no such page.
+struct HelpPageFile {
+    std::string file, anchor;
+};
+HelpPageFile FindHelpPage(const std::string& folder, const std::string& page);
+
 // A help window without an owner, so the program stays usable beside it.
 class HelpWindow : public QWidget {
     Q_OBJECT

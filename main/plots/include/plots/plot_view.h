@@ -42,6 +42,10 @@ class ViewHost {
     virtual void showExport() {}
 };
 
+// The help topic of a plot window: by the plot's type and, for an OverPlot,
+// whether it holds one channel; "" for the types whose window opens none.
+std::string PlotHelpTopic(const std::string& plotType, int channels);
+
 // Shift masks of key and mouse events.
 enum { shiftMask = 1, ctrlMask = 2, altMask = 4 };
 // Key codes the view handles.
