@@ -5,6 +5,8 @@
 // with the boxes, material files saved and loaded.
 #include <QListWidget>
 
+#include <map>
+
 #include "controls/ordered_list_dialog.h"
 #include "dialog_window_test.h"
 #include "dialogs/fatigue_dialogs.h"
@@ -229,6 +231,46 @@ TEST_F(FatigueDialogTest, EachFatigueDialogRunsWithTheFilesTheProgramShips) {
                                    [](const auto& r) { return r.title == "Load Weld Class"; });
     ASSERT_NE(weld, ui.fileRequests.end());
     EXPECT_EQ(weld->initialFolder, shipped.string());
+}
+
+// A result with its cycle and damage histograms, as the user goes on with it:
+// each of its channels picked in the channel list and plotted, the cycle
+// histogram read back as the plain histogram it was written as, and no
+// message on the way.
+TEST_F(FatigueDialogTest, AFatigueResultWithItsHistogramsPlotsWithoutAMessage) {
+    openExample();
+    pickChannels({2});
+    auto* dialog = openFromMenu<FatigueForm>(fatigueMenu("Stress Life Fatigue"));
+    ASSERT_NE(dialog, nullptr);
+    activate(*dialog);
+    objects::keloObject& obj = dialog->object();
+    ui.fileAnswers.push_back(
+        (fs::path(shell_test::stageDir()) / "UtilityFiles" / "S235JR.SLF").string());
+    click(dialog->LoadButton);
+    for (const char* output : {"OUTPUTCYCLEHIST", "OUTPUTDAMAGEHIST"})
+        obj.setValue(output, -1, vb::Variant(true));
+    auto& list = *session.app->ChannelsList;
+    const int32_t before = list.Count();
+    click(dialog->Analyze);
+    click(dialog->CancelButton);
+    window.tickPendingClose();
+    ASSERT_GT(list.Count(), before + 2) << "results, cycle and damage histograms, curves";
+    std::map<std::string, std::string> typeOf;
+    for (int32_t row = before + 1; row <= list.Count(); ++row)
+        typeOf[list.Item(vb::Variant(row))->text("ChanName")] =
+            list.Item(vb::Variant(row))->text("ChanType");
+    EXPECT_EQ(typeOf["cyclehist"], "HISTOGRAM");
+    EXPECT_EQ(typeOf["damage"], "HISTOGRAM");
+    for (int32_t row = before + 1; row <= list.Count(); ++row) {
+        SCOPED_TRACE(list.Item(vb::Variant(row))->text("ChanName"));
+        pickChannels({row});
+        const int plots = plotWindows();
+        window.menuEntry({"&Display", "&Single Plot"})->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(plotWindows(), plots + 1);
+    }
+    for (const auto& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
 }
 
 // What a run lacks is said in the dialog's own words, and nothing runs.
