@@ -280,7 +280,7 @@ def write_material_files():
 def write_components():
     steel = database_row("S355JR")
     write_object_file("Component_SuspensionArm.LLF", "KELO::Analysis::LLFComponent", {
-        "ComponentName": "Suspension arm, S355JR (load in microstrain)",
+        "ComponentName": "Suspension arm S355JR",
         "LLI": rounded(steel["SLI"] / steel["E"] * 1e6),
         "LLS": steel["SLS"],
     })
