@@ -37,6 +37,13 @@ Every row says where its numbers come from in its "Source" cell:
   Structures, da/dN = 6.9e-12 dK^3.0 (m/cycle, MPa*sqrt(m)), threshold
   5.5 ksi*sqrt(in) = 6.04 MPa*sqrt(m) for R <= 0.1. The aluminium alloys
   give no crack-growth constants.
+- Critical stress intensity (CSI) of those steels: 100 MPa*sqrt(m), an
+  assumed value, not a measurement. These steels are tough above their
+  ductile-brittle transition (plane-strain K_IC cannot even be measured on
+  ordinary section sizes), so a crack-growth run with it stops the crack
+  where K reaches 100 MPa*sqrt(m), which is on the safe side for them at room
+  temperature. Near or below the transition, or for a real assessment, enter
+  the material's own fracture toughness under Details.
 
 <class>.WLD (WeldClass_B.WLD ... WeldClass_W.WLD): the weld classes of the
 S-N curves of BS 7608:1993, Table 8, which are those of BS 5400-10:1980,
@@ -46,7 +53,25 @@ sd the standard deviation of log10 N. Each file is a Kelo object file of class
 BS5400Constant = C0^(1/m) (the stress range of the mean curve at one cycle),
 BS5400Slope = m, BS5400Delta = 10^(-sd), so that the engine's design curve
 d standard deviations below the mean, K_d = BS5400Delta^d * BS5400Constant^m,
-is the standard's C0 / 10^(d * sd).
+is the standard's C0 / 10^(d * sd). The classes are for welded steel: each
+file also carries E and SU of the parent steel, taken as S355JR of the
+database (E 207000 MPa, SU 470 MPa; BS 5400-10 covers bridge steels up to
+grade 50, today's S355). For a weld in another steel, change SU under Details.
+
+<material>.MAT and <material>.SLF (AISI_1045_HR, S235JR, S355JR, Al_6061-T6): four
+rows of the database as the material files the strain-life and crack-growth
+dialogs (*.MAT, class "KELO::Analysis::Material") and the stress-life dialog
+(*.SLF, class "KELO::Analysis::SLFMaterial") load; the Material Property
+Editor exports any other row. The aluminium alloy has no crack-growth
+constants, as in the database.
+
+Component_SuspensionArm.LLF: a load-life component (class
+"KELO::Analysis::LLFComponent") for the example recording, whose four strain
+gauges record microstrain: its "load" is the nominal strain at a gauge in
+microstrain on an arm of S355JR, and its load-life line is that steel's
+elastic strain-life line, LLI = SLI / E * 1e6 (microstrain amplitude at one
+cycle), LLS = SLS. It shows how a load-life analysis runs; a real
+component's curve comes from its own load tests.
 """
 import json
 import math
@@ -55,7 +80,8 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 COLUMNS = ["MaterialName", "Group", "E", "G", "NU", "SU", "SY", "SFP", "B", "EFP", "C", "KP",
-           "NP", "TFP", "B0", "GFP", "C0", "SLI", "SLS", "CGI", "CGE", "TSI", "RRATIO", "Source"]
+           "NP", "TFP", "B0", "GFP", "C0", "SLI", "SLS", "CGI", "CGE", "TSI", "CSI", "RRATIO",
+           "Source"]
 
 STEEL = {"E": 207000.0, "G": 79300.0, "NU": 0.292}
 ALUMINIUM = {"E": 71700.0, "G": 26900.0, "NU": 0.333}
@@ -65,6 +91,9 @@ EN10025 = "Su, Sy: EN 10025-2 minimum (t <= 16 mm)"
 AA_TYPICAL = "Su, Sy: Aluminum Association typical"
 UML = "fatigue constants: Uniform Material Law estimate"
 BARSOM = "da/dN: Barsom and Rolfe, ferritic-pearlitic steels"
+KIC_ASSUMED = "K critical: assumed 100 (see make_material_files.py)"
+# MPa*sqrt(m); see the notes above.
+STEEL_CSI = 100.0
 
 # (name, group, Su, Sy, source of Su and Sy)
 STEELS = [
@@ -139,8 +168,8 @@ def material_rows():
     rows = []
     for name, group, su, sy, static in STEELS:
         row = dict(STEEL, MaterialName=name, Group=group, SU=su, SY=sy,
-                   CGI=6.9e-12, CGE=3.0, TSI=6.04, RRATIO=0.0,
-                   Source="; ".join([static, UML + " (steel)", BARSOM]))
+                   CGI=6.9e-12, CGE=3.0, TSI=6.04, CSI=STEEL_CSI, RRATIO=0.0,
+                   Source="; ".join([static, UML + " (steel)", BARSOM, KIC_ASSUMED]))
         row.update(uniform_material_law(su, STEEL["E"], True))
         rows.append(derived(row))
     for name, su, sy in ALUMINIUMS:
@@ -183,22 +212,82 @@ WELD_CLASSES = [
 ]
 
 
+# The parent steel of the weld classes (a row of the database).
+WELD_PARENT_STEEL = "S355JR"
+
+
+def write_object_file(file_name, kelo_class, properties):
+    """A Kelo object file of one object of kelo_class ("KELO::Analysis::...")."""
+    properties = dict(properties, ObjectType=kelo_class.split("::")[-1])
+    document = {"format": "Kelo object", "version": 1,
+                "object": {"class": kelo_class, "properties": properties,
+                           "attributes": {}, "dynamic": {}}}
+    with open(os.path.join(HERE, file_name), "w", newline="") as out:
+        out.write(json.dumps(document, indent=2, sort_keys=True) + "\n")
+
+
+def database_row(name):
+    return next(row for row in material_rows() if row["MaterialName"] == name)
+
+
+def rounded(value):
+    return float(number(value))
+
+
 def write_weld_classes():
+    parent = database_row(WELD_PARENT_STEEL)
     for name, m, c0, sd in WELD_CLASSES:
-        properties = {
-            "ObjectType": "WeldClass",
+        write_object_file("WeldClass_%s.WLD" % name, "KELO::Analysis::WeldClass", {
             "WeldName": "BS 5400 Class " + name,
-            "BS5400Constant": float(number(c0 ** (1 / m))),
+            "BS5400Constant": rounded(c0 ** (1 / m)),
             "BS5400Slope": m,
-            "BS5400Delta": float(number(10 ** -sd)),
-        }
-        document = {"format": "Kelo object", "version": 1,
-                    "object": {"class": "KELO::Analysis::WeldClass", "properties": properties,
-                               "attributes": {}, "dynamic": {}}}
-        with open(os.path.join(HERE, "WeldClass_%s.WLD" % name), "w", newline="") as out:
-            out.write(json.dumps(document, indent=2, sort_keys=True) + "\n")
+            "BS5400Delta": rounded(10 ** -sd),
+            "E": parent["E"],
+            "SU": float(parent["SU"]),
+        })
+
+
+# The rows shipped as material files: three steels, and an aluminium alloy
+# without crack-growth constants.
+MATERIAL_FILES = ["AISI 1045 HR", "S235JR", "S355JR", "Al 6061-T6"]
+# What each kind of file holds of a row (the analyses' "MatPropList").
+MAT_PROPERTIES = ["MaterialName", "E", "G", "NU", "SU", "SY", "SFP", "B", "EFP", "C", "KP", "NP",
+                  "TFP", "B0", "GFP", "C0", "SLI", "SLS", "CGI", "CGE", "TSI", "CSI", "RRATIO"]
+SLF_PROPERTIES = ["MaterialName", "E", "SU", "SY", "SLI", "SLS"]
+
+
+def file_properties(row, names):
+    """The row's values of names; a constant the row lacks stays out (not given)."""
+    properties = {}
+    for key in names:
+        value = row.get(key)
+        if value is not None:
+            properties[key] = value if isinstance(value, str) else rounded(value)
+    return properties
+
+
+def write_material_files():
+    for name in MATERIAL_FILES:
+        row = database_row(name)
+        stem = name.replace(" ", "_")
+        write_object_file(stem + ".MAT", "KELO::Analysis::Material",
+                          file_properties(row, MAT_PROPERTIES))
+        slf = file_properties(row, SLF_PROPERTIES)
+        slf.update(StressUnits="MPa", SLS2=0.0, FatLimitMode="Zero Slope")
+        write_object_file(stem + ".SLF", "KELO::Analysis::SLFMaterial", slf)
+
+
+def write_components():
+    steel = database_row("S355JR")
+    write_object_file("Component_SuspensionArm.LLF", "KELO::Analysis::LLFComponent", {
+        "ComponentName": "Suspension arm S355JR",
+        "LLI": rounded(steel["SLI"] / steel["E"] * 1e6),
+        "LLS": steel["SLS"],
+    })
 
 
 if __name__ == "__main__":
     write_database()
     write_weld_classes()
+    write_material_files()
+    write_components()

@@ -141,4 +141,31 @@ subtest 'the shipped weld classes restore' => sub {
     cmp_ok( abs( $c0 / 1.726e12 - 1 ), '<', 1e-5, 'class F: C0 = 1.726e12 on the mean curve' );
 };
 
+# Each shipped material or component file restores into the class its dialog
+# saves, and gives the analysis what the analysis lists.
+subtest 'the shipped material and component files restore' => sub {
+    my %analyses_of =
+      ( MAT => [ 'StrainLife', 'CrackGrowth' ], SLF => ['StressLife'], LLF => ['LoadLife'], WLD => ['WeldLife'] );
+    my %class_of = ( MAT => 'Material', SLF => 'SLFMaterial', LLF => 'LLFComponent', WLD => 'WeldClass' );
+    my @files = map { glob File::Spec->catfile( $shipped, "*.$_" ) } sort keys %class_of;
+    is( scalar @files, 17, 'four .MAT, four .SLF, one .LLF, eight .WLD' );
+    for my $path (@files) {
+        my ($kind) = $path =~ /\.(\w+)\z/;
+        my $file = eval { $root->keloObjectRestore( Source => $path ) };
+        isa_ok( $file, "KELO::Analysis::$class_of{$kind}", $path ) or next;
+        for my $type ( @{ $analyses_of{$kind} } ) {
+            my $analysis = $root->ObjectNew( 'PackageName', "KELO::Analysis::$type" );
+            my @listed = @{ $analysis->Get( $kind eq 'WLD' ? 'WeldPropList' : 'MatPropList' ) };
+            # Not given: empty, or the kernel's 1e50. KP90 no database row gives.
+            my @missing = grep {
+                my $v = $file->Get($_);
+                !defined $v || $v eq '' || ( $v =~ /^[-+.\deE]+\z/ && $v > 1e49 )
+            } grep { $_ ne 'KP90' } @listed;
+            # The aluminium alloy has no crack-growth constants, as in the database.
+            @missing = grep { !/^(?:CGI|CGE|TSI|CSI|RRATIO)\z/ } @missing if $path =~ /Al_/;
+            is_deeply( \@missing, [], "$path gives everything $type lists" );
+        }
+    }
+};
+
 done_testing();

@@ -188,6 +188,23 @@ AxisTop NiceAxisTop(double value) {
     return {pick.top * scale, pick.divisions};
 }
 
+std::string InputText(double value) {
+    if (IsUndefined(value))
+        return std::string();
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0.0 || !std::isfinite(magnitude) || magnitude >= 10.0)
+        return Fixed(value, 2);
+    if (magnitude < 1e-5)
+        return ExponentText(value);
+    const int decimals = 3 - static_cast<int>(std::floor(std::log10(magnitude)));
+    std::string text = Fixed(value, decimals);
+    // Zeros past the second decimal say nothing.
+    const size_t point = text.find('.');
+    while (text.size() > point + 3 && text.back() == '0')
+        text.pop_back();
+    return text;
+}
+
 std::string MicrostrainText(double strain) {
     return Fixed(strain * 1e6, 0);
 }

@@ -37,6 +37,11 @@ struct AxisTop {
 // 7.5 and 10 times a power of ten.
 AxisTop NiceAxisTop(double value);
 
+// An input extreme of a report: two decimals, more where the value needs them
+// to keep four significant digits (a strain of 0.003 is not 0.00), the
+// exponent form below 1e-5. Empty when undefined.
+std::string InputText(double value);
+
 // strain * 1e6 as a whole number.
 std::string MicrostrainText(double strain);
 

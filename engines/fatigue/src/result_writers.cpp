@@ -250,8 +250,8 @@ void FreeOutputChannels() {
 }
 
 void WriteInputInformation(cls_fatigue& analysis) {
-    reports.AddTableRow("Min. Input", FormatNumber(10, 2, analysis.inputMinimum));
-    reports.AddTableRow("Max. Input", FormatNumber(10, 2, analysis.inputMaximum));
+    reports.AddTableRow("Min. Input", InputText(analysis.inputMinimum));
+    reports.AddTableRow("Max. Input", InputText(analysis.inputMaximum));
     reports.AddTableLine("");
     const cls_datachan& r = analysis.reader;
     if (r.kind.empty())

@@ -76,6 +76,17 @@ TEST(NiceAxisTop, PicksTheNextAxisValue) {
     }
 }
 
+// Strains keep their digits; loads and microstrain keep the two decimals.
+TEST(InputText, ShowsTheDigitsTheValueNeeds) {
+    const std::pair<double, const char*> cases[] = {
+        {0.003, "0.003"},      {-0.003, "-0.003"}, {0.0012345, "0.001235"},
+        {0.5, "0.50"},         {1.2345, "1.235"},  {9.99996, "10.00"},
+        {-1000.0, "-1000.00"}, {20.0, "20.00"},    {0.0, "0.00"},
+        {2e-8, "2.000E-08"},   {1e50, ""}};
+    for (auto [value, text] : cases)
+        EXPECT_EQ(InputText(value), text) << value;
+}
+
 TEST(MicrostrainText, WholeMicrostrain) {
     EXPECT_EQ(MicrostrainText(0.0012345), "1235");
     EXPECT_EQ(MicrostrainText(-0.002), "-2000");

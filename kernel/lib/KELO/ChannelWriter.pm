@@ -248,8 +248,12 @@ sub _put_description {
     if ( my $keywords = $v->{AllChannelKeywords} ) {
         $keywords->put_to( $t, 'PutKeyWord', $h );
     }
-    $put->( 'PutKeyWord', 'DM_HistType', $v->{HistogramType} )
-      if $v->{ChanType} ne 'SEQUENTIAL' && $v->{HistogramType} ne 'NA' && length $v->{HistogramType};
+    # A rainflow kind marks a histogram that keeps its residue (HISTANDSEQ): on
+    # a plain histogram the formats would take it for one and look for a residue.
+    my $kind = $v->{HistogramType};
+    $put->( 'PutKeyWord', 'DM_HistType', $kind )
+      if $v->{ChanType} ne 'SEQUENTIAL' && $kind ne 'NA' && length $kind
+      && !( $v->{ChanType} eq 'HISTOGRAM' && $kind =~ /^RF_/i );
 }
 
 # The value range and user range of the channel's values. Engines learn them

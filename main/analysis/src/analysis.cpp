@@ -110,6 +110,9 @@ bool Analysis::Load(const std::string& fname) {
     if (eHandle)
         ObjectName = KeloObject().ObjectType();
     filename = fname;
+    // A save without a name writes back to the file the object came from.
+    if (loaded)
+        KeloObject().setFileName(fname);
     HistDimension();
     return loaded;
 }

@@ -140,7 +140,7 @@ TEST_F(Framework, TheWorkspaceReopensTheDialogsThatWereOpen) {
     EXPECT_EQ(analyses().Count(), 0);
 }
 
-TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameIsRefused) {
+TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameWritesBackWhatWasLoaded) {
     Analysis a;
     ASSERT_TRUE(a.Create("Rainflow"));
     a.KeloObject().setValue("Hysteresis", -1, vb::Variant(3.5));
@@ -150,9 +150,18 @@ TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameIsRefused) {
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_EQ(ui.shown.back().text, "Cannot save Rainflow: it has no file name");
 
+    // Loaded, changed and saved without a name: written back to its file.
+    Analysis reloaded;
+    ASSERT_TRUE(reloaded.Load(file));
+    reloaded.KeloObject().setValue("Hysteresis", -1, vb::Variant(4.5));
+    const std::size_t shown = ui.shown.size();
+    EXPECT_TRUE(reloaded.Save(""));
+    EXPECT_EQ(ui.shown.size(), shown) << ui.shown.back().text;
+    reloaded.Delete();
+
     Analysis loaded;
     ASSERT_TRUE(loaded.LoadWithDialog(file));
-    EXPECT_EQ(vb::CDbl(loaded.KeloObject().value("Hysteresis", -1)), 3.5);
+    EXPECT_EQ(vb::CDbl(loaded.KeloObject().value("Hysteresis", -1)), 4.5);
     loaded.setKey("Analysis9");
     loaded.ShowDialog(-1);
     EXPECT_EQ(loaded.Caption(), "Rainflow [" + file + "]");

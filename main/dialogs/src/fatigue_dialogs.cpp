@@ -45,79 +45,110 @@ std::string strValue(objects::keloObject& obj, const std::string& prop) {
 
 const std::string kLlfFilter = "Tazmero Load Life Component File (*.LLF)|*.llf";
 
-const FatigueKind kStrainLife{.formName = "anStrainLife",
-                              .caption = "Strain Life Fatigue",
-                              .nameProperty = "MaterialName",
-                              .listProperty = "MatPropList",
-                              .materialFrame = "Material",
-                              .parameter = "KF",
-                              .parameterLabel = "Notch Factor",
-                              .curves = {{"eNPlot", "eN Plot", "StrainLifePlot", "eNPlot"},
-                                         {"sePlot", "se Plot", "StressStrainPlot", "sePlot"}},
-                              .loadFilter = kMaterialFileFilter,
-                              .constantReport = "Constant Amplitude Strain Life Report",
-                              .variableReport = "Strain Life Report",
-                              .editMark = true};
+// A constant reads this until it is given (the kernel's "not given").
+constexpr double kNotGiven = 1e49;
 
-const FatigueKind kStressLife{.formName = "anStressLife",
-                              .caption = "Stress Life Fatigue",
-                              .nameProperty = "MaterialName",
-                              .listProperty = "MatPropList",
-                              .materialFrame = "Material",
-                              .parameter = "KF",
-                              .parameterLabel = "Notch Factor",
-                              .curves = {{"sNPlot", "sN Plot", "StressLifePlot", "sNPlot"}},
-                              .loadFilter = "Tazmero Material File (*.SLF)|*.slf",
-                              .saveTitle = "Save Material",
-                              .saveFilter = "Tazmero Stress Life Material File (*.SLF)|*.slf",
-                              .saveClass = "Analysis::SLFMaterial",
-                              .constantReport = "Constant Amplitude Stress Life Report",
-                              .variableReport = "Stress Life Report"};
+const FatigueNeed kElasticModulus{"elastic modulus", {"E"}};
+const FatigueNeed kUltimateStrength{"ultimate strength", {"SU"}};
+const FatigueNeed kStrainLifeConstants{"strain-life constants", {"E", "SFP", "B", "EFP", "C"}};
+const FatigueNeed kCyclicConstants{"cyclic stress-strain constants", {"E", "KP", "NP"}};
+const FatigueNeed kStressLifeCurve{"S-N curve", {"SLI", "SLS"}};
+const FatigueNeed kLoadLifeCurve{"load-life curve", {"LLI", "LLS"}};
+const FatigueNeed kWeldCurve{"S-N curve", {"BS5400Constant", "BS5400Slope", "BS5400Delta"}};
 
-const FatigueKind kLoadLife{.formName = "anLoadLife",
-                            .caption = "Load Life Fatigue",
-                            .nameProperty = "ComponentName",
-                            .listProperty = "MatPropList",
-                            .materialFrame = "Component",
-                            .minLabel = "Min. Load",
-                            .maxLabel = "Max. Load",
-                            .curves = {{"pNPlot", "pN Plot", "LoadLifePlot", "pNPlot"}},
-                            .loadFilter = kLlfFilter,
-                            .saveTitle = "Save Material",
-                            .saveFilter = kLlfFilter,
-                            .saveClass = "Analysis::LLFComponent",
-                            .constantReport = "Constant Amplitude Load Life Report",
-                            .variableReport = "Load Life Report"};
+const FatigueKind kStrainLife{
+    .formName = "anStrainLife",
+    .caption = "Strain Life Fatigue",
+    .nameProperty = "MaterialName",
+    .listProperty = "MatPropList",
+    .materialFrame = "Material",
+    .noun = "material",
+    .needs = {kStrainLifeConstants, kCyclicConstants},
+    .parameter = "KF",
+    .parameterLabel = "Notch Factor",
+    .curves = {{"eNPlot", "eN Plot", "StrainLifePlot", "eNPlot", {kStrainLifeConstants}},
+               {"sePlot", "se Plot", "StressStrainPlot", "sePlot", {kCyclicConstants}}},
+    .loadFilter = kMaterialFileFilter,
+    .constantReport = "Constant Amplitude Strain Life Report",
+    .variableReport = "Strain Life Report",
+    .editMark = true};
 
-const FatigueKind kCrackGrowth{.formName = "anCrackGrowth",
-                               .caption = "Crack Growth Fatigue",
-                               .nameProperty = "MaterialName",
-                               .listProperty = "MatPropList",
-                               .materialFrame = "Material",
-                               .parameter = "AI",
-                               .parameterLabel = "Init. Crack Length",
-                               .curves = {{"dAdNPlot", "da/dN Plot", "dAdNPlot", "dAdNPlot"}},
-                               .loadFilter = kMaterialFileFilter,
-                               .constantReport = "Constant Amplitude Crack Growth Report",
-                               .variableReport = "Crack Growth Report",
-                               .crackGrowth = true};
+const FatigueKind kStressLife{
+    .formName = "anStressLife",
+    .caption = "Stress Life Fatigue",
+    .nameProperty = "MaterialName",
+    .listProperty = "MatPropList",
+    .materialFrame = "Material",
+    .noun = "material",
+    .needs = {kElasticModulus, kStressLifeCurve},
+    .parameter = "KF",
+    .parameterLabel = "Notch Factor",
+    .curves = {{"sNPlot", "sN Plot", "StressLifePlot", "sNPlot", {kStressLifeCurve}}},
+    .loadFilter = "Tazmero Material File (*.SLF)|*.slf",
+    .saveTitle = "Save Material",
+    .saveFilter = "Tazmero Stress Life Material File (*.SLF)|*.slf",
+    .saveClass = "Analysis::SLFMaterial",
+    .constantReport = "Constant Amplitude Stress Life Report",
+    .variableReport = "Stress Life Report"};
 
-const FatigueKind kWeldLife{.formName = "anWeldLife",
-                            .caption = "Weld Life Fatigue",
-                            .nameProperty = "WeldName",
-                            .listProperty = "WeldPropList",
-                            .materialFrame = "Weld Class",
-                            .parameter = "STDEV",
-                            .parameterLabel = "Design Criterion",
-                            .curves = {{"sNPlot", "sN Plot", "WeldLifePlot", "sNPlot"}},
-                            .loadTitle = "Load Weld Class",
-                            .loadFilter = "Weld Class File (*.WLD)|*.wld",
-                            .loadFromUtilityFiles = true,
-                            .saveTitle = "Save Weld Class",
-                            .saveFilter = "Tazmero Weld Class File (*.WLD)|*.wld",
-                            .saveClass = "Analysis::WeldClass",
-                            .constantReport = "Constant Amplitude Weld Life Report",
-                            .variableReport = "Weld Life Report"};
+const FatigueKind kLoadLife{
+    .formName = "anLoadLife",
+    .caption = "Load Life Fatigue",
+    .nameProperty = "ComponentName",
+    .listProperty = "MatPropList",
+    .materialFrame = "Component",
+    .noun = "component",
+    .needs = {kLoadLifeCurve},
+    .minLabel = "Min. Load",
+    .maxLabel = "Max. Load",
+    .curves = {{"pNPlot", "pN Plot", "LoadLifePlot", "pNPlot", {kLoadLifeCurve}}},
+    .loadFilter = kLlfFilter,
+    .saveTitle = "Save Material",
+    .saveFilter = kLlfFilter,
+    .saveClass = "Analysis::LLFComponent",
+    .constantReport = "Constant Amplitude Load Life Report",
+    .variableReport = "Load Life Report"};
+
+const FatigueKind kCrackGrowth{
+    .formName = "anCrackGrowth",
+    .caption = "Crack Growth Fatigue",
+    .nameProperty = "MaterialName",
+    .listProperty = "MatPropList",
+    .materialFrame = "Material",
+    .noun = "material",
+    .needs = {kElasticModulus, {"crack-growth constants", {"CGI", "CGE", "TSI", "CSI"}}},
+    .parameter = "AI",
+    .parameterLabel = "Init. Crack Length",
+    // The rate curve stops at the threshold: no toughness needed.
+    .curves = {{"dAdNPlot",
+                "da/dN Plot",
+                "dAdNPlot",
+                "dAdNPlot",
+                {kElasticModulus, {"crack-growth constants", {"CGI", "CGE", "TSI"}}}}},
+    .loadFilter = kMaterialFileFilter,
+    .constantReport = "Constant Amplitude Crack Growth Report",
+    .variableReport = "Crack Growth Report",
+    .crackGrowth = true};
+
+const FatigueKind kWeldLife{
+    .formName = "anWeldLife",
+    .caption = "Weld Life Fatigue",
+    .nameProperty = "WeldName",
+    .listProperty = "WeldPropList",
+    .materialFrame = "Weld Class",
+    .noun = "weld class",
+    .needs = {kWeldCurve, kElasticModulus, kUltimateStrength},
+    .parameter = "STDEV",
+    .parameterLabel = "Design Criterion",
+    .curves = {{"sNPlot", "sN Plot", "WeldLifePlot", "sNPlot", {kWeldCurve, kUltimateStrength}}},
+    .loadTitle = "Load Weld Class",
+    .loadFilter = "Weld Class File (*.WLD)|*.wld",
+    .loadFromUtilityFiles = true,
+    .saveTitle = "Save Weld Class",
+    .saveFilter = "Tazmero Weld Class File (*.WLD)|*.wld",
+    .saveClass = "Analysis::WeldClass",
+    .constantReport = "Constant Amplitude Weld Life Report",
+    .variableReport = "Weld Life Report"};
 
 } // namespace
 
@@ -354,16 +385,44 @@ void RunSuspended(AnalysisForm& dialog, const std::function<void()>& run) {
         analysis::SuspendControls(*alive, true);
 }
 
+bool FatigueForm::hasWhatTheRunNeeds(const std::vector<FatigueNeed>& needs) {
+    objects::keloObject& obj = object();
+    std::vector<std::string> missing;
+    for (const FatigueNeed& need : needs)
+        for (const char* name : need.names)
+            if (vb::CDbl(obj.value(name, -1)) > kNotGiven) {
+                missing.push_back(need.what);
+                break;
+            }
+    if (missing.empty())
+        return true;
+    std::string list = missing.front();
+    for (std::size_t i = 1; i < missing.size(); ++i)
+        list += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    const std::string noun = kind_.noun;
+    if (MaterialName->text().trimmed().isEmpty())
+        tell("Choose a " + noun + " file (" + kind_.materialFrame +
+             " > Load) first: the run needs its " + list + ".");
+    else
+        tell("This " + noun + " has no " + list + ". Load another " + noun +
+             ", or enter the values under Details.");
+    return false;
+}
+
 void FatigueForm::PressCurve(std::size_t curve) {
     if (curve >= kind_.curves.size())
         return;
     const FatigueCurve& c = kind_.curves[curve];
+    if (hasObject() && !hasWhatTheRunNeeds(c.needs))
+        return;
     RunSuspended(*this, [&] {
         analysis::RunCurvePlot(object(), c.mode, c.stem, [this] { StoreControls(); });
     });
 }
 
 void FatigueForm::PressConstant() {
+    if (hasObject() && !hasWhatTheRunNeeds(kind_.needs))
+        return;
     RunSuspended(*this, [&] {
         objects::keloObject& obj = object();
         obj.setValue("AnalysisMode", -1, vb::Variant(kAmplitudeModes[1]));
@@ -375,6 +434,8 @@ void FatigueForm::PressConstant() {
 }
 
 void FatigueForm::PressAnalyze() {
+    if (hasObject() && !hasWhatTheRunNeeds(kind_.needs))
+        return;
     if (hasObject())
         object().setValue("AnalysisMode", -1, vb::Variant(kAmplitudeModes[0]));
     AnalysisForm::PressAnalyze();

@@ -5,6 +5,8 @@
 // with the boxes, material files saved and loaded.
 #include <QListWidget>
 
+#include <map>
+
 #include "controls/ordered_list_dialog.h"
 #include "dialog_window_test.h"
 #include "dialogs/fatigue_dialogs.h"
@@ -161,73 +163,45 @@ TEST_F(FatigueDialogTest, StrainLifeLoadsAMaterialMarksItsEditsPlotsCurvesAndRep
     EXPECT_EQ(fatText(obj, "AnalysisMode"), "VariableAmplitude");
 }
 
-// The other four fatigue dialogs, each from its menu: its material as a
-// user gives it, its curve button, both reports.
-TEST_F(FatigueDialogTest, EachFatigueDialogPlotsItsCurveAndShowsBothReports) {
+// Every fatigue dialog as a new user meets it: opened fresh from its menu,
+// the file it loads chosen among those the program ships (the weld-class
+// dialog opens in that folder), its curve, its constant-amplitude report and
+// Analyze on the example recording, each without a message.
+TEST_F(FatigueDialogTest, EachFatigueDialogRunsWithTheFilesTheProgramShips) {
     openExample();
-    const std::string steel = exportSteel();
-    const std::string weldClass =
-        (fs::path(shell_test::stageDir()) / "UtilityFiles" / "WeldClass_F.WLD").string();
+    const fs::path shipped = fs::path(shell_test::stageDir()) / "UtilityFiles";
     struct Case {
         const char* menu;
-        std::string materialFile;
-        const char* typed; // into the box beside the scale factor
-        const char* scale;
-        std::vector<std::pair<const char*, const char*>> sheetEdits;
+        const char* shippedFile;
         const char* curveFile;
         std::string constantReport, variableReport;
     } cases[] = {
-        {"Stress Life Fatigue",
-         steel,
-         "2.5",
-         nullptr,
-         {},
-         "sNPlot_00000.quf",
-         "Constant Amplitude Stress Life Report",
-         "Stress Life Report"},
-        {"Load Life Fatigue",
-         "",
-         nullptr,
-         nullptr,
-         {{"LLS", "-0.2"}, {"LLI", "19905"}},
-         "pNPlot_00000.quf",
-         "Constant Amplitude Load Life Report",
-         "Load Life Report"},
-        {"Weld Life Fatigue",
-         weldClass,
-         "2",
-         nullptr,
-         {{"E", "200000"}, {"SU", "565"}},
-         "sNPlot_00001.quf",
-         "Constant Amplitude Weld Life Report",
-         "Weld Life Report"},
-        {"Crack Growth Fatigue",
-         steel,
-         "0.001",
-         "2",
-         {{"CSI", "100"}, {"Width", "0.05"}},
-         "dAdNPlot_00000.quf",
-         "Constant Amplitude Crack Growth Report",
-         "Crack Growth Report"},
+        {"Strain Life Fatigue", "S235JR.MAT", "eNPlot_00000.quf",
+         "Constant Amplitude Strain Life Report", "Strain Life Report"},
+        {"Stress Life Fatigue", "S235JR.SLF", "sNPlot_00000.quf",
+         "Constant Amplitude Stress Life Report", "Stress Life Report"},
+        {"Load Life Fatigue", "Component_SuspensionArm.LLF", "pNPlot_00000.quf",
+         "Constant Amplitude Load Life Report", "Load Life Report"},
+        {"Weld Life Fatigue", "WeldClass_F.WLD", "sNPlot_00001.quf",
+         "Constant Amplitude Weld Life Report", "Weld Life Report"},
+        {"Crack Growth Fatigue", "AISI_1045_HR.MAT", "dAdNPlot_00000.quf",
+         "Constant Amplitude Crack Growth Report", "Crack Growth Report"},
     };
-    pickChannels({2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);
+        pickChannels({2});
         auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(c.menu));
         ASSERT_NE(dialog, nullptr);
         activate(*dialog);
         objects::keloObject& obj = dialog->object();
-        if (!c.materialFile.empty()) {
-            ui.fileAnswers.push_back(c.materialFile);
-            click(dialog->LoadButton);
-            EXPECT_FALSE(dialog->MaterialName->text().isEmpty());
+        if (dialog->kind().crackGrowth) {
+            EXPECT_EQ(dialog->Parameter->text(), "0.001") << "an initial crack a user can read";
         }
-        click(dialog->Properties);
-        ASSERT_NE(dialog->sheet(), nullptr);
-        for (auto [prop, value] : c.sheetEdits)
-            dialog->sheet()->ChangeProperty(prop, value);
-        if (c.typed)
-            dialog->Parameter->setText(c.typed);
+        ASSERT_TRUE(fs::exists(shipped / c.shippedFile));
+        ui.fileAnswers.push_back((shipped / c.shippedFile).string());
+        click(dialog->LoadButton);
+        EXPECT_FALSE(dialog->MaterialName->text().isEmpty());
+
         const int plots = plotWindows();
         click(dialog->Curves[0]);
         EXPECT_EQ(fs::path(fatText(obj, "Output")).filename(), c.curveFile);
@@ -235,8 +209,6 @@ TEST_F(FatigueDialogTest, EachFatigueDialogPlotsItsCurveAndShowsBothReports) {
         // The curve's plot made its channel the selection: the gauge again.
         pickChannels({2});
         activate(*dialog);
-        if (c.scale)
-            dialog->ScaleFactor->setText(c.scale);
         dialog->MinInput->setText("-200");
         dialog->MaxInput->setText("300");
         click(dialog->DoConstant);
@@ -255,9 +227,90 @@ TEST_F(FatigueDialogTest, EachFatigueDialogPlotsItsCurveAndShowsBothReports) {
         click(dialog->CancelButton);
         window.tickPendingClose();
     }
-    ASSERT_EQ(ui.fileRequests.size(), 3U);
-    EXPECT_EQ(ui.fileRequests[1].title, "Load Weld Class");
-    EXPECT_EQ(ui.fileRequests[1].initialFolder, fs::path(weldClass).parent_path().string());
+    const auto weld = std::find_if(ui.fileRequests.begin(), ui.fileRequests.end(),
+                                   [](const auto& r) { return r.title == "Load Weld Class"; });
+    ASSERT_NE(weld, ui.fileRequests.end());
+    EXPECT_EQ(weld->initialFolder, shipped.string());
+}
+
+// A result with its cycle and damage histograms, as the user goes on with it:
+// each of its channels picked in the channel list and plotted, the cycle
+// histogram read back as the plain histogram it was written as, and no
+// message on the way.
+TEST_F(FatigueDialogTest, AFatigueResultWithItsHistogramsPlotsWithoutAMessage) {
+    openExample();
+    pickChannels({2});
+    auto* dialog = openFromMenu<FatigueForm>(fatigueMenu("Stress Life Fatigue"));
+    ASSERT_NE(dialog, nullptr);
+    activate(*dialog);
+    objects::keloObject& obj = dialog->object();
+    ui.fileAnswers.push_back(
+        (fs::path(shell_test::stageDir()) / "UtilityFiles" / "S235JR.SLF").string());
+    click(dialog->LoadButton);
+    for (const char* output : {"OUTPUTCYCLEHIST", "OUTPUTDAMAGEHIST"})
+        obj.setValue(output, -1, vb::Variant(true));
+    auto& list = *session.app->ChannelsList;
+    const int32_t before = list.Count();
+    click(dialog->Analyze);
+    click(dialog->CancelButton);
+    window.tickPendingClose();
+    ASSERT_GT(list.Count(), before + 2) << "results, cycle and damage histograms, curves";
+    std::map<std::string, std::string> typeOf;
+    for (int32_t row = before + 1; row <= list.Count(); ++row)
+        typeOf[list.Item(vb::Variant(row))->text("ChanName")] =
+            list.Item(vb::Variant(row))->text("ChanType");
+    EXPECT_EQ(typeOf["cyclehist"], "HISTOGRAM");
+    EXPECT_EQ(typeOf["damage"], "HISTOGRAM");
+    for (int32_t row = before + 1; row <= list.Count(); ++row) {
+        SCOPED_TRACE(list.Item(vb::Variant(row))->text("ChanName"));
+        pickChannels({row});
+        const int plots = plotWindows();
+        window.menuEntry({"&Display", "&Single Plot"})->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(plotWindows(), plots + 1);
+    }
+    for (const auto& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
+// What a run lacks is said in the dialog's own words, and nothing runs.
+TEST_F(FatigueDialogTest, AMissingMaterialValueIsNamedAndNothingRuns) {
+    openExample();
+    const fs::path shipped = fs::path(shell_test::stageDir()) / "UtilityFiles";
+    struct Case {
+        const char* menu;
+        const char* shippedFile; // "": nothing loaded
+        std::string message;
+    } cases[] = {
+        {"Load Life Fatigue", "",
+         "Choose a component file (Component > Load) first: the run needs its load-life curve."},
+        {"Crack Growth Fatigue", "Al_6061-T6.MAT",
+         "This material has no crack-growth constants. Load another material, or enter the "
+         "values under Details."},
+        {"Weld Life Fatigue", "",
+         "Choose a weld class file (Weld Class > Load) first: the run needs its S-N curve, "
+         "elastic modulus and ultimate strength."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        pickChannels({2});
+        auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(c.menu));
+        ASSERT_NE(dialog, nullptr);
+        activate(*dialog);
+        if (*c.shippedFile) {
+            ui.fileAnswers.push_back((shipped / c.shippedFile).string());
+            click(dialog->LoadButton);
+        }
+        const int reports = session.app->TextWins->Count();
+        click(dialog->Analyze);
+        ASSERT_EQ(ui.shown.size(), 1U);
+        EXPECT_EQ(ui.shown.front().text, c.message);
+        EXPECT_EQ(session.app->TextWins->Count(), reports) << "no run, no report";
+        EXPECT_EQ(fatNumber(dialog->object(), "BlocksToFailure"), 0.0);
+        ui.shown.clear();
+        click(dialog->CancelButton);
+        window.tickPendingClose();
+    }
 }
 
 // Save writes the listed properties in a file of the kind's class; Load

@@ -21,7 +21,7 @@ TEST_F(Stack, LoadLifeReportsWordForWord) {
         {1000, 0, 2e-8,
          "INFINITE - Maximum Data Amplitude of 0.00 is smaller than the load at the fatigue "
          "limit of 0.00",
-         "Min. Input\t0.00\r\nMax. Input\t0.00", "1000"},
+         "Min. Input\t0.00\r\nMax. Input\t2.000E-08", "1000"},
         {10, -20, 20,
          "NOT FATIGUE - Maximum Data Amplitude of 20.00 is larger than the Load life Intercept "
          "of 10.00",
@@ -48,6 +48,19 @@ TEST_F(Stack, LoadLifeReportsWordForWord) {
                                      "Fat. Limit Cycles\t10000000\r\n";
         EXPECT_EQ(text(a, "ResultString"), expected);
     }
+}
+
+// A strain cycle of +-0.003 is reported as such, not rounded to zeros.
+TEST_F(Stack, AStrainCycleKeepsItsDigitsInTheReport) {
+    KeloHandle a = analysis("StrainLife");
+    set(a, "AnalysisMode", std::string("ConstantAmplitude"));
+    setSteel(a);
+    set(a, "MinInput", -0.003);
+    set(a, "MaxInput", 0.003);
+    ASSERT_EQ(run(a), 1);
+    const std::string report = text(a, "ResultString");
+    EXPECT_NE(report.find("Min. Input\t-0.003\r\nMax. Input\t0.003\r\n"), std::string::npos)
+        << report;
 }
 
 TEST_F(Stack, AWeldLifeBelowOneCycleInExponentForm) {

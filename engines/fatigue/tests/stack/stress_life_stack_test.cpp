@@ -89,6 +89,7 @@ TEST_F(StressLife, VariableAmplitudeIsMinersSumOfTheBinnedCycles) {
     // The cycle histogram holds the reference counts in the reference bins.
     KeloHandle histogram = results[1];
     EXPECT_EQ(text(histogram, "ChanName"), "cyclehist");
+    EXPECT_EQ(text(histogram, "ChanType"), "HISTOGRAM");
     std::map<std::pair<int, int>, int> read;
     double value = 0;
     int32_t address[2] = {};
@@ -100,6 +101,7 @@ TEST_F(StressLife, VariableAmplitudeIsMinersSumOfTheBinnedCycles) {
     // The damage histogram: percentages of the total.
     KeloHandle damageHistogram = results[2];
     EXPECT_EQ(text(damageHistogram, "ChanName"), "damage");
+    EXPECT_EQ(text(damageHistogram, "ChanType"), "HISTOGRAM");
     double percent = 0;
     for (int guard = 0;
          keloChannelGetNextBinValue(damageHistogram, &value, address, 2) == 1 && guard < 100;

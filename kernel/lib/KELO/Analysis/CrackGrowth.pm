@@ -90,7 +90,9 @@ KELO::Class::declare(
         SU     => $constant->('Ultimate strength'),
         SY     => $constant->('Yield strength'),
         crack_growth_constants(),
-        AI     => $constant->('Initial crack size'),
+        # 1 mm in the metre units of the shipped materials: a size the user
+        # sees and changes, where "not given" would show 1E+50.
+        AI     => { Type => 'DOUBLE', Default => 0.001, Label => 'Initial crack size' },
         AF     => { Type => 'DOUBLE', Default => 0, Label => 'Final crack size (0: critical size)' },
         Percent     => { Type => 'DOUBLE', Default => 50, Label => 'Opening stress, % of the maximum' },
         Width       => { Type => 'DOUBLE', Default => 1, Label => 'Plate width' },

@@ -12,8 +12,10 @@ use KELO::Analysis::StrainLife;
 
 my $constant = \&KELO::Analysis::StrainLife::constant;
 
-# What a weld-class file holds (class "Analysis::WeldClass").
-sub weld_class_properties { return ( 'WeldName', 'BS5400Constant', 'BS5400Slope', 'BS5400Delta' ) }
+# What a weld-class file holds (class "Analysis::WeldClass"): the class's
+# curve and the elastic modulus and strength of the welded steel, which the
+# run needs too.
+sub weld_class_properties { return ( 'WeldName', 'BS5400Constant', 'BS5400Slope', 'BS5400Delta', 'E', 'SU' ) }
 
 KELO::Class::declare(
     'KELO::Analysis::WeldLife',

@@ -72,8 +72,10 @@ ChannelInfo readChannel(KeloHandle channel) {
     c.numDims = whole(channel, "NumDims", -1);
     c.sampleInc = real(channel, "SampleInc", -1, 1);
     c.numPoints = whole(channel, "NumPoints", -1);
+    // "Element" counts the channel's values from 1: 2 is the y of an x-y
+    // curve channel (time, x, y).
     const int32_t element = whole(channel, "Element", -1, 2);
-    c.column = std::clamp(element - 1, 1, std::max(1, c.numDims - 1));
+    c.column = std::clamp(element, 1, std::max(1, c.numDims - 1));
     const int32_t bursts = size(channel, "BurstBase");
     for (int32_t i = 0; i < bursts; ++i) {
         Burst b;

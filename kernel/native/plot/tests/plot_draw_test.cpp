@@ -233,6 +233,40 @@ TEST_F(PlotDraw, XYPlotDrawsTheSecondChannelAgainstTheFirst) {
     EXPECT_GT(pixelsNear(*gdi::surfaceImage(s), qRgb(0, 51, 204), plotArea(p)), 300);
 }
 
+// A curve channel holds x and y in each point: its first element against its
+// second, as the curves' preferred plots ask ("Element1=1 ... Element2=2").
+TEST_F(PlotDraw, XYPlotOfACurveChannelDrawsItsSecondElementAgainstItsFirst) {
+    const std::string file = (folder_ / "curve.quf").string();
+    KeloHandle c = keloChannelCreate(root(), "TENSOR", 3);
+    ASSERT_NE(c, 0u);
+    ASSERT_EQ(keloObjectSetCString(c, "ChanName", nullptr, -1, "curve"), 1);
+    ASSERT_EQ(keloChannelWriteHeader(c, file.c_str(), "WRITE"), 1);
+    std::vector<float> points;
+    for (int i = 1; i <= 50; ++i)
+        points.insert(points.end(), {float(i), float(1000 + 10 * i)});
+    ASSERT_EQ(keloChannelSetDataFloat(c, 50, points.data()), 50);
+    keloObjectDelete(c);
+    ASSERT_EQ(keloObjectCallSub(root(), "CloseOutputFiles"), 1);
+    KeloHandle list = 0;
+    const std::vector<KeloHandle> read = kelo_stack::addFile(file, list, expect);
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<KeloHandle> traces;
+    for (int32_t element : {1, 2}) {
+        traces.push_back(keloObjectClone(root(), read[0]));
+        owned_.push_back(traces.back());
+        ASSERT_EQ(keloObjectSetLong(traces.back(), "Element", nullptr, -1, element), 1);
+    }
+    const KeloHandle p = plot("XYPlot", traces);
+    const gdi::SurfaceId s = surface(500, 400);
+    ASSERT_EQ(keloPlotDraw(p, 0, 500, 0, 400, s), 1);
+    keep(*gdi::surfaceImage(s), "xyplot_curve");
+    EXPECT_DOUBLE_EQ(real(p, "Min", 0), 1);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 0), 50);
+    EXPECT_DOUBLE_EQ(real(p, "Min", 1), 1010);
+    EXPECT_DOUBLE_EQ(real(p, "Max", 1), 1500);
+    keloObjectDelete(list);
+}
+
 TEST_F(PlotDraw, CrossHairShownTwiceOnceAndMovedBackRestores) {
     const KeloHandle p = plot("OverPlot", channels_);
     const gdi::SurfaceId s = surface(400, 300);

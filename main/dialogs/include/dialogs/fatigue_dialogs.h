@@ -28,11 +28,19 @@ namespace dialogs {
 // The report texts and files of the Load and Save buttons.
 inline const std::string kMaterialFileFilter = "Tazmero Material File (*.MAT)|*.mat";
 
+// Properties a run cannot go without, under the name the user knows them by
+// ("crack-growth constants").
+struct FatigueNeed {
+    const char* what;
+    std::vector<const char*> names;
+};
+
 struct FatigueCurve {
     const char* button; // the button's name
     const char* caption;
     const char* mode; // "AnalysisMode"
     const char* stem; // OutputFiles/<stem>_NNNNN.quf
+    std::vector<FatigueNeed> needs{};
 };
 
 struct FatigueKind {
@@ -41,6 +49,9 @@ struct FatigueKind {
     const char* nameProperty; // the text box of the material's name
     const char* listProperty; // what a material file holds
     const char* materialFrame;
+    const char* noun; // what the Load button loads: "material", "component", "weld class"
+    // What the constant- and variable-amplitude runs need of it.
+    std::vector<FatigueNeed> needs{};
     // The box between the scale factor and Details: "KF", "STDEV", "AI", or none.
     const char* parameter = nullptr;
     const char* parameterLabel = "";
@@ -104,6 +115,9 @@ class FatigueForm : public AnalysisForm, public controls::SheetOwner {
     // True when the material differs from the snapshot (and is marked).
     bool markEdited();
     void refreshPropertySheet();
+    // False, having said what is missing in the dialog's words, when the
+    // material (component, weld class) lacks something the run needs.
+    bool hasWhatTheRunNeeds(const std::vector<FatigueNeed>& needs);
 
     const FatigueKind& kind_;
     QPointer<controls::PrpSheetMDI> sheet_;
