@@ -13,6 +13,8 @@ constexpr double splitterWidth = 120; // twips, the gap between list and grid
 constexpr double narrowest = 3000;    // twips, the window is never narrower
 constexpr double sideLeast = 1500;    // twips, each side keeps at least this
 constexpr double dragMargin = 500;    // twips, the bar stays this far inside
+constexpr int startWidth = 9000;      // twips, room for the four columns and a grid
+constexpr int startHeight = 4000;     // twips
 } // namespace
 
 frmHistory::frmHistory(KeloHandle historyObject, UiServices& ui, QWidget* parent)
@@ -50,7 +52,10 @@ frmHistory::frmHistory(KeloHandle historyObject, UiServices& ui, QWidget* parent
     current_ = 1;
     egrid->ScrollBars = 3;
     egrid->InitGrid();
-    resize(twips(this, 9000), twips(this, 4000));
+    // The frame around the window takes its size from these: without them it
+    // opens (and comes back from a maximise) as a bare title bar.
+    setMinimumWidth(twips(this, int(narrowest)));
+    resize(sizeHint());
     SizeControls(6000); // room for the four columns
     if (history_.count() > 0)
         ShowResult();
@@ -110,6 +115,10 @@ void frmHistory::ShowContextMenu() {
         EditEntry();
 }
 
+QSize frmHistory::sizeHint() const {
+    return QSize(twips(this, startWidth), twips(this, startHeight));
+}
+
 double frmHistory::widthTwips() const {
     return pixelsToTwips(this, width());
 }
@@ -132,12 +141,9 @@ void frmHistory::SizeControls(double x) {
 
 void frmHistory::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (window()->isMinimized())
+    // Its MDI frame, when it has one, is what the user minimises.
+    if ((parentWidget() ? parentWidget() : window())->isMinimized())
         return;
-    if (widthTwips() < narrowest) {
-        resize(twips(this, int(narrowest)), height());
-        return; // the resize this makes lays the window out
-    }
     SizeControls(splitterLeft());
 }
 

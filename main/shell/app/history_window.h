@@ -29,6 +29,8 @@ class frmHistory : public QWidget, public controls::ListOwner {
     void SetSelectedItems() override;
     void ShowPopup() override;
 
+    // The size it opens at.
+    QSize sizeHint() const override;
     // Lays the list, the splitter and the grid out with the splitter at x twips.
     void SizeControls(double x);
     // The execution at this position of the history (1-based) becomes current.

@@ -225,8 +225,16 @@ void MainWindow::createMenus() {
     QMenu* testControl = tools->addMenu("Test Control");
     int led = 0;
     for (const char* caption : {"Status", "Preview", "Record", "Monitor", "Next "}) {
-        addEntry(
-            testControl, caption, [this, led] { LedCommand(led); }, QKeySequence(Qt::Key_F5 + led));
+        // Off, and F5 to F9 with them, until the panel shows and enables the
+        // LED button the entry stands for.
+        ledEntries_[std::size_t(led)] = addEntry(
+            testControl, caption,
+            [this, led] {
+                if (ledReady(led))
+                    LedCommand(led);
+            },
+            QKeySequence(Qt::Key_F5 + led));
+        ledEntries_[std::size_t(led)]->setEnabled(false);
         ++led;
     }
     tools->addSeparator()->setObjectName("mnuToolsspace0");
@@ -352,8 +360,6 @@ void MainWindow::DispatchToolCommand(const std::string& key) {
 }
 
 void MainWindow::LedCommand(int index) {
-    // F5 to F9 run even while their LED is disabled: the panel's command
-    // then acts by the network status.
     if (onLedCommand)
         runGuarded([this, index] { onLedCommand(index); });
 }
@@ -416,6 +422,10 @@ ActiveWindowInfo MainWindow::describeWindow(QWidget* child) {
 void MainWindow::tickMenuState() {
     if (!session_ || session_->state.closing)
         return;
+    // Shortcuts come and go from scripts, the workspace and their own menus.
+    if (QAction* showShortcuts = menuEntry({"&Window", "Show Shortcuts"}))
+        showShortcuts->setEnabled(session_->app && session_->app->UserIcons &&
+                                  session_->app->UserIcons->Count() > 0);
     QMdiSubWindow* active = mdi_->activeSubWindow();
     if (!active)
         return;

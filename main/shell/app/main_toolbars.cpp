@@ -125,6 +125,14 @@ void MainWindow::SetLed(int index, bool enabled, bool lit, uint32_t colour) {
         action->setVisible(true);
         placeToolbars();
     }
+    ledEnabled_[std::size_t(index)] = enabled;
+    if (QAction* entry = ledEntries_[std::size_t(index)])
+        entry->setEnabled(ledReady(index));
+}
+
+bool MainWindow::ledReady(int index) const {
+    const QAction* button = ledActions_[std::size_t(index)];
+    return button && button->isVisible() && ledEnabled_[std::size_t(index)];
 }
 
 void MainWindow::placeToolbars() {
@@ -187,6 +195,7 @@ void MainWindow::SetToolbarAllowed(int index, bool allowed) {
 }
 
 void MainWindow::SetViewChecks() {
+    updateChannelsListCheck();
     bool playback = false;
     if (session_ && session_->app && session_->app->Analyses)
         for (const auto& a : session_->app->Analyses->members())
@@ -202,7 +211,16 @@ void MainWindow::toggleToolbar(int index) {
     placeToolbars();
 }
 
+void MainWindow::updateChannelsListCheck() {
+    if (QAction* list = menuEntry({"&View", "Channels List"}))
+        list->setChecked(chanListWindow_ && !chanListWindow_->isHidden());
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The user's close of the list only hides it: the check follows it.
+    if (watched == chanListWindow_ && chanListWindow_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateChannelsListCheck();
     if (watched == mdi_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton)

@@ -65,6 +65,8 @@ void MainWindow::attach(Session* session) {
         };
     if (callbackHandle_ == 0)
         callbackHandle_ = TzCreateTextWindow(&MainWindow::onCallbackText, this);
+    if (session_ && session_->workspace)
+        session_->workspace->onSave = [this] { RecordWindowPositions(); };
 }
 
 int32_t MainWindow::onCallbackText(void* context, TzHwnd, const char* text) {
@@ -163,8 +165,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (!session_->state.viewerInterface)
         SaveToolbarLayout();
-    if (chanList_ && chanListWindow_)
-        chanList_->RecordPosition(*chanListWindow_);
     if (scriptHost) {
         bool cancel = false;
         scriptHost->QueryUnload(cancel);

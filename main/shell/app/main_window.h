@@ -161,6 +161,12 @@ class MainWindow : public QMainWindow,
     std::function<ActiveWindowInfo(QWidget*)> describeChild;
     // The channel list window, which lives from start-up to shutdown.
     void setChannelList(channels::frmChanList* list, QMdiSubWindow* window);
+    // The test-control panel's frame, which the window arrangements leave
+    // where it is, and how it records its place; none to forget it.
+    void setTestControlPanel(QMdiSubWindow* window, std::function<void()> recordPosition);
+    // The places of the channel list and the panel into the workspace; every
+    // workspace save runs it first, whoever asks for the save.
+    void RecordWindowPositions();
     // File > Open: data files into the main channel list.
     void OpenDataFiles();
     // Tools > Options: the options dialog, modal; set by the program.
@@ -186,6 +192,13 @@ class MainWindow : public QMainWindow,
   private:
     std::array<displays::LedSwitch*, 5> ledButtons_{};
     std::array<QAction*, 5> ledActions_{};
+    // Tools > Test Control's entries, and the LED states the panel last set.
+    std::array<QAction*, 5> ledEntries_{};
+    std::array<bool, 5> ledEnabled_{};
+    // LED button i is shown and enabled: its menu entry and key may run it.
+    bool ledReady(int index) const;
+    // View > Channels List ticked exactly while the list window is shown.
+    void updateChannelsListCheck();
     static int32_t onCallbackText(void* context, TzHwnd window, const char* text);
     void createMenus();
     // Runs a command; an automation error it raises is shown, not lost.
@@ -220,8 +233,8 @@ class MainWindow : public QMainWindow,
     void plotStartChannels();
     void arrangeStartPlots();
     // Window > Cascade, Tile Horizontally ("Horizontal") and Tile Vertically
-    // ("Vertical"): the channel list set aside, analysis dialogs shown again
-    // after, the plots on top in collection order.
+    // ("Vertical"): the channel list and the test-control panel set aside,
+    // analysis dialogs shown again after, the plots on top in collection order.
     void ArrangeWindows(const std::string& mode);
 
   private:
@@ -255,6 +268,8 @@ class MainWindow : public QMainWindow,
     bool toolbarsPending_ = false;
     channels::frmChanList* chanList_ = nullptr;
     QMdiSubWindow* chanListWindow_ = nullptr;
+    QMdiSubWindow* panelWindow_ = nullptr;
+    std::function<void()> recordPanelPosition_;
 };
 
 } // namespace shell::ui

@@ -159,11 +159,14 @@ void MainWindow::arrangeStartPlots() {
 }
 
 void MainWindow::ArrangeWindows(const std::string& mode) {
-    // The channel list (and the test-control panel) sit out of the arrangement;
+    // The channel list and the test-control panel sit out of the arrangement;
     // analysis dialogs are hidden for it and all shown again after.
     const bool listShown = chanListWindow_ && chanListWindow_->isVisible();
     if (chanListWindow_)
         chanListWindow_->hide();
+    const bool panelShown = panelWindow_ && panelWindow_->isVisible();
+    if (panelWindow_)
+        panelWindow_->hide();
     Application* app = session_ ? session_->app.get() : nullptr;
     if (app && app->Analyses)
         for (const auto& a : app->Analyses->members())
@@ -212,6 +215,8 @@ void MainWindow::ArrangeWindows(const std::string& mode) {
             runGuarded([&] { a->setVisible(true); });
     if (chanListWindow_ && listShown)
         chanListWindow_->show();
+    if (panelWindow_ && panelShown)
+        panelWindow_->show();
     if (app && app->Plots)
         for (const auto& p : app->Plots->members())
             runGuarded([&] { p->ZOrder(0); });
@@ -222,8 +227,26 @@ void MainWindow::ArrangeWindows(const std::string& mode) {
 namespace shell::ui {
 
 void MainWindow::setChannelList(channels::frmChanList* list, QMdiSubWindow* window) {
+    if (chanListWindow_)
+        chanListWindow_->removeEventFilter(this);
     chanList_ = list;
     chanListWindow_ = window;
+    if (chanListWindow_)
+        chanListWindow_->installEventFilter(this);
+    updateChannelsListCheck();
+}
+
+void MainWindow::setTestControlPanel(QMdiSubWindow* window, std::function<void()> recordPosition) {
+    panelWindow_ = window;
+    recordPanelPosition_ = std::move(recordPosition);
+}
+
+void MainWindow::RecordWindowPositions() {
+    // A quiet run never showed the list: its place is not the user's.
+    if (chanList_ && chanListWindow_ && !quiet())
+        chanList_->RecordPosition(*chanListWindow_);
+    if (recordPanelPosition_)
+        recordPanelPosition_();
 }
 
 void MainWindow::markWindow(const std::string& key, bool active) {
@@ -259,6 +282,9 @@ void MainWindow::OpenDataFiles() {
     for (const std::string& path : opened)
         setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
     GetRecentFiles();
+    // The new files show whole: the filter box goes back to all channels.
+    if (chanList_)
+        chanList_->ResetFilterMode();
     session_->UpdateChannelList(0);
     if (chanListWindow_ && !chanListWindow_->isVisible())
         chanListWindow_->show();

@@ -256,11 +256,15 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         chanList.FormChanListString(tab);
         chanList.UpdateChanList(tab);
     };
+    window.setChannelList(&chanList, chanListWindow);
     struct ForgetChanList {
         Session& session;
-        ~ForgetChanList() { session.onChannelListChanged = nullptr; }
-    } forgetChanList{session};
-    window.setChannelList(&chanList, chanListWindow);
+        MainWindow& window;
+        ~ForgetChanList() {
+            session.onChannelListChanged = nullptr;
+            window.setChannelList(nullptr, nullptr);
+        }
+    } forgetChanList{session, window};
     chanList.commands["Export"] = [&session] { modMain::SaveDataFileAs(session); };
     // The list's Open is File > Open: recent files, folder memory, replace option.
     chanList.commands["Open"] = [&window] { window.OpenDataFiles(); };
@@ -330,9 +334,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     panel->ShowPosition();
     window.showTestControl = [&nodes] { nodes.Show(); };
     window.onLedCommand = [&panel](int i) { panel->model().LedButtonCommand(i); };
-    session.workspace->onSave = [&panel] { panel->RecordPosition(); };
+    window.setTestControlPanel(panelWindow, [&panel] { panel->RecordPosition(); });
     struct ForgetPanel {
-        Session& session;
         MainWindow& window;
         std::unique_ptr<testcontrol::frmTCN>& panel;
         std::unique_ptr<monitors::MonitorWindowsInstallation>& monitorWindows;
@@ -344,12 +347,11 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
                 return;
             window.showTestControl = nullptr;
             window.onLedCommand = nullptr;
-            if (session.workspace)
-                session.workspace->onSave = nullptr;
+            window.setTestControlPanel(nullptr, nullptr);
             panel->ClosingByProgram = true;
             panel.reset();
         }
-    } forgetPanel{session, window, panel, monitorWindows};
+    } forgetPanel{window, panel, monitorWindows};
     // The hand-held display, opened by the panel's HHD button in its place.
     std::optional<handheld::ProgramHandHeld> handHeld;
     handHeld.emplace(

@@ -1,5 +1,6 @@
 #include "shell/file_save_as.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -207,6 +208,46 @@ FileDialogRequest SaveAsRequest(Session& session) {
     return request;
 }
 
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// True when the entry's patterns (after the bar, split at ';') name the
+// extension itself; "*.*" names none.
+bool filterNamesExtension(const std::string& filter, const std::string& extension) {
+    const std::size_t bar = filter.find('|');
+    if (bar == std::string::npos)
+        return false;
+    std::stringstream patterns(filter.substr(bar + 1));
+    std::string pattern;
+    while (std::getline(patterns, pattern, ';'))
+        if (lowered(pattern) == "*." + extension)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int32_t FilterForName(const std::vector<std::string>& filters, int32_t chosen,
+                      const std::string& path) {
+    const std::string extension = lowered(fs::path(path).extension().string());
+    if (extension.size() < 2)
+        return chosen;
+    const std::string bare = extension.substr(1);
+    const auto count = int32_t(filters.size());
+    if (chosen >= 1 && chosen <= count &&
+        filterNamesExtension(filters[std::size_t(chosen - 1)], bare))
+        return chosen;
+    for (int32_t k = 1; k <= count; ++k)
+        if (filterNamesExtension(filters[std::size_t(k - 1)], bare))
+            return k;
+    return chosen;
+}
+
 void SaveDataFileAs(Session& session) {
     if (!session.app || !session.app->SelectedChannels ||
         session.app->SelectedChannels->Count() == 0) {
@@ -224,7 +265,8 @@ void SaveDataFileAs(Session& session) {
     const std::string path = session.ui->ShowSaveDialog(request);
     if (path.empty())
         return;
-    const int32_t d = request.FilterIndex;
+    // "run.wav" is a WAV file whatever type the filter box was left on.
+    const int32_t d = FilterForName(request.Filters, request.FilterIndex, path);
     if (d >= 1 && d <= n) {
         saveThroughTranslator(session, types[std::size_t(d - 1)], path, d, request.InitDir);
     } else if (d == n + 1 || d == n + 2) {

@@ -398,6 +398,56 @@ TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
     EXPECT_EQ(session->state.saveChannelsDir, home.string());
 }
 
+// A typed extension that a writable type owns decides the format, whatever
+// entry the filter box was left on: the file holds the same bytes as one
+// saved with that type chosen.
+TEST_F(FileSaveAs, TheTypedExtensionDecidesTheFormatWrittenAndRemembered) {
+    auto& list = *app().ChannelsList;
+    ASSERT_TRUE(list.AddFile(exampleFile()));
+    select(list, {2, 1});
+    const auto types = writableTypes();
+    const auto n = int32_t(types.size());
+    auto entryOf = [&](const std::string& type) {
+        for (int32_t k = 1; k <= n; ++k)
+            if (types[std::size_t(k - 1)] == type)
+                return k;
+        ADD_FAILURE() << "no writable type " << type;
+        return 1;
+    };
+    const int32_t ascii = entryOf("DatASCII"), wav = entryOf("WAV"), mat = entryOf("Matlab");
+    struct Case {
+        const char* name;
+        int32_t chosen;  // the entry the filter box was on
+        int32_t written; // the entry the file must be written through
+    } cases[] = {
+        {"run.wav", ascii, wav},
+        {"run.mat", ascii, mat},
+        {"RUN2.WAV", n + 2, wav}, // a verbose ASCII entry, upper-case name
+        {"run3.txt", wav, ascii},
+        {"run4.txt", n + 1, n + 1}, // the verbose entry names .TXT too: kept
+        {"run5.dat", mat, mat},     // an extension no entry writes: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string typed = out(c.name);
+        ui.saveAnswers.push_back({typed, c.chosen});
+        modMain::SaveDataFileAs(*session);
+        ASSERT_TRUE(fs::exists(typed)) << (ui.shown.empty() ? "" : ui.shown.back().text);
+        EXPECT_EQ(session->state.saveFilterIndex, c.written) << "the next dialog opens on it";
+        const std::string reference = out(std::string("reference_") + c.name);
+        ui.saveAnswers.push_back({reference, c.written});
+        modMain::SaveDataFileAs(*session);
+        // Compared whole; a binary difference is not worth printing.
+        EXPECT_TRUE(readBytes(typed) == readBytes(reference)) << "differs from " << reference;
+    }
+    EXPECT_EQ(readBytes(out("run.wav")).substr(0, 4), "RIFF");
+    // For a look with another program's reader.
+    if (const char* keep = std::getenv("TZ_KEEP_SAVED_WAV"))
+        fs::copy_file(out("run.wav"), keep, fs::copy_options::overwrite_existing);
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
 TEST_F(FileSaveAs, ReplacingAsksAndNoLeavesTheFile) {
     auto& list = *app().ChannelsList;
     ASSERT_TRUE(list.AddFile(exampleFile()));

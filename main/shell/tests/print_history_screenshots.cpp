@@ -1,6 +1,7 @@
 // Saves PNGs of the print setup dialog, the print dialog and the execution
-// history window (after two recorded analysis runs), and a plot printed to
-// PDF, into the folder named on the command line, for looking at; not a test.
+// history window (after two recorded analysis runs: as it opens, after a
+// maximise and restore, and larger), and a plot printed to PDF, into the
+// folder named on the command line, for looking at; not a test.
 #include <QApplication>
 #include <QMdiSubWindow>
 
@@ -93,6 +94,16 @@ int main(int argc, char** argv) {
 
     window.ShowHistory();
     QApplication::processEvents();
+    // As it opens, then maximised and restored, before it is made larger.
+    window.grab().save(folder + "/history_opened.png");
+    for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+        if (qobject_cast<shell::ui::frmHistory*>(sub->widget())) {
+            sub->showMaximized();
+            QApplication::processEvents();
+            sub->showNormal();
+            QApplication::processEvents();
+        }
+    window.grab().save(folder + "/history_restored.png");
     for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
         if (auto* h = qobject_cast<shell::ui::frmHistory*>(sub->widget())) {
             sub->resize(1000, 420);

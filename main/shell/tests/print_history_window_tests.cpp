@@ -256,6 +256,45 @@ TEST_F(PrintHistoryTest, TheHistoryListsEachRecordedRunWithItsResult) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
+// "Show History" of the background menu: the window opens at its start size
+// with the list and the grid showing, and a maximise and restore bring that
+// size back, not a bare title bar.
+TEST_F(PrintHistoryTest, ShowHistoryOpensAtItsStartSizeAndARestoreKeepsIt) {
+    window.resize(1100, 700);
+    window.show();
+    ui.popupAnswers.push_back("HistoryShow");
+    window.BackgroundPopup({10, 10});
+    QApplication::processEvents();
+    QMdiSubWindow* sub = nullptr;
+    for (QMdiSubWindow* w : window.mdiArea()->subWindowList())
+        if (qobject_cast<frmHistory*>(w->widget()))
+            sub = w;
+    ASSERT_TRUE(sub) << "Show History opened no window";
+    auto* h = qobject_cast<frmHistory*>(sub->widget());
+    auto expectWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(sub->isVisible());
+        EXPECT_NEAR(shell::ui::pixelsToTwips(h, h->width()), 9000, 20);
+        EXPECT_NEAR(shell::ui::pixelsToTwips(h, h->height()), 4000, 20);
+        EXPECT_GE(shell::ui::pixelsToTwips(h, h->listView().width()), 1500 - 20);
+        EXPECT_GT(h->grid().width(), 0);
+        EXPECT_GT(h->grid().height(), 0);
+        EXPECT_TRUE(h->grid().isVisible());
+    };
+    expectWhole("opened");
+    sub->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(sub->size(), window.mdiArea()->viewport()->size());
+    sub->showNormal();
+    QApplication::processEvents();
+    expectWhole("restored");
+    // The user drags its frame narrower: it keeps its least width.
+    sub->resize(60, sub->height());
+    QApplication::processEvents();
+    EXPECT_NEAR(shell::ui::pixelsToTwips(h, h->width()), 3000, 20);
+    window.hide();
+}
+
 TEST_F(PrintHistoryTest, TheSplitterStaysInsideAndTheWindowKeepsItsLeastWidth) {
     frmHistory w(session.state.historyObject->Handle(), ui);
     w.show();

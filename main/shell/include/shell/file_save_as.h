@@ -56,6 +56,14 @@ std::vector<std::string> OpenDataFiles(Session& session);
 // entries and the channel list entry, opened on the type and folder used last.
 FileDialogRequest SaveAsRequest(Session& session);
 
+// The entry (1-based) of the Save As filters that a file of this name is
+// written through: the chosen one, unless the name's extension is one that
+// only other entries write; then the first of those, so that no file's
+// content contradicts its extension. A name without an extension, or with one
+// no entry names, keeps the chosen entry.
+int32_t FilterForName(const std::vector<std::string>& filters, int32_t chosen,
+                      const std::string& path);
+
 // File > Save As (and the channel list's Export).
 void SaveDataFileAs(Session& session);
 

@@ -32,8 +32,9 @@ class Workspace {
     void Close();
 
     std::shared_ptr<objects::keloObject> TestControlObject;
-    // Called by every save before the file is written: the test-control
-    // panel records its position and column widths.
+    // Called by every save before the file is written: the channel list and
+    // the test-control panel record their places (and the panel its column
+    // widths).
     std::function<void()> onSave;
 
   private:

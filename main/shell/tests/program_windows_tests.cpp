@@ -1,0 +1,255 @@
+// The main window with the program's own channel list and test-control panel
+// in its work area, wired as the program wires them, offscreen: File > Open
+// and the list's filter box, the window arrangements around the panel, the
+// places a workspace save records, and the menu entries that follow the list,
+// the panel's LED buttons and the user shortcuts.
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "channels/chan_list_window.h"
+#include "displays/led_switch.h"
+#include "frm_plot.h"
+#include "keloapi.h"
+#include "main_window.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "panel_window.h"
+#include "plots/plots_collection.h"
+#include "scripting/user_icons.h"
+#include "services/twips.h"
+#include "shell/application.h"
+#include "test_control_workflows.h"
+#include "vbrt/conversions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace api = objects::modKELOapi;
+using vb::Variant;
+
+const char* const recording = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
+
+class ProgramWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("program-windows-tests-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(home);
+        std::string error;
+        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
+        window.attach(&session);
+        session.SetCallbackWindow(window.callbackBoxHandle());
+        session.RestoreSession("tester");
+        session.state.opening = false;
+        session.state.initialStartup = false;
+        window.resize(1200, 800);
+        window.show();
+
+        list = new channels::frmChanList(*session.app, ui);
+        listWindow = channels::placeInMdi(*window.mdiArea(), *list,
+                                          [this] { return session.state.closing; });
+        session.onChannelListChanged = [this](int tab) {
+            list->FormChanListString(tab);
+            list->UpdateChanList(tab);
+        };
+        window.setChannelList(list, listWindow);
+        listWindow->show();
+
+        workflows = std::make_unique<shell::ProgramWorkflows>(session, ui);
+        workflows->setMainLed = [this](int i, bool enabled, bool lit, uint32_t colour) {
+            window.SetLed(i, enabled, lit, colour);
+        };
+        auto& nodes = *session.app->FCNodes;
+        nodes.Workflows = workflows.get();
+        nodes.LoadForm();
+        panel = new testcontrol::frmTCN(nodes, *workflows);
+        panelWindow = window.mdiArea()->addSubWindow(panel);
+        panelWindow->hide();
+        panel->ShowPosition();
+        window.setTestControlPanel(panelWindow, [this] { panel->RecordPosition(); });
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window.setTestControlPanel(nullptr, nullptr);
+        window.setChannelList(nullptr, nullptr);
+        session.onChannelListChanged = nullptr;
+        if (panel) {
+            panel->ClosingByProgram = true;
+            delete panelWindow;
+        }
+        delete listWindow;
+        if (session.app && session.app->FCNodes)
+            session.app->FCNodes->Workflows = nullptr;
+        session.Shutdown();
+        window.hide();
+        fs::remove_all(home);
+    }
+    std::string lastMessage() { return ui.shown.empty() ? "" : ui.shown.back().text; }
+    // The rows tab 0 shows: the filter leaves out the others.
+    int shownRows() { return list->listView(0).count(); }
+
+    fs::path home;
+    shell::ScriptedUi ui;
+    shell::ui::MainWindow window;
+    shell::Session session{ui, window, window};
+    channels::frmChanList* list = nullptr;
+    QMdiSubWindow* listWindow = nullptr;
+    std::unique_ptr<shell::ProgramWorkflows> workflows;
+    testcontrol::frmTCN* panel = nullptr;
+    QMdiSubWindow* panelWindow = nullptr;
+};
+
+TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShowAll) {
+    list->LoadFile(recording);
+    const int channels = session.app->ChannelsList->Count();
+    ASSERT_GT(channels, 1);
+    // "Show Only Files", chosen with the arrow key: one row for the file.
+    QTest::keyClick(&list->selectMethod(), Qt::Key_Down);
+    ASSERT_EQ(list->selectMethod().currentText(), "Show Only Files");
+    EXPECT_EQ(shownRows(), 1);
+
+    const fs::path second = home / "second.quf";
+    fs::copy_file(recording, second);
+    ui.openAnswers.push_back({{second.string()}, 1});
+    window.menuEntry({"&File", "&Open..."})->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(session.app->ChannelsList->Count(), 2 * channels) << lastMessage();
+    EXPECT_EQ(list->selectMethod().currentText(), "Show All");
+    EXPECT_EQ(list->FilterMode, "All");
+    // The new channels all show; the box's reset re-filters nothing, so the
+    // old file keeps its one row until "Show All" is chosen.
+    EXPECT_EQ(shownRows(), 1 + channels);
+    list->SelectMethodClick(0);
+    EXPECT_EQ(shownRows(), 2 * channels);
+}
+
+TEST_F(ProgramWindowsTest, TilingLeavesTheTestControlPanelWhereItIs) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    session.app->ChannelsList->AddFile(recording);
+    window.plotStartChannels();
+    std::vector<QMdiSubWindow*> plotWindows;
+    for (const auto& p : session.app->Plots->members())
+        plotWindows.push_back(plots::ui::windowOf(*p)->subWindow());
+    ASSERT_GE(plotWindows.size(), 2u);
+    listWindow->hide();
+    session.app->FCNodes->Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(panelWindow->isVisible());
+    const QRect panelPlace(700, 420, 320, 240);
+    panelWindow->setGeometry(panelPlace);
+    const QRect room = window.mdiArea()->viewport()->rect();
+    const int n = int(plotWindows.size());
+
+    for (const char* entry : {"&Tile Horizontally", "Tile &Vertically"}) {
+        SCOPED_TRACE(entry);
+        window.menuEntry({"&Window", entry})->trigger();
+        EXPECT_TRUE(panelWindow->isVisible());
+        EXPECT_EQ(panelWindow->geometry(), panelPlace);
+        // The plots share the whole room among themselves alone.
+        const bool bands = QString(entry).contains("Horizontally");
+        for (QMdiSubWindow* w : plotWindows)
+            EXPECT_NEAR(bands ? w->height() : w->width(),
+                        (bands ? room.height() : room.width()) / n, 1);
+    }
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+}
+
+// A workspace saved from a shortcut's "Save Workspace" holds the channel
+// list's place as the user left it, as a save at shutdown does.
+TEST_F(ProgramWindowsTest, AWorkspaceSavedFromAShortcutRecordsTheChannelListsPlace) {
+    listWindow->setGeometry(30, 45, 600, 300);
+    const QRect place = listWindow->geometry();
+    const fs::path file = home / "saved.wrk";
+    auto icon = session.app->UserIcons->Add();
+    ASSERT_TRUE(icon);
+    icon->setFullpath(file.string());
+    ui.popupAnswers.push_back("Save");
+    icon->ShowPopup();
+    ASSERT_TRUE(fs::exists(file)) << lastMessage();
+
+    const KeloHandle saved = keloObjectRestore(session.state.rootHandle, file.c_str());
+    ASSERT_NE(saved, 0);
+    auto stored = [&](int i) {
+        return vb::CDbl(api::GetPropDouble(saved, "ChanListPosition", "", i, -1));
+    };
+    using shell::ui::pixelsToTwips;
+    EXPECT_NEAR(stored(0), pixelsToTwips(listWindow, place.x()), 1);
+    EXPECT_NEAR(stored(1), pixelsToTwips(listWindow, place.width()), 1);
+    EXPECT_NEAR(stored(2), pixelsToTwips(listWindow, place.y()), 1);
+    EXPECT_NEAR(stored(3), pixelsToTwips(listWindow, place.height()), 1);
+    keloObjectDelete(saved);
+}
+
+TEST_F(ProgramWindowsTest, MenuEntriesFollowTheListTheLedButtonsAndTheShortcuts) {
+    // View > Channels List is ticked exactly while the list shows; the
+    // user's close only hides it.
+    QAction* viewList = window.menuEntry({"&View", "Channels List"});
+    EXPECT_TRUE(viewList->isChecked());
+    listWindow->close();
+    EXPECT_FALSE(listWindow->isVisible());
+    EXPECT_FALSE(viewList->isChecked());
+    viewList->trigger();
+    EXPECT_TRUE(listWindow->isVisible());
+    EXPECT_TRUE(viewList->isChecked());
+    viewList->trigger();
+    EXPECT_FALSE(viewList->isChecked());
+    window.DispatchToolCommand("ChannelsList"); // Window > Show Channels List, F2
+    EXPECT_TRUE(viewList->isChecked());
+
+    // Tools > Test Control: off while no LED button shows, and doing nothing.
+    std::vector<int> commands;
+    window.onLedCommand = [&](int i) { commands.push_back(i); };
+    const char* const entries[] = {"Status", "Preview", "Record", "Monitor", "Next "};
+    for (const char* entry : entries) {
+        QAction* a = window.menuEntry({"&Tools", "Test Control", entry});
+        EXPECT_FALSE(a->isEnabled()) << entry;
+        a->trigger();
+    }
+    EXPECT_TRUE(commands.empty());
+    // The panel, shown with no network, shows the buttons: still nothing to run.
+    session.app->FCNodes->Show();
+    QApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(window.menuEntry({"&Tools", "Test Control", entries[i]})->isEnabled(),
+                  window.ledButton(i)->isEnabled() && window.ledButton(i)->isVisibleTo(&window))
+            << entries[i];
+    // A button the panel enables gives its entry (and key) its command.
+    window.SetLed(2, true, false, 0xff);
+    window.SetLed(3, false, false, 0xff);
+    QAction* record = window.menuEntry({"&Tools", "Test Control", "Record"});
+    QAction* monitor = window.menuEntry({"&Tools", "Test Control", "Monitor"});
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_FALSE(monitor->isEnabled());
+    commands.clear();
+    record->trigger();
+    monitor->trigger();
+    EXPECT_EQ(commands, std::vector<int>{2});
+    window.onLedCommand = nullptr;
+
+    // Window > Show Shortcuts: off without a shortcut, on with one.
+    QAction* showShortcuts = window.menuEntry({"&Window", "Show Shortcuts"});
+    window.mdiArea()->setActiveSubWindow(listWindow);
+    window.tickMenuState();
+    EXPECT_FALSE(showShortcuts->isEnabled());
+    auto icon = session.app->UserIcons->Add();
+    ASSERT_TRUE(icon);
+    window.tickMenuState();
+    EXPECT_TRUE(showShortcuts->isEnabled());
+    session.app->UserIcons->Clear();
+    window.tickMenuState();
+    EXPECT_FALSE(showShortcuts->isEnabled());
+    EXPECT_TRUE(ui.shown.empty()) << lastMessage();
+}
+
+} // namespace
