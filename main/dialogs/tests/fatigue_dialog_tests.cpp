@@ -55,6 +55,23 @@ class FatigueDialogTest : public DialogWindowTest {
                 return r;
         return 0;
     }
+    // A fatigue dialog fresh from its menu over the example's second gauge,
+    // made the active window; its Load given a file the program ships ("":
+    // nothing loaded).
+    FatigueForm* openOverGauge(const char* menu, const char* shippedFile = "") {
+        pickChannels({2});
+        auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(menu));
+        if (!dialog)
+            return nullptr;
+        activate(*dialog);
+        if (*shippedFile) {
+            const fs::path file = fs::path(shell_test::stageDir()) / "UtilityFiles" / shippedFile;
+            EXPECT_TRUE(fs::exists(file)) << file;
+            ui.fileAnswers.push_back(file.string());
+            click(dialog->LoadButton);
+        }
+        return dialog;
+    }
     // AISI 1045 HR exported from the material editor into home/steel.mat.
     std::string exportSteel() {
         auto* editor = openFromMenu<dialogs::anMaterial>(fatigueMenu("Material Properties"));
@@ -189,17 +206,12 @@ TEST_F(FatigueDialogTest, EachFatigueDialogRunsWithTheFilesTheProgramShips) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);
-        pickChannels({2});
-        auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(c.menu));
+        auto* dialog = openOverGauge(c.menu, c.shippedFile);
         ASSERT_NE(dialog, nullptr);
-        activate(*dialog);
         objects::keloObject& obj = dialog->object();
         if (dialog->kind().crackGrowth) {
             EXPECT_EQ(dialog->Parameter->text(), "0.001") << "an initial crack a user can read";
         }
-        ASSERT_TRUE(fs::exists(shipped / c.shippedFile));
-        ui.fileAnswers.push_back((shipped / c.shippedFile).string());
-        click(dialog->LoadButton);
         EXPECT_FALSE(dialog->MaterialName->text().isEmpty());
 
         const int plots = plotWindows();
@@ -239,14 +251,9 @@ TEST_F(FatigueDialogTest, EachFatigueDialogRunsWithTheFilesTheProgramShips) {
 // message on the way.
 TEST_F(FatigueDialogTest, AFatigueResultWithItsHistogramsPlotsWithoutAMessage) {
     openExample();
-    pickChannels({2});
-    auto* dialog = openFromMenu<FatigueForm>(fatigueMenu("Stress Life Fatigue"));
+    auto* dialog = openOverGauge("Stress Life Fatigue", "S235JR.SLF");
     ASSERT_NE(dialog, nullptr);
-    activate(*dialog);
     objects::keloObject& obj = dialog->object();
-    ui.fileAnswers.push_back(
-        (fs::path(shell_test::stageDir()) / "UtilityFiles" / "S235JR.SLF").string());
-    click(dialog->LoadButton);
     for (const char* output : {"OUTPUTCYCLEHIST", "OUTPUTDAMAGEHIST"})
         obj.setValue(output, -1, vb::Variant(true));
     auto& list = *session.app->ChannelsList;
@@ -276,7 +283,6 @@ TEST_F(FatigueDialogTest, AFatigueResultWithItsHistogramsPlotsWithoutAMessage) {
 // What a run lacks is said in the dialog's own words, and nothing runs.
 TEST_F(FatigueDialogTest, AMissingMaterialValueIsNamedAndNothingRuns) {
     openExample();
-    const fs::path shipped = fs::path(shell_test::stageDir()) / "UtilityFiles";
     struct Case {
         const char* menu;
         const char* shippedFile; // "": nothing loaded
@@ -293,14 +299,8 @@ TEST_F(FatigueDialogTest, AMissingMaterialValueIsNamedAndNothingRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);
-        pickChannels({2});
-        auto* dialog = openFromMenu<FatigueForm>(fatigueMenu(c.menu));
+        auto* dialog = openOverGauge(c.menu, c.shippedFile);
         ASSERT_NE(dialog, nullptr);
-        activate(*dialog);
-        if (*c.shippedFile) {
-            ui.fileAnswers.push_back((shipped / c.shippedFile).string());
-            click(dialog->LoadButton);
-        }
         const int reports = session.app->TextWins->Count();
         click(dialog->Analyze);
         ASSERT_EQ(ui.shown.size(), 1U);
