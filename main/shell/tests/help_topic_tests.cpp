@@ -15,11 +15,11 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "about_help.h"
 #include "analysis/type_registry.h"
 #include "controls/control_host.h"
+#include "fakes.h"
 #include "main_window.h"
 #include "plots/plot.h"
 #include "plots/plot_edits.h"
@@ -132,17 +132,16 @@ std::vector<Request> computedTopics() {
 class HelpTopics : public ::testing::Test {
   protected:
     void SetUp() override {
-        home = fs::temp_directory_path() / ("help-topic-tests-" + std::to_string(::getpid()));
-        fs::create_directories(home);
+        home = shell_test::freshHome("help-topics");
         std::string error;
-        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
+        ASSERT_TRUE(session.Start({}, shell_test::stageDir(), (home / "Documents").string(), error))
+            << error;
         window.attach(&session);
         session.RestoreSession("tester");
     }
     void TearDown() override {
         shell::ui::HelpWindow::instance().hide();
         session.Shutdown();
-        fs::remove_all(home);
     }
     // What the help window shows for a topic the main window is asked to open.
     std::string shown(const std::string& topic) {
@@ -187,7 +186,7 @@ TEST_F(HelpTopics, EveryTopicAWindowAsksForOpensItsPage) {
 // A topic that names a page and an anchor opens that page at the anchor; a
 // topic with no page says so.
 TEST_F(HelpTopics, AnchoredTopicsOpenTheirPageAtTheAnchor) {
-    const std::string folder = std::string(TZ_STAGE_DIR) + "/help";
+    const std::string folder = shell_test::stageDir() + "/help";
     const struct {
         const char* page;
         const char* file;
@@ -246,10 +245,3 @@ TEST_F(HelpTopics, PokeAndScaleOffsetHelpButtonsOpenTheirPages) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
