@@ -29,6 +29,7 @@
 #include "frm_plot.h"
 #include "grid_child_window.h"
 #include "main_window.h"
+#include "main_window_session.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
@@ -47,22 +48,9 @@ namespace fs = std::filesystem;
 using shell::ui::MainWindow;
 using vb::Variant;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public shell_test::MainWindowSession {
   protected:
-    void SetUp() override {
-        home = fs::temp_directory_path() / ("main-window-tests-" + std::to_string(::getpid()));
-        fs::create_directories(home);
-        std::string error;
-        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
-        window.attach(&session);
-        session.SetCallbackWindow(window.callbackBoxHandle());
-        session.RestoreSession("tester");
-    }
-    void TearDown() override {
-        session.Shutdown();
-        fs::remove_all(home);
-    }
-    std::string lastMessage() { return ui.shown.empty() ? "" : ui.shown.back().text; }
+    MainWindowTest() : MainWindowSession("main-window-tests") {}
     std::vector<std::string> wsList(const char* property) {
         std::vector<std::string> values;
         for (int i = 0; i < 5; ++i)
@@ -79,10 +67,6 @@ class MainWindowTest : public ::testing::Test {
         window.mdiArea()->setActiveSubWindow(sub);
         return sub;
     }
-    fs::path home;
-    shell::ScriptedUi ui;
-    MainWindow window;
-    shell::Session session{ui, window, window};
 };
 
 TEST_F(MainWindowTest, EveryCommandKeyRunsOrSaysWhichPartOfTheProgramItNeeds) {

@@ -17,6 +17,7 @@
 #include "frm_plot.h"
 #include "history_window.h"
 #include "main_window.h"
+#include "main_window_session.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
@@ -31,23 +32,12 @@ using shell::ui::frmHistory;
 using shell::ui::frmPrinter;
 using shell::ui::frmPrintSetup;
 
-class PrintHistoryTest : public ::testing::Test {
+class PrintHistoryTest : public shell_test::MainWindowSession {
   protected:
+    PrintHistoryTest() : MainWindowSession("print-history-tests") {}
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("print-history-tests-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(home);
-        std::string error;
-        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
-        window.attach(&session);
-        session.SetCallbackWindow(window.callbackBoxHandle());
-        session.RestoreSession("tester");
+        MainWindowSession::SetUp();
         ws = objects::context().workspace;
-    }
-    void TearDown() override {
-        session.Shutdown();
-        fs::remove_all(home);
     }
     void setMargins(std::initializer_list<double> thousandths) {
         int i = 0;
@@ -55,12 +45,6 @@ class PrintHistoryTest : public ::testing::Test {
             api::SetPropDouble(ws, "PrintMargins", "", i++, vb::Variant(m));
     }
     double margin(int i) { return vb::CDbl(api::GetPropDouble(ws, "PrintMargins", "", i, -1)); }
-    std::string lastMessage() { return ui.shown.empty() ? "" : ui.shown.back().text; }
-
-    fs::path home;
-    shell::ScriptedUi ui;
-    shell::ui::MainWindow window;
-    shell::Session session{ui, window, window};
     KeloHandle ws = 0;
 };
 

@@ -13,13 +13,13 @@
 #include <QTest>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "channels/chan_list_window.h"
 #include "displays/led_switch.h"
 #include "frm_plot.h"
 #include "keloapi.h"
 #include "main_window.h"
+#include "main_window_session.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "panel_window.h"
@@ -38,18 +38,13 @@ using vb::Variant;
 
 const char* const recording = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
 
-class ProgramWindowsTest : public ::testing::Test {
+class ProgramWindowsTest : public shell_test::MainWindowSession {
   protected:
+    ProgramWindowsTest() : MainWindowSession("program-windows-tests") {}
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("program-windows-tests-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(home);
-        std::string error;
-        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
-        window.attach(&session);
-        session.SetCallbackWindow(window.callbackBoxHandle());
-        session.RestoreSession("tester");
+        MainWindowSession::SetUp();
+        if (HasFatalFailure())
+            return;
         session.state.opening = false;
         session.state.initialStartup = false;
         window.resize(1200, 800);
@@ -90,18 +85,12 @@ class ProgramWindowsTest : public ::testing::Test {
         delete listWindow;
         if (session.app && session.app->FCNodes)
             session.app->FCNodes->Workflows = nullptr;
-        session.Shutdown();
         window.hide();
-        fs::remove_all(home);
+        MainWindowSession::TearDown();
     }
-    std::string lastMessage() { return ui.shown.empty() ? "" : ui.shown.back().text; }
     // The rows tab 0 shows: the filter leaves out the others.
     int shownRows() { return list->listView(0).count(); }
 
-    fs::path home;
-    shell::ScriptedUi ui;
-    shell::ui::MainWindow window;
-    shell::Session session{ui, window, window};
     channels::frmChanList* list = nullptr;
     QMdiSubWindow* listWindow = nullptr;
     std::unique_ptr<shell::ProgramWorkflows> workflows;
