@@ -141,6 +141,10 @@ void AnalysisForm::Activate() {
     if (active_)
         return;
     active_ = true;
+    // A value refused as the dialog was left was said then; it holds back
+    // no later run.
+    if (form_)
+        analysis::TakeRefusals(*form_);
     if (!hasObject())
         return;
     if (!loaded_) {
@@ -189,6 +193,10 @@ void AnalysisForm::PressOK() {
         return;
     StoreControls();
     beforeSaveOrRun();
+    // A refused value keeps the dialog open on the value in force, which the
+    // user has not seen yet.
+    if (analysis::TakeRefusals(*form_) > 0)
+        return;
     // A save that failed keeps the dialog and its settings.
     if (!saveAnalysis(analysis_->filename))
         return;
@@ -215,16 +223,30 @@ void AnalysisForm::PressAnalyze() {
     analysis::SuspendControls(*form_, false);
     StoreControls();
     beforeSaveOrRun();
+    // No run with a value the user did not see: a refused one (now, or as
+    // its field was left) shows the value in force first.
+    if (analysis::TakeRefusals(*form_) > 0) {
+        analysis::SuspendControls(*form_, true);
+        bringToFront();
+        return;
+    }
     bool ok = false;
     try {
         ok = analysis::RunAnalysis(*analysis_);
     } catch (const vb::Error& error) {
         tell(error.description());
     }
-    if (ok && alive && (resultShownAlways() || analysis_->AutomaticPlots()))
+    const bool resultShown = ok && alive && (resultShownAlways() || analysis_->AutomaticPlots());
+    if (resultShown)
         PlotResults(analysis_->Output());
-    if (alive)
-        analysis::SuspendControls(*form_, true);
+    if (!alive)
+        return;
+    analysis::SuspendControls(*form_, true);
+    // Disabling the controls sent the focus to another window, and a message
+    // of the run may have come in between: the dialog comes back in front,
+    // unless the run opened its result to look at.
+    if (!resultShown)
+        bringToFront();
 }
 
 void AnalysisForm::PressExport() {
