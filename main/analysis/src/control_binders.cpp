@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <vector>
@@ -107,7 +106,6 @@ void refuse(QWidget& field, const std::string& message) {
 // moment the user leaves it, without the object (which may be gone by then).
 NumberRule keptRule(const QWidget& field) {
     NumberRule rule;
-    rule.whole = field.property("numberWhole").toBool();
     if (QVariant v = field.property("numberLeast"); v.isValid())
         rule.least = v.toDouble();
     if (QVariant v = field.property("numberGreatest"); v.isValid())
@@ -122,7 +120,6 @@ void watchNumberField(QWidget& field, QLineEdit* edit, objects::keloObject& obj,
         return;
     const NumberRule rule = numberRule(obj, prop, type);
     field.setProperty("numberRefusal", q(refusalText(obj, prop, rule, "%1", "%2")));
-    field.setProperty("numberWhole", rule.whole);
     field.setProperty("numberLeast", rule.least ? QVariant(*rule.least) : QVariant());
     field.setProperty("numberGreatest", rule.greatest ? QVariant(*rule.greatest) : QVariant());
     field.setProperty("numberInForce", q(vb::CStr(obj.StrValue(prop, -1))));
