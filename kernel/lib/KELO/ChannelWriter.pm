@@ -240,10 +240,9 @@ sub _put_description {
     $put->( 'PutBaseTime',   $v->{BaseTime} );
     if ( my $last = $dimensions[-1] ) {
         my $lv = $last->{_values};
-        # Cleared limits (undef) are not known, like equal ones.
         my ( $umax, $umin, $max, $min ) = map { $lv->{$_} // 0 } qw(UserMax UserMin MaxValue MinValue);
-        $put->( 'PutUserDefinedMaxMin', $umax, $umin ) if $umax != $umin;
-        $put->( 'PutAbsoluteMaxMin', $max, $min ) if $max != $min;
+        $put->( 'PutUserDefinedMaxMin', $umax, $umin ) if _is_range( $umax, $umin );
+        $put->( 'PutAbsoluteMaxMin', $max, $min ) if _is_range( $max, $min );
     }
     if ( my $keywords = $v->{AllChannelKeywords} ) {
         $keywords->put_to( $t, 'PutKeyWord', $h );
@@ -268,9 +267,18 @@ sub _put_ranges {
     my $lv = $last->{_values};
     my ( $umax, $umin, $max, $min ) = map { $lv->{$_} // 0 } qw(UserMax UserMin MaxValue MinValue);
     KELO::Translators::call( $t, 'PutUserDefinedMaxMin', $h, $umax, $umin )
-      if $umax != $umin && KELO::Translators::exports( $t, 'PutUserDefinedMaxMin' );
+      if _is_range( $umax, $umin ) && KELO::Translators::exports( $t, 'PutUserDefinedMaxMin' );
     KELO::Translators::call( $t, 'PutAbsoluteMaxMin', $h, $max, $min )
-      if $max != $min && KELO::Translators::exports( $t, 'PutAbsoluteMaxMin' );
+      if _is_range( $max, $min ) && KELO::Translators::exports( $t, 'PutAbsoluteMaxMin' );
+}
+
+# Whether a maximum and minimum make a range to write. Limits are set one at
+# a time, so for a moment a pair can hold the new minimum beside the old
+# maximum: an inverted pair is no range. Equal limits are the range of
+# constant values, but for the 0 and 0 of limits never set (or cleared).
+sub _is_range {
+    my ( $max, $min ) = @_;
+    return $max > $min || ( $max == $min && $max != 0 );
 }
 
 sub DESTROY {

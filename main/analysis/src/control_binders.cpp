@@ -7,8 +7,9 @@
 #include <QListWidget>
 #include <QPointer>
 
-#include <cmath>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "analysis/analysis_services.h"
@@ -25,25 +26,149 @@ QString q(const std::string& text) {
 }
 
 // A number typed into a DOUBLE or LONG property, read as the program reads
-// every typed number. A LONG that does not fit keeps its old value.
-void storeNumber(objects::keloObject& obj, const std::string& prop, const std::string& type,
-                 const std::string& text) {
-    const double value = vb::Val(text);
-    if (type == "LONG" && !(std::fabs(value) <= 2147483647.0 && value >= -2147483648.0)) {
-        if (auto* s = services())
-            s->messageBox(text + " is too large for " + prop + "; it keeps " +
-                          vb::CStr(obj.StrValue(prop, -1)));
-        return;
-    }
-    obj.setValue(prop, -1, vb::Variant(value));
+// every typed number, and what the property takes: its two Limits are its
+// least and greatest value (either end open), and a LONG is a 32-bit whole
+// number.
+struct NumberRule {
+    bool whole = false;
+    std::optional<double> least, greatest;
+};
+
+std::optional<double> limitValue(objects::keloObject& obj, const std::string& prop, int32_t i) {
+    const std::string text = obj.Limit(prop, i);
+    if (text.empty())
+        return std::nullopt;
+    return vb::Val(text);
 }
 
-void storeTyped(objects::keloObject& obj, const std::string& prop, const std::string& text) {
+NumberRule numberRule(objects::keloObject& obj, const std::string& prop, const std::string& type) {
+    NumberRule rule;
+    rule.whole = type == "LONG";
+    if (rule.whole) {
+        rule.least = -2147483648.0;
+        rule.greatest = 2147483647.0;
+    }
+    if (obj.DisplayType(prop) != "LIST" && obj.Limits(prop) == 2) {
+        if (auto least = limitValue(obj, prop, 1))
+            rule.least = rule.least ? std::max(*rule.least, *least) : *least;
+        if (auto greatest = limitValue(obj, prop, 2))
+            rule.greatest = rule.greatest ? std::min(*rule.greatest, *greatest) : *greatest;
+    }
+    return rule;
+}
+
+std::string numberText(double x) {
+    return vb::CStr(vb::Variant(x));
+}
+
+// "a whole number from 1 to 99", "a number from 0 up", ...
+std::string ruleText(const NumberRule& rule) {
+    std::string text = rule.whole ? "a whole number" : "a number";
+    const bool low = rule.least && !(rule.whole && *rule.least <= -2147483648.0);
+    const bool high = rule.greatest && !(rule.whole && *rule.greatest >= 2147483647.0);
+    if (low && high)
+        return text + " from " + numberText(*rule.least) + " to " + numberText(*rule.greatest);
+    if (low)
+        return text + " from " + numberText(*rule.least) + " up";
+    if (high)
+        return text + " up to " + numberText(*rule.greatest);
+    return text;
+}
+
+bool fits(const NumberRule& rule, double value) {
+    return !(rule.least && value < *rule.least) && !(rule.greatest && value > *rule.greatest);
+}
+
+// Refusing keeps what the property holds and says so, naming the field as
+// the object labels it.
+std::string refusalText(objects::keloObject& obj, const std::string& prop, const NumberRule& rule,
+                        const std::string& typed, const std::string& kept) {
+    std::string name = obj.label(prop);
+    if (name.empty())
+        name = prop;
+    return name + " takes " + ruleText(rule) + ": \"" + typed + "\" is not taken, it stays " +
+           kept + ".";
+}
+
+// The fields whose value was refused, until their dialog takes them.
+std::vector<QPointer<QWidget>>& refusedFields() {
+    static std::vector<QPointer<QWidget>> fields;
+    return fields;
+}
+
+void refuse(QWidget& field, const std::string& message) {
+    refusedFields().emplace_back(&field);
+    if (auto* s = services())
+        s->messageBox(message);
+}
+
+// The rule a numeric field keeps on itself, so it can refuse a number the
+// moment the user leaves it, without the object (which may be gone by then).
+NumberRule keptRule(const QWidget& field) {
+    NumberRule rule;
+    if (QVariant v = field.property("numberLeast"); v.isValid())
+        rule.least = v.toDouble();
+    if (QVariant v = field.property("numberGreatest"); v.isValid())
+        rule.greatest = v.toDouble();
+    return rule;
+}
+
+void watchNumberField(QWidget& field, QLineEdit* edit, objects::keloObject& obj,
+                      const std::string& prop) {
     const std::string type = obj.etype(prop);
-    if (type == "STRING")
+    if (!edit || (type != "DOUBLE" && type != "LONG"))
+        return;
+    const NumberRule rule = numberRule(obj, prop, type);
+    field.setProperty("numberRefusal", q(refusalText(obj, prop, rule, "%1", "%2")));
+    field.setProperty("numberLeast", rule.least ? QVariant(*rule.least) : QVariant());
+    field.setProperty("numberGreatest", rule.greatest ? QVariant(*rule.greatest) : QVariant());
+    field.setProperty("numberInForce", q(vb::CStr(obj.StrValue(prop, -1))));
+    // What the field takes shows on it, unless the dialog gave it a tip.
+    const QString tip = q("Takes " + ruleText(rule) + ".");
+    if (field.toolTip().isEmpty() || field.toolTip() == field.property("numberTip"))
+        field.setToolTip(tip);
+    field.setProperty("numberTip", tip);
+    if (field.property("numberWatched").toBool())
+        return;
+    field.setProperty("numberWatched", true);
+    QObject::connect(edit, &QLineEdit::editingFinished, &field, [&field, edit] {
+        // A run disabling the field is no user leaving it: the store decides.
+        if (!edit->isEnabled())
+            return;
+        const QString typed = edit->text();
+        if (fits(keptRule(field), vb::Val(typed.toStdString())))
+            return;
+        const QString inForce = field.property("numberInForce").toString();
+        edit->setText(inForce);
+        refuse(field, field.property("numberRefusal").toString().arg(typed, inForce).toStdString());
+    });
+}
+
+// Stores the text by the property's type. A number the property does not
+// take is refused: nothing is stored, and the field shows the value in force
+// again (which a stored value becomes).
+void storeField(QWidget& field, QLineEdit* edit, objects::keloObject& obj, const std::string& prop,
+                const std::string& text) {
+    const std::string type = obj.etype(prop);
+    if (type == "STRING") {
         obj.setValue(prop, -1, vb::Variant(text));
-    else if (type == "DOUBLE" || type == "LONG")
-        storeNumber(obj, prop, type, text);
+        return;
+    }
+    if (type != "DOUBLE" && type != "LONG")
+        return;
+    const double value = vb::Val(text);
+    const NumberRule rule = numberRule(obj, prop, type);
+    const bool taken = fits(rule, value);
+    if (taken)
+        obj.setValue(prop, -1, vb::Variant(value));
+    const std::string inForce = vb::CStr(obj.StrValue(prop, -1));
+    if (field.property("numberWatched").toBool())
+        field.setProperty("numberInForce", q(inForce));
+    if (taken)
+        return;
+    if (edit)
+        edit->setText(q(inForce));
+    refuse(field, refusalText(obj, prop, rule, text, inForce));
 }
 
 std::string valueText(objects::keloObject& obj, const std::string& prop) {
@@ -77,9 +202,8 @@ void LoadCombo(QComboBox& combo, objects::keloObject& obj, const std::string& pr
         }
         combo.setCurrentIndex(match - 1);
         // A stored value that is not among the choices selects none and says so.
-        combo.setPlaceholderText(match == 0 && !current.empty()
-                                     ? q("\"" + current + "\" is not a choice")
-                                     : QString());
+        combo.setPlaceholderText(
+            match == 0 && !current.empty() ? q("\"" + current + "\" is not a choice") : QString());
         return;
     }
     if (display == "CHANLIST") {
@@ -101,6 +225,7 @@ void LoadCombo(QComboBox& combo, objects::keloObject& obj, const std::string& pr
         combo.setEditText(q(vb::CStr(obj.StrValue(prop, -1))));
     else
         combo.setCurrentText(q(vb::CStr(obj.StrValue(prop, -1))));
+    watchNumberField(combo, combo.lineEdit(), obj, prop);
 }
 
 void StoreCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop) {
@@ -114,17 +239,32 @@ void StoreCombo(QComboBox& combo, objects::keloObject& obj, const std::string& p
         obj.setValue(prop, -1, vb::Variant(int16_t(combo.currentIndex())));
         return;
     }
-    storeTyped(obj, prop, combo.currentText().toStdString());
+    storeField(combo, combo.lineEdit(), obj, prop, combo.currentText().toStdString());
 }
 
 void LoadText(QLineEdit& text, objects::keloObject& obj, const std::string& prop) {
     text.setEnabled(false);
     text.setText(q(valueText(obj, prop)));
     text.setEnabled(true);
+    watchNumberField(text, &text, obj, prop);
 }
 
 void StoreText(QLineEdit& text, objects::keloObject& obj, const std::string& prop) {
-    storeTyped(obj, prop, text.text().toStdString());
+    storeField(text, &text, obj, prop, text.text().toStdString());
+}
+
+int TakeRefusals(const QWidget& dialog) {
+    auto& fields = refusedFields();
+    int taken = 0;
+    std::erase_if(fields, [&](const QPointer<QWidget>& field) {
+        if (!field)
+            return true;
+        if (field != &dialog && !dialog.isAncestorOf(field))
+            return false;
+        ++taken;
+        return true;
+    });
+    return taken;
 }
 
 void LoadCheck(QCheckBox& check, objects::keloObject& obj, const std::string& prop) {

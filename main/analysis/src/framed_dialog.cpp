@@ -1,5 +1,6 @@
 #include "analysis/framed_dialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 #include "services/twips.h"
@@ -90,8 +91,38 @@ void FramedDialog::move(float left, float top) {
 }
 
 void FramedDialog::bringToFront() {
-    if (window())
-        window()->raise();
+    QWidget* w = window();
+    if (!w)
+        return;
+    w->raise();
+    // In front also means the keys and clicks go to it. A dialog that keeps
+    // itself in front when another is activated must not take the activation
+    // back in the middle of that change: two such dialogs would trade it
+    // for ever.
+    static bool activating = false;
+    if (activating)
+        return;
+    activating = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && area_ && w->isVisible())
+        area_->setActiveSubWindow(sub);
+    else if (w->isVisible())
+        w->activateWindow();
+    activating = false;
+    // The keyboard too, where a run's disabled controls had lost it: to the
+    // control that had it last, else the first that takes it.
+    QWidget* focus = QApplication::focusWidget();
+    if (!w->isVisible() || (focus && w->isAncestorOf(focus)))
+        return;
+    QWidget* last = w->focusWidget();
+    if (last && last->isEnabled() && last->isVisible()) {
+        last->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    for (QWidget* child : w->findChildren<QWidget*>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisible()) {
+            child->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
 }
 
 } // namespace analysis

@@ -172,12 +172,19 @@ TEST_F(Binders, TypedNumbersAreReadAsTheProgramReadsThem) {
         EXPECT_EQ(text.text().toStdString(), c.stored);
         EXPECT_TRUE(text.isEnabled());
     }
-    // A whole number past the 32-bit range keeps the old value, with a message.
-    text.setText("1e12");
-    analysis::StoreText(text, rainflow, "TriggerChannelIndex");
-    EXPECT_EQ(stored("TriggerChannelIndex"), "7");
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0], "1e12 is too large for TriggerChannelIndex; it keeps 7");
+    // A whole number past the 32-bit range, or below the property's least
+    // value, keeps the old value: the message says what the field takes and
+    // the field shows the value in force again.
+    for (const char* typed : {"1e12", "-2"}) {
+        text.setText(typed);
+        analysis::StoreText(text, rainflow, "TriggerChannelIndex");
+        EXPECT_EQ(stored("TriggerChannelIndex"), "7");
+        EXPECT_EQ(text.text(), "7");
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0], "Trigger channel takes a whole number from -1 up: \"" +
+                                            std::string(typed) + "\" is not taken, it stays 7.");
+        services.messages.clear();
+    }
 }
 
 TEST_F(Binders, ChecksAndCheckedItems) {

@@ -48,6 +48,10 @@ void CenterForm(QWidget& form) {
         over = screen->availableGeometry();
     else
         return;
+    // A form not shown yet takes its size only when it shows: centring the
+    // size it has before would put its corner, not its middle, in the centre.
+    if (!form.isVisible() && !form.testAttribute(Qt::WA_Resized))
+        form.adjustSize();
     QRect frame = form.frameGeometry();
     frame.moveCenter(over.center());
     form.move(frame.topLeft());

@@ -1,6 +1,7 @@
 #include "dialogs/analysis_form.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 
 #include "analysis/analysis_services.h"
@@ -30,6 +31,40 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     return b;
 }
 
+// Enter and Esc that no control of the form took press OK and Cancel. A
+// default button works only in a dialog window of its own; these forms sit
+// in MDI sub-windows, so the form presses them itself. OK answers Enter only
+// where it is the default button.
+class DialogKeys : public QObject {
+  public:
+    DialogKeys(QWidget* form, QPushButton* ok, QPushButton* cancel)
+        : QObject(form), ok_(ok), cancel_(cancel) {
+        form->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QPushButton* target = nullptr;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            target = ok_ && ok_->isDefault() ? ok_.data() : nullptr;
+        else if (key->key() == Qt::Key_Escape)
+            target = cancel_;
+        // A run disables the buttons: the keys wait for it as a click would.
+        if (!target || !target->isEnabled() || !target->isVisible())
+            return false;
+        target->click();
+        return true;
+    }
+
+  private:
+    QPointer<QPushButton> ok_, cancel_;
+};
+
 } // namespace
 
 AnalysisForm::AnalysisForm(QMdiArea* area, const char* formName, const QString& caption)
@@ -57,6 +92,7 @@ AnalysisForm::AnalysisForm(QMdiArea* area, const char* formName, const QString& 
     QObject::connect(Analyze, &QPushButton::clicked, f, [this] { PressAnalyze(); });
     QObject::connect(ExportButton, &QPushButton::clicked, f, [this] { PressExport(); });
     QObject::connect(HelpButton, &QPushButton::clicked, f, [this] { PressHelp(); });
+    new DialogKeys(f, OKButton, CancelButton);
 }
 
 AnalysisForm::~AnalysisForm() {
@@ -141,6 +177,10 @@ void AnalysisForm::Activate() {
     if (active_)
         return;
     active_ = true;
+    // A value refused as the dialog was left was said then; it holds back
+    // no later run.
+    if (form_)
+        analysis::TakeRefusals(*form_);
     if (!hasObject())
         return;
     if (!loaded_) {
@@ -189,6 +229,10 @@ void AnalysisForm::PressOK() {
         return;
     StoreControls();
     beforeSaveOrRun();
+    // A refused value keeps the dialog open on the value in force, which the
+    // user has not seen yet.
+    if (analysis::TakeRefusals(*form_) > 0)
+        return;
     // A save that failed keeps the dialog and its settings.
     if (!saveAnalysis(analysis_->filename))
         return;
@@ -215,16 +259,30 @@ void AnalysisForm::PressAnalyze() {
     analysis::SuspendControls(*form_, false);
     StoreControls();
     beforeSaveOrRun();
+    // No run with a value the user did not see: a refused one (now, or as
+    // its field was left) shows the value in force first.
+    if (analysis::TakeRefusals(*form_) > 0) {
+        analysis::SuspendControls(*form_, true);
+        bringToFront();
+        return;
+    }
     bool ok = false;
     try {
         ok = analysis::RunAnalysis(*analysis_);
     } catch (const vb::Error& error) {
         tell(error.description());
     }
-    if (ok && alive && (resultShownAlways() || analysis_->AutomaticPlots()))
+    const bool resultShown = ok && alive && (resultShownAlways() || analysis_->AutomaticPlots());
+    if (resultShown)
         PlotResults(analysis_->Output());
-    if (alive)
-        analysis::SuspendControls(*form_, true);
+    if (!alive)
+        return;
+    analysis::SuspendControls(*form_, true);
+    // Disabling the controls sent the focus to another window, and a message
+    // of the run may have come in between: the dialog comes back in front,
+    // unless the run opened its result to look at.
+    if (!resultShown)
+        bringToFront();
 }
 
 void AnalysisForm::PressExport() {

@@ -2,6 +2,10 @@
 // example recording with two channels picked, into the folder named by
 // TZ_SCREENSHOT_DIR (default: the current folder); for looking at, not a test.
 #include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QToolTip>
 
 #include <cstdlib>
 
@@ -63,6 +67,33 @@ TEST_F(AnalysisScreenshots, EveryDialog) {
         window.tickPendingClose();
     }
     window.grab().save(folder + "/dialog_mainwindow.png");
+}
+
+// A block size the autopower does not take, typed and entered: the message
+// the program shows, over the dialog whose field shows the value in force
+// again (the whole screen, so the message box is in the picture).
+TEST_F(AnalysisScreenshots, ARefusedValue) {
+    const char* dir = std::getenv("TZ_SCREENSHOT_DIR");
+    const QString folder = dir ? dir : QDir::currentPath();
+    openExample();
+    pickChannels({1, 2});
+    auto* dialog = openByScript("AutoPower");
+    ASSERT_NE(dialog, nullptr);
+    activate(*dialog);
+    auto* blocksize = dialog->form()->findChild<QComboBox*>("Blocksize");
+    ASSERT_NE(blocksize, nullptr);
+    blocksize->lineEdit()->setText("-5");
+    QTest::keyClick(blocksize->lineEdit(), Qt::Key_Return);
+    ASSERT_FALSE(ui.shown.empty());
+    QMessageBox box(QMessageBox::Information, "Tazmero", QString::fromStdString(lastMessage()),
+                    QMessageBox::Ok, &window);
+    box.show();
+    QApplication::processEvents();
+    QToolTip::showText(blocksize->mapToGlobal(QPoint(0, blocksize->height())), blocksize->toolTip(),
+                       blocksize);
+    QTest::qWait(300);
+    EXPECT_TRUE(
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/dialog_refused.png"));
 }
 
 } // namespace

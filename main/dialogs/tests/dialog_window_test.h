@@ -80,6 +80,8 @@ class DialogWindowTest : public ::testing::Test {
         window.mdiArea()->setActiveSubWindow(chanListWindow);
         auto& view = chanList->listView(chanList->CurrentTab);
         for (std::size_t i = 0; i < rows.size(); ++i) {
+            // A long list is scrolled to the row first, as the user would.
+            view.scrollTo(view.list().index(rows[i] - 1, 1));
             QPoint p = view.visualRect(view.list().index(rows[i] - 1, 1)).center();
             QTest::mouseClick(view.viewport(), Qt::LeftButton,
                               i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier, p);

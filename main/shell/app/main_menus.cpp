@@ -329,9 +329,13 @@ void MainWindow::DispatchToolCommand(const std::string& key) {
     } else if (key == "Playback") {
         if (!session_ || !session_->app || !session_->app->Analyses)
             return;
+        // An open player comes to the front, over the panels that hid it.
         for (const auto& a : session_->app->Analyses->members())
-            if (a->AnalysisType() == "Playback")
+            if (a->AnalysisType() == "Playback") {
+                if (a->Dialog())
+                    a->Dialog()->bringToFront();
                 return;
+            }
         if (!analysis::DialogForm("Playback")) {
             refuse("The Playback dialog is not part of this build yet.");
         } else {

@@ -27,16 +27,27 @@ my %ENTRIES = (
     RelativeDamageUI   => 'RelativeDamage',
 );
 
+# Where an analysis class leaves a setting for its user to choose (a script
+# must name its trigger), a dialog opened fresh still has to be able to run:
+# the first trigger mode, and burst windows of the lengths the dialog offers.
+my %DIALOG_START = (
+    TimeHistoryUI  => { TriggerType => 'Gate' },
+    BurstHistoryUI => { TriggerType => 'WhenTrue', PreTriggerLength => 0.5, PostTriggerLength => 1.0 },
+);
+
 for my $entry ( sort keys %ENTRIES ) {
     my $base = $ENTRIES{$entry};
     require "KELO/Analysis/$base.pm";
     my $class = "KELO::Analysis::$base";
     next if KELO::Class::get("KELO::Analysis::$entry");
+    my $declarations = KELO::Class::get($class)->{declarations};
+    my $start        = $DIALOG_START{$entry} // {};
     KELO::Class::declare(
         "KELO::Analysis::$entry",
         isa        => $class,
         type       => KELO::Class::get($class)->{type},
         properties => [
+            ( map { $_ => { %{ $declarations->{$_} }, Default => $start->{$_} } } sort keys %$start ),
             DialogPosition => { Type => 'DOUBLE', Order => 'COLLECTION', Default => [ 0, 0, 0, 0 ],
                 Label => 'Dialog left (0) and top (2), twips' },
             DialogVisible => { Type => 'BOOL', Default => 0, Label => 'Dialog open when saved' },

@@ -19,6 +19,10 @@ class QWidget;
 
 namespace analysis {
 
+// A number that a DOUBLE or LONG property does not take (outside its Limits,
+// or past 32 bits for a LONG) is refused: the property keeps its value, the
+// field shows it again and a message says what the field takes. Numeric
+// fields also refuse such a number as soon as the user leaves them.
 void LoadCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop);
 void StoreCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop);
 void LoadText(QLineEdit& text, objects::keloObject& obj, const std::string& prop);
@@ -30,6 +34,10 @@ void StoreCheckedItems(QListWidget& list, objects::keloObject& obj);
 // The selected channels as "ChanN - name - file" rows; yellow and empty when
 // one of them is not sequential.
 void LoadChannelList(QListWidget& list);
+
+// The refusals in the dialog's fields since the last call; a dialog neither
+// runs nor saves over one.
+int TakeRefusals(const QWidget& dialog);
 
 // The dialog's children UseTrigger, TriggerType, TriggerChannel, Label1, Label2.
 void EnableTriggerControls(QWidget& dialog, int useTrigger);
