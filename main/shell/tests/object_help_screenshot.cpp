@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
             if (code) {
                 QTimer::singleShot(300, [] { choose("Tazmero Object Help"); });
                 const QPoint at(40, 20);
-                QContextMenuEvent click(QContextMenuEvent::Mouse, at, code->mapToGlobal(at));
-                QApplication::sendEvent(code, &click);
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at,
+                                        code->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(code->viewport(), &click);
                 pump(500);
                 auto& help = shell::ui::HelpWindow::instance();
                 help.resize(900, 700);
