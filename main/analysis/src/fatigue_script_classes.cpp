@@ -21,10 +21,15 @@ using vb::VarType;
 
 namespace {
 
+// A row names its help string ("" for none), so no member is declared
+// without a place for it.
 struct FatigueMember {
+    constexpr FatigueMember(const char* name, const char* key, VarType type, const char* help)
+        : name(name), key(key), type(type), help(help) {}
     const char* name;
     const char* key;
     VarType type; // Long: an enum over the key's Limits
+    const char* help;
 };
 
 struct FatigueClassSpec {
@@ -40,31 +45,35 @@ constexpr VarType kReal = VarType::Double;
 constexpr VarType kText = VarType::String;
 constexpr VarType kSwitch = VarType::Boolean;
 
-const FatigueMember kMode{"AnalysisMode", "AnalysisMode", kEnum};
-const FatigueMember kMaterialName{"MaterialName", "MaterialName", kText};
-const FatigueMember kStressUnits{"StressUnits", "StressUnits", kEnum};
-const FatigueMember kLimitMode{"FatigueLimitMode", "FatLimitMode", kEnum};
+const FatigueMember kMode{"AnalysisMode", "AnalysisMode", kEnum, ""};
+const FatigueMember kMaterialName{"MaterialName", "MaterialName", kText, ""};
+const FatigueMember kStressUnits{"StressUnits", "StressUnits", kEnum, ""};
+const FatigueMember kLimitMode{"FatigueLimitMode", "FatLimitMode", kEnum, ""};
 
 // A Double member on the key of its own name.
-constexpr FatigueMember real(const char* name) {
-    return {name, name, kReal};
+constexpr FatigueMember real(const char* name, const char* help = "") {
+    return {name, name, kReal, help};
 }
+
+// The modulus reads the same in every class that has it.
+const FatigueMember kModulus =
+    real("E", "Sets/gets the modulus of elasticity for use in stress calculations.");
 
 // The members of every fatigue class, after its own.
 const std::vector<FatigueMember>& commonMembers() {
     static const std::vector<FatigueMember> members = {
         real("MinInput"),
         real("MaxInput"),
-        {"ScaleFactor", "SCALE", kReal},
-        {"offset", "OFFSET", kReal},
+        {"ScaleFactor", "SCALE", kReal, ""},
+        {"offset", "OFFSET", kReal, ""},
         real("KF"),
         real("DamageSum"),
         real("BlocksToFailure"),
         real("HoursToFailure"),
-        {"OutputDamageHistogram", "OUTPUTDAMAGEHIST", kSwitch},
-        {"OutputCycleHistogram", "OUTPUTCYCLEHIST", kSwitch},
-        {"OutputExceedance", "OUTPUTEXCEEDANCE", kSwitch},
-        {"OutputMaterials", "OUTPUTMATERIALS", kSwitch},
+        {"OutputDamageHistogram", "OUTPUTDAMAGEHIST", kSwitch, ""},
+        {"OutputCycleHistogram", "OUTPUTCYCLEHIST", kSwitch, ""},
+        {"OutputExceedance", "OUTPUTEXCEEDANCE", kSwitch, ""},
+        {"OutputMaterials", "OUTPUTMATERIALS", kSwitch, ""},
     };
     return members;
 }
@@ -76,11 +85,11 @@ const std::vector<FatigueClassSpec>& fatigueSpecs() {
          "A StrainLife object provides properties and methods for predicting fatigue life by the "
          "strain life method (local strain approach)",
          {kMode,
-          {"MeanMode", "MeanMode", kEnum},
-          {"NotchRule", "NOTCH", kEnum},
+          {"MeanMode", "MeanMode", kEnum, ""},
+          {"NotchRule", "NOTCH", kEnum, ""},
           kLimitMode,
           kMaterialName,
-          real("E"),
+          kModulus,
           real("G"),
           real("NU"),
           real("SU"),
@@ -96,18 +105,18 @@ const std::vector<FatigueClassSpec>& fatigueSpecs() {
           real("GFP"),
           real("C0"),
           real("KP90"),
-          {"OutputHysteresisLoops", "OUTPUTLOOPS", kSwitch}},
+          {"OutputHysteresisLoops", "OUTPUTLOOPS", kSwitch, ""}},
          true},
         {"StressLife",
          "StressLife",
          "A StressLife object provides properties and methods for predicting fatigue life by the "
          "stress life method (long life fatigue approach)",
          {kMode,
-          {"MeanMode", "MeanMode", kEnum},
+          {"MeanMode", "MeanMode", kEnum, ""},
           kLimitMode,
           kMaterialName,
           kStressUnits,
-          real("E"),
+          kModulus,
           real("SU"),
           real("SY"),
           real("SLI"),
@@ -118,17 +127,21 @@ const std::vector<FatigueClassSpec>& fatigueSpecs() {
          "LoadLife",
          "A LoadLife object provides properties and methods for predicting fatigue life "
          "components whose load life curve is known or can be estimated",
-         {kMode, {"ComponentName", "ComponentName", kText}, real("LLI"), real("LLS")},
+         {kMode, {"ComponentName", "ComponentName", kText, ""}, real("LLI"), real("LLS")},
          false},
         {"CrackGrowth",
          "CrackGrowthUI",
          "A CrackGrowth object provides properties and methods for predicting fatigue life by the "
          "principles of linear elastic fracture mechanics",
-         {kMode,
-          {"ClosureMode", "Closure", kEnum},
+         {{"AnalysisMode", "AnalysisMode", kEnum,
+           "Sets/gets the analysis mode of the crack growth anaylsis"},
+          {"ClosureMode", "Closure", kEnum, ""},
           kMaterialName,
-          {"GeometryFactor", "GEOM", kEnum},
-          real("E"),
+          {"GeometryFactor", "GEOM", kEnum,
+           "A description of the object to be modeled. Choose from the list below. If USER "
+           "STRESS INTENSITY FILE is choosen, a valid crack geometry file must be specified in "
+           "the parameter details."},
+          kModulus,
           real("SY"),
           real("CGI"),
           real("CGE"),
@@ -141,17 +154,17 @@ const std::vector<FatigueClassSpec>& fatigueSpecs() {
           real("Depth"),
           real("Radius"),
           real("RodDiameter"),
-          {"percent", "Percent", kReal},
-          {"StressIntensityFile", "StressIntensityFile", kText}},
+          {"percent", "Percent", kReal, ""},
+          {"StressIntensityFile", "StressIntensityFile", kText, ""}},
          true},
         {"WeldLife",
          "WeldLife",
          "A WeldLife object provides properties and methods for predicting fatigue life of welded "
          "joints",
          {kMode,
-          {"WeldName", "WeldName", kText},
+          {"WeldName", "WeldName", kText, ""},
           kStressUnits,
-          real("E"),
+          kModulus,
           real("SU"),
           real("BS5400Constant"),
           real("BS5400Slope"),
@@ -216,6 +229,7 @@ template <std::size_t N> void registerFatigueClass(automation::TypeLibrary& libr
                 addChoiceProperty(b, m.name, m.key);
             else
                 addPlainProperty(b, m.name, m.key, m.type);
+            b.help(m.help);
         }
     if (spec.materials)
         addMaterialMembers(b);

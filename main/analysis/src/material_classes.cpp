@@ -1,6 +1,7 @@
 #include "analysis/material_classes.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "analysis/script_classes.h"
 #include "automation/class_builder.h"
@@ -92,9 +93,33 @@ void MaterialsListScript::SetCurrentMaterial(int32_t index) {
 
 namespace {
 
-const char* const kMaterialConstants[] = {"E",   "G",   "NU",  "SU",  "SY",     "SFP", "B",  "EFP",
-                                          "C",   "KP",  "NP",  "TFP", "B0",     "GFP", "C0", "KP90",
-                                          "CGI", "CGE", "TSI", "CSI", "RRATIO", "SLI", "SLS"};
+// The material's properties in interface order, with their help strings
+// ("" for none).
+const std::pair<const char*, const char*> kMaterialProperties[] = {
+    {"MaterialName", ""},
+    {"E", "Sets/gets the modulus of elasticity for use in stress calculations."},
+    {"G", ""},
+    {"NU", ""},
+    {"SU", ""},
+    {"SY", ""},
+    {"SFP", ""},
+    {"B", ""},
+    {"EFP", ""},
+    {"C", ""},
+    {"KP", ""},
+    {"NP", ""},
+    {"TFP", ""},
+    {"B0", ""},
+    {"GFP", ""},
+    {"C0", ""},
+    {"KP90", ""},
+    {"CGI", ""},
+    {"CGE", ""},
+    {"TSI", ""},
+    {"CSI", ""},
+    {"RRATIO", ""},
+    {"SLI", ""},
+    {"SLS", ""}};
 
 Variant materialGet(MaterialScript& m, const std::string& key, VarType type) {
     Variant v;
@@ -119,18 +144,17 @@ void registerMaterial(automation::TypeLibrary& library) {
                       "material. This includes strain-life, stress-life and crack-growth material "
                       "properties.");
     b.creatable();
-    auto add = [&b](const char* name, VarType type) {
+    for (const auto& [name, help] : kMaterialProperties) {
         const std::string key = name;
+        const VarType type = key == "MaterialName" ? VarType::String : VarType::Double;
         b.property(
             name, {}, [key, type](T& m, Arguments&) { return materialGet(m, key, type); },
             [key, type](T& m, Arguments& a) {
                 materialLet(m, key, type, a.assigned());
                 return Variant();
             });
-    };
-    add("MaterialName", VarType::String);
-    for (const char* name : kMaterialConstants)
-        add(name, VarType::Double);
+        b.help(help);
+    }
     b.method("Save", {{"filename", VarType::String}}, [](T& m, Arguments& a) {
         m.Save(a.asString(0));
         return Variant();

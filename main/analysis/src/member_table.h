@@ -22,11 +22,16 @@ enum class Kind {
     Self,              // the script object itself (read only)
 };
 
+// A row names its help string ("" for none), so no member is declared
+// without a place for it.
 struct MemberSpec {
+    MemberSpec(const char* name, const char* key, Kind kind, vb::VarType type, const char* help)
+        : name(name), key(key), kind(kind), type(type), help(help) {}
     const char* name;
     const char* key;
     Kind kind;
     vb::VarType type;
+    const char* help;
 };
 
 struct ClassSpec {

@@ -27,24 +27,46 @@ namespace {
 
 const Variant none;
 
-const MemberSpec kHysteresis{"Hysteresis", "Hysteresis", Kind::Plain, VarType::Double};
-const MemberSpec kTriggerType{"TriggerType", "TriggerType", Kind::Choice, VarType::Long};
-const MemberSpec kTriggerChannel{"TriggerChannelIndex", "TriggerChannelIndex", Kind::Plain,
-                                 VarType::Long};
-const MemberSpec kUseTrigger{"UseTrigger", "UseTrigger", Kind::Plain, VarType::Boolean};
-const MemberSpec kAddElapsed{"AddElapsedTime", "AddElapsedTime", Kind::Plain, VarType::Boolean};
-const MemberSpec kOutputType{"OutputType", "OutputType", Kind::Choice, VarType::Long};
+const MemberSpec kHysteresis{"Hysteresis", "Hysteresis", Kind::Plain, VarType::Double,
+                             "Sets/gets the value of the hysteresis which is the minimum "
+                             "acceptable range between between adjacent peaks and valleys"};
+const MemberSpec kTriggerType{"TriggerType", "TriggerType", Kind::Choice, VarType::Long,
+                              "Sets/returns the trigger types for this analysis."};
+const MemberSpec kTriggerChannel{
+    "TriggerChannelIndex", "TriggerChannelIndex", Kind::Plain, VarType::Long,
+    "Sets/returns the index of the channel in the Channels property to be used as the trigger "
+    "channel. The first channel has an index of 1."};
+const MemberSpec kUseTrigger{
+    "UseTrigger", "UseTrigger", Kind::Plain, VarType::Boolean,
+    "Sets/gets a value that determines whether triggering is be used in this datamode."};
+const MemberSpec kAddElapsed{"AddElapsedTime", "AddElapsedTime", Kind::Plain, VarType::Boolean,
+                             "Sets/returns a value indicating whether a time stamp channel will "
+                             "be added to the output file."};
+const MemberSpec kOutputType{"OutputType", "OutputType", Kind::Choice, VarType::Long,
+                             "Sets/returns the channel data type for output file of this "
+                             "analysis. Allowable types are\r\n \r\n"
+                             "     otype32BitFloat = 0\r\n"
+                             "     otype16BitInteger = 1\r\n"
+                             "     otype8BitInteger = 2\r\n "};
+const char* const kNumBinsHelp = "Sets/returns the number of bins for the specified dimension";
+const char* const kBinTypeHelp = "Sets/gets the bintype for the specified dimension of the matrix.";
+const char* const kLowerBoundHelp = "Sets/gets the value of the lower bound of bin number 1 of "
+                                    "the specified histogram dimension.";
+const char* const kUpperBoundHelp =
+    "Sets/gets the value of the upper bound of highest in-range bin (number=numbins) of the "
+    "specified histogram dimension.";
 
 std::vector<MemberSpec> matrixMembers() {
     return {kHysteresis,
-            {"MatrixType", "MatrixType", Kind::MatrixType, VarType::Long},
+            {"MatrixType", "MatrixType", Kind::MatrixType, VarType::Long,
+             "Sets/gets the matrixtype of the peak/valley-based histogram."},
             kTriggerType,
             kTriggerChannel,
             kUseTrigger,
-            {"NumBins", "NumBins", Kind::Dimension, VarType::Long},
-            {"BinType", "BinType", Kind::HeldBinType, VarType::Long},
-            {"LowerBound", "LowerBound", Kind::Dimension, VarType::Double},
-            {"UpperBound", "UpperBound", Kind::Dimension, VarType::Double}};
+            {"NumBins", "NumBins", Kind::Dimension, VarType::Long, kNumBinsHelp},
+            {"BinType", "BinType", Kind::HeldBinType, VarType::Long, kBinTypeHelp},
+            {"LowerBound", "LowerBound", Kind::Dimension, VarType::Double, kLowerBoundHelp},
+            {"UpperBound", "UpperBound", Kind::Dimension, VarType::Double, kUpperBoundHelp}};
 }
 
 const std::vector<ClassSpec>& classSpecs() {
@@ -64,10 +86,10 @@ const std::vector<ClassSpec>& classSpecs() {
          {kTriggerType,
           kTriggerChannel,
           kUseTrigger,
-          {"NumBins", "NumBins", Kind::DimensionAt, VarType::Long},
-          {"BinType", "BinType", Kind::DimensionChoiceAt, VarType::Long},
-          {"LowerBound", "LowerBound", Kind::DimensionAt, VarType::Double},
-          {"UpperBound", "UpperBound", Kind::DimensionAt, VarType::Double}}},
+          {"NumBins", "NumBins", Kind::DimensionAt, VarType::Long, kNumBinsHelp},
+          {"BinType", "BinType", Kind::DimensionChoiceAt, VarType::Long, kBinTypeHelp},
+          {"LowerBound", "LowerBound", Kind::DimensionAt, VarType::Double, kLowerBoundHelp},
+          {"UpperBound", "UpperBound", Kind::DimensionAt, VarType::Double, kUpperBoundHelp}}},
         {"TimeHistory",
          "TimeHistory",
          "A TimeHistory object provides properties and methods for creating triggered time "
@@ -83,28 +105,55 @@ const std::vector<ClassSpec>& classSpecs() {
           kOutputType,
           kUseTrigger,
           kHysteresis,
-          {"Slice", "Slice", Kind::Plain, VarType::Boolean}}},
+          {"Slice", "Slice", Kind::Plain, VarType::Boolean,
+           "Sets/gets a value that determines whether to peak valley slice mode."}}},
+        // Burst histories word four of the shared members their own way.
         {"BurstHistory",
          "BurstHistory",
          "A BurstHistory object provides properties and methods for creating triggered burst time "
          "histories from one or more Channel objects.",
-         {kTriggerType,
-          kTriggerChannel,
-          {"MaxNumBursts", "MaxNumBursts", Kind::Plain, VarType::Long},
-          {"PreTriggerLength", "PreTriggerLength", Kind::Plain, VarType::Double},
-          {"PostTriggerLength", "PostTriggerLength", Kind::Plain, VarType::Double},
-          kAddElapsed,
-          kOutputType}},
+         {{"TriggerType", "TriggerType", Kind::Choice, VarType::Long,
+           "Sets/returns a parameter that determines when a burst of data is to be collected."},
+          {"TriggerChannelIndex", "TriggerChannelIndex", Kind::Plain, VarType::Long,
+           "Sets/returns the index of the input channel in the Channels property to be used as "
+           "the trigger. The first channel in the Channels property has an index of 0."},
+          {"MaxNumBursts", "MaxNumBursts", Kind::Plain, VarType::Long,
+           "Sets/returns the maximum number of bursts to record. "},
+          {"PreTriggerLength", "PreTriggerLength", Kind::Plain, VarType::Double,
+           "Sets/returns the amount of data, in seconds, to store before the the burst "
+           "occurrence (trigger condition is met)."},
+          {"PostTriggerLength", "PostTriggerLength", Kind::Plain, VarType::Double,
+           "Sets/returns the amount of data, in seconds, to store after the the burst "
+           "occurrence (trigger condition is met)."},
+          {"AddElapsedTime", "AddElapsedTime", Kind::Plain, VarType::Boolean,
+           "Sets/returns a parameter which determines whether to add an Elapsed Time Channel to "
+           "the data that is being analyzed. This may be useful in determining when particular "
+           "events happened during the test."},
+          {"OutputType", "OutputType", Kind::Choice, VarType::Long,
+           "Sets/returns a parameter which indicates which number format is used to stare the "
+           "burst data."}}},
         {"Calculator",
          "Calculator",
          "A Calculator object provides properties and methods for creating a new channel which is "
          "an arithmetic or boolean combination of one or more Channel objects.",
-         {{"ID", "ID", Kind::Plain, VarType::String},
-          {"Description", "Description", Kind::Plain, VarType::String},
-          {"Units", "Units", Kind::Plain, VarType::String},
-          {"UserMax", "UserMax", Kind::Plain, VarType::Double},
-          {"UserMin", "UserMin", Kind::Plain, VarType::Double},
-          {"Equation", "Equation", Kind::Plain, VarType::String}}},
+         {{"ID", "ID", Kind::Plain, VarType::String,
+           "Sets/returns the ID which is the name used to identify a particular Signal "
+           "Calculator output channel."},
+          {"Description", "Description", Kind::Plain, VarType::String,
+           "Sets/returns a description for the channel created by the Signal Calculator."},
+          {"Units", "Units", Kind::Plain, VarType::String,
+           "Sets/returns the engineering units for the channel created by the Signal "
+           "Calculator."},
+          {"UserMax", "UserMax", Kind::Plain, VarType::Double,
+           "Sets/returns an estimated maximum value for the channel created by the Signal "
+           "Calculator. This is useful for plotting purposes."},
+          {"UserMin", "UserMin", Kind::Plain, VarType::Double,
+           "Sets/returns an estimated minimum value for the channel created by the Signal "
+           "Calculator. This is useful for plotting purposes."},
+          {"Equation", "Equation", Kind::Plain, VarType::String,
+           "Sets/returns a string containing the equation used by the Signal Calculator. Refer "
+           "to the Tazmero Help System for a complete description of avaliable operators and "
+           "formatting rules."}}},
         {"Statistics",
          "Statistics",
          "A Statistics object provides properties and methods for creating a table of user "
@@ -114,7 +163,8 @@ const std::vector<ClassSpec>& classSpecs() {
          "RelativeDamage",
          "A RelativeDamage object provides properties and methods for creating a table of "
          "comparable relative fatigue lives of two or more Channel objects.",
-         {{"TimeToUse", "TimeToUse", Kind::Choice, VarType::Long}}},
+         {{"TimeToUse", "TimeToUse", Kind::Choice, VarType::Long,
+           "Sets/gets which elapsed time to use in the relative damage calculation."}}},
     };
     return specs;
 }
@@ -208,21 +258,35 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
             });
         break;
     }
+    b.help(m.help);
 }
 
 // The results of Statistics: one key of the results object of a channel.
+// Each help string names what the member gives in one sentence they share.
 template <class T> void addStatisticsResults(ClassBuilder<T>& b) {
     using namespace objects::modKELOapi;
     const Parameter channel{"Channel", VarType::Integer};
     const Parameter dimension{"dimension", VarType::Integer};
+    const auto help = [](const char* what) {
+        return std::string("Gets the ") + what +
+               " of the specified channel and dimension after the Statistics object Run method "
+               "has been called.";
+    };
     b.property("filename", {channel}, [](T& o, Arguments& a) {
         const std::string text =
             GetPropString(o.statsChannelHandle(a.asLong(0)), "FileName", "", 0, "");
         return Variant(text.empty() ? std::string("NA") : text);
     });
-    const std::pair<const char*, const char*> texts[] = {
-        {"ChanName", "NA"}, {"AxisLabel", "NA"}, {"AxisUnits", "0"}};
-    for (const auto& [key, missing] : texts)
+    b.help("Gets the filename for the specified channel after the Statistics object Run method "
+           "has been called. ");
+    const struct {
+        const char* key;
+        const char* missing;
+        const char* what;
+    } texts[] = {{"ChanName", "NA", "channel name"},
+                 {"AxisLabel", "NA", "label"},
+                 {"AxisUnits", "0", "units"}};
+    for (const auto& [key, missing, what] : texts) {
         b.property(key, {channel, dimension},
                    [key = std::string(key), missing = std::string(missing)](T& o, Arguments& a) {
                        const KeloHandle h = o.statsChannelHandle(a.asLong(0));
@@ -230,11 +294,29 @@ template <class T> void addStatisticsResults(ClassBuilder<T>& b) {
                            h ? GetPropString(h, key, "", a.asLong(1), "") : std::string();
                        return Variant(text.empty() ? missing : text.substr(0, text.find('\0')));
                    });
-    const char* reals[] = {"XLower",   "XUpper",  "MaxValue",     "MinValue",      "MaxScan",
-                           "MinScan",  "MaxTime", "MinTime",      "Mean",          "StdDev",
-                           "Variance", "RMS",     "Kurtosis",     "Skewness",      "CrestFactor",
-                           "UserMax",  "UserMin", "OverloadTime", "OverloadCounts"};
-    for (const char* name : reals) {
+        b.help(help(what));
+    }
+    const std::pair<const char*, const char*> numbers[] = {
+        {"XLower", "x lower limit"},
+        {"XUpper", "x upper limit"},
+        {"MaxValue", "maximum value"},
+        {"MinValue", "minimum value"},
+        {"MaxScan", "maximum scan number"},
+        {"MinScan", "minimum scan number"},
+        {"MaxTime", "maximum time in seconds"},
+        {"MinTime", "minimum time in seconds"},
+        {"Mean", "mean value"},
+        {"StdDev", "standard deviation"},
+        {"Variance", "variance"},
+        {"RMS", "root mean square (RMS)"},
+        {"Kurtosis", "kurtosis"},
+        {"Skewness", "skewness"},
+        {"CrestFactor", "crest factor"},
+        {"UserMax", "user-defined maximum limit"},
+        {"UserMin", "user-defined minimum limit"},
+        {"OverloadTime", "total time in seconds spent outside user limits"},
+        {"OverloadCounts", "total number of samples outside user limits"}};
+    for (const auto& [name, what] : numbers) {
         const std::string key = name;
         const bool whole = key == "MaxScan" || key == "MinScan" || key == "OverloadCounts";
         b.property(name, {channel, dimension}, [key, whole](T& o, Arguments& a) {
@@ -246,6 +328,7 @@ template <class T> void addStatisticsResults(ClassBuilder<T>& b) {
             const Variant v = GetPropDouble(h, key, "", a.asLong(1), 0.0);
             return Variant(v.type() == VarType::Byte ? 0.0 : vb::CDbl(v));
         });
+        b.help(help(what));
     }
 }
 

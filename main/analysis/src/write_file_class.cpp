@@ -82,14 +82,28 @@ void registerWriteFileClass(automation::TypeLibrary& library) {
             o.setOutputType(vb::CLng(a.assigned()));
             return none;
         });
+    b.help("Sets/gets the data file format to write the selected channels.");
     b.property("NumOutputNames", {}, [](T& o, Arguments&) { return Variant(o.numOutputNames()); });
+    b.help("Gets the number of unique data files that will be created by the WriteFile object.");
     b.property("OutputNames", {{"Index", VarType::Integer}},
                [](T& o, Arguments& a) { return Variant(o.outputName(a.asLong(0))); });
-    const std::pair<const char*, VarType> plain[] = {{"PadWithZeroes", VarType::Long},
-                                                     {"Delimiter", VarType::String},
-                                                     {"OutputMetaData", VarType::Boolean},
-                                                     {"AddTimeChannel", VarType::Boolean}};
-    for (const auto& [name, type] : plain) {
+    b.help("Gets the name of output file for the specified index. The total number of files is "
+           "gicen by NumOutputNames.");
+    const struct {
+        const char* name;
+        VarType type;
+        const char* help;
+    } plain[] = {{"PadWithZeroes", VarType::Long,
+                  "Sets/gets the number zero data points to add the the end of the sequentail "
+                  "data channel."},
+                 {"Delimiter", VarType::String,
+                  "Sets/gets the ASCII delimiter with which to separate data columns in an ASCII "
+                  "file."},
+                 {"OutputMetaData", VarType::Boolean,
+                  "Sets/gets whether to output metadata for an ASCII output file."},
+                 {"AddTimeChannel", VarType::Boolean,
+                  "Sets/gets whether to add a time channel column to an ASCII output file."}};
+    for (const auto& [name, type, help] : plain) {
         const std::string key = name;
         const VarType t = type;
         b.property(
@@ -98,6 +112,7 @@ void registerWriteFileClass(automation::TypeLibrary& library) {
                 o.plainLet(key, t, a.assigned());
                 return none;
             });
+        b.help(help);
     }
     addScriptCommonMembers(b);
     b.registerIn(library);

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <map>
+
+#include "automation/object_help.h"
 #include "main_window.h"
 
 namespace shell::ui {
@@ -23,10 +26,30 @@ std::string HelpFilePath(const std::string& installDir, int n) {
     return {};
 }
 
+namespace {
+
+// A browser that also knows pages the program made, each under the file
+// name it stands for.
+class HelpBrowser : public QTextBrowser {
+  public:
+    using QTextBrowser::QTextBrowser;
+    std::map<QUrl, QString> madePages;
+    QVariant loadResource(int type, const QUrl& name) override {
+        QUrl page = name;
+        page.setFragment({});
+        auto it = madePages.find(page);
+        if (type == QTextDocument::HtmlResource && it != madePages.end())
+            return it->second;
+        return QTextBrowser::loadResource(type, name);
+    }
+};
+
+} // namespace
+
 HelpWindow::HelpWindow() : QWidget(nullptr) {
     setWindowTitle("Tazmero Help");
     auto* layout = new QVBoxLayout(this);
-    browser_ = new QTextBrowser(this);
+    browser_ = new HelpBrowser(this);
     browser_->setOpenLinks(true);
     layout->addWidget(browser_);
     resize(720, 560);
@@ -72,6 +95,20 @@ void HelpWindow::ShowTopic(const std::string& folder, const std::string& page) {
 
 void HelpWindow::ShowContents(const std::string& folder) {
     ShowTopic(folder, "index.htm");
+}
+
+void HelpWindow::ShowPage(const std::string& folder, const std::string& page,
+                          const std::string& html) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder + "/" + page));
+    static_cast<HelpBrowser*>(browser_)->madePages[url] = QString::fromStdString(html);
+    browser_->setSearchPaths({QString::fromStdString(folder)});
+    // The same page again is made afresh: the library may have grown.
+    if (browser_->source() == url)
+        browser_->reload();
+    else
+        browser_->setSource(url);
+    show();
+    raise();
 }
 
 std::string SystemInfoText() {
@@ -162,9 +199,11 @@ void MainWindow::ShowHelpTopic(const std::string& topic) {
     HelpWindow::instance().ShowTopic(HelpFilePath(install, 1), page);
 }
 
+// Made from the type library each time, so it lists what scripts can call.
 void MainWindow::showObjectHelp() {
     const std::string install = session_ ? session_->state.installDir : std::string();
-    HelpWindow::instance().ShowContents(HelpFilePath(install, 2));
+    HelpWindow::instance().ShowPage(HelpFilePath(install, 2), "objects.htm",
+                                    automation::objectHelpPage(automation::typeLibrary()));
 }
 
 void MainWindow::showAbout() {

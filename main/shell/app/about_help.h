@@ -30,6 +30,9 @@ class HelpWindow : public QWidget {
     // Opens <folder>/<page>; a missing page shows why instead.
     void ShowTopic(const std::string& folder, const std::string& page);
     void ShowContents(const std::string& folder);
+    // Shows a page the program made as if it were <folder>/<page>, so its
+    // links resolve in that folder and its own anchors stay on it.
+    void ShowPage(const std::string& folder, const std::string& page, const std::string& html);
     QTextBrowser* browser() const { return browser_; }
     static HelpWindow& instance();
 

@@ -147,6 +147,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     registerExportList(automation::typeLibrary());
     testcontrol::registerTestControlClasses(automation::typeLibrary());
     monitors::registerLiveMonitorClasses(automation::typeLibrary());
+    handheld::registerHHDPlot(automation::typeLibrary());
     // Scripts' XMLDoc.Show and GetNodeFromTree; quiet runs get no window to wait on.
     testcontrol::WindowXmlBrowser xmlBrowser(&window);
     if (!s.command.quietMode)

@@ -182,6 +182,7 @@ void registerApplication(automation::TypeLibrary& library) {
                 [](T&, Arguments& a) {
                     return Variant(testcontrol::ConvertINIToXML(a.asString(0), a.asString(1)));
                 })
+        .help("Returns a string with an XML representation of an INI-style file.")
         .method("XML2INI", {{"dom", VarType::Object}},
                 [](T&, Arguments& a) {
                     auto doc = a.asObject<testcontrol::XMLDoc>(0);
@@ -189,6 +190,8 @@ void registerApplication(automation::TypeLibrary& library) {
                         vb::raise(vb::errObjectRequired);
                     return Variant(testcontrol::ConvertXMLToINI(*doc));
                 })
+        .help("Returns a string with an INI-style representaion of an XML document specified by "
+              "dom.")
         .method("Obj2XML", {{"obj", VarType::Object}, {"xmlfile", VarType::String}},
                 [](T&, Arguments& a) {
                     auto object = a.asObject<objects::keloObject>(0);

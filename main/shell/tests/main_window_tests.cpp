@@ -24,6 +24,7 @@
 
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
+#include "analysis/script_classes.h"
 #include "automation/type_library.h"
 #include "channels/chan_list_window.h"
 #include "frm_plot.h"
@@ -622,14 +623,32 @@ TEST_F(MainWindowTest, HelpShowsThePageOfTheTopicAndTheAboutBoxItsVersions) {
     auto& help = shell::ui::HelpWindow::instance();
     EXPECT_TRUE(help.isVisible());
     EXPECT_NE(help.browser()->toPlainText().indexOf("The main window"), -1);
-    // The script editor's "Tazmero Object Help" opens the scripting contents.
+    // The script editor's "Tazmero Object Help" shows the page made from the
+    // type library: the classes scripts reach, each member with its kind and
+    // text, and a link to the scripts' own page.
     {
+        analysis::registerAnalysisClasses(automation::typeLibrary());
         shell::ScriptHost host(session, window);
         ui.popupAnswers = {"Help"};
         bool cancel = false;
         host.OverrideMenuCommand(basic::ideMenuContextMenu, cancel);
-        EXPECT_NE(help.browser()->toPlainText().indexOf("Tazmero runs Basic scripts"), -1)
-            << help.browser()->toPlainText().toStdString();
+        const QString page = help.browser()->toPlainText();
+        for (const char* part :
+             {"Tazmero Object Help",
+              "A Rainflow object provides properties and methods for rainflow cycle counting data "
+              "from one or more Channel objects.",
+              "Hysteresis\nProperty\nSets/gets the value of the hysteresis which is the minimum "
+              "acceptable range between between adjacent peaks and valleys",
+              "Run\nMethod\nExecutes the analysis specified by this object. Returns true if "
+              "successful.",
+              "NumBins(dimension)\nProperty\nSets/returns the number of bins for the specified "
+              "dimension"})
+            EXPECT_NE(page.indexOf(QString::fromUtf8(part)), -1) << part << "\n"
+                                                                 << page.toStdString();
+        help.browser()->setSource(QUrl("#class-statistics"));
+        EXPECT_EQ(help.browser()->toPlainText(), page) << "an index link stays on the page";
+        help.browser()->setSource(QUrl("index.htm"));
+        EXPECT_NE(help.browser()->toPlainText().indexOf("Tazmero runs Basic scripts"), -1);
     }
     window.ShowHelpTopic("NoSuchTopic");
     EXPECT_NE(help.browser()->toPlainText().indexOf("NoSuchTopic.htm"), -1);

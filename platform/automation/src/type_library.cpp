@@ -76,6 +76,13 @@ std::vector<std::string> TypeLibrary::classNames() const {
     return names;
 }
 
+std::vector<std::string> TypeLibrary::enumNames() const {
+    std::vector<std::string> names;
+    for (const auto& [key, info] : enums_)
+        names.push_back(info.name);
+    return names;
+}
+
 std::optional<int32_t> TypeLibrary::constant(std::string_view name) const {
     for (const auto& [key, info] : enums_)
         for (const auto& [valueName, value] : info.values)

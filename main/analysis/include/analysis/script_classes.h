@@ -83,12 +83,15 @@ template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
         auto c = o.analysis().Channels();
         return c ? Variant(vb::ObjectRef(c)) : Variant(vb::ObjectRef());
     });
+    b.help("Returns a reference to a collection of Channel objects representing the data channels "
+           "to be displayed or analyzed.");
     b.property(
         "Output", {}, [](T& o, Arguments&) { return o.plainGet("Output", VarType::String); },
         [](T& o, Arguments& a) {
             o.plainLet("Output", VarType::String, a.assigned());
             return none;
         });
+    b.help("Sets/returns the valid pathname for the output file of this analysis.");
     b.method("Run", {}, [](T& o, Arguments&) {
         try {
             return Variant(o.analysis().Run());
@@ -96,12 +99,15 @@ template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
             return Variant(false);
         }
     });
+    b.help("Executes the analysis specified by this object. Returns true if successful.");
     b.method("ResultString", {},
              [](T& o, Arguments&) { return Variant(o.analysis().ResultString()); });
+    b.help("Returns a string representing a summary of the results of an analysis run.");
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
         o.analysis().Save(a.asString(0));
         return none;
     });
+    b.help("Saves this analysis object to a disk file in an Tazmero Object Format.");
 }
 
 // The output type names of WriteFile, by the value of its enum tzOutputFormats.

@@ -59,6 +59,35 @@ TEST(HHDPlot, ANewObject) {
     hhd.Reset(); // before any Show: nothing to reset, no failure
 }
 
+// The type library carries the class with its text; its members reach the
+// one object, the typed options and their indices the same values.
+TEST(HHDPlot, InTheTypeLibrary) {
+    automation::TypeLibrary library;
+    registerHHDPlot(library);
+    const automation::ClassInfo* info = library.findClass("HHDPlot");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->description,
+              "A HHD object provides properties and methods for displaying realtime data from "
+              "selected data acquisition systems in the form or a hand held display.");
+    EXPECT_FALSE(info->create) << "the program's one display is the only one";
+    HHDPlot hhd;
+    vb::Variant on(true), mode("Strip");
+    library.invoke(hhd, "AudibleAlarm", automation::InvokeKind::PropertyLet, {}, &on);
+    EXPECT_EQ(hhd.CheckValue(3), 1);
+    std::vector<vb::Variant> pan = {vb::Variant(int16_t(4)), vb::Variant(true)};
+    library.invoke(hhd, "SetCheckOption", automation::InvokeKind::Method, pan);
+    EXPECT_EQ(library.invoke(hhd, "PanMode", automation::InvokeKind::PropertyGet, {}),
+              vb::Variant(true));
+    library.invoke(hhd, "PlotMode", automation::InvokeKind::PropertyLet, {}, &mode);
+    EXPECT_EQ(hhd.HandHeld().PlotMode, "Strip");
+    const vb::Variant slots =
+        library.invoke(hhd, "RTChans", automation::InvokeKind::PropertyGet, {});
+    EXPECT_EQ(slots.object().get(), &hhd.RTChans());
+    std::vector<vb::Variant> five = {vb::Variant(int16_t(5))};
+    EXPECT_EQ(library.invoke(hhd, "CheckStr", automation::InvokeKind::Method, five),
+              vb::Variant("Upload on Test Stop"));
+}
+
 TEST(HHDPlot, OptionsByIndexAreTheTypedSettings) {
     HHDPlot hhd;
     testcontrol::HandHeldSettings& s = hhd.HandHeld();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -63,6 +64,13 @@ template <class T> class ClassBuilder {
         if (set)
             m.set = wrap(std::move(set));
         info_.members.push_back(std::move(m));
+        return *this;
+    }
+    // The help string of the member declared last.
+    ClassBuilder& help(std::string text) {
+        if (info_.members.empty())
+            throw std::logic_error("help before any member of " + info_.name);
+        info_.members.back().help = std::move(text);
         return *this;
     }
     ClassBuilder& defaultMember(std::string name) {

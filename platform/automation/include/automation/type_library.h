@@ -53,6 +53,7 @@ struct Member {
     std::vector<Parameter> parameters;       // the assigned value of a let or set is not one
     vb::VarType type = vb::VarType::Variant; // result or property type
     Handler call, get, let, set;             // a method has call; a property get and/or let/set
+    std::string help;                        // the type library's help string; may be empty
     bool isProperty() const { return bool(get) || bool(let) || bool(set); }
 };
 
@@ -81,7 +82,7 @@ class ListEnumerator : public Enumerator {
 
 struct ClassInfo {
     std::string name;
-    std::string description;
+    std::string description; // the help string of the class and its interface
     std::vector<Member> members;
     std::vector<EventInfo> events;
     std::string defaultMember;
@@ -110,7 +111,8 @@ class TypeLibrary {
     const ClassInfo* findClass(std::string_view name) const;
     const EnumInfo* findEnum(std::string_view name) const;
     const RecordInfo* findRecord(std::string_view name) const;
-    std::vector<std::string> classNames() const;
+    std::vector<std::string> classNames() const; // in the order of their folded names
+    std::vector<std::string> enumNames() const;
 
     // A value of any enum by its name (the constant scripts write).
     std::optional<int32_t> constant(std::string_view name) const;

@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 
+#include "automation/type_library.h"
 #include "testcontrol/neighbours.h"
+#include "vbrt/variant.h"
 
 namespace handheld {
 
@@ -34,11 +36,12 @@ struct WindowGeometry {
     double left = 0, top = 0, width = 0, height = 0;
 };
 
-class HHDPlot : public testcontrol::HandHeldHooks {
+class HHDPlot : public testcontrol::HandHeldHooks, public vb::Object {
   public:
     static constexpr int kOptionCount = 21; // indices 0 to 20; 1 to 9 are used
 
     HHDPlot();
+    std::string className() const override { return "HHDPlot"; }
 
     // Not saved; kept for scripts and for the window.
     int16_t Modal = 0;
@@ -117,5 +120,8 @@ class HHDPlot : public testcontrol::HandHeldHooks {
     std::string key_;
     HandHeldDisplay* window_ = nullptr;
 };
+
+// HHDPlot's class in the type library (hhd_plot_registration.cpp).
+void registerHHDPlot(automation::TypeLibrary& library);
 
 } // namespace handheld
