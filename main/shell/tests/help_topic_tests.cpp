@@ -68,8 +68,9 @@ struct GatheredRequests {
 GatheredRequests gatherRequests() {
     GatheredRequests found;
     // A literal handed to or stored in anything named for help, and any
-    // literal naming a page and an anchor ("Page.html#Anchor").
-    const std::regex literalTopic(R"re(\b\w*[Hh]elp\w*\s*(?:\(|=)\s*"([^"]+)")re");
+    // literal naming a page and an anchor ("Page.html#Anchor"). A topic is one
+    // word: the type library's help strings are sentences, not topics.
+    const std::regex literalTopic(R"re(\b\w*[Hh]elp\w*\s*(?:\(|=)\s*"([^"\s]+)")re");
     const std::regex anchoredTopic(R"re("(\w+\.html#[^"]*)")re");
     // A request whose argument is not a literal.
     const std::regex computedRequest(
@@ -91,9 +92,14 @@ GatheredRequests gatherRequests() {
                     path.lexically_relative(TZ_SOURCE_DIR).string() + ":" + std::to_string(number);
                 std::set<std::string> onThisLine;
                 for (const std::regex& r : {literalTopic, anchoredTopic})
-                    for (std::sregex_iterator m(line.begin(), line.end(), r), end; m != end; ++m)
+                    for (std::sregex_iterator m(line.begin(), line.end(), r), end; m != end; ++m) {
+                        // A type library member's ".help(...)" is its description, not a topic.
+                        if (m->position() > 0 && line[m->position() - 1] == '.' &&
+                            m->str().rfind("help", 0) == 0)
+                            continue;
                         if (onThisLine.insert((*m)[1]).second)
                             found.literal.push_back({where, (*m)[1]});
+                    }
                 for (const std::regex& r : {computedRequest, computedAssignment})
                     for (std::sregex_iterator m(line.begin(), line.end(), r), end; m != end; ++m) {
                         std::string argument = (*m)[1];
