@@ -9,12 +9,18 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <cstdio>
+#include <set>
+
 #include "an_playback.h"
 #include "analysis/analysis_collection.h"
+#include "analysis/type_registry.h"
 #include "controls/control_host.h"
+#include "frm_user_form.h"
 #include "main_window_fixture.h"
 #include "services/twips.h"
 
@@ -26,10 +32,20 @@ using scripting::ui::PlaybackForm;
 
 class ScriptPlayerWindow : public MainWindowTest {
   protected:
+    void registerClasses() override {
+        static const bool registered = [] {
+            scripting::registerScriptingClasses(automation::typeLibrary());
+            return true;
+        }();
+        (void)registered;
+    }
     void installWindows() override {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
+        scripting::ui::installUserFormWindows(window.mdiArea());
     }
     void TearDown() override {
+        session->app->UserForms->Clear();
+        scripting::ui::installUserFormWindows(nullptr);
         session->app->Analyses->Clear();
         analysis::registerDialogKind("anPlayback", nullptr);
         MainWindowTest::TearDown();
@@ -95,6 +111,29 @@ class ScriptPlayerWindow : public MainWindowTest {
             }
         }
         ADD_FAILURE() << "no file " << name;
+    }
+    // Types into the script box as a user does, replacing what it shows.
+    void typeScript(PlaybackForm& f, const std::string& text) {
+        QLineEdit* edit = f.CurrentScript->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromStdString(text));
+    }
+    // The MDI window whose caption is `caption`.
+    QMdiSubWindow* subWindow(const std::string& caption) {
+        for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+            if (sub->windowTitle().toStdString() == caption)
+                return sub;
+        return nullptr;
+    }
+    // True when a user sees the middle of `sub`: no other window covers it.
+    bool seen(QMdiSubWindow* sub) {
+        if (!sub || !sub->isVisible())
+            return false;
+        QWidget* viewport = window.mdiArea()->viewport();
+        QWidget* at = viewport->childAt(sub->geometry().center());
+        return at && (at == sub || sub->isAncestorOf(at));
     }
 };
 
@@ -212,6 +251,105 @@ TEST_F(ScriptPlayerWindow, RunPlaysTheScriptAndPutsItFirstInTheRecentListOnce) {
     window.tickPendingClose();
     EXPECT_EQ(players(), 0);
     EXPECT_EQ(open()->form()->ChannelMode->currentIndex(), 2);
+}
+
+// A path typed into the script box is what Run plays, whatever the folder
+// list highlights; a path that names nothing the player can play says why.
+TEST_F(ScriptPlayerWindow, RunPlaysTheTypedPathAloneOrSaysWhyItCannot) {
+    const std::string highlighted = loggingScript("highlighted");
+    const fs::path other = home / "elsewhere";
+    fs::create_directories(other);
+    const std::string typed = loggingScript("typed");
+    fs::rename(typed, other / "typed.bas");
+    anPlayback* player = open();
+    ASSERT_TRUE(player);
+    PlaybackForm& f = *player->form();
+    QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
+    chooseDrive(f, home);
+    clickFolder(f, home);
+    clickFile(f, "highlighted");
+
+    typeScript(f, (other / "typed.bas").string());
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    EXPECT_EQ(played(), std::vector<std::string>{"typed"});
+    EXPECT_EQ(recentScripts()[0], (other / "typed.bas").string());
+    EXPECT_EQ(f.CurrentScript->currentText().toStdString(), "typed.bas");
+    EXPECT_TRUE(ui.shown.empty());
+
+    // A name alone is looked for in the folder the player shows.
+    typeScript(f, "highlighted.bas");
+    EXPECT_EQ(player->player().SelectedDir, other.string()); // the typed path's folder
+    clickFolder(f, home);
+    typeScript(f, "highlighted.bas");
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    EXPECT_EQ(played(), (std::vector<std::string>{"typed", "highlighted"}));
+
+    struct Case {
+        std::string typed, reason;
+    } cases[] = {
+        {(home / "missing.bas").string(), "the file does not exist"},
+        {(home / "played.log").string(), "the Script Player plays"},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        typeScript(f, c.typed);
+        QTest::mouseClick(f.Analyze, Qt::LeftButton);
+        ASSERT_EQ(ui.shown.size(), 1u) << c.typed;
+        EXPECT_NE(ui.shown[0].text.find(c.typed), std::string::npos) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find(c.reason), std::string::npos) << ui.shown[0].text;
+        EXPECT_EQ(played().size(), 2u) << c.typed;
+        // A document that never ran does not join the recent ones.
+        EXPECT_EQ(recentScripts()[0], (home / "highlighted.bas").string());
+        EXPECT_TRUE(f.Analyze->isEnabled());
+    }
+}
+
+// A form that a played script shows and leaves open comes in front of the
+// player when the player shows again after the run.
+TEST_F(ScriptPlayerWindow, AFormAPlayedScriptLeftOpenIsInFrontOfThePlayer) {
+    writeBytes(home / "form.bas", "Dim uf As Object\r\n"
+                                  "Sub Main()\r\n"
+                                  "    Set uf = UserForms.Add(1)\r\n"
+                                  "    uf.UserDialog 200, 100, \"Left open\"\r\n"
+                                  "    uf.PushButton 10, 10, 60, 14, \"Hello\", \"Hello\"\r\n"
+                                  "    uf.Show\r\n"
+                                  "End Sub\r\n");
+    anPlayback* player = open();
+    ASSERT_TRUE(player);
+    PlaybackForm& f = *player->form();
+    QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
+    chooseDrive(f, home);
+    clickFolder(f, home);
+    clickFile(f, "form");
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    QApplication::processEvents();
+    QMdiSubWindow* form = subWindow("Left open");
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(player->visible());
+    EXPECT_TRUE(seen(form));
+    EXPECT_EQ(window.mdiArea()->activeSubWindow(), form);
+}
+
+// Every analysis dialog keeps its settings in the workspace under a name
+// the workspace declares, so opening one reads it without a kernel error.
+TEST_F(ScriptPlayerWindow, EveryAnalysisTypesSettingsAreDeclaredByTheWorkspace) {
+    const KeloHandle ws = objects::context().workspace;
+    std::set<std::string> declared;
+    const int32_t n = objects::modKELOapi::GetPropSize(ws, "!_!AllProperties", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        declared.insert(objects::modKELOapi::GetPropString(ws, "!_!AllProperties", "", i, ""));
+    testing::internal::CaptureStdout();
+    for (const analysis::AnalysisType& type : analysis::analysisTypes()) {
+        const std::string name = analysis::DefaultsName(type.name);
+        EXPECT_TRUE(declared.count(name)) << name;
+        analysis::Analysis made;
+        made.CreateFromDefaults(type.name); // a type without its dialog here drops the copy
+        made.CloseDialog();
+        EXPECT_NE(objects::modKELOapi::GetPropObject(ws, name, "", -1, 0), 0) << name;
+    }
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("unknown property"), std::string::npos) << printed;
 }
 
 TEST_F(ScriptPlayerWindow, AChannelListRunKeepsTheOldListFirstAndAWorkspaceRunClosesThePlayer) {
