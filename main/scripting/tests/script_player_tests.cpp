@@ -331,7 +331,8 @@ TEST_F(ScriptPlayerWindow, AFormAPlayedScriptLeftOpenIsInFrontOfThePlayer) {
 }
 
 // Every analysis dialog keeps its settings in the workspace under a name
-// the workspace declares, so opening one reads it without a kernel error.
+// the workspace declares, in an object that keeps the dialog's place, so
+// opening a dialog reads them without a kernel error.
 TEST_F(ScriptPlayerWindow, EveryAnalysisTypesSettingsAreDeclaredByTheWorkspace) {
     const KeloHandle ws = objects::context().workspace;
     std::set<std::string> declared;
@@ -345,7 +346,11 @@ TEST_F(ScriptPlayerWindow, EveryAnalysisTypesSettingsAreDeclaredByTheWorkspace) 
         analysis::Analysis made;
         made.CreateFromDefaults(type.name); // a type without its dialog here drops the copy
         made.CloseDialog();
-        EXPECT_NE(objects::modKELOapi::GetPropObject(ws, name, "", -1, 0), 0) << name;
+        const KeloHandle settings = objects::modKELOapi::GetPropObject(ws, name, "", -1, 0);
+        EXPECT_NE(settings, 0) << name;
+        // Where its dialog stood, read by every dialog that opens.
+        EXPECT_EQ(objects::modKELOapi::GetPropDouble(settings, "DialogPosition", "", 0, -1.0), 0.0)
+            << name;
     }
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
