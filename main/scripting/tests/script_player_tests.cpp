@@ -354,7 +354,7 @@ TEST_F(ScriptPlayerWindow, EveryAnalysisTypesSettingsAreDeclaredByTheWorkspace) 
     }
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.find("unknown property"), std::string::npos) << printed;
+    EXPECT_EQ(printed, ""); // the kernel and keloapi print only what went wrong
 }
 
 TEST_F(ScriptPlayerWindow, AChannelListRunKeepsTheOldListFirstAndAWorkspaceRunClosesThePlayer) {
