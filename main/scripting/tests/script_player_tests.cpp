@@ -112,6 +112,20 @@ class ScriptPlayerWindow : public MainWindowTest {
         }
         ADD_FAILURE() << "no file " << name;
     }
+    // Opens the player, browses to the test's home folder and runs `name`
+    // from its list.
+    anPlayback* runFromHome(const std::string& name) {
+        anPlayback* player = open();
+        if (!player)
+            return nullptr;
+        PlaybackForm& f = *player->form();
+        QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
+        chooseDrive(f, home);
+        clickFolder(f, home);
+        clickFile(f, name);
+        QTest::mouseClick(f.Analyze, Qt::LeftButton);
+        return player;
+    }
     // Types into the script box as a user does, replacing what it shows.
     void typeScript(PlaybackForm& f, const std::string& text) {
         QLineEdit* edit = f.CurrentScript->lineEdit();
@@ -314,14 +328,8 @@ TEST_F(ScriptPlayerWindow, AFormAPlayedScriptLeftOpenIsInFrontOfThePlayer) {
                                   "    uf.PushButton 10, 10, 60, 14, \"Hello\", \"Hello\"\r\n"
                                   "    uf.Show\r\n"
                                   "End Sub\r\n");
-    anPlayback* player = open();
+    anPlayback* player = runFromHome("form");
     ASSERT_TRUE(player);
-    PlaybackForm& f = *player->form();
-    QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
-    chooseDrive(f, home);
-    clickFolder(f, home);
-    clickFile(f, "form");
-    QTest::mouseClick(f.Analyze, Qt::LeftButton);
     QApplication::processEvents();
     QMdiSubWindow* form = subWindow("Left open");
     ASSERT_TRUE(form);
@@ -379,14 +387,9 @@ TEST_F(ScriptPlayerWindow, AChannelListRunKeepsTheOldListFirstAndAWorkspaceRunCl
         ASSERT_EQ(app.ChannelsList->Count(), channels);
     }
 
-    anPlayback* player = open();
+    anPlayback* player = runFromHome("fewer");
     ASSERT_TRUE(player);
     PlaybackForm& f = *player->form();
-    QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
-    chooseDrive(f, home);
-    clickFolder(f, home);
-    clickFile(f, "fewer");
-    QTest::mouseClick(f.Analyze, Qt::LeftButton);
     ASSERT_TRUE(fs::exists(cfg));
     EXPECT_EQ(app.ChannelsList->Count(), channels - 1);
     // The saved old list holds every channel.
