@@ -172,6 +172,22 @@ subtest 'a property the class no longer declares is kept' => sub {
     is( $back->Get('Gain'),    1.5,    'missing properties read their Default' );
 };
 
+subtest 'a dynamic property the class declares since the file was written' => sub {
+    my $older = sub {
+        my ($type) = @_;
+        my $file = "$folder/declared-later.kelo";
+        write_file( $file,
+                '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Sample",'
+              . qq( "dynamic": {"Name": {"Type": "$type", "Order": "SCALAR", "Position": 0}},)
+              . ' "properties": {"Name": "12"}}}' );
+        return eval { $root->keloObjectRestore( 'Source', $file ) };
+    };
+    my $back = $older->('STRING');
+    is( $back && $back->Get('Name'), '12', 'of the same kind: its value loads as the declared one' );
+    ok( !$older->('DOUBLE'), 'of another kind: the file is refused' );
+    like( $@, qr/dynamic property 'Name' is declared by class/, 'and says why' );
+};
+
 subtest 'clone is deep' => sub {
     my $top  = make_tree();
     my $copy = $root->keloObjectClone( 'Source', $top );

@@ -43,6 +43,16 @@ sub _display_order {
     $self->{_values}{DisplayOrder} = \@shown;
 }
 
+# The place of a dialog (twips) and whether it was open, for the classes
+# whose objects hold a dialog's settings in the workspace without a
+# "<Type>UI" class; unlabelled, so no property sheet lists them.
+sub dialog_state_properties {
+    return (
+        DialogPosition => { Type => 'DOUBLE', Order => 'COLLECTION', Default => [ 0, 0, 0, 0 ] },
+        DialogVisible  => { Type => 'BOOL',   Default => 0 },
+    );
+}
+
 # A script or the program adds a file's channels to the inputs as to a channel list.
 *AddFile = \&KELO::ChannelsList::AddFile;
 

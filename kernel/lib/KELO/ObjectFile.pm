@@ -89,11 +89,16 @@ sub _add_dynamic_properties {
     for my $name ( sort { $position->($a) <=> $position->($b) or $a cmp $b } keys %$dynamic ) {
         my $record = $dynamic->{$name};
         $fail->("dynamic property '$name' is not described by a JSON object") if ref $record ne 'HASH';
-        $fail->("dynamic property '$name' is declared by class '" . ref($object) . "'")
-          if KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
+        my $order    = $record->{Order} // 'SCALAR';
+        my $declared = KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
+        if ($declared) {
+            # A file written before the class declared the property: its value
+            # loads as the declared one's when the kinds agree.
+            next if ( $declared->{Type} // '' ) eq ( $record->{Type} // '' ) && $declared->{Order} eq $order;
+            $fail->("dynamic property '$name' is declared by class '" . ref($object) . "'");
+        }
         $fail->("dynamic property '$name' has an unknown Type")
           unless KELO::Value::is_type( $record->{Type} );
-        my $order = $record->{Order} // 'SCALAR';
         $fail->("dynamic property '$name' has an unknown Order")
           unless $order eq 'SCALAR' || $order eq 'COLLECTION';
         $object->_add_dynamic( $name, $record->{Type}, $order );

@@ -36,6 +36,14 @@ my @folders = map { $_ => { Type => 'STRING', Default => 'NONE' } }
 
 my %flag = ( Type => 'BOOL' );
 
+# The analysis dialogs' settings: one object per analysis type, named as the
+# program names the type's defaults, made when its dialog first opens.
+my @dialog_settings = map { $_ => { Type => 'OBJECT', Label => "Settings of the $_ dialog" } }
+  qw(WriteFile Playback StatisticsUI CalculatorUI TimeHistoryUI BurstHistoryUI PeakValleyUI
+  PeakValleyMatrixUI RainflowUI TimeAtLevelUI FilterUI FFTUI MultiSplitterUI IFFTUI ResampleUI
+  UpsampleUI RelativeDamageUI FRFUI AutoPowerUI RosetteUI StrainLifeUI StressLifeUI LoadLifeUI
+  WeldLifeUI CrackGrowthUI MaterialsList);
+
 KELO::Class::declare(
     'KELO::User',
     type       => 'User',
@@ -96,6 +104,7 @@ KELO::Class::declare(
         MaxMinStream        => { %flag, Default => 0 },
         CrossHairDateTimeFlag => { %flag, Default => 0 },
         TitleChanOnlyFlag   => { %flag, Default => 0 },
+        @dialog_settings,
     ],
     init => sub {
         my ($self) = @_;

@@ -262,7 +262,9 @@ bool Analysis::CreateFromDefaults(const std::string& type) {
     fromDefaults_ = true;
     const std::string name = DefaultsName(type);
     const KeloHandle ws = objects::context().workspace;
-    KeloHandle h = GetPropObject(ws, name, "", -1, 0);
+    // Asked for its size first: reading an entry that holds nothing yet is an
+    // error the kernel would print.
+    KeloHandle h = GetPropSize(ws, name, "", -1) > 0 ? GetPropObject(ws, name, "", -1, 0) : 0;
     if (h == 0) {
         objects::keloObject made;
         if (!made.Create("Analysis::" + name)) {

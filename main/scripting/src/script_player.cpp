@@ -269,9 +269,52 @@ void ScriptPlayer::ChooseFile(int index) {
     ScriptTypeLabel.clear();
 }
 
+void ScriptPlayer::TypeScript(const std::string& typed) {
+    const std::size_t first = typed.find_first_not_of(" \t");
+    const std::string text = first == std::string::npos
+                                 ? std::string()
+                                 : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+    // The box still shows the document chosen last: it stays chosen.
+    if (text == CurrentScript)
+        return;
+    ScriptTypeLabel.clear();
+    if (text.empty()) {
+        CurrentScript.clear();
+        SelectedPath.clear();
+        SelectedType.clear();
+        return;
+    }
+    fs::path path(text);
+    if (path.is_relative())
+        path = fs::path(SelectedDir) / path;
+    SelectedPath = path.lexically_normal().string();
+    SelectedDir = StripTrailingSeparator(folderOf(SelectedPath));
+    SelectedType = modPlayback::DocumentType(SelectedPath);
+    // The box shows a document by its name, as when it is chosen from the folder.
+    CurrentScript = fs::path(SelectedPath).filename().string();
+}
+
+// Why the chosen document cannot be played; empty when it can.
+std::string ScriptPlayer::cannotRun() const {
+    std::error_code ec;
+    if (!fs::is_regular_file(SelectedPath, ec))
+        return "Cannot run '" + SelectedPath + "': the file does not exist.";
+    const std::string type = modPlayback::DocumentType(SelectedPath);
+    for (const std::string& extension : Extensions())
+        if (type == upper(extension))
+            return "";
+    return "Cannot run '" + SelectedPath +
+           "': the Script Player plays scripts (.bas), analyses (.ana), plots (.plt), channel "
+           "lists (.chl) and workspaces (.wrk).";
+}
+
 void ScriptPlayer::Run() {
     if (SelectedPath.empty() || SelectedPath == "NONE/NONE" || SelectedPath == "NONE\\NONE")
         return;
+    if (const std::string reason = cannotRun(); !reason.empty()) {
+        requireServices().messageBox(reason);
+        return;
+    }
     addRecentScript(SelectedPath);
     FillRecentScripts();
     view_.suspendControls(false);

@@ -9,12 +9,18 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <cstdio>
+#include <set>
+
 #include "an_playback.h"
 #include "analysis/analysis_collection.h"
+#include "analysis/type_registry.h"
 #include "controls/control_host.h"
+#include "frm_user_form.h"
 #include "main_window_fixture.h"
 #include "services/twips.h"
 
@@ -26,10 +32,20 @@ using scripting::ui::PlaybackForm;
 
 class ScriptPlayerWindow : public MainWindowTest {
   protected:
+    void registerClasses() override {
+        static const bool registered = [] {
+            scripting::registerScriptingClasses(automation::typeLibrary());
+            return true;
+        }();
+        (void)registered;
+    }
     void installWindows() override {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
+        scripting::ui::installUserFormWindows(window.mdiArea());
     }
     void TearDown() override {
+        session->app->UserForms->Clear();
+        scripting::ui::installUserFormWindows(nullptr);
         session->app->Analyses->Clear();
         analysis::registerDialogKind("anPlayback", nullptr);
         MainWindowTest::TearDown();
@@ -95,6 +111,43 @@ class ScriptPlayerWindow : public MainWindowTest {
             }
         }
         ADD_FAILURE() << "no file " << name;
+    }
+    // Opens the player, browses to the test's home folder and runs `name`
+    // from its list.
+    anPlayback* runFromHome(const std::string& name) {
+        anPlayback* player = open();
+        if (!player)
+            return nullptr;
+        PlaybackForm& f = *player->form();
+        QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
+        chooseDrive(f, home);
+        clickFolder(f, home);
+        clickFile(f, name);
+        QTest::mouseClick(f.Analyze, Qt::LeftButton);
+        return player;
+    }
+    // Types into the script box as a user does, replacing what it shows.
+    void typeScript(PlaybackForm& f, const std::string& text) {
+        QLineEdit* edit = f.CurrentScript->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromStdString(text));
+    }
+    // The MDI window whose caption is `caption`.
+    QMdiSubWindow* subWindow(const std::string& caption) {
+        for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+            if (sub->windowTitle().toStdString() == caption)
+                return sub;
+        return nullptr;
+    }
+    // True when a user sees the middle of `sub`: no other window covers it.
+    bool seen(QMdiSubWindow* sub) {
+        if (!sub || !sub->isVisible())
+            return false;
+        QWidget* viewport = window.mdiArea()->viewport();
+        QWidget* at = viewport->childAt(sub->geometry().center());
+        return at && (at == sub || sub->isAncestorOf(at));
     }
 };
 
@@ -214,6 +267,104 @@ TEST_F(ScriptPlayerWindow, RunPlaysTheScriptAndPutsItFirstInTheRecentListOnce) {
     EXPECT_EQ(open()->form()->ChannelMode->currentIndex(), 2);
 }
 
+// A path typed into the script box is what Run plays, whatever the folder
+// list highlights; a path that names nothing the player can play says why.
+TEST_F(ScriptPlayerWindow, RunPlaysTheTypedPathAloneOrSaysWhyItCannot) {
+    const std::string highlighted = loggingScript("highlighted");
+    const fs::path other = home / "elsewhere";
+    fs::create_directories(other);
+    const std::string typed = loggingScript("typed");
+    fs::rename(typed, other / "typed.bas");
+    anPlayback* player = open();
+    ASSERT_TRUE(player);
+    PlaybackForm& f = *player->form();
+    QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
+    chooseDrive(f, home);
+    clickFolder(f, home);
+    clickFile(f, "highlighted");
+
+    typeScript(f, (other / "typed.bas").string());
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    EXPECT_EQ(played(), std::vector<std::string>{"typed"});
+    EXPECT_EQ(recentScripts()[0], (other / "typed.bas").string());
+    EXPECT_EQ(f.CurrentScript->currentText().toStdString(), "typed.bas");
+    EXPECT_TRUE(ui.shown.empty());
+
+    // A name alone is looked for in the folder the player shows.
+    typeScript(f, "highlighted.bas");
+    EXPECT_EQ(player->player().SelectedDir, other.string()); // the typed path's folder
+    clickFolder(f, home);
+    typeScript(f, "highlighted.bas");
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    EXPECT_EQ(played(), (std::vector<std::string>{"typed", "highlighted"}));
+
+    struct Case {
+        std::string typed, reason;
+    } cases[] = {
+        {(home / "missing.bas").string(), "the file does not exist"},
+        {(home / "played.log").string(), "the Script Player plays"},
+    };
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        typeScript(f, c.typed);
+        QTest::mouseClick(f.Analyze, Qt::LeftButton);
+        ASSERT_EQ(ui.shown.size(), 1u) << c.typed;
+        EXPECT_NE(ui.shown[0].text.find(c.typed), std::string::npos) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find(c.reason), std::string::npos) << ui.shown[0].text;
+        EXPECT_EQ(played().size(), 2u) << c.typed;
+        // A document that never ran does not join the recent ones.
+        EXPECT_EQ(recentScripts()[0], (home / "highlighted.bas").string());
+        EXPECT_TRUE(f.Analyze->isEnabled());
+    }
+}
+
+// A form that a played script shows and leaves open comes in front of the
+// player when the player shows again after the run.
+TEST_F(ScriptPlayerWindow, AFormAPlayedScriptLeftOpenIsInFrontOfThePlayer) {
+    writeBytes(home / "form.bas", "Dim uf As Object\r\n"
+                                  "Sub Main()\r\n"
+                                  "    Set uf = UserForms.Add(1)\r\n"
+                                  "    uf.UserDialog 200, 100, \"Left open\"\r\n"
+                                  "    uf.PushButton 10, 10, 60, 14, \"Hello\", \"Hello\"\r\n"
+                                  "    uf.Show\r\n"
+                                  "End Sub\r\n");
+    anPlayback* player = runFromHome("form");
+    ASSERT_TRUE(player);
+    QApplication::processEvents();
+    QMdiSubWindow* form = subWindow("Left open");
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(player->visible());
+    EXPECT_TRUE(seen(form));
+    EXPECT_EQ(window.mdiArea()->activeSubWindow(), form);
+}
+
+// Every analysis dialog keeps its settings in the workspace under a name
+// the workspace declares, in an object that keeps the dialog's place, so
+// opening a dialog reads them without a kernel error.
+TEST_F(ScriptPlayerWindow, EveryAnalysisTypesSettingsAreDeclaredByTheWorkspace) {
+    const KeloHandle ws = objects::context().workspace;
+    std::set<std::string> declared;
+    const int32_t n = objects::modKELOapi::GetPropSize(ws, "!_!AllProperties", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        declared.insert(objects::modKELOapi::GetPropString(ws, "!_!AllProperties", "", i, ""));
+    testing::internal::CaptureStdout();
+    for (const analysis::AnalysisType& type : analysis::analysisTypes()) {
+        const std::string name = analysis::DefaultsName(type.name);
+        EXPECT_TRUE(declared.count(name)) << name;
+        analysis::Analysis made;
+        made.CreateFromDefaults(type.name); // a type without its dialog here drops the copy
+        made.CloseDialog();
+        const KeloHandle settings = objects::modKELOapi::GetPropObject(ws, name, "", -1, 0);
+        EXPECT_NE(settings, 0) << name;
+        // Where its dialog stood, read by every dialog that opens.
+        EXPECT_EQ(objects::modKELOapi::GetPropDouble(settings, "DialogPosition", "", 0, -1.0), 0.0)
+            << name;
+    }
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, ""); // the kernel and keloapi print only what went wrong
+}
+
 TEST_F(ScriptPlayerWindow, AChannelListRunKeepsTheOldListFirstAndAWorkspaceRunClosesThePlayer) {
     auto& app = *session->app;
     app.ChannelsList->AddFile(exampleFile());
@@ -236,14 +387,9 @@ TEST_F(ScriptPlayerWindow, AChannelListRunKeepsTheOldListFirstAndAWorkspaceRunCl
         ASSERT_EQ(app.ChannelsList->Count(), channels);
     }
 
-    anPlayback* player = open();
+    anPlayback* player = runFromHome("fewer");
     ASSERT_TRUE(player);
     PlaybackForm& f = *player->form();
-    QTest::mouseClick(f.ExpandButton, Qt::LeftButton);
-    chooseDrive(f, home);
-    clickFolder(f, home);
-    clickFile(f, "fewer");
-    QTest::mouseClick(f.Analyze, Qt::LeftButton);
     ASSERT_TRUE(fs::exists(cfg));
     EXPECT_EQ(app.ChannelsList->Count(), channels - 1);
     // The saved old list holds every channel.

@@ -1,6 +1,7 @@
 // Pictures of the scripting windows as a user meets them: the Script Player
-// collapsed and expanded over a folder of documents, and a user form with
-// one control of each kind, as PNGs in the folder
+// collapsed and expanded over a folder of documents, a user form with one
+// control of each kind, and the main window after the player ran a typed
+// script that left its form open, as PNGs in the folder
 // named by TZ_SCREENSHOT_DIR. Runs the program's start-up like tazmero, so it
 // needs a display (xvfb-run) and a scratch HOME.
 #include <QApplication>
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromUtf8(folder);
     int written = 0;
-    const int wanted = 3;
+    const int wanted = 4;
     int rc = shell::ui::runProgram(argc, argv, [&](shell::ui::MainWindow& window) {
         QTimer::singleShot(300, &window, [&] {
             shell::Session* session = window.session();
@@ -107,6 +108,25 @@ int main(int argc, char** argv) {
                 for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
                     if (sub->windowTitle() == "Test Setup")
                         written += sub->grab().save(dir + "/user-form.png");
+            }
+            // The player runs a script typed into its box that leaves a form open.
+            const std::string formScript = scripts + "/LeftOpen.bas";
+            {
+                QFile file(QString::fromStdString(formScript));
+                file.open(QIODevice::WriteOnly);
+                file.write("Dim uf As Object\r\nSub Main()\r\n"
+                           "    Set uf = UserForms.Add(1)\r\n"
+                           "    uf.UserDialog 200, 60, \"Left open\"\r\n"
+                           "    uf.PushButton 10, 10, 80, 16, \"Hello\", \"Hello\"\r\n"
+                           "    uf.Show\r\nEnd Sub\r\n");
+            }
+            window.DispatchToolCommand("Playback");
+            QApplication::processEvents();
+            if (auto* player = window.mdiArea()->findChild<scripting::ui::PlaybackForm*>()) {
+                player->CurrentScript->setEditText(QString::fromStdString(formScript));
+                player->Analyze->click();
+                QApplication::processEvents();
+                written += window.grab().save(dir + "/script-player-played-form.png");
             }
             window.close();
         });

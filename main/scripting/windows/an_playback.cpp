@@ -141,7 +141,9 @@ void anPlayback::controlsFromPlayer() {
 void anPlayback::playerFromControls() {
     if (!form_)
         return;
-    player_.CurrentScript = form_->CurrentScript->currentText().toStdString();
+    player_.TypeScript(form_->CurrentScript->currentText().toStdString());
+    form_->CurrentScript->setEditText(q(player_.CurrentScript));
+    form_->ScriptType->setText(q(player_.ScriptTypeLabel));
     player_.ChannelModeIndex = form_->ChannelMode->currentIndex();
 }
 
@@ -283,7 +285,43 @@ void anPlayback::SortColumn(int column) {
 // ---- ScriptPlayerView -------------------------------------------------------
 
 void anPlayback::setPlayerVisible(bool shown) {
-    setVisible(shown);
+    auto* frame = qobject_cast<QMdiSubWindow*>(window());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    auto listed = [](const std::vector<QPointer<QMdiSubWindow>>& list, QMdiSubWindow* w) {
+        return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    if (!shown) {
+        shownBeforeRun_.clear();
+        inFrontBeforeRun_.clear();
+        bool inFront = false;
+        for (QMdiSubWindow* w :
+             area ? area->subWindowList(QMdiArea::StackingOrder) : QList<QMdiSubWindow*>()) {
+            if (w == frame)
+                inFront = true;
+            else if (w->isVisible()) {
+                shownBeforeRun_.emplace_back(w);
+                if (inFront)
+                    inFrontBeforeRun_.emplace_back(w);
+            }
+        }
+        setVisible(false);
+        return;
+    }
+    setVisible(true);
+    if (!area)
+        return;
+    // Showing the player again puts it on top: what was in front of it stays
+    // in front, and the windows the played document opened (a plot, a form
+    // the script left open) come in front of it, the last one active.
+    QMdiSubWindow* top = nullptr;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
+        if (w != frame && w->isVisible() &&
+            (!listed(shownBeforeRun_, w) || listed(inFrontBeforeRun_, w))) {
+            w->raise();
+            top = w;
+        }
+    if (top)
+        area->setActiveSubWindow(top);
 }
 
 void anPlayback::suspendControls(bool restore) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -73,6 +74,10 @@ class anPlayback : public analysis::FramedDialog, public ScriptPlayerView {
     void playerFromControls();
     void showFolder(const std::string& path);
     void showFiles();
+
+    // The MDI windows shown when a run hid the player, and those of them in
+    // front of it: a run leaves the player where it was in the stack.
+    std::vector<QPointer<QMdiSubWindow>> shownBeforeRun_, inFrontBeforeRun_;
 
     shell::ApplicationModel& app_;
     ScriptPlayer player_;

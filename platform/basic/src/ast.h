@@ -138,6 +138,7 @@ struct CaseTest {
 struct Stmt {
     StmtKind kind = StmtKind::Nothing;
     int line = 0;
+    int endLine = 0; // loops: the line of their Next, Loop or Wend
     ExprPtr target, value, to, step;
     std::vector<std::pair<ExprPtr, Block>> branches; // If/ElseIf conditions and blocks
     std::vector<std::pair<std::vector<CaseTest>, Block>> cases;

@@ -167,15 +167,38 @@ void Debugger::statement(Interpreter& in, const Block& block, std::size_t index)
     if (declaration(s.kind))
         return;
     const std::string& module = in.module().name;
-    bool hit = pause_ || step_;
-    if (!hit && firstOnLine && cursorLine_ == s.line && automation::sameName(cursorModule_, module))
-        hit = true;
-    if (!hit && firstOnLine && !breakpoints_.empty()) {
-        auto it = breakpoints_.find(foldCase(module));
-        hit = it != breakpoints_.end() && it->second.count(s.line) > 0;
-    }
-    if (hit)
+    if (pause_ || step_ || (firstOnLine && wantsStop(module, s.line)))
         stop(in, module, s.line);
+}
+
+// A breakpoint or the cursor's line.
+bool Debugger::wantsStop(const std::string& module, int line) const {
+    if (cursorLine_ == line && automation::sameName(cursorModule_, module))
+        return true;
+    if (breakpoints_.empty())
+        return false;
+    auto it = breakpoints_.find(foldCase(module));
+    return it != breakpoints_.end() && it->second.count(line) > 0;
+}
+
+void Debugger::loopEnd(Interpreter& in, const Stmt& loop) {
+    // A Next that shares its line with the loop's last statement (a loop on
+    // one line) was that line's stop already.
+    const auto& body = loop.body.statements;
+    if (loop.endLine == 0 || loop.endLine == loop.line ||
+        (!body.empty() && body.back()->line == loop.endLine))
+        return;
+    if (end_) {
+        end_ = false;
+        rearm();
+        in.endScript();
+    }
+    last_ = &loop;
+    lastLine_ = loop.endLine;
+    lastCompound_ = false;
+    const std::string& module = in.module().name;
+    if (pause_ || step_ || wantsStop(module, loop.endLine))
+        stop(in, module, loop.endLine);
 }
 
 void Debugger::stopStatement(Interpreter& in, const Stmt& s) {

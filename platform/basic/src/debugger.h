@@ -52,9 +52,12 @@ class Debugger {
     // statement, which stops like a breakpoint whenever a debugger is attached.
     void statement(Interpreter& interpreter, const Block& block, std::size_t index);
     void stopStatement(Interpreter& interpreter, const Stmt& statement);
+    // The end of a pass of a loop, before its Next, Loop or Wend goes on.
+    void loopEnd(Interpreter& interpreter, const Stmt& loop);
 
   private:
     void rearm();
+    bool wantsStop(const std::string& module, int line) const;
     void stop(Interpreter& interpreter, const std::string& module, int line);
 
     std::map<std::string, std::set<int>> breakpoints_; // by lower-case module name

@@ -513,6 +513,7 @@ Flow Interpreter::execFor(Stmt& s) {
             break;
         if (f != Flow::Normal)
             return f;
+        loopEnd(s);
         double nextValue =
             (counter->holds<int32_t>() ? double(counter->get<int32_t>()) : vb::CDbl(*counter)) + by;
         switch (type) {
@@ -552,6 +553,7 @@ Flow Interpreter::execForEach(Stmt& s) {
                 break;
             if (f != Flow::Normal)
                 return f;
+            loopEnd(s);
         }
         return Flow::Normal;
     }
@@ -570,8 +572,14 @@ Flow Interpreter::execForEach(Stmt& s) {
             break;
         if (f != Flow::Normal)
             return f;
+        loopEnd(s);
     }
     return Flow::Normal;
+}
+
+void Interpreter::loopEnd(const Stmt& loop) {
+    if (debugger_ && debugger_->armed) [[unlikely]]
+        debugger_->loopEnd(*this, loop);
 }
 
 Flow Interpreter::execDo(Stmt& s) {
@@ -584,6 +592,7 @@ Flow Interpreter::execDo(Stmt& s) {
             break;
         if (f != Flow::Normal)
             return f;
+        loopEnd(s);
         if (s.value && !s.testFirst && truth(eval(*s.value)) == s.until)
             break;
     }

@@ -115,6 +115,8 @@ class Interpreter {
     Flow execFor(Stmt& s);
     Flow execForEach(Stmt& s);
     Flow execDo(Stmt& s);
+    // Between passes the debugger may stop at the loop's Next, Loop or Wend.
+    void loopEnd(const Stmt& loop);
     void execDim(Stmt& s, bool redim);
     void execPrint(Stmt& s);
     void execFileStatement(Stmt& s);

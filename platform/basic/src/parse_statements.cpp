@@ -428,6 +428,7 @@ void Parser::forStatement(Stmt& s) {
     }
     endOfStatement();
     s.body = block({"next"});
+    s.endLine = peek().line;
     expectWord("next");
     if (!atLineEnd())
         identifier();
@@ -439,6 +440,7 @@ void Parser::doStatement(Stmt& s) {
         s.value = expression();
         endOfStatement();
         s.body = block({"wend"});
+        s.endLine = peek().line;
         expectWord("wend");
         return;
     }
@@ -447,6 +449,7 @@ void Parser::doStatement(Stmt& s) {
         s.value = expression();
     endOfStatement();
     s.body = block({"loop"});
+    s.endLine = peek().line;
     expectWord("loop");
     if (!s.value) {
         if (acceptWord("while")) {

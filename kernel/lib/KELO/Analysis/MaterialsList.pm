@@ -14,6 +14,7 @@ use warnings;
 use File::Spec;
 use Scalar::Util qw(looks_like_number);
 
+use KELO::Analysis;
 use KELO::Class;
 use KELO::Analysis::Material;
 use KELO::Analysis::StrainLife;
@@ -76,6 +77,7 @@ KELO::Class::declare(
             Default => [ map { $_->[1] } @COLUMNS ] },
         ColumnTemplateLimits => { Type => 'STRING', Order => 'COLLECTION',
             Default => [ map { $_->[0] } @COLUMNS ] },
+        KELO::Analysis::dialog_state_properties(),
     ],
     init => sub {
         my ($self) = @_;

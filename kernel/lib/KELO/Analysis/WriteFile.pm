@@ -12,6 +12,7 @@ use warnings;
 use File::Basename qw(basename dirname fileparse);
 
 use KELO::Channel;
+use KELO::Analysis;
 use KELO::Class;
 use KELO::Message;
 use KELO::Native;
@@ -55,6 +56,7 @@ KELO::Class::declare(
         OutputMetaData   => { Type => 'BOOL',   Default => -1,   Label => 'Write metadata' },
         AddTimeChannel   => { Type => 'BOOL',   Default => 0,    Label => 'Add a time column' },
         MakeNewDirectory => { Type => 'BOOL',   Default => 0,    Label => 'Make a new folder' },
+        KELO::Analysis::dialog_state_properties(),
     ],
 );
 

@@ -74,6 +74,9 @@ class ScriptPlayer {
     void FillFileList();
     void SortFiles(int column); // 0 name, 1 type
     void ChooseFile(int index); // 0-based position in Files
+    // The script box's text as the user typed it: a path, or a name in the
+    // shown folder, becomes the chosen document.
+    void TypeScript(const std::string& text);
 
     // The buttons.
     void Run();
@@ -95,6 +98,7 @@ class ScriptPlayer {
     bool Collapsed = true;
 
   private:
+    std::string cannotRun() const;
     std::vector<std::string> recentScripts();
     void addRecentScript(const std::string& path);
     void playChannelList(const std::string& path);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 
 #include "basic/script_ide.h"
 #include "code_editor.h"
@@ -257,6 +258,52 @@ TEST(IdeWindow, TypingInAScriptWindowRaisesChange) {
     EXPECT_EQ(host.changes, 3);
     ide.WindowCode(1, "' set by the host"); // not the user's typing
     EXPECT_EQ(host.changes, 3);
+    ide.IdeVisible(false);
+}
+
+// F8 from the editor steps through a loop as a user reads it: the loop's
+// head, the body, then Next before every further pass and before leaving.
+TEST(IdeWindow, StepIntoWithF8StopsAtNextAfterEachPass) {
+    struct Stepping : basic::IdeEvents {
+        std::function<void()> onPause;
+        void Pause() override { onPause(); }
+    } host;
+    ScriptIde ide;
+    ide.setEvents(&host);
+    std::string output;
+    ide.engine().setOutput([&](const std::string& text) {
+        output += QString::fromStdString(text).trimmed().toStdString() + "|";
+    });
+    ide.WindowCode(1, "Sub Main()\n"            // 1
+                      "  Dim i, total\n"        // 2
+                      "  For i = 1 To 2\n"      // 3
+                      "    total = total + i\n" // 4
+                      "  Next i\n"              // 5
+                      "  Debug.Print total\n"   // 6
+                      "End Sub\n");
+    ide.IdeVisible(true);
+    IdeWindow* window = ideWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    CodeEditor* editor = window->editor(1);
+    std::vector<int> marked;
+    host.onPause = [&] {
+        // Pressed once the IDE waits in its own loop, as a user would.
+        QTimer::singleShot(0, window, [&] {
+            marked.push_back(editor->nextStatementLine());
+            editor->setFocus();
+            if (marked.size() > 12) // a runaway: end it rather than hang
+                ide.IdeCommand(basic::ideEnd);
+            else
+                QTest::keyClick(editor, marked.size() < 6 ? Qt::Key_F8 : Qt::Key_F5);
+        });
+    };
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_F8); // from idle: returns when the script has ended
+    EXPECT_EQ(marked, (std::vector<int>{3, 4, 5, 4, 5, 6}));
+    EXPECT_EQ(output, "3|");
+    EXPECT_FALSE(ide.IsBusy());
     ide.IdeVisible(false);
 }
 

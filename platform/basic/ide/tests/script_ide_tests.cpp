@@ -244,6 +244,51 @@ TEST_F(ScriptIdeTest, BreakpointOnLinesWithSeveralStatements) {
     }
 }
 
+// Stepping stops at the end of every pass of a loop (its Next, Loop or
+// Wend) before the next pass or the statement after the loop; so does a
+// breakpoint there.
+TEST_F(ScriptIdeTest, StepIntoStopsAtTheEndOfEachPassOfALoop) {
+    struct Case {
+        const char *head, *step, *end;
+    } cases[] = {
+        {"For i = 1 To 2", "t = t + i", "Next i"},
+        {"For Each i In Array(1, 2)", "t = t + i", "Next"},
+        {"Do While t < 3", "t = t + 2", "Loop"},
+        {"While t < 3", "t = t + 2", "Wend"},
+        {"Do", "t = t + 2", "Loop Until t > 3"},
+    };
+    for (const Case& c : cases) {
+        ide.WindowCode(1, std::string("Sub Main()\n"      // 1
+                                      "  Dim i, t\n  ") + // 2
+                              c.head +
+                              "\n    " +        // 3
+                              c.step + "\n  " + // 4
+                              c.end +
+                              "\n"                // 5
+                              "  Debug.Print t\n" // 6
+                              "End Sub\n");
+        ide.IdeCommand(basic::ideClearAllBreaks);
+        std::vector<int> lines;
+        ide.setPausedHandler([&] {
+            lines.push_back(ide.StoppedLine());
+            ide.IdeCommand(lines.size() < 20 ? basic::ideStepInto : basic::ideEnd);
+        });
+        output.clear();
+        ide.IdeCommand(basic::ideStepInto);
+        EXPECT_EQ(lines, (std::vector<int>{3, 4, 5, 4, 5, 6})) << c.head;
+        EXPECT_EQ(output, c.step[8] == 'i' ? "3|" : "4|") << c.head;
+
+        lines.clear();
+        breakAt(5);
+        ide.setPausedHandler([&] {
+            lines.push_back(ide.StoppedLine());
+            ide.IdeCommand(lines.size() < 20 ? basic::ideRun : basic::ideEnd);
+        });
+        ide.IdeCommand(basic::ideRun);
+        EXPECT_EQ(lines, (std::vector<int>{5, 5})) << c.head;
+    }
+}
+
 const char* callingScript = "Sub Main()\n"             // 1
                             "  Dim total\n"            // 2
                             "  total = 5\n"            // 3
