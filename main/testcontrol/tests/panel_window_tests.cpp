@@ -54,11 +54,13 @@ TEST_F(PanelWithUnit, LoadInitialiseRecordStopAndTheRunFileArrives) {
     EXPECT_TRUE(form.lv[5]->isVisible());
     EXPECT_FALSE(form.lv[1]->isVisible());
     ASSERT_TRUE(form.AddButton->isEnabled());
+    // The unit's setup brings a task of its own.
+    ASSERT_EQ(form.list(5).Count(), 1);
     ui.inputAnswers = {std::vector<std::string>{"Transfer"}};
     press(form.AddButton);
-    ASSERT_EQ(form.list(5).Count(), 1);
-    EXPECT_EQ(form.list(5).TextMatrix(1, 1), "Transfer");
-    EXPECT_TRUE(form.list(5).checked(1));
+    ASSERT_EQ(form.list(5).Count(), 2);
+    EXPECT_EQ(form.list(5).TextMatrix(2, 1), "Transfer");
+    EXPECT_TRUE(form.list(5).checked(2));
 
     // The unit has no test yet: its driver does what YOL would; then the
     // panel's Initialize does the rest.
