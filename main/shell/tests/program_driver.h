@@ -47,9 +47,18 @@ struct FreshUser {
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Under a display (TZ_SCREENSHOT_DIR pictures) the platform is left alone.
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 };
+
+// A picture of `w` when TZ_SCREENSHOT_DIR names a folder.
+inline void Picture(QWidget& w, const char* name) {
+    const QByteArray dir = qgetenv("TZ_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromUtf8(dir) + "/" + name);
+}
 
 // Answers the modal boxes that open while the program runs: each is offered
 // to the answers in turn, and the first that takes it (returns true) closes

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -132,7 +133,7 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
     // Made once the program has its event loop.
     std::optional<program_driver::ModalAnswers> boxes;
     int unitsOffered = 0;
-    std::string unitChosen;
+    std::string unitChosen, uploadAsked;
     // Ruxa: the units discovery found, in an input box; the first is taken.
     auto chooseUnit = [&](QWidget& box) {
         auto* input = qobject_cast<controls::frmInputBox*>(&box);
@@ -158,6 +159,23 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
         [&](shell::ui::MainWindow& window) {
             boxes.emplace();
             boxes->add(chooseUnit);
+            // Transfer: the upload options as they come, then the file to write.
+            boxes->add([&](QWidget& box) {
+                auto* upload = dynamic_cast<testcontrol::frmUpload*>(&box);
+                if (!upload)
+                    return false;
+                QTest::mouseClick(upload->OKButton, Qt::LeftButton);
+                return true;
+            });
+            boxes->add([&](QWidget& box) {
+                auto* file = qobject_cast<QFileDialog*>(&box);
+                if (!file)
+                    return false;
+                uploadAsked = file->windowTitle().toStdString();
+                file->selectFile(user.home.path() + "/upload.QUF");
+                QMetaObject::invokeMethod(file, "accept", Qt::QueuedConnection);
+                return true;
+            });
             QTimer::singleShot(0, &window, [&] {
                 struct CloseAtEnd {
                     shell::ui::MainWindow& window;
@@ -228,6 +246,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                     EXPECT_GE(v, -10);
                     EXPECT_LE(v, 10);
                 }
+                // The main window with the panel and the monitors showing samples.
+                program_driver::Picture(window, "test_run_preview.png");
 
                 // F7 Record (the run prompt's Start), then F7 again to stop.
                 auto channel = net.TotalChans->Item(1);
@@ -251,6 +271,15 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                     WaitUntil([&] { return channel->CurrentCount(0) >= atStart + 150; }, 15000))
                     << "the recording streams no samples";
                 const int32_t received = channel->CurrentCount(0) - atStart;
+                program_driver::Picture(window, "test_run_recording.png");
+                program_driver::Picture(*panel->frame(), "test_run_panel_recording.png");
+                for (displays::LivePlot* p : plots())
+                    for (QWidget* w = p; w; w = w->parentWidget())
+                        if (auto* frame = qobject_cast<QMdiSubWindow*>(w);
+                            frame && p->isVisible()) {
+                            program_driver::Picture(*frame, "test_run_strip_chart.png");
+                            break;
+                        }
                 PressKey(*panel, Qt::Key_F7);
 
                 // The post-run task uploads the run into the channel list and
@@ -271,8 +300,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                     30000))
                     << "the run is not in the channel list (" << list->Count() << " channels)";
                 // The run interrupted a preview, which goes on after it.
-            EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
-                << panel->model().StatusText;
+                EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+                    << panel->model().StatusText;
                 EXPECT_TRUE(net.DataAvailable()) << "the first run is not there to upload";
                 std::vector<double> first = SamplesOf(*ch1), second = SamplesOf(*ch2);
                 EXPECT_GE(first.size(), size_t(received) * 9 / 10);
@@ -280,6 +309,22 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 EXPECT_TRUE(AreStreamedRecords(first, 0));
                 EXPECT_TRUE(AreStreamedRecords(second, 1));
                 EXPECT_DOUBLE_EQ(vb::CDbl(ch1->property("SampleRate")), 100);
+
+                // F6 ends the preview; Transfer uploads the unit's run again,
+                // with the same samples.
+                PressKey(*panel, Qt::Key_F6);
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
+                    << panel->model().StatusText;
+                const int32_t before = list->Count();
+                Press(*panel, "Transfer");
+                ASSERT_TRUE(WaitUntil([&] { return list->Count() >= before + 2; }, 20000))
+                    << "nothing uploaded; asked " << uploadAsked;
+                EXPECT_EQ(uploadAsked, "Get Current Run from All FC Nodes");
+                std::shared_ptr<objects::Channel> uploaded = list->members()[std::size_t(before)];
+                EXPECT_EQ(uploaded->text("ChanName"), "TH@ch1");
+                EXPECT_NE(uploaded->text("FilePath").find("upload"), std::string::npos)
+                    << uploaded->text("FilePath");
+                EXPECT_EQ(SamplesOf(*uploaded), first);
                 reachedEnd = true;
             });
         },
