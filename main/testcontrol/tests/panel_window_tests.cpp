@@ -128,11 +128,12 @@ TEST_F(PanelWithUnit, LedsBeyondThePanelsWidthAreInTheToolbarsOverflow) {
             bool opened = false, pressed = false;
             std::vector<std::string> problems;
         } seen;
-        QTimer::singleShot(100, [&] {
+        QTimer::singleShot(100, [&, width] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
                 return;
             seen.opened = true;
+            picture(*menu, width == 420 ? "panel_overflow_narrow.png" : "panel_overflow.png");
             displays::LedSwitch* status = nullptr;
             for (int i : hidden) {
                 displays::LedSwitch* inMenu = nullptr;
@@ -163,6 +164,7 @@ TEST_F(PanelWithUnit, LedsBeyondThePanelsWidthAreInTheToolbarsOverflow) {
             }
             menu->close();
         });
+        picture(form, width == 420 ? "panel_narrow.png" : "panel_design_width.png");
         press(more);
         EXPECT_TRUE(seen.opened) << "the overflow did not open";
         EXPECT_EQ(seen.problems, std::vector<std::string>{});
