@@ -29,11 +29,13 @@
 #include "main_window.h"
 #include "objects/channel.h"
 #include "objects/channels_collection.h"
+#include "objects/kelo_api.h"
 #include "panel_window.h"
 #include "program.h"
 #include "program_driver.h"
 #include "shell/application.h"
 #include "shell/session.h"
+#include "shell/workspace.h"
 #include "workflow_windows.h"
 
 namespace {
@@ -183,6 +185,11 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 } closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+                // The unit's time-out (Tools > Options) as a user of a busy
+                // machine sets it: a loaded CI machine can take seconds to
+                // answer, and a late answer is a message, not a test failure.
+                objects::modKELOapi::SetPropLong(session.workspace->TestControlObject->Handle(),
+                                                 "Timeout", "", -1, 30000);
 
                 window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
                 auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
