@@ -35,17 +35,7 @@ testcontrol::FCChansCollection& HHDPlot::RTChans() {
 }
 
 void HHDPlot::Clear() {
-    testcontrol::FCChansCollection& slots = RTChans();
-    slots.Clear();
-    for (int i = 0; i < testcontrol::kHandHeldSlots; ++i) {
-        auto slot = slots.Add();
-        slot->ChanName.clear();
-        slot->FSMin = 0;
-        slot->FSMax = 1;
-    }
-    settings_.PlotMode = "None";
-    settings_.WidthInSeconds = 30;
-    settings_.ShowMaxMin = true;
+    settings_.ClearSlots();
     TraceVisible = true;
 }
 
