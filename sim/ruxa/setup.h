@@ -1,6 +1,8 @@
 // The setup the simulated unit holds in its RAM disk: one Ruxa node at the
 // loopback address with the unit's two input channels and a time history of
-// each, recorded in the unit's Quf run files under the data item's names.
+// each, recorded in the unit's Quf run files under the data item's names;
+// its frame rate streams every scan live, and it carries two live monitors
+// and a post-run task of the program's own.
 #pragma once
 
 #include <string>

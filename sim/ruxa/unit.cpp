@@ -139,6 +139,11 @@ class QuvStreamPieces {
     std::string opening_;
 };
 
+// The name of a file without its folder (either separator).
+std::string BaseName(const std::string& file) {
+    return file.substr(file.find_last_of("/\\") + 1);
+}
+
 void Put(std::string& out, float v) {
     uint32_t w;
     std::memcpy(&w, &v, 4);
@@ -148,7 +153,9 @@ void Put(std::string& out, float v) {
 
 } // namespace
 
-Unit::Unit(Options options) : o_(std::move(options)) {}
+Unit::Unit(Options options) : o_(std::move(options)), setupFile_(kSetupFile) {
+    setups_[setupFile_] = SetupText();
+}
 
 bool Unit::listen(std::string& error) {
     if (!test_.listen(QHostAddress::LocalHost, o_.testPort) ||
@@ -157,7 +164,10 @@ bool Unit::listen(std::string& error) {
             "cannot listen: " + (test_.isListening() ? web_ : test_).errorString().toStdString();
         return false;
     }
-    if (!udp_.bind(QHostAddress::Any, o_.udpPort, QUdpSocket::ShareAddress)) {
+    // Discovery answers come from the loopback address, where the servers
+    // listen: a question sent from the machine's network address would
+    // otherwise be answered from that address, which serves nothing.
+    if (!udp_.bind(QHostAddress::LocalHost, o_.udpPort, QUdpSocket::ShareAddress)) {
         error = "cannot bind UDP: " + udp_.errorString().toStdString();
         return false;
     }
@@ -174,7 +184,8 @@ void Unit::accept(QTcpServer& server, bool web) {
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QTcpSocket::readyRead, s, [this, s, got, web] {
                 *got += s->readAll().toStdString();
-                if (got->size() > 65536) {
+                // A setup programmed by YOL comes whole in one request.
+                if (got->size() > (1 << 22)) {
                     s->abort();
                     return;
                 }
@@ -208,23 +219,29 @@ void Unit::answer(QTcpSocket* s, const std::string& path, bool web) {
     s->disconnectFromHost();
 }
 
+// A unit reports the run it records and, between runs, the run it will record next.
+int Unit::reportedRun() const {
+    return started_ ? run_ : nextRun_;
+}
+
 std::string Unit::statusText() const {
     char runTime[32];
     std::snprintf(runTime, sizeof runTime, "%.2f", runTime_);
     return "TestInitialized=" + std::to_string(init_) +
            "\r\nRunStarted=" + std::to_string(started_) +
-           "\r\nRunPreview=" + std::to_string(preview_) + "\r\nRun=" + std::to_string(run_) +
-           "\r\nRunTime=" + runTime +
-           "\r\nRamDiskUsed=1000\r\nRamDiskTotal=100000\r\nErrorFlags=0\r\n"
-           "SetupFile=sim.yol\r\nSetupFileLong=sim.yol\r\nPCCardUsed=10K\r\nPCCardTotal=100K\r\n";
+           "\r\nRunPreview=" + std::to_string(preview_) +
+           "\r\nRun=" + std::to_string(reportedRun()) + "\r\nRunTime=" + runTime +
+           "\r\nRamDiskUsed=1000\r\nRamDiskTotal=100000\r\nErrorFlags=0\r\nSetupFile=" +
+           setupFile_ + "\r\nSetupFileLong=" + setupFile_ +
+           "\r\nPCCardUsed=10K\r\nPCCardTotal=100K\r\n";
 }
 
 std::string Unit::statusValues() const {
     char runTime[32];
     std::snprintf(runTime, sizeof runTime, "%.2f", runTime_);
     return std::to_string(init_) + "\t" + std::to_string(started_) + "\t" +
-           std::to_string(preview_) + "\t" + std::to_string(run_) + "\t" + runTime +
-           "\t1000\t100000\t0\tsim.yol\tsim.yol\r\n";
+           std::to_string(preview_) + "\t" + std::to_string(reportedRun()) + "\t" + runTime +
+           "\t1000\t100000\t0\t" + setupFile_ + "\t" + setupFile_ + "\r\n";
 }
 
 std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
@@ -248,7 +265,8 @@ std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
             started_ = 1;
             preview_ = 0;
             description_ = QueryValue(path, "Description");
-            ++run_;
+            int wanted = std::atoi(QueryValue(path, "RunNumber").c_str());
+            run_ = wanted > 0 ? wanted : nextRun_;
             recorded_.assign(channels_.size(), {});
         }
         init_ = 1;
@@ -256,8 +274,10 @@ std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
         return Reply(200, "Test Started\r\n");
     }
     if (route == "/teststop") {
-        if (started_)
+        if (started_) {
             writeRunFile();
+            nextRun_ = run_ + 1;
+        }
         started_ = preview_ = 0;
         return Reply(200, "Test Stopped\r\n");
     }
@@ -265,6 +285,8 @@ std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
         init_ = started_ = preview_ = 0;
         return Reply(200, "OK\r\n");
     }
+    if (route == "/yolinit")
+        return initialise(path);
     if (route == "/getversions")
         return Reply(200, "SystemVersion=sim-1.0\r\n");
     if (route == "/interactivetriggers") {
@@ -447,10 +469,9 @@ std::string Unit::webServer(const std::string& path, int& code) {
     if (route == "/Ruxa/Data/Quv_Extract" || route == "/Ruxa/Data/Extract")
         return readFile(run, route == "/Ruxa/Data/Extract");
     if (route == "/Ruxa/System/RamDiskFile") {
-        std::string file = QueryValue(path, "File");
-        if (file.size() >= std::strlen(kSetupFile) &&
-            file.compare(file.size() - std::strlen(kSetupFile), std::string::npos, kSetupFile) == 0)
-            return SetupText();
+        auto setup = setups_.find(BaseName(QueryValue(path, "File")));
+        if (setup != setups_.end())
+            return setup->second;
         code = 404;
         return "";
     }
@@ -468,6 +489,20 @@ std::string Unit::webServer(const std::string& path, int& code) {
         return "OK\r\n";
     code = 404;
     return "";
+}
+
+// What YOL does to a unit it initialises: the setup goes to the RAM disk
+// under its file name and the test is set up with it.
+std::string Unit::initialise(const std::string& path) {
+    std::string name = BaseName(QueryValue(path, "Setup"));
+    std::string text = QueryValue(path, "Content");
+    if (name.empty() || text.empty())
+        return Reply(404, "no setup\r\n");
+    setups_[name] = text;
+    setupFile_ = name;
+    init_ = 1;
+    started_ = preview_ = 0;
+    return Reply(200, "OK\r\n");
 }
 
 void Unit::discovery() {

@@ -35,6 +35,7 @@ class Unit : public QObject {
     void answer(QTcpSocket* s, const std::string& path, bool web);
     std::string testServer(QTcpSocket* s, const std::string& path);
     std::string webServer(const std::string& path, int& code);
+    int reportedRun() const;
     std::string statusText() const;
     std::string statusValues() const;
     void startStatusStream(QTcpSocket* s);
@@ -48,16 +49,22 @@ class Unit : public QObject {
     void writeRunFile();
     bool writeQufFile(const std::string& file);
     void discovery();
+    std::string initialise(const std::string& path);
 
     Options o_;
     QTcpServer test_, web_;
     QUdpSocket udp_;
-    int init_ = 0, started_ = 0, preview_ = 0, run_ = 0;
+    int init_ = 0, started_ = 0, preview_ = 0;
+    // The run being recorded, or the last one; the run the next start makes.
+    int run_ = 0, nextRun_ = 1;
     double runTime_ = 0;
     std::string description_;
     std::vector<std::string> channels_{"ch1", "ch2"};
     std::map<std::string, std::string> keywords_;
-    std::map<int, std::string> runFiles_; // run -> Quv file (the Quf file beside it)
+    // Setup files of the RAM disk by name, and the one the test runs with.
+    std::map<std::string, std::string> setups_;
+    std::string setupFile_;
+    std::map<int, std::string> runFiles_;       // run -> Quv file (the Quf file beside it)
     std::vector<std::vector<double>> recorded_; // per channel, samples of the running run
 };
 

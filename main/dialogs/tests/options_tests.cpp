@@ -107,14 +107,16 @@ TEST_F(Options, BrowseButtonsAskThroughTheProgramFinders) {
         const char* title;
         const char* file;
         const char* path;
-    } cases[] = {{"Find YOL for Ruxa", "YolMS.exe", "/opt/yol/YolMS.exe"},
-                 {"Find Ostrel for Ovix", "Ostrel.exe", "/opt/ostrel/Ostrel.exe"},
-                 {"Find YOL for Ruxa Classic", "YolMS.exe", "/kept/classic"}};
+    } cases[] = {{"Find YOL for Ruxa", "", "/opt/yol/YolMS.exe"},
+                 {"Find Ostrel for Ovix", "", "/opt/ostrel/Ostrel.exe"},
+                 {"Find YOL for Ruxa Classic", "", "/kept/classic"}};
     for (std::size_t i = 0; i < 3; ++i) {
         dialog->Browse[i]->click();
         ASSERT_EQ(asker.fileRequests.size(), i + 1);
         EXPECT_EQ(asker.fileRequests.back().DialogTitle, cases[i].title);
+        // No Windows program name is proposed, and any file is offered first.
         EXPECT_EQ(asker.fileRequests.back().FileName, cases[i].file);
+        EXPECT_EQ(asker.fileRequests.back().Filters.at(0), "Programs (*)|*");
         EXPECT_EQ(dialog->Paths[i]->text().toStdString(), cases[i].path)
             << "a Cancel keeps the text";
     }

@@ -93,7 +93,8 @@ std::unique_ptr<QLockFile> lockInstance(const std::string& documents) {
 
 } // namespace
 
-int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup) {
+int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup,
+               bool driverAnswersDialogs) {
     // Without a display Qt cannot start its windowing at all; a quiet script
     // run needs none, so it gets the windowless platform.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -128,6 +129,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     MainWindow window;
     Session session(modeUi, window, window);
     modeUi.quiet = &session.state.command.quietMode;
+    modeUi.userWithoutDisplay = driverAnswersDialogs && afterStartup;
     modeUi.widgetUi.parent = &window;
     modeUi.showHelp = [&window](const std::string& topic) { window.ShowHelpTopic(topic); };
     std::string installDir = QCoreApplication::applicationDirPath().toStdString();
@@ -293,26 +295,10 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     if (!s.command.quietMode && session.app->RTPlots)
         monitorWindows = std::make_unique<monitors::MonitorWindowsInstallation>(
             *session.app->RTPlots, window.mdiArea(), &window);
-    int exitCode = 0;
-    if (!s.command.startScript.empty()) {
-        bool ran = scriptHost.RunScript(s.command.startScript) && !scriptHost.lastRunFailed();
-        if (s.command.exitAfterScript) {
-            monitorWindows.reset();
-            session.SaveSession();
-            scriptHost.EndEngine();
-            session.Shutdown();
-            scriptHost.DeleteScriptBackups();
-            return ran ? 0 : 1;
-        }
-        session.app->setTazmerovisible(true);
-    }
-    // The end of start-up closes the display that "Restoring previous
-    // session..." opened.
-    session.progress.EndProgress();
-    s.initialStartup = false;
-    s.activeMDIChildType = "ChanList 0";
     // The test-control panel starts hidden with its status texts off; it
     // lives in the MDI area until the program ends, and closing it hides it.
+    // It is there before a start script runs, so that a setup the script
+    // loads is the panel's.
     session.app->FCNodes->LoadForm();
     testcontrol::FCNodesCollection& nodes = *session.app->FCNodes;
     // The panel colours the main window's LEDs from its first state on.
@@ -355,6 +341,25 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     handHeld.emplace(
         nodes, workflows, *window.mdiArea(), [&panel] { return panel ? panel->frame() : nullptr; },
         [&scriptHost](bool enabled) { scriptHost.SetMainFrmState(enabled); });
+    int exitCode = 0;
+    if (!s.command.startScript.empty()) {
+        bool ran = scriptHost.RunScript(s.command.startScript) && !scriptHost.lastRunFailed();
+        if (s.command.exitAfterScript) {
+            handHeld.reset();
+            forgetPanel.drop();
+            session.SaveSession();
+            scriptHost.EndEngine();
+            session.Shutdown();
+            scriptHost.DeleteScriptBackups();
+            return ran ? 0 : 1;
+        }
+        session.app->setTazmerovisible(true);
+    }
+    // The end of start-up closes the display that "Restoring previous
+    // session..." opened.
+    session.progress.EndProgress();
+    s.initialStartup = false;
+    s.activeMDIChildType = "ChanList 0";
     window.Startup();
     scriptHost.Startup();
     s.opening = false;

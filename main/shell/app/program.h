@@ -9,6 +9,9 @@ namespace shell::ui {
 
 class MainWindow;
 
-int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup = {});
+// `driverAnswersDialogs`: the code behind `afterStartup` works the windows as
+// a user and answers the program's dialogs, also without a display.
+int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup = {},
+               bool driverAnswersDialogs = false);
 
 } // namespace shell::ui

@@ -114,8 +114,10 @@ class ProgramUi : public UiServices, public StyledMessageBoxes {
             showHelp(topic);
     }
     std::function<void(const std::string&)> showHelp;
-    bool noUser() const { return noDisplay() || (quiet && *quiet); }
+    bool noUser() const { return (noDisplay() && !userWithoutDisplay) || (quiet && *quiet); }
     const bool* quiet = nullptr;
+    // Someone answers the dialogs although nothing is displayed (a test).
+    bool userWithoutDisplay = false;
     WidgetUi widgetUi;
     QuietUi quietUi;
 };

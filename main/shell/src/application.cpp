@@ -105,7 +105,7 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
 
   private:
     // A browse for a test-control program, opened in the setups' folder.
-    // Programs on Linux carry no ".exe": any file can be chosen as well.
+    // Programs on Linux carry no ".exe": the dialog offers any file first.
     static constexpr const char* kAnyProgram = "Programs (*)|*";
     std::string browse(const char* title, const std::string& filter) {
         if (!app_.ui)
@@ -151,11 +151,11 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
             };
             h.browseYOL = [this](int16_t kind) {
                 return browse(kind == 3 ? "Find YOL for Ruxa Classic" : "Find YOL for Ruxa",
-                              std::string("Ruxa YOL File (*.EXE)|*.exe|") + kAnyProgram);
+                              std::string(kAnyProgram) + "|Ruxa YOL File (*.EXE)|*.exe");
             };
             h.browseOstrel = [this] {
                 return browse("Find Ostrel for Ovix",
-                              std::string("Ostrel for Ovix File (*.EXE)|*.exe|") + kAnyProgram);
+                              std::string(kAnyProgram) + "|Ostrel for Ovix File (*.EXE)|*.exe");
             };
             h.saveAllSetups = [this] { testcontrol::modTCN::SaveAllSetups(*app_.FCNodes); };
             h.setQuietMode = [this](bool quiet) { app_.state().command.quietMode = quiet; };

@@ -72,7 +72,7 @@ TEST_F(ScriptHostTest, AScriptStartsOstrelAfterBrowsingForItOnce) {
     EXPECT_TRUE(scriptHost->RunScript(file.string()));
     ASSERT_EQ(ui.fileRequests.size(), 1u); // stored after the first browse
     EXPECT_EQ(ui.fileRequests[0].title, "Find Ostrel for Ovix");
-    EXPECT_EQ(ui.fileRequests[0].filter, "Ostrel for Ovix File (*.EXE)|*.exe|Programs (*)|*");
+    EXPECT_EQ(ui.fileRequests[0].filter, "Programs (*)|*|Ostrel for Ovix File (*.EXE)|*.exe");
     KeloHandle testControl =
         objects::modKELOapi::GetPropObject(objects::context().workspace, "TestControl", "", -1, 0);
     EXPECT_EQ(objects::modKELOapi::GetPropString(testControl, "FCExecutables", "", 1, ""),

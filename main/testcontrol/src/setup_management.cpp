@@ -12,7 +12,7 @@ namespace testcontrol::modTCN {
 
 namespace {
 
-// Programs on Linux carry no ".exe": any file can be chosen as well.
+// Programs on Linux carry no ".exe": the dialog offers any file first.
 const char* const kAnyProgram = "Programs (*)|*";
 
 std::string browse(FCNodesCollection& net, WorkflowServices& ui, FileDialogChoice request) {
@@ -186,8 +186,7 @@ void ViewSetupText(FCNodesCollection& net, WorkflowServices& ui) {
 std::string FindYOLExecutable(FCNodesCollection& net, WorkflowServices& ui, int32_t nodeType) {
     FileDialogChoice request;
     request.DialogTitle = nodeType == fcclassic ? "Find YOL for Ruxa Classic" : "Find YOL for Ruxa";
-    request.Filters = {"Ruxa YOL File (*.EXE)|*.exe", kAnyProgram};
-    request.FileName = "YolMS.exe";
+    request.Filters = {kAnyProgram, "Ruxa YOL File (*.EXE)|*.exe"};
     request.InitDir = net.CurrentTCNDirectory;
     return browse(net, ui, request);
 }
@@ -195,8 +194,7 @@ std::string FindYOLExecutable(FCNodesCollection& net, WorkflowServices& ui, int3
 std::string FindOstrelExecutable(FCNodesCollection& net, WorkflowServices& ui) {
     FileDialogChoice request;
     request.DialogTitle = "Find Ostrel for Ovix";
-    request.Filters = {"Ostrel for Ovix File (*.EXE)|*.exe", kAnyProgram};
-    request.FileName = "Ostrel.exe";
+    request.Filters = {kAnyProgram, "Ostrel for Ovix File (*.EXE)|*.exe"};
     request.InitDir = net.CurrentTCNDirectory;
     return browse(net, ui, request);
 }

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "testcontrol/fc_nodes.h"
@@ -62,6 +63,10 @@ std::string TestPrograms::FindYOLProgramForNode(int16_t nodeIndex) {
     std::string path = hooks.executable ? hooks.executable(index) : "";
     if (IsFile(path))
         return path;
+    // A stand-in named by the environment (scripts/run beside a simulated
+    // unit) serves without a question and is not kept as the user's choice.
+    if (const char* standIn = std::getenv("TZ_YOL_PROGRAM"); standIn && IsFile(standIn))
+        return standIn;
     if (!network_.InstallDir.empty()) {
         std::error_code ignored;
         std::filesystem::current_path(network_.InstallDir, ignored);

@@ -3,9 +3,14 @@
 // added, the test initialised, a run recorded and stopped, and the run's
 // file arriving in the channel list.
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "controls/grid_control.h"
 #include "controls/list_view.h"
@@ -54,11 +59,13 @@ TEST_F(PanelWithUnit, LoadInitialiseRecordStopAndTheRunFileArrives) {
     EXPECT_TRUE(form.lv[5]->isVisible());
     EXPECT_FALSE(form.lv[1]->isVisible());
     ASSERT_TRUE(form.AddButton->isEnabled());
+    // The unit's setup brings a task of its own.
+    ASSERT_EQ(form.list(5).Count(), 1);
     ui.inputAnswers = {std::vector<std::string>{"Transfer"}};
     press(form.AddButton);
-    ASSERT_EQ(form.list(5).Count(), 1);
-    EXPECT_EQ(form.list(5).TextMatrix(1, 1), "Transfer");
-    EXPECT_TRUE(form.list(5).checked(1));
+    ASSERT_EQ(form.list(5).Count(), 2);
+    EXPECT_EQ(form.list(5).TextMatrix(2, 1), "Transfer");
+    EXPECT_TRUE(form.list(5).checked(2));
 
     // The unit has no test yet: its driver does what YOL would; then the
     // panel's Initialize does the rest.
@@ -94,6 +101,76 @@ TEST_F(PanelWithUnit, LoadInitialiseRecordStopAndTheRunFileArrives) {
     EXPECT_TRUE(fs::exists(file));
     press(form.ledButton[0]);
     EXPECT_FALSE(record->lit());
+}
+
+// The LEDs that do not fit on the toolbar are in its overflow menu, where
+// they look and work as on the toolbar.
+TEST_F(PanelWithUnit, LedsBeyondThePanelsWidthAreInTheToolbarsOverflow) {
+    frmTCN form(net, ui);
+    form.show(); // its design width
+    ui.inputAnswers = {std::vector<std::string>{"127.0.0.1"}};
+    form.toolbarAction("OpenFromIP")->trigger();
+    auto* more = form.Toolbar1->findChild<QToolButton*>("qt_toolbar_ext_button");
+    ASSERT_NE(more, nullptr);
+    // Narrower still, F5 goes too; F5 Status is usable with a setup loaded.
+    for (int width : {form.width(), 420}) {
+        SCOPED_TRACE(width);
+        form.resize(width, form.height());
+        QApplication::processEvents();
+        std::vector<int> hidden;
+        for (int i = 0; i < 5; ++i)
+            if (!form.ledButton[std::size_t(i)]->isVisible())
+                hidden.push_back(i);
+        ASSERT_FALSE(hidden.empty()) << "every LED fits: nothing to look for";
+        ASSERT_TRUE(more->isVisible() && more->isEnabled());
+        // The menu runs its own event loop: it is looked at from there.
+        struct Seen {
+            bool opened = false, pressed = false;
+            std::vector<std::string> problems;
+        } seen;
+        QTimer::singleShot(100, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            seen.opened = true;
+            displays::LedSwitch* status = nullptr;
+            for (int i : hidden) {
+                displays::LedSwitch* inMenu = nullptr;
+                for (auto* led : menu->findChildren<displays::LedSwitch*>())
+                    if (led->isVisible() && led->caption() == TCNPanel::kLedCaptions[i])
+                        inMenu = led;
+                const auto* onBar = form.ledButton[std::size_t(i)];
+                if (!inMenu) {
+                    std::string shown;
+                    for (auto* led : menu->findChildren<displays::LedSwitch*>())
+                        shown += led->caption().toStdString() +
+                                 (led->isVisible() ? "; " : " (hidden); ");
+                    seen.problems.push_back(std::string(TCNPanel::kLedCaptions[i]) +
+                                            " missing among " + shown);
+                } else if (inMenu->isEnabled() != onBar->isEnabled() ||
+                           inMenu->bodyColour() != onBar->bodyColour())
+                    seen.problems.push_back(std::string(TCNPanel::kLedCaptions[i]) + " differs");
+                else if (i == 0 && inMenu->isEnabled())
+                    status = inMenu;
+            }
+            // Pressed last: the command redraws the toolbar and its menu.
+            if (status) {
+                form.TabStrip1->setCurrentIndex(1);
+                press(status);
+                seen.pressed = true;
+                if (menu->isVisible())
+                    seen.problems.push_back("the menu stays open after a press");
+            }
+            menu->close();
+        });
+        press(more);
+        EXPECT_TRUE(seen.opened) << "the overflow did not open";
+        EXPECT_EQ(seen.problems, std::vector<std::string>{});
+        if (std::find(hidden.begin(), hidden.end(), 0) != hidden.end()) {
+            ASSERT_TRUE(seen.pressed) << "F5 Status was not usable in the menu";
+            EXPECT_EQ(form.model().CurrentTabKey, "Nodes") << "Status ends on the Nodes tab";
+        }
+    }
 }
 
 TEST_F(PanelWithUnit, KeysTabsAndTheCloseBox) {

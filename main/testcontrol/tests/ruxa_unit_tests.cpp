@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -104,7 +105,7 @@ std::vector<std::string> NamesOf(const std::vector<ChannelSeen>& channels) {
 } // namespace
 
 TEST_F(SimulatedUnit, RecordsStreamsStopsAndDownloadsARun) {
-    EXPECT_EQ(driver->TestInit(), "Initialized, Next Run = 0");
+    EXPECT_EQ(driver->TestInit(), "Initialized, Next Run = 1");
     int16_t run = 0;
     EXPECT_EQ(node->TestStart("hot  day", run), "Recording, Run = 1");
     EXPECT_EQ(driver->LastPath(), "/teststatus");
@@ -132,7 +133,10 @@ TEST_F(SimulatedUnit, RecordsStreamsStopsAndDownloadsARun) {
               "");
     EXPECT_TRUE(PumpUntil([&] { return std::count(events.begin(), events.end(), 3) > 0; }, 3000));
     EXPECT_EQ(node->CurrentStatus(), 1);
-    EXPECT_EQ(node->TestStop(), "Initialized, Next Run = 1");
+    // A unit counts on to the run it will record next, so the first run is
+    // there to upload.
+    EXPECT_EQ(node->TestStop(), "Initialized, Next Run = 2");
+    EXPECT_TRUE(node->DataAvailable());
     node->StopStream();
     node->StopContinuousStatus();
 
@@ -305,6 +309,33 @@ TEST_F(SimulatedUnit, MainWindowNetworkFindsUnitsReadsAndCountsDown) {
     EXPECT_FALSE(quiet);
     EXPECT_EQ(shown, (std::vector<std::string>{"open", "Waiting for the unit 0/1",
                                                "Waiting for the unit 1/1", "close"}));
+}
+
+// The local address setting is usually the machine's network address; the
+// unit found from there must be listed where it answers.
+TEST_F(SimulatedUnit, DiscoveryFromTheNetworkAddressListsTheUnitWhereItServes) {
+    std::string outside;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && outside.empty())
+            outside = a.toString().toStdString();
+    if (outside.empty())
+        GTEST_SKIP() << "this machine has no network address besides loopback";
+    qputenv("TZ_RUXA_UDP_PORT", QByteArray::number(sim.udpPort));
+    MainFrmNetwork::Hooks hooks;
+    hooks.localIPSetting = [outside] { return outside; };
+    MainFrmNetwork net(network.Module, hooks);
+    net.ConfigureFromEnvironment(); // as the program does beside the simulator
+    qunsetenv("TZ_RUXA_UDP_PORT");
+    net.DiscoveryQuietMs = 300;
+    network.Drivers.findRuxas = [&](const std::string& ip) { net.GetAllRUXAs(ip); };
+    network.FindRUXAS("");
+    ASSERT_EQ(network.NumRUXAS(), 1) << net.LastError;
+    SocketRequest ask;
+    ask.Timeout = 3000;
+    EXPECT_EQ(modWinsock::GetText(ask, "http://" + network.RUXAIP(1) + ":" +
+                                           std::to_string(sim.testPort) + "/getversions"),
+              "SystemVersion=sim-1.0\r\n")
+        << "listed at " << network.RUXAIP(1);
 }
 
 TEST_F(SimulatedUnit, LongRequestsAreCancelled) {

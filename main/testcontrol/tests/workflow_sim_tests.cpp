@@ -23,7 +23,9 @@ TEST_F(WorkflowsWithUnit, UnitSetupRunStopTransferAndUpload) {
     for (const ShownMessage& m : ui.messages)
         EXPECT_NE(m.title, "Inconsistent Setup") << "the unit holds this very setup";
 
-    // An XY plot of both time histories after each run.
+    // The unit's setup plots its time histories over each other after a run;
+    // an XY plot of both is added.
+    ASSERT_EQ(net.PRTasks->Count(), 1);
     std::string mode = "XYPlot";
     ui.orderedAnswers = {std::vector<std::string>{"TH@ch1", "TH@ch2"}};
     ASSERT_TRUE(modTCN::AddPostRunTask(net, ui, mode));
@@ -41,13 +43,15 @@ TEST_F(WorkflowsWithUnit, UnitSetupRunStopTransferAndUpload) {
     EXPECT_EQ(net.Module.RunDescriptionList, std::vector<std::string>{"first"});
     ui.fireTimer(); // the panel's launch timer
     EXPECT_EQ(ChannelNames(ui.list), (std::vector<std::string>{"TH@ch1", "TH@ch2"}));
-    EXPECT_EQ(ui.actions, std::vector<std::string>{"XYPlot: TH@ch1 TH@ch2"});
+    EXPECT_EQ(ui.actions,
+              (std::vector<std::string>{"OverPlot: TH@ch1 TH@ch2", "XYPlot: TH@ch1 TH@ch2"}));
     ASSERT_EQ(ui.list.Count(), 2);
     EXPECT_EQ(fs::path(ui.list.Item(vb::Variant(int32_t(1)))->text("FilePath")).filename(),
               "test_00000_Node_1.QUF");
 
     // A second run, without tasks; then the unit offers both run files.
-    net.PRTasks->Task(vb::Variant(int32_t(1)))->Checked = false;
+    for (int32_t task : {1, 2})
+        net.PRTasks->Task(vb::Variant(task))->Checked = false;
     ASSERT_EQ(recordOneRun("second", false), "");
     ui.fireTimer();
     EXPECT_EQ(ui.list.Count(), 2) << "no checked task: no transfer";

@@ -7,9 +7,13 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
+#include <QWidgetAction>
+
+#include <functional>
 
 #include "controls/grid_control.h"
 #include "displays/led_switch.h"
@@ -59,6 +63,52 @@ QString face(const std::string& key) {
 
 } // namespace
 
+// An LED button of the toolbar. The toolbar makes one LED from it, and so
+// does the menu of its overflow button when the panel is too narrow for
+// every button: each LED looks the same and runs the same command.
+class frmTCN::LedAction : public QWidgetAction {
+  public:
+    LedAction(int index, QWidget* owner, std::function<void()> command)
+        : QWidgetAction(owner), index_(index), command_(std::move(command)) {
+        setText(TCNPanel::kLedCaptions[index]);
+    }
+    void apply(const LedState& state) {
+        state_ = state;
+        for (QWidget* w : createdWidgets())
+            show(*static_cast<displays::LedSwitch*>(w));
+    }
+
+  protected:
+    QWidget* createWidget(QWidget* parent) override {
+        auto* led = new displays::LedSwitch(TCNPanel::kLedCaptions[index_], parent);
+        led->setObjectName(QString("ledButton%1").arg(index_));
+        QFont font("MS Sans Serif");
+        font.setPixelSize(11);
+        led->setFont(font);
+        led->setFixedSize(shell::ui::twips(led, 1215), shell::ui::twips(led, 255) + 6);
+        if (index_ == 0 || index_ == 4)
+            led->setIndicatorSize(1, 1);
+        show(*led);
+        connect(led, &displays::LedSwitch::pressed, this, [this, parent] {
+            // A press in the overflow menu closes the menu, as a menu item does.
+            if (auto* menu = qobject_cast<QMenu*>(parent))
+                menu->close();
+            command_();
+        });
+        return led;
+    }
+
+  private:
+    void show(displays::LedSwitch& led) const {
+        led.setBodyColour(state_.colour);
+        led.setEnabled(state_.enabled);
+        led.setLit(state_.lit);
+    }
+    const int index_;
+    std::function<void()> command_;
+    LedState state_;
+};
+
 frmTCN::frmTCN(FCNodesCollection& net, WorkflowServices& ui, QWidget* parent)
     : QWidget(parent), Toolbar1(new QToolBar(this)), TabStrip1(new QTabBar(this)),
       grid(new controls::GridControl(this)), AddButton(new QPushButton("&Add", this)),
@@ -91,19 +141,13 @@ frmTCN::frmTCN(FCNodesCollection& net, WorkflowServices& ui, QWidget* parent)
         const std::string key = b.key;
         connect(a, &QAction::triggered, this, [this, key] { model_.ToolbarButtonClick(key); });
     }
-    QFont ledFont("MS Sans Serif");
-    ledFont.setPixelSize(11);
     for (int i = 0; i < 5; ++i) {
-        auto* led = new displays::LedSwitch(TCNPanel::kLedCaptions[i]);
-        led->setObjectName(QString("ledButton%1").arg(i));
-        led->setFont(ledFont);
-        led->setFixedSize(shell::ui::twips(this, 1215), shell::ui::twips(this, 255) + 6);
-        if (i == 0 || i == 4)
-            led->setIndicatorSize(1, 1);
-        Toolbar1->addWidget(led)->setVisible(false);
-        ledButton[std::size_t(i)] = led;
-        connect(led, &displays::LedSwitch::pressed, this,
-                [this, i] { model_.LedButtonCommand(i); });
+        auto* action = new LedAction(i, this, [this, i] { model_.LedButtonCommand(i); });
+        Toolbar1->addAction(action);
+        action->setVisible(false);
+        ledActions_[std::size_t(i)] = action;
+        ledButton[std::size_t(i)] =
+            static_cast<displays::LedSwitch*>(Toolbar1->widgetForAction(action));
     }
     for (int i = 0; i < 5; ++i) {
         const int tab = TabStrip1->addTab(TCNPanel::kTabCaptions[i]);
@@ -238,16 +282,10 @@ void frmTCN::StateChanged() {
         const bool on = found == model_.ToolbarEnabled.end() || found->second;
         action->setEnabled(on && model_.ToolbarButtonsEnabled);
     }
-    const auto& toolbarActions = Toolbar1->actions();
     for (int i = 0; i < 5; ++i) {
         const LedState& s = model_.Leds[std::size_t(i)];
-        displays::LedSwitch* led = ledButton[std::size_t(i)];
-        for (QAction* a : toolbarActions)
-            if (Toolbar1->widgetForAction(a) == led)
-                a->setVisible(s.visible);
-        led->setBodyColour(s.colour);
-        led->setEnabled(s.enabled);
-        led->setLit(s.lit);
+        ledActions_[std::size_t(i)]->setVisible(s.visible);
+        ledActions_[std::size_t(i)]->apply(s);
     }
     TabStrip1->setEnabled(model_.PanelEnabled);
     if (TabStrip1->currentIndex() != model_.CurrentTab - 1)

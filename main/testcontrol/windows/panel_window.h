@@ -81,12 +81,14 @@ class frmTCN : public QWidget, public PanelView {
 
   private:
     struct Owner;
+    class LedAction;
     int32_t toTwips(int pixels) const;
 
     TCNPanel model_;
     std::array<std::unique_ptr<controls::ListObject>, 6> lists_;
     std::array<std::unique_ptr<Owner>, 6> owners_;
     std::map<std::string, QAction*> actions_;
+    std::array<LedAction*, 5> ledActions_{};
     bool rendering_ = false;
 };
 

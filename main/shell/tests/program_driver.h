@@ -1,0 +1,108 @@
+// Driving the real program (runProgram) from a test as a user does: a fresh
+// per-user folder, waits on conditions while the program's event loop runs,
+// and answers to the modal boxes that come up on the way.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace program_driver {
+
+// The first child of `parent` of class T, for classes without their own
+// meta-object (which findChild cannot tell apart).
+template <class T> T* FindChild(QWidget& parent) {
+    for (QWidget* w : parent.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<T*>(w))
+            return found;
+    return nullptr;
+}
+
+// Runs the window events until `done` holds or `ms` have passed.
+inline bool WaitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A per-user folder of its own for one start of the program.
+struct FreshUser {
+    QTemporaryDir home;
+    FreshUser() {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+};
+
+// Answers the modal boxes that open while the program runs: each is offered
+// to the answers in turn, and the first that takes it (returns true) closes
+// it. A box no answer takes is noted and closed, so that a surprise fails the
+// test instead of hanging it.
+class ModalAnswers {
+  public:
+    using Answer = std::function<bool(QWidget& box)>;
+    ModalAnswers() {
+        timer_.setInterval(30);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    void add(Answer answer) { answers_.push_back(std::move(answer)); }
+
+    // The title and text of every box nobody answered.
+    std::vector<std::string> unexpected;
+
+    static std::string TextOf(QWidget& box) {
+        std::string text = box.windowTitle().toStdString();
+        if (auto* message = qobject_cast<QMessageBox*>(&box))
+            text += ": " + message->text().toStdString();
+        return text;
+    }
+
+  private:
+    void look() {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == busy_)
+            return;
+        // A box answered already may take a moment to close.
+        for (const QPointer<QWidget>& done : answered_)
+            if (done == box)
+                return;
+        busy_ = box;
+        answered_.push_back(box);
+        bool taken = false;
+        for (const Answer& answer : answers_)
+            if ((taken = answer(*box)))
+                break;
+        if (!taken) {
+            unexpected.push_back(TextOf(*box));
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+            else
+                box->close();
+        }
+        busy_ = nullptr;
+    }
+    QTimer timer_;
+    std::vector<Answer> answers_;
+    QWidget* busy_ = nullptr;
+    std::vector<QPointer<QWidget>> answered_;
+};
+
+} // namespace program_driver

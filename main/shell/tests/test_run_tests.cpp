@@ -1,0 +1,298 @@
+// A test run made from the program's windows, as a user makes it: the
+// simulated unit and the YOL stand-in started beside the program the way
+// `TZ_RUXA_SIM=1 scripts/run` starts them, then only the panel's buttons, the
+// F keys and the boxes that come up. Nothing here calls a driver or sets a
+// rate; what the windows show and what the run left behind are checked.
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "channels/chan_list_window.h"
+#include "controls/input_box_dialog.h"
+#include "displays/angular_gauge.h"
+#include "displays/live_plot.h"
+#include "keloapi.h"
+#include "main_window.h"
+#include "objects/channel.h"
+#include "objects/channels_collection.h"
+#include "panel_window.h"
+#include "program.h"
+#include "program_driver.h"
+#include "shell/application.h"
+#include "shell/session.h"
+#include "workflow_windows.h"
+
+namespace {
+
+using program_driver::WaitUntil;
+
+// The unit simulator on ports of its own choosing, and the environment that
+// scripts/run gives the program beside it.
+struct SimulatedUnitBeside {
+    QProcess process;
+    std::string error;
+    SimulatedUnitBeside() {
+        process.start(RUXA_SIM, {"--test-port", "0", "--web-port", "0", "--udp-port", "0"});
+        int test = 0, web = 0, udp = 0;
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000) ||
+            std::sscanf(process.readLine().constData(), "ruxa_sim test=%d web=%d udp=%d", &test,
+                        &web, &udp) != 3) {
+            error = "the unit simulator did not start";
+            return;
+        }
+        qputenv("TZ_RUXA_TEST_PORT", QByteArray::number(test));
+        qputenv("TZ_RUXA_WEB_PORT", QByteArray::number(web));
+        qputenv("TZ_RUXA_UDP_PORT", QByteArray::number(udp));
+        qputenv("TZ_YOL_PROGRAM", YOL_SIM);
+    }
+    ~SimulatedUnitBeside() {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+};
+
+// Presses the panel's toolbar button of `key` with the mouse.
+void Press(testcontrol::frmTCN& panel, const char* key) {
+    QAction* action = panel.toolbarAction(key);
+    ASSERT_NE(action, nullptr) << key;
+    ASSERT_TRUE(action->isEnabled()) << key << " is disabled";
+    QWidget* button = panel.Toolbar1->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << key;
+    ASSERT_TRUE(button->isVisible()) << key << " is not on the toolbar";
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A function key pressed in the panel, inside the program's active window:
+// the main window's shortcut takes it.
+void PressKey(testcontrol::frmTCN& panel, Qt::Key key) {
+    QWidget* top = panel.window();
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    panel.setFocus();
+    QTest::keyClick(&panel, key);
+}
+
+// The samples of a channel of the channel list.
+std::vector<double> SamplesOf(objects::Channel& channel) {
+    int32_t points = vb::CLng(channel.property("NumPoints"));
+    std::vector<double> values(std::size_t(std::max(points, 0)));
+    auto handle = KeloHandle(channel.Handle());
+    if (points > 0 && keloChannelDataSeek(handle, 0, "POSITION_ABSOLUTE") == 1)
+        values.resize(
+            std::size_t(std::max(0, keloChannelGetDataDouble(handle, points, values.data()))));
+    return values;
+}
+
+// Whether `values` are what the simulator streams for channel `c`: record r
+// carries 10 sin(0.05 r + c), and every 100th record (r % 100 == 99) holds no
+// data. The records follow one another from the first one on.
+::testing::AssertionResult AreStreamedRecords(const std::vector<double>& values, int c) {
+    auto value = [c](int64_t r) { return float(std::sin(double(r) * 0.05 + c) * 10); };
+    auto next = [](int64_t r) { return r % 100 == 98 ? r + 2 : r + 1; };
+    auto matchesFrom = [&](int64_t r) {
+        for (std::size_t i = 0; i < values.size(); ++i, r = next(r))
+            if (std::fabs(values[i] - value(r)) > 1e-3)
+                return false;
+        return true;
+    };
+    if (values.empty())
+        return ::testing::AssertionFailure() << "no samples";
+    // Several minutes of records at most go by before a test run.
+    for (int64_t r = 0; r < 100000; ++r)
+        if (r % 100 != 99 && matchesFrom(r))
+            return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << values.size() << " samples, first " << values[0] << ", not a run of streamed records";
+}
+
+size_t PointsOf(displays::LivePlot& plot) {
+    size_t points = 0;
+    for (int t = 0; t < plot.TraceCount(); ++t)
+        points += plot.Trace(t).Data.size();
+    return points;
+}
+
+TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    // Made once the program has its event loop.
+    std::optional<program_driver::ModalAnswers> boxes;
+    int unitsOffered = 0;
+    std::string unitChosen;
+    // Ruxa: the units discovery found, in an input box; the first is taken.
+    auto chooseUnit = [&](QWidget& box) {
+        auto* input = qobject_cast<controls::frmInputBox*>(&box);
+        if (!input || input->rows().empty())
+            return false;
+        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control)) {
+            unitsOffered = units->count();
+            if (units->count() > 0) {
+                units->setCurrentIndex(0);
+                unitChosen = units->currentText().toStdString();
+            }
+        }
+        QTest::mouseClick(input->OKButton, Qt::LeftButton);
+        return true;
+    };
+
+    int argc = 1;
+    char name[] = "tazmero";
+    char* argv[] = {name, nullptr};
+    bool reachedEnd = false;
+    int rc = shell::ui::runProgram(
+        argc, argv,
+        [&](shell::ui::MainWindow& window) {
+            boxes.emplace();
+            boxes->add(chooseUnit);
+            QTimer::singleShot(0, &window, [&] {
+                struct CloseAtEnd {
+                    shell::ui::MainWindow& window;
+                    ~CloseAtEnd() { window.close(); }
+                } closeAtEnd{window};
+                shell::Session& session = *window.session();
+                testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+
+                window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+                auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+                ASSERT_NE(panel, nullptr);
+                ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }, 5000));
+
+                // Ruxa: discovery lists the unit where it answers; its setup loads.
+                Press(*panel, "OpenFromIP");
+                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                    << "no setup loaded; units offered " << unitsOffered << ", boxes "
+                    << ::testing::PrintToString(boxes->unexpected);
+                EXPECT_EQ(unitsOffered, 1);
+                EXPECT_NE(unitChosen.find("(127.0.0.1)"), std::string::npos) << unitChosen;
+                ASSERT_EQ(net.Count(), 1);
+                EXPECT_EQ(net.Item(1)->IP, "127.0.0.1");
+                EXPECT_GT(net.Item(1)->ScanRate, 0) << "the setup gives no frame rate";
+                ASSERT_EQ(net.Monitors->Count(), 2);
+                ASSERT_EQ(net.Tasks->Count(), 1);
+
+                // Init: YOL's stand-in programs the unit with the loaded setup.
+                Press(*panel, "Initialize");
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                    << "the unit is not initialised: " << panel->model().StatusText;
+                EXPECT_TRUE(net.Initialized());
+                EXPECT_TRUE(net.SetupsMatch());
+                // A second Init finds the unit initialised with this setup.
+                EXPECT_EQ(panel->model().StatusText.find("Improperly"), std::string::npos);
+
+                // F6 Preview, F8 the live monitors: both show the unit's samples.
+                PressKey(*panel, Qt::Key_F6);
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+                    << panel->model().StatusText;
+                PressKey(*panel, Qt::Key_F8);
+                ASSERT_TRUE(WaitUntil([&] { return net.Streaming(); }, 10000));
+                auto plots = [&] { return window.mdiArea()->findChildren<displays::LivePlot*>(); };
+                auto gauges = [&] {
+                    return window.mdiArea()->findChildren<displays::AngularGauge*>();
+                };
+                ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        for (displays::LivePlot* p : plots())
+                            if (p->isVisible() && PointsOf(*p) >= 50)
+                                return true;
+                        return false;
+                    },
+                    15000))
+                    << "no strip chart shows samples";
+                std::vector<double> needle;
+                ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        for (displays::AngularGauge* g : gauges())
+                            if (g->isVisible()) {
+                                if (needle.empty() || needle.back() != g->Position())
+                                    needle.push_back(g->Position());
+                            }
+                        return needle.size() >= 3;
+                    },
+                    15000))
+                    << "no gauge follows the samples";
+                for (double v : needle) {
+                    EXPECT_GE(v, -10);
+                    EXPECT_LE(v, 10);
+                }
+
+                // F7 Record (the run prompt's Start), then F7 again to stop.
+                auto channel = net.TotalChans->Item(1);
+                PressKey(*panel, Qt::Key_F7);
+                testcontrol::frmRunPrompt* prompt = nullptr;
+                ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
+                                p && p->isVisible())
+                                prompt = p;
+                        return prompt != nullptr;
+                    },
+                    10000))
+                    << "no run prompt";
+                QTest::mouseClick(prompt->Start, Qt::LeftButton);
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
+                    << panel->model().StatusText;
+                const int32_t atStart = channel->CurrentCount(0);
+                ASSERT_TRUE(
+                    WaitUntil([&] { return channel->CurrentCount(0) >= atStart + 150; }, 15000))
+                    << "the recording streams no samples";
+                const int32_t received = channel->CurrentCount(0) - atStart;
+                PressKey(*panel, Qt::Key_F7);
+
+                // The post-run task uploads the run into the channel list and
+                // plots it.
+                auto list = session.app->ChannelsList;
+                std::shared_ptr<objects::Channel> ch1, ch2;
+                ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        for (const auto& c : list->members()) {
+                            std::string n = c->text("ChanName");
+                            if (n == "TH@ch1")
+                                ch1 = c;
+                            if (n == "TH@ch2")
+                                ch2 = c;
+                        }
+                        return ch1 && ch2;
+                    },
+                    30000))
+                    << "the run is not in the channel list (" << list->Count() << " channels)";
+                // The run interrupted a preview, which goes on after it.
+            EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+                << panel->model().StatusText;
+                EXPECT_TRUE(net.DataAvailable()) << "the first run is not there to upload";
+                std::vector<double> first = SamplesOf(*ch1), second = SamplesOf(*ch2);
+                EXPECT_GE(first.size(), size_t(received) * 9 / 10);
+                EXPECT_EQ(first.size(), second.size());
+                EXPECT_TRUE(AreStreamedRecords(first, 0));
+                EXPECT_TRUE(AreStreamedRecords(second, 1));
+                EXPECT_DOUBLE_EQ(vb::CDbl(ch1->property("SampleRate")), 100);
+                reachedEnd = true;
+            });
+        },
+        true);
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
