@@ -335,10 +335,9 @@ TEST_F(HandHeldModel, TheProgramsDisplayOpensFromThePanelInItsPlace) {
 }
 
 // The program's display over the real panel window against the unit
-// simulator, whose setup gives the unit no scan rate: a PREVIEW that cannot
-// stream, a unit that stopped answering and the user's close each leave the
-// operator a display in front or the panel back, never a covered display
-// with the menus off.
+// simulator: a PREVIEW that cannot stream (no scan rate), a unit that stopped answering and the
+// user's close each leave the operator a display in front or the panel back, never a covered
+// display with the menus off.
 TEST_F(HandHeldWithUnit, AfterAnErrorTheOperatorCanGoOnOrLeave) {
     QMdiArea area;
     area.resize(1000, 700);
@@ -363,7 +362,8 @@ TEST_F(HandHeldWithUnit, AfterAnErrorTheOperatorCanGoOnOrLeave) {
     lastDriver->TestInit();
     tcn->model().ToolbarButtonClick("Initialize");
     ASSERT_EQ(net.CurrentStatus(), 1);
-    ASSERT_EQ(net.Item(1)->ScanRate, 0);
+    // A setup that gives the unit no frame rate: PREVIEW cannot stream.
+    net.Item(1)->ScanRate = 0;
 
     tcn->model().ToolbarButtonClick("HHD");
     ASSERT_NE(program.Window(), nullptr);
