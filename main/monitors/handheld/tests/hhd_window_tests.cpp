@@ -335,9 +335,9 @@ TEST_F(HandHeldModel, TheProgramsDisplayOpensFromThePanelInItsPlace) {
 }
 
 // The program's display over the real panel window against the unit
-// simulator: a PREVIEW that cannot stream (no scan rate), a unit that stopped answering and the
-// user's close each leave the operator a display in front or the panel back, never a covered
-// display with the menus off.
+// simulator: a PREVIEW that cannot stream (no scan rate), a unit that
+// stopped answering and the user's close each leave the operator a display
+// in front or the panel back, never a covered display with the menus off.
 TEST_F(HandHeldWithUnit, AfterAnErrorTheOperatorCanGoOnOrLeave) {
     QMdiArea area;
     area.resize(1000, 700);
