@@ -220,8 +220,13 @@ void ListObject::UpdateList() {
     resetPicksToSelected();
     if (Visible()) {
         ignoringErrors([this] { NotifySelectionChanged(); });
-        ignoringErrors([this] { lv->setFocus(); });
+        takeFocus();
     }
+}
+
+void ListObject::takeFocus() {
+    if (lv && lv->isVisible())
+        ignoringErrors([this] { lv->setFocus(); });
 }
 
 void ListObject::resetPicksToSelected() {
@@ -247,7 +252,7 @@ void ListObject::ResizeColumns() {
 
 void ListObject::SetFocus() {
     if (Visible())
-        ignoringErrors([this] { lv->setFocus(); });
+        takeFocus();
 }
 
 void ListObject::SelectRow(int32_t row, bool on) {
@@ -600,7 +605,7 @@ void ListObject::lv_ColumnClick(int column) {
     }
     lv->scrollToRow(anchorRow_);
     if (Visible()) {
-        ignoringErrors([this] { lv->setFocus(); });
+        takeFocus();
         ignoringErrors([this] { NotifySelectionChanged(); });
     }
 }

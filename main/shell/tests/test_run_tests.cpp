@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -25,8 +26,12 @@
 #include "controls/input_box_dialog.h"
 #include "displays/angular_gauge.h"
 #include "displays/live_plot.h"
+#include "displays/strip_chart.h"
+#include "hhd_window.h"
 #include "keloapi.h"
 #include "main_window.h"
+#include "monitors/controls/annunciator.h"
+#include "monitors/controls/tz_button.h"
 #include "objects/channel.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
@@ -332,6 +337,190 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 EXPECT_NE(uploaded->text("FilePath").find("upload"), std::string::npos)
                     << uploaded->text("FilePath");
                 EXPECT_EQ(SamplesOf(*uploaded), first);
+                reachedEnd = true;
+            });
+        },
+        true);
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
+}
+
+// A touch on a control of the hand-held display, as a finger gives it.
+void Touch(QWidget* w) {
+    QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The pick frame's entry with that text, touched.
+bool Pick(handheld::frmHHD& display, const char* name) {
+    const auto found = display.Pick->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    QTest::mouseClick(display.Pick->viewport(), Qt::LeftButton, {},
+                      display.Pick->visualItemRect(found.back()).center());
+    return true;
+}
+
+// The same unit, its setup loaded and Init done from the panel, run from the
+// hand-held display's own buttons: PREVIEW, RECORD (the run prompt's Start),
+// RECORD to stop, PREVIEW to end the preview, UPLOAD and EXIT.
+TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    std::optional<program_driver::ModalAnswers> boxes;
+    // Ruxa: the first unit discovery found.
+    auto chooseUnit = [](QWidget& box) {
+        auto* input = qobject_cast<controls::frmInputBox*>(&box);
+        if (!input || input->rows().empty())
+            return false;
+        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control);
+            units && units->count())
+            units->setCurrentIndex(0);
+        QTest::mouseClick(input->OKButton, Qt::LeftButton);
+        return true;
+    };
+    // UPLOAD: the upload options as they open, then the file to write.
+    int uploadOptions = 0;
+    auto uploadOk = [&](QWidget& box) {
+        auto* options = dynamic_cast<testcontrol::frmUpload*>(&box);
+        if (!options)
+            return false;
+        ++uploadOptions;
+        QTest::mouseClick(options->OKButton, Qt::LeftButton);
+        return true;
+    };
+    const QString uploaded = user.home.path() + "/handheld_run";
+    auto saveAs = [&](QWidget& box) {
+        auto* dialog = qobject_cast<QFileDialog*>(&box);
+        if (!dialog)
+            return false;
+        dialog->selectFile(uploaded);
+        // As Save, without the check of a folder the dialog may still be
+        // reading.
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        return true;
+    };
+
+    int argc = 1;
+    char name[] = "tazmero";
+    char* argv[] = {name, nullptr};
+    bool reachedEnd = false;
+    int rc = shell::ui::runProgram(
+        argc, argv,
+        [&](shell::ui::MainWindow& window) {
+            boxes.emplace();
+            boxes->add(chooseUnit);
+            boxes->add(uploadOk);
+            boxes->add(saveAs);
+            QTimer::singleShot(0, &window, [&] {
+                struct CloseAtEnd {
+                    shell::ui::MainWindow& window;
+                    ~CloseAtEnd() { window.close(); }
+                } closeAtEnd{window};
+                shell::Session& session = *window.session();
+                testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+
+                window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+                auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+                ASSERT_NE(panel, nullptr);
+                ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }, 5000));
+                Press(*panel, "OpenFromIP");
+                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                    << ::testing::PrintToString(boxes->unexpected);
+                Press(*panel, "Initialize");
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                    << panel->model().StatusText;
+
+                // The panel's Handheld button: the display in the panel's place.
+                Press(*panel, "HHD");
+                auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
+                ASSERT_NE(hhd, nullptr);
+                ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
+                EXPECT_FALSE(panel->frame()->isVisible());
+                EXPECT_FALSE(session.state.mainFrmEnabled);
+                handheld::HandHeldDisplay& m = hhd->model();
+                // Slot 1 (DIGI 1) and slot 14 (TRACE) bound by touching them.
+                Touch(hhd->an[1]);
+                ASSERT_TRUE(Pick(*hhd, "ch1"));
+                Touch(hhd->btn[3]);
+                Touch(hhd->strip);
+                ASSERT_TRUE(Pick(*hhd, "ch2"));
+                auto slot1 = m.Owner->RTChans().Item(1), slot14 = m.Owner->RTChans().Item(14);
+                ASSERT_EQ(slot1->ChanName, "ch1");
+                ASSERT_EQ(slot14->ChanName, "ch2");
+
+                // PREVIEW: the unit previews and the display shows its samples.
+                Touch(hhd->btn[8]);
+                ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        return net.CurrentStatus() == 4 && m.Buttons[8].Running &&
+                               m.Annunciators[1].Data && slot14->CurrentCount(0) > 50;
+                    },
+                    15000))
+                    << "status " << net.CurrentStatus() << ", trace samples "
+                    << slot14->CurrentCount(0) << ", boxes "
+                    << ::testing::PrintToString(boxes->unexpected);
+                EXPECT_LE(std::fabs(*m.Annunciators[1].Data), 10);
+                EXPECT_GT(hhd->strip->model().plot().Title.size(), 0u);
+
+                // RECORD: the run prompt starts the run; RECORD again stops it.
+                Touch(hhd->btn[9]);
+                testcontrol::frmRunPrompt* prompt = nullptr;
+                ASSERT_TRUE(WaitUntil(
+                    [&] {
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
+                                p && p->isVisible())
+                                prompt = p;
+                        return prompt != nullptr;
+                    },
+                    10000))
+                    << "no run prompt";
+                QTest::mouseClick(prompt->Start, Qt::LeftButton);
+                ASSERT_TRUE(WaitUntil([&] { return m.Buttons[9].Running; }, 10000))
+                    << "RECORD is not lit: status " << net.CurrentStatus();
+                EXPECT_FALSE(m.Buttons[6].Enabled) << "no UPLOAD while recording";
+                const int32_t atStart = slot1->CurrentCount(0);
+                ASSERT_TRUE(
+                    WaitUntil([&] { return slot1->CurrentCount(0) >= atStart + 150; }, 15000));
+                Touch(hhd->btn[9]);
+                // The stop's processing (the setup's post-run task) brings the
+                // preview back, and the display stays up.
+                ASSERT_TRUE(WaitUntil(
+                    [&] { return !m.Buttons[9].Running && net.CurrentStatus() == 4; }, 30000))
+                    << "status " << net.CurrentStatus();
+                EXPECT_TRUE(hhd->Visible());
+                EXPECT_TRUE(net.DataAvailable());
+
+                // PREVIEW ends the preview; UPLOAD writes the run.
+                Touch(hhd->btn[8]);
+                ASSERT_TRUE(WaitUntil([&] { return m.Buttons[6].Enabled; }, 15000))
+                    << "UPLOAD stays disabled: status " << net.CurrentStatus();
+                auto list = session.app->ChannelsList;
+                const int32_t listed = list->Count();
+                Touch(hhd->btn[6]);
+                EXPECT_EQ(uploadOptions, 1);
+                ASSERT_TRUE(WaitUntil([&] { return list->Count() > listed; }, 30000))
+                    << "the upload added no channels; boxes "
+                    << ::testing::PrintToString(boxes->unexpected);
+                // The uploaded run's channels come after those already listed.
+                std::shared_ptr<objects::Channel> ch1;
+                const auto members = list->members();
+                for (std::size_t i = std::size_t(listed); i < members.size(); ++i)
+                    if (members[i]->text("ChanName") == "TH@ch1")
+                        ch1 = members[i];
+                ASSERT_NE(ch1, nullptr) << "no ch1 of the uploaded run in the channel list";
+                EXPECT_TRUE(AreStreamedRecords(SamplesOf(*ch1), 0));
+                EXPECT_TRUE(hhd->Visible()) << "UPLOAD keeps the display up";
+
+                // EXIT: the panel and the menus come back.
+                Touch(hhd->btn[7]);
+                EXPECT_FALSE(hhd->Visible());
+                EXPECT_TRUE(panel->frame()->isVisible());
+                EXPECT_TRUE(session.state.mainFrmEnabled);
                 reachedEnd = true;
             });
         },

@@ -55,14 +55,23 @@ void PlainLiveMonitors::Move(int32_t index, int32_t direction) {
     std::swap(monitors_[std::size_t(index - 1)], monitors_[std::size_t(target - 1)]);
 }
 
-void PlainHandHeld::ClearHandHeld() {
-    HandHeldSettings fresh;
+void HandHeldSettings::ClearSlots() {
+    if (!RTChans)
+        RTChans = std::make_shared<FCChansCollection>();
+    RTChans->Clear();
     for (int i = 0; i < kHandHeldSlots; ++i) {
-        auto slot = fresh.RTChans->Add();
+        auto slot = RTChans->Add();
+        slot->ChanName.clear();
         slot->FSMin = 0;
         slot->FSMax = 1;
     }
-    settings_ = std::move(fresh);
+    PlotMode = "None";
+    WidthInSeconds = 30;
+    ShowMaxMin = true;
+}
+
+void PlainHandHeld::ClearHandHeld() {
+    settings_.ClearSlots();
 }
 
 } // namespace testcontrol

@@ -1,4 +1,5 @@
 #include <unordered_map>
+#include <utility>
 
 #include "channel_index.h"
 #include "testcontrol/fc_nodes.h"
@@ -61,12 +62,13 @@ void readWhole(pugi::xml_node e, const char* name, int16_t& target) {
         target = IntOrDefault(v, 1);
 }
 
-// Twips: a window on a large or second screen lies past 32767.
+// Twips: a window on a large or second screen lies past 32767. A key the
+// section lacks leaves its value as it was.
 void readGeometry(pugi::xml_node e, int32_t& left, int32_t& top, int32_t& width, int32_t& height) {
-    left = LongOrDefault(key(e, "Left"), 0);
-    top = LongOrDefault(key(e, "Top"), 0);
-    width = LongOrDefault(key(e, "Width"), 0);
-    height = LongOrDefault(key(e, "Height"), 0);
+    for (auto [name, target] : {std::pair{"Left", &left}, std::pair{"Top", &top},
+                                std::pair{"Width", &width}, std::pair{"Height", &height}})
+        if (std::string v = key(e, name); !v.empty())
+            *target = LongOrDefault(v, 0);
 }
 
 void writeGeometry(pugi::xml_node e, int32_t left, int32_t top, int32_t width, int32_t height) {

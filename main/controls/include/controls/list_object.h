@@ -108,6 +108,9 @@ class ListObject {
     void UpdateDragPointer(float x, float y);
     void EndDrag();
     void resetPicksToSelected();
+    // Focus for a list that is on screen only: a list in a hidden MDI child
+    // that took it would make that child the active one and show it again.
+    void takeFocus();
     void setTimerInterval(int ms);
     void selectRange(int32_t from, int32_t to, bool on);
 

@@ -127,6 +127,16 @@ void HandHeldDisplay::clearTraces() {
 
 // ---- buttons and the test commands ----
 
+void HandHeldDisplay::Touch(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ui_.MessageBox(e.what(), 16, "Tazmero Error");
+    }
+    if (Owner)
+        Owner->KeepInPlace();
+}
+
 void HandHeldDisplay::ButtonClick(int index) {
     if (index < 1 || index > kButtonCount || !Buttons[std::size_t(index)].Enabled)
         return;

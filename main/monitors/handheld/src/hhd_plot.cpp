@@ -35,17 +35,7 @@ testcontrol::FCChansCollection& HHDPlot::RTChans() {
 }
 
 void HHDPlot::Clear() {
-    testcontrol::FCChansCollection& slots = RTChans();
-    slots.Clear();
-    for (int i = 0; i < testcontrol::kHandHeldSlots; ++i) {
-        auto slot = slots.Add();
-        slot->ChanName.clear();
-        slot->FSMin = 0;
-        slot->FSMax = 1;
-    }
-    settings_.PlotMode = "None";
-    settings_.WidthInSeconds = 30;
-    settings_.ShowMaxMin = true;
+    settings_.ClearSlots();
     TraceVisible = true;
 }
 
@@ -91,6 +81,10 @@ std::string HHDPlot::CheckStr(int16_t index) {
     return optionTexts_[std::size_t(index)];
 }
 
+HandHeldSurroundings& HHDPlot::surroundings() {
+    return Surroundings ? *Surroundings : noSurroundings_;
+}
+
 void HHDPlot::refreshGeometry() {
     if (IsShown())
         RecordPosition();
@@ -133,8 +127,8 @@ void HHDPlot::Show() {
     window_->Owner = this;
     window_->LoadControls();
     window_->HHDEntry();
-    HandHeldSurroundings none;
-    HandHeldSurroundings& around = Surroundings ? *Surroundings : none;
+    HandHeldSurroundings& around = surroundings();
+    handHeldMode_ = true;
     PanelWasMaximized = around.PanelMaximized();
     around.SetPanelNormal();
     around.SetPanelVisible(false);
@@ -144,14 +138,29 @@ void HHDPlot::Show() {
 }
 
 void HHDPlot::Hide() {
-    HandHeldSurroundings none;
-    HandHeldSurroundings& around = Surroundings ? *Surroundings : none;
+    HandHeldSurroundings& around = surroundings();
+    handHeldMode_ = false;
     around.SetPanelVisible(true);
     // A panel that was maximised comes back maximised by itself: it is shown
     // while the maximised display is still the active child.
     if (!PanelWasMaximized)
         around.SetPanelNormal();
     around.SetMainFrmState(true);
+}
+
+void HHDPlot::KeepInPlace() {
+    if (!handHeldMode_)
+        return;
+    if (!Visible()) {
+        Hide();
+        return;
+    }
+    HandHeldSurroundings& around = surroundings();
+    if (!around.PanelVisible())
+        return;
+    around.SetPanelVisible(false);
+    around.SetMainFrmState(false);
+    window_->ShowMe();
 }
 
 void HHDPlot::ShowNewData(int16_t nodeNumber) {

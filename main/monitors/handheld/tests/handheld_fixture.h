@@ -30,6 +30,8 @@ struct UnitFigures {
     bool unreadable = false;
     std::string runTime;
     int32_t run = 7;
+    // The unit refuses a preview with an error.
+    bool refusesPreview = false;
 };
 
 class FiguresRuxa : public fakes::FakeRuxa {
@@ -43,6 +45,11 @@ class FiguresRuxa : public fakes::FakeRuxa {
     double PCCardTotal() override { return figures_.cardTotal; }
     std::string RunTime() override { return figures_.runTime; }
     int32_t RunNumber() override { return figures_.run; }
+    std::string TestPreview() override {
+        if (figures_.refusesPreview)
+            throw vb::Error(vb::errInvalidProcedureCall, "Ruxa", "The unit refused the preview.");
+        return FakeRuxa::TestPreview();
+    }
 
   private:
     double read(double value) {

@@ -229,3 +229,54 @@ TEST(HHDPlot, ASetupSavedAndLoadedAgainKeepsTheSlotsAndOptions) {
     f.net.Monitors->SetHandHeld(nullptr);
     fs::remove_all(dir);
 }
+
+// Loading a setup clears the slots of whichever display holds them: the
+// program's, or the network's own before the program has one (quiet runs,
+// start scripts). The operator's options and the window's place stay, and a
+// key the section lacks changes nothing.
+TEST(HHDPlot, ASetupKeepsWhatItsHandHeldSectionDoesNotSay) {
+    const fs::path dir = fs::temp_directory_path() / ("tz_hhd_keys_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path setup = dir / "few_keys.tcn";
+    std::ofstream(setup) << "[Main]\r\nDataFormat=QUV and QUF\r\n"
+                            "[NetNode_1]\r\nNodeName=ruxa1\r\nNodeType=3\r\n"
+                            "[HandHeldDisplay]\r\nLeft=5\r\nUseRunDescriptions=True\r\n";
+    testcontrol::TestControlHost host;
+    HHDPlot program;
+    for (testcontrol::HandHeldHooks* display : {static_cast<testcontrol::HandHeldHooks*>(&program),
+                                                (testcontrol::HandHeldHooks*)nullptr}) {
+        SCOPED_TRACE(display ? "the program's display" : "the network's own");
+        testcontrol::fakes::FakeNetwork f;
+        f.net.Host = &host;
+        f.net.Monitors->SetHandHeld(display);
+        testcontrol::HandHeldSettings& h = f.net.Monitors->HandHeld();
+        h.Left = 100;
+        h.Top = 200;
+        h.Width = 9000;
+        h.Height = 7000;
+        h.AudibleAlarm = h.PanMode = h.WarnMemBelow25Percent = true;
+        h.WidthInSeconds = 12;
+        h.ShowMaxMin = false;
+        h.RTChans->Item(5)->ChanName = "Strain";
+        h.RTChans->Item(5)->FSMax = 50;
+
+        ASSERT_TRUE(f.net.LoadSetup(setup.string()));
+        testcontrol::HandHeldSettings& after = f.net.Monitors->HandHeld();
+        EXPECT_EQ(after.Left, 5);
+        EXPECT_EQ(after.Top, 200);
+        EXPECT_EQ(after.Width, 9000);
+        EXPECT_EQ(after.Height, 7000);
+        EXPECT_TRUE(after.UseRunDescriptions);
+        EXPECT_TRUE(after.AudibleAlarm);
+        EXPECT_TRUE(after.PanMode);
+        EXPECT_TRUE(after.WarnMemBelow25Percent);
+        // The slots and the plot settings start again.
+        EXPECT_EQ(after.WidthInSeconds, 30);
+        EXPECT_TRUE(after.ShowMaxMin);
+        ASSERT_EQ(after.RTChans->Count(), 24);
+        EXPECT_EQ(after.RTChans->Item(5)->ChanName, "");
+        EXPECT_EQ(after.RTChans->Item(5)->FSMax, 1);
+        f.net.Monitors->SetHandHeld(nullptr);
+    }
+    fs::remove_all(dir);
+}

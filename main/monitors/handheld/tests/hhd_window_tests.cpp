@@ -172,6 +172,24 @@ TEST_F(HandHeldForm, ThroughItsOwnButtons) {
     EXPECT_FALSE(w.isVisible());
 }
 
+// A command that fails on a touch is said in a message box; the display
+// stays up, and the next touch works.
+TEST_F(HandHeldForm, AFailingCommandIsSaidAndTheDisplayStays) {
+    hhd.Show();
+    frmHHD& w = *form;
+    figures.refusesPreview = true;
+    touch(w.btn[8]); // PREVIEW
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "The unit refused the preview.");
+    EXPECT_EQ(ui.messages.back().title, "Tazmero Error");
+    EXPECT_TRUE(w.isVisible());
+    touch(w.btn[5]);
+    EXPECT_EQ(w.model().CurrentPage, 5);
+    around.log.clear();
+    touch(w.btn[7]); // EXIT
+    EXPECT_EQ(around.log, (std::vector<std::string>{"panel shown", "menus on"}));
+}
+
 namespace {
 
 class HandHeldWithUnit : public workflow_test::WorkflowsWithUnit {
@@ -314,4 +332,74 @@ TEST_F(HandHeldModel, TheProgramsDisplayOpensFromThePanelInItsPlace) {
         EXPECT_TRUE(menus);
     }
     EXPECT_FALSE(net.Monitors->HandHeldVisible());
+}
+
+// The program's display over the real panel window against the unit
+// simulator: a PREVIEW that cannot stream (no scan rate), a unit that
+// stopped answering and the user's close each leave the operator a display
+// in front or the panel back, never a covered display with the menus off.
+TEST_F(HandHeldWithUnit, AfterAnErrorTheOperatorCanGoOnOrLeave) {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    auto* tcn = new frmTCN(net, ui);
+    QMdiSubWindow* tcnFrame = area.addSubWindow(tcn);
+    net.Panel = &tcn->model();
+    tcnFrame->show();
+    struct Forget {
+        FCNodesCollection& net;
+        ~Forget() {
+            net.setStreaming(false);
+            net.useDefaultPanel();
+        }
+    } forget{net};
+    bool menus = true;
+    ProgramHandHeld program(
+        net, ui, area, [tcn] { return tcn->frame(); }, [&menus](bool on) { menus = on; });
+    ui.inputAnswers = {std::vector<std::string>{"127.0.0.1"}};
+    tcn->model().ToolbarButtonClick("OpenFromIP");
+    ASSERT_NE(lastDriver, nullptr);
+    lastDriver->TestInit();
+    tcn->model().ToolbarButtonClick("Initialize");
+    ASSERT_EQ(net.CurrentStatus(), 1);
+    // A setup that gives the unit no frame rate: PREVIEW cannot stream.
+    net.Item(1)->ScanRate = 0;
+
+    tcn->model().ToolbarButtonClick("HHD");
+    ASSERT_NE(program.Window(), nullptr);
+    frmHHD& w = *program.Window();
+    // The display is up and in front, or it is gone and the panel and the
+    // menus are back.
+    auto inFront = [&] {
+        return w.Visible() && area.activeSubWindow() == w.frame() && !tcnFrame->isVisible() &&
+               !menus;
+    };
+    auto leftFor = [&] { return !w.Visible() && tcnFrame->isVisible() && menus; };
+    ASSERT_TRUE(inFront());
+
+    // PREVIEW cannot stream: it says why and the display stays in front.
+    touch(w.btn[8]);
+    PumpEventsUntil([] { return false; }, 500);
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{
+                  "The scan rate of 127.0.0.1 must be above 0 to stream live data."});
+    EXPECT_TRUE(inFront()) << "display " << w.Visible() << ", panel " << tcnFrame->isVisible();
+    // EXIT gives the panel and the menus back, and the panel opens the
+    // display again.
+    touch(w.btn[7]);
+    EXPECT_TRUE(leftFor());
+    tcn->model().ToolbarButtonClick("HHD");
+    EXPECT_TRUE(inFront());
+
+    // The unit stops answering: PREVIEW reports it, and the display stays.
+    sim.Stop();
+    host.messages.clear();
+    ui.messages.clear();
+    touch(w.btn[8]);
+    EXPECT_FALSE(host.messages.empty() && ui.messages.empty()) << "the failure was said";
+    EXPECT_TRUE(inFront()) << "display " << w.Visible() << ", panel " << tcnFrame->isVisible();
+
+    // Closed by the user, the display gives the panel and the menus back.
+    w.frame()->close();
+    EXPECT_TRUE(leftFor());
 }

@@ -90,7 +90,8 @@ frmHHD::frmHHD(testcontrol::FCNodesCollection& net, testcontrol::WorkflowService
     for (int i = 1; i <= kButtonCount; ++i) {
         auto* b = new monitors::TzButton(
             ButtonTable()[std::size_t(i - 1)].row == ButtonRow::Top ? toprow : bottomrow);
-        connect(b, &monitors::TzButton::Click, this, [this, i] { model_.ButtonClick(i); });
+        connect(b, &monitors::TzButton::Click, this,
+                [this, i] { touched([this, i] { model_.ButtonClick(i); }); });
         btn[std::size_t(i)] = b;
     }
     for (int p = 1; p <= kPageCount; ++p) {
@@ -101,17 +102,17 @@ frmHHD::frmHHD(testcontrol::FCNodesCollection& net, testcontrol::WorkflowService
     for (int i = 1; i <= 13; ++i) {
         auto* a = new monitors::Annunciator(contain[i <= 10 ? 1 : 2]);
         connect(a, &monitors::Annunciator::LeftClick, this,
-                [this, i] { model_.AnnunciatorLeftClick(i); });
+                [this, i] { touched([this, i] { model_.AnnunciatorLeftClick(i); }); });
         a->hide();
         an[std::size_t(i)] = a;
     }
     strip = new displays::StripChart(contain[3]);
     connect(strip, &displays::StripChart::mouseDown, this,
-            [this](int button) { model_.StripMouseDown(button); });
+            [this](int button) { touched([this, button] { model_.StripMouseDown(button); }); });
     for (int g = 1; g <= 5; ++g) {
         auto* gauge = new monitors::TzGauge(contain[4]);
         connect(gauge, &monitors::TzGauge::LeftClick, this,
-                [this, g] { model_.GaugeLeftClick(g); });
+                [this, g] { touched([this, g] { model_.GaugeLeftClick(g); }); });
         gauge->hide();
         ang[std::size_t(g)] = gauge;
     }
@@ -154,15 +155,20 @@ void frmHHD::buildConfigPage() {
     big.setPointSize(std::max(8, fontPoints));
     Options->setFont(big);
     RunList->setFont(big);
-    connect(EditAlarms, &QPushButton::clicked, this, [this] { model_.EditAlarmsClick(); });
-    connect(EditRuns, &QPushButton::clicked, this, [this] { model_.EditRunsClick(); });
+    connect(EditAlarms, &QPushButton::clicked, this,
+            [this] { touched([this] { model_.EditAlarmsClick(); }); });
+    connect(EditRuns, &QPushButton::clicked, this,
+            [this] { touched([this] { model_.EditRunsClick(); }); });
     connect(Options, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (!rendering_)
-            model_.OptionsItemCheck(Options->row(item) + 1, item->checkState() == Qt::Checked);
+        if (rendering_)
+            return;
+        const int row = Options->row(item) + 1;
+        const bool ticked = item->checkState() == Qt::Checked;
+        touched([this, row, ticked] { model_.OptionsItemCheck(row, ticked); });
     });
     connect(RunList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!rendering_)
-            model_.RunListSelect(row);
+            touched([this, row] { model_.RunListSelect(row); });
     });
 }
 
@@ -199,10 +205,13 @@ void frmHHD::buildPickFrame() {
     Cancel->setFont(big);
     PickFrame->hide();
     // A touch on an entry is the choice; the preselection is not.
-    connect(Pick, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { model_.PickClick(Pick->row(item)); });
-    connect(OK, &QPushButton::clicked, this, [this] { model_.SetClick(); });
-    connect(Cancel, &QPushButton::clicked, this, [this] { model_.CancelClick(); });
+    connect(Pick, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = Pick->row(item);
+        touched([this, row] { model_.PickClick(row); });
+    });
+    connect(OK, &QPushButton::clicked, this, [this] { touched([this] { model_.SetClick(); }); });
+    connect(Cancel, &QPushButton::clicked, this,
+            [this] { touched([this] { model_.CancelClick(); }); });
 }
 
 QWidget* frmHHD::frame() {
@@ -460,6 +469,13 @@ void frmHHD::closeEvent(QCloseEvent* event) {
         event->ignore();
     else
         event->accept();
+    // A display the user closed gives the panel and the menus back.
+    if (!ClosingByProgram && model_.Owner)
+        model_.Owner->KeepInPlace();
+}
+
+void frmHHD::touched(const std::function<void()>& work) {
+    model_.Touch(work);
 }
 
 } // namespace handheld

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "handheld/hhd_display.h"
@@ -85,6 +86,8 @@ class frmHHD : public QWidget, public HandHeldView {
     void drawRunList();
     void drawPickFrame();
     void drawLayout();
+    // Every touch of the operator runs through the model's Touch.
+    void touched(const std::function<void()>& work);
 
     HandHeldDisplay model_;
     std::unique_ptr<Strip> stripSink_;

@@ -47,6 +47,11 @@ bool ProgramHandHeld::PanelMaximized() {
     return panel && panel->isMaximized();
 }
 
+bool ProgramHandHeld::PanelVisible() {
+    QWidget* panel = panelFrame_ ? panelFrame_() : nullptr;
+    return panel && panel->isVisible();
+}
+
 void ProgramHandHeld::SetPanelNormal() {
     if (QWidget* panel = panelFrame_ ? panelFrame_() : nullptr)
         panel->setWindowState(panel->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));

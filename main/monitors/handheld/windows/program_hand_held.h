@@ -39,6 +39,7 @@ class ProgramHandHeld : public HandHeldSurroundings {
     frmHHD* Window() const;
 
     bool PanelMaximized() override;
+    bool PanelVisible() override;
     void SetPanelNormal() override;
     void SetPanelVisible(bool visible) override;
     void SetMainFrmState(bool enabled) override;

@@ -14,9 +14,10 @@ bool HeadlessMonitorWindow::streaming() const {
 }
 
 void HeadlessMonitorWindow::ShowWindow(const std::string& caption) {
+    // The first show sets the displays up, streaming or not.
     if (!loaded_) {
         loaded_ = true;
-        LoadControls();
+        setUp();
     }
     Caption = caption;
     visible_ = true;
@@ -25,7 +26,12 @@ void HeadlessMonitorWindow::ShowWindow(const std::string& caption) {
 void HeadlessMonitorWindow::LoadControls() {
     // While the network streams the displays stay as they were built.
     if (!streaming())
-        path_.SetLayout(LayoutOf(owner_));
+        setUp();
+}
+
+void HeadlessMonitorWindow::setUp() {
+    SetUpChansPerTab(owner_, owner_.PlotMode);
+    path_.SetLayout(LayoutOf(owner_));
 }
 
 void HeadlessMonitorWindow::Reset() {

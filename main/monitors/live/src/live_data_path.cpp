@@ -57,6 +57,15 @@ MonitorLayout LayoutOf(RTPlot& owner) {
     return layout;
 }
 
+int32_t SetUpChansPerTab(testcontrol::MonitorSettings& monitor, const std::string& kind) {
+    const bool grouped = kind == "StripChart" || kind == "QuvStripChart" || kind == "Overlay" ||
+                         kind == "QuvOverlay" || kind == "QuvFFT";
+    const int32_t n = monitor.RTChans->Count();
+    if (grouped && n >= 1 && n < monitor.ChansPerTab)
+        monitor.ChansPerTab = int16_t(n);
+    return std::max<int32_t>(monitor.ChansPerTab, 1);
+}
+
 struct LiveDataPath::PassState {
     int32_t n = 0;
     int16_t tabState = 0;

@@ -91,6 +91,10 @@ struct HandHeldSettings {
          WarnMemBelow50Percent = false;
     std::string PlotMode = "None";
     std::shared_ptr<FCChansCollection> RTChans = std::make_shared<FCChansCollection>();
+
+    // 24 blank slots and the plot settings back to their start. The options
+    // and the geometry are the operator's, not the setup's: they stay.
+    void ClearSlots();
 };
 
 inline constexpr int kHandHeldSlots = 24;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -143,6 +144,11 @@ class HandHeldDisplay {
     void UnloadControls() { ControlsLoaded = false; }
     void Reset();
     void ShowNewData(int16_t nodeNumber);
+
+    // Runs an operator's touch: a failure is reported in a message box,
+    // and afterwards the display is kept where the operator can go on or
+    // leave (HHDPlot::KeepInPlace).
+    void Touch(const std::function<void()>& work);
 
     // The operator's touches.
     void ButtonClick(int index); // 1..12

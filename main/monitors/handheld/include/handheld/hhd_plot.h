@@ -26,6 +26,7 @@ class HandHeldSurroundings {
   public:
     virtual ~HandHeldSurroundings() = default;
     virtual bool PanelMaximized() { return false; }
+    virtual bool PanelVisible() { return false; }
     virtual void SetPanelNormal() {}
     virtual void SetPanelVisible(bool visible) {}
     virtual void SetMainFrmState(bool enabled) {}
@@ -89,6 +90,11 @@ class HHDPlot : public testcontrol::HandHeldHooks, public vb::Object {
 
     void Show();
     void Hide();
+    // After an operator's touch, whatever it did: a display that is still
+    // up stays in front of the panel with the menus off; one that went away
+    // while the program was in hand-held mode gives the panel and the menus
+    // back, so the program is never left without a way out.
+    void KeepInPlace();
     // Needs an earlier Show; without a window it does nothing.
     void ShowNewData(int16_t nodeNumber);
     void Reset();
@@ -113,12 +119,17 @@ class HHDPlot : public testcontrol::HandHeldHooks, public vb::Object {
   private:
     bool* optionField(int16_t index);
     void refreshGeometry();
+    // The program's panel and menus, or nothing around it (a test's own).
+    HandHeldSurroundings& surroundings();
 
     testcontrol::HandHeldSettings settings_;
     std::array<std::string, kOptionCount> optionTexts_;
     std::array<bool, kOptionCount> otherOptions_{}; // those without a setting
     std::string key_;
     HandHeldDisplay* window_ = nullptr;
+    // From Show to Hide: the panel is aside and the menus are off.
+    bool handHeldMode_ = false;
+    HandHeldSurroundings noSurroundings_;
 };
 
 // HHDPlot's class in the type library (hhd_plot_registration.cpp).

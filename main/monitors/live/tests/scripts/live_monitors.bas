@@ -80,5 +80,58 @@ Sub Main()
     Check fft.GetData(spectrum), "a spectrum"
     Check spectrum(0) = 1024 And spectrum(1) = 0, "a constant is all in bin 0"
     Debug.Print "buffers: ok"
+
+    ' A set-up groups no more channels a tab than the monitor has, and the
+    ' monitor keeps the lowered number; a window that is never drawn (a quiet
+    ' run) sets up the same.
+    Dim setup As String, chans As Object
+    setup = Application.OutputFilesDir & "/tabs.tcn"
+    Open setup For Output As #1
+    Print #1, "[Main]"
+    Print #1, "DataFormat=QUV and QUF"
+    Print #1, "[NetNode_1]"
+    Print #1, "NodeName=ruxa1"
+    Print #1, "NodeType=1"
+    Print #1, "[ChanItem_1]"
+    Print #1, "NumIDs=5"
+    Print #1, "NodeName=ruxa1"
+    Print #1, "Connector=C1"
+    Print #1, "Prefix=SG"
+    For i = 1 To 5
+        Print #1, "ID_" & i & "=Strain_" & i
+        Print #1, "FS_Min_" & i & "=-100"
+        Print #1, "FS_Max_" & i & "=100"
+    Next
+    Print #1, "SampleRate=100"
+    Close #1
+    Check FCNodes.LoadSetup(setup), "the setup of five channels loads"
+    Set chans = FCNodes.TotalChans
+    Check chans.Count = 5, "five network channels"
+    Set m = plots.Add("StripChart")
+    For i = 1 To 3
+        m.RTChans.Add chans(i)
+    Next
+    Check m.ChansPerTab = 6, "six a tab before the set-up"
+    m.Show
+    Check m.ChansPerTab = 3, "a strip chart of three channels: three a tab"
+    Set m = plots.Add("QuvFFT")
+    m.ChansPerTab = 4
+    m.RTChans.Add chans(1)
+    m.RTChans.Add chans(2)
+    m.Show
+    Check m.ChansPerTab = 2, "a spectrum of two channels: two a tab"
+    Set m = plots.Add("Overlay")
+    For i = 1 To 5
+        m.RTChans.Add chans(i)
+    Next
+    m.Show
+    Check m.ChansPerTab = 4, "more channels than a tab holds: four a tab, as set"
+    Set m = plots.Add("AngularGauge")
+    m.ChansPerTab = 6
+    m.RTChans.Add chans(1)
+    m.Show
+    Check m.ChansPerTab = 6, "a gauge has no tabs to set up"
+    plots.Clear
+    Debug.Print "tabs: ok"
     Debug.Print "failures: " & failures
 End Sub

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "monitors/live/live_data_path.h"
 #include "monitorwindows/monitor_layout.h"
 
 namespace monitors {
@@ -23,17 +24,10 @@ int32_t points(double value) {
     return value >= 2147483647.0 ? 2147483647 : RoundTwips(value);
 }
 
-// Lowers ChansPerTab to the channel count; the set-up's group size.
-int32_t groupSize(MonitorSettings& m, int32_t n) {
-    if (n >= 1 && n < m.ChansPerTab)
-        m.ChansPerTab = int16_t(n);
-    return std::max<int32_t>(m.ChansPerTab, 1);
-}
-
 void planStripCharts(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>& chans,
                      bool streaming, DisplaySetup& plan) {
     const int32_t n = int32_t(chans.size());
-    plan.chansPerTab = groupSize(m, n);
+    plan.chansPerTab = SetUpChansPerTab(m, plan.mode);
     plan.tabs = TabCaptions(n, plan.chansPerTab);
     const bool quv = plan.mode == "QuvStripChart";
     const double seconds = widthInSeconds(m);
@@ -57,7 +51,7 @@ void planStripCharts(MonitorSettings& m, const std::vector<std::shared_ptr<FCCha
 void planOverlays(MonitorSettings& m, const std::vector<std::shared_ptr<FCChan>>& chans,
                   DisplaySetup& plan) {
     const int32_t n = int32_t(chans.size());
-    plan.chansPerTab = groupSize(m, n);
+    plan.chansPerTab = SetUpChansPerTab(m, plan.mode);
     plan.tabs = TabCaptions(n, plan.chansPerTab);
     const bool fft = plan.mode == "QuvFFT", quvOverlay = plan.mode == "QuvOverlay";
     double lo = 0, hi = 0;

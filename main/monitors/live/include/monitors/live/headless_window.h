@@ -32,6 +32,8 @@ class HeadlessMonitorWindow : public MonitorWindowHooks {
 
   private:
     bool streaming() const;
+    // The set-up of the displays: the kind's tab size and the pass's layout.
+    void setUp();
 
     // Takes everything and draws nothing.
     struct NoDisplays : LiveDisplaySink {

@@ -20,6 +20,7 @@
 #include "monitors/live/rt_fft.h"
 #include "monitors/live/rt_ring_buffer.h"
 #include "testcontrol/fc_chan.h"
+#include "testcontrol/neighbours.h"
 
 namespace monitors {
 
@@ -37,6 +38,12 @@ struct MonitorLayout {
 
 // The monitor's current kind, channels, ChansPerTab and table size.
 MonitorLayout LayoutOf(RTPlot& owner);
+
+// The channels a tab holds when the displays of `kind` are set up. The
+// strip-chart, overlay and spectrum kinds lower the monitor's ChansPerTab to
+// its channel count for good when it has fewer channels (and at least one),
+// whether the displays are drawn or not.
+int32_t SetUpChansPerTab(testcontrol::MonitorSettings& monitor, const std::string& kind);
 
 class LiveDataPath {
   public:
