@@ -225,8 +225,8 @@ void MainWindow::createMenus() {
     QMenu* testControl = tools->addMenu("Test Control");
     int led = 0;
     for (const char* caption : {"Status", "Preview", "Record", "Monitor", "Next "}) {
-        // Off, and F5 to F9 with them, until the panel shows and enables the
-        // LED button the entry stands for.
+        // Off, and F5 to F9 with them, until the panel shows the LED button
+        // the entry stands for and has a network loaded.
         ledEntries_[std::size_t(led)] = addEntry(
             testControl, caption,
             [this, led] {

@@ -126,13 +126,19 @@ void MainWindow::SetLed(int index, bool enabled, bool lit, uint32_t colour) {
         placeToolbars();
     }
     ledEnabled_[std::size_t(index)] = enabled;
-    if (QAction* entry = ledEntries_[std::size_t(index)])
-        entry->setEnabled(ledReady(index));
+    // The Status LED is usable exactly while a network is loaded, so it
+    // governs every entry.
+    for (int i = 0; i < 5; ++i)
+        if (QAction* entry = ledEntries_[std::size_t(i)])
+            entry->setEnabled(ledReady(i));
 }
 
 bool MainWindow::ledReady(int index) const {
+    // F5 to F9 run while their LED shows and a network is loaded, also while
+    // that LED itself is off (F7 from a preview records): the panel's command
+    // then acts by the network status. With no network they do nothing.
     const QAction* button = ledActions_[std::size_t(index)];
-    return button && button->isVisible() && ledEnabled_[std::size_t(index)];
+    return button && button->isVisible() && ledEnabled_[0];
 }
 
 void MainWindow::placeToolbars() {

@@ -209,21 +209,31 @@ TEST_F(ProgramWindowsTest, MenuEntriesFollowTheListTheLedButtonsAndTheShortcuts)
     // The panel, shown with no network, shows the buttons: still nothing to run.
     session.app->FCNodes->Show();
     QApplication::processEvents();
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(window.menuEntry({"&Tools", "Test Control", entries[i]})->isEnabled(),
-                  window.ledButton(i)->isEnabled() && window.ledButton(i)->isVisibleTo(&window))
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(window.ledButton(i)->isVisibleTo(&window)) << entries[i];
+        EXPECT_FALSE(window.menuEntry({"&Tools", "Test Control", entries[i]})->isEnabled())
             << entries[i];
-    // A button the panel enables gives its entry (and key) its command.
+    }
+    // A loaded network (the Status LED usable) gives every entry and key its
+    // command, also one whose LED is off: F7 from a preview records.
     window.SetLed(2, true, false, 0xff);
     window.SetLed(3, false, false, 0xff);
     QAction* record = window.menuEntry({"&Tools", "Test Control", "Record"});
     QAction* monitor = window.menuEntry({"&Tools", "Test Control", "Monitor"});
+    EXPECT_FALSE(record->isEnabled());
+    window.SetLed(0, true, false, 0xff);
     EXPECT_TRUE(record->isEnabled());
-    EXPECT_FALSE(monitor->isEnabled());
+    EXPECT_TRUE(monitor->isEnabled());
     commands.clear();
     record->trigger();
     monitor->trigger();
-    EXPECT_EQ(commands, std::vector<int>{2});
+    EXPECT_EQ(commands, (std::vector<int>{2, 3}));
+    // The network gone, nothing runs again.
+    window.SetLed(0, false, false, 0xff);
+    EXPECT_FALSE(record->isEnabled());
+    commands.clear();
+    record->trigger();
+    EXPECT_TRUE(commands.empty());
     window.onLedCommand = nullptr;
 
     // Window > Show Shortcuts: off without a shortcut, on with one.

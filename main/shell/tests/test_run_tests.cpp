@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -85,6 +86,22 @@ void Press(testcontrol::frmTCN& panel, const char* key) {
 
 // A function key pressed in the panel, inside the program's active window:
 // the main window's shortcut takes it.
+// A save dialog answered as a user does: the file's whole path typed into
+// its name box, then Return; its caption kept where asked.
+program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption = nullptr) {
+    return [path, caption](QWidget& box) {
+        auto* dialog = qobject_cast<QFileDialog*>(&box);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name)
+            return false;
+        if (caption)
+            *caption = dialog->windowTitle().toStdString();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        return true;
+    };
+}
+
 void PressKey(testcontrol::frmTCN& panel, Qt::Key key) {
     QWidget* top = panel.window();
     top->activateWindow();
@@ -174,15 +191,7 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 QTest::mouseClick(upload->OKButton, Qt::LeftButton);
                 return true;
             });
-            boxes->add([&](QWidget& box) {
-                auto* file = qobject_cast<QFileDialog*>(&box);
-                if (!file)
-                    return false;
-                uploadAsked = file->windowTitle().toStdString();
-                file->selectFile(user.home.path() + "/upload.QUF");
-                QMetaObject::invokeMethod(file, "accept", Qt::QueuedConnection);
-                return true;
-            });
+            boxes->add(SaveTo(user.home.path() + "/upload.QUF", &uploadAsked));
             QTimer::singleShot(0, &window, [&] {
                 struct CloseAtEnd {
                     shell::ui::MainWindow& window;
@@ -393,16 +402,6 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
         return true;
     };
     const QString uploaded = user.home.path() + "/handheld_run";
-    auto saveAs = [&](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        if (!dialog)
-            return false;
-        dialog->selectFile(uploaded);
-        // As Save, without the check of a folder the dialog may still be
-        // reading.
-        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
-        return true;
-    };
 
     int argc = 1;
     char name[] = "tazmero";
@@ -414,7 +413,7 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
             boxes.emplace();
             boxes->add(chooseUnit);
             boxes->add(uploadOk);
-            boxes->add(saveAs);
+            boxes->add(SaveTo(uploaded));
             QTimer::singleShot(0, &window, [&] {
                 struct CloseAtEnd {
                     shell::ui::MainWindow& window;
@@ -422,6 +421,10 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
                 } closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+                // The unit's time-out as a user of a busy machine sets it (see
+                // the run from the panel above).
+                objects::modKELOapi::SetPropLong(session.workspace->TestControlObject->Handle(),
+                                                 "Timeout", "", -1, 30000);
 
                 window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
                 auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);

@@ -80,9 +80,9 @@ TEST(HHDPlot, InTheTypeLibrary) {
               vb::Variant(true));
     library.invoke(hhd, "PlotMode", automation::InvokeKind::PropertyLet, {}, &mode);
     EXPECT_EQ(hhd.HandHeld().PlotMode, "Strip");
-    const vb::Variant slots =
+    const vb::Variant slotList =
         library.invoke(hhd, "RTChans", automation::InvokeKind::PropertyGet, {});
-    EXPECT_EQ(slots.object().get(), &hhd.RTChans());
+    EXPECT_EQ(slotList.object().get(), &hhd.RTChans());
     std::vector<vb::Variant> five = {vb::Variant(int16_t(5))};
     EXPECT_EQ(library.invoke(hhd, "CheckStr", automation::InvokeKind::Method, five),
               vb::Variant("Upload on Test Stop"));
