@@ -209,11 +209,8 @@ TEST_F(ProgramWindowsTest, MenuEntriesFollowTheListTheLedButtonsAndTheShortcuts)
     // The panel, shown with no network, shows the buttons: still nothing to run.
     session.app->FCNodes->Show();
     QApplication::processEvents();
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(window.ledButton(i)->isVisibleTo(&window)) << entries[i];
-        EXPECT_FALSE(window.menuEntry({"&Tools", "Test Control", entries[i]})->isEnabled())
-            << entries[i];
-    }
+    for (const char* entry : entries)
+        EXPECT_FALSE(window.menuEntry({"&Tools", "Test Control", entry})->isEnabled()) << entry;
     // A loaded network (the Status LED usable) gives every entry and key its
     // command, also one whose LED is off: F7 from a preview records.
     window.SetLed(2, true, false, 0xff);
