@@ -102,6 +102,20 @@ program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption =
     };
 }
 
+// Tools > Test Control Dialog..., with the unit's time-out (Tools > Options)
+// as a user of a busy machine sets it: a loaded CI machine can take seconds
+// to answer, and a late answer is a message, not a test failure. The panel
+// once it shows, or null.
+testcontrol::frmTCN* OpenThePanel(shell::ui::MainWindow& window) {
+    objects::modKELOapi::SetPropLong(window.session()->workspace->TestControlObject->Handle(),
+                                     "Timeout", "", -1, 30000);
+    window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+    auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+    if (!panel || !WaitUntil([&] { return panel->isVisible(); }, 5000))
+        return nullptr;
+    return panel;
+}
+
 void PressKey(testcontrol::frmTCN& panel, Qt::Key key) {
     QWidget* top = panel.window();
     top->activateWindow();
@@ -199,16 +213,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 } closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
-                // The unit's time-out (Tools > Options) as a user of a busy
-                // machine sets it: a loaded CI machine can take seconds to
-                // answer, and a late answer is a message, not a test failure.
-                objects::modKELOapi::SetPropLong(session.workspace->TestControlObject->Handle(),
-                                                 "Timeout", "", -1, 30000);
-
-                window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
-                auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+                testcontrol::frmTCN* panel = OpenThePanel(window);
                 ASSERT_NE(panel, nullptr);
-                ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }, 5000));
 
                 // Ruxa: discovery lists the unit where it answers; its setup loads.
                 Press(*panel, "OpenFromIP");
@@ -421,15 +427,8 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
                 } closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
-                // The unit's time-out as a user of a busy machine sets it (see
-                // the run from the panel above).
-                objects::modKELOapi::SetPropLong(session.workspace->TestControlObject->Handle(),
-                                                 "Timeout", "", -1, 30000);
-
-                window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
-                auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+                testcontrol::frmTCN* panel = OpenThePanel(window);
                 ASSERT_NE(panel, nullptr);
-                ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }, 5000));
                 Press(*panel, "OpenFromIP");
                 ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
                     << ::testing::PrintToString(boxes->unexpected);
