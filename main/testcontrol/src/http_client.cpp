@@ -175,6 +175,11 @@ void PumpRound(SocketRequest& r) {
                          Qt::QueuedConnection);
     }
     loop.exec();
+    // A socket does not announce arrivals while one of its announcements is
+    // being handled; a request reopened from inside that handling (a stream
+    // restarted by events the frames' handling let through) reads here.
+    if (r.Socket && r.Socket->bytesAvailable() > 0)
+        OnDataArrival(r);
 }
 
 std::string AbsoluteLocation(const SocketRequest& r) {

@@ -2,6 +2,7 @@
 // directly.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -253,4 +254,54 @@ TEST(HttpClient, ADownloadGoesOnWhileBytesComeAndEndsWhenTheyStop) {
     EXPECT_EQ(ReadFile(file), body);
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
     fs::remove_all(dir);
+}
+
+// A stream stopped and started again while its own arrival is being handled
+// (the unit's run-stopped status, say, coming in during the frames' handling
+// and restarting the live stream): the new reply still arrives. A socket does
+// not announce arrivals while one of its announcements is being handled.
+TEST(HttpClient, AStreamRestartedWhileItsArrivalIsHandledStillGetsItsReply) {
+    Peer frames([](const std::string& path) -> std::vector<std::string> {
+        return {"HTTP/1.1 200 OK\r\n\r\n", path == "/first" ? "old frames" : "new frames"};
+    },
+                false);
+    class Restarter : public SocketOwner {
+      public:
+        SocketRequest* request = nullptr;
+        std::string url;
+        bool restarted = false, started = false, nested = false;
+        std::string seen;
+        int32_t ProcessBytes(std::span<const uint8_t> b) override {
+            seen.append(b.begin(), b.end());
+            if (!restarted) {
+                restarted = true;
+                // Runs in the arrival's own handling, as other events do.
+                QTimer::singleShot(0, [this] {
+                    nested = request->InArrival;
+                    QElapsedTimer clock;
+                    clock.start();
+                    started = modWinsock::StartRequest(*request, url);
+                    startMs = clock.elapsed();
+                });
+            }
+            return int32_t(b.size());
+        }
+        int64_t startMs = -1;
+    } owner;
+    SocketRequest r;
+    r.Owner = &owner;
+    r.Mode = "Stream";
+    r.Timeout = 3000;
+    owner.request = &r;
+    owner.url = frames.url("/second");
+    ASSERT_TRUE(modWinsock::StartRequest(r, frames.url("/first")));
+    QElapsedTimer clock;
+    clock.start();
+    while (owner.seen.find("new frames") == std::string::npos && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(owner.nested) << "the restart did not run inside the arrival's handling";
+    EXPECT_TRUE(owner.started) << r.Error;
+    EXPECT_LT(owner.startMs, 2000);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_NE(owner.seen.find("new frames"), std::string::npos) << owner.seen;
 }
