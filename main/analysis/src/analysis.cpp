@@ -192,12 +192,17 @@ void Analysis::PlotResults(const std::string& file) {
     dialog->unload();
 }
 
+// An analysis a script saved (a plain type object, not its dialog's defaults
+// copy) has no place for the dialog: it opens at 0, 0 and keeps no place.
 float Analysis::DialogPosition(int32_t index) {
+    if (!HasProperty(eHandle, "DialogPosition"))
+        return 0;
     return float(vb::CDbl(GetPropDouble(eHandle, "DialogPosition", "", index, 0.0)));
 }
 
 void Analysis::setDialogPosition(int32_t index, float value) {
-    SetPropDouble(eHandle, "DialogPosition", "", index, value);
+    if (HasProperty(eHandle, "DialogPosition"))
+        SetPropDouble(eHandle, "DialogPosition", "", index, value);
 }
 
 // A type without a dialog window opens nothing: the copy made for it goes.

@@ -159,13 +159,18 @@ TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameWritesBackWhatWasLoad
     EXPECT_EQ(ui.shown.size(), shown) << ui.shown.back().text;
     reloaded.Delete();
 
+    // A script's analysis has no place for its dialog: it opens and closes
+    // for editing without a kernel message.
     Analysis loaded;
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(loaded.LoadWithDialog(file));
     EXPECT_EQ(vb::CDbl(loaded.KeloObject().value("Hysteresis", -1)), 4.5);
     loaded.setKey("Analysis9");
     loaded.ShowDialog(-1);
     EXPECT_EQ(loaded.Caption(), "Rainflow [" + file + "]");
     loaded.CloseDialog();
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(RecordingDialog::log, (std::vector<std::string>{"Init", "CloseForm", "unload"}));
     EXPECT_FALSE(Analysis().LoadWithDialog((home / "missing.ANA").string()));
     EXPECT_EQ(ui.shown.back().text, "Cannot load " + (home / "missing.ANA").string());

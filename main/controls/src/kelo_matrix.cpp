@@ -1,5 +1,6 @@
 #include "controls/kelo_matrix.h"
 
+#include "objects/kelo_api.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -7,22 +8,11 @@ namespace controls {
 
 using objects::keloObject;
 
-namespace {
-
-// Asked without a message: an object without the property is no error here.
-bool hasProperty(keloObject& object, const std::string& name) {
-    int32_t n = object.size("!_!AllProperties");
-    for (int32_t i = 0; i < n; ++i)
-        if (vb::CStr(object.StrValue("!_!AllProperties", i)) == name)
-            return true;
-    return false;
-}
-
-} // namespace
-
 bool keloMatrix::readKeys(keloObject& first) {
     keys_.clear();
-    int32_t count = hasProperty(first, "SheetOrder") ? first.size("SheetOrder") : 0;
+    int32_t count = objects::modKELOapi::HasProperty(first.Handle(), "SheetOrder")
+                        ? first.size("SheetOrder")
+                        : 0;
     for (int32_t i = 0; i < count; ++i)
         keys_.push_back(vb::CStr(first.StrValue("SheetOrder", i)));
     return !keys_.empty();

@@ -122,6 +122,14 @@ int32_t GetPropSize(KeloHandle handle, const std::string& prop, const std::strin
     return size;
 }
 
+bool HasProperty(KeloHandle handle, const std::string& prop) {
+    const int32_t n = GetPropSize(handle, "!_!AllProperties", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        if (GetPropString(handle, "!_!AllProperties", "", i, "") == prop)
+            return true;
+    return false;
+}
+
 namespace {
 
 // A number from a script's value for a LONG or DOUBLE property: numbers are

@@ -261,10 +261,11 @@ TEST(HttpClient, ADownloadGoesOnWhileBytesComeAndEndsWhenTheyStop) {
 // and restarting the live stream): the new reply still arrives. A socket does
 // not announce arrivals while one of its announcements is being handled.
 TEST(HttpClient, AStreamRestartedWhileItsArrivalIsHandledStillGetsItsReply) {
-    Peer frames([](const std::string& path) -> std::vector<std::string> {
-        return {"HTTP/1.1 200 OK\r\n\r\n", path == "/first" ? "old frames" : "new frames"};
-    },
-                false);
+    Peer frames(
+        [](const std::string& path) -> std::vector<std::string> {
+            return {"HTTP/1.1 200 OK\r\n\r\n", path == "/first" ? "old frames" : "new frames"};
+        },
+        false);
     class Restarter : public SocketOwner {
       public:
         SocketRequest* request = nullptr;

@@ -33,6 +33,8 @@ KeloHandle GetPropObject(KeloHandle handle, const std::string& prop, const std::
                          int32_t index, KeloHandle defaultHandle);
 int32_t GetPropSize(KeloHandle handle, const std::string& prop, const std::string& attr,
                     int32_t index);
+// Whether the object's class offers `prop`, asked without a kernel message.
+bool HasProperty(KeloHandle handle, const std::string& prop);
 
 int32_t SetPropLong(KeloHandle handle, const std::string& prop, const std::string& attr,
                     int32_t index, const vb::Variant& value);
