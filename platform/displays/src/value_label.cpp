@@ -1,5 +1,6 @@
 #include "displays/value_label.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,6 +27,16 @@ void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
     if (!face.FontFamily.empty())
         font.setFamily(QString::fromStdString(face.FontFamily));
     font.setPointSizeF(std::max(face.FontSize, 1.0));
+    const QString text = QString::fromStdString(face.Caption);
+    // A caption wider than its box is drawn smaller, whole, rather than cut
+    // at the box's edges (a touch button's caption on a narrow display).
+    // Glyph widths do not scale exactly with the size: a few tries at most.
+    for (int tries = 0; tries < 4; ++tries) {
+        const double wide = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+        if (wide <= rect.width() || font.pointSizeF() <= 1.0)
+            break;
+        font.setPointSizeF(std::max(font.pointSizeF() * rect.width() / wide * 0.98, 1.0));
+    }
     painter.save();
     painter.setFont(font);
     painter.setPen(WindowsColour(face.TextColour, palette));
@@ -33,8 +44,7 @@ void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
     const Qt::Alignment horizontal = face.Align == TextAlign::Left    ? Qt::AlignLeft
                                      : face.Align == TextAlign::Right ? Qt::AlignRight
                                                                       : Qt::AlignHCenter;
-    painter.drawText(rect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine),
-                     QString::fromStdString(face.Caption));
+    painter.drawText(rect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), text);
     painter.restore();
 }
 

@@ -184,4 +184,27 @@ TEST(ValueLabelWidget, PaintsItsFaceAndCaption) {
     EXPECT_GT(columnsWith(image.copy(60, 0, 60, 40), QColor(255, 255, 255)), 10);
 }
 
+// A caption wider than its label at its size is drawn smaller and whole:
+// its first and last columns stay clear of the label's edges.
+TEST(ValueLabelWidget, ACaptionWiderThanItsLabelIsDrawnWhole) {
+    ValueLabel label;
+    label.resize(60, 40);
+    label.setBackColour(0x000000);
+    label.setTextColour(0xFFFFFF);
+    label.setFontSize(24);
+    label.setCaption("CONFIG");
+    const QImage image = label.grab().toImage();
+    const QColor white(255, 255, 255);
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (!rowsOf(image, x, white).empty()) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    ASSERT_GE(first, 0) << "no caption drawn";
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, image.width() - 1);
+    EXPECT_GT(last - first, 30) << "drawn, but far smaller than its label";
+}
+
 } // namespace
