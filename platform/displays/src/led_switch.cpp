@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "displays/value_label.h"
+
 namespace displays {
 
 LedSwitch::LedSwitch(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {
@@ -74,6 +76,8 @@ void LedSwitch::paintEvent(QPaintEvent*) {
     QRect text = inner;
     if (lamp)
         text.setRight(lampRect.left() - 4);
+    // A caption longer than the switch is drawn smaller, not under the lamp.
+    p.setFont(FontToFit(font(), caption_, text.width(), this));
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, caption_);
 }
 

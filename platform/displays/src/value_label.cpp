@@ -15,6 +15,17 @@ void LabelFace::setLayoutOption(int option) {
     Align = option == 2 ? TextAlign::Right : TextAlign::Centre;
 }
 
+QFont FontToFit(QFont font, const QString& text, double width, QPaintDevice* device) {
+    // Glyph widths do not scale exactly with the size: a few tries at most.
+    for (int tries = 0; tries < 4; ++tries) {
+        const double wide = QFontMetricsF(font, device).horizontalAdvance(text);
+        if (wide <= width || font.pointSizeF() <= 1.0)
+            break;
+        font.setPointSizeF(std::max(font.pointSizeF() * width / wide * 0.98, 1.0));
+    }
+    return font;
+}
+
 void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
                 const QPalette& palette) {
     if (!face.Visible || rect.isEmpty())
@@ -30,13 +41,7 @@ void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
     const QString text = QString::fromStdString(face.Caption);
     // A caption wider than its box is drawn smaller, whole, rather than cut
     // at the box's edges (a touch button's caption on a narrow display).
-    // Glyph widths do not scale exactly with the size: a few tries at most.
-    for (int tries = 0; tries < 4; ++tries) {
-        const double wide = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
-        if (wide <= rect.width() || font.pointSizeF() <= 1.0)
-            break;
-        font.setPointSizeF(std::max(font.pointSizeF() * rect.width() / wide * 0.98, 1.0));
-    }
+    font = FontToFit(font, text, rect.width(), painter.device());
     painter.save();
     painter.setFont(font);
     painter.setPen(WindowsColour(face.TextColour, palette));

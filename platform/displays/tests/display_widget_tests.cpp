@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "displays/angular_gauge.h"
+#include "displays/led_switch.h"
 #include "displays/live_plot.h"
 #include "displays/strip_chart.h"
 #include "displays/value_label.h"
@@ -205,6 +206,36 @@ TEST(ValueLabelWidget, ACaptionWiderThanItsLabelIsDrawnWhole) {
     EXPECT_GT(first, 0);
     EXPECT_LT(last, image.width() - 1);
     EXPECT_GT(last - first, 30) << "drawn, but far smaller than its label";
+}
+
+// The panel's LED switches are narrow: a caption that would run under the
+// lamp is drawn smaller, so the lamp and the gap before it stay clear.
+TEST(LedSwitchWidget, ACaptionLongerThanTheSwitchStopsBeforeTheLamp) {
+    LedSwitch led("F8 Monitor");
+    QFont big = led.font();
+    big.setPointSize(12);
+    led.setFont(big);
+    QPalette palette = led.palette();
+    palette.setColor(QPalette::ButtonText, Qt::blue);
+    led.setPalette(palette);
+    led.setIndicatorSize(10, 10);
+    led.resize(81, 23);
+    const QImage image = led.grab().toImage();
+    const auto textColumns = [&](int from, int to) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 100 && c.green() < 100) {
+                    ++n;
+                    break;
+                }
+            }
+        return n;
+    };
+    // The lamp's left edge is 4 + 10 pixels from the right; 4 more are the gap.
+    EXPECT_GT(textColumns(0, 81 - 18), 30);
+    EXPECT_EQ(textColumns(81 - 18, 81), 0);
 }
 
 } // namespace

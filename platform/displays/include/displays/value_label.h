@@ -32,8 +32,12 @@ struct LabelFace {
     void setLayoutOption(int option);
 };
 
+// `font`, made smaller where `text` would be wider than `width` pixels on
+// `device`, so the text is drawn whole (never below 1 point).
+QFont FontToFit(QFont font, const QString& text, double width, QPaintDevice* device);
+
 // Draws the face in `rect` (in pixels): its background unless transparent,
-// then the caption, vertically centred, clipped to the rectangle.
+// then the caption, vertically centred, smaller where it would not fit.
 void PaintLabel(QPainter& painter, const QRectF& rect, const LabelFace& face,
                 const QPalette& palette);
 
