@@ -10,6 +10,12 @@ namespace {
 
 constexpr int kMaxTicks = 200;
 
+// Too large or small a magnitude for plain digits.
+bool needsExponent(double value) {
+    const double magnitude = std::fabs(value);
+    return magnitude != 0 && (magnitude >= 1e9 || magnitude < 1e-6);
+}
+
 double niceStep(double span, int divisions) {
     const double raw = span / std::max(1, divisions);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -73,6 +79,9 @@ Ticks axisTicks(const AxisRange& range, const TickSettings& settings) {
             }
         }
         ticks.decimals = low < 0 ? std::min(10, int(std::ceil(-low))) : 0;
+        // Beyond a few decades of plain digits, every decade in exponent form.
+        ticks.exponent = r.lower < 1e-4 || r.upper >= 1e6;
+        ticks.decimalsPerValue = settings.autoDecimals;
     } else if (settings.autoDivisions) {
         const double step =
             niceStep(r.upper - r.lower, settings.divisions > 0 ? settings.divisions : 5);
@@ -95,14 +104,21 @@ Ticks axisTicks(const AxisRange& range, const TickSettings& settings) {
     }
     if (!settings.autoDecimals)
         ticks.decimals = std::clamp(settings.decimals, 0, 15);
+    if (!r.log10)
+        ticks.exponent = std::any_of(ticks.values.begin(), ticks.values.end(), needsExponent);
     return ticks;
 }
 
-std::string tickText(double value, int decimals) {
+namespace {
+
+enum class Notation { Fixed, Exponent, ShortestExponent };
+
+std::string formatted(double value, Notation notation, int decimals) {
     char text[64];
-    const double magnitude = std::fabs(value);
     std::to_chars_result result;
-    if (magnitude != 0 && (magnitude >= 1e9 || magnitude < 1e-6))
+    if (notation == Notation::ShortestExponent)
+        result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    else if (notation == Notation::Exponent)
         result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 3);
     else
         result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
@@ -111,6 +127,23 @@ std::string tickText(double value, int decimals) {
     if (out.rfind("-0", 0) == 0 && out.find_first_not_of("-0.") == std::string::npos)
         out.erase(0, 1); // a value that rounds to zero has no sign
     return out;
+}
+
+} // namespace
+
+std::string tickText(double value, int decimals) {
+    return formatted(value, needsExponent(value) ? Notation::Exponent : Notation::Fixed, decimals);
+}
+
+std::string tickText(double value, const Ticks& ticks) {
+    if (ticks.decimalsPerValue) {
+        // A decade number m * 10^e as 1e-05 or with the -e decimals it needs.
+        if (ticks.exponent)
+            return formatted(value, Notation::ShortestExponent, 0);
+        const int decimals = value > 0 ? int(std::ceil(-std::log10(value) - 1e-9)) : 0;
+        return formatted(value, Notation::Fixed, std::max(0, decimals));
+    }
+    return formatted(value, ticks.exponent ? Notation::Exponent : Notation::Fixed, ticks.decimals);
 }
 
 } // namespace plot_core

@@ -23,6 +23,12 @@ struct TickSettings {
 struct Ticks {
     std::vector<double> values; // in data units, ascending, inside the range
     int decimals = 0;
+    // One notation for every number of the axis: exponent form when any of
+    // them is too large or small for plain digits.
+    bool exponent = false;
+    // Automatic decimals of a log axis: each decade number with the digits
+    // it needs (0.01, 0.1, 1, 10), not all with the smallest one's.
+    bool decimalsPerValue = false;
 };
 
 // A range that can be drawn: finite, lower below upper, positive for log10.
@@ -37,5 +43,7 @@ Ticks axisTicks(const AxisRange& range, const TickSettings& settings);
 // The number in fixed notation with the given decimals, '.' as separator
 // whatever the locale; very large or small magnitudes in exponent form.
 std::string tickText(double value, int decimals);
+// A number of the axis, in the notation the axis chose for all of them.
+std::string tickText(double value, const Ticks& ticks);
 
 } // namespace plot_core

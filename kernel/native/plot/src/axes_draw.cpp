@@ -133,8 +133,7 @@ int groupWidth(Canvas& canvas, const PlotModel& m, const Layout& l, const std::v
     const plot_core::Ticks ticks = plot_core::axisTicks(range, a.ticks);
     int widest = 0;
     for (double v : ticks.values)
-        widest = std::max(
-            widest, canvas.measure(font, plot_core::tickText(v, ticks.decimals), false).width);
+        widest = std::max(widest, canvas.measure(font, plot_core::tickText(v, ticks), false).width);
     return kTick + kGap + widest + kGap + textHeight(canvas, font) + 2 * kGap;
 }
 
@@ -191,9 +190,7 @@ bool placePanels(Canvas& canvas, const PlotModel& m, Layout& l, const AxisRanges
     const int lastWidth =
         xTicks.values.empty()
             ? 0
-            : canvas
-                  .measure(xFont, plot_core::tickText(xTicks.values.back(), xTicks.decimals), false)
-                  .width;
+            : canvas.measure(xFont, plot_core::tickText(xTicks.values.back(), xTicks), false).width;
     const int right = std::max(3 * kGap, lastWidth / 2 + kGap);
     int rowHeight = 0;
     const int legend =
@@ -234,8 +231,7 @@ bool drawAxes(Canvas& canvas, const PlotModel& m, const Layout& l, const Panel& 
     const plot_core::Ticks xt = plot_core::axisTicks(x, xa.ticks);
     int widest = 1;
     for (double v : xt.values)
-        widest = std::max(widest,
-                          canvas.measure(xFont, plot_core::tickText(v, xt.decimals), false).width);
+        widest = std::max(widest, canvas.measure(xFont, plot_core::tickText(v, xt), false).width);
     const double spacing =
         xt.values.size() > 1 ? double(a.width()) / double(xt.values.size() - 1) : a.width();
     const std::size_t every =
@@ -245,7 +241,7 @@ bool drawAxes(Canvas& canvas, const PlotModel& m, const Layout& l, const Panel& 
         gridLines.insert(gridLines.end(), {px, double(a.top), px, double(a.bottom)});
         tickMarks.insert(tickMarks.end(), {px, double(a.bottom), px, double(a.bottom + kTick)});
         if (p.xNumbers && i % every == 0)
-            textBelow(canvas, xFont, plot_core::tickText(xt.values[i], xt.decimals), px,
+            textBelow(canvas, xFont, plot_core::tickText(xt.values[i], xt), px,
                       a.bottom + kTick + kGap, "CENTER", textColourOf(xa));
     }
     if (p.xNumbers)
@@ -274,7 +270,7 @@ bool drawAxes(Canvas& canvas, const PlotModel& m, const Layout& l, const Panel& 
             if (edge == a.left)
                 gridLines.insert(gridLines.end(), {double(a.left), py, double(a.right), py});
             marks.insert(marks.end(), {double(edge - kTick), py, double(edge), py});
-            const std::string number = plot_core::tickText(v, yt.decimals);
+            const std::string number = plot_core::tickText(v, yt);
             numbersWidth = std::max(numbersWidth, canvas.measure(font, number, false).width);
             canvas.text(font, number, edge - kTick - kGap, py, false, "RIGHT", "CENTER", colour);
         }

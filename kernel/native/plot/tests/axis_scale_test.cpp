@@ -51,6 +51,38 @@ TEST(AxisTicks, LogAxesTickDecades) {
     EXPECT_EQ(t.decimals, 1);
 }
 
+// Every number of an axis in one notation: a crack-growth rate axis from
+// 1e-12 to 0.01 and a life axis up to 1e10 all in exponent form, a few
+// decades each decade with the digits it needs, a linear axis reaching 1e9
+// all in exponent form.
+TEST(TickText, EveryNumberOfAnAxisInOneNotation) {
+    const auto texts = [](AxisRange range) {
+        const Ticks t = axisTicks(range, {});
+        std::vector<std::string> out;
+        for (double v : t.values)
+            out.push_back(tickText(v, t));
+        return out;
+    };
+    EXPECT_EQ(texts({1e-12, 0.01, true}),
+              (std::vector<std::string>{"1e-12", "1e-11", "1e-10", "1e-09", "1e-08", "1e-07",
+                                        "1e-06", "1e-05", "1e-04", "1e-03", "1e-02"}));
+    EXPECT_EQ(texts({1, 1e10, true}).front(), "1e+00");
+    EXPECT_EQ(texts({1, 1e10, true}).back(), "1e+10");
+    EXPECT_EQ(texts({0.001, 100, true}),
+              (std::vector<std::string>{"0.001", "0.01", "0.1", "1", "10", "100"}));
+    EXPECT_EQ(texts({0.5, 20, true}),
+              (std::vector<std::string>{"0.5", "1", "2", "5", "10", "20"}));
+    EXPECT_EQ(texts({0, 2e9, false}),
+              (std::vector<std::string>{"0.000e+00", "5.000e+08", "1.000e+09", "1.500e+09",
+                                        "2.000e+09"}));
+    // Decimals the user set still hold on a log axis of plain digits.
+    TickSettings user;
+    user.autoDecimals = false;
+    user.decimals = 2;
+    const Ticks t = axisTicks({1, 100, true}, user);
+    EXPECT_EQ(tickText(t.values.front(), t), "1.00");
+}
+
 TEST(AxisRange, FlatReversedAndImpossibleRangesBecomeDrawable) {
     const struct {
         AxisRange in, out;
