@@ -159,6 +159,16 @@ TEST_F(ProgramWindowsTest, TilingLeavesTheTestControlPanelWhereItIs) {
 TEST_F(ProgramWindowsTest, AWorkspaceSavedFromAShortcutRecordsTheChannelListsPlace) {
     listWindow->setGeometry(30, 45, 600, 300);
     const QRect place = listWindow->geometry();
+    // The panel, maximised: its normal place is the one kept, and it stays
+    // maximised.
+    session.app->FCNodes->Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(panelWindow->isVisible());
+    panelWindow->setGeometry(200, 100, 420, 260);
+    const QRect panelPlace = panelWindow->geometry();
+    panelWindow->showMaximized();
+    QApplication::processEvents();
+    ASSERT_NE(panelWindow->geometry(), panelPlace);
     const fs::path file = home / "saved.wrk";
     auto icon = session.app->UserIcons->Add();
     ASSERT_TRUE(icon);
@@ -177,6 +187,16 @@ TEST_F(ProgramWindowsTest, AWorkspaceSavedFromAShortcutRecordsTheChannelListsPla
     EXPECT_NEAR(stored(1), pixelsToTwips(listWindow, place.width()), 1);
     EXPECT_NEAR(stored(2), pixelsToTwips(listWindow, place.y()), 1);
     EXPECT_NEAR(stored(3), pixelsToTwips(listWindow, place.height()), 1);
+    const KeloHandle tc = api::GetPropObject(saved, "TestControl", "", -1, 0);
+    ASSERT_NE(tc, 0);
+    const auto kept = [&](int i) {
+        return vb::CDbl(api::GetPropDouble(tc, "TCNPosition", "", i, -1));
+    };
+    EXPECT_NEAR(kept(0), pixelsToTwips(panelWindow, panelPlace.x()), 15);
+    EXPECT_NEAR(kept(1), pixelsToTwips(panelWindow, panelPlace.width()), 15);
+    EXPECT_NEAR(kept(2), pixelsToTwips(panelWindow, panelPlace.y()), 15);
+    EXPECT_NEAR(kept(3), pixelsToTwips(panelWindow, panelPlace.height()), 15);
+    EXPECT_TRUE(panelWindow->isMaximized());
     keloObjectDelete(saved);
 }
 

@@ -372,8 +372,16 @@ void frmTCN::BringToFront() {
 
 void frmTCN::RecordPosition() {
     QWidget* f = frame();
+    // The place kept is the normal state's: a minimised or maximised panel
+    // is set to normal for the reading and then goes back to its state.
+    const Qt::WindowStates state = f->windowState();
+    const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized;
+    if (state & sized)
+        f->setWindowState(state & ~sized);
     const TwipsRect window = {toTwips(f->x()), toTwips(f->y()), toTwips(f->width()),
                               toTwips(f->height())};
+    if (state & sized)
+        f->setWindowState(state);
     std::array<std::vector<int32_t>, 6> widths;
     for (int n = 1; n <= 5; ++n) {
         controls::ListView* view = lv[std::size_t(n)];
