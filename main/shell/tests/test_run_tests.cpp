@@ -84,8 +84,6 @@ void Press(testcontrol::frmTCN& panel, const char* key) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// A function key pressed in the panel, inside the program's active window:
-// the main window's shortcut takes it.
 // A save dialog answered as a user does: the file's whole path typed into
 // its name box, then Return; its caption kept where asked.
 program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption = nullptr) {
@@ -102,6 +100,47 @@ program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption =
     };
 }
 
+// Ruxa: the units discovery found, in an input box; the first is taken.
+// How many were offered and the one taken are kept where asked.
+program_driver::ModalAnswers::Answer ChooseFirstUnit(int* offered = nullptr,
+                                                     std::string* chosen = nullptr) {
+    return [offered, chosen](QWidget& box) {
+        auto* input = qobject_cast<controls::frmInputBox*>(&box);
+        if (!input || input->rows().empty())
+            return false;
+        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control)) {
+            if (offered)
+                *offered = units->count();
+            if (units->count() > 0) {
+                units->setCurrentIndex(0);
+                if (chosen)
+                    *chosen = units->currentText().toStdString();
+            }
+        }
+        QTest::mouseClick(input->OKButton, Qt::LeftButton);
+        return true;
+    };
+}
+
+// The upload options as they open, taken with OK; counted where asked.
+program_driver::ModalAnswers::Answer UploadOk(int* opened = nullptr) {
+    return [opened](QWidget& box) {
+        auto* options = dynamic_cast<testcontrol::frmUpload*>(&box);
+        if (!options)
+            return false;
+        if (opened)
+            ++*opened;
+        QTest::mouseClick(options->OKButton, Qt::LeftButton);
+        return true;
+    };
+}
+
+// Closes the program when the test's steps end, an early return too.
+struct CloseAtEnd {
+    shell::ui::MainWindow& window;
+    ~CloseAtEnd() { window.close(); }
+};
+
 // Tools > Test Control Dialog..., with the unit's time-out (Tools > Options)
 // as a user of a busy machine sets it: a loaded CI machine can take seconds
 // to answer, and a late answer is a message, not a test failure. The panel
@@ -116,6 +155,8 @@ testcontrol::frmTCN* OpenThePanel(shell::ui::MainWindow& window) {
     return panel;
 }
 
+// A function key pressed in the panel, inside the program's active window:
+// the main window's shortcut takes it.
 void PressKey(testcontrol::frmTCN& panel, Qt::Key key) {
     QWidget* top = panel.window();
     top->activateWindow();
@@ -172,21 +213,6 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
     std::optional<program_driver::ModalAnswers> boxes;
     int unitsOffered = 0;
     std::string unitChosen, uploadAsked;
-    // Ruxa: the units discovery found, in an input box; the first is taken.
-    auto chooseUnit = [&](QWidget& box) {
-        auto* input = qobject_cast<controls::frmInputBox*>(&box);
-        if (!input || input->rows().empty())
-            return false;
-        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control)) {
-            unitsOffered = units->count();
-            if (units->count() > 0) {
-                units->setCurrentIndex(0);
-                unitChosen = units->currentText().toStdString();
-            }
-        }
-        QTest::mouseClick(input->OKButton, Qt::LeftButton);
-        return true;
-    };
 
     int argc = 1;
     char name[] = "tazmero";
@@ -196,21 +222,12 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
         argc, argv,
         [&](shell::ui::MainWindow& window) {
             boxes.emplace();
-            boxes->add(chooseUnit);
+            boxes->add(ChooseFirstUnit(&unitsOffered, &unitChosen));
             // Transfer: the upload options as they come, then the file to write.
-            boxes->add([&](QWidget& box) {
-                auto* upload = dynamic_cast<testcontrol::frmUpload*>(&box);
-                if (!upload)
-                    return false;
-                QTest::mouseClick(upload->OKButton, Qt::LeftButton);
-                return true;
-            });
+            boxes->add(UploadOk());
             boxes->add(SaveTo(user.home.path() + "/upload.QUF", &uploadAsked));
             QTimer::singleShot(0, &window, [&] {
-                struct CloseAtEnd {
-                    shell::ui::MainWindow& window;
-                    ~CloseAtEnd() { window.close(); }
-                } closeAtEnd{window};
+                CloseAtEnd closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
                 testcontrol::frmTCN* panel = OpenThePanel(window);
@@ -386,27 +403,8 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
     SimulatedUnitBeside unit;
     ASSERT_EQ(unit.error, "");
     std::optional<program_driver::ModalAnswers> boxes;
-    // Ruxa: the first unit discovery found.
-    auto chooseUnit = [](QWidget& box) {
-        auto* input = qobject_cast<controls::frmInputBox*>(&box);
-        if (!input || input->rows().empty())
-            return false;
-        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control);
-            units && units->count())
-            units->setCurrentIndex(0);
-        QTest::mouseClick(input->OKButton, Qt::LeftButton);
-        return true;
-    };
     // UPLOAD: the upload options as they open, then the file to write.
     int uploadOptions = 0;
-    auto uploadOk = [&](QWidget& box) {
-        auto* options = dynamic_cast<testcontrol::frmUpload*>(&box);
-        if (!options)
-            return false;
-        ++uploadOptions;
-        QTest::mouseClick(options->OKButton, Qt::LeftButton);
-        return true;
-    };
     const QString uploaded = user.home.path() + "/handheld_run";
 
     int argc = 1;
@@ -417,14 +415,11 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
         argc, argv,
         [&](shell::ui::MainWindow& window) {
             boxes.emplace();
-            boxes->add(chooseUnit);
-            boxes->add(uploadOk);
+            boxes->add(ChooseFirstUnit());
+            boxes->add(UploadOk(&uploadOptions));
             boxes->add(SaveTo(uploaded));
             QTimer::singleShot(0, &window, [&] {
-                struct CloseAtEnd {
-                    shell::ui::MainWindow& window;
-                    ~CloseAtEnd() { window.close(); }
-                } closeAtEnd{window};
+                CloseAtEnd closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
                 testcontrol::frmTCN* panel = OpenThePanel(window);
