@@ -19,11 +19,11 @@
 #include "frm_plot.h"
 #include "keloapi.h"
 #include "main_window.h"
-#include "main_window_session.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "panel_window.h"
 #include "plots/plots_collection.h"
+#include "program_windows_fixture.h"
 #include "scripting/user_icons.h"
 #include "services/twips.h"
 #include "shell/application.h"
@@ -38,65 +38,7 @@ using vb::Variant;
 
 const char* const recording = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
 
-class ProgramWindowsTest : public shell_test::MainWindowSession {
-  protected:
-    ProgramWindowsTest() : MainWindowSession("program-windows-tests") {}
-    void SetUp() override {
-        MainWindowSession::SetUp();
-        if (HasFatalFailure())
-            return;
-        session.state.opening = false;
-        session.state.initialStartup = false;
-        window.resize(1200, 800);
-        window.show();
-
-        list = new channels::frmChanList(*session.app, ui);
-        listWindow = channels::placeInMdi(*window.mdiArea(), *list,
-                                          [this] { return session.state.closing; });
-        session.onChannelListChanged = [this](int tab) {
-            list->FormChanListString(tab);
-            list->UpdateChanList(tab);
-        };
-        window.setChannelList(list, listWindow);
-        listWindow->show();
-
-        workflows = std::make_unique<shell::ProgramWorkflows>(session, ui);
-        workflows->setMainLed = [this](int i, bool enabled, bool lit, uint32_t colour) {
-            window.SetLed(i, enabled, lit, colour);
-        };
-        auto& nodes = *session.app->FCNodes;
-        nodes.Workflows = workflows.get();
-        nodes.LoadForm();
-        panel = new testcontrol::frmTCN(nodes, *workflows);
-        panelWindow = window.mdiArea()->addSubWindow(panel);
-        panelWindow->hide();
-        panel->ShowPosition();
-        window.setTestControlPanel(panelWindow, [this] { panel->RecordPosition(); });
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        window.setTestControlPanel(nullptr, nullptr);
-        window.setChannelList(nullptr, nullptr);
-        session.onChannelListChanged = nullptr;
-        if (panel) {
-            panel->ClosingByProgram = true;
-            delete panelWindow;
-        }
-        delete listWindow;
-        if (session.app && session.app->FCNodes)
-            session.app->FCNodes->Workflows = nullptr;
-        window.hide();
-        MainWindowSession::TearDown();
-    }
-    // The rows tab 0 shows: the filter leaves out the others.
-    int shownRows() { return list->listView(0).count(); }
-
-    channels::frmChanList* list = nullptr;
-    QMdiSubWindow* listWindow = nullptr;
-    std::unique_ptr<shell::ProgramWorkflows> workflows;
-    testcontrol::frmTCN* panel = nullptr;
-    QMdiSubWindow* panelWindow = nullptr;
-};
+using shell_test::ProgramWindowsTest;
 
 TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShowAll) {
     list->LoadFile(recording);
