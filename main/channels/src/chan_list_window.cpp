@@ -247,7 +247,11 @@ void frmChanList::UpdateChanList(int tab) {
             for (std::size_t i = 0; i < members.size(); ++i)
                 if (members[i] == c)
                     sources.push_back(int32_t(i + 1));
-    list.PickSourceRows(sources);
+    // Without them the row the rebuild picked would look selected while the
+    // selection is empty (after a workspace load, say): nothing is shown
+    // picked then.
+    if (!list.PickSourceRows(sources))
+        list.DeSelectList();
     list.SetFocus();
     EnableChanList();
     SuppressSelectionSync = false;

@@ -2,6 +2,7 @@
 
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
@@ -18,6 +19,17 @@ QScreen* screenOf(const QWidget* w) {
 }
 
 } // namespace
+
+bool InActiveChild(const QWidget& widget) {
+    for (const QWidget* w = &widget; w && !w->isWindow(); w = w->parentWidget())
+        if (auto* sub = qobject_cast<const QMdiSubWindow*>(w)) {
+            // The current child stays current while another program or a
+            // modal box is in front; with none, no child is pushed back.
+            QMdiSubWindow* current = sub->mdiArea() ? sub->mdiArea()->currentSubWindow() : nullptr;
+            return !current || current == sub;
+        }
+    return true;
+}
 
 void PlaceFormCentred(QWidget& form, bool topmost) {
     if (form.isWindow() && form.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/form_helpers.h"
 #include "objects/object_context.h"
 #include "vbrt/error.h"
 
@@ -225,7 +226,8 @@ void ListObject::UpdateList() {
 }
 
 void ListObject::takeFocus() {
-    if (lv && lv->isVisible())
+    // A rebuild behind another window leaves that window in front.
+    if (lv && lv->isVisible() && InActiveChild(*lv))
         ignoringErrors([this] { lv->setFocus(); });
 }
 

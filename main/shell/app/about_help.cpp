@@ -1,17 +1,24 @@
 #include "about_help.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "automation/object_help.h"
 #include "main_window.h"
@@ -46,7 +53,7 @@ class HelpBrowser : public QTextBrowser {
 
 } // namespace
 
-HelpWindow::HelpWindow() : QWidget(nullptr) {
+HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
     setWindowTitle("Tazmero Help");
     auto* layout = new QVBoxLayout(this);
     browser_ = new HelpBrowser(this);
@@ -56,8 +63,101 @@ HelpWindow::HelpWindow() : QWidget(nullptr) {
 }
 
 HelpWindow& HelpWindow::instance() {
-    static HelpWindow* window = new HelpWindow;
+    // The window goes with the window it belongs to; the next request makes
+    // a new one.
+    static QPointer<HelpWindow> window;
+    if (!window)
+        window = new HelpWindow;
     return *window;
+}
+
+void HelpWindow::setHome(QWidget* home) {
+    home_ = home;
+}
+
+void HelpWindow::belongTo(QWidget* owner) {
+    if (parentWidget() == owner)
+        return;
+    if (parentWidget() && parentWidget() != home_)
+        parentWidget()->removeEventFilter(this);
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setParent(owner, Qt::Window);
+    if (owner && owner != home_)
+        owner->installEventFilter(this);
+    if (shown) {
+        // Moved from a closing dialog: it stays where it was and leaves the
+        // activation to the window the user goes back to.
+        setGeometry(place);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The modal dialog it belongs to closes: back to the dialog that opened
+    // that one while it is still up, else home; never closed with it.
+    if (event->type() == QEvent::Hide && watched == parentWidget()) {
+        QWidget* next =
+            parentWidget()->parentWidget() ? parentWidget()->parentWidget()->window() : nullptr;
+        belongTo(next && next->isModal() && next->isVisible() ? next : home_.data());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect PlaceBeside(const QRect& asker, QSize size, const QRect& screen) {
+    const QSize s = size.boundedTo(screen.size());
+    QPoint at(asker.x() + (asker.width() - s.width()) / 2,
+              asker.y() + (asker.height() - s.height()) / 2);
+    if (asker.right() + 1 + s.width() <= screen.right() + 1)
+        at = {asker.right() + 1, asker.top()};
+    else if (asker.left() - s.width() >= screen.left())
+        at = {asker.left() - s.width(), asker.top()};
+    at.setX(std::clamp(at.x(), screen.left(), screen.right() + 1 - s.width()));
+    at.setY(std::clamp(at.y(), screen.top(), screen.bottom() + 1 - s.height()));
+    return {at, s};
+}
+
+namespace {
+
+// The window the user asked from, in screen coordinates: the MDI child
+// holding the focus, else the active window.
+std::optional<QRect> askingWindow(const QWidget* help) {
+    for (QWidget* w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active)
+        active = QApplication::activeWindow();
+    if (!active || active == help)
+        return std::nullopt;
+    return active->frameGeometry();
+}
+
+} // namespace
+
+void HelpWindow::present() {
+    QWidget* modal = QApplication::activeModalWidget();
+    belongTo(modal && modal != this ? modal : home_.data());
+    if (!isVisible()) {
+        QScreen* screen = home_ ? home_->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen->availableGeometry();
+        const QRect place = PlaceBeside(askingWindow(this).value_or(area), size(), area);
+        resize(place.size());
+        move(place.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        ShowContents(folder_);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 HelpPageFile FindHelpPage(const std::string& folder, const std::string& page) {
@@ -89,8 +189,8 @@ void HelpWindow::ShowTopic(const std::string& folder, const std::string& page) {
             url.setFragment(QString::fromStdString(found.anchor));
         browser_->setSource(url);
     }
-    show();
-    raise();
+    folder_ = folder;
+    present();
 }
 
 void HelpWindow::ShowContents(const std::string& folder) {
@@ -107,8 +207,8 @@ void HelpWindow::ShowPage(const std::string& folder, const std::string& page,
         browser_->reload();
     else
         browser_->setSource(url);
-    show();
-    raise();
+    folder_ = folder;
+    present();
 }
 
 std::string SystemInfoText() {
@@ -196,12 +296,14 @@ void MainWindow::ShowHelpTopic(const std::string& topic) {
     if (debugMessages())
         session_->ui->MessageBox(page, Buttons::Ok, titleDefault);
     const std::string install = session_ ? session_->state.installDir : std::string();
+    HelpWindow::instance().setHome(this);
     HelpWindow::instance().ShowTopic(HelpFilePath(install, 1), page);
 }
 
 // Made from the type library each time, so it lists what scripts can call.
 void MainWindow::showObjectHelp() {
     const std::string install = session_ ? session_->state.installDir : std::string();
+    HelpWindow::instance().setHome(this);
     HelpWindow::instance().ShowPage(HelpFilePath(install, 2), "objects.htm",
                                     automation::objectHelpPage(automation::typeLibrary()));
 }

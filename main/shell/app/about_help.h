@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTextBrowser>
 
 #include <string>
@@ -22,7 +23,10 @@ struct HelpPageFile {
 };
 HelpPageFile FindHelpPage(const std::string& folder, const std::string& page);
 
-// A help window without an owner, so the program stays usable beside it.
+// The help window: a window of its own, modeless, so the program stays
+// usable beside it. It belongs to the main window, so it is never hidden
+// behind it, and while a modal dialog asks for help to that dialog, so it is
+// in front of it and takes clicks.
 class HelpWindow : public QWidget {
     Q_OBJECT
   public:
@@ -35,10 +39,28 @@ class HelpWindow : public QWidget {
     void ShowPage(const std::string& folder, const std::string& page, const std::string& html);
     QTextBrowser* browser() const { return browser_; }
     static HelpWindow& instance();
+    // The window the help window belongs to when no modal dialog asks.
+    void setHome(QWidget* home);
+
+  protected:
+    // F1 here shows the contents of the pages shown.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Shown in front of the window that asked, and active; placed over that
+    // window when it was not shown yet.
+    void present();
+    void belongTo(QWidget* owner);
     QTextBrowser* browser_;
+    QPointer<QWidget> home_;
+    std::string folder_;
 };
+
+// Where a window asked for from `asker` comes up: beside it where the screen
+// has room, else over it; as large as `size` where the screen allows, and
+// whole on the screen's free area.
+QRect PlaceBeside(const QRect& asker, QSize size, const QRect& screen);
 
 // The versions the System Info button reports.
 std::string SystemInfoText();

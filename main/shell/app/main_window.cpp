@@ -6,11 +6,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "channels/chan_list_window.h"
 #include "services/window_keys.h"
+#include "window_command_keys.h"
 
 namespace shell::ui {
 
@@ -40,6 +42,7 @@ MainWindow::MainWindow() {
     connect(strip_->progressBox(), &ProgressBox::clicked, this, cancel);
     connect(progressWindow_->cancelButton(), &QPushButton::clicked, this, cancel);
     mdi_->viewport()->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(new WindowCommandKeys(this));
     connect(&timer1_, &QTimer::timeout, this, &MainWindow::tickMenuState);
     connect(&timer3_, &QTimer::timeout, this, &MainWindow::tickPendingClose);
     timer1_.start(100);
@@ -127,6 +130,12 @@ void MainWindow::setMainFrmState(bool enabled) {
     if (session_)
         session_->state.mainFrmEnabled = enabled;
     setMenusAndToolbarsEnabled(enabled);
+}
+
+QSize MainWindow::shownSize() const {
+    if (isMaximized() && screen())
+        return screen()->availableGeometry().size();
+    return size();
 }
 
 void MainWindow::closeProgram() {

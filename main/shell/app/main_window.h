@@ -159,6 +159,9 @@ class MainWindow : public QMainWindow,
     // "formName" and "key" of the widget it shows; windows of other parts
     // of the program answer the tick's questions through this hook.
     std::function<ActiveWindowInfo(QWidget*)> describeChild;
+    // The size the window has as shown: a maximised window's is its screen's
+    // free area, which the window manager may not have given it yet.
+    QSize shownSize() const;
     // The channel list window, which lives from start-up to shutdown.
     void setChannelList(channels::frmChanList* list, QMdiSubWindow* window);
     // The test-control panel's frame, which the window arrangements leave

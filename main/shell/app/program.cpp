@@ -254,7 +254,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     channels::frmChanList chanList(*session.app, modeUi);
     QMdiSubWindow* chanListWindow =
         channels::placeInMdi(*window.mdiArea(), chanList, [&s] { return s.closing; });
-    chanList.RestorePosition(*chanListWindow, window.size());
+    chanList.RestorePosition(*chanListWindow, window.shownSize());
     session.onChannelListChanged = [&chanList](int tab) {
         chanList.FormChanListString(tab);
         chanList.UpdateChanList(tab);

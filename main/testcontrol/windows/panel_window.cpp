@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "controls/form_helpers.h"
 #include "controls/grid_control.h"
 #include "displays/led_switch.h"
 #include "services/twips.h"
@@ -335,7 +336,7 @@ void frmTCN::Relayout() {
 
 void frmTCN::FocusList(int n) {
     controls::ListView* view = lv[std::size_t(n)];
-    if (view->isVisible() && view->isEnabled())
+    if (view->isVisible() && view->isEnabled() && controls::InActiveChild(*view))
         view->setFocus();
 }
 
@@ -430,8 +431,19 @@ void frmTCN::closeEvent(QCloseEvent* event) {
 }
 
 bool frmTCN::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate)
+    // In the main window the panel's activation is its MDI frame's; the main
+    // window coming back (a closed message box) reaches every child alike
+    // and is no activation of the panel.
+    if (e->type() == QEvent::WindowActivate && frame() == this)
         model_.Activate();
+    if (e->type() == QEvent::ParentChange)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this, sub](Qt::WindowStates was, Qt::WindowStates now) {
+                        if (sub == parentWidget() && !(was & Qt::WindowActive) &&
+                            (now & Qt::WindowActive))
+                            model_.Activate();
+                    });
     return QWidget::event(e);
 }
 

@@ -13,6 +13,10 @@ namespace controls {
 // Above other windows (topmost) or not, without taking the focus, and
 // centred on the screen; an MDI child keeps its z-order.
 void PlaceFormCentred(QWidget& form, bool topmost);
+// False when the widget lies in an MDI child while another child is the
+// current one: focus given there would make that child active and bring it
+// in front of the window the user is in.
+bool InActiveChild(const QWidget& widget);
 // False while the window is minimised.
 bool IsNotMinimized(const QWidget& form);
 // Puts a minimised window back to normal; nothing for none.

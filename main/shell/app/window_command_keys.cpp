@@ -1,0 +1,77 @@
+#include "window_command_keys.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+namespace shell::ui {
+
+namespace {
+
+// The MDI child or the window a widget belongs to.
+QWidget* windowOf(QWidget* widget) {
+    QWidget* w = widget;
+    while (w && !w->isWindow() && !qobject_cast<QMdiSubWindow*>(w))
+        w = w->parentWidget();
+    return w;
+}
+
+bool namedHelp(const QString& text) {
+    QString plain = text;
+    return plain.remove('&') == "Help";
+}
+
+bool isF1(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F1 && key.modifiers() == Qt::NoModifier;
+}
+
+bool isAltF4(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F4 && key.modifiers() == Qt::AltModifier;
+}
+
+} // namespace
+
+QObject* HelpCommandOf(QWidget* widget) {
+    QWidget* scope = windowOf(widget);
+    if (!scope || qobject_cast<QMainWindow*>(scope))
+        return nullptr;
+    for (auto* button : scope->findChildren<QAbstractButton*>())
+        if (windowOf(button) == scope && button->isVisible() && button->isEnabled() &&
+            namedHelp(button->text()))
+            return button;
+    for (auto* action : scope->findChildren<QAction*>())
+        if (action->isVisible() && action->isEnabled() && !action->menu() &&
+            (action->objectName() == "Help" || namedHelp(action->text())))
+            if (auto* owner = qobject_cast<QWidget*>(action->parent());
+                owner && windowOf(owner) == scope && owner->isVisible())
+                return action;
+    return nullptr;
+}
+
+bool WindowCommandKeys::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
+        return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    auto* widget = static_cast<QWidget*>(watched);
+    // Each key is seen twice: first asking whether a shortcut may take it
+    // (it may not: the window's own command does), then as the press.
+    QObject* help = isF1(key) ? HelpCommandOf(widget) : nullptr;
+    if (!help && !isAltF4(key))
+        return false;
+    event->accept();
+    if (type != QEvent::KeyPress)
+        return true;
+    if (auto* button = qobject_cast<QAbstractButton*>(help))
+        button->click();
+    else if (auto* action = qobject_cast<QAction*>(help))
+        action->trigger();
+    else
+        widget->window()->close();
+    return true;
+}
+
+} // namespace shell::ui
