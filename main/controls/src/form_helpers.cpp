@@ -20,7 +20,7 @@ QScreen* screenOf(const QWidget* w) {
 
 } // namespace
 
-bool InActiveChild(const QWidget& widget) {
+bool InCurrentChild(const QWidget& widget) {
     for (const QWidget* w = &widget; w && !w->isWindow(); w = w->parentWidget())
         if (auto* sub = qobject_cast<const QMdiSubWindow*>(w)) {
             // The current child stays current while another program or a

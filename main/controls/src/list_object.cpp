@@ -227,7 +227,7 @@ void ListObject::UpdateList() {
 
 void ListObject::takeFocus() {
     // A rebuild behind another window leaves that window in front.
-    if (lv && lv->isVisible() && InActiveChild(*lv))
+    if (lv && lv->isVisible() && InCurrentChild(*lv))
         ignoringErrors([this] { lv->setFocus(); });
 }
 

@@ -1,6 +1,7 @@
 #include "about_help.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -158,6 +159,13 @@ void HelpWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void HelpWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (QWidget* owner = parentWidget();
+        owner && owner->isVisible() && QApplication::activeWindow() == this)
+        owner->activateWindow();
 }
 
 HelpPageFile FindHelpPage(const std::string& folder, const std::string& page) {

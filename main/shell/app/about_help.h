@@ -45,6 +45,9 @@ class HelpWindow : public QWidget {
   protected:
     // F1 here shows the contents of the pages shown.
     void keyPressEvent(QKeyEvent* event) override;
+    // Closed, it gives the activation back to the window it belongs to, as
+    // a window manager does (and where none runs).
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -336,7 +336,7 @@ void frmTCN::Relayout() {
 
 void frmTCN::FocusList(int n) {
     controls::ListView* view = lv[std::size_t(n)];
-    if (view->isVisible() && view->isEnabled() && controls::InActiveChild(*view))
+    if (view->isVisible() && view->isEnabled() && controls::InCurrentChild(*view))
         view->setFocus();
 }
 

@@ -16,7 +16,7 @@ void PlaceFormCentred(QWidget& form, bool topmost);
 // False when the widget lies in an MDI child while another child is the
 // current one: focus given there would make that child active and bring it
 // in front of the window the user is in.
-bool InActiveChild(const QWidget& widget);
+bool InCurrentChild(const QWidget& widget);
 // False while the window is minimised.
 bool IsNotMinimized(const QWidget& form);
 // Puts a minimised window back to normal; nothing for none.
