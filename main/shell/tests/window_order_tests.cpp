@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <functional>
 #include <string>
@@ -261,20 +263,27 @@ TEST_F(WindowOrderTest, F1OpensTheTopicOfTheWindowItIsPressedIn) {
 // user's clicks; it stays open when the dialog closes.
 TEST_F(WindowOrderTest, HelpFromAModalDialogComesUpInFrontOfIt) {
     auto& help = shell::ui::HelpWindow::instance();
-    bool activeOverTheDialog = false, besideTheDialog = false;
+    bool activeOverTheDialog = false, besideTheDialog = false, linkFollowed = false;
     whileModal([&](QWidget& box) {
         window.ShowHelpTopic("TazmeroOptions");
         activeOverTheDialog = becomesActive(help) && help.isVisible();
         const QRect area = help.screen()->availableGeometry();
         besideTheDialog = help.frameGeometry().topLeft() ==
                           shell::ui::PlaceBeside(box.frameGeometry(), help.size(), area).topLeft();
+        // A click on the page's "Contents" link, as the user reads on.
+        QTextCursor link = help.browser()->document()->find("Contents");
+        link.setPosition(link.selectionStart() + 2);
+        const QPoint at = help.browser()->cursorRect(link).center();
+        QTest::mouseClick(help.browser()->viewport(), Qt::LeftButton, {}, at);
+        settle();
+        linkFollowed = help.browser()->source().path().endsWith("/index.htm");
     });
     window.menuEntry({"&Tools", "&Options..."})->trigger();
     settle();
     EXPECT_TRUE(activeOverTheDialog);
     EXPECT_TRUE(besideTheDialog);
+    EXPECT_TRUE(linkFollowed) << "the help window takes clicks while the dialog is up";
     EXPECT_TRUE(help.isVisible());
-    EXPECT_TRUE(help.browser()->source().path().endsWith("/TazmeroOptions.htm"));
     EXPECT_TRUE(answers.unexpected.empty());
 }
 
