@@ -239,17 +239,15 @@ void frmChanList::UpdateChanList(int tab) {
     }
     SuppressSelectionSync = true;
     list.UpdateList();
-    // The channels picked before stay picked where they are shown now.
+    // The rows shown picked are the selected channels this tab shows, in the
+    // order they were picked; with none, the row the rebuild picked is let
+    // go, so no row looks selected while nothing is (after a workspace load).
     std::vector<int32_t> sources;
     const auto members = collection->members();
-    for (const auto& weak : pickedChannels_[tab])
-        if (auto c = weak.lock())
-            for (std::size_t i = 0; i < members.size(); ++i)
-                if (members[i] == c)
-                    sources.push_back(int32_t(i + 1));
-    // Without them the row the rebuild picked would look selected while the
-    // selection is empty (after a workspace load, say): nothing is shown
-    // picked then.
+    for (const auto& c : app_.SelectedChannels->members())
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (members[i] == c)
+                sources.push_back(int32_t(i + 1));
     if (!list.PickSourceRows(sources))
         list.DeSelectList();
     list.SetFocus();
@@ -385,13 +383,11 @@ void frmChanList::SyncSelectedChannels(int tab) {
     selected.setXUpper(0);
     auto collection = TabCollection(tab);
     controls::ListObject& list = *lists_[tab];
-    pickedChannels_[tab].clear();
     for (int32_t i = 1; collection && i <= list.NumPicked(); ++i) {
         int32_t n = list.OriginalPickIndex(i);
         if (n >= 1 && n <= collection->Count()) {
             auto channel = collection->Item(vb::Variant(n));
             selected.Add(vb::Variant(vb::ObjectRef(channel)));
-            pickedChannels_[tab].push_back(channel);
         }
     }
     UpdateButtonStates();

@@ -114,9 +114,6 @@ class frmChanList : public QWidget {
     std::unique_ptr<frmChanFilter> filter_;
     bool SuppressEvents = false;
     bool SuppressSelectionSync = false;
-    // The channels each tab's picks stand for, in pick order: a rebuild or a
-    // sort picks them again wherever their rows went.
-    std::array<std::vector<std::weak_ptr<objects::Channel>>, 2> pickedChannels_;
 };
 
 // Places the window in the main window's work area. The user's close only
