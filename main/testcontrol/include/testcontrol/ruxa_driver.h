@@ -100,6 +100,10 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     int32_t ProcessQuvBytes(std::span<const uint8_t> bytes) override;
     void SocketError(const std::string& description) override;
     void PeerClosed(SocketRequest& request) override;
+    // True from the moment the unit stopped answering during a preview or a
+    // recording until it answers a status request again; meanwhile its
+    // sockets' failures are not reported one by one.
+    bool Lost() const { return lost_; }
 
     // Pieces the tests and the panel reach.
     std::string ParseStatus(const std::string& text);
@@ -155,6 +159,12 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     void StatusTick();
     void ScanTick();
     void ApplyStatusTimeout(const vb::Variant& timeout);
+    // The unit's loss (ruxa_loss.cpp): a stream that ended while the unit
+    // ran is followed by one status request of its own; no answer means the
+    // unit is lost.
+    void StreamEnded(SocketRequest& request);
+    void CheckUnitAnswers();
+    void UnitLost();
 
     FCNode& node_;
     std::array<SocketRequest, 5> ws_;
@@ -187,6 +197,10 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     bool simStreaming_ = false;
     int simPhase_ = 0;
     std::unique_ptr<QTimer> statusTimer_, scanTimer_;
+    // The unit's loss.
+    bool lost_ = false, checkingLoss_ = false;
+    std::unique_ptr<QTimer> lossCheck_;
+    SocketRequest probe_;
 };
 
 // Installs the Ruxa driver factory in a network.
