@@ -100,10 +100,6 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     int32_t ProcessQuvBytes(std::span<const uint8_t> bytes) override;
     void SocketError(const std::string& description) override;
     void PeerClosed(SocketRequest& request) override;
-    // True from the moment the unit stopped answering during a preview or a
-    // recording until it answers a status request again; meanwhile its
-    // sockets' failures are not reported one by one.
-    bool Lost() const { return lost_; }
 
     // Pieces the tests and the panel reach.
     std::string ParseStatus(const std::string& text);
@@ -197,7 +193,9 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     bool simStreaming_ = false;
     int simPhase_ = 0;
     std::unique_ptr<QTimer> statusTimer_, scanTimer_;
-    // The unit's loss.
+    // The unit's loss: from the moment it stopped answering during a preview
+    // or a recording until it answers a status request again; meanwhile its
+    // sockets' failures are not reported one by one.
     bool lost_ = false, checkingLoss_ = false;
     std::unique_ptr<QTimer> lossCheck_;
     SocketRequest probe_;
