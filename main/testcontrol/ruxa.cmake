@@ -2,7 +2,7 @@
 # streams and discovery, over Qt's sockets.
 find_package(Qt6 REQUIRED COMPONENTS Network)
 add_library(tzruxa STATIC src/http_client.cpp src/ruxa_driver.cpp src/ruxa_streams.cpp
-    src/ruxa_network.cpp src/ruxa_panel.cpp)
+    src/ruxa_loss.cpp src/ruxa_network.cpp src/ruxa_panel.cpp)
 target_link_libraries(tzruxa PUBLIC tztestcontrol Qt6::Network PRIVATE quv)
 
 tz_add_gtest(ruxa_tests OWN_MAIN

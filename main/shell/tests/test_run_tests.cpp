@@ -42,128 +42,13 @@
 #include "shell/application.h"
 #include "shell/session.h"
 #include "shell/workspace.h"
+#include "test_run_support.h"
 #include "workflow_windows.h"
 
 namespace {
 
+using namespace test_run;
 using program_driver::WaitUntil;
-
-// The unit simulator on ports of its own choosing, and the environment that
-// scripts/run gives the program beside it.
-struct SimulatedUnitBeside {
-    QProcess process;
-    std::string error;
-    SimulatedUnitBeside() {
-        process.start(RUXA_SIM, {"--test-port", "0", "--web-port", "0", "--udp-port", "0"});
-        int test = 0, web = 0, udp = 0;
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000) ||
-            std::sscanf(process.readLine().constData(), "ruxa_sim test=%d web=%d udp=%d", &test,
-                        &web, &udp) != 3) {
-            error = "the unit simulator did not start";
-            return;
-        }
-        qputenv("TZ_RUXA_TEST_PORT", QByteArray::number(test));
-        qputenv("TZ_RUXA_WEB_PORT", QByteArray::number(web));
-        qputenv("TZ_RUXA_UDP_PORT", QByteArray::number(udp));
-        qputenv("TZ_YOL_PROGRAM", YOL_SIM);
-    }
-    ~SimulatedUnitBeside() {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-};
-
-// Presses the panel's toolbar button of `key` with the mouse.
-void Press(testcontrol::frmTCN& panel, const char* key) {
-    QAction* action = panel.toolbarAction(key);
-    ASSERT_NE(action, nullptr) << key;
-    ASSERT_TRUE(action->isEnabled()) << key << " is disabled";
-    QWidget* button = panel.Toolbar1->widgetForAction(action);
-    ASSERT_NE(button, nullptr) << key;
-    ASSERT_TRUE(button->isVisible()) << key << " is not on the toolbar";
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// A save dialog answered as a user does: the file's whole path typed into
-// its name box, then Return; its caption kept where asked.
-program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption = nullptr) {
-    return [path, caption](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-        if (!name)
-            return false;
-        if (caption)
-            *caption = dialog->windowTitle().toStdString();
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-        return true;
-    };
-}
-
-// Ruxa: the units discovery found, in an input box; the first is taken.
-// How many were offered and the one taken are kept where asked.
-program_driver::ModalAnswers::Answer ChooseFirstUnit(int* offered = nullptr,
-                                                     std::string* chosen = nullptr) {
-    return [offered, chosen](QWidget& box) {
-        auto* input = qobject_cast<controls::frmInputBox*>(&box);
-        if (!input || input->rows().empty())
-            return false;
-        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control)) {
-            if (offered)
-                *offered = units->count();
-            if (units->count() > 0) {
-                units->setCurrentIndex(0);
-                if (chosen)
-                    *chosen = units->currentText().toStdString();
-            }
-        }
-        QTest::mouseClick(input->OKButton, Qt::LeftButton);
-        return true;
-    };
-}
-
-// The upload options as they open, taken with OK; counted where asked.
-program_driver::ModalAnswers::Answer UploadOk(int* opened = nullptr) {
-    return [opened](QWidget& box) {
-        auto* options = dynamic_cast<testcontrol::frmUpload*>(&box);
-        if (!options)
-            return false;
-        if (opened)
-            ++*opened;
-        QTest::mouseClick(options->OKButton, Qt::LeftButton);
-        return true;
-    };
-}
-
-// Closes the program when the test's steps end, an early return too.
-struct CloseAtEnd {
-    shell::ui::MainWindow& window;
-    ~CloseAtEnd() { window.close(); }
-};
-
-// Tools > Test Control Dialog..., with the unit's time-out (Tools > Options)
-// as a user of a busy machine sets it: a loaded CI machine can take seconds
-// to answer, and a late answer is a message, not a test failure. The panel
-// once it shows, or null.
-testcontrol::frmTCN* OpenThePanel(shell::ui::MainWindow& window) {
-    objects::modKELOapi::SetPropLong(window.session()->workspace->TestControlObject->Handle(),
-                                     "Timeout", "", -1, 30000);
-    window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
-    auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
-    if (!panel || !WaitUntil([&] { return panel->isVisible(); }, 5000))
-        return nullptr;
-    return panel;
-}
-
-// A function key pressed in the panel, inside the program's active window:
-// the main window's shortcut takes it.
-void PressKey(testcontrol::frmTCN& panel, Qt::Key key) {
-    QWidget* top = panel.window();
-    top->activateWindow();
-    QApplication::setActiveWindow(top);
-    panel.setFocus();
-    QTest::keyClick(&panel, key);
-}
 
 // The samples of a channel of the channel list.
 std::vector<double> SamplesOf(objects::Channel& channel) {
@@ -377,22 +262,6 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
     EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
-}
-
-// A touch on a control of the hand-held display, as a finger gives it.
-void Touch(QWidget* w) {
-    QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
-    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-// The pick frame's entry with that text, touched.
-bool Pick(handheld::frmHHD& display, const char* name) {
-    const auto found = display.Pick->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty())
-        return false;
-    QTest::mouseClick(display.Pick->viewport(), Qt::LeftButton, {},
-                      display.Pick->visualItemRect(found.back()).center());
-    return true;
 }
 
 // The same unit, its setup loaded and Init done from the panel, run from the

@@ -495,6 +495,17 @@ std::string FCNodesCollection::OSTCommand(const std::string& cmd, const vb::Vari
     return Ovix->ServerCommand(text);
 }
 
+void FCNodesCollection::UnitLost(FCNode& node, const std::string& message) {
+    // The other units' streams stop too: monitors that go on moving for some
+    // channels would hide that the others are gone.
+    if (streaming_ || node.Streaming())
+        setStreaming(false);
+    // Rebuilt empty: the last values are not shown as live ones.
+    Monitors->ResetAll();
+    node.RaiseDataAvailable(fcStatusChange, 0);
+    Host->MessageBox(message);
+}
+
 void FCNodesCollection::RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType,
                                            int16_t chanIndex) {
     CurrentChanIndex = chanIndex;

@@ -147,8 +147,14 @@ std::string frmRUXA::RequestText(const std::string& path) {
 void frmRUXA::SocketError(const std::string& description) {
     for (std::size_t i = 0; i < ws_.size(); ++i)
         if (ws_[i].Error == description && ws_[i].Failed) {
-            host().MessageBox(std::to_string(i) + "\r\n" + description);
             modWinsock::Close(ws_[i]);
+            // A stream failing while the unit runs may be the unit's loss,
+            // which is told once and as such; a lost unit's sockets say
+            // nothing more.
+            if (i >= 2 && (runStarted_ || runPreview_) && !node_.Simulation)
+                StreamEnded(ws_[i]);
+            else if (!lost_)
+                host().MessageBox(std::to_string(i) + "\r\n" + description);
             return;
         }
 }
@@ -158,6 +164,7 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
         status_ = -1;
         return "";
     }
+    lost_ = false; // the unit answers again
     testInitialized_ = runStarted_ = runPreview_ = false;
     runStopped_ = false;
     testInitialized_ = KeyValue(text, "TestInitialized") == "1";

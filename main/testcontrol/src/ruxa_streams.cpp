@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "quv/quv.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
 #include "testcontrol/ruxa_driver.h"
-#include "quv/quv.h"
 #include "vbrt/number_format.h"
 
 namespace testcontrol {
@@ -27,9 +27,8 @@ constexpr std::size_t kMaxStatusLine = 64 * 1024;
 // Big-endian 32-bit words to native floats, as one loop the compiler
 // vectorises (a byte shuffle per vector of words; AVX2 where the processor
 // has it).
-__attribute__((target_clones("avx2", "default"))) void SwapWords(const uint8_t* __restrict in,
-                                                                  std::size_t count,
-                                                                  float* __restrict out) {
+__attribute__((target_clones("avx2", "default"))) void
+SwapWords(const uint8_t* __restrict in, std::size_t count, float* __restrict out) {
     for (std::size_t i = 0; i < count; ++i) {
         uint32_t w;
         std::memcpy(&w, in + 4 * i, 4);
@@ -41,7 +40,7 @@ __attribute__((target_clones("avx2", "default"))) void SwapWords(const uint8_t* 
 // Whether any of the n big-endian words at p is a no-data marker
 // (FF FF FF FF or FF C0 00 00), compared as the bytes lie.
 __attribute__((target_clones("avx2", "default"))) bool AnySentinel(const uint8_t* p,
-                                                                    std::size_t n) {
+                                                                   std::size_t n) {
     constexpr uint32_t kAllOnes = 0xFFFFFFFFu, kQuietNaN = 0x0000C0FFu; // as little-endian loads
     uint32_t any = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -312,6 +311,7 @@ void frmRUXA::PeerClosed(SocketRequest& request) {
     if ((&request == &ws_[3] || &request == &ws_[4]) && ws_[3].SocketClosed() &&
         ws_[4].SocketClosed() && !simStreaming_)
         streaming_ = false;
+    StreamEnded(request);
 }
 
 // Quv data stream.
@@ -329,8 +329,9 @@ int32_t frmRUXA::KeepQuvHandle(void* handle) {
 }
 
 void* frmRUXA::QuvHandle(int32_t value) const {
-    return value > 0 && std::size_t(value) <= quvHandles_.size() ? quvHandles_[std::size_t(value - 1)]
-                                                                  : nullptr;
+    return value > 0 && std::size_t(value) <= quvHandles_.size()
+               ? quvHandles_[std::size_t(value - 1)]
+               : nullptr;
 }
 
 int32_t frmRUXA::QuvHandlesHeld() const {
@@ -441,7 +442,8 @@ int32_t frmRUXA::ProcessQuvBytes(std::span<const uint8_t> bytes) {
                     ChartPoints(x, y, rows);
                 continue;
             }
-            chan.PushQuvBuffer({std::vector<double>(x, x + rows), std::vector<double>(y, y + rows)});
+            chan.PushQuvBuffer(
+                {std::vector<double>(x, x + rows), std::vector<double>(y, y + rows)});
             node_.RaiseDataAvailable(kPlotData, int16_t(d + 1));
         }
     }

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
@@ -110,6 +111,52 @@ class frmTCN::LedAction : public QWidgetAction {
     LedState state_;
 };
 
+// A list that is filled or selected takes the keyboard focus, which makes
+// its window the main window's active child, in front of the others. The
+// panel refills its lists on every status its commands ask for (F7 while the
+// live monitors show): a panel that was not the active child stays behind,
+// the windows keep their order, and the focus goes back where it was, also
+// for when the main window is activated again after a box.
+class frmTCN::StayBehind {
+  public:
+    explicit StayBehind(frmTCN& form) : form_(form) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(form.frame());
+        area_ = sub ? sub->mdiArea() : nullptr;
+        focus_ = form.window()->focusWidget();
+        if (!area_ || area_->activeSubWindow() == sub || (focus_ && form.isAncestorOf(focus_)))
+            area_ = nullptr; // the panel is in front: nothing to keep
+        if (!area_)
+            return;
+        for (QMdiSubWindow* w : area_->subWindowList(QMdiArea::StackingOrder))
+            order_.push_back(w);
+        active_ = area_->activeSubWindow();
+    }
+    ~StayBehind() {
+        QWidget* now = area_ ? form_.window()->focusWidget() : nullptr;
+        if (!now || !form_.isAncestorOf(now))
+            return;
+        if (focus_)
+            focus_->setFocus();
+        else
+            now->clearFocus();
+        if (active_)
+            area_->setActiveSubWindow(active_);
+        // Last: a change of the active child raises windows of its own.
+        for (const QPointer<QMdiSubWindow>& w : order_)
+            if (w && w->isVisible())
+                w->raise();
+    }
+    StayBehind(const StayBehind&) = delete;
+    StayBehind& operator=(const StayBehind&) = delete;
+
+  private:
+    frmTCN& form_;
+    QPointer<QMdiArea> area_;
+    QPointer<QWidget> focus_;
+    QPointer<QMdiSubWindow> active_;
+    std::vector<QPointer<QMdiSubWindow>> order_;
+};
+
 frmTCN::frmTCN(FCNodesCollection& net, WorkflowServices& ui, QWidget* parent)
     : QWidget(parent), Toolbar1(new QToolBar(this)), TabStrip1(new QTabBar(this)),
       grid(new controls::GridControl(this)), AddButton(new QPushButton("&Add", this)),
@@ -202,6 +249,7 @@ frmTCN::frmTCN(FCNodesCollection& net, WorkflowServices& ui, QWidget* parent)
         ListRebuilt(n);
     }
     grid->lower();
+    grid->ctl()->installEventFilter(this);
     StateChanged();
     Relayout();
 }
@@ -227,6 +275,7 @@ int32_t frmTCN::toTwips(int pixels) const {
 }
 
 void frmTCN::ListRebuilt(int n) {
+    StayBehind keep(*this);
     const PanelList& l = model_.Lists[std::size_t(n)];
     controls::ListObject& lo = list(n);
     rendering_ = true;
@@ -258,6 +307,7 @@ void frmTCN::ChecksChanged(int n) {
 }
 
 void frmTCN::SelectionChanged(int n) {
+    StayBehind keep(*this);
     const PanelList& l = model_.Lists[std::size_t(n)];
     controls::ListObject& lo = list(n);
     rendering_ = true;
@@ -448,7 +498,20 @@ bool frmTCN::event(QEvent* e) {
 }
 
 bool frmTCN::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() != QEvent::KeyPress)
+    if (e->type() == QEvent::ShortcutOverride) {
+        // F5 to F9 are the main window's Test Control keys whatever control
+        // of the panel has the focus; the input-channel grid (which gets the
+        // focus when a command disables the list) would claim them.
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() >= Qt::Key_F5 && key->key() <= Qt::Key_F9 &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))) {
+            e->ignore();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    // The grid's own keys (its clipboard keys among them) stay its own.
+    if (e->type() != QEvent::KeyPress || watched == grid->ctl())
         return QWidget::eventFilter(watched, e);
     auto* key = static_cast<QKeyEvent*>(e);
     const bool ctrl = key->modifiers() & Qt::ControlModifier;

@@ -82,6 +82,7 @@ class frmTCN : public QWidget, public PanelView {
   private:
     struct Owner;
     class LedAction;
+    class StayBehind;
     int32_t toTwips(int pixels) const;
 
     TCNPanel model_;

@@ -156,10 +156,11 @@ void HHDPlot::KeepInPlace() {
         return;
     }
     HandHeldSurroundings& around = surroundings();
-    if (!around.PanelVisible())
-        return;
-    around.SetPanelVisible(false);
-    around.SetMainFrmState(false);
+    if (around.PanelVisible()) {
+        around.SetPanelVisible(false);
+        around.SetMainFrmState(false);
+    }
+    // In front of whatever the touch brought up (an upload's channel list).
     window_->ShowMe();
 }
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -240,7 +241,14 @@ void frmHHD::HideWindow() {
 
 void frmHHD::BringToFront() {
     frame()->raise();
-    frame()->activateWindow();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame()); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    else
+        frame()->activateWindow();
+    // The focus too: a window that came up over the display while a box was
+    // open (the channel list an upload shows) took it, and would come back
+    // in front when the main window is active again.
+    setFocus(Qt::OtherFocusReason);
 }
 
 WindowGeometry frmHHD::Geometry() {

@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "hhd_window.h"
 #include "testcontrol/fc_nodes.h"
@@ -21,6 +22,7 @@ ProgramHandHeld::ProgramHandHeld(testcontrol::FCNodesCollection& net,
             // A borderless child of the main window: no title bar, no close box.
             frame_ = area_.addSubWindow(form_, Qt::FramelessWindowHint);
             frame_->hide();
+            keepInFront();
         }
         return &form_->model();
     };
@@ -36,6 +38,21 @@ ProgramHandHeld::~ProgramHandHeld() {
     if (form_)
         form_->ClosingByProgram = true;
     delete frame_; // and the form in it
+}
+
+void ProgramHandHeld::keepInFront() {
+    // While the display shows, it is the operator's whole screen: a window
+    // that becomes the active child (the channel list an upload shows, the
+    // plots of a post-run task, also when the main window is activated again
+    // after a box) goes behind it once its own activation is done.
+    QObject::connect(&area_, &QMdiArea::subWindowActivated, frame_, [this](QMdiSubWindow* w) {
+        if (!w || w == frame_ || !form_ || !form_->Visible())
+            return;
+        QTimer::singleShot(0, frame_, [this] {
+            if (form_ && form_->Visible())
+                form_->model().ShowMe();
+        });
+    });
 }
 
 frmHHD* ProgramHandHeld::Window() const {

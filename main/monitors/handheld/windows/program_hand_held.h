@@ -45,6 +45,8 @@ class ProgramHandHeld : public HandHeldSurroundings {
     void SetMainFrmState(bool enabled) override;
 
   private:
+    void keepInFront();
+
     testcontrol::FCNodesCollection& net_;
     testcontrol::WorkflowServices& ui_;
     QMdiArea& area_;

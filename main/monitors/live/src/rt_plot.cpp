@@ -92,8 +92,9 @@ void RTPlot::Show() {
             held.push_back(chan->SourceChan());
         if (held != ticked) {
             // A loaded window's displays follow the new list (unless the
-            // network streams, when they keep the list they were built for).
-            if (loaded)
+            // network streams, when they keep the list they were built for
+            // until the stream stops).
+            if (loaded && !environment_->Network->Streaming())
                 UnloadControls();
             RTChans->Clear();
             for (const auto& chan : ticked)

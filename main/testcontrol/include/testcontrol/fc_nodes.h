@@ -159,6 +159,10 @@ class FCNodesCollection : public vb::Object,
     bool StreamWasOn = false;
     bool SingleNodeMode();
     void RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType, int16_t chanIndex);
+    // A node's unit stopped answering during a preview or a recording (its
+    // driver marked it Offline): the live stream stops, the monitors drop
+    // the values they showed, the panel follows, and `message` is shown.
+    void UnitLost(FCNode& node, const std::string& message);
     // True while a command that waits on units runs; nested ones are refused.
     bool Busy() const { return busy_; }
     bool beginBusy(const char* what);

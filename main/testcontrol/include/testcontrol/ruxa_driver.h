@@ -155,6 +155,12 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     void StatusTick();
     void ScanTick();
     void ApplyStatusTimeout(const vb::Variant& timeout);
+    // The unit's loss (ruxa_loss.cpp): a stream that ended while the unit
+    // ran is followed by one status request of its own; no answer means the
+    // unit is lost.
+    void StreamEnded(SocketRequest& request);
+    void CheckUnitAnswers();
+    void UnitLost();
 
     FCNode& node_;
     std::array<SocketRequest, 5> ws_;
@@ -187,6 +193,12 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     bool simStreaming_ = false;
     int simPhase_ = 0;
     std::unique_ptr<QTimer> statusTimer_, scanTimer_;
+    // The unit's loss: from the moment it stopped answering during a preview
+    // or a recording until it answers a status request again; meanwhile its
+    // sockets' failures are not reported one by one.
+    bool lost_ = false, checkingLoss_ = false;
+    std::unique_ptr<QTimer> lossCheck_;
+    SocketRequest probe_;
 };
 
 // Installs the Ruxa driver factory in a network.

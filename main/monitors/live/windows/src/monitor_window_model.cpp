@@ -55,15 +55,18 @@ void RTPlotWindowModel::LoadControls() {
 }
 
 void RTPlotWindowModel::UnloadControls() {
-    if (Streaming())
-        return;
+    // Also while the network streams: whoever unloads writes new settings
+    // and loads again, and the user sees them at once. A pass only runs from
+    // a notification, never during a rebuild.
     view_.DropDisplays();
 }
 
 void RTPlotWindowModel::ConfigureControls() {
     {
         ConfiguringScope busy(Configuring);
-        setup_ = PlanDisplays(owner_, Mode, Streaming());
+        // Displays kept through a stream keep their traces' capacity; new
+        // ones get theirs.
+        setup_ = PlanDisplays(owner_, Mode, Streaming() && view_.DisplayCount() > 0);
         TabCount = int16_t(std::min<std::size_t>(setup_.tabs.size(), 32767));
         view_.BuildDisplays(setup_);
         CurrentTab = 1;
@@ -89,11 +92,11 @@ void RTPlotWindowModel::Reset() {
         ConfiguringScope busy(Configuring);
         path_.ClearScanPositions();
         view_.ClearPlots();
-        UnloadControls();
         // While streaming the displays keep their set-up; only the XY plot,
         // which is no instance of its own, is set up again.
         if (Streaming() && view_.DisplayCount() > 0)
             return;
+        view_.DropDisplays();
     }
     LoadControls();
 }

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/control_host.h"
+#include "controls/grid_control.h"
 #include "monitorwindows/monitor_options.h"
 #include "services/ui_services.h"
 #include "testcontrol/fc_chan.h"
@@ -72,6 +75,16 @@ class MonitorTest : public ::testing::Test {
             monitorSettings.RTChans->Add(
                 networkChannel("ch" + std::to_string(i), -float(10 * i), float(10 * i)));
         return monitorSettings;
+    }
+
+    // Types a value into a cell of the channel-limits grid, as a user does.
+    static void typeInGrid(controls::GridControl& grid, int32_t row, int32_t col,
+                           const std::string& text) {
+        grid.ctl()->setCurrentIndex(grid.ctl()->model()->index(row, col));
+        for (char c : text)
+            QTest::keyClick(
+                grid.EditBox->isVisible() ? static_cast<QWidget*>(grid.EditBox) : grid.ctl(), c);
+        QTest::keyClick(grid.EditBox, Qt::Key_Return);
     }
 
     shell::ScriptedUi ui;

@@ -262,14 +262,7 @@ TEST_F(MonitorTest, TableOptionsTakeWholeNumbersAndTheWorkspaceForZero) {
 
 class OptionDialogTest : public MonitorTest {
   protected:
-    void typeInGrid(controls::GridControl& grid, int32_t row, int32_t col,
-                    const std::string& text) {
-        grid.ctl()->setCurrentIndex(grid.ctl()->model()->index(row, col));
-        for (char c : text)
-            QTest::keyClick(
-                grid.EditBox->isVisible() ? static_cast<QWidget*>(grid.EditBox) : grid.ctl(), c);
-        QTest::keyClick(grid.EditBox, Qt::Key_Return);
-    }
+    using MonitorTest::typeInGrid;
 };
 
 TEST_F(OptionDialogTest, PlotDialogButtonsApplyCancelAndExplainRefusedLimits) {

@@ -223,27 +223,35 @@ TEST_F(MonitorWindowTest, EOpensTheOptionsAlwaysTheRightButtonOnlyWhileNotStream
     EXPECT_TRUE(options.table.isVisible());
 }
 
-TEST_F(MonitorWindowTest, OptionsAppliedWhileStreamingWaitForTheStreamToStop) {
+TEST_F(MonitorWindowTest, OptionsAppliedWhileStreamingShowAtOnce) {
     RTPlot& plot = add("StripChart", 4);
     frmRTPlot& form = show(plot);
     ASSERT_EQ(form.TabStrip1->count(), 1);
     ASSERT_EQ(plot.ChansPerTab, 4) << "lowered to the channel count";
 
+    // Live: Apply and OK change the open window at once, channels per tab,
+    // width and limits, and the stream goes on drawing into it.
     streaming(true);
     options.ShowOptions(plot, false, "Edit " + plot.Caption);
     options.plot.ChansPerTab->setText("2");
+    options.plot.Seconds->setText("5");
     QTest::mouseClick(options.plot.ApplyButton, Qt::LeftButton);
     EXPECT_EQ(plot.ChansPerTab, 2);
-    EXPECT_EQ(form.TabStrip1->count(), 1) << "the displays keep their set-up while streaming";
-    EXPECT_EQ(form.rt.size(), 5u);
-    EXPECT_TRUE(form.model().RebuildPending());
-    notify();
-    EXPECT_EQ(form.TabStrip1->count(), 1);
-
-    streaming(false);
-    notify();
+    EXPECT_EQ(form.TabStrip1->count(), 2) << "two tabs of two channels";
+    ASSERT_EQ(form.rt.size(), 5u);
+    EXPECT_DOUBLE_EQ(form.rt[1]->XAxis().Span, 5);
     EXPECT_FALSE(form.model().RebuildPending());
-    EXPECT_EQ(form.TabStrip1->count(), 2) << "rebuilt after the pass once the stream stopped";
+    network[0]->AddXYPair(0, 1.5, 0.1);
+    notify();
+    EXPECT_EQ(ys(*form.rt[1]), std::vector<double>{1.5});
+
+    typeInGrid(*options.plot.egrid, 1, 2, "30");
+    options.plot.ChansPerTab->setText("4");
+    QTest::mouseClick(options.plot.OKButton, Qt::LeftButton);
+    EXPECT_FALSE(options.OptionsVisible());
+    EXPECT_EQ(form.TabStrip1->count(), 1);
+    EXPECT_DOUBLE_EQ(form.rt[1]->YAxis().Min, -10);
+    EXPECT_DOUBLE_EQ(form.rt[1]->YAxis().Span, 40) << "the new FSMax of 30";
     EXPECT_TRUE(clock.failures.empty());
 }
 

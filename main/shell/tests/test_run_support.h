@@ -1,0 +1,180 @@
+// What the tests of a test run made from the program's windows share: the
+// unit simulator and the YOL stand-in started beside the program as
+// `TZ_RUXA_SIM=1 scripts/run` starts them, and a user's presses, keys,
+// touches and answers to the boxes that come up.
+#pragma once
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "controls/input_box_dialog.h"
+#include "hhd_window.h"
+#include "main_window.h"
+#include "objects/kelo_api.h"
+#include "panel_window.h"
+#include "program_driver.h"
+#include "shell/session.h"
+#include "shell/workspace.h"
+#include "workflow_windows.h"
+
+namespace test_run {
+
+using program_driver::WaitUntil;
+
+// The unit simulator on ports of its own choosing, and the environment that
+// scripts/run gives the program beside it.
+struct SimulatedUnitBeside {
+    QProcess process;
+    std::string error;
+    int test = 0, web = 0, udp = 0;
+    SimulatedUnitBeside() {
+        start();
+        qputenv("TZ_RUXA_TEST_PORT", QByteArray::number(test));
+        qputenv("TZ_RUXA_WEB_PORT", QByteArray::number(web));
+        qputenv("TZ_RUXA_UDP_PORT", QByteArray::number(udp));
+        qputenv("TZ_YOL_PROGRAM", YOL_SIM);
+    }
+    ~SimulatedUnitBeside() {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    // The unit back on the ports it had (a unit switched on again), or on
+    // ports of its own choosing the first time.
+    bool start() {
+        process.start(RUXA_SIM, {"--test-port", QString::number(test), "--web-port",
+                                 QString::number(web), "--udp-port", QString::number(udp)});
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(10000) ||
+            std::sscanf(process.readLine().constData(), "ruxa_sim test=%d web=%d udp=%d", &test,
+                        &web, &udp) != 3) {
+            error = "the unit simulator did not start";
+            return false;
+        }
+        return true;
+    }
+    // The unit ended by its process id, as a unit switched off.
+    void end() {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+    }
+};
+
+// Presses the panel's toolbar button of `key` with the mouse.
+inline void Press(testcontrol::frmTCN& panel, const char* key) {
+    QAction* action = panel.toolbarAction(key);
+    ASSERT_NE(action, nullptr) << key;
+    ASSERT_TRUE(action->isEnabled()) << key << " is disabled";
+    QWidget* button = panel.Toolbar1->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << key;
+    ASSERT_TRUE(button->isVisible()) << key << " is not on the toolbar";
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A save dialog answered as a user does: the file's whole path typed into
+// its name box, then Return; its caption kept where asked.
+inline program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption = nullptr) {
+    return [path, caption](QWidget& box) {
+        auto* dialog = qobject_cast<QFileDialog*>(&box);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name)
+            return false;
+        if (caption)
+            *caption = dialog->windowTitle().toStdString();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        return true;
+    };
+}
+
+// Ruxa: the units discovery found, in an input box; the first is taken.
+// How many were offered and the one taken are kept where asked.
+inline program_driver::ModalAnswers::Answer ChooseFirstUnit(int* offered = nullptr,
+                                                            std::string* chosen = nullptr) {
+    return [offered, chosen](QWidget& box) {
+        auto* input = qobject_cast<controls::frmInputBox*>(&box);
+        if (!input || input->rows().empty())
+            return false;
+        if (auto* units = qobject_cast<QComboBox*>(input->rows()[0].control)) {
+            if (offered)
+                *offered = units->count();
+            if (units->count() > 0) {
+                units->setCurrentIndex(0);
+                if (chosen)
+                    *chosen = units->currentText().toStdString();
+            }
+        }
+        QTest::mouseClick(input->OKButton, Qt::LeftButton);
+        return true;
+    };
+}
+
+// The upload options as they open, taken with OK; counted where asked.
+inline program_driver::ModalAnswers::Answer UploadOk(int* opened = nullptr) {
+    return [opened](QWidget& box) {
+        auto* options = dynamic_cast<testcontrol::frmUpload*>(&box);
+        if (!options)
+            return false;
+        if (opened)
+            ++*opened;
+        QTest::mouseClick(options->OKButton, Qt::LeftButton);
+        return true;
+    };
+}
+
+// Closes the program when the test's steps end, an early return too.
+struct CloseAtEnd {
+    shell::ui::MainWindow& window;
+    ~CloseAtEnd() { window.close(); }
+};
+
+// Tools > Test Control Dialog..., with the unit's time-out (Tools > Options)
+// as a user of a busy machine sets it: a loaded CI machine can take seconds
+// to answer, and a late answer is a message, not a test failure. The panel
+// once it shows, or null.
+inline testcontrol::frmTCN* OpenThePanel(shell::ui::MainWindow& window) {
+    objects::modKELOapi::SetPropLong(window.session()->workspace->TestControlObject->Handle(),
+                                     "Timeout", "", -1, 30000);
+    window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+    auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+    if (!panel || !WaitUntil([&] { return panel->isVisible(); }, 5000))
+        return nullptr;
+    return panel;
+}
+
+// A function key pressed in the panel, inside the program's active window:
+// the main window's shortcut takes it.
+inline void PressKey(testcontrol::frmTCN& panel, Qt::Key key) {
+    QWidget* top = panel.window();
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    panel.setFocus();
+    QTest::keyClick(&panel, key);
+}
+
+// A touch on a control of the hand-held display, as a finger gives it.
+inline void Touch(QWidget* w) {
+    QTest::mousePress(w, Qt::LeftButton, {}, w->rect().center());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The pick frame's entry with that text, touched.
+inline bool Pick(handheld::frmHHD& display, const char* name) {
+    const auto found = display.Pick->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    QTest::mouseClick(display.Pick->viewport(), Qt::LeftButton, {},
+                      display.Pick->visualItemRect(found.back()).center());
+    return true;
+}
+
+} // namespace test_run
