@@ -60,6 +60,13 @@ bool isUserInput(const QEvent* event) {
     }
 }
 
+// Only an application with windows has modal ones.
+QWindow* modalWindow() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+               ? QGuiApplication::modalWindow()
+               : nullptr;
+}
+
 bool isStopControl(const QObject* object) {
     for (; object; object = object->parent())
         if (object->property(stopControlProperty).toBool())
@@ -83,8 +90,7 @@ class BusyFilter : public QObject {
                 RequestBreak();
             return true;
         }
-        if (filtering != Filtering::stopControlsOnly ||
-            QGuiApplication::modalWindow() != modalBefore)
+        if (filtering != Filtering::stopControlsOnly || modalWindow() != modalBefore)
             return false;
         // The window system's own objects pass input on to the widgets, where
         // it is judged.
@@ -122,7 +128,7 @@ void runEvents(Filtering filtering) {
     if (!f)
         return;
     const Filtering before = f->filtering;
-    QWindow* const modalBefore = std::exchange(f->modalBefore, QGuiApplication::modalWindow());
+    QWindow* const modalBefore = std::exchange(f->modalBefore, modalWindow());
     f->filtering = std::max(before, filtering);
     ++pumpDepth;
     QCoreApplication::processEvents();
