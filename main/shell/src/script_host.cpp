@@ -128,12 +128,10 @@ void ScriptHost::Startup() {
 }
 
 bool ScriptHost::RunScript(const std::string& path) {
-    if (!ide_)
-        return false;
     // A script may run another one inside itself, but a command the user
     // gave while a script lets events run waits for its end; the running
     // script keeps its file and its outcome.
-    if (ide_->IsBusy() && ide_->engine().runDepth() == pumpedAtDepth_) {
+    if (ide_ && ide_->IsBusy() && ide_->engine().runDepth() == pumpedAtDepth_) {
         ui().MessageBox("A script is running. Stop it (Ctrl+Break) before running '" + path + "'.",
                         Buttons::Ok, titleError);
         return false;
@@ -141,6 +139,8 @@ bool ScriptHost::RunScript(const std::string& path) {
     currentMacroFile_ = path;
     lastRunFailed_ = false;
     std::error_code ec;
+    if (!ide_)
+        return false;
     if (!fs::is_regular_file(path, ec)) {
         // The engine would only say "file not found"; the user needs the path.
         ui().MessageBox(
