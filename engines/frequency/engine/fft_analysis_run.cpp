@@ -23,7 +23,8 @@ int32_t RunFftAnalysis(KeloHandle analysis) {
     if (!channels)
         return 0;
     if (!calculator.Run(Pointers(*channels)))
-        return ReportEngineError(analysis, "Calculation failed.");
+        return calculator.StopRequested() ? AbortEngineRun()
+                                          : ReportEngineError(analysis, "Calculation failed.");
     const auto output = GetOutputFile(analysis);
     if (!output)
         return 0;

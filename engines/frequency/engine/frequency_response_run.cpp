@@ -59,7 +59,8 @@ int32_t RunFrequencyResponse(KeloHandle analysis) {
     if (!channels)
         return 0;
     if (!calculator.Run(Pointers(*channels)))
-        return ReportEngineError(analysis, "Calculation failed.");
+        return calculator.StopRequested() ? AbortEngineRun()
+                                          : ReportEngineError(analysis, "Calculation failed.");
 
     KeloOutputWriter writer(*root, *output, false);
     writer.Open();

@@ -33,6 +33,9 @@ int32_t ResampleChannels(KeloHandle analysis, const std::string& output, int32_t
         if (!resampler.Run(writer)) {
             writer.Close();
             DiscardOutput(*root, output, false);
+            // The user's cancel is no failure to report.
+            if (resampler.StopRequested())
+                return AbortEngineRun();
             return ReportEngineError(analysis, "Could not write results.");
         }
     }

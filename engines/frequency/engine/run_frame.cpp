@@ -1,13 +1,19 @@
 #include "run_frame.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace morvath {
 
 KeloHandle CurrentProgress = 0;
 
 namespace {
+
+using ReportClock = std::chrono::steady_clock;
+// When the run last reported; empty before its first report.
+std::optional<ReportClock::time_point> lastReport;
 
 void FreeProgress() {
     if (CurrentProgress != 0)
@@ -60,9 +66,18 @@ bool DiscardOutput(KeloHandle root, const std::string& file, bool append) {
 void StartProgress(KeloHandle root, const char* title) {
     FreeProgress();
     CurrentProgress = keloProgressNew(root, title);
+    lastReport.reset();
 }
 
 int32_t EngineProgressCallback(double fraction) {
+    // Each report is a round trip through the kernel to the program's
+    // window, which lets its events run: one per interval keeps that small
+    // beside the work while the bar moves and a cancel comes through. The
+    // first report and the end always go.
+    const auto now = ReportClock::now();
+    if (lastReport && fraction < 1.0 && now - *lastReport < kReportInterval)
+        return 1;
+    lastReport = now;
     const double done = std::trunc(fraction * 10000.0);
     return keloProgress(CurrentProgress, done, 10000.0) != 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include <keloapi.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +30,13 @@ void EndEngineRun();
 // unless the run appends to an existing file: a half-written file must not be
 // taken for a result. Returns false, for the caller's return.
 bool DiscardOutput(KeloHandle root, const std::string& file, bool append);
+// The least time between two progress reports of a run.
+inline constexpr std::chrono::milliseconds kReportInterval{20};
 // Creates CurrentProgress on the root object.
 void StartProgress(KeloHandle root, const char* title);
-// The progress callback every calculator gets: done/total in 1/10000.
+// The progress callback every calculator gets: done/total in 1/10000, sent
+// to the kernel at most once per kReportInterval (the first and the last
+// report always); nonzero = go on.
 int32_t EngineProgressCallback(double fraction);
 
 // True when every channel is a plain time history of exactly two dimensions.

@@ -524,7 +524,8 @@ TEST_F(Stack, ValueRangesReachTheFile) {
 }
 
 // The program's cancel: the root's "WinCancelFlag" makes the next progress
-// report answer 0. A cancelled run answers 0 and leaves no output file.
+// report answer 0. A cancelled run answers 0, leaves no output file and
+// reports no error: the user asked for it.
 TEST_F(Stack, CancelStopsTheRunAndLeavesNoOutput) {
     auto in = WriteInputs(Path("in.quf"), {{"Noise", 1000.0, EngineSignal(200000, 9)},
                                            {"Other", 1000.0, EngineSignal(200000, 10)}});
@@ -532,13 +533,10 @@ TEST_F(Stack, CancelStopsTheRunAndLeavesNoOutput) {
     struct Case {
         const char* type;
         bool zeroPhase;
-        const char* failureText; // "" when a stop is silent
     } cases[] = {
-        {"KELO::Analysis::AutoPower", false, ""},
-        {"KELO::Analysis::Filter", false, ""},
-        {"KELO::Analysis::Filter", true, ""},
-        {"KELO::Analysis::FRF", false, "Calculation failed."},
-        {"KELO::Analysis::Resample", false, "Could not write results."},
+        {"KELO::Analysis::AutoPower", false}, {"KELO::Analysis::Filter", false},
+        {"KELO::Analysis::Filter", true},     {"KELO::Analysis::FRF", false},
+        {"KELO::Analysis::Resample", false},  {"KELO::Analysis::Upsample", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.type) + (k.zeroPhase ? " zero phase" : ""));
@@ -551,10 +549,7 @@ TEST_F(Stack, CancelStopsTheRunAndLeavesNoOutput) {
         ASSERT_EQ(keloObjectSetLong(Root(), "WinCancelFlag", nullptr, -1, 1), 1);
         std::string messages;
         EXPECT_EQ(RunQuiet(a, &messages), 0);
-        if (*k.failureText == 0)
-            EXPECT_EQ(messages.find("Type=ERROR"), std::string::npos) << messages;
-        else
-            EXPECT_NE(messages.find(k.failureText), std::string::npos) << messages;
+        EXPECT_EQ(messages.find("Type=ERROR"), std::string::npos) << messages;
         EXPECT_FALSE(std::filesystem::exists(out));
         EXPECT_EQ(Long(Root(), "WinCancelFlag"), 0) << "the cancel was taken";
         ASSERT_EQ(keloObjectSetLong(Root(), "WinCancelFlag", nullptr, -1, 0), 1);

@@ -122,6 +122,7 @@ bool RunAnalysis(Analysis& analysis) {
     if (!s.deleteFile(running.string()))
         return false;
     ProgressOpen progress;
+    s.takeCancelled(); // a cancel of an earlier operation is no concern of this run
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
     const bool ran = analysis.CallSub("keloObjectRunEngine");
@@ -131,6 +132,8 @@ bool RunAnalysis(Analysis& analysis) {
     std::error_code error;
     if (!ran) {
         fs::remove(running, error);
+        if (s.takeCancelled())
+            s.showStatus(analysis.ObjectName + " cancelled: no result written");
         return false;
     }
     if (fs::exists(running)) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <utility>
 
 #include "analysis/analysis.h"
 #include "analysis/analysis_collection.h"
@@ -15,6 +16,7 @@
 #include "scripting/playback.h"
 #include "scripting/scripting_services.h"
 #include "services/application_model.h"
+#include "services/busy_events.h"
 #include "vbrt/conversions.h"
 
 namespace scripting {
@@ -319,7 +321,14 @@ void ScriptPlayer::Run() {
     FillRecentScripts();
     view_.suspendControls(false);
     const std::string type = modPlayback::DocumentType(SelectedPath);
-    if (type == "BAS" || type == "ANA" || type == "PLT") {
+    if (type == "BAS") {
+        // The player stays in view, so that its Stop can end the script.
+        running_ = true;
+        view_.showScriptRunning(true);
+        modPlayback::PlayDocument(SelectedPath, int16_t(ChannelModeIndex));
+        view_.showScriptRunning(false);
+        running_ = false;
+    } else if (type == "ANA" || type == "PLT") {
         view_.setPlayerVisible(false);
         modPlayback::PlayDocument(SelectedPath, int16_t(ChannelModeIndex));
         view_.setPlayerVisible(true);
@@ -332,6 +341,10 @@ void ScriptPlayer::Run() {
         return;
     }
     view_.suspendControls(true);
+    if (closeAfterRun_ >= 0) {
+        QueryUnload(std::exchange(closeAfterRun_, -1));
+        return;
+    }
     if (app_.workspace && vb::CBool(app_.workspace->value("CloseScriptPlayer"))) {
         PressOK();
         return;
@@ -392,9 +405,21 @@ void ScriptPlayer::PressCancel() {
         app_.state().pendingCloses.QueueWindowClose(analysis_->Key(), 0);
 }
 
+void ScriptPlayer::Stop() {
+    if (running_)
+        shell::RequestBreak();
+}
+
 bool ScriptPlayer::QueryUnload(int unloadMode) {
     if (!analysis_)
         return false;
+    // The window stays while the script it plays runs: the close waits for
+    // its end, which the stop brings soon.
+    if (running_) {
+        closeAfterRun_ = unloadMode;
+        Stop();
+        return true;
+    }
     analysis_->SaveDialogState(unloadMode);
     return app_.state().pendingCloses.QueueWindowClose(analysis_->Key(), unloadMode) != 0;
 }

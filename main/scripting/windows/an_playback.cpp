@@ -8,6 +8,7 @@
 #include "controls/control_host.h"
 #include "scripting/scripting_services.h"
 #include "services/application_model.h"
+#include "services/busy_events.h"
 #include "services/twips.h"
 
 namespace scripting::ui {
@@ -175,6 +176,11 @@ void anPlayback::showFiles() {
 // ---- the user's actions -----------------------------------------------------
 
 void anPlayback::Run() {
+    // While a script plays, the button is its Stop.
+    if (player_.Running()) {
+        player_.Stop();
+        return;
+    }
     playerFromControls();
     QPointer<PlaybackForm> alive(form_);
     player_.Run();
@@ -285,34 +291,60 @@ void anPlayback::SortColumn(int column) {
 // ---- ScriptPlayerView -------------------------------------------------------
 
 void anPlayback::setPlayerVisible(bool shown) {
-    auto* frame = qobject_cast<QMdiSubWindow*>(window());
-    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    auto listed = [](const std::vector<QPointer<QMdiSubWindow>>& list, QMdiSubWindow* w) {
-        return std::find(list.begin(), list.end(), w) != list.end();
-    };
     if (!shown) {
-        shownBeforeRun_.clear();
-        inFrontBeforeRun_.clear();
-        bool inFront = false;
-        for (QMdiSubWindow* w :
-             area ? area->subWindowList(QMdiArea::StackingOrder) : QList<QMdiSubWindow*>()) {
-            if (w == frame)
-                inFront = true;
-            else if (w->isVisible()) {
-                shownBeforeRun_.emplace_back(w);
-                if (inFront)
-                    inFrontBeforeRun_.emplace_back(w);
-            }
-        }
+        rememberStacking();
         setVisible(false);
         return;
     }
     setVisible(true);
+    restoreStacking();
+}
+
+void anPlayback::showScriptRunning(bool running) {
+    if (form_) {
+        QPushButton& button = *form_->Analyze;
+        button.setText(running ? "&Stop" : "&Run");
+        button.setToolTip(running ? "Stop the running script (Ctrl+Break)"
+                                  : "Play the chosen document");
+        button.setProperty(shell::stopControlProperty, running);
+        if (running)
+            button.setEnabled(true);
+    }
+    if (running)
+        rememberStacking();
+    else
+        restoreStacking();
+}
+
+void anPlayback::rememberStacking() {
+    auto* frame = qobject_cast<QMdiSubWindow*>(window());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    shownBeforeRun_.clear();
+    inFrontBeforeRun_.clear();
+    bool inFront = false;
+    for (QMdiSubWindow* w :
+         area ? area->subWindowList(QMdiArea::StackingOrder) : QList<QMdiSubWindow*>()) {
+        if (w == frame)
+            inFront = true;
+        else if (w->isVisible()) {
+            shownBeforeRun_.emplace_back(w);
+            if (inFront)
+                inFrontBeforeRun_.emplace_back(w);
+        }
+    }
+}
+
+// After a run the player is on top: what was in front of it stays in front,
+// and the windows the played document opened (a plot, a form the script
+// left open) come in front of it, the last one active.
+void anPlayback::restoreStacking() {
+    auto* frame = qobject_cast<QMdiSubWindow*>(window());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
     if (!area)
         return;
-    // Showing the player again puts it on top: what was in front of it stays
-    // in front, and the windows the played document opened (a plot, a form
-    // the script left open) come in front of it, the last one active.
+    auto listed = [](const std::vector<QPointer<QMdiSubWindow>>& list, QMdiSubWindow* w) {
+        return std::find(list.begin(), list.end(), w) != list.end();
+    };
     QMdiSubWindow* top = nullptr;
     for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
         if (w != frame && w->isVisible() &&

@@ -48,6 +48,7 @@ class anPlayback : public analysis::FramedDialog, public ScriptPlayerView {
 
     // ScriptPlayerView.
     void setPlayerVisible(bool visible) override;
+    void showScriptRunning(bool running) override;
     void suspendControls(bool restore) override;
     void unloadForWorkspace(const std::string& path) override;
 
@@ -74,6 +75,9 @@ class anPlayback : public analysis::FramedDialog, public ScriptPlayerView {
     void playerFromControls();
     void showFolder(const std::string& path);
     void showFiles();
+    // The MDI windows' order before a run, and the player's place after it.
+    void rememberStacking();
+    void restoreStacking();
 
     // The MDI windows shown when a run hid the player, and those of them in
     // front of it: a run leaves the player where it was in the stack.

@@ -64,6 +64,7 @@ int32_t CallbackHandler::OnCallbackText(const std::string& text) {
     // cancel travels as the reply; "WinCancelFlag" is for senders that cannot
     // receive one (the automation path).
     flags_.cancelRequested = false;
+    flags_.cancelAnswered = true;
     return 0;
 }
 
@@ -73,6 +74,7 @@ std::string CallbackHandler::DispatchMessage(const std::string& msg) {
     if (setCancelFlag_)
         setCancelFlag_();
     flags_.cancelRequested = false;
+    flags_.cancelAnswered = true;
     return "Cancel";
 }
 

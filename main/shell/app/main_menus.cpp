@@ -14,6 +14,7 @@
 #include "plots/plot.h"
 #include "plots/plot_edits.h"
 #include "scripting/user_forms.h"
+#include "services/busy_events.h"
 #include "services/window_keys.h"
 #include "shell/file_save_as.h"
 #include "shell/toolbar_layout.h"
@@ -460,7 +461,9 @@ void MainWindow::tickMenuState() {
 }
 
 void MainWindow::tickPendingClose() {
-    if (!session_)
+    // A long operation lets events run in mid-step: the window it may use
+    // closes at a tick after it.
+    if (!session_ || InputHeldBack())
         return;
     PendingCloses& closes = session_->state.pendingCloses;
     if (closes.empty())

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "channels/chan_list_window.h"
+#include "services/busy_events.h"
 #include "services/window_keys.h"
 #include "window_command_keys.h"
 
@@ -96,6 +97,8 @@ void MainWindow::ShowProgress(const std::string& task, int percent) {
     } else {
         progressWindow_->hide();
         strip_->progressBox()->draw(percent, task);
+        // The bar shows, and a click on Cancel is seen, while the operation runs.
+        PumpBusyEvents();
     }
 }
 

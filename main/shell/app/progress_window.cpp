@@ -1,8 +1,8 @@
 #include "progress_window.h"
 
-#include <QCoreApplication>
 #include <QScreen>
 
+#include "services/busy_events.h"
 #include "services/twips.h"
 
 namespace shell::ui {
@@ -18,6 +18,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     progress_->show();
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setGeometry(twipsRect(this, 3480, 600, 1695, 300));
+    cancel_->setProperty(stopControlProperty, true);
 }
 
 void ProgressWindow::showCentred() {
@@ -30,7 +31,8 @@ void ProgressWindow::showCentred() {
 
 void ProgressWindow::FloodUpdateText(int percent, const std::string& task) {
     progress_->draw(percent, task);
-    QCoreApplication::processEvents();
+    // Now and then, not at every report: a long run reports thousands of times.
+    PumpBusyEvents();
 }
 
 } // namespace shell::ui

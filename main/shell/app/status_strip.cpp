@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "services/busy_events.h"
 #include "services/twips.h"
 
 namespace shell::ui {
@@ -48,6 +49,9 @@ StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     status_->setIndent(twips(this, 200));
     cancel_ = new QPushButton("Cancel", this);
     progress_ = new ProgressBox(this);
+    // A long operation takes input only at its stop controls: these two.
+    cancel_->setProperty(stopControlProperty, true);
+    progress_->setProperty(stopControlProperty, true);
     lamp_ = new DataLamp(this);
     showProgressControls(false);
 }

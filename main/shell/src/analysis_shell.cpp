@@ -1,6 +1,7 @@
 #include "shell/analysis_shell.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
@@ -55,6 +56,10 @@ class AnalysisShell : public analysis::AnalysisServices {
     }
     void openProgress() override { app_.OpenProgress(); }
     void closeProgress() override { app_.CloseProgress(); }
+    bool takeCancelled() override {
+        return std::exchange(app_.state().flags.cancelAnswered, false);
+    }
+    void showStatus(const std::string& text) override { app_.host().showStatus(text); }
     bool quietMode() override { return app_.state().command.quietMode; }
     std::string saveChannelsDir() override { return app_.state().saveChannelsDir; }
     void setSaveChannelsDir(const std::string& folder) override {

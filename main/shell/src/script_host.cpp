@@ -1,7 +1,5 @@
 #include "shell/script_host.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "objects/kelo_api.h"
 #include "scripting/user_form_code.h"
 #include "scripting/user_forms.h"
+#include "services/busy_events.h"
 #include "services/message_style.h"
 
 namespace shell {
@@ -92,6 +91,13 @@ ScriptHost::ScriptHost(Session& session, ScriptHostWindow& window)
     }
     QObject::connect(&timer2_, &QTimer::timeout, &timer2_, [this] { Timer2Tick(); });
     QObject::connect(&timer5_, &QTimer::timeout, &timer5_, [this] { Timer5Tick(); });
+    // A running script lets the windows repaint and its Stop, Ctrl+Break
+    // and the editor's End reach it.
+    ide_->engine().setBusyPump([this] { pumpEvents(false); });
+    breakScope_ = std::make_unique<BreakScope>([this] {
+        if (ide_)
+            ide_->engine().requestStop();
+    });
     // User forms call their subs in this engine.
     scripting::setFormScriptIde(ide_.get(), [this] { return currentMacroFile_; });
 }
@@ -106,6 +112,7 @@ void ScriptHost::EndEngine() {
     if (ide_)
         ide_->setEvents(nullptr);
     scripting::setFormScriptIde(nullptr, nullptr);
+    breakScope_.reset();
     // Objects the scripts still hold (module variables, the ExportList
     // variables) are released here, while the kernel they belong to runs.
     ide_.reset();
@@ -121,6 +128,14 @@ void ScriptHost::Startup() {
 }
 
 bool ScriptHost::RunScript(const std::string& path) {
+    // A script may run another one inside itself, but a command the user
+    // gave while a script lets events run waits for its end; the running
+    // script keeps its file and its outcome.
+    if (ide_ && ide_->IsBusy() && ide_->engine().runDepth() == pumpedAtDepth_) {
+        ui().MessageBox("A script is running. Stop it (Ctrl+Break) before running '" + path + "'.",
+                        Buttons::Ok, titleError);
+        return false;
+    }
     currentMacroFile_ = path;
     lastRunFailed_ = false;
     std::error_code ec;
@@ -137,7 +152,11 @@ bool ScriptHost::RunScript(const std::string& path) {
     }
     // A script may run another one inside itself; each reports its own file.
     std::string outerPath = std::exchange(runningPath_, path);
+    const std::string name = fs::path(path).filename().string();
+    const bool outermost = !ide_->IsBusy();
     errorShown_ = false;
+    if (outermost)
+        showStatus("Running " + name + " (Ctrl+Break stops it)");
     ide_->RunFile("\"" + path + "\"");
     const auto& error = ide_->engine().lastError();
     if (error) {
@@ -145,6 +164,8 @@ bool ScriptHost::RunScript(const std::string& path) {
         if (!errorShown_)
             showScriptError(report(path, *error));
     }
+    if (outermost)
+        showStatus(ide_->engine().stoppedByRequest() ? "Stopped " + name + " before its end" : "");
     runningPath_ = outerPath;
     errorShown_ = false;
     return true;
@@ -350,7 +371,23 @@ void ScriptHost::WriteMacro(const std::string& fileName, std::string&, bool&) {
 }
 
 void ScriptHost::DoEvents() {
-    QCoreApplication::processEvents();
+    pumpEvents(true);
+}
+
+void ScriptHost::pumpEvents(bool all) {
+    // A command the user gives meanwhile comes at the script's own depth; a
+    // procedure of the script called meanwhile (an event handler) runs deeper.
+    const int outer = std::exchange(pumpedAtDepth_, ide_ ? ide_->engine().runDepth() : -1);
+    if (all)
+        PumpAllEvents();
+    else
+        PumpBusyEvents();
+    pumpedAtDepth_ = outer;
+}
+
+void ScriptHost::showStatus(const std::string& text) {
+    if (session_.app)
+        session_.app->host().showStatus(text);
 }
 
 int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {

@@ -127,6 +127,11 @@ void IdeWindow::buildMenus() {
     QToolBar* bar = addToolBar(QStringLiteral("Debug"));
     bar->setObjectName(QStringLiteral("debugToolBar"));
     bar->addActions({run, pause_, end_});
+    // While a script runs, the program lets input reach only the controls
+    // marked "stopControl"; Pause and End are among them.
+    for (QAction* action : {pause_, end_})
+        if (QWidget* button = bar->widgetForAction(action))
+            button->setProperty("stopControl", true);
     bar->addSeparator();
     bar->addActions({into, cursor, toggle});
     statusBar();

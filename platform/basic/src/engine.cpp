@@ -190,6 +190,10 @@ void Engine::setDoEvents(std::function<void()> callback) {
     host_->doEvents = std::move(callback);
 }
 
+void Engine::setBusyPump(std::function<void()> callback) {
+    host_->busyPump = std::move(callback);
+}
+
 void Engine::setEvents(EngineEvents* events) {
     host_->events = events;
 }
@@ -225,21 +229,32 @@ bool Engine::run(const std::function<void()>& body) {
         bool& busy;
         bool before;
         std::atomic<bool>& stop;
+        int& depth;
         ~Busy() {
+            --depth;
             busy = before;
             // A stop request ends only the run it was made in.
             if (!before)
                 stop.store(false, std::memory_order_relaxed);
         }
-    } restore{busy_, busy_, host_->stopRequested};
-    if (!busy_) // a request made while nothing ran is void
+    } restore{busy_, busy_, host_->stopRequested, runDepth_};
+    ++runDepth_;
+    if (!busy_) { // a request made while nothing ran is void
         host_->stopRequested.store(false, std::memory_order_relaxed);
+        stoppedByRequest_ = false;
+    }
     busy_ = true;
+    // The flag outlives a ScriptEnded that the body caught itself.
+    auto stopped = [this] {
+        if (host_->stopRequested.load(std::memory_order_relaxed))
+            stoppedByRequest_ = true;
+        return true;
+    };
     try {
         body();
-        return true;
+        return stopped();
     } catch (const ScriptEnded&) {
-        return true;
+        return stopped();
     } catch (const CompileError& e) {
         lastError_ = ScriptError{e.number(), e.description(), e.source(), e.line()};
     } catch (const vb::Error& e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,19 @@ struct HostServices : std::enable_shared_from_this<HostServices> {
     std::vector<UserDialog*> openDialogs;
     std::vector<std::string> libraryFolders; // Declare's search, after the program's folder
     std::function<void()> doEvents;
+    // Called every few hundred statements while a script runs, so that the
+    // host can let its windows repaint and a stop request reach the script;
+    // the host decides by the clock whether it lets events run at all.
+    std::function<void()> busyPump;
+    static constexpr std::uint32_t statementsPerPump = 256;
+    std::uint32_t statementsToPump = statementsPerPump;
+    void statementDone() {
+        if (--statementsToPump != 0) [[likely]]
+            return;
+        statementsToPump = statementsPerPump;
+        if (busyPump)
+            busyPump();
+    }
     // Set by requestStop, possibly from another thread or a signal handler;
     // checked before every statement, so it must stay a plain flag.
     std::atomic<bool> stopRequested{false};

@@ -505,6 +505,7 @@ Flow Interpreter::execFor(Stmt& s) {
         *counter = vb::convertTo(start, type);
     }
     for (;;) {
+        checkStop(); // an empty loop too
         double c = counter->holds<int32_t>() ? double(counter->get<int32_t>()) : vb::CDbl(*counter);
         if (by >= 0 ? c > last : c < last)
             break;

@@ -76,8 +76,10 @@ class Interpreter {
     }
     const vb::Variant& moduleVariable(std::size_t slot) const { return moduleVariables_[slot]; }
     void storeModuleVariable(std::size_t slot, vb::Variant value, bool isSet);
-    // Honours a stop request of the host (also used by DoEvents).
+    // Honours a stop request of the host (also used by DoEvents); now and
+    // then lets the host pump its events, which may make that request.
     void checkStop() {
+        host_->statementDone();
         if (host_->stopRequested.load(std::memory_order_relaxed))
             endScript();
     }

@@ -131,6 +131,39 @@ TEST(Stop, ARunawayLoopStopsWhenAnotherThreadAsks) {
     }
 }
 
+// Without DoEvents, a script still lets the host pump its events every few
+// hundred statements, in every kind of loop, empty ones too; a stop asked for
+// there ends the run, which the engine then tells from a normal end.
+TEST(Stop, TheBusyPumpReachesEveryLoopAndMayStopIt) {
+    const char* loops[] = {
+        "Sub Main()\n  Do\n  Loop\nEnd Sub\n",
+        "Sub Main()\n  Dim i As Long\n  For i = 1 To 2000000000\n  Next\nEnd Sub\n",
+        "Sub Main()\n  Dim x As Double\n  While True: x = x + 1: Wend\nEnd Sub\n",
+        "Sub Main()\nAgain:\n  GoTo Again\nEnd Sub\n",
+        ("Sub Main()\n  Dim v As Variant\n  For Each v In Array(1, 2)\n    Spin\n  Next\nEnd Sub\n"
+         "Sub Spin()\n  Do\n  Loop\nEnd Sub\n"),
+    };
+    for (const char* source : loops) {
+        ScriptRun r;
+        int pumps = 0;
+        r.engine.setBusyPump([&] {
+            if (++pumps == 20)
+                r.engine.requestStop();
+        });
+        EXPECT_TRUE(r.engine.runSource(source)) << r.engine.ErrorText();
+        EXPECT_EQ(pumps, 20) << source;
+        EXPECT_TRUE(r.engine.stoppedByRequest()) << source;
+    }
+    // A run that ends by itself, or by End, was not stopped.
+    for (const char* source :
+         {"Sub Main()\n  Debug.Print 1\nEnd Sub\n", "Sub Main()\n  End\nEnd Sub\n"}) {
+        ScriptRun r;
+        r.engine.setBusyPump([&] { r.engine.requestStop(); });
+        ASSERT_TRUE(r.engine.runSource(source)) << r.engine.ErrorText();
+        EXPECT_FALSE(r.engine.stoppedByRequest()) << source;
+    }
+}
+
 TEST(Stop, ARequestWhileNothingRunsIsVoid) {
     ScriptRun r;
     r.engine.requestStop();

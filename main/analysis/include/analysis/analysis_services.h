@@ -33,6 +33,11 @@ class AnalysisServices {
     virtual bool deleteFile(const std::string& path) = 0;
     virtual void openProgress() = 0;
     virtual void closeProgress() = 0;
+    // True when the user cancelled an operation (a progress report was
+    // answered "cancel") since the last call.
+    virtual bool takeCancelled() { return false; }
+    // A line in the main window's status box.
+    virtual void showStatus(const std::string&) {}
     virtual bool quietMode() = 0;
     // The remembered result folder (modApplication.SaveChannelsDir).
     virtual std::string saveChannelsDir() = 0;

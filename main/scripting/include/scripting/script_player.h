@@ -23,6 +23,8 @@ class ScriptPlayerView {
   public:
     virtual ~ScriptPlayerView() = default;
     virtual void setPlayerVisible(bool visible) = 0;
+    // A script plays with the player in view: Run reads Stop while it runs.
+    virtual void showScriptRunning(bool running) = 0;
     // false disables every control, true restores them.
     virtual void suspendControls(bool restore) = 0;
     // A workspace played replaces every analysis, this window's too: the
@@ -78,8 +80,10 @@ class ScriptPlayer {
     // shown folder, becomes the chosen document.
     void TypeScript(const std::string& text);
 
-    // The buttons.
+    // The buttons. While a script plays, Run is its Stop.
     void Run();
+    bool Running() const { return running_; }
+    void Stop();
     void Edit();
     void PressOK();
     void PressCancel();
@@ -107,6 +111,10 @@ class ScriptPlayer {
     shell::ApplicationModel& app_;
     ScriptPlayerView& view_;
     analysis::Analysis* analysis_ = nullptr;
+    bool running_ = false;
+    // The close box pressed while a script played: the script stops, and the
+    // player closes once the run has returned (unload mode; -1 for none).
+    int closeAfterRun_ = -1;
 };
 
 } // namespace scripting

@@ -20,6 +20,9 @@ struct DisplayFlags {
     bool captureMessages = false;
     std::string capturedMessages;
     int32_t lastProgressPermille = -1;
+    // A progress message was answered "cancel": the operation that fails now
+    // was cancelled, not broken. Cleared by the one who asks.
+    bool cancelAnswered = false;
 };
 
 // The status strip of the main window, or the separate progress window in

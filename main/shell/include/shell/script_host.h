@@ -14,6 +14,7 @@
 
 #include "basic/script_ide.h"
 #include "basic/user_dialog.h"
+#include "services/busy_events.h"
 #include "shell/export_list.h"
 #include "shell/session.h"
 
@@ -132,17 +133,26 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     // A script's error in a box; an open editor comes to the front after it.
     void showScriptError(const std::string& text);
     UiServices& ui() { return *session_.ui; }
+    // The main window's status box; the user sees a script run and stop there.
+    void showStatus(const std::string& text);
+    // Lets events run while a script runs: every event (DoEvents) or, now
+    // and then, only repaints and the stop controls.
+    void pumpEvents(bool all);
 
     Session& session_;
     ScriptHostWindow& window_;
     std::unique_ptr<basic::ScriptIde> ide_;
     std::shared_ptr<ExportList> exportList_;
     QTimer timer2_, timer5_;
+    // Ctrl+Break stops the running script, however it was started.
+    std::unique_ptr<BreakScope> breakScope_;
     bool engineReady_ = false;
     bool lastRunFailed_ = false;
     bool errorShown_ = false;
     std::string currentMacroFile_;
     std::string runningPath_; // the file RunScript runs now
+    // The engine's run depth while events run for a script; -1 otherwise.
+    int pumpedAtDepth_ = -1;
 };
 
 } // namespace shell

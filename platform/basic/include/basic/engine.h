@@ -103,6 +103,10 @@ class Engine {
     void setHostUi(HostUi* ui);
     // Called by the script's DoEvents, so the program can process its events.
     void setDoEvents(std::function<void()> callback);
+    // Called every few hundred statements of a running script, so that the
+    // program can repaint its windows and take a stop request (the callback
+    // decides by the clock whether to let events run).
+    void setBusyPump(std::function<void()> callback);
     // The host that answers the engine's events; not owned, may be null.
     void setEvents(EngineEvents* events);
     // Folders where Declare looks for the program's own libraries besides
@@ -135,6 +139,11 @@ class Engine {
     bool loadClassModule(const std::string& name, std::string_view source);
 
     bool IsBusy() const { return busy_; }
+    // How many runs are in progress: a script, plus each procedure the host
+    // called into it meanwhile (an event handler), plus each script it runs.
+    int runDepth() const { return runDepth_; }
+    // True when the last run ended because requestStop asked it to.
+    bool stoppedByRequest() const { return stoppedByRequest_; }
     std::string ErrorText() const;
     const std::optional<ScriptError>& lastError() const { return lastError_; }
 
@@ -172,6 +181,8 @@ class Engine {
     std::function<void(const std::string&)> output_;
     std::optional<ScriptError> lastError_;
     bool busy_ = false;
+    bool stoppedByRequest_ = false;
+    int runDepth_ = 0;
 };
 
 } // namespace basic

@@ -1,0 +1,41 @@
+// A long operation on the UI thread (a script, an analysis) lets the windows
+// repaint now and then, while user input reaches only the controls that stop
+// it: widgets whose property "stopControl" is true (the status strip's
+// Cancel, the Script Player's Stop, the script editor's Pause and End).
+// Ctrl+Break anywhere asks every running operation to stop. Input meant for
+// other windows is dropped, as under a modal dialog, so no second command
+// starts inside the running one. One UI thread: nothing here is thread-safe.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace shell {
+
+inline constexpr const char* stopControlProperty = "stopControl";
+
+// Makes a stop action known to Ctrl+Break while it lives; an action asks
+// its operation to stop and must do nothing when the operation is not running.
+class BreakScope {
+  public:
+    explicit BreakScope(std::function<void()> stop);
+    ~BreakScope();
+    BreakScope(const BreakScope&) = delete;
+    BreakScope& operator=(const BreakScope&) = delete;
+};
+
+// Lets pending events run, input only to stop controls, when `interval` has
+// passed since events last ran this way; true when they ran. Does nothing
+// inside another pump or without an application object.
+bool PumpBusyEvents(std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+// Lets every pending event run (a script's DoEvents); Ctrl+Break still stops.
+void PumpAllEvents();
+// True while one of the two pumps runs.
+bool PumpingEvents();
+// True while PumpBusyEvents runs: the operation stands in mid-step, and work
+// that could remove what it uses (a deferred window close) waits.
+bool InputHeldBack();
+// What Ctrl+Break does: every stop action of a BreakScope, latest first.
+void RequestBreak();
+
+} // namespace shell
