@@ -78,8 +78,8 @@ std::string ReadWhole(const std::string& file) {
     return bytes;
 }
 
-// Points a simulated second of a recorded run.
-constexpr double kRunRate = 100;
+// The setup's scan rate when it names none.
+constexpr double kDefaultScanRate = 100;
 
 std::string RateText(double rate) {
     char text[32];
@@ -155,6 +155,7 @@ void Put(std::string& out, float v) {
 
 Unit::Unit(Options options) : o_(std::move(options)), setupFile_(kSetupFile) {
     setups_[setupFile_] = SetupText();
+    clock_.start();
 }
 
 bool Unit::listen(std::string& error) {
@@ -267,7 +268,7 @@ std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
             description_ = QueryValue(path, "Description");
             int wanted = std::atoi(QueryValue(path, "RunNumber").c_str());
             run_ = wanted > 0 ? wanted : nextRun_;
-            recorded_.assign(channels_.size(), {});
+            runFirstScan_ = scanNow();
         }
         init_ = 1;
         runTime_ = 0;
@@ -275,7 +276,9 @@ std::string Unit::testServer(QTcpSocket* s, const std::string& path) {
     }
     if (route == "/teststop") {
         if (started_) {
-            writeRunFile();
+            Run& run = runs_[run_];
+            run = Run{run_, description_, channels_, runFirstScan_, scanNow()};
+            writeRunFiles();
             nextRun_ = run_ + 1;
         }
         started_ = preview_ = 0;
@@ -328,14 +331,18 @@ void Unit::startStatusStream(QTcpSocket* s) {
 void Unit::startFrames(QTcpSocket* s, const std::string& path) {
     double rate = std::atof(QueryValue(path, "Rate").c_str());
     bool minMax = QueryValue(path, "MinMax") == "1";
-    channels_ = SplitCommas(QueryValue(path, "ChannelMap"));
-    recorded_.assign(channels_.size(), {});
-    if (rate <= 0 || channels_.empty()) {
+    std::vector<std::string> names = SplitCommas(QueryValue(path, "ChannelMap"));
+    if (rate <= 0 || names.empty()) {
         refuse(s, "bad realtime request");
         return;
     }
+    channels_ = names;
     const bool mm = minMax;
-    stream(s, "", rate, 10, [this, mm](int64_t from, int64_t to) {
+    // Record r of the stream is the scan the unit was at then: what the
+    // monitors show is what the run records.
+    const int64_t firstScan = scanNow();
+    const double scansPerRecord = scanRate() / rate;
+    stream(s, "", rate, 10, [this, mm, firstScan, scansPerRecord](int64_t from, int64_t to) {
         std::string out;
         for (int64_t r = from; r < to; ++r) {
             // Every 100th record is a sentinel: the unit had no data for it.
@@ -344,15 +351,14 @@ void Unit::startFrames(QTcpSocket* s, const std::string& path) {
                     out += std::string("\xFF\xC0\x00\x00", 4);
                 continue;
             }
+            const int64_t scan = firstScan + int64_t(double(r) * scansPerRecord);
             for (std::size_t c = 0; c < channels_.size(); ++c) {
-                float v = float(std::sin(double(r) * 0.05 + double(c)) * 10);
+                float v = float(sample(scan, c));
                 Put(out, v);
                 if (mm) {
                     Put(out, v - 1);
                     Put(out, v + 1);
                 }
-                if (started_ && c < recorded_.size())
-                    recorded_[c].push_back(v);
             }
         }
         return out;
@@ -401,46 +407,123 @@ void Unit::startQuvStream(QTcpSocket* s, const std::string& path) {
     });
 }
 
-void Unit::writeRunFile() {
-    std::string file = o_.dataDir + "/run" + std::to_string(run_) + ".quv";
-    quv::Writer w(file);
-    uint32_t test = w.test({{"run", std::to_string(run_)}, {"description", description_}});
-    std::vector<quv::WriterDimension> two(2);
-    two[0].scale = 1 / kRunRate;
-    if (recorded_.size() != channels_.size())
-        recorded_.assign(channels_.size(), {});
-    for (std::size_t c = 0; c < channels_.size(); ++c) {
-        std::vector<double>& values = recorded_[c];
-        if (values.empty()) // a run without a stream: a short sine
-            for (int i = 0; i < 100; ++i)
-                values.push_back(std::sin(i * 0.05 + double(c)) * 10);
-        uint32_t ch = w.channel(
-            channels_[c], test, two,
-            {{"core:schema", "kavro:sequential"}, {"core:sample_rate", RateText(kRunRate)}});
-        w.block(ch, uint32_t(values.size()),
-                {quv::WriterColumn::linear(0, 1),
-                 quv::WriterColumn::of(quv::WriterColumn::Float64, values)});
-    }
-    if (w.finish() && writeQufFile(o_.dataDir + "/run" + std::to_string(run_) + ".quf"))
-        runFiles_[run_] = file;
+int64_t Unit::scanNow() const {
+    return int64_t(double(clock_.elapsed()) * 0.001 * o_.timeScale * scanRate());
 }
 
-bool Unit::writeQufFile(const std::string& file) {
+// The setup's scan rate: its channels' "SampleRate".
+double Unit::scanRate() const {
+    auto setup = setups_.find(setupFile_);
+    if (setup != setups_.end()) {
+        std::size_t at = setup->second.find("\nSampleRate=");
+        if (at != std::string::npos) {
+            double rate = std::atof(setup->second.c_str() + at + 12);
+            if (rate > 0)
+                return rate;
+        }
+    }
+    return kDefaultScanRate;
+}
+
+// A channel's units as the setup gives them ("ID_k=" name, then "Units_k=").
+std::string Unit::unitsOf(const std::string& channel) const {
+    auto setup = setups_.find(setupFile_);
+    if (setup == setups_.end())
+        return "V";
+    const std::string& text = setup->second;
+    for (std::size_t at = text.find("\nID_"); at != std::string::npos;
+         at = text.find("\nID_", at + 1)) {
+        std::size_t equals = text.find('=', at);
+        std::size_t end = text.find_first_of("\r\n", equals);
+        if (equals == std::string::npos || text.substr(equals + 1, end - equals - 1) != channel)
+            continue;
+        std::string key = "\nUnits_" + text.substr(at + 4, equals - at - 4) + "=";
+        std::size_t units = text.find(key, at);
+        std::size_t section = text.find("\n[", at);
+        if (units == std::string::npos || (section != std::string::npos && units > section))
+            break;
+        units += key.size();
+        return text.substr(units, text.find_first_of("\r\n", units) - units);
+    }
+    return "V";
+}
+
+double Unit::sample(int64_t scan, std::size_t channel) {
+    return std::sin(double(scan) * 0.05 + double(channel)) * 10;
+}
+
+// Each run in a file of its own, and the unit's current data file with every
+// run of the session.
+void Unit::writeRunFiles() {
+    const Run& run = runs_[run_];
+    std::string file = o_.dataDir + "/run" + std::to_string(run_) + ".quv";
+    if (writeQuvFile(file, {&run}) &&
+        writeQufFile(o_.dataDir + "/run" + std::to_string(run_) + ".quf", {&run}))
+        runFiles_[run_] = file;
+    std::vector<const Run*> all;
+    for (const auto& [number, each] : runs_)
+        all.push_back(&each);
+    if (writeQuvFile(o_.dataDir + "/all.quv", all))
+        writeQufFile(o_.dataDir + "/all.quf", all);
+}
+
+bool Unit::writeQuvFile(const std::string& file, const std::vector<const Run*>& runs) {
+    quv::Writer w(file);
+    const double rate = scanRate();
+    for (const Run* run : runs) {
+        uint32_t test =
+            w.test({{"run", std::to_string(run->number)}, {"description", run->description}});
+        for (std::size_t c = 0; c < run->channels.size(); ++c) {
+            std::vector<quv::WriterDimension> two(2);
+            two[0].scale = 1 / rate;
+            two[0].tags = {{"core:units", "Secs"}, {"core:label", "Time"}};
+            two[1].tags = {{"core:units", unitsOf(run->channels[c])},
+                           {"core:label", run->channels[c]}};
+            uint32_t ch = w.channel(
+                run->channels[c], test, two,
+                {{"core:schema", "kavro:sequential"}, {"core:sample_rate", RateText(rate)}});
+            std::vector<double> values;
+            values.reserve(std::size_t(run->endScan - run->firstScan));
+            for (int64_t scan = run->firstScan; scan < run->endScan; ++scan)
+                values.push_back(sample(scan, c));
+            const auto rows = uint32_t(values.size());
+            w.block(ch, rows,
+                    {quv::WriterColumn::linear(0, 1),
+                     quv::WriterColumn::of(quv::WriterColumn::Float64, std::move(values))});
+        }
+    }
+    std::string error;
+    if (w.finish(&error))
+        return true;
+    std::fprintf(stderr, "ruxa_sim: %s not written: %s\n", file.c_str(), error.c_str());
+    return false;
+}
+
+bool Unit::writeQufFile(const std::string& file, const std::vector<const Run*>& runs) {
     quf::QufFile f([](const char* message) { std::fprintf(stderr, "ruxa_sim: %s\n", message); });
     if (!f.create(file))
         return false;
-    for (std::size_t c = 0; c < channels_.size(); ++c) {
-        const std::vector<double>& values = recorded_[c];
-        std::vector<float> v(values.begin(), values.end());
-        if (f.AddLogicalChannel() != int32_t(c + 1))
-            return false;
-        f.PutChannelName(RecordedName(channels_[c]).c_str());
-        f.PutChannelType(1);
-        f.PutNoOfDimensions(2);
-        f.PutNumberOfPoints(int32_t(v.size()));
-        f.PutSampleRate(float(kRunRate));
-        f.PutCurrentRunAndPhysicalChannel(run_, int32_t(c + 1));
-        f.Put4ByteScaledBuffer(v.data(), int32_t(v.size()));
+    int32_t number = 0;
+    for (const Run* run : runs) {
+        for (std::size_t c = 0; c < run->channels.size(); ++c) {
+            std::vector<float> v;
+            v.reserve(std::size_t(run->endScan - run->firstScan));
+            for (int64_t scan = run->firstScan; scan < run->endScan; ++scan)
+                v.push_back(float(sample(scan, c)));
+            if (f.AddLogicalChannel() != ++number)
+                return false;
+            f.PutChannelName(RecordedName(run->channels[c]).c_str());
+            f.PutChannelType(1);
+            f.PutNoOfDimensions(2);
+            f.PutLabels(1, "Time");
+            f.PutUnits(1, "Secs");
+            f.PutLabels(2, run->channels[c].c_str());
+            f.PutUnits(2, unitsOf(run->channels[c]).c_str());
+            f.PutNumberOfPoints(int32_t(v.size()));
+            f.PutSampleRate(float(scanRate()));
+            f.PutCurrentRunAndPhysicalChannel(run->number, int32_t(c + 1));
+            f.Put4ByteScaledBuffer(v.data(), int32_t(v.size()));
+        }
     }
     f.close(0);
     return true;
@@ -464,8 +547,15 @@ std::string Unit::webServer(const std::string& path, int& code) {
     int run = std::atoi(QueryValue(path, "run").c_str());
     if (run == -1)
         run = run_;
-    if (route == "/Ruxa/Data/GetQuv" || route == "/Ruxa/Data/GetQuf")
-        return readFile(run_, route == "/Ruxa/Data/GetQuf");
+    if (route == "/Ruxa/Data/GetQuv" || route == "/Ruxa/Data/GetQuf") {
+        std::string bytes =
+            runs_.empty()
+                ? std::string()
+                : ReadWhole(o_.dataDir + (route == "/Ruxa/Data/GetQuf" ? "/all.quf" : "/all.quv"));
+        if (bytes.empty())
+            code = 404;
+        return bytes;
+    }
     if (route == "/Ruxa/Data/Quv_Extract" || route == "/Ruxa/Data/Extract")
         return readFile(run, route == "/Ruxa/Data/Extract");
     if (route == "/Ruxa/System/RamDiskFile") {

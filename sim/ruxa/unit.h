@@ -2,6 +2,7 @@
 // continuous status and real-time streams, run files, and the discovery reply.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -46,8 +47,22 @@ class Unit : public QObject {
     // due at `rate` a simulated second: make(first, end) gives their bytes.
     void stream(QTcpSocket* s, const std::string& opening, double rate, int intervalMs,
                 std::function<std::string(int64_t, int64_t)> make);
-    void writeRunFile();
-    bool writeQufFile(const std::string& file);
+    // A run as the unit recorded it: every scan from its start to its stop.
+    struct Run {
+        int number = 0;
+        std::string description;
+        std::vector<std::string> channels;
+        int64_t firstScan = 0, endScan = 0;
+    };
+    // The scan the unit is at now, counted from its start at the setup's rate.
+    int64_t scanNow() const;
+    double scanRate() const;
+    std::string unitsOf(const std::string& channel) const;
+    // The value of a channel (its place in the run's list) at a scan.
+    static double sample(int64_t scan, std::size_t channel);
+    void writeRunFiles();
+    bool writeQuvFile(const std::string& file, const std::vector<const Run*>& runs);
+    bool writeQufFile(const std::string& file, const std::vector<const Run*>& runs);
     void discovery();
     std::string initialise(const std::string& path);
 
@@ -64,8 +79,11 @@ class Unit : public QObject {
     // Setup files of the RAM disk by name, and the one the test runs with.
     std::map<std::string, std::string> setups_;
     std::string setupFile_;
-    std::map<int, std::string> runFiles_;       // run -> Quv file (the Quf file beside it)
-    std::vector<std::vector<double>> recorded_; // per channel, samples of the running run
+    std::map<int, std::string> runFiles_; // run -> Quv file (the Quf file beside it)
+    // Every run of the session: the unit's current data file holds them all.
+    std::map<int, Run> runs_;
+    int64_t runFirstScan_ = 0;
+    QElapsedTimer clock_;
 };
 
 } // namespace ruxasim

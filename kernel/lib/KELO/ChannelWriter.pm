@@ -212,6 +212,8 @@ sub _put_description {
     $put->( 'PutChannelType', $TYPE_CODE{ $v->{ChanType} } // 1 );
     $put->( 'PutCurrentDataModeType', $v->{DataModeType} eq 'NA' ? 'THist' : $v->{DataModeType} );
     $put->( 'PutCurrentDataMode', $v->{DataMode} );
+    # A copy keeps the run it was recorded in: files of several runs name them.
+    $put->( 'PutCurrentRunAndPhysicalChannel', $v->{RunNum}, $v->{PhysicalChanNum} );
     $put->( 'PutNoOfDimensions', $v->{NumDims} );
     my @dimensions = @{ $v->{Dimensions} // [] };
     for my $d ( 1 .. @dimensions ) {

@@ -144,6 +144,46 @@ TEST_F(WriteFileTest, EveryWritableTypeReadsBackTheSameChannels) {
     }
 }
 
+// A copy keeps the run its channels were recorded in, in every format whose
+// file holds a run number: an upload of several runs saved again must not
+// read back as run 1.
+TEST_F(WriteFileTest, EveryFormatThatHoldsARunKeepsTheChannelsOwnRun) {
+    const KeloHandle root = objects::context().root;
+    const int32_t n = api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
+    std::vector<std::string> keeping;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string type =
+            vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, ""));
+        const std::string filter =
+            vb::CStr(api::GetPropString(root, "WriteTranslatorDisplayChoices", "", i, ""));
+        const std::string pattern = filter.substr(filter.rfind('|') + 1);
+        const std::string extension = pattern == "*.*" ? ".th" : pattern.substr(1);
+        auto a = writer(type, out("runs" + extension));
+        for (int32_t c = 1; c <= 2; ++c)
+            a->Channels()->Item(vb::Variant(c))->setProperty("RunNum", vb::Variant(int32_t(c + 1)));
+        ASSERT_TRUE(a->Run()) << type;
+        std::vector<int32_t> runs;
+        for (int32_t f = 0; f < api::GetPropSize(KeloHandle(a->eHandle), "OutputNames", "", -1);
+             ++f) {
+            const std::string written =
+                vb::CStr(api::GetPropString(KeloHandle(a->eHandle), "OutputNames", "", f, ""));
+            for (int32_t c = 1; c <= channelCount(written); ++c) {
+                const KeloHandle h = keloChannelOpen(root, written.c_str(), c);
+                ASSERT_TRUE(h) << written;
+                runs.push_back(vb::CLng(api::GetPropLong(h, "RunNum", "", -1, int32_t(0))));
+                keloObjectDelete(h);
+            }
+        }
+        a->Delete();
+        if (runs != std::vector<int32_t>{1, 1})
+            keeping.push_back(type);
+        if (runs != std::vector<int32_t>{1, 1})
+            EXPECT_EQ(runs, (std::vector<int32_t>{2, 3})) << type;
+    }
+    // The formats whose files hold a run number.
+    EXPECT_EQ(keeping, (std::vector<std::string>{"Quf", "DatASCII"}));
+}
+
 TEST_F(WriteFileTest, TheXRangeAndThePaddingShapeTheSequences) {
     auto a = writer("Quf", out("range.quf"));
     const double dt = 1 / first.rate;
