@@ -61,26 +61,25 @@ std::vector<double> SamplesOf(objects::Channel& channel) {
     return values;
 }
 
-// Whether `values` are what the simulator streams for channel `c`: record r
-// carries 10 sin(0.05 r + c), and every 100th record (r % 100 == 99) holds no
-// data. The records follow one another from the first one on.
-::testing::AssertionResult AreStreamedRecords(const std::vector<double>& values, int c) {
-    auto value = [c](int64_t r) { return float(std::sin(double(r) * 0.05 + c) * 10); };
-    auto next = [](int64_t r) { return r % 100 == 98 ? r + 2 : r + 1; };
-    auto matchesFrom = [&](int64_t r) {
-        for (std::size_t i = 0; i < values.size(); ++i, r = next(r))
-            if (std::fabs(values[i] - value(r)) > 1e-3)
+// Whether `values` are a run the simulator recorded for channel `c`: scan k
+// of the unit carries 10 sin(0.05 k + c), and a run holds every scan from its
+// start to its stop (the live stream leaves some out, the recording none).
+::testing::AssertionResult AreRecordedScans(const std::vector<double>& values, int c) {
+    auto value = [c](int64_t k) { return float(std::sin(double(k) * 0.05 + c) * 10); };
+    auto matchesFrom = [&](int64_t k) {
+        for (std::size_t i = 0; i < values.size(); ++i, ++k)
+            if (std::fabs(values[i] - value(k)) > 1e-3)
                 return false;
         return true;
     };
     if (values.empty())
         return ::testing::AssertionFailure() << "no samples";
-    // Several minutes of records at most go by before a test run.
-    for (int64_t r = 0; r < 100000; ++r)
-        if (r % 100 != 99 && matchesFrom(r))
+    // Several minutes of scans at most go by before a test run.
+    for (int64_t k = 0; k < 1000000; ++k)
+        if (std::fabs(values[0] - value(k)) <= 1e-3 && matchesFrom(k))
             return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << values.size() << " samples, first " << values[0] << ", not a run of streamed records";
+           << values.size() << " samples, first " << values[0] << ", not a run of recorded scans";
 }
 
 size_t PointsOf(displays::LivePlot& plot) {
@@ -235,8 +234,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 std::vector<double> first = SamplesOf(*ch1), second = SamplesOf(*ch2);
                 EXPECT_GE(first.size(), size_t(received) * 9 / 10);
                 EXPECT_EQ(first.size(), second.size());
-                EXPECT_TRUE(AreStreamedRecords(first, 0));
-                EXPECT_TRUE(AreStreamedRecords(second, 1));
+                EXPECT_TRUE(AreRecordedScans(first, 0));
+                EXPECT_TRUE(AreRecordedScans(second, 1));
                 EXPECT_DOUBLE_EQ(vb::CDbl(ch1->property("SampleRate")), 100);
 
                 // F6 ends the preview; Transfer uploads the unit's run again,
@@ -379,7 +378,7 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
                     if (members[i]->text("ChanName") == "TH@ch1")
                         ch1 = members[i];
                 ASSERT_NE(ch1, nullptr) << "no ch1 of the uploaded run in the channel list";
-                EXPECT_TRUE(AreStreamedRecords(SamplesOf(*ch1), 0));
+                EXPECT_TRUE(AreRecordedScans(SamplesOf(*ch1), 0));
                 EXPECT_TRUE(hhd->Visible()) << "UPLOAD keeps the display up";
 
                 // EXIT: the panel and the menus come back.

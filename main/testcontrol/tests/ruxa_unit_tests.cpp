@@ -58,8 +58,21 @@ class SimulatedUnit : public testing::Test {
 struct ChannelSeen {
     std::string name;
     double rate = 0;
+    int32_t run = 0;
+    // "label (units)" of the time axis and of the values.
+    std::string x, y;
     std::vector<double> values;
 };
+
+std::string AxisOf(KeloHandle channel, int32_t dimension) {
+    KeloHandle d = 0;
+    char label[256] = "", units[256] = "";
+    if (keloObjectGetObject(channel, "Dimensions", "", dimension, &d) != 1)
+        return "";
+    keloObjectGetString(d, "AxisLabel", "", -1, label, sizeof label);
+    keloObjectGetString(d, "AxisUnits", "", -1, units, sizeof units);
+    return std::string(label) + " (" + units + ")";
+}
 
 std::vector<ChannelSeen> ChannelsOfFile(const std::string& file) {
     static KeloHandle root = [] {
@@ -83,6 +96,9 @@ std::vector<ChannelSeen> ChannelsOfFile(const std::string& file) {
             keloObjectGetString(c, "ChanName", "", -1, name, sizeof name);
             keloObjectGetDouble(c, "SampleRate", "", -1, &one.rate);
             keloObjectGetLong(c, "NumPoints", "", -1, &points);
+            keloObjectGetLong(c, "RunNum", "", -1, &one.run);
+            one.x = AxisOf(c, 0);
+            one.y = AxisOf(c, 1);
             one.name = name;
             one.values.resize(std::size_t(std::max(points, 0)));
             if (keloChannelDataSeek(c, 0, "POSITION_ABSOLUTE") == 1)
@@ -372,5 +388,57 @@ TEST_F(SimulatedUnit, LongRequestsAreCancelled) {
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages.back(), "Transfer Aborted!");
     modWinsock::SetHost(nullptr);
+    fs::remove_all(dir);
+}
+
+// A run recorded with no live stream comes back whole at the setup's scan
+// rate, its channels named, labelled and in their units; "All Runs" (the
+// unit's current data file) holds every run of the session.
+TEST_F(SimulatedUnit, ARunWithoutAStreamIsRecordedWholeAndAllRunsHoldsEveryRun) {
+    // Simulated seconds each run lasted at least (its pause) and at most
+    // (with the requests that started and stopped it).
+    std::vector<double> least, most;
+    for (int run = 1; run <= 2; ++run) {
+        QElapsedTimer whole, pause;
+        whole.start();
+        int16_t number = 0;
+        ASSERT_EQ(node->TestStart("", number), "Recording, Run = " + std::to_string(run));
+        pause.start();
+        PumpUntil([] { return false; }, run == 1 ? 600 : 300);
+        least.push_back(double(pause.elapsed()) * 0.001 * 10);
+        ASSERT_NE(node->TestStop(), "");
+        most.push_back(double(whole.elapsed()) * 0.001 * 10);
+    }
+    fs::path dir = fs::temp_directory_path() / ("tz_ruxa_runs_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    driver->setFileTypeChosen("QUF");
+    const std::string current = (dir / "current.quf").string(), all = (dir / "all.quf").string();
+    ASSERT_TRUE(driver->GetDataFile(current, -1, false));
+    ASSERT_TRUE(driver->GetDataFile(all, 0, false));
+    EXPECT_EQ(driver->LastPath(), "/Ruxa/Data/GetQuf");
+    std::vector<ChannelSeen> last = ChannelsOfFile(current), every = ChannelsOfFile(all);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(NamesOf(last), (Names{"TH@ch1", "TH@ch2"}));
+    ASSERT_EQ(NamesOf(every), (Names{"TH@ch1", "TH@ch2", "TH@ch1", "TH@ch2"}));
+    for (std::size_t c = 0; c < every.size(); ++c) {
+        const ChannelSeen& seen = every[c];
+        SCOPED_TRACE(seen.name + " of run " + std::to_string(seen.run));
+        EXPECT_EQ(seen.run, int32_t(c / 2 + 1));
+        EXPECT_EQ(seen.rate, 100);
+        EXPECT_EQ(seen.x, "Time (Secs)");
+        EXPECT_EQ(seen.y, seen.name.substr(3) + " (V)");
+        // Every scan of the run, not the 100 points of one simulated second.
+        EXPECT_GE(double(seen.values.size()), least[c / 2] * 100 - 1);
+        EXPECT_LE(double(seen.values.size()), most[c / 2] * 100 + 1);
+        // The channel's scans follow one another: 10 sin(0.05 k + channel).
+        ASSERT_GT(seen.values.size(), 2u);
+        for (std::size_t i = 2; i < seen.values.size(); ++i)
+            ASSERT_NEAR(seen.values[i],
+                        2 * std::cos(0.05) * seen.values[i - 1] - seen.values[i - 2], 1e-3)
+                << "point " << i;
+    }
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0].run, 2);
+    EXPECT_EQ(last[0].values, every[2].values);
     fs::remove_all(dir);
 }
