@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace rpc {
 
@@ -85,6 +86,8 @@ void iflist_type::finishWriting() {
 }
 
 void iflist_type::warnOfOneRateAndLength(int64_t points) const {
+    // The file is written under a temporary name: the user knows it by its own.
+    const std::string name = std::filesystem::path(FileName).filename().string();
     bool rates = false, lengths = false;
     for (int32_t n = 1; n <= NumChannels(); ++n) {
         rates = rates || Channels[size_t(n - 1)]->SampleRate != Channels[0]->SampleRate;
@@ -93,11 +96,11 @@ void iflist_type::warnOfOneRateAndLength(int64_t points) const {
     if (rates) {
         char rate[32];
         char* end = std::to_chars(rate, rate + sizeof rate, double(Channels[0]->SampleRate)).ptr;
-        warn(FileName + ": an RPC III file holds one sample rate; every channel is written at " +
+        warn(name + ": an RPC III file holds one sample rate; every channel is written at " +
              std::string(rate, end) + " samples a second, the rate of the first");
     }
     if (lengths)
-        warn(FileName +
+        warn(name +
              ": an RPC III file holds channels of one length; the shorter ones end in "
              "zeros up to " +
              std::to_string(points) + " points");

@@ -452,6 +452,38 @@ TEST_F(Rpc, AChannelByChannelWriterKeepsTheGroupOrder) {
     }
 }
 
+// One rate and one length for the whole file: channels of others are
+// written with a warning, each with every group of the file.
+TEST_F(Rpc, ChannelsOfOtherRatesAndLengthsAreWrittenWithAWarning) {
+    std::string file = path("shapes.rsp");
+    TranslatorHandle h = create(file);
+    ASSERT_GE(h, 0);
+    const int32_t points[] = {3000, 1000};
+    std::vector<float> values(3000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i % 100);
+    for (int32_t c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutSampleRate(h, c == 1 ? 100.0f : 50.0f), 1);
+        ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), points[c - 1]), points[c - 1]);
+    }
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("shapes.rsp: an RPC III file holds one sample rate; every "
+                                "channel is written at 100 samples a second"));
+    EXPECT_TRUE(kernel.reported("the shorter ones end in zeros up to 3000 points"));
+    kernel.clearMessages();
+    TranslatorHandle r = open(file);
+    ASSERT_GE(r, 0);
+    ASSERT_EQ(SetCurrentLogicalChannel(r, 2), 1);
+    ASSERT_EQ(GetNumberOfPoints(r), 3072);
+    std::vector<float> back = readAll(r, 3072);
+    ASSERT_EQ(back.size(), 3072u);
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_NEAR(back[i], i < 1000 ? values[i] : 0.0f, 99.0 / 32752) << i;
+    CloseDataFile(r, 0);
+    EXPECT_TRUE(kernel.messages().empty()) << "the file holds every group its header claims";
+}
+
 // ---- Through the kernel ------------------------------------------------------------------
 
 using datamode_test::AddedFile;
