@@ -1,3 +1,6 @@
+// The RPC III file object: the keyword table, records and numbers as text, the
+// probe, the INI file and a new channel's defaults. Reading is in
+// rpc_reader.cpp, writing in rpc_writer.cpp.
 #include "rpc_file.h"
 
 #include "file_slots.h"

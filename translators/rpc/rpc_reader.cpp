@@ -66,8 +66,12 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
         return true;
     };
     KeyRecord r;
-    if (!recordAt(0, r) || r.number != kFormat || !acceptedFormat(r.value)) {
+    if (!recordAt(0, r) || r.number != kFormat) {
         refuse("it has no FORMAT record first");
+        return false;
+    }
+    if (!acceptedFormat(r.value)) {
+        refuse("its FORMAT " + r.value + " is none of BINARY, BINARY_IEEE_LITTLE_END and ASCII");
         return false;
     }
     AssignKeyWordGeneral("RPC_FORMAT", r.value);
@@ -161,6 +165,8 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
             facts.groupPoints = count(*v);
             break;
         case kFrames:
+            // The whole count, not its low 16 bits: long runs hold more than
+            // 65,535 frames.
             facts.frames = count(*v);
             break;
         case kScale:

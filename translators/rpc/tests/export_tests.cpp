@@ -171,7 +171,8 @@ TEST_F(Rpc, BrokenFilesAreRefusedWithAReason) {
         const char* reason;
     } cases[] = {
         {"notfirst.rsp", replaced(0, record("NUM_PARAMS", "13")), false, "no FORMAT record"},
-        {"format.rsp", replaced(0, record("FORMAT", "EBCDIC")), false, "no FORMAT record"},
+        {"format.rsp", replaced(0, record("FORMAT", "EBCDIC")), false,
+         "its FORMAT EBCDIC is none of"},
         {"blocks.rsp", replaced(1, record("NUM_HEADER_BLOCKS", "65536")), true,
          "NUM_HEADER_BLOCKS"},
         {"params.rsp", replaced(2, record("NUM_PARAMS", "x")), true, "NUM_PARAMS"},
