@@ -148,17 +148,23 @@ std::string rpcWith(const std::string& key, const std::string& value) {
 
 TEST(RpcRegression, HeaderCountsAreBoundByTheFile) {
     // A number beyond any count once overflowed its conversion; a count of
-    // frames far beyond the file once made a small file read as billions of zeros.
+    // frames far beyond the file once made a small file read as billions of
+    // zeros. Such a count is now refused, or the points the file holds are read.
     for (const char* frames : {"1.1E71", "2E9", "-1E300", "NAN"}) {
         SCOPED_TRACE(frames);
         std::string bytes = rpcWith("FRAMES", frames);
         ASSERT_FALSE(bytes.empty());
         TranslatorHandle h = open("rpc", bytes);
+        if (std::string(frames) != "2E9") {
+            EXPECT_EQ(h, -1);
+            continue;
+        }
         ASSERT_NE(h, -1);
         REPLAY_CALL("rpc", SetCurrentLogicalChannel, h, 1);
         // Two-byte values: no point beyond the file's bytes has a value.
         double value = 0;
         int32_t beyond = int32_t(bytes.size());
+        EXPECT_LT(REPLAY_CALL("rpc", GetNumberOfPoints, h), beyond / 2);
         if (REPLAY_CALL("rpc", PositionPointInChannel, h, beyond, 0)) {
             EXPECT_EQ(REPLAY_CALL("rpc", GetScaledValue, h, &value), 0);
         }

@@ -216,6 +216,8 @@ bool iflist_type::makeChannels(int32_t n) {
 
 void iflist_type::CloseDataFile(int32_t flag) {
     writePendingMatrix(0);
+    if (Writing && headerWritten_)
+        finishDataModes(int32_t(FormatRecords.size()) + 1);
     flushOutput();
     if (Writing && headerWritten_)
         finishHeader();
@@ -356,6 +358,7 @@ bool iflist_type::WriteHeader() {
     store_.LoadOptions(framework::lastAppDataDir());
     if (HeaderPending) {
         HeaderBytes = 0;
+        assignWrittenDataModes();
         if (!FigureDataModes()) {
             fail("Cannot write " + FileName + ": " + failure_);
             return false;

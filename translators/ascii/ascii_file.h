@@ -53,8 +53,11 @@ struct AsciiFormatRecord : framework::FormatRecord {
     int32_t VerifiedLines = 0;
     // Where lines 1..Index.lines() (at most VerifiedLines) and their fields lie.
     LineIndex Index;
-    // Writing: the line being assembled from the puts of the channels.
+    // Writing a sequential data mode: the line being assembled, the lines
+    // written so far, and whether its "DM_DataModeN=" line is written.
     std::string LineBuffer;
+    int64_t LinesWritten = 0;
+    bool Started = false;
     // A dense histogram's cells, in the order of the cell index.
     std::vector<float> Cells;
     bool Loaded = false;
@@ -161,8 +164,19 @@ class iflist_type : public framework::general_type {
     bool readDataLine(AsciiFormatRecord& rec, int32_t p);
     void resetSeekIndex(AsciiFormatRecord& rec, int32_t stride);
     bool writeDataModeStart(int32_t dataMode);
-    int32_t PutDataModeBuffer(int32_t dataMode, int32_t count);
+    // Writing: channels that are given one data mode share lines only when
+    // they have one rate and one length; the data modes are numbered anew.
+    void assignWrittenDataModes();
+    framework::StagedValues* stagingOf(int32_t channel);
+    // Stages count values of the current channel from its current point and
+    // writes the lines that are complete; bits 0 keeps the channel's number type.
+    int32_t putValues(const double* values, int32_t count, int32_t bits);
     template <typename T> int32_t putBuffer(const T* values, int32_t count, int32_t bits);
+    // Writes data modes from writingMode_ up to (not with) upTo whole.
+    bool finishDataModes(int32_t upTo);
+    // Writes the lines of data mode m that every channel has values for, or
+    // every line when whole.
+    bool writeLines(int32_t m, bool whole);
     template <typename T> int32_t getBuffer(T* buffer, int32_t count);
     bool ReadHistogram();
     bool WriteHistogram();
@@ -195,6 +209,10 @@ class iflist_type : public framework::general_type {
     // Rewrites the keyword header with what is known at the close.
     void finishHeader();
     int32_t pendingMatrix_ = 0; // data mode of a matrix with cells put and not written
+    // The data mode whose lines are being written; those before it are whole.
+    int32_t writingMode_ = 1;
+    // Per channel: values put past its last whole point (for points of several values).
+    std::vector<int32_t> partialValues_;
     std::string failure_;
 };
 

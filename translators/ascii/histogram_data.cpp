@@ -186,6 +186,9 @@ int32_t iflist_type::PutBinValue(float value, const int32_t* indices, int32_t n)
     }
     framework::ChannelHeader& chan = *CurrentChan;
     writePendingMatrix(chan.DataMode);
+    // The sequences of the data modes before this one come first.
+    if (!finishDataModes(chan.DataMode))
+        return 0;
     AsciiFormatRecord* rec = currentRecord();
     int32_t axes = chan.NumDims - 1;
     if (rec == nullptr || chan.ChannelType != DM_CHANNEL_HISTOGRAM || axes < 1 || n < axes ||

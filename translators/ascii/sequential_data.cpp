@@ -1,7 +1,6 @@
 // Sequential channels as lines of numbers: one line per point, the data mode's
 // channels side by side. Reading positions through a seek index of sixteenths
-// of the data; writing assembles a line from the puts of the data mode's
-// channels.
+// of the data. Writing is in sequential_writing.cpp.
 #include "ascii_file.h"
 
 #include "file_slots.h"
@@ -84,6 +83,8 @@ int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t) {
     int64_t reached = chan.CurrentPoint;
     bool reachedKnown = rec->SeekIndex[0] >= 0 && chan.DataPosition >= rec->SeekIndex[0];
     chan.CurrentPoint = point;
+    if (Writing && size_t(CurrentChannel) <= partialValues_.size())
+        partialValues_[size_t(CurrentChannel - 1)] = 0;
     if (Writing || framework::FileSize(FileSlot) == 0)
         return 1;
     if (!locateDataMode(chan.DataMode))
@@ -258,9 +259,8 @@ template <typename T> int32_t iflist_type::getBuffer(T* buffer, int32_t count) {
         }
         // The reader has not moved since the last line: its text is still there.
         if (lineRead)
-            rec->LineFields.split(indexedText != nullptr
-                                      ? LineIndex::content(indexedText, indexedStep)
-                                      : line);
+            rec->LineFields.split(
+                indexedText != nullptr ? LineIndex::content(indexedText, indexedStep) : line);
         chan.DataPosition = rec->Reader.consumed();
         return stored;
     }
@@ -404,120 +404,8 @@ int32_t iflist_type::GetAbsoluteMaxMin(float* max, float* min) {
     return general_type::GetAbsoluteMaxMin(max, min);
 }
 
-// ---- Writing ----------------------------------------------------------------------------------
-
 bool iflist_type::writeDataModeStart(int32_t dataMode) {
     return WriteLine("") && WriteLine(dataModeLine(dataMode));
-}
-
-int32_t iflist_type::PutScaledValue(double value) {
-    if (!Writing)
-        return 0;
-    if (HeaderPending) {
-        if (!WriteHeader())
-            return 0;
-        HeaderPending = false;
-    }
-    framework::ChannelHeader& chan = *CurrentChan;
-    writePendingMatrix(chan.DataMode);
-    AsciiFormatRecord* rec = currentRecord();
-    if (rec == nullptr || isHistogram(chan))
-        return 0;
-    int32_t point = ++chan.CurrentPoint;
-    std::string text = NumberText(value, options().Format);
-    int32_t n = CurrentChannel;
-    AppendItem(rec->LineBuffer, n == rec->FirstChannel ? 1 : 2, text, Separator);
-    if (n != rec->LastChannel)
-        return 1;
-    if (point == 1 && chan.DataMode >= 2 && !writeDataModeStart(chan.DataMode))
-        return 0;
-    if (!WriteLine(rec->LineBuffer))
-        return 0;
-    if (point == chan.NumPoints && HeaderStyle == kOvixStyle && !WriteLine("FINISH="))
-        return 0;
-    return outputFailed_ ? 0 : 1;
-}
-
-template <typename T> int32_t iflist_type::putBuffer(const T* values, int32_t count, int32_t bits) {
-    if (!Writing)
-        return 0;
-    if (HeaderPending) {
-        // A failed header is not reported here: the values are written anyway.
-        WriteHeader();
-        HeaderPending = false;
-    }
-    framework::ChannelHeader& chan = *CurrentChan;
-    writePendingMatrix(chan.DataMode);
-    AsciiFormatRecord* rec = currentRecord();
-    if (count <= 0 || rec == nullptr || isHistogram(chan))
-        return 0;
-    if (!(bits == 64 && chan.ChannelBits == 1))
-        chan.ChannelBits = bits;
-    // count is the number of values given: NumDims - 1 per point. They are
-    // staged as doubles, the block sized by each put.
-    int32_t perPoint = std::max(chan.NumDims - 1, 1);
-    int32_t points = count / perPoint;
-    size_t staged = size_t(points) * size_t(perPoint);
-    chan.WorkBlock.resize(staged * sizeof(double));
-    double* block = reinterpret_cast<double*>(chan.WorkBlock.data());
-    for (size_t i = 0; i < staged; ++i)
-        block[i] = double(values[i]);
-    if (CurrentChannel == rec->LastChannel && !PutDataModeBuffer(chan.DataMode, points))
-        return 0;
-    return int32_t(staged);
-}
-
-int32_t iflist_type::Put4ByteScaledBuffer(const float* values, int32_t count) {
-    return putBuffer(values, count, 32);
-}
-
-int32_t iflist_type::Put8ByteScaledBuffer(const double* values, int32_t count) {
-    return putBuffer(values, count, 64);
-}
-
-int32_t iflist_type::PutDataModeBuffer(int32_t m, int32_t count) {
-    AsciiFormatRecord* rec = record(m);
-    if (rec == nullptr)
-        return 0;
-    framework::ChannelHeader& first = channel(rec->FirstChannel);
-    // Only as many lines as every channel of the data mode has staged values for.
-    for (int32_t c = rec->FirstChannel; c <= rec->LastChannel; ++c) {
-        const framework::ChannelHeader& chan = channel(c);
-        size_t perPoint = size_t(std::max(chan.NumDims - 1, 1));
-        count =
-            std::min<int32_t>(count, int32_t(chan.WorkBlock.size() / sizeof(double) / perPoint));
-    }
-    if (first.CurrentPoint == 0 && m >= 2 && !writeDataModeStart(m))
-        return 0;
-    const NumberFormat& format = options().Format;
-    std::string& line = rec->LineBuffer;
-    for (int32_t n = 1; n <= count; ++n) {
-        int32_t items = 0;
-        for (int32_t c = rec->FirstChannel; c <= rec->LastChannel; ++c) {
-            framework::ChannelHeader& chan = channel(c);
-            ++chan.CurrentPoint;
-            int32_t perPoint = std::max(chan.NumDims - 1, 1);
-            const double* block = reinterpret_cast<const double*>(chan.WorkBlock.data());
-            for (int32_t i = 1; i <= perPoint; ++i) {
-                size_t j = size_t(perPoint) * size_t(n - 1) + size_t(i - 1);
-                std::string text;
-                if (chan.ChannelBits == 32)
-                    text = NumberText(double(float(block[j])), format);
-                else if (chan.ChannelBits == 64)
-                    text = NumberText(block[j], format);
-                else if (chan.ChannelBits == 1 && i == 2)
-                    text = UtcText(block[j - 1], block[j]);
-                else
-                    continue;
-                AppendItem(line, ++items, text, Separator);
-            }
-        }
-        if (!WriteLine(line))
-            return 0;
-    }
-    if (first.CurrentPoint == first.NumPoints && HeaderStyle == kOvixStyle && !WriteLine("FINISH="))
-        return 0;
-    return outputFailed_ ? 0 : 1;
 }
 
 } // namespace ascii

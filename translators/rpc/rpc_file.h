@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rpc {
@@ -38,8 +39,9 @@ struct KeyRecord {
     std::string value;
 };
 KeyRecord parseRecord(const unsigned char* record);
-// A value read as a real; nothing when it is not a number.
-std::optional<double> readNumber(std::string value);
+// A value read as a real, blanks and tabs around it allowed; nothing when it
+// is not a finite number.
+std::optional<double> readNumber(std::string_view value);
 // The writer's real format: 2.5 gives 2.5000000E+00.
 std::string realText(double value);
 
@@ -62,16 +64,26 @@ class iflist_type : public framework::general_type {
     int32_t outputType() const { return OutputType; }
 
   private:
+    // Reading: the header's records, then the header checked against the
+    // file, then the channels' layout; each refuses the file with a reason.
+    struct HeaderFacts;
+    bool readHeader(HeaderFacts& facts);
+    bool checkHeaderEnd(const HeaderFacts& facts);
+    bool layOutChannels(const HeaderFacts& facts);
+    void refuse(const std::string& why);
+
     void ReadIniFile();
     // The header for frames of 1024 points; sets each channel's scale.
-    void WriteHeader(int64_t points);
-    void WriteKey(int32_t index, const std::string& value, int32_t channel);
+    bool WriteHeader(int64_t points);
+    bool WriteKey(int32_t index, const std::string& value, int32_t channel);
     RpcChannelRecord& record(int32_t n);
     // Writes channel n's group g from its buffer at the group's own place.
     bool writeGroup(int32_t n, int32_t group);
     int64_t groupOffset(int32_t n, int32_t group);
     // Turns the staged values into the file: header, then every group.
     void finishWriting();
+    // Says when the channels put do not share the one rate and length the file holds.
+    void warnOfOneRateAndLength(int64_t points) const;
 
     int32_t OutputType = kInteger;
 };

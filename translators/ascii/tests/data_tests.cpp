@@ -278,6 +278,62 @@ TEST(SequentialData, PutsWriteOneLinePerPointInChannelOrder) {
               "DM_Start=\r\n11.0,12.0\r\n21.0,22.0\r\n31.0,32.0\r\n");
 }
 
+// The kernel puts each channel whole, in blocks of 65,536 points, before the
+// next: every point of every channel is written, a line holding the values
+// of one time. Channels of another length or rate get a data mode of their own.
+TEST(SequentialData, ChannelByChannelPutsKeepEveryPointInTimeOrder) {
+    TempDir dir;
+    std::string path = dir / "whole.txt";
+    struct Shape {
+        int32_t points;
+        float rate;
+    } shapes[] = {{70000, 100}, {70000, 100}, {50000, 100}, {70000, 50}};
+    auto value = [](int32_t c, int32_t i) { return double(c) * 1e6 + i; };
+    {
+        File file;
+        ASSERT_EQ(file->createFile(path), 1);
+        for (int32_t c = 1; c <= 4; ++c) {
+            ASSERT_EQ(file->AddLogicalChannel(), c);
+            file->PutNumberOfPoints(shapes[c - 1].points);
+            file->PutSampleRate(shapes[c - 1].rate);
+        }
+        std::vector<double> block(65536);
+        for (int32_t c = 1; c <= 4; ++c) {
+            ASSERT_EQ(file->SetCurrentLogicalChannel(c), 1);
+            for (int32_t first = 0; first < shapes[c - 1].points; first += 65536) {
+                int32_t n = std::min(65536, shapes[c - 1].points - first);
+                for (int32_t i = 0; i < n; ++i)
+                    block[size_t(i)] = value(c, first + i);
+                ASSERT_EQ(file->Put8ByteScaledBuffer(block.data(), n), n);
+            }
+        }
+        file->CloseDataFile(0);
+    }
+    std::string bytes = asciitest::readBytes(path);
+    EXPECT_NE(bytes.find("DM_NumDataModes=3\r\n"), std::string::npos);
+    // Data mode 1 holds channels 1 and 2 side by side, one line a point.
+    size_t start = bytes.find("DM_Start=\r\n") + 11;
+    size_t lines = 0;
+    for (size_t at = start; at < bytes.find("DM_DataMode2=", start); at = bytes.find('\n', at) + 1)
+        ++lines;
+    EXPECT_EQ(lines, 70001u) << "70,000 lines, then the empty line before data mode 2";
+
+    File file;
+    ASSERT_EQ(file->openFile(path), 1) << ascii::AsciiTestAccess::failure(*file);
+    for (int32_t c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_EQ(file->SetCurrentLogicalChannel(c), 1);
+        EXPECT_EQ(file->GetNumberOfPoints(), shapes[c - 1].points);
+        float rate = 0;
+        ASSERT_EQ(file->GetSampleRate(&rate), 1);
+        EXPECT_EQ(rate, shapes[c - 1].rate);
+        std::vector<double> want(size_t(shapes[c - 1].points));
+        for (int32_t i = 0; i < shapes[c - 1].points; ++i)
+            want[size_t(i)] = value(c, i);
+        EXPECT_EQ(asciitest::readAll(*file, 4096), want);
+    }
+}
+
 TEST(SequentialData, TwoDataModesAndUtcStamps) {
     TempDir dir;
     std::string path = dir / "modes.txt";

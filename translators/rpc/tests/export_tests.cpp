@@ -89,9 +89,11 @@ TEST(RpcTextForms, RealsAndNumbers) {
     struct Case {
         const char* text;
         std::optional<double> value;
-    } cases[] = {{"12.", 12},          {"  -1.5E-2", -0.015},  {"+3", 3},
-                 {"0.001", 0.001},     {"1.5x", std::nullopt}, {"", std::nullopt},
-                 {"abc", std::nullopt}};
+    } cases[] = {{"12.", 12},           {"  -1.5E-2", -0.015},  {"+3", 3},
+                 {"0.001", 0.001},      {"1.5x", std::nullopt}, {"", std::nullopt},
+                 {"abc", std::nullopt}, {"0.001   ", 0.001},    {"2048\t", 2048},
+                 {"\t 12. \t", 12},     {" \t ", std::nullopt}, {"1 2", std::nullopt},
+                 {"NAN", std::nullopt}, {"-INF", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(rpc::readNumber(c.text), c.value) << c.text;
 }
@@ -169,7 +171,8 @@ TEST_F(Rpc, BrokenFilesAreRefusedWithAReason) {
         const char* reason;
     } cases[] = {
         {"notfirst.rsp", replaced(0, record("NUM_PARAMS", "13")), false, "no FORMAT record"},
-        {"format.rsp", replaced(0, record("FORMAT", "EBCDIC")), false, "no FORMAT record"},
+        {"format.rsp", replaced(0, record("FORMAT", "EBCDIC")), false,
+         "its FORMAT EBCDIC is none of"},
         {"blocks.rsp", replaced(1, record("NUM_HEADER_BLOCKS", "65536")), true,
          "NUM_HEADER_BLOCKS"},
         {"params.rsp", replaced(2, record("NUM_PARAMS", "x")), true, "NUM_PARAMS"},
@@ -188,6 +191,164 @@ TEST_F(Rpc, BrokenFilesAreRefusedWithAReason) {
         EXPECT_EQ(open(file), -1) << c.name;
         EXPECT_TRUE(kernel.reported(c.reason)) << c.name;
     }
+}
+
+// The file with the value of its record `index` replaced.
+std::string withValue(std::string file, size_t index, const std::string& value) {
+    std::string field = value;
+    field.resize(96, '\0');
+    file.replace(index * 128 + 32, 96, field);
+    return file;
+}
+
+// Headers as other tools write them, and files whose sizes contradict their
+// header: each is read as far as it is sound, or refused naming the key.
+TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
+    const std::string good = twoChannelFile();
+    // Records: 1 NUM_HEADER_BLOCKS, 2 NUM_PARAMS, 4 DELTA_T, 5 CHANNELS,
+    // 6 PTS_PER_FRAME, 7 PTS_PER_GROUP, 8 FRAMES, 9 and 10 SCALE.CHAN_1 and _2.
+    std::string blanks = good;
+    for (auto [index, value] : {std::pair<size_t, const char*>{4, "1.0E-03  "},
+                                {5, "2\t"},
+                                {6, " 4 "},
+                                {7, "4\t\t"},
+                                {8, "2. "},
+                                {9, "0.5 \t"},
+                                {10, "\t2"}})
+        blanks = withValue(blanks, index, value);
+    // 66 frames of 4 points: 1056 bytes of samples, all of them nonzero.
+    std::string longer = withValue(good.substr(0, 2048), 8, "66");
+    for (int16_t v = 1; v <= 528; ++v)
+        longer += samples({v});
+    struct Case {
+        const char* name;
+        std::string content;
+        int32_t points[2];   // -1: refused
+        const char* message; // a message that must be given; "" none
+    } cases[] = {
+        {"blanks.rsp", blanks, {8, 8}, ""},
+        {"cut.rsp", good.substr(0, good.size() - 10), {7, 4}, "shorter than its RPC III header"},
+        {"frames.rsp", withValue(good, 8, "2000000000"), {8, 8}, "shorter than its RPC III header"},
+        {"delta.rsp", withValue(good, 4, "1.0E-03 s"), {-1}, "DELTA_T is not a number"},
+        {"scale.rsp", withValue(good, 10, "two"), {-1}, "SCALE.CHAN_2 is not a number"},
+        {"nan.rsp", withValue(good, 8, "NAN"), {-1}, "frames is not a number"},
+        {"negative.rsp", withValue(good, 8, "-3"), {-1}, "frames is not a count"},
+        {"three.rsp", withValue(good, 5, "3"), {-1}, "no SCALE.CHAN_3"},
+        {"one.rsp", withValue(good, 5, "1"), {-1}, "CHANNELS (1)"},
+        {"bigblocks.rsp", withValue(good, 1, "5"), {-1}, "NUM_HEADER_BLOCKS (5)"},
+        {"intosamples.rsp", withValue(longer, 1, "5"), {-1}, "NUM_HEADER_BLOCKS (5) reaches"},
+        {"smallblocks.rsp",
+         withValue(withValue(good, 1, "3"), 2, "9"),
+         {-1},
+         "NUM_HEADER_BLOCKS (3) ends the header"},
+        {"fewparams.rsp", withValue(good, 2, "5"), {-1}, "NUM_PARAMS (5) leaves out"},
+        {"manyparams.rsp", withValue(good, 2, "17"), {-1}, "NUM_PARAMS (17) counts more"},
+    };
+    const std::vector<float> expected[] = {{0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4},
+                                           {-2, -4, -6, -8, 65534, -65536, 0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = path(c.name);
+        std::ofstream(file, std::ios::binary) << c.content;
+        kernel.clearMessages();
+        TranslatorHandle h = open(file);
+        if (*c.message)
+            EXPECT_TRUE(kernel.reported(c.message)) << kernel.messages().size();
+        else
+            EXPECT_TRUE(kernel.messages().empty());
+        if (c.points[0] < 0) {
+            EXPECT_EQ(h, -1);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(GetNumberOfChannels(h), 2);
+        for (int32_t n = 1; n <= 2; ++n) {
+            ASSERT_EQ(SetCurrentLogicalChannel(h, n), 1);
+            float rate = 0;
+            ASSERT_EQ(GetSampleRate(h, &rate), 1);
+            EXPECT_FLOAT_EQ(rate, 1000);
+            ASSERT_EQ(GetNumberOfPoints(h), c.points[n - 1]) << n;
+            std::vector<float> values = readAll(h, c.points[n - 1] + 1);
+            std::vector<float> want(expected[n - 1].begin(),
+                                    expected[n - 1].begin() + c.points[n - 1]);
+            EXPECT_EQ(values, want) << n;
+        }
+        CloseDataFile(h, 0);
+    }
+}
+
+// Channels past 65,536 samples, not a whole number of frames, with their own
+// full scales, names and units: written channel by channel, as the kernel
+// writes them, in both number types, and read back.
+TEST_F(Rpc, TwoAndSevenChannelsOf300000SamplesRoundTrip) {
+    constexpr int32_t points = 300000;
+    for (const char* type : {"INTEGER", "FLOAT"})
+        for (int32_t channels : {2, 7}) {
+            SCOPED_TRACE(std::string(type) + " " + std::to_string(channels));
+            std::ofstream(folder / "RpcTranslator.INI", std::ios::binary)
+                << "[Main]\r\nNumberType=" << type << "\r\n";
+            std::string file = path("many.rsp");
+            auto fullScale = [](int32_t c) { return std::pow(10.0, c % 4) * (c + 1); };
+            auto value = [&](int32_t c, int32_t i) {
+                return float(fullScale(c) * std::sin(0.001 * i * (c + 1)));
+            };
+            TranslatorHandle h = create(file);
+            ASSERT_GE(h, 0);
+            for (int32_t c = 1; c <= channels; ++c) {
+                ASSERT_EQ(AddLogicalChannel(h), c);
+                ASSERT_EQ(PutUserDefinedMaxMin(h, float(fullScale(c)), -float(fullScale(c))), 1);
+                ASSERT_EQ(PutSampleRate(h, 512), 1);
+                ASSERT_EQ(PutLabels(h, 2, ("Load " + std::to_string(c)).c_str()), 1);
+                ASSERT_EQ(PutUnits(h, 2, c % 2 ? "kN" : "mm"), 1);
+            }
+            std::vector<float> block(65536);
+            for (int32_t c = 1; c <= channels; ++c) {
+                ASSERT_EQ(SetCurrentLogicalChannel(h, c), 1);
+                for (int32_t first = 0; first < points; first += 65536) {
+                    int32_t n = std::min(65536, points - first);
+                    for (int32_t i = 0; i < n; ++i)
+                        block[size_t(i)] = value(c, first + i);
+                    ASSERT_EQ(Put4ByteScaledBuffer(h, block.data(), n), n);
+                }
+            }
+            CloseDataFile(h, 0);
+            // NUM_PARAMS counts the records the header holds.
+            std::string s = bytes(file);
+            ASSERT_EQ(s.substr(0, 128), record("FORMAT", "BINARY"));
+            int32_t blocks = std::stoi(s.substr(128 + 32, 96));
+            int32_t held = 0;
+            for (int32_t r = 0; r < blocks * 4; ++r)
+                held += s.compare(size_t(r) * 128, 128, std::string(128, '\0')) != 0;
+            EXPECT_EQ(std::stoi(s.substr(256 + 32, 96)), held);
+            EXPECT_EQ(held, 7 * channels + 21 + (std::string(type) == "FLOAT"));
+
+            TranslatorHandle r = open(file);
+            ASSERT_GE(r, 0);
+            ASSERT_EQ(GetNumberOfChannels(r), channels);
+            for (int32_t c = 1; c <= channels; ++c) {
+                ASSERT_EQ(SetCurrentLogicalChannel(r, c), 1);
+                // 293 whole frames of 1024: the last one ends in zeros.
+                ASSERT_EQ(GetNumberOfPoints(r), 300032);
+                float rate = 0;
+                ASSERT_EQ(GetSampleRate(r, &rate), 1);
+                EXPECT_FLOAT_EQ(rate, 512);
+                char text[64];
+                ASSERT_EQ(GetChannelName(r, text, sizeof text), 1);
+                EXPECT_EQ(std::string(text), "Load " + std::to_string(c));
+                ASSERT_EQ(GetUnits(r, 2, text, sizeof text), 1);
+                EXPECT_STREQ(text, c % 2 ? "kN" : "mm");
+                std::vector<float> back = readAll(r, 300032);
+                ASSERT_EQ(back.size(), 300032u);
+                // Half a 16-bit step of the channel's full scale.
+                double step = std::string(type) == "FLOAT" ? 0 : fullScale(c) / 32752 / 2 * 1.001;
+                for (int32_t i = 0; i < points; ++i)
+                    ASSERT_NEAR(back[size_t(i)], value(c, i), step) << c << " " << i;
+                for (int32_t i = points; i < 300032; ++i)
+                    ASSERT_EQ(back[size_t(i)], 0.0f);
+            }
+            CloseDataFile(r, 0);
+            EXPECT_TRUE(kernel.messages().empty());
+        }
 }
 
 TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
@@ -209,11 +370,12 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
     ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), 3000), 3000);
     CloseDataFile(h, 0);
     std::string s = bytes(file);
-    ASSERT_EQ(s.size(), 4096u + 2 * 4096u);
+    // 28 records in 7 blocks, and NUM_PARAMS says so.
+    ASSERT_EQ(s.size(), 3584u + 2 * 4096u);
     const std::pair<const char*, const char*> header[] = {
-        {"FORMAT", "Binary"},
-        {"NUM_HEADER_BLOCKS", "8"},
-        {"NUM_PARAMS", "29"},
+        {"FORMAT", "BINARY"},
+        {"NUM_HEADER_BLOCKS", "7"},
+        {"NUM_PARAMS", "28"},
         {"FILE_TYPE", "TIME_HISTORY"},
         {"TIME_TYPE", "RESPONSE"},
         {"DELTA_T", "5.0000000E-03"},
@@ -242,14 +404,14 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
     };
     for (size_t i = 0; i < std::size(header); ++i)
         EXPECT_EQ(s.substr(i * 128, 128), record(header[i].first, header[i].second)) << i;
-    EXPECT_EQ(s.substr(28 * 128, 4096 - 28 * 128), std::string(4096 - 28 * 128, '\0'));
-    EXPECT_EQ(sampleAt(s, 4096), 16376);
-    EXPECT_EQ(sampleAt(s, 4098), 32752);
-    EXPECT_EQ(sampleAt(s, 4100), -32752);
-    EXPECT_EQ(sampleAt(s, 4102), 1638);
+    EXPECT_EQ(s.substr(28 * 128, 3584 - 28 * 128), std::string(3584 - 28 * 128, '\0'));
+    EXPECT_EQ(sampleAt(s, 3584), 16376);
+    EXPECT_EQ(sampleAt(s, 3586), 32752);
+    EXPECT_EQ(sampleAt(s, 3588), -32752);
+    EXPECT_EQ(sampleAt(s, 3590), 1638);
     // The second group: 952 values, then zeros.
-    EXPECT_EQ(sampleAt(s, 4096 + 4096 + 951 * 2), 1638);
-    EXPECT_EQ(s.substr(4096 + 4096 + 952 * 2), std::string(1096 * 2, '\0'));
+    EXPECT_EQ(sampleAt(s, 3584 + 4096 + 951 * 2), 1638);
+    EXPECT_EQ(s.substr(3584 + 4096 + 952 * 2), std::string(1096 * 2, '\0'));
     EXPECT_EQ(bytes(folder / "RpcTranslator.INI"),
               "[Main]\r\n; NumberType = INTEGER or FLOAT\r\nNumberType=INTEGER\r\n");
 }
@@ -289,6 +451,38 @@ TEST_F(Rpc, AChannelByChannelWriterKeepsTheGroupOrder) {
         }
         CloseDataFile(r, 0);
     }
+}
+
+// One rate and one length for the whole file: channels of others are
+// written with a warning, each with every group of the file.
+TEST_F(Rpc, ChannelsOfOtherRatesAndLengthsAreWrittenWithAWarning) {
+    std::string file = path("shapes.rsp");
+    TranslatorHandle h = create(file);
+    ASSERT_GE(h, 0);
+    const int32_t points[] = {3000, 1000};
+    std::vector<float> values(3000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i % 100);
+    for (int32_t c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutSampleRate(h, c == 1 ? 100.0f : 50.0f), 1);
+        ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), points[c - 1]), points[c - 1]);
+    }
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("shapes.rsp: an RPC III file holds one sample rate; every "
+                                "channel is written at 100 samples a second"));
+    EXPECT_TRUE(kernel.reported("the shorter ones end in zeros up to 3000 points"));
+    kernel.clearMessages();
+    TranslatorHandle r = open(file);
+    ASSERT_GE(r, 0);
+    ASSERT_EQ(SetCurrentLogicalChannel(r, 2), 1);
+    ASSERT_EQ(GetNumberOfPoints(r), 3072);
+    std::vector<float> back = readAll(r, 3072);
+    ASSERT_EQ(back.size(), 3072u);
+    for (size_t i = 0; i < back.size(); ++i)
+        ASSERT_NEAR(back[i], i < 1000 ? values[i] : 0.0f, 99.0 / 32752) << i;
+    CloseDataFile(r, 0);
+    EXPECT_TRUE(kernel.messages().empty()) << "the file holds every group its header claims";
 }
 
 // ---- Through the kernel ------------------------------------------------------------------

@@ -1,0 +1,199 @@
+// File > Save As of several long channels, through the real kernel and
+// translators, to every format the program writes: every sample of every
+// channel comes back, in its own channel, at its own time. The channels pass
+// 65,536 points, the block the kernel copies a channel in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "keloapi.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "script_host_fixture.h"
+#include "shell/file_save_as.h"
+
+namespace {
+
+using namespace shell_test;
+using vb::Variant;
+namespace api = objects::modKELOapi;
+
+struct Shape {
+    const char* name;
+    int32_t points;
+    double rate;
+};
+
+// Values that differ from one point to the next by far more than a 16-bit
+// step of their range, so that a sample taken from another time shows.
+double sampleOf(int32_t channel, int32_t i) {
+    return 100.0 * std::sin(0.003 * i * (channel + 1)) + channel;
+}
+
+std::vector<double> valuesOf(objects::Channel& c) {
+    const int32_t n = vb::CLng(c.property("NumPoints"));
+    std::vector<double> v(std::size_t(std::max(n, 0)));
+    c.SetPosition(0);
+    if (n > 0)
+        v.resize(std::size_t(keloChannelGetDataDouble(KeloHandle(c.Handle()), n, v.data())));
+    return v;
+}
+
+// What a format keeps of each channel's shape: MATLAB 4 keeps no rate, and
+// RPC III, WAV and MDAS keep one rate and one length for all the file's channels.
+enum class Keeps { RateAndLength, Length, OneForAll };
+
+Keeps keepsOf(const std::string& type) {
+    if (type == "Matlab")
+        return Keeps::Length;
+    return type == "RPCIII" || type == "WAV" || type == "MDAS" ? Keeps::OneForAll
+                                                               : Keeps::RateAndLength;
+}
+
+// Every sample of a channel, within what the format keeps: 16-bit formats
+// keep a step of the channels' range, and WAV no units (its full scale reads
+// back as 32767). A file that holds one length (or, in RPC III, whole
+// frames) goes on past a shorter channel's end.
+void expectSamples(const std::string& type, const std::vector<double>& want,
+                   std::vector<double> got, double peak) {
+    const bool padded = keepsOf(type) == Keeps::OneForAll;
+    ASSERT_EQ(padded ? std::min(got.size(), want.size()) : got.size(), want.size());
+    const double unit = type == "WAV" ? 32767 / peak : 1.0;
+    const double tolerance = peak * (padded ? 1.0 / 32752 : 1e-6);
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR(got[i] / unit, want[i], tolerance) << "point " << i;
+}
+
+class SaveRoundTrip : public ScriptHostTest {
+  protected:
+    // A Quf file of these channels, added to the channel list and selected.
+    void selectChannels(const std::vector<Shape>& shapes) {
+        const std::string file = (home / "source.quf").string();
+        objects::ChannelsCollection made;
+        made.Init();
+        for (std::size_t c = 0; c < shapes.size(); ++c) {
+            made.AddNew("TIMHIS", 2);
+            auto ch = made.Item(Variant(int32_t(c + 1)));
+            ch->setProperty("ChanName", Variant(std::string(shapes[c].name)));
+            ch->setProperty("SampleRate", Variant(shapes[c].rate));
+            ch->setProperty("NumPoints", Variant(shapes[c].points));
+            ch->setDimensionProperty("Units", 2, -1, Variant(std::string("kN")));
+            ASSERT_EQ(ch->WriteHeader(file, c == 0 ? "WRITE" : "APPEND"), 1);
+            vb::Array v = vb::Array::vector(vb::VarType::Double, 0, shapes[c].points - 1);
+            auto data = v.values<double>();
+            for (int32_t i = 0; i < shapes[c].points; ++i)
+                data[std::size_t(i)] = sampleOf(int32_t(c), i);
+            ASSERT_EQ(ch->PutDoubleBuffer(v, shapes[c].points), shapes[c].points);
+        }
+        api::CallObjectSub(objects::context().root, "CloseOutputFiles");
+        made.Clear();
+        auto& list = *session->app->ChannelsList;
+        list.Clear();
+        ASSERT_TRUE(list.AddFile(file));
+        session->app->SelectedChannels->Clear();
+        for (int32_t i = 1; i <= list.Count(); ++i)
+            session->app->SelectedChannels->Add(Variant(vb::ObjectRef(list.Item(Variant(i)))));
+    }
+    // The writable types and the extension of each, in the order of the Save
+    // As dialog's entries.
+    std::vector<std::pair<std::string, std::string>> writableTypes() {
+        const KeloHandle root = objects::context().root;
+        std::vector<std::pair<std::string, std::string>> types;
+        for (int32_t i = 0; i < api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1); ++i) {
+            const std::string filter =
+                vb::CStr(api::GetPropString(root, "WriteTranslatorDisplayChoices", "", i, ""));
+            const std::string pattern = filter.substr(filter.rfind('|') + 1);
+            types.emplace_back(
+                vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, "")),
+                pattern == "*.*" ? ".th" : pattern.substr(1, pattern.find(';') - 1));
+        }
+        // The two verbose ASCII entries that follow them in the Save As dialog.
+        types.emplace_back("VerboseASCII", ".txt");
+        types.emplace_back("VerboseASCIIWithTime", ".txt");
+        return types;
+    }
+    // Saves the selection as type d (from 1) and reads every channel back, in
+    // the order of the selection.
+    std::vector<std::shared_ptr<objects::Channel>>
+    saveAndReread(int32_t d, const std::string& type, const std::string& extension,
+                  objects::ChannelsCollection& reread) {
+        const std::string stem = "saved" + std::to_string(d);
+        ui.saveAnswers.push_back({(home / (stem + extension)).string(), d});
+        shell::modMain::SaveDataFileAs(*session);
+        reread.Init();
+        std::vector<std::shared_ptr<objects::Channel>> back;
+        if (type.rfind("Verbose", 0) == 0) {
+            // The time-stamp channels that come with them are left out.
+            EXPECT_TRUE(reread.AddFile((home / (stem + extension)).string()));
+            for (const auto& c : session->app->SelectedChannels->members())
+                for (int32_t i = 1; i <= reread.Count(); ++i)
+                    if (reread.Item(Variant(i))->text("ChanName") == c->text("ChanName"))
+                        back.push_back(reread.Item(Variant(i)));
+            return back;
+        }
+        if (type != "DatBrivo") {
+            EXPECT_TRUE(reread.AddFile((home / (stem + extension)).string()));
+            for (int32_t i = 1; i <= reread.Count(); ++i)
+                back.push_back(reread.Item(Variant(i)));
+            return back;
+        }
+        // A Tolva file holds one channel: each is in a file named after it.
+        for (const auto& c : session->app->SelectedChannels->members()) {
+            const fs::path file = home / (stem + "_" + c->text("ChanName") + extension);
+            EXPECT_TRUE(reread.AddFile(file.string())) << file;
+            back.push_back(reread.Item(Variant(reread.Count())));
+        }
+        return back;
+    }
+    // Saves the channels in every format the program writes and compares each
+    // channel read back with its source: every sample, and its rate and
+    // length where the format keeps them (all of them when every channel has one).
+    void saveInEveryFormat(const std::vector<Shape>& shapes) {
+        selectChannels(shapes);
+        std::vector<std::vector<double>> sources;
+        double peak = 0;
+        for (const auto& c : session->app->SelectedChannels->members()) {
+            sources.push_back(valuesOf(*c));
+            for (double v : sources.back())
+                peak = std::max(peak, std::fabs(v));
+        }
+        bool oneShape = true;
+        for (const Shape& shape : shapes)
+            oneShape = oneShape && shape.points == shapes[0].points && shape.rate == shapes[0].rate;
+        const auto types = writableTypes();
+        ASSERT_GE(types.size(), 8u);
+        for (std::size_t d = 1; d <= types.size(); ++d) {
+            const auto& [type, extension] = types[d - 1];
+            SCOPED_TRACE(type);
+            objects::ChannelsCollection reread;
+            auto back = saveAndReread(int32_t(d), type, extension, reread);
+            ASSERT_EQ(back.size(), shapes.size());
+            for (std::size_t c = 0; c < shapes.size(); ++c) {
+                SCOPED_TRACE(shapes[c].name);
+                std::vector<double> got = valuesOf(*back[c]);
+                if (keepsOf(type) == Keeps::RateAndLength ||
+                    (oneShape && keepsOf(type) == Keeps::OneForAll)) {
+                    EXPECT_EQ(vb::CDbl(back[c]->property("SampleRate")), shapes[c].rate);
+                }
+                // RPC III holds whole frames of 1024 points.
+                if (keepsOf(type) != Keeps::OneForAll || (oneShape && type != "RPCIII")) {
+                    EXPECT_EQ(got.size(), std::size_t(shapes[c].points));
+                }
+                expectSamples(type, sources[c], got, peak);
+            }
+        }
+    }
+};
+
+TEST_F(SaveRoundTrip, TwoLongChannelsComeBackWholeInEveryFormat) {
+    saveInEveryFormat({{"Load", 120000, 200}, {"Strain", 120000, 200}});
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
+TEST_F(SaveRoundTrip, ChannelsOfOtherLengthsAndRatesKeepTheirOwn) {
+    saveInEveryFormat({{"Load", 120000, 200}, {"Strain", 70000, 200}, {"Speed", 100000, 50}});
+}
+
+} // namespace
