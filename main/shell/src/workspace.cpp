@@ -111,7 +111,11 @@ std::string keepBeside(const std::string& file, const std::string& suffix) {
         std::error_code ec;
         if (fs::exists(name, ec))
             continue;
-        return fs::copy_file(file, name, ec) ? name : "";
+        if (fs::copy_file(file, name, ec))
+            return name;
+        // A copy a full disk cut short is no copy.
+        fs::remove(name, ec);
+        return "";
     }
     return "";
 }
@@ -217,6 +221,9 @@ void Workspace::restoreAtStartup(const std::string& file) {
         ws.Create("User");
         return;
     }
+    // A sound file the quick way; only a damaged one is read entry by entry.
+    if (ws.Load(file))
+        return;
     const RescuedFile read = rescueFile(app_.state().rootHandle, file, "KELO::User");
     if (read.object != 0)
         ws.adoptOwned(read.object);
