@@ -61,7 +61,7 @@ std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
         const std::size_t eq = l.find('=');
         // Every line a setup program writes ends in a line end: a last line
         // without one that is no whole header or key line was cut.
-        if (!ended && header.fullName.empty() && l[0] != ';' &&
+        if (!ended && header.fullName.empty() && l[0] != ';' && l[0] != '#' &&
             (l[0] == '[' || eq == std::string_view::npos || eq + 1 == l.size()))
             return SetupDamage{line, "the line ends in the middle"};
         if (!header.fullName.empty()) {
