@@ -77,8 +77,8 @@ subtest 'CalculateMaterial makes a row the current material and lists the databa
 
     write_database( "MaterialName\tE", "Bad\tseven" );
     $list->Set( 'MaterialRow', 0 );
-    ok( !calculate($list), 'a database with a word for a number fails' );
-    like( $@, qr/E 'seven' is not a number/, 'naming the cell' );
+    ok( !calculate($list), 'a database with no usable material fails' );
+    like( $@, qr/holds no material; line 2: E 'seven' is not a number/, 'naming the line and the cell' );
     write_database( "MaterialName\tWeight", "Bad\t7" );
     ok( !calculate($list), 'a database with an unknown column fails' );
     unlink "$folder/UtilityFiles/MaterialDatabase.txt";
@@ -86,10 +86,38 @@ subtest 'CalculateMaterial makes a row the current material and lists the databa
     like( $@, qr/cannot read the material database/, 'saying so' );
 };
 
+# One broken line costs only its own material: the others are listed, and
+# the list says which line was left out and why.
+subtest 'a broken material line is skipped and named' => sub {
+    local $KELO::InstallDir = $folder;
+    my @cases = (
+        [ 'a word for a number', "Beta\tSteel\tseven", "line 4: E 'seven' is not a number" ],
+        [ 'a line cut short',    "Beta\tSte",           'line 4: 2 cells, not 3' ],
+        [ 'a cell too many',     "Beta\tSteel\t1\t2",   'line 4: 4 cells, not 3' ],
+    );
+    for my $case (@cases) {
+        my ( $what, $broken, $reason ) = @$case;
+        write_database( '# comment', "MaterialName\tGroup\tE", "Alpha\tSteel\t207000", $broken, "Gamma\tAlu\t70000" );
+        my $list = $root->ObjectNew( 'PackageName', 'KELO::Analysis::MaterialsList' );
+        $list->Set( 'MaterialRow', 1 );
+        ok( calculate($list), "$what: the database still loads" ) or diag $@;
+        is_deeply( [ map { ( split /\t/ )[0] } split /\r\n/, $list->Get('TableString') ],
+            [ 'Alpha', 'Gamma' ], "$what: the good rows are listed" );
+        is( $list->Get('Material')->Get('MaterialName'), 'Gamma', "$what: rows count the good lines only" );
+        is_deeply( $list->Get('SkippedLines'), [$reason], "$what: the skipped line and why" );
+    }
+    write_database( "MaterialName\tGroup\tE", "Alpha\tSteel\t207000" );
+    my $list = $root->ObjectNew( 'PackageName', 'KELO::Analysis::MaterialsList' );
+    ok( calculate($list), 'a sound database' );
+    is_deeply( $list->Get('SkippedLines'), [], 'skips nothing' );
+};
+
 subtest 'the shipped database lists every row with a source' => sub {
     local $KELO::InstallDir = File::Spec->catdir( $shipped, '..' );
     my $rows = KELO::Analysis::MaterialsList::read_database( KELO::Analysis::MaterialsList::database_file() );
     cmp_ok( scalar @$rows, '>=', 30, 'materials' );
+    is_deeply( KELO::Analysis::MaterialsList::load_database( KELO::Analysis::MaterialsList::database_file() )->{skipped},
+        [], 'no line skipped' );
     is( scalar( grep { length $_->{Source} && length $_->{MaterialName} } @$rows ), scalar @$rows,
         'each with a name and a source' );
     my $list = $root->ObjectNew( 'PackageName', 'KELO::Analysis::MaterialsList' );

@@ -142,6 +142,78 @@ subtest 'refused files name the file' => sub {
     is( KELO::Object::LiveCount(), $start, 'no half-made object stays behind' );
 };
 
+subtest 'a rescue keeps what a damaged file holds, entry by entry' => sub {
+    my $top  = make_tree();
+    my $file = "$folder/rescue.kelo";
+    $top->keloObjectSave( 'Destination', $file );
+    my $text = read_file($file);
+    my $rescue = sub { KELO::ObjectFile::rescue( $root, $file, 'Test::Child' ) };
+
+    my ( $whole, $notes ) = $rescue->();
+    is_deeply( describe($whole), describe($top), 'a sound file: everything' );
+    is_deeply( $notes, [], 'and nothing to say' );
+
+    # One entry of the wrong type or an unknown class: that entry alone goes.
+    my $document = JSON::PP->new->decode($text);
+    my $properties = $document->{object}{properties};
+    $properties->{Parts}[1] = 'not an object';
+    $properties->{Part}{class} = 'Test::Gone';
+    $properties->{Count} = 'many';
+    $properties->{Parts}[2]{properties}{Values} = [ 1, 'two', 3 ];
+    write_file( $file, JSON::PP->new->encode($document) );
+    my ( $object, $ignored ) = $rescue->();
+    is_deeply(
+        [ sort @$ignored ],
+        [
+            "Part: unknown class 'Test::Gone'",
+            "Parts entry 2: property 'Parts' of Type OBJECT holds 'not an object', not an object",
+            "Parts entry 3: Values entry 2: property 'Values': Type DOUBLE expects a number, not 'two'",
+            "property 'Count': Type LONG expects a number, not 'many'",
+        ],
+        'each entry left out is named with its reason'
+    ) or diag explain $ignored;
+    is( $object->Get('Name'), $top->Get('Name'), 'the sound properties are kept' );
+    is( $object->Get('Count'), 0, 'an unreadable one keeps its default' );
+    is( $object->Get('Part'), undef, 'an object of an unknown class is not made' );
+    is_deeply( [ map { $_->Get('Name') } @{ $object->Get('Parts') } ], [ 'part 1', 'part 2' ], 'a list keeps its sound entries' );
+    is_deeply( $object->Get('Parts')->[1]->Get('Values'), [ 1, 3 ], 'nested lists too' );
+    is_deeply( $object->Get('Names'), $top->Get('Names'), 'other lists are untouched' );
+
+    # Cut short anywhere: what was written before the cut comes back, the
+    # object the cut falls inside of in a list does not.
+    my $start = KELO::Object::LiveCount();
+    my ( $kept, $refused ) = ( 0, 0 );
+    for ( my $length = 0 ; $length < length $text ; $length += 7 ) {
+        write_file( $file, substr( $text, 0, $length ) );
+        my ( $cut, $said ) = eval { $rescue->() };
+        if ( !$cut ) {
+            $refused++;
+            like( $@, qr/is not a Kelo object file|unknown class|not a 'Test::Child'/, "cut at $length: refused, saying why" );
+            next;
+        }
+        $kept++;
+        if ( !@$said ) {    # only the last line end is missing
+            is_deeply( describe($cut), describe($top), "cut at $length: all there" );
+            next;
+        }
+        is( $said->[0], 'the file ends early: what it held after its last complete entry is lost', "cut at $length: said" );
+        my @names = @{ $cut->Get('Names') };
+        is_deeply( \@names, [ @{ $top->Get('Names') }[ 0 .. $#names ] ], "cut at $length: the names before the cut" );
+        for my $part ( grep { defined } @{ $cut->Get('Parts') } ) {
+            like( $part->Get('Name'), qr/^part [12]\z/, "cut at $length: each part kept is whole" );
+        }
+    }
+    cmp_ok( $kept, q(>), 400, "most cuts keep something ($kept kept, $refused refused)" );
+    is( KELO::Object::LiveCount(), $start + 0, 'the refused cuts leave no object behind' );
+
+    write_file( $file, 'not json {' );
+    ok( !eval { $rescue->() }, 'no object file: nothing' );
+    like( $@, qr/is not a Kelo object file/, 'saying why' );
+    $top->keloObjectSave( 'Destination', $file );
+    ok( !eval { KELO::ObjectFile::rescue( $root, $file, 'Test::Sample' ) }, 'another class: nothing' );
+    like( $@, qr/holds a 'Test::Child', not a 'Test::Sample'/, 'saying so' );
+};
+
 subtest 'texts keep the bytes that C sees' => sub {
     my $object = $root->ObjectNew( 'PackageName', 'Test::Sample' );
     my @texts  = (

@@ -24,6 +24,9 @@ use KELO::Value;
 our $FORMAT  = 'Kelo object';
 our $VERSION = 1;
 
+# Marks an object a rescued file ends inside of (a key no property can have).
+our $CUT = "\0cut short";
+
 sub _property_data {
     my ( $type, $value, $on_path, $fail ) = @_;
     return undef unless defined $value;
@@ -68,10 +71,10 @@ sub to_data {
 }
 
 sub _property_value {
-    my ( $type, $value, $root, $fail, $name ) = @_;
+    my ( $type, $value, $root, $fail, $name, $ignore ) = @_;
     if ( $type eq 'OBJECT' ) {
         return undef unless defined $value;
-        return from_data( $value, $root, $fail ) if ref $value eq 'HASH';
+        return from_data( $value, $root, $fail, $ignore ) if ref $value eq 'HASH';
         $fail->("property '$name' of Type OBJECT holds '$value', not an object");
     }
     my ( $stored, $error ) = KELO::Value::coerce( $type, $value );
@@ -79,31 +82,46 @@ sub _property_value {
     return $stored;
 }
 
+# Runs $read for one entry of a file. A strict read lets its failure end the
+# whole restore; a rescue ($ignore given) notes it and goes on without it.
+sub _entry {
+    my ( $ignore, $read ) = @_;
+    return $read->() unless $ignore;
+    my @result;
+    return @result if eval { @result = $read->(); 1 };
+    $ignore->( $@ =~ s/\n\z//r );
+    return;
+}
+
 sub _add_dynamic_properties {
-    my ( $object, $dynamic, $fail ) = @_;
+    my ( $object, $dynamic, $fail, $ignore ) = @_;
     $fail->("'dynamic' of class '" . ref($object) . "' is not a JSON object") if ref $dynamic ne 'HASH';
     my $position = sub {
         my $record = $dynamic->{ $_[0] };
         return ref $record eq 'HASH' ? $record->{Position} // 0 : 0;
     };
-    for my $name ( sort { $position->($a) <=> $position->($b) or $a cmp $b } keys %$dynamic ) {
-        my $record = $dynamic->{$name};
-        $fail->("dynamic property '$name' is not described by a JSON object") if ref $record ne 'HASH';
-        my $order    = $record->{Order} // 'SCALAR';
-        my $declared = KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
-        if ($declared) {
-            # A file written before the class declared the property: its value
-            # loads as the declared one's when the kinds agree.
-            next if ( $declared->{Type} // '' ) eq ( $record->{Type} // '' ) && $declared->{Order} eq $order;
-            $fail->("dynamic property '$name' is declared by class '" . ref($object) . "'");
-        }
-        $fail->("dynamic property '$name' has an unknown Type")
-          unless KELO::Value::is_type( $record->{Type} );
-        $fail->("dynamic property '$name' has an unknown Order")
-          unless $order eq 'SCALAR' || $order eq 'COLLECTION';
-        $object->_add_dynamic( $name, $record->{Type}, $order );
-        $object->{_values}{$name} = $order eq 'COLLECTION' ? [] : undef;
+    for my $name ( sort { $position->($a) <=> $position->($b) or $a cmp $b } grep { $_ ne $CUT } keys %$dynamic ) {
+        _entry( $ignore, sub { _add_dynamic_property( $object, $name, $dynamic->{$name}, $fail ) } );
     }
+}
+
+sub _add_dynamic_property {
+    my ( $object, $name, $record, $fail ) = @_;
+    $fail->("dynamic property '$name' is not described by a JSON object") if ref $record ne 'HASH';
+    my $order    = $record->{Order} // 'SCALAR';
+    my $declared = KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
+    if ($declared) {
+        # A file written before the class declared the property: its value
+        # loads as the declared one's when the kinds agree.
+        return if ( $declared->{Type} // '' ) eq ( $record->{Type} // '' ) && $declared->{Order} eq $order;
+        $fail->("dynamic property '$name' is declared by class '" . ref($object) . "'");
+    }
+    $fail->("dynamic property '$name' has an unknown Type")
+      unless KELO::Value::is_type( $record->{Type} );
+    $fail->("dynamic property '$name' has an unknown Order")
+      unless $order eq 'SCALAR' || $order eq 'COLLECTION';
+    $object->_add_dynamic( $name, $record->{Type}, $order );
+    $object->{_values}{$name} = $order eq 'COLLECTION' ? [] : undef;
 }
 
 sub _is_plain_attribute_value {
@@ -112,61 +130,91 @@ sub _is_plain_attribute_value {
 }
 
 sub _add_attributes {
-    my ( $object, $attributes, $fail ) = @_;
+    my ( $object, $attributes, $fail, $ignore ) = @_;
     $fail->("'attributes' of class '" . ref($object) . "' is not a JSON object") if ref $attributes ne 'HASH';
-    for my $name ( sort keys %$attributes ) {
-        $fail->("attributes name the unknown property '$name'") unless $object->_declaration($name);
-        my $overrides = $attributes->{$name};
-        $fail->("attributes of '$name' are not a JSON object") if ref $overrides ne 'HASH';
-        for my $attribute ( sort keys %$overrides ) {
-            $fail->("property '$name' has an unknown attribute '$attribute'")
-              if !KELO::Value::is_attribute($attribute) || $attribute eq 'Type' || $attribute eq 'Order';
-            $fail->("attribute '$attribute' of '$name' holds more than text, numbers and lists")
-              unless _is_plain_attribute_value( $overrides->{$attribute} );
-            $object->{_attributes}{$name}{$attribute} = KELO::Value::copy( $overrides->{$attribute} );
-        }
+    for my $name ( sort grep { $_ ne $CUT } keys %$attributes ) {
+        _entry( $ignore, sub { _add_attributes_of( $object, $name, $attributes->{$name}, $fail, $ignore ) } );
+    }
+}
+
+sub _add_attributes_of {
+    my ( $object, $name, $overrides, $fail, $ignore ) = @_;
+    $fail->("attributes name the unknown property '$name'") unless $object->_declaration($name);
+    $fail->("attributes of '$name' are not a JSON object") if ref $overrides ne 'HASH';
+    for my $attribute ( sort grep { $_ ne $CUT } keys %$overrides ) {
+        _entry(
+            $ignore,
+            sub {
+                $fail->("property '$name' has an unknown attribute '$attribute'")
+                  if !KELO::Value::is_attribute($attribute) || $attribute eq 'Type' || $attribute eq 'Order';
+                $fail->("attribute '$attribute' of '$name' holds more than text, numbers and lists")
+                  unless _is_plain_attribute_value( $overrides->{$attribute} );
+                $object->{_attributes}{$name}{$attribute} = KELO::Value::copy( $overrides->{$attribute} );
+            }
+        );
     }
 }
 
 # A new object (and the objects it holds) from plain data; $fail dies with a
-# message that says where the data came from.
+# message that says where the data came from. With $ignore (a rescue), an
+# entry that cannot be read - a property, one element of a list, an
+# attribute - is left out and said through $ignore, and the rest is kept.
 sub from_data {
-    my ( $data, $root, $fail ) = @_;
+    my ( $data, $root, $fail, $ignore ) = @_;
     $fail->('an object must be a JSON object') if ref $data ne 'HASH';
     my $class = $data->{class};
     $fail->( "unknown class '" . ( $class // '' ) . "'" ) unless defined $class && KELO::Class::get($class);
     my $object = KELO::Object::construct( $class, $root );
     $root = $object->root;    # a root object is its own root, and its parts' root
 
-    _add_dynamic_properties( $object, $data->{dynamic} // {}, $fail );
+    _add_dynamic_properties( $object, $data->{dynamic} // {}, $fail, $ignore );
     my $properties = $data->{properties} // {};
     $fail->("'properties' of class '$class' is not a JSON object") if ref $properties ne 'HASH';
     for my $name ( sort keys %$properties ) {
-        next if $name eq 'KELO' || $name eq $KELO::Properties::ALL_PROPERTIES;
-        my $value       = $properties->{$name};
-        my $declaration = $object->_declaration($name);
-        if ( !$declaration ) {
-            # A property the class no longer declares: keep its value.
-            my @items = ref $value eq 'ARRAY' ? @$value : ($value);
-            my $type  = ( grep { ref $_ eq 'HASH' } @items ) ? 'OBJECT' : 'STRING';
-            my $order = ref $value eq 'ARRAY' ? 'COLLECTION' : 'SCALAR';
-            $declaration = $object->_add_dynamic( $name, $type, $order );
-        }
-        if ( $declaration->{Order} eq 'COLLECTION' ) {
-            $fail->("property '$name' is a collection, the file holds no list for it")
-              if defined $value && ref $value ne 'ARRAY';
-            $object->{_values}{$name} =
-              [ map { _property_value( $declaration->{Type}, $_, $root, $fail, $name ) } @{ $value // [] } ];
-        }
-        else {
-            $fail->("property '$name' holds one value, the file holds a list") if ref $value eq 'ARRAY';
-            $object->{_values}{$name} = _property_value( $declaration->{Type}, $value, $root, $fail, $name );
-        }
+        next if $name eq 'KELO' || $name eq $KELO::Properties::ALL_PROPERTIES || $name eq $CUT;
+        _entry( $ignore, sub { _add_property( $object, $name, $properties->{$name}, $root, $fail, $ignore ) } );
     }
-    _add_attributes( $object, $data->{attributes} // {}, $fail );
+    _add_attributes( $object, $data->{attributes} // {}, $fail, $ignore );
     # Links between an object and its parts that a file cannot hold.
     $object->_relink if $object->can('_relink');
     return $object;
+}
+
+sub _add_property {
+    my ( $object, $name, $value, $root, $fail, $ignore ) = @_;
+    my $declaration = $object->_declaration($name);
+    if ( !$declaration ) {
+        # A property the class no longer declares: keep its value.
+        my @items = ref $value eq 'ARRAY' ? @$value : ($value);
+        my $type  = ( grep { ref $_ eq 'HASH' } @items ) ? 'OBJECT' : 'STRING';
+        my $order = ref $value eq 'ARRAY' ? 'COLLECTION' : 'SCALAR';
+        $declaration = $object->_add_dynamic( $name, $type, $order );
+    }
+    my $type = $declaration->{Type};
+    if ( $declaration->{Order} eq 'COLLECTION' ) {
+        $fail->("property '$name' is a collection, the file holds no list for it")
+          if defined $value && ref $value ne 'ARRAY';
+        my @values;
+        my $position = 0;
+        for my $item ( @{ $value // [] } ) {
+            $position++;
+            my $inner = $ignore && sub { $ignore->("$name entry $position: $_[0]") };
+            # An element the file ends inside of is only part of itself.
+            if ( $ignore && ref $item eq 'HASH' && $item->{$CUT} ) {
+                $inner->('the file ends inside it');
+                next;
+            }
+            push @values, _entry( $inner, sub { _property_value( $type, $item, $root, $fail, $name, $inner ) } );
+        }
+        $object->{_values}{$name} = \@values;
+    }
+    else {
+        $fail->("property '$name' holds one value, the file holds a list") if ref $value eq 'ARRAY';
+        my $inner = $ignore && sub { $ignore->("$name: $_[0]") };
+        my $read  = sub { _property_value( $type, $value, $root, $fail, $name, $inner ) };
+        # An object that cannot be made is said under the property's name.
+        ( $object->{_values}{$name} ) = $type eq 'OBJECT' ? _entry( $inner, $read ) : $read->();
+    }
 }
 
 # Writes the object file safely: a temporary file in the same folder, renamed
@@ -208,10 +256,8 @@ sub _bytes {
     return $data;
 }
 
-sub restore {
-    my ( $invocant, $root, $file ) = @_;
-    my $name = defined $file ? "'$file'" : 'no file';
-    my $fail = sub { $invocant->_fail( 'keloObjectRestore', undef, "$name: $_[0]" ) };
+sub _document {
+    my ( $file, $fail, $cut_short ) = @_;
     $fail->('no Source file given') unless defined $file && length $file;
     open( my $handle, '<:raw', $file ) or $fail->("cannot be read: $!");
     my $text = do { local $/; <$handle> };
@@ -220,13 +266,72 @@ sub restore {
     # Each byte of a text is one character to the reader; _bytes turns them
     # back into the bytes that were saved.
     my $document = eval { _bytes( JSON::PP->new->decode($text) ) };
-    $fail->("is not a Kelo object file: $@") unless defined $document;
+    my $error    = $@;
+    if ( !defined $document && $cut_short ) {
+        my $whole = _completed($text);
+        $document = eval { _bytes( JSON::PP->new->decode($whole) ) } if defined $whole;
+        $$cut_short = 1 if defined $document;
+    }
+    $fail->("is not a Kelo object file: $error") unless defined $document;
     $fail->('is not a Kelo object file')
       unless ref $document eq 'HASH' && ( $document->{format} // '' ) eq $FORMAT;
-    my $version = $document->{version} // 'none';
+    # The version is written after the object, so a file cut short lacks it.
+    my $version = $document->{version} // ( $cut_short && $$cut_short ? $VERSION : 'none' );
     $fail->("has version $version of the Kelo object file; this kernel reads version $VERSION")
       unless $version eq $VERSION;
-    return from_data( $document->{object}, $root, $fail );
+    return $document;
+}
+
+sub restore {
+    my ( $invocant, $root, $file ) = @_;
+    my $name = defined $file ? "'$file'" : 'no file';
+    my $fail = sub { $invocant->_fail( 'keloObjectRestore', undef, "$name: $_[0]" ) };
+    return from_data( _document( $file, $fail )->{object}, $root, $fail );
+}
+
+# What can be read of a damaged object file: (object, [ notes ]), each note
+# an entry that was left out and why; dies with the reason when nothing can
+# be read (no object file, an unknown class, or $class wanted and another
+# found). A file cut short (a kill or a full disk mid-write) keeps every
+# entry written before the cut.
+sub rescue {
+    my ( $root, $file, $class ) = @_;
+    my $fail = sub { die "$_[0]\n" };
+    my $cut_short;
+    my $document = _document( $file, $fail, \$cut_short );
+    my $data     = $document->{object};
+    my $found    = ref $data eq 'HASH' ? $data->{class} // '' : '';
+    $fail->("holds a '$found', not a '$class'") if defined $class && length $class && $found ne $class;
+    my @notes;
+    push @notes, 'the file ends early: what it held after its last complete entry is lost' if $cut_short;
+    my $object = from_data( $data, $root, $fail, sub { push @notes, $_[0] } );
+    return ( $object, \@notes );
+}
+
+# A text cut short made whole: cut after its last complete value and closed,
+# each object closed there marked with $CUT; undef when nothing is complete.
+sub _completed {
+    my ($text) = @_;
+    my ( @open, $key_next, $safe, $closers );
+    my $complete = sub {
+        return unless @open;
+        ( $safe, $closers ) = ( pos $text, join '', map { $_ eq '{' ? qq(,"\\u0000cut short":1}) : ']' } reverse @open );
+    };
+    while (1) {
+        $text =~ /\G\s*/gc;
+        if    ( $text =~ /\G([\{\[])/gc ) { push @open, $1; $key_next = $1 eq '{' }
+        elsif ( $text =~ /\G[\}\]]/gc )   { pop @open; $complete->() }
+        elsif ( $text =~ /\G"(?:[^"\\]|\\.)*"/gcs ) {
+            if ( @open && $open[-1] eq '{' && $key_next ) { $key_next = 0 }
+            else                                         { $complete->() }
+        }
+        elsif ( $text =~ /\G:/gc ) { }
+        elsif ( $text =~ /\G,/gc ) { $key_next = @open && $open[-1] eq '{' }
+        # A number or word is complete only when something follows it.
+        elsif ( $text =~ /\G(?:-?[0-9][0-9.eE+-]*|true|false|null)(?=[\s,\]\}])/gc ) { $complete->() }
+        else { last }
+    }
+    return defined $safe ? substr( $text, 0, $safe ) . $closers : undef;
 }
 
 1;

@@ -10,6 +10,7 @@ use warnings;
 
 use KELO::Class;
 use KELO::ChannelsList;
+use KELO::ObjectFileRescue;
 use KELO::UserIcon;
 use KELO::Object;
 

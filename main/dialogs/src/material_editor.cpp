@@ -42,6 +42,13 @@ anMaterial::anMaterial(QMdiArea* area)
     : AnalysisForm(area, "anMaterial", "Material Property Editor"),
       material_(std::make_shared<objects::keloObject>()) {
     QWidget* f = form();
+    SkippedLines = new QLabel(f);
+    SkippedLines->setObjectName("SkippedLines");
+    SkippedLines->setWordWrap(true);
+    SkippedLines->setTextFormat(Qt::PlainText);
+    SkippedLines->setStyleSheet("color: #a00000;");
+    SkippedLines->hide();
+    body()->addWidget(SkippedLines);
     lv = new controls::ListView(f);
     lv->setObjectName("lv");
     lv->setMinimumSize(twips(f, 6200), twips(f, 3000));
@@ -143,6 +150,19 @@ void anMaterial::FormMatListString() {
     if (!hasObject() || !object().CallSub("CalculateMaterial"))
         return;
     list.ListString = vb::CStr(object().value("TableString", -1));
+    // Lines of the database that could not be used are named above the list,
+    // so a user who misses a material sees why.
+    const std::vector<std::string> skipped = textList(object(), "SkippedLines");
+    std::string text;
+    for (const auto& line : skipped)
+        text += (text.empty() ? "" : "\n") + line;
+    if (!text.empty())
+        text = (skipped.size() == 1 ? "One line of the material database was left out:\n"
+                                    : std::to_string(skipped.size()) +
+                                          " lines of the material database were left out:\n") +
+               text;
+    SkippedLines->setText(QString::fromStdString(text));
+    SkippedLines->setVisible(!text.empty());
 }
 
 void anMaterial::UpdateMatList() {

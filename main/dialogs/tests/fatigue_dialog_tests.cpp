@@ -5,6 +5,7 @@
 // with the boxes, material files saved and loaded.
 #include <QListWidget>
 
+#include <fstream>
 #include <map>
 
 #include "controls/ordered_list_dialog.h"
@@ -497,6 +498,61 @@ TEST_F(FatigueDialogTest, MaterialEditorPicksRowsChoosesColumnsImportsAndPlots) 
     click(editor->HelpButton);
     EXPECT_EQ(ui.helpTopics, std::vector<std::string>{"MaterialsList"});
     click(editor->OKButton);
+    window.tickPendingClose();
+}
+
+TEST_F(FatigueDialogTest, MaterialEditorOffersTheGoodRowsAndNamesTheSkippedLine) {
+    // An installation whose material database has one line cut short.
+    const fs::path shipped =
+        fs::path(shell_test::stageDir()) / "UtilityFiles" / "MaterialDatabase.txt";
+    std::ifstream in(shipped);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    int32_t materials = 0, cutLine = 0;
+    bool header = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty() || lines[i][0] == '#')
+            continue;
+        if (!header) {
+            header = true;
+            continue;
+        }
+        if (++materials == 5) {
+            lines[i] = lines[i].substr(0, lines[i].find('\t') + 3);
+            cutLine = int32_t(i + 1);
+        }
+    }
+    ASSERT_GT(cutLine, 0);
+    const fs::path install = home / "install";
+    fs::create_directories(install / "UtilityFiles");
+    {
+        std::ofstream out(install / "UtilityFiles" / "MaterialDatabase.txt");
+        for (const auto& line : lines)
+            out << line << "\n";
+    }
+    const std::string kernelInstall = "$KELO::InstallDir = '" + shell_test::stageDir() + "'";
+    ASSERT_EQ(keloObjectRunPerl(session.state.rootHandle,
+                                ("$KELO::InstallDir = '" + install.string() + "'").c_str()),
+              1);
+
+    auto* editor = openFromMenu<dialogs::anMaterial>(fatigueMenu("Material Properties"));
+    keloObjectRunPerl(session.state.rootHandle, kernelInstall.c_str());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->list.Count(), materials - 1);
+    EXPECT_TRUE(editor->SkippedLines->isVisible());
+    EXPECT_EQ(editor->SkippedLines->text().toStdString(),
+              "One line of the material database was left out:\nline " + std::to_string(cutLine) +
+                  ": 2 cells, not 25");
+    click(editor->CancelButton);
+    window.tickPendingClose();
+
+    // The shipped database: every line listed, nothing named.
+    editor = openFromMenu<dialogs::anMaterial>(fatigueMenu("Material Properties"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->list.Count(), materials);
+    EXPECT_FALSE(editor->SkippedLines->isVisible());
+    click(editor->CancelButton);
     window.tickPendingClose();
 }
 

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "monitors/live/rt_plot.h"
 #include "objects/kelo_api.h"
@@ -41,6 +43,83 @@ void setLocalIP(const LocalIPs& addresses, KeloHandle testControl) {
         SetPropString(testControl, "LocalIP", "", -1, addresses.LocalIPByIndex(1));
 }
 
+// Takes out of the workspace's channel lists every channel whose data file
+// is gone, so the lists show only what can be read; returns the gone files,
+// each once, in list order.
+std::vector<std::string> dropChannelsOfMissingFiles(KeloHandle ws) {
+    std::vector<std::string> gone;
+    for (const char* prop : {"ChannelsList", "OutputChannelsList"}) {
+        const KeloHandle list = GetPropObject(ws, prop, "", -1, 0);
+        if (list == 0)
+            continue;
+        std::vector<int32_t> missing;
+        const int32_t n = GetPropSize(list, "Channels", "", -1);
+        for (int32_t i = 0; i < n; ++i) {
+            const KeloHandle channel = GetPropObject(list, "Channels", "", i, 0);
+            const std::string path =
+                channel == 0 ? "" : GetPropString(channel, "FilePath", "", -1, "");
+            std::error_code ec;
+            if (path.empty() || fs::exists(path, ec))
+                continue;
+            missing.push_back(i);
+            if (std::find(gone.begin(), gone.end(), path) == gone.end())
+                gone.push_back(path);
+        }
+        // From the end, so the indices still to remove stay valid.
+        for (auto i = missing.rbegin(); i != missing.rend(); ++i)
+            keloObjectCollapseCollection(list, "Channels", nullptr, *i);
+    }
+    return gone;
+}
+
+struct RescuedFile {
+    KeloHandle object = 0; // owned; 0 when nothing could be read
+    std::vector<std::string> ignored;
+    std::string reason;
+};
+
+// What the kernel can read of an object file of `className`, entry by entry.
+RescuedFile rescueFile(KeloHandle root, const std::string& file, const std::string& className) {
+    RescuedFile result;
+    const KeloHandle rescue = NewObject(root, "KELO::ObjectFileRescue");
+    if (rescue == 0) {
+        result.reason = "the kernel cannot read damaged files";
+        return result;
+    }
+    SetPropString(rescue, "Source", "", -1, file);
+    SetPropString(rescue, "Class", "", -1, className);
+    if (keloObjectCallSub(rescue, "Rescue") == 1) {
+        const KeloHandle read = GetPropObject(rescue, "Object", "", -1, 0);
+        // The rescue owns what it read; the caller gets a copy of its own.
+        if (read != 0)
+            result.object = keloObjectClone(root, read);
+        const int32_t n = GetPropSize(rescue, "Ignored", "", -1);
+        for (int32_t i = 0; i < n; ++i)
+            result.ignored.push_back(GetPropString(rescue, "Ignored", "", i, ""));
+        result.reason = GetPropString(rescue, "Reason", "", -1, "");
+    }
+    DeleteObject(rescue);
+    return result;
+}
+
+// Copies `file` to the first free name of `file` + suffix (then suffix2,
+// suffix3, ...) so no earlier copy is lost; the copy's name, or "" when it
+// cannot be made.
+std::string keepBeside(const std::string& file, const std::string& suffix) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = file + suffix + (n == 1 ? "" : std::to_string(n));
+        std::error_code ec;
+        if (fs::exists(name, ec))
+            continue;
+        if (fs::copy_file(file, name, ec))
+            return name;
+        // A copy a full disk cut short is no copy.
+        fs::remove(name, ec);
+        return "";
+    }
+    return "";
+}
+
 bool flag(KeloHandle ws, const std::string& prop) {
     vb::Variant v = GetPropBool(ws, prop, "", -1, false);
     return v.type() == vb::VarType::Boolean && v.get<bool>();
@@ -49,6 +128,16 @@ bool flag(KeloHandle ws, const std::string& prop) {
 } // namespace
 
 void Workspace::wireChannelLists(KeloHandle ws) {
+    const std::vector<std::string> gone = dropChannelsOfMissingFiles(ws);
+    if (!gone.empty()) {
+        std::string text = gone.size() == 1 ? "This data file no longer exists; its channels were "
+                                              "left out of the channel lists:"
+                                            : "These data files no longer exist; their channels "
+                                              "were left out of the channel lists:";
+        for (const auto& file : gone)
+            text += "\n" + file;
+        ui_.MessageBox(text, Buttons::Ok, titleWarning);
+    }
     wireList(*app_.ChannelsList, ws, "ChannelsList", app_.state().rootHandle);
     wireList(*app_.OutputChannelsList, ws, "OutputChannelsList", app_.state().rootHandle);
 }
@@ -77,8 +166,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
     // Rebuilt at every load, even one that fails, so the list is current.
     app_.localIPs.EnumerateLocalIPs();
     if (state.initialStartup) {
-        if (!ws.Load(file))
-            ws.Create("User");
+        restoreAtStartup(file);
         objects::context().workspace = ws.Handle();
         wireChannelLists(ws.Handle());
         if (wireTestControl(ws.Handle()))
@@ -124,6 +212,45 @@ void Workspace::LoadWorkspace(const std::string& file) {
     restoreUserIcons(restored);
     restoreAnalysisDialogs(restored);
     restorePlots(restored);
+}
+
+void Workspace::restoreAtStartup(const std::string& file) {
+    auto& ws = *app_.workspace;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        ws.Create("User");
+        return;
+    }
+    // A sound file the quick way; only a damaged one is read entry by entry.
+    if (ws.Load(file))
+        return;
+    const RescuedFile read = rescueFile(app_.state().rootHandle, file, "KELO::User");
+    if (read.object != 0)
+        ws.adoptOwned(read.object);
+    else
+        ws.Create("User");
+    if (read.object != 0 && read.ignored.empty())
+        return;
+    // The save at exit replaces the file: the damaged one is kept beside it,
+    // so what could not be read can still be looked at or mended.
+    const std::string kept = keepBeside(file, ".damaged");
+    std::string text;
+    if (read.object != 0) {
+        text = "The workspace file " + file +
+               " is damaged. Tazmero keeps what it could read; these entries were left out:";
+        const std::size_t shown = std::min<std::size_t>(read.ignored.size(), 15);
+        for (std::size_t i = 0; i < shown; ++i)
+            text += "\n" + read.ignored[i];
+        if (read.ignored.size() > shown)
+            text += "\n(and " + std::to_string(read.ignored.size() - shown) + " more)";
+    } else {
+        text = "The workspace file could not be read: " + read.reason +
+               "\nTazmero starts with a new workspace.";
+    }
+    text += kept.empty() ? "\nThe damaged file could not be copied; it is replaced when the "
+                           "workspace is saved."
+                         : "\nThe damaged file is kept as " + kept + ".";
+    ui_.MessageBox(text, Buttons::Ok, titleWarning);
 }
 
 void Workspace::restoreAnalysisDialogs(KeloHandle ws) {

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "objects/kelo_api.h"
 #include "tzwin32.h"
+#include "vbrt/conversions.h"
 
 namespace {
 
@@ -209,6 +210,119 @@ TEST_F(Session, ALaterLoadReplacesTheWorkspaceAndAnUnreadableFileChangesNothing)
               GetPropObject(ws, "TestControl", "", -1, 0));
     EXPECT_EQ(keloObjectGetSize(before, "ChannelsList", nullptr, -1, nullptr), 0)
         << "the old workspace object is released";
+}
+
+// A damaged workspace file costs only what is damaged: the rest is kept,
+// the window says what was left out, and the damaged file stays beside the
+// new one.
+TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
+    start({shell_test::exampleFile()});
+    session->RestoreSession("tester");
+    ASSERT_TRUE(session->OpenStartFile());
+    const int32_t channels = session->app->ChannelsList->Count();
+    KeloHandle ws = session->app->workspace->Handle();
+    SetPropString(ws, "BinDisplay", "", -1, "kept setting");
+    for (int32_t i = 0; i < 4; ++i)
+        SetPropDouble(ws, "ChanListPosition", "", i, vb::Variant(1111.0 * (i + 1)));
+    session->state.scriptsDir = "/somewhere/scripts";
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+    const std::string file = (data() / "Users" / "tester.cfg").string();
+    std::string sound;
+    {
+        std::ifstream in(file, std::ios::binary);
+        sound.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto replaced = [&](const std::string& what, const std::string& by) {
+        std::string text = sound;
+        const auto at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return at == std::string::npos ? text : text.replace(at, what.size(), by);
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        bool keptSettings; // BinDisplay and the channels come back
+        std::string said;  // a line of the message
+        std::string scriptsDir;
+    } cases[] = {
+        {"cut short", sound.substr(0, sound.find("\"ScriptsDir\"") + 5), true,
+         "the file ends early: what it held after its last complete entry is lost",
+         session->state.vbScriptsDir},
+        {"a list entry of the wrong type", replaced("2222", "\"wide\""), true,
+         "ChanListPosition entry 2: property 'ChanListPosition': Type DOUBLE expects a number, "
+         "not 'wide'",
+         "/somewhere/scripts"},
+        {"no workspace file at all", "\x01\x02 not a workspace", false,
+         "Tazmero starts with a new workspace.", session->state.vbScriptsDir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(data() / "Users"))
+            if (entry.path().string().find(".damaged") != std::string::npos)
+                fs::remove(entry.path());
+        { std::ofstream(file, std::ios::binary) << c.text; }
+        start();
+        ui.shown.clear();
+        session->RestoreSession("tester");
+        ws = session->app->workspace->Handle();
+        ASSERT_NE(ws, 0u);
+        EXPECT_EQ(GetPropString(ws, "BinDisplay", "", -1, ""),
+                  c.keptSettings ? "kept setting" : "");
+        EXPECT_EQ(session->app->ChannelsList->Count(), c.keptSettings ? channels : 0);
+        EXPECT_EQ(session->state.scriptsDir, c.scriptsDir);
+        EXPECT_NE(session->workspace->TestControlObject->Handle(), 0u);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, "Tazmero Warning");
+        EXPECT_NE(ui.shown[0].text.find("\n" + c.said), std::string::npos) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find("The damaged file is kept as " + file + ".damaged."),
+                  std::string::npos)
+            << ui.shown[0].text;
+        std::ifstream in(file + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+
+        // Saved at exit, the file is sound again and loads without a word.
+        ASSERT_TRUE(session->SaveSession());
+        session->Shutdown();
+        start();
+        ui.shown.clear();
+        session->RestoreSession("tester");
+        EXPECT_TRUE(ui.shown.empty());
+        EXPECT_EQ(GetPropString(session->app->workspace->Handle(), "BinDisplay", "", -1, ""),
+                  c.keptSettings ? "kept setting" : "");
+        session->Shutdown();
+    }
+    EXPECT_FALSE(fs::exists(file + ".damaged2")) << "a sound file is not copied";
+}
+
+TEST_F(Session, ChannelsOfDataFilesThatAreGoneAreLeftOutWithOneMessage) {
+    fs::path folder = home / "files";
+    fs::create_directories(folder);
+    const std::string kept = (folder / "kept.quf").string(), gone = (folder / "gone.quf").string();
+    fs::copy_file(shell_test::exampleFile(), kept);
+    fs::copy_file(shell_test::exampleFile(), gone);
+    start({gone});
+    session->RestoreSession("tester");
+    ASSERT_TRUE(session->OpenStartFile());
+    const int32_t perFile = session->app->ChannelsList->Count();
+    ASSERT_TRUE(session->app->ChannelsList->AddFile(kept));
+    ASSERT_TRUE(session->app->ChannelsList->AddFile(gone));
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    fs::remove(gone);
+    start();
+    ui.shown.clear();
+    session->RestoreSession("tester");
+    EXPECT_EQ(session->app->ChannelsList->Count(), perFile);
+    for (int32_t i = 1; i <= session->app->ChannelsList->Count(); ++i)
+        EXPECT_EQ(vb::CStr(session->app->ChannelsList->Item(vb::Variant(i))->property("FilePath")),
+                  kept);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].title, "Tazmero Warning");
+    EXPECT_EQ(ui.shown[0].text, "This data file no longer exists; its channels were left out of "
+                                "the channel lists:\n" +
+                                    gone);
 }
 
 } // namespace

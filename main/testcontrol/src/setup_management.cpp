@@ -162,6 +162,14 @@ std::string QueryConnectedRuxa(FCNodesCollection& net, WorkflowServices& ui) {
 
 void ReloadAllSetups(FCNodesCollection& net, WorkflowServices& ui) {
     const int16_t count = net.NumSetups;
+    // Every file is tried first: one that is damaged or gone leaves the whole
+    // loaded network as it is, as reading only some slots again would mix
+    // old and new.
+    for (int16_t i = 0; i < count; ++i) {
+        XMLDoc trial;
+        if (!LoadSetupText(net, trial, std::string(net.Xml(i)->INIfilename)))
+            return;
+    }
     for (int16_t i = 0; i < count; ++i) {
         std::shared_ptr<XMLDoc> doc = net.Xml(i);
         if (!LoadSetupText(net, *doc, std::string(doc->INIfilename)))

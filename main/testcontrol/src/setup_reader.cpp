@@ -244,19 +244,29 @@ bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path)
         net.Host->MessageBox("The setup file " + path + " does not exist.");
         return false;
     }
-    doc.INIFileString = ReadTextFile(path);
+    std::string text = ReadTextFile(path);
+    // A damaged file would give rows without names: it is refused whole, and
+    // whatever the slot held stays.
+    if (auto damage = FindSetupDamage(text)) {
+        net.Host->MessageBox("The setup file " + path + " is damaged at line " +
+                             std::to_string(damage->line) + ": " + damage->reason +
+                             ". It was not loaded.");
+        return false;
+    }
+    progress(net, "INI to XML", 0, 1);
+    std::string xml = ConvertINIToXML("TCNSetup", text);
+    progress(net, "Load XML", 0, 1);
+    if (!doc.LoadXML(xml)) {
+        net.Host->MessageBox("The setup file " + path + " could not be read: " + doc.lastError());
+        return false;
+    }
+    doc.INIFileString = std::move(text);
     doc.INIfilename = path;
     std::size_t slash = path.find_last_of('/');
     doc.INIDirectory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     net.CurrentTCNDirectory = doc.INIDirectory;
     doc.INIFileDateTime = FileDateTimeText(path);
-    progress(net, "INI to XML", 0, 1);
-    std::string xml = ConvertINIToXML("TCNSetup", doc.INIFileString);
-    progress(net, "Load XML", 0, 1);
-    if (doc.LoadXML(xml))
-        return true;
-    net.Host->MessageBox("The setup file " + path + " could not be read: " + doc.lastError());
-    return false;
+    return true;
 }
 
 bool ReadSetup(FCNodesCollection& net, int16_t slot) {

@@ -1,5 +1,7 @@
 // Setup management, the setup editors and the channel editors over real
 // setup files, the running kernel's grid rows and queued dialog answers.
+#include <algorithm>
+
 #include "fake_drivers.h"
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/module_services.h"
@@ -183,6 +185,64 @@ TEST_F(SetupWorkflows, OpenReloadAndViewGoThroughTheDialogsAndTheFile) {
     ASSERT_EQ(ui.textWindows.size(), 1u);
     EXPECT_NE(ui.textWindows[0].find("[DisplayItem_1]\r\nType=StripChart"), std::string::npos);
     EXPECT_NE(ui.textWindows[0].find("ID_1=Force"), std::string::npos);
+}
+
+// A setup file cut short while it is loaded (a copy or a save that did not
+// finish): reloading it is refused with the file and the line, and the
+// loaded network stays as it was.
+TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndTheLoadedOneStays) {
+    const std::string file = load("t.tcn", kRuxaSetup);
+    const int32_t channels = net.TotalChans->Count();
+    const std::string whole = kRuxaSetup;
+    auto lineAt = [&](std::size_t at) {
+        return int32_t(std::count(whole.begin(), whole.begin() + at, '\n') + 1);
+    };
+    auto after = [&](const std::string& text) { return whole.find(text) + text.size(); };
+    const struct Case {
+        const char* what;
+        std::size_t cut;
+        int32_t line;
+        std::string reason;
+    } cases[] = {
+        {"in a key", after("NodeName=B\r\nConne"), lineAt(after("NodeName=B\r\nConne")),
+         "the line ends in the middle"},
+        {"in a header", after("[SoftIt"), lineAt(after("[SoftIt")), "the line ends in the middle"},
+        {"after a value's '='", after("NodeName=B\r\nConnector="),
+         lineAt(after("NodeName=B\r\nConnector=")), "the line ends in the middle"},
+        {"before a channel's name", after("[ChanItem_4]\r\nNumIDs=1\r\nNodeName=B\r\n"),
+         lineAt(whole.find("[ChanItem_4]")), "the section [ChanItem_4] has no ID_1"},
+        {"before the first channel name", after("HiLev_1.c01\r\n"),
+         lineAt(whole.find("[ChanItem_3]")), "the section [ChanItem_3] has no ID_1"},
+        {"after a header", after("[SoftItem_1]\r\n"), lineAt(whole.find("[SoftItem_1]")),
+         "the section [SoftItem_1] has no NodeName"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(folder / "t.tcn", whole.substr(0, c.cut));
+        host.messages.clear();
+        modTCN::ReloadAllSetups(net, ui);
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_EQ(host.messages[0], "The setup file " + file + " is damaged at line " +
+                                        std::to_string(c.line) + ": " + c.reason +
+                                        ". It was not loaded.");
+        EXPECT_EQ(net.TotalChans->Count(), channels);
+        EXPECT_NE(channelIndex("Load"), 0);
+        EXPECT_NE(channelIndex("Calc"), 0);
+        EXPECT_EQ(net.Xml(0)->INIFileString, whole);
+        EXPECT_EQ(net.NumSetups, 1);
+        // Opened as a new setup it is refused the same way.
+        host.messages.clear();
+        EXPECT_FALSE(net.LoadSetup(file));
+        EXPECT_EQ(net.TotalChans->Count(), channels);
+        EXPECT_NE(host.messages.at(0).find("is damaged at line " + std::to_string(c.line)),
+                  std::string::npos);
+    }
+    // Mended, it reloads.
+    WriteFile(folder / "t.tcn", whole);
+    host.messages.clear();
+    modTCN::ReloadAllSetups(net, ui);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(net.TotalChans->Count(), channels);
 }
 
 TEST_F(SetupWorkflows, QueryingAUnitTakesTheAddressFromTheChosenEntry) {

@@ -68,6 +68,8 @@ KELO::Class::declare(
             Description => 'The current material, an "Analysis::Material"' },
         MaterialRow  => { Type => 'LONG',   Default => 0,  Label => 'Current row (from 0)' },
         TableString  => { Type => 'STRING', Default => '', Description => 'The database as a table' },
+        SkippedLines => { Type => 'STRING', Order => 'COLLECTION', Label => 'Skipped database lines',
+            Description => 'The database lines left out of the table, each as "line N: reason"' },
         ColumnKeys   => { Type => 'STRING', Order => 'COLLECTION', Default => [@DEFAULT_KEYS] },
         ColumnHeadings => { Type => 'STRING', Order => 'COLLECTION',
             Default => [ map { $COLUMN{$_}[1] } @DEFAULT_KEYS ] },
@@ -85,19 +87,31 @@ KELO::Class::declare(
     },
 );
 
-# The parsed database by file: { stamp, rows => [ { key => text } ] }.
+# The parsed database by file: { stamp, rows => [ { key => text } ], skipped => [ text ] }.
 my %cache;
 
-# The rows of the database file: the first line that is not a comment names
-# the columns, each further line is one material (tab-separated, UTF-8).
-# Dies with the reason when the file cannot be used.
-sub read_database {
+# The reason a material line cannot be used, or undef.
+sub _row_problem {
+    my ( $keys, $cells, $row ) = @_;
+    return @$cells . ' cells, not ' . @$keys if @$cells != @$keys;
+    for my $key ( grep { !$TEXT_COLUMN{$_} } @$keys ) {
+        return "$key '$row->{$key}' is not a number" if length $row->{$key} && !looks_like_number( $row->{$key} );
+    }
+    return undef;
+}
+
+# The database file read: the first line that is not a comment names the
+# columns, each further line is one material (tab-separated, UTF-8). A
+# material line that cannot be used is skipped, and said in "skipped" as
+# "line N: reason", so one bad line costs only its own material. Dies with
+# the reason when the file cannot be used at all.
+sub load_database {
     my ($file) = @_;
     my @stat = stat $file or die "cannot read the material database $file: $!\n";
     my $stamp = "$stat[9]:$stat[7]";
-    return $cache{$file}{rows} if $cache{$file} && $cache{$file}{stamp} eq $stamp;
+    return $cache{$file} if $cache{$file} && $cache{$file}{stamp} eq $stamp;
     open my $in, '<:raw', $file or die "cannot read the material database $file: $!\n";
-    my ( @keys, @rows );
+    my ( @keys, @rows, @skipped );
     while ( my $line = <$in> ) {
         $line =~ s/\r?\n\z//;
         next if $line =~ /^#/ || $line !~ /\S/;
@@ -108,21 +122,21 @@ sub read_database {
             die "the material database $file has unknown columns: @unknown\n" if @unknown;
             next;
         }
-        die "line $. of the material database $file has " . @cells . ' cells, not ' . @keys . "\n"
-          if @cells != @keys;
         my %row;
         @row{@keys} = @cells;
-        for my $key ( grep { !$TEXT_COLUMN{$_} } @keys ) {
-            die "line $. of the material database $file: $key '$row{$key}' is not a number\n"
-              if length $row{$key} && !looks_like_number( $row{$key} );
+        if ( defined( my $problem = _row_problem( \@keys, \@cells, \%row ) ) ) {
+            push @skipped, "line $.: $problem";
+            next;
         }
         push @rows, \%row;
     }
     close $in;
-    die "the material database $file holds no material\n" unless @rows;
-    $cache{$file} = { stamp => $stamp, rows => \@rows };
-    return \@rows;
+    die "the material database $file holds no material" . join( '', map { "; $_" } @skipped ) . "\n"
+      unless @rows;
+    return $cache{$file} = { stamp => $stamp, rows => \@rows, skipped => \@skipped };
 }
+
+sub read_database { return load_database( $_[0] )->{rows} }
 
 # Makes row "MaterialRow" the current material and lists the database in the
 # columns of "ColumnKeys". Everything is worked out before anything changes,
@@ -130,7 +144,8 @@ sub read_database {
 sub CalculateMaterial {
     my ($self) = @_;
     my $fail = sub { $self->_fail( 'CalculateMaterial', $_[0], $_[1] ) };
-    my $rows = eval { read_database( database_file() ) } // $fail->( undef, $@ =~ s/\n\z//r );
+    my $database = eval { load_database( database_file() ) } // $fail->( undef, $@ =~ s/\n\z//r );
+    my $rows     = $database->{rows};
     my $row = $self->{_values}{MaterialRow} // 0;
     $fail->( 'MaterialRow', "row $row is not one of the " . @$rows . ' materials (0 to ' . $#$rows . ')' )
       if $row < 0 || $row > $#$rows;
@@ -170,6 +185,7 @@ sub CalculateMaterial {
     $self->{_values}{ColumnHeadings} = \@headings;
     $self->{_values}{ColumnWidths}   = [ map { 0 + $_ } @widths ];
     $self->{_values}{TableString}    = $table;
+    $self->{_values}{SkippedLines}   = [ @{ $database->{skipped} } ];
     return $self->_done(1);
 }
 

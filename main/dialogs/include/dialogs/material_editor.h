@@ -5,6 +5,7 @@
 // (Import), writes to one (Export) and draws the curves of.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -55,6 +56,8 @@ class anMaterial : public AnalysisForm, public controls::ListOwner {
     controls::ListObject list;
     QTimer* Timer1;
     QGroupBox* Frame1;
+    // The database lines left out of the list and why; hidden when none.
+    QLabel* SkippedLines;
     QLineEdit* MaterialName;
     QPushButton *Properties, *eNPlot, *sePlot, *dAdNPlot, *Import;
 

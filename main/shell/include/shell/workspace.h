@@ -17,8 +17,8 @@ class Workspace {
   public:
     Workspace(Application& app, UiServices& ui) : app_(app), ui_(ui) {}
 
-    // At start-up a missing or unreadable file gives a new workspace. Later,
-    // a file that cannot be restored changes nothing.
+    // At start-up a missing file gives a new workspace, a damaged one what
+    // can be read of it. Later, a file that cannot be restored changes nothing.
     void LoadWorkspace(const std::string& file);
     // Stores the shell's folders into the workspace and writes it safely
     // (temporary file, then rename). With "SaveChannelsList" or
@@ -38,6 +38,10 @@ class Workspace {
     std::function<void()> onSave;
 
   private:
+    // A missing file gives a new workspace; a damaged one what can be read
+    // of it, with a message naming what was left out, and the damaged file
+    // kept beside it as "<file>.damaged".
+    void restoreAtStartup(const std::string& file);
     bool wireTestControl(KeloHandle ws);
     void wireChannelLists(KeloHandle ws);
     // Reopens the analysis dialogs the workspace's defaults mark open.

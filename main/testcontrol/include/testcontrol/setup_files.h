@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ class SetupError : public std::runtime_error {
 namespace modTCN {
 
 bool LoadSetupFile(FCNodesCollection& net, const std::string& path);
-// Fills `doc` from a file: its text, names, time and XML form.
+// Fills `doc` from a file: its text, names, time and XML form. A file that
+// cannot be read or is damaged leaves `doc` as it was, with a message.
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path);
 bool ReadSetup(FCNodesCollection& net, int16_t slot);
 // Reads slots 0 to NumSetups - 1 again, in order.
@@ -52,6 +54,14 @@ std::string DataModeTypeName(int32_t code);
 std::string DataTypeName(const std::string& code);
 std::string TransducerSpecifics(pugi::xml_node item);
 std::string ComputedSpecifics(pugi::xml_node item);
+
+// Where a setup text is damaged (cut short, or a node or channel section
+// without the keys its row is made of): the 1-based line and the reason.
+struct SetupDamage {
+    int32_t line = 0;
+    std::string reason;
+};
+std::optional<SetupDamage> FindSetupDamage(std::string_view text);
 
 // Numbers in setups: blanks, a sign, digits with one period, an exponent;
 // what follows is ignored; no number reads 0. Always the C locale.

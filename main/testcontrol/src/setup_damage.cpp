@@ -1,0 +1,78 @@
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testcontrol/ini_xml.h"
+#include "testcontrol/setup_files.h"
+
+namespace testcontrol::modTCN {
+
+namespace {
+
+struct OpenSection {
+    SectionHeader header;
+    int32_t line = 0;
+    std::map<std::string, std::string, std::less<>> keys;
+};
+
+// The keys the reader makes a node or a channel row of; a section without
+// them gives a nameless row. (A later ID_n may be missing: such a channel
+// is read unnamed, as files have it.)
+const std::map<std::string, std::vector<std::string>, std::less<>>& neededKeys() {
+    static const std::map<std::string, std::vector<std::string>, std::less<>> needed = {
+        {"NetNode", {"NodeName"}},
+        {"NODE", {"NodeName"}},
+        {"ChanItem", {"NodeName", "NumIDs", "ID_1"}},
+        {"SoftItem", {"NodeName", "NumIDs", "ID_1"}},
+        {"CHAN", {"NodeName", "ChanName"}},
+    };
+    return needed;
+}
+
+std::optional<SetupDamage> missingKey(const OpenSection& s) {
+    const auto rule = neededKeys().find(s.header.baseName);
+    if (s.header.number == 0 || rule == neededKeys().end())
+        return std::nullopt;
+    for (const auto& name : rule->second)
+        if (!s.keys.count(name))
+            return SetupDamage{s.line, "the section [" + s.header.fullName + "] has no " + name};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
+    OpenSection section;
+    int32_t line = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        const bool ended = end != std::string_view::npos;
+        if (!ended)
+            end = text.size();
+        std::string_view l = text.substr(start, end - start);
+        start = end + 1;
+        ++line;
+        if (!l.empty() && l.back() == '\r')
+            l.remove_suffix(1);
+        if (l.empty())
+            continue;
+        SectionHeader header = ParseSectionHeader(l);
+        const std::size_t eq = l.find('=');
+        // Every line a setup program writes ends in a line end: a last line
+        // without one that is no whole header or key line was cut.
+        if (!ended && header.fullName.empty() && l[0] != ';' && l[0] != '#' &&
+            (l[0] == '[' || eq == std::string_view::npos || eq + 1 == l.size()))
+            return SetupDamage{line, "the line ends in the middle"};
+        if (!header.fullName.empty()) {
+            if (auto damage = missingKey(section))
+                return damage;
+            section = OpenSection{std::move(header), line, {}};
+        } else if (eq != std::string_view::npos) {
+            section.keys.emplace(std::string(l.substr(0, eq)), std::string(l.substr(eq + 1)));
+        }
+    }
+    return missingKey(section);
+}
+
+} // namespace testcontrol::modTCN
