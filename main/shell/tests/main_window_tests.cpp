@@ -507,8 +507,8 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     }
     ASSERT_EQ(ui.openRequests.size(), 2u);
     EXPECT_EQ(session.app->ChannelsList->Count(), listed);
-    EXPECT_EQ(lastMessage(), "Cannot open the data file '" + partWritten +
-                                 "': it holds no channel it can read.");
+    EXPECT_EQ(lastMessage(),
+              "Cannot open the data file '" + partWritten + "': it holds no channel it can read.");
 
     window.menuEntry({"&View", "Toolbars", "Options"})->trigger();
     window.SaveToolbarLayout();
