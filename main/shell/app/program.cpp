@@ -371,12 +371,14 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // A data file changed on disk is noticed before its channels are read
     // again: the user is asked when the program is in front and at rest.
     ChangedDataFiles changedFiles(session);
-    auto mayAsk = [&s] {
-        return !s.closing && s.mainFrmEnabled &&
-               QGuiApplication::applicationState() == Qt::ApplicationActive &&
-               !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+    auto atRest = [&s] {
+        return !s.closing && s.mainFrmEnabled && !QApplication::activeModalWidget() &&
+               !QApplication::activePopupWidget();
     };
-    changedFiles.Watch(1500, mayAsk);
+    auto mayAsk = [atRest] {
+        return atRest() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    };
+    changedFiles.Watch(1500, mayAsk, atRest);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, &changedFiles,
                      [&changedFiles, mayAsk](Qt::ApplicationState) {
                          if (mayAsk())

@@ -77,9 +77,21 @@ ChangedDataFiles::ChangedDataFiles(Session& session) : session_(session) {
     });
 }
 
-void ChangedDataFiles::Watch(int interval, std::function<bool()> mayAsk) {
+ChangedDataFiles::~ChangedDataFiles() {
+    plots::Plot::onChangedDataFile = nullptr;
+}
+
+void ChangedDataFiles::Watch(int interval, std::function<bool()> mayAsk,
+                             std::function<bool()> atRest) {
     mayAsk_ = std::move(mayAsk);
+    atRest_ = std::move(atRest);
     timer_.start(interval);
+    plots::Plot::onChangedDataFile = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (atRest_ && atRest_())
+                Check();
+        });
+    };
 }
 
 void ChangedDataFiles::Check() {

@@ -4,6 +4,8 @@
 // whose channels are shown.
 #include <optional>
 
+#include <QCoreApplication>
+
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
@@ -87,10 +89,16 @@ TEST_F(ChangedDataFiles, TheUserIsAskedOncePerChangeAndYesReadsTheChannelsAgainE
     watch.Check();
     EXPECT_EQ(ui.shown.size(), shown) << "nothing changed";
 
-    // Replaced with the channels in the other order: No leaves them unread.
+    // Replaced with the channels in the other order. A plot drawn now stays
+    // blank and the user is asked soon after, outside the draw; No leaves
+    // the channels unread.
     replace(data, {{"Speed", 20}, {"Torque (Nm)", 10}});
     ui.answers.push_back(Answer::No);
-    watch.Check();
+    watch.Watch(
+        3600000, [] { return false; }, [] { return true; });
+    plot->DrawInPicture(0, 100, 100);
+    EXPECT_EQ(ui.shown.size(), shown) << "not asked inside the draw";
+    QCoreApplication::processEvents();
     ASSERT_EQ(ui.shown.size(), shown + 1);
     EXPECT_EQ(ui.shown.back().text, changedQuestion());
     EXPECT_EQ(ui.shown.back().buttons, shell::Buttons::YesNo);

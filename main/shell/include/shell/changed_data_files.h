@@ -36,9 +36,11 @@ bool RefuseWritingShownFile(Session& session, const std::string& path);
 class ChangedDataFiles : public QObject {
   public:
     explicit ChangedDataFiles(Session& session);
+    ~ChangedDataFiles() override;
     // Looks every `interval` ms when `mayAsk` says the user can be asked now
-    // (the program in front, no dialog open, no task running).
-    void Watch(int interval, std::function<bool()> mayAsk);
+    // (the program in front, no dialog open, no task running), and soon after
+    // a plot left itself blank over a changed file when `atRest` says so.
+    void Watch(int interval, std::function<bool()> mayAsk, std::function<bool()> atRest);
     // For each shown file that changed: asks whether to read its channels
     // again in the lists and plots. A file the user left unread is asked
     // about again only once it changes again.
@@ -49,7 +51,7 @@ class ChangedDataFiles : public QObject {
 
     Session& session_;
     QTimer timer_;
-    std::function<bool()> mayAsk_;
+    std::function<bool()> mayAsk_, atRest_;
     bool checking_ = false;
     // A file left unread, and what it was on disk when the user said so.
     std::map<std::string, std::string> leftUnread_;
