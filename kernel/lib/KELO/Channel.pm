@@ -542,6 +542,40 @@ sub ZoomReset {
     return $self->_done(1);
 }
 
+# ---- A data file changed on disk -------------------------------------------
+
+# 1 when the file this channel was read from is no longer what it was then.
+sub FileChanged {
+    my ($self) = @_;
+    my $file = $self->{_values}{_InDataObj};
+    return $self->_done( $file && !$file->is_writing && $file->changed_on_disk ? 1 : 0 );
+}
+
+# Reads the channel again, in place, from its file as it is now, so that the
+# lists and plots that hold it keep their objects and settings: the channel
+# of the same name, at the same number when it still bears it. 1 when done,
+# 2 when the file no longer holds a channel of that name; a file that cannot
+# be read fails, and the user is told why.
+sub Reload {
+    my ($self) = @_;
+    my $v    = $self->{_values};
+    my $path = $v->{FilePath};
+    $self->_fail( 'Reload', undef, 'the channel was not read from a file' ) unless length $path;
+    my $file = eval { KELO::DataFile->current_for_reading( $self, $path ) };
+    if ( !$file ) {
+        my $error = $@;
+        KELO::Message::report( $self, 'ERROR',
+            "Cannot reload the data file '$path': " . KELO::ChannelsList::reason_not_read( $path, $error ) . '.' );
+        die $error;
+    }
+    my $number = $file->channel_named( $self, $v->{ChanName}, $v->{ChanNum} ) // return $self->_done(2);
+    @{$v}{qw(ChanNum _InDataObj CurPos)} = ( $number, $file, 0 );
+    delete $self->{_bin_walk};
+    $self->_load($file);
+    $v->{HistogramCompression} = KELO::HistogramCompression->for_channel($self);
+    return $self->_done(1);
+}
+
 # ---- Scan and time ---------------------------------------------------------
 
 # The burst that holds $scan (scans count over all bursts), by binary search.

@@ -38,6 +38,7 @@ BEGIN {
 }
 my %HEADING_OF_KEY = map { $_->[0] => $_->[1] } @TEMPLATE;
 my $DEFAULT_WIDTH = 1500;
+my $NO_CHANNEL    = "no channel\n";
 
 KELO::Class::declare(
     'KELO::ChannelsList',
@@ -63,9 +64,21 @@ sub AddFile {
     return $self->_not_added('') unless defined $path && length $path;
     my $file = eval { KELO::DataFile->open_for_reading( $self, $path ) };
     return $self->_not_added( $path, $@ ) unless $file;
-    my @channels = map {
-        KELO::Object::create( 'KELO::Channel', $self->root, FilePath => $path, ChanNum => $_, _InDataObj => $file )
-    } 1 .. $file->{_values}{NumChans};
+    my ( @channels, @unread );
+    for my $number ( 1 .. $file->{_values}{NumChans} ) {
+        my $channel = eval {
+            KELO::Object::create( 'KELO::Channel', $self->root,
+                FilePath => $path, ChanNum => $number, _InDataObj => $file );
+        };
+        if   ($channel) { push @channels, $channel }
+        else            { push @unread,   $number }
+    }
+    # A part-written file may hold a header and no channel, or channels cut short.
+    return $self->_not_added( $path, $NO_CHANNEL ) unless @channels;
+    KELO::Message::report( $self, 'WARN',
+        "The data file '$path': channel" . ( @unread > 1 ? 's ' : ' ' ) . join( ', ', @unread )
+          . ' could not be read; the other channels were added.' )
+      if @unread;
     push @{ $self->{_values}{Channels} //= [] }, @channels;
     return $self->_done(1);
 }
@@ -114,18 +127,22 @@ sub heading_of {
 # and the caller gets 0 with nothing added.
 sub _not_added {
     my ( $self, $path, $error ) = @_;
-    my $text = length $path ? "Cannot open the data file '$path': " . _reason( $path, $error ) . '.' : 'No data file was named.';
+    my $text =
+      length $path ? "Cannot open the data file '$path': " . reason_not_read( $path, $error ) . '.' : 'No data file was named.';
     KELO::Message::report( $self, 'ERROR', $text );
     return $self->_done(0);
 }
 
-sub _reason {
+# Why the file at $path was not read, in the user's words; $error is the
+# kernel's own.
+sub reason_not_read {
     my ( $path, $error ) = @_;
     return 'the file does not exist'   unless -e $path;
     return 'it is a folder'            if -d _;
     return 'the file cannot be read'   unless -r _;
     return 'the file is empty'         if -z _;
     return 'it is not a data file that any translator reads' if $error =~ /no translator reads/;
+    return 'it holds no channel it can read' if $error eq $NO_CHANNEL;
     $error =~ s/\n\z//;
     $error =~ s/^[\w:]+ \w+: //;    # the kernel's "Class method: " prefix
     return $error;

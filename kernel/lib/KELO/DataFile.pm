@@ -13,6 +13,7 @@ use KELO::Native;
 use File::Basename ();
 use File::Temp ();
 use Scalar::Util qw(refaddr weaken);
+use Time::HiRes ();
 
 use KELO::Class;
 use KELO::Native;
@@ -30,6 +31,10 @@ KELO::Class::declare(
         TestTitle       => { Type => 'STRING', Default => 'N/A' },
         Operator        => { Type => 'STRING', Default => 'N/A' },
         AllFileKeywords => { Type => 'OBJECT', Label => 'File keywords' },
+        # What the file was on disk when its channels were read (see
+        # identity_of); copies and saved lists carry it, so none of them
+        # reads a file that has changed since under the old description.
+        _Identity => { Type => 'STRING', Default => '' },
     ],
 );
 
@@ -62,6 +67,33 @@ sub open_for_reading {
     $file->_open($owner);
     $file->_read_file_texts;
     return $file;
+}
+
+# Files open for reading by a channel read again after a change, so that the
+# channels of one file read again share it as they did when first read.
+my %current_reader_of;
+
+# An open data file of $path as it is now on disk.
+sub current_for_reading {
+    my ( $class, $owner, $path ) = @_;
+    my $file = $current_reader_of{$path};
+    return $file if $file && defined $file->{_handle} && !$file->changed_on_disk;
+    $file = $class->open_for_reading( $owner, $path );
+    $current_reader_of{$path} = $file;
+    weaken( $current_reader_of{$path} );
+    return $file;
+}
+
+# The number of the channel named $name, $number first when it bears that
+# name; undef when no channel does.
+sub channel_named {
+    my ( $self, $owner, $name, $number ) = @_;
+    my $count = $self->{_values}{NumChans};
+    for my $candidate ( ( $number >= 1 && $number <= $count ? ($number) : () ), 1 .. $count ) {
+        my $found = text_from( $self->translator, 'GetChannelName', $self->select_channel( $owner, $candidate ) );
+        return $candidate if ( defined $found && length $found ? $found : 'NA' ) eq $name;
+    }
+    return undef;
 }
 
 # A new data file at $path, written by $translator.
@@ -112,6 +144,7 @@ sub _caller_handle {
 sub _open {
     my ( $self, $owner ) = @_;
     my $path = $self->{_values}{FilePath};
+    my $identity = $self->_unchanged_identity($owner);
     $owner->_fail( 'OpenDataFile', undef, "the file '$path' does not exist" ) unless -f $path;
     my $caller     = $self->_caller_handle($owner);
     my $translator = $self->{_values}{Translator};
@@ -122,6 +155,7 @@ sub _open {
     }
     my $handle = KELO::Translators::call( $translator, 'OpenDataFile', $caller, $path, length $path, 0 );
     $owner->_fail( 'OpenDataFile', undef, "$translator could not open '$path'" ) if $handle < 0;
+    $self->{_values}{_Identity} = $identity;
     $self->{_handle} = $handle;
     $self->_track;
     $self->{_current} = 0;
@@ -155,6 +189,61 @@ sub handle {
     return $self->{_handle};
 }
 
+# ---- Files changed on disk ---------------------------------------------------
+
+# What a file is on disk: device, inode, size and modification time (to the
+# nanosecond where the file system keeps it). A file written anew, replaced
+# by another or cut short answers a different text; "" when it is gone.
+sub identity_of {
+    my ($path) = @_;
+    my @status = Time::HiRes::stat($path) or return '';
+    return join ':', @status[ 0, 1, 7, 9 ];
+}
+
+# Identities of files that this kernel replaced itself with a file holding
+# the same channels first (an append): readers of the old file may go on.
+my %successor_of;
+
+sub note_replaced {
+    my ( $before, $path ) = @_;
+    my $after = identity_of($path);
+    $successor_of{$before} = $after if length $before && length $after && $before ne $after;
+}
+
+# Files whose change was already reported, so that the copies of its channels
+# in lists and plots say it once.
+my %change_reported;
+
+# What the file was when its channels were read ("" before it was opened).
+sub _known_identity {
+    my ($self) = @_;
+    my $known = $self->{_values}{_Identity} // '';
+    $known = $successor_of{$known} while exists $successor_of{$known};
+    return $known;
+}
+
+# True when the file is no longer what it was when its channels were read.
+sub changed_on_disk {
+    my ($self) = @_;
+    my $known = $self->_known_identity;
+    return length $known && identity_of( $self->{_values}{FilePath} ) ne $known ? 1 : 0;
+}
+
+# The file's identity now; fails, saying once which file changed, when it is
+# no longer the file its channels were read from.
+sub _unchanged_identity {
+    my ( $self, $owner ) = @_;
+    my $path  = $self->{_values}{FilePath};
+    my $now   = identity_of($path);
+    my $known = $self->_known_identity;
+    return $now if !length $known || $now eq $known;
+    my $what = length $now ? 'changed on disk' : 'was removed or renamed';
+    my $text = "The data file '$path' $what after its channels were read: they are not read again until "
+      . 'the file is reloaded.';
+    KELO::Message::report( $owner, 'ERROR', $text ) unless $change_reported{"$path\0$known"}++;
+    $owner->_fail( 'OpenDataFile', undef, $text );
+}
+
 sub translator { return $_[0]{_values}{Translator} }
 
 sub is_writing { return $_[0]{_writing} }
@@ -164,6 +253,9 @@ sub select_channel {
     my ( $self, $owner, $channel ) = @_;
     # Called for every block read: the handle at hand is taken without a call.
     my $h = $self->{_handle} // $self->handle($owner);
+    # One look at the file per read: a file replaced or cut short since its
+    # channels were read is not read under their old description.
+    $self->_unchanged_identity($owner) unless $self->{_writing};
     return $h if $self->{_current} && $self->{_current} == $channel;
     my $t = $self->translator;
     KELO::Translators::call( $t, 'SetCurrentLogicalChannel', $h, $channel )
@@ -237,7 +329,9 @@ sub _take_place_of_original {
     my ($self) = @_;
     my ( $path, $folder ) = ( delete $self->{_replaces}, delete $self->{_folder} );
     my $written = $self->{_values}{FilePath};
+    my $before  = identity_of($path);
     if ( rename $written, $path ) {
+        note_replaced( $before, $path );
         rmdir $folder;
         return;
     }

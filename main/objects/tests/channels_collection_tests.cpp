@@ -90,32 +90,22 @@ TEST_F(Collections, AddFileWrapsOnlyTheNewChannels) {
     EXPECT_EQ(shell.depth, 0);
 }
 
-// The kernel's callback lines while a test runs, as the main window takes them.
-class CallbackLines {
-  public:
-    CallbackLines() {
-        window_ = TzCreateTextWindow(
-            [](void* context, TzHwnd, const char* text) {
-                static_cast<CallbackLines*>(context)->lines.emplace_back(text);
-                return int32_t(1);
-            },
-            this);
-        modKELOapi::SetPropLong(context().root, "WinCallbackHandle", "", -1, Variant(window_));
-    }
-    ~CallbackLines() {
-        modKELOapi::SetPropLong(context().root, "WinCallbackHandle", "", -1, Variant(int32_t(0)));
-        TzDestroyTextWindow(window_);
-    }
-    std::vector<std::string> lines;
-
-  private:
-    TzHwnd window_ = 0;
-};
-
 TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
     std::filesystem::create_directories(path("folder.quf"));
     { std::ofstream(path("empty.quf")); }
     { std::ofstream(path("notes.quf")) << "Not a data file, only a few words.\n"; }
+    // A result as its writer leaves it when stopped part-way: a channel's
+    // header and values written, the file not yet closed.
+    {
+        const std::string writing = path("writing.quf");
+        const std::vector<float> values(100, 1.0f);
+        KeloHandle c = keloChannelCreate(root(), "TIMHIS", 2);
+        ASSERT_EQ(keloChannelWriteHeader(c, writing.c_str(), "WRITE"), 1);
+        ASSERT_EQ(keloChannelSetDataFloat(c, 100, values.data()), 100);
+        std::filesystem::copy_file(writing, path("part-written.quf"));
+        keloObjectDelete(c);
+        ASSERT_EQ(keloObjectCallSub(root(), "CloseOutputFiles"), 1);
+    }
     const struct {
         std::string file, reason;
     } cases[] = {
@@ -123,12 +113,13 @@ TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
         {path("folder.quf"), "it is a folder"},
         {path("empty.quf"), "the file is empty"},
         {path("notes.quf"), "it is not a data file that any translator reads"},
+        {path("part-written.quf"), "it holds no channel it can read"},
     };
     ChannelsCollection c;
     ASSERT_TRUE(c.Init());
     ASSERT_TRUE(c.AddFile(first));
     for (const auto& test : cases) {
-        CallbackLines callback;
+        objects_test::CallbackLines callback;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(c.AddFile(test.file)) << test.file;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing on the terminal";
@@ -139,7 +130,7 @@ TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
                          "the data file '" +
                          test.file + "': " + test.reason + "."}));
     }
-    CallbackLines callback;
+    objects_test::CallbackLines callback;
     EXPECT_FALSE(c.AddFile(""));
     EXPECT_EQ(callback.lines,
               (Names{"Callback=MESSAGE,Type=ERROR,Category=ChannelsList,Message=No data file was "

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "automation/type_library.h"
+#include "objects/kelo_api.h"
 #include "objects/registration.h"
 #include "scripted_shell.h"
+#include "tzwin32.h"
 
 namespace objects_test {
 
@@ -86,6 +88,23 @@ void ObjectsTest::TearDown() {
     delete currentShell;
     currentShell = nullptr;
     std::filesystem::remove_all(folder);
+}
+
+CallbackLines::CallbackLines() {
+    window_ = TzCreateTextWindow(
+        [](void* context, TzHwnd, const char* text) {
+            static_cast<CallbackLines*>(context)->lines.emplace_back(text);
+            return int32_t(1);
+        },
+        this);
+    objects::modKELOapi::SetPropLong(objects::context().root, "WinCallbackHandle", "", -1,
+                                     vb::Variant(window_));
+}
+
+CallbackLines::~CallbackLines() {
+    objects::modKELOapi::SetPropLong(objects::context().root, "WinCallbackHandle", "", -1,
+                                     vb::Variant(int32_t(0)));
+    TzDestroyTextWindow(window_);
 }
 
 void writeQuf(const std::string& file, const std::vector<ChannelSpec>& channels) {

@@ -64,6 +64,19 @@ class ObjectsTest : public ::testing::Test {
     std::filesystem::path folder;
 };
 
+// The kernel's callback lines while it lives, as the main window takes them.
+class CallbackLines {
+  public:
+    CallbackLines();
+    ~CallbackLines();
+    CallbackLines(const CallbackLines&) = delete;
+    CallbackLines& operator=(const CallbackLines&) = delete;
+    std::vector<std::string> lines;
+
+  private:
+    int32_t window_ = 0;
+};
+
 struct ChannelSpec {
     std::string name;
     std::string mode = "TIMHIS";

@@ -351,8 +351,21 @@ bool Plot::Draw() {
     if (!surface)
         return false;
     gdi::clearSurface(surface);
+    if (readsChangedDataFile())
+        return false;
     const int r = keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface);
     return r != 0;
+}
+
+std::function<void()> Plot::onChangedDataFile;
+
+bool Plot::readsChangedDataFile() const {
+    // A paint is no place for the kernel's refusal: the program asks, later.
+    if (!channels_ || channels_->ChangedFiles().empty())
+        return false;
+    if (onChangedDataFile)
+        onChangedDataFile();
+    return true;
 }
 
 void Plot::DrawInPicture(int32_t surface, int width, int height) {
@@ -363,7 +376,8 @@ void Plot::DrawInPicture(int32_t surface, int width, int height) {
         ~Busy() { flag = false; }
     } busy{AlreadyPlotting};
     AlreadyPlotting = true;
-    keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface);
+    if (!readsChangedDataFile())
+        keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface);
 }
 
 std::shared_ptr<Plot> Plot::Clone() {

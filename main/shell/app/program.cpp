@@ -47,6 +47,7 @@
 #include "services/command_line.h"
 #include "services/data_folders.h"
 #include "services/utilities.h"
+#include "shell/changed_data_files.h"
 #include "shell/file_save_as.h"
 #include "shell/script_host.h"
 #include "splash.h"
@@ -366,6 +367,23 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     window.Startup();
     scriptHost.Startup();
     s.opening = false;
+
+    // A data file changed on disk is noticed before its channels are read
+    // again: the user is asked when the program is in front and at rest.
+    ChangedDataFiles changedFiles(session);
+    auto atRest = [&s] {
+        return !s.closing && s.mainFrmEnabled && !QApplication::activeModalWidget() &&
+               !QApplication::activePopupWidget();
+    };
+    auto mayAsk = [atRest] {
+        return atRest() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    };
+    changedFiles.Watch(1500, mayAsk, atRest);
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &changedFiles,
+                     [&changedFiles, mayAsk](Qt::ApplicationState) {
+                         if (mayAsk())
+                             changedFiles.Check();
+                     });
 
     if (afterStartup)
         afterStartup(window);

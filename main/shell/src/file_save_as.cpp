@@ -12,6 +12,7 @@
 #include "plots/copy_as.h"
 #include "plots/plot_commands.h"
 #include "plots/text_windows.h"
+#include "shell/changed_data_files.h"
 #include "shell/session.h"
 #include "vbrt/conversions.h"
 
@@ -263,7 +264,7 @@ void SaveDataFileAs(Session& session) {
         return;
     }
     const std::string path = session.ui->ShowSaveDialog(request);
-    if (path.empty())
+    if (path.empty() || RefuseWritingShownFile(session, path))
         return;
     // "run.wav" is a WAV file whatever type the filter box was left on.
     const int32_t d = FilterForName(request.Filters, request.FilterIndex, path);

@@ -483,13 +483,32 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     first->trigger();
     EXPECT_GT(session.app->ChannelsList->Count(), 0);
     EXPECT_EQ(wsList("RecentFiles")[0], present);
-    // A file that does not open stays out of the list.
+    // A file that does not open stays out of the list, as does a result
+    // whose writer stopped before its first channel was complete.
     const std::string broken = (home / "broken.quf").string();
     std::ofstream(broken) << "not a recording";
-    ui.openAnswers.push_back({{broken}});
-    window.menuEntry({"&File", "&Open..."})->trigger();
-    ASSERT_EQ(ui.openRequests.size(), 1u);
-    EXPECT_EQ(wsList("RecentFiles"), (std::vector<std::string>{present, "", "", "", ""}));
+    const std::string partWritten = (home / "part-written.quf").string();
+    {
+        const std::string writing = (home / "writing.quf").string();
+        const float values[4] = {1, 2, 3, 4};
+        KeloHandle c = keloChannelCreate(objects::context().root, "TIMHIS", 2);
+        ASSERT_EQ(keloChannelWriteHeader(c, writing.c_str(), "WRITE"), 1);
+        ASSERT_EQ(keloChannelSetDataFloat(c, 4, values), 4);
+        fs::copy_file(writing, partWritten);
+        keloObjectDelete(c);
+        keloObjectCallSub(objects::context().root, "CloseOutputFiles");
+    }
+    const int32_t listed = session.app->ChannelsList->Count();
+    for (const std::string& file : {broken, partWritten}) {
+        ui.openAnswers.push_back({{file}});
+        window.menuEntry({"&File", "&Open..."})->trigger();
+        EXPECT_EQ(wsList("RecentFiles"), (std::vector<std::string>{present, "", "", "", ""}))
+            << file;
+    }
+    ASSERT_EQ(ui.openRequests.size(), 2u);
+    EXPECT_EQ(session.app->ChannelsList->Count(), listed);
+    EXPECT_EQ(lastMessage(),
+              "Cannot open the data file '" + partWritten + "': it holds no channel it can read.");
 
     window.menuEntry({"&View", "Toolbars", "Options"})->trigger();
     window.SaveToolbarLayout();

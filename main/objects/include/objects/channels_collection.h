@@ -46,6 +46,16 @@ class ChannelsCollection : public vb::Object {
     void AddList(ChannelsCollection& source);
     void Clear();
     void RemoveFile(const std::string& path);
+    // The data files of the members that changed on disk since their channels
+    // were read, each named once, in member order.
+    std::vector<std::string> ChangedFiles() const;
+    // Reads the members of `path` again, in place, from the file as it is now;
+    // a member whose channel the file no longer holds leaves the collection.
+    // False when the file could not be read (the kernel told the user why):
+    // the members stay as they were.
+    bool ReloadFile(const std::string& path);
+    // True when a member was read from `path`.
+    bool HoldsFile(const std::string& path) const;
     void Save(const std::string& filename);
     int32_t Count() const { return int32_t(members_.count()); }
     std::shared_ptr<Channel> Item(const vb::Variant& indexKey) const;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     double HLXLower = 0, HLXUpper = 0, HLYLower = 0, HLYUpper = 0;
     std::string DefaultFont, Caption, ParentKey, Key;
     bool Loaded = false, AlreadyPlotting = false;
+    // Told when a draw left a plot blank because a data file of its channels
+    // changed on disk; the program then asks the user what to do.
+    static std::function<void()> onChangedDataFile;
     int32_t ZoomExitMode = 0;
 
     // The wrapper of the plot object; an automation error when there is none.
@@ -192,6 +196,8 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     int32_t PropertySize(const std::string& key, int32_t e) { return obj().size(key, e); }
 
   private:
+    // True, and the program told, when a channel's data file changed on disk.
+    bool readsChangedDataFile() const;
     PlotWindow& window();
     std::string text(const std::string& key, int32_t e);
     double number(const std::string& key, int32_t e);

@@ -1,0 +1,55 @@
+// Data files that changed on disk while their channels are in a collection:
+// which ones, and reading their channels again in place, so that every window
+// that holds a channel object goes on holding it.
+#include <set>
+
+#include "objects/channels_collection.h"
+#include "objects/kelo_api.h"
+
+namespace objects {
+
+std::vector<std::string> ChannelsCollection::ChangedFiles() const {
+    std::vector<std::string> changed;
+    std::set<std::string> looked;
+    // The members of one file share what the kernel knows of it: one look each.
+    for (const auto& channel : members_.items()) {
+        const std::string path = channel->text("FilePath");
+        if (path.empty() || channel->Handle() <= 0 || !looked.insert(path).second)
+            continue;
+        // A look, not a task: no progress display for it.
+        if (keloObjectCallSub(KeloHandle(channel->Handle()), "FileChanged") == 1)
+            changed.push_back(path);
+    }
+    return changed;
+}
+
+bool ChannelsCollection::HoldsFile(const std::string& path) const {
+    for (const auto& channel : members_.items())
+        if (channel->text("FilePath") == path)
+            return true;
+    return false;
+}
+
+bool ChannelsCollection::ReloadFile(const std::string& path) {
+    constexpr int32_t reloaded = 1, notInFile = 2;
+    std::vector<std::size_t> gone;
+    for (std::size_t i = 1; i <= members_.count(); ++i) {
+        std::shared_ptr<Channel> channel = members_.at(i);
+        if (channel->text("FilePath") != path)
+            continue;
+        const int32_t answer = modKELOapi::CallObjectSub(KeloHandle(channel->Handle()), "Reload");
+        if (answer == notInFile)
+            gone.push_back(i);
+        else if (answer != reloaded)
+            return false;
+        else
+            // The channel's histogram settings were read again with it.
+            channel->setHandle(KeloHandle(channel->Handle()));
+    }
+    for (auto position = gone.rbegin(); position != gone.rend(); ++position)
+        Remove(vb::Variant(int32_t(*position)));
+    listChanged();
+    return true;
+}
+
+} // namespace objects
