@@ -92,6 +92,16 @@ TEST_F(FatigueScreenshots, EveryFatigueResultWithShippedData) {
         click(dialog->Analyze);
         QApplication::processEvents();
         window.grab().save(folder + "/result_" + type + "_analyze.png");
+        if (std::string(type) == "StressLife") {
+            // A history past the curve's intercept: the life cell says why,
+            // whole, in the report window maximised.
+            dialog->ScaleFactor->setText("0.9");
+            click(dialog->Analyze);
+            if (auto* report = window.mdiArea()->activeSubWindow())
+                report->showMaximized();
+            QApplication::processEvents();
+            window.grab().save(folder + "/result_StressLife_infinite.png");
+        }
         for (const auto& m : ui.shown)
             ADD_FAILURE() << type << " shown: " << m.text;
         ui.shown.clear();
