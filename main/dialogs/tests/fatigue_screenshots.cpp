@@ -95,7 +95,8 @@ TEST_F(FatigueScreenshots, EveryFatigueResultWithShippedData) {
         if (std::string(type) == "StressLife") {
             // A history past the curve's intercept: the life cell says why,
             // whole, in the report window maximised.
-            dialog->ScaleFactor->setText("0.9");
+            activate(*dialog);
+            dialog->ScaleFactor->setText("3");
             click(dialog->Analyze);
             if (auto* report = window.mdiArea()->activeSubWindow())
                 report->showMaximized();
