@@ -101,6 +101,16 @@ subtest 'per-object Limits override the declaration, open ends allowed' => sub {
     ok( !eval { $sample->Set( 'Gain', 1e6 ) }, 'and the declared limits' );
 };
 
+subtest 'a limit written ">0" or "<1" leaves its number out' => sub {
+    $sample->Set( 'Gain', [ '>0', '<1' ], -1, 'Limits' );
+    for my $case ( [ 0, 0 ], [ -1e-300, 0 ], [ 1e-300, 1 ], [ 0.5, 1 ], [ 1, 0 ], [ 2, 0 ] ) {
+        my ( $value, $taken ) = @$case;
+        is( !!eval { $sample->Set( 'Gain', $value ) }, !!$taken, "$value " . ( $taken ? 'taken' : 'refused' ) );
+        like( $@, qr/property 'Gain': $value is outside the limits \[>0, <1\]/, 'and said' ) unless $taken;
+    }
+    $sample->Remove('Gain');
+};
+
 subtest 'OBJECT takes kernel objects or nothing' => sub {
     my $part = $root->ObjectNew( 'PackageName', 'Test::Sample', 'Name', 'part' );
     ok( $sample->Set( 'Part', $part ), 'Set an object' );

@@ -188,6 +188,21 @@ AxisTop NiceAxisTop(double value) {
     return {pick.top * scale, pick.divisions};
 }
 
+std::string EnteredText(double value) {
+    if (IsUndefined(value))
+        return std::string();
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    std::string entered(text, end.ptr);
+    if (const size_t e = entered.find('e'); e != std::string::npos)
+        return entered.replace(e, 1, "E");
+    const size_t point = entered.find('.');
+    const size_t decimals = point == std::string::npos ? 0 : entered.size() - point - 1;
+    if (point == std::string::npos)
+        entered += '.';
+    return entered.append(decimals < 2 ? 2 - decimals : 0, '0');
+}
+
 std::string InputText(double value) {
     if (IsUndefined(value))
         return std::string();

@@ -42,6 +42,10 @@ AxisTop NiceAxisTop(double value);
 // exponent form below 1e-5. Empty when undefined.
 std::string InputText(double value);
 
+// A value as the user gave it, with two decimals at least: 1.00, 2.50, 0.207,
+// 2.5E-06 (up to 15 significant digits). Empty when undefined.
+std::string EnteredText(double value);
+
 // strain * 1e6 as a whole number.
 std::string MicrostrainText(double strain);
 

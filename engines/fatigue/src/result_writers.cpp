@@ -262,7 +262,9 @@ void WriteInputInformation(cls_fatigue& analysis) {
     reports.AddTableLine("Channel Label     \t" + r.axisLabel);
     reports.AddTableLine("Channel Units     \t" + r.axisUnits);
     reports.AddTableLine("TimeSlice         \t" + r.timeSliceText);
-    reports.AddTableLine("Scale Factor      \t" + FormatNumber(5, 2, r.scale));
+    // The factor as the user gave it, not cut to two decimals.
+    reports.AddTableLine("Scale Factor      \t" +
+                         EnteredText(IsUndefined(analysis.SCALE) ? 1.0 : analysis.SCALE));
     reports.AddTableLine("Data Offset       \t" + FormatNumber(10, 4, r.offset));
     reports.AddTableLine("");
 }

@@ -205,7 +205,7 @@ bool cls_strainlife::BuildStrainLifeReport() {
     reports.AddTableLine("Damage Model   \t" + GetStringValue(analysis, "MeanMode"));
     reports.AddTableLine("Notch Model       \t" + GetStringValue(analysis, "NOTCH"));
     if (notchRule >= 1 && notchRule <= 4 && response) {
-        row("Scale Factor", 2, SCALE);
+        reports.AddTableRow("Scale Factor", EnteredText(SCALE));
         row("Notch Factor", 2, KF);
         reports.AddTableLine("");
         reports.AddTableLine("STRESSES AND STRAINS");

@@ -87,6 +87,19 @@ TEST(InputText, ShowsTheDigitsTheValueNeeds) {
         EXPECT_EQ(InputText(value), text) << value;
 }
 
+// A factor keeps the digits it was given (0.207 is not 0.21).
+TEST(EnteredText, KeepsEveryDigitGivenAndTwoDecimalsAtLeast) {
+    const std::pair<double, const char*> cases[] = {{1, "1.00"},
+                                                    {2.5, "2.50"},
+                                                    {0.207, "0.207"},
+                                                    {-0.125, "-0.125"},
+                                                    {1234.5678, "1234.5678"},
+                                                    {2.5e-6, "2.5E-06"},
+                                                    {1e50, ""}};
+    for (auto [value, text] : cases)
+        EXPECT_EQ(EnteredText(value), text) << value;
+}
+
 TEST(MicrostrainText, WholeMicrostrain) {
     EXPECT_EQ(MicrostrainText(0.0012345), "1235");
     EXPECT_EQ(MicrostrainText(-0.002), "-2000");

@@ -64,9 +64,20 @@ sub coerce {
 
 sub _limits_text { return join ', ', map { $_ // '' } @{ $_[0] } }
 
+# A numeric limit: (number, open) for "0" or ">0" (above 0; "<" below), or ()
+# for an open end.
+sub _numeric_limit {
+    my ($limit) = @_;
+    return () unless defined $limit && length $limit;
+    my $open = $limit =~ s/^\s*[<>]\s*//;
+    return () unless looks_like_number($limit);
+    return ( 0 + $limit, $open );
+}
+
 # undef when $value fits the "Limits" of a property, else the reason. Limits
 # list the allowed values of a text or of a choice list ("DisplayType" "LIST");
-# on any other LONG or DOUBLE two limits are [min, max], either end may be open.
+# on any other LONG or DOUBLE two limits are [min, max], either end may be open,
+# and ">0" as min (or "<1" as max) leaves the number itself out.
 sub check_limits {
     my ( $type, $display_type, $limits, $value ) = @_;
     return undef unless defined $value && ref $limits eq 'ARRAY' && @$limits;
@@ -85,9 +96,10 @@ sub check_limits {
         return "'$value' is not one of the allowed values (" . _limits_text($limits) . ')';
     }
     return undef unless $numeric && @$limits == 2;
-    my ( $min, $max ) = @$limits;
-    my $below = defined $min && length $min && looks_like_number($min) && $value < $min;
-    my $above = defined $max && length $max && looks_like_number($max) && $value > $max;
+    my ( $min, $min_open ) = _numeric_limit( $limits->[0] );
+    my ( $max, $max_open ) = _numeric_limit( $limits->[1] );
+    my $below = defined $min && ( $value < $min || ( $min_open && $value == $min ) );
+    my $above = defined $max && ( $value > $max || ( $max_open && $value == $max ) );
     return undef unless $below || $above;
     return "$value is outside the limits [" . _limits_text($limits) . ']';
 }

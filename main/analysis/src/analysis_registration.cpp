@@ -1,6 +1,7 @@
 // Analysis and AnalysisCollection as classes of the type library.
 #include "analysis/analysis_collection.h"
 #include "automation/class_builder.h"
+#include "objects/number_rules.h"
 
 namespace analysis {
 
@@ -15,8 +16,6 @@ using vb::VarType;
 namespace {
 
 const Variant none;
-
-
 
 void registerAnalysis(automation::TypeLibrary& library) {
     using T = Analysis;
@@ -113,7 +112,8 @@ void registerAnalysis(automation::TypeLibrary& library) {
             return o.KeloObject().value(a.asString(0), indexOr(a, 1));
         },
         [indexOr](T& o, Arguments& a) {
-            o.KeloObject().setValue(a.asString(0), indexOr(a, 1), a.assigned());
+            objects::SetFromScript(o.KeloObject(), a.asString(0), indexOr(a, 1), a.assigned(),
+                                   a.asString(0));
             return none;
         });
     using TextOf = std::string (keloObject::*)(const std::string&);
@@ -123,8 +123,9 @@ void registerAnalysis(automation::TypeLibrary& library) {
                                                     {"DisplayType", &keloObject::DisplayType},
                                                     {"Description", &keloObject::Description}};
     for (const auto& [name, f] : texts)
-        b.property(name, {prop},
-                   [f = f](T& o, Arguments& a) { return Variant((o.KeloObject().*f)(a.asString(0))); });
+        b.property(name, {prop}, [f = f](T& o, Arguments& a) {
+            return Variant((o.KeloObject().*f)(a.asString(0)));
+        });
     b.property("DisplayChoices", {prop}, [](T& o, Arguments& a) {
         return Variant(o.KeloObject().DisplayChoices(a.asString(0)));
     });

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "analysis/analysis_services.h"
 #include "controls/property_sheet.h"
+#include "objects/number_rules.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -21,62 +21,13 @@ namespace analysis {
 
 namespace {
 
+using objects::fits;
+using objects::NumberRule;
+using objects::numberRule;
+using objects::ruleText;
+
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// A number typed into a DOUBLE or LONG property, read as the program reads
-// every typed number, and what the property takes: its two Limits are its
-// least and greatest value (either end open), and a LONG is a 32-bit whole
-// number.
-struct NumberRule {
-    bool whole = false;
-    std::optional<double> least, greatest;
-};
-
-std::optional<double> limitValue(objects::keloObject& obj, const std::string& prop, int32_t i) {
-    const std::string text = obj.Limit(prop, i);
-    if (text.empty())
-        return std::nullopt;
-    return vb::Val(text);
-}
-
-NumberRule numberRule(objects::keloObject& obj, const std::string& prop, const std::string& type) {
-    NumberRule rule;
-    rule.whole = type == "LONG";
-    if (rule.whole) {
-        rule.least = -2147483648.0;
-        rule.greatest = 2147483647.0;
-    }
-    if (obj.DisplayType(prop) != "LIST" && obj.Limits(prop) == 2) {
-        if (auto least = limitValue(obj, prop, 1))
-            rule.least = rule.least ? std::max(*rule.least, *least) : *least;
-        if (auto greatest = limitValue(obj, prop, 2))
-            rule.greatest = rule.greatest ? std::min(*rule.greatest, *greatest) : *greatest;
-    }
-    return rule;
-}
-
-std::string numberText(double x) {
-    return vb::CStr(vb::Variant(x));
-}
-
-// "a whole number from 1 to 99", "a number from 0 up", ...
-std::string ruleText(const NumberRule& rule) {
-    std::string text = rule.whole ? "a whole number" : "a number";
-    const bool low = rule.least && !(rule.whole && *rule.least <= -2147483648.0);
-    const bool high = rule.greatest && !(rule.whole && *rule.greatest >= 2147483647.0);
-    if (low && high)
-        return text + " from " + numberText(*rule.least) + " to " + numberText(*rule.greatest);
-    if (low)
-        return text + " from " + numberText(*rule.least) + " up";
-    if (high)
-        return text + " up to " + numberText(*rule.greatest);
-    return text;
-}
-
-bool fits(const NumberRule& rule, double value) {
-    return !(rule.least && value < *rule.least) && !(rule.greatest && value > *rule.greatest);
 }
 
 // Refusing keeps what the property holds and says so, naming the field as
@@ -110,6 +61,8 @@ NumberRule keptRule(const QWidget& field) {
         rule.least = v.toDouble();
     if (QVariant v = field.property("numberGreatest"); v.isValid())
         rule.greatest = v.toDouble();
+    rule.leastLeftOut = field.property("numberLeastLeftOut").toBool();
+    rule.greatestLeftOut = field.property("numberGreatestLeftOut").toBool();
     return rule;
 }
 
@@ -122,6 +75,8 @@ void watchNumberField(QWidget& field, QLineEdit* edit, objects::keloObject& obj,
     field.setProperty("numberRefusal", q(refusalText(obj, prop, rule, "%1", "%2")));
     field.setProperty("numberLeast", rule.least ? QVariant(*rule.least) : QVariant());
     field.setProperty("numberGreatest", rule.greatest ? QVariant(*rule.greatest) : QVariant());
+    field.setProperty("numberLeastLeftOut", rule.leastLeftOut);
+    field.setProperty("numberGreatestLeftOut", rule.greatestLeftOut);
     field.setProperty("numberInForce", q(vb::CStr(obj.StrValue(prop, -1))));
     // What the field takes shows on it, unless the dialog gave it a tip.
     const QString tip = q("Takes " + ruleText(rule) + ".");

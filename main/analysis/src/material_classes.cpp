@@ -6,6 +6,7 @@
 #include "analysis/script_classes.h"
 #include "automation/class_builder.h"
 #include "objects/kelo_api.h"
+#include "objects/number_rules.h"
 #include "vbrt/conversions.h"
 
 namespace analysis {
@@ -134,7 +135,7 @@ void materialLet(MaterialScript& m, const std::string& key, VarType type, const 
     const Variant typed =
         type == VarType::String ? Variant(vb::CStr(value)) : Variant(vb::CDbl(value));
     if (m.Handle() != 0)
-        m.KeloObject().setValue(key, -1, typed);
+        objects::SetFromScript(m.KeloObject(), key, -1, typed, key);
 }
 
 void registerMaterial(automation::TypeLibrary& library) {

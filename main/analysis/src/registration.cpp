@@ -177,6 +177,10 @@ template <Table table, std::size_t N> class ScriptClass : public ScriptAnalysis 
     ScriptClass() : ScriptAnalysis(table()[N].name, table()[N].type) {}
 };
 
+Variant typedNumber(VarType type, const Variant& value) {
+    return type == VarType::Long ? Variant(vb::CLng(value)) : Variant(vb::CDbl(value));
+}
+
 template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
     const std::string key = m.key;
     const VarType type = m.type;
@@ -219,10 +223,8 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
     case Kind::Dimension:
         b.property(
             m.name, {}, [key](T& o, Arguments&) { return o.dimension(1).value(key, -1); },
-            [key, type](T& o, Arguments& a) {
-                o.dimension(1).setValue(key, -1,
-                                        type == VarType::Long ? Variant(vb::CLng(a.assigned()))
-                                                              : Variant(vb::CDbl(a.assigned())));
+            [key, type, name = std::string(m.name)](T& o, Arguments& a) {
+                o.dimensionLet(1, key, typedNumber(type, a.assigned()), name);
                 return none;
             });
         break;
@@ -230,11 +232,8 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
         b.property(
             m.name, {dimensionArgument},
             [key](T& o, Arguments& a) { return o.dimension(a.asLong(0)).value(key, -1); },
-            [key, type](T& o, Arguments& a) {
-                o.dimension(a.asLong(0))
-                    .setValue(key, -1,
-                              type == VarType::Long ? Variant(vb::CLng(a.assigned()))
-                                                    : Variant(vb::CDbl(a.assigned())));
+            [key, type, name = std::string(m.name)](T& o, Arguments& a) {
+                o.dimensionLet(a.asLong(0), key, typedNumber(type, a.assigned()), name);
                 return none;
             });
         break;

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "analysis/analysis_services.h"
 #include "objects/kelo_api.h"
+#include "objects/number_rules.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -45,7 +47,19 @@ Variant ScriptAnalysis::plainGet(const std::string& key, VarType type) {
     }
 }
 
-void ScriptAnalysis::plainLet(const std::string& key, VarType type, const Variant& value) {
+void ScriptAnalysis::setNoting(const std::string& member, const std::function<void()>& set) {
+    try {
+        set();
+    } catch (const vb::Error& e) {
+        if (e.number() == objects::errInvalidPropertyValue)
+            refused_[member] = e.description();
+        throw;
+    }
+    refused_.erase(member);
+}
+
+void ScriptAnalysis::plainLet(const std::string& key, VarType type, const Variant& value,
+                              const std::string& name) {
     if (analysis_->eHandle == 0)
         return;
     Variant typed;
@@ -62,7 +76,22 @@ void ScriptAnalysis::plainLet(const std::string& key, VarType type, const Varian
     default:
         typed = Variant(vb::CStr(value));
     }
-    analysis_->KeloObject().setValue(key, -1, typed);
+    setNoting(key, [&] { objects::SetFromScript(analysis_->KeloObject(), key, -1, typed, name); });
+}
+
+void ScriptAnalysis::dimensionLet(int32_t d, const std::string& key, const Variant& value,
+                                  const std::string& name) {
+    objects::keloObject& dim = dimension(d);
+    setNoting(std::to_string(d) + "|" + key,
+              [&] { objects::SetFromScript(dim, key, -1, value, name); });
+}
+
+bool ScriptAnalysis::Run() {
+    if (refused_.empty())
+        return analysis_->Run();
+    if (auto* s = services())
+        s->messageBox(className_ + ".Run did not start: " + refused_.begin()->second);
+    return false;
 }
 
 std::string ScriptAnalysis::choiceText(objects::keloObject& owner, const std::string& key,

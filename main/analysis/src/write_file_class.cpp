@@ -48,7 +48,7 @@ class WriteFileClass : public ScriptAnalysis {
     void setOutputType(int32_t value) {
         if (value < 0 || value >= int32_t(table_.size()))
             vb::raise(vb::errSubscriptOutOfRange);
-        plainLet("OutputType", VarType::String, Variant(table_[std::size_t(value)]));
+        plainLet("OutputType", VarType::String, Variant(table_[std::size_t(value)]), "OutputType");
     }
     int32_t numOutputNames() {
         using namespace objects::modKELOapi;
@@ -104,14 +104,7 @@ void registerWriteFileClass(automation::TypeLibrary& library) {
                  {"AddTimeChannel", VarType::Boolean,
                   "Sets/gets whether to add a time channel column to an ASCII output file."}};
     for (const auto& [name, type, help] : plain) {
-        const std::string key = name;
-        const VarType t = type;
-        b.property(
-            name, {}, [key, t](T& o, Arguments&) { return o.plainGet(key, t); },
-            [key, t](T& o, Arguments& a) {
-                o.plainLet(key, t, a.assigned());
-                return none;
-            });
+        addPlainProperty(b, name, name, type);
         b.help(help);
     }
     addScriptCommonMembers(b);

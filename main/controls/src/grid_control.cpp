@@ -162,12 +162,14 @@ int32_t GridControl::textWidthTwips(const std::string& text) const {
             2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1);
         twipsPerPixel_ = pixelsToTwips(this, 1.0);
     }
-    std::size_t length = std::min<std::size_t>(text.size(), 40);
+    // The whole text (a cell holds at most 256 characters): a column sized to
+    // a part of its longest text would cut the rest off, even in a window as
+    // wide as the screen.
     int width = 0;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 128) {
-            width = table_->fontMetrics().horizontalAdvance(QString::fromStdString(text).left(40));
+            width = table_->fontMetrics().horizontalAdvance(QString::fromStdString(text));
             break;
         }
         width += advances_[c];

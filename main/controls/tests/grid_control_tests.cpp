@@ -263,6 +263,20 @@ TEST_F(GridControlTest, AutoResizingReportsTheTableWidth) {
     EXPECT_EQ(grid.ColWidth(2), wide);
 }
 
+// A report line longer than forty characters is not cut: its column is as
+// wide as its whole text, ASCII or not.
+TEST_F(GridControlTest, AColumnIsAsWideAsItsLongestWholeText) {
+    const std::string line = "INFINITE - Maximum Data Amplitude of 125.57 is larger than the "
+                             "Stress Life Intercept of 804.96";
+    for (const std::string& text : {line, line + " \xc2\xb5m/m"}) {
+        SCOPED_TRACE(text);
+        fill("Report\tValue\r\nBlocks To Failure\t" + text + "\r\n", false);
+        const int needed =
+            grid.ctl()->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+        EXPECT_GE(grid.ctl()->columnWidth(1), needed);
+    }
+}
+
 TEST_F(GridControlTest, EnterAndTabWrapAroundTheTable) {
     owner.kinds = {{1, "STRING"}, {2, "STRING"}};
     fill(table);

@@ -92,6 +92,17 @@ TEST_F(FatigueScreenshots, EveryFatigueResultWithShippedData) {
         click(dialog->Analyze);
         QApplication::processEvents();
         window.grab().save(folder + "/result_" + type + "_analyze.png");
+        if (std::string(type) == "StressLife") {
+            // A history past the curve's intercept: the life cell says why,
+            // whole, in the report window maximised.
+            activate(*dialog);
+            dialog->ScaleFactor->setText("3");
+            click(dialog->Analyze);
+            if (auto* report = window.mdiArea()->activeSubWindow())
+                report->showMaximized();
+            QApplication::processEvents();
+            window.grab().save(folder + "/result_StressLife_infinite.png");
+        }
         for (const auto& m : ui.shown)
             ADD_FAILURE() << type << " shown: " << m.text;
         ui.shown.clear();

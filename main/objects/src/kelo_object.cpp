@@ -182,19 +182,20 @@ vb::Variant keloObject::value(const std::string& prop, int32_t index) {
     return vb::Variant();
 }
 
-void keloObject::setValue(const std::string& prop, int32_t index, const vb::Variant& newValue) {
+int32_t keloObject::setValue(const std::string& prop, int32_t index, const vb::Variant& newValue) {
     KeloHandle h = live();
     std::string type = etype(prop);
     if (type == "DOUBLE")
-        SetPropDouble(h, prop, "", index, newValue);
-    else if (type == "LONG")
-        SetPropLong(h, prop, "", index, newValue);
-    else if (type == "OBJECT")
-        keloObjectSetObject(h, prop.c_str(), nullptr, index, KeloHandle(vb::CLng(newValue)));
-    else if (type == "BOOL")
-        SetPropBool(h, prop, "", index, newValue);
-    else if (type == "STRING")
-        SetPropString(h, prop, "", index, vb::CStr(newValue));
+        return SetPropDouble(h, prop, "", index, newValue);
+    if (type == "LONG")
+        return SetPropLong(h, prop, "", index, newValue);
+    if (type == "OBJECT")
+        return keloObjectSetObject(h, prop.c_str(), nullptr, index, KeloHandle(vb::CLng(newValue)));
+    if (type == "BOOL")
+        return SetPropBool(h, prop, "", index, newValue);
+    if (type == "STRING")
+        return SetPropString(h, prop, "", index, vb::CStr(newValue));
+    return -1;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
 #include "objects/kelo_collection.h"
+#include "objects/number_rules.h"
 #include "objects/random_file.h"
 #include "vbrt/conversions.h"
 
@@ -80,7 +81,7 @@ void registerKeloObject(automation::TypeLibrary& library) {
             "value", {{"prop", VarType::String}, optionalIndex()},
             [](T& o, Arguments& a) { return o.value(a.asString(0), indexOr(a, 1)); },
             [](T& o, Arguments& a) {
-                o.setValue(a.asString(0), indexOr(a, 1), a.assigned());
+                SetFromScript(o, a.asString(0), indexOr(a, 1), a.assigned(), a.asString(0));
                 return none;
             })
         .property("etype", {{"prop"}}, text(&T::etype))

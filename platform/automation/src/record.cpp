@@ -31,4 +31,13 @@ Variant& Record::field(std::string_view name) {
     return it->second;
 }
 
+std::shared_ptr<Record> Record::copy() const {
+    auto copied = std::make_shared<Record>(*this);
+    for (auto& [name, value] : copied->fields_)
+        if (value.isObject())
+            if (auto record = std::dynamic_pointer_cast<Record>(value.object()))
+                value = Variant(record->copy());
+    return copied;
+}
+
 } // namespace automation

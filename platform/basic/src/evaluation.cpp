@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "automation/record.h"
 #include "basic/errors.h"
 #include "builtins.h"
 #include "stack_guard.h"
@@ -462,8 +463,8 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
             }
         }
         Variant v = eval(a);
-        if (auto udt = asUserType(v); udt && !param.byRef)
-            v = Variant(udt->copy());
+        if (!param.byRef)
+            v = copiedRecord(std::move(v));
         store(frame.own[i], &info, std::move(v), v.isObject());
     }
     for (std::size_t i = p.parameters.size(); i < p.locals.size(); ++i)
@@ -502,6 +503,20 @@ void Interpreter::store(Variant& slot, const VariableInfo* info, Variant value, 
     if (value.isObject()) {
         if (auto udt = asUserType(value)) {
             slot = Variant(udt->copy());
+            return;
+        }
+        if (auto record = std::dynamic_pointer_cast<automation::Record>(value.object())) {
+            // A record of the type library goes by value, as a Type of the
+            // script does, into a variable of its type or a Variant.
+            const bool fits =
+                !info ||
+                (!info->isArray &&
+                 (info->typeName.empty()
+                      ? info->type == vb::VarType::Variant || info->type == vb::VarType::Object
+                      : automation::sameName(info->typeName, record->className())));
+            if (!fits)
+                vb::raise(vb::errTypeMismatch);
+            slot = Variant(record->copy());
             return;
         }
         vb::ObjectRef o = value.object();
@@ -604,8 +619,8 @@ void Interpreter::assign(Expr& target, Variant value, bool isSet) {
         if (Variant* v = variable(callee)) {
             if (v->isArray()) {
                 vb::Array& a = v->array();
-                if (auto udt = asUserType(value))
-                    value = Variant(udt->copy());
+                if (!isSet || asUserType(value))
+                    value = copiedRecord(std::move(value));
                 if (target.args.size() == 1) {
                     a.set(vb::CLng(eval(*target.args[0])), value);
                 } else {

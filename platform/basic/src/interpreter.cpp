@@ -85,6 +85,9 @@ Variant Interpreter::initialValue(const VariableInfo& info) {
             }
             return Variant(std::make_shared<UserTypeValue>(it->second, std::move(fields)));
         }
+        // A record of the type library starts with every field at its zero.
+        if (typeLibrary().findRecord(info.typeName))
+            return Variant(typeLibrary().newRecord(info.typeName));
         return Variant(vb::ObjectRef());
     }
     switch (info.type) {

@@ -1,5 +1,7 @@
 #include "runtime_objects.h"
 
+#include "automation/record.h"
+
 #include "basic/errors.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
@@ -111,9 +113,17 @@ std::shared_ptr<UserTypeValue> UserTypeValue::copy() const {
     std::vector<vb::Variant> fields = fields_;
     for (auto& f : fields)
         if (f.isObject())
-            if (auto udt = std::dynamic_pointer_cast<UserTypeValue>(f.object()))
-                f = vb::Variant(udt->copy());
+            f = copiedRecord(std::move(f));
     return std::make_shared<UserTypeValue>(*type_, std::move(fields));
+}
+
+vb::Variant copiedRecord(vb::Variant v) {
+    if (auto udt = asUserType(v))
+        return vb::Variant(udt->copy());
+    if (v.isObject())
+        if (auto record = std::dynamic_pointer_cast<automation::Record>(v.object()))
+            return vb::Variant(record->copy());
+    return v;
 }
 
 } // namespace basic

@@ -66,4 +66,8 @@ inline std::shared_ptr<UserTypeValue> asUserType(const vb::Variant& v) {
     return std::dynamic_pointer_cast<UserTypeValue>(v.object());
 }
 
+// A copy of a value that goes by value: a value of a user-defined type or a
+// record of the type library gets a copy of its own; anything else is itself.
+vb::Variant copiedRecord(vb::Variant v);
+
 } // namespace basic

@@ -145,6 +145,58 @@ TEST_F(StressLife, ConstantAmplitudeIsTheBasquinInversion) {
     }
 }
 
+// The scale factor and offset apply to a constant-amplitude cycle as to a
+// channel's samples, before the strain becomes stress through E: the cycle
+// typed as the channel gives it reports the channel's amplitude, and the
+// report gives the factor as it was set.
+TEST_F(StressLife, ScaleFactorAppliesAlikeToTheChannelAndTheConstantCycle) {
+    const double peak = 2930.5; // microstrain
+    std::string input = path("peaks.quf");
+    writeHistory(input, {0, float(peak), float(-peak), 0});
+    KeloHandle channel = addFile(input).at(0);
+    struct Case {
+        double scale, offset;
+        const char* amplitude; // stress: peak * scale * 1e-6 * E
+        const char* factor;
+    } cases[] = {
+        {0.207, 0, "125.57", "0.207"}, {1, 0, "606.61", "1.00"}, {2.5, 100, "1516.53", "2.50"}};
+    auto statusOf = [&](KeloHandle a) {
+        const std::string report = text(a, "ResultString");
+        const size_t at = report.find("Maximum Data Amplitude of ");
+        return at == std::string::npos ? report : report.substr(at, report.find(" is", at) - at);
+    };
+    auto rowOf = [&](KeloHandle a, const std::string& row) {
+        const std::string report = text(a, "ResultString");
+        const size_t at = report.find(row + "\t");
+        return at == std::string::npos ? std::string("no row ") + row
+                                       : report.substr(at, report.find('\r', at) - at);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        KeloHandle analyzed = stressLife(), predicted = stressLife();
+        for (KeloHandle a : {analyzed, predicted}) {
+            set(a, "E", 207000.0);
+            // Every cycle is above the intercept: the report names the amplitude.
+            set(a, "SLI", 1.0);
+            set(a, "SCALE", c.scale);
+            set(a, "OFFSET", c.offset);
+        }
+        useInput(analyzed, channel);
+        set(analyzed, "Output", path("analyzed.quf"));
+        set(predicted, "AnalysisMode", std::string("ConstantAmplitude"));
+        set(predicted, "MinInput", -peak);
+        set(predicted, "MaxInput", peak);
+        ASSERT_EQ(run(analyzed), 1);
+        ASSERT_EQ(run(predicted), 1);
+        EXPECT_EQ(statusOf(analyzed), std::string("Maximum Data Amplitude of ") + c.amplitude);
+        EXPECT_EQ(statusOf(predicted), statusOf(analyzed));
+        EXPECT_EQ(rowOf(predicted, "Min. Input"), rowOf(analyzed, "Min. Input"));
+        EXPECT_EQ(rowOf(predicted, "Max. Input"), rowOf(analyzed, "Max. Input"));
+        EXPECT_EQ(rowOf(analyzed, "Scale Factor      "),
+                  std::string("Scale Factor      \t") + c.factor);
+    }
+}
+
 TEST_F(StressLife, ExceedanceCurveIsTwoBurstsOfOneMorePointThanRangeBins) {
     std::string input = path("history.quf"), output = path("result.quf");
     writeHistory(input, std::vector<float>(kHistory.begin(), kHistory.end()));

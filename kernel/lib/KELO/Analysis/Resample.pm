@@ -12,7 +12,7 @@ KELO::Class::declare(
     isa        => 'KELO::Analysis',
     engine     => [ 'Morvath', 'ResamplingEngine' ],
     properties => [
-        SampleRate => { Type => 'DOUBLE', Default => 1000, Limits => [ 0, '' ],
+        SampleRate => { Type => 'DOUBLE', Default => 1000, Limits => [ '>0', '' ],
             Label => 'New sample rate', Description => 'Points per second of the output' },
     ],
 );

@@ -7,10 +7,13 @@
 // An enum value outside its Limits (negative, or at or past their count) is
 // refused with "Invalid procedure call or argument" (5) and stores nothing;
 // 2147483647 raises Overflow (6). A stored text that is not among the Limits
-// reads as -1.
+// reads as -1. A number the key does not take raises "Invalid property
+// value" (380), whose text names the member and what it takes.
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,7 +34,17 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     Analysis& analysis() { return *analysis_; }
 
     vb::Variant plainGet(const std::string& key, vb::VarType type);
-    void plainLet(const std::string& key, vb::VarType type, const vb::Variant& value);
+    // A value the key does not take raises an error naming the member `name`
+    // and what it takes; the key keeps its value, and Run starts nothing
+    // until the member is given a value it takes.
+    void plainLet(const std::string& key, vb::VarType type, const vb::Variant& value,
+                  const std::string& name);
+    // The same for a key of member d of the histogram dimensions.
+    void dimensionLet(int32_t d, const std::string& key, const vb::Variant& value,
+                      const std::string& name);
+    // Runs the analysis; false, without a run and saying why, while a member
+    // keeps a value other than the one the script gave it last.
+    bool Run();
     int32_t choiceGet(const std::string& key);
     void choiceLet(const std::string& key, int32_t value);
     // Member d (from 1) of the histogram dimensions; an error when there is none.
@@ -43,10 +56,14 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     int32_t heldBinType = 0;
 
   private:
+    // Sets through `set`, and keeps the refusal of `member` until a set of it
+    // is taken.
+    void setNoting(const std::string& member, const std::function<void()>& set);
     // The Limits entry an enum value stands for; raises outside them.
     std::string choiceText(objects::keloObject& limitsOwner, const std::string& key, int32_t value);
     std::string className_;
     std::shared_ptr<Analysis> analysis_;
+    std::map<std::string, std::string> refused_; // member: what was said
 };
 
 // A property on one key of the analysis object, of a plain type.
@@ -55,8 +72,8 @@ void addPlainProperty(automation::ClassBuilder<T>& b, const char* name, const st
                       vb::VarType type) {
     b.property(
         name, {}, [key, type](T& o, automation::Arguments&) { return o.plainGet(key, type); },
-        [key, type](T& o, automation::Arguments& a) {
-            o.plainLet(key, type, a.assigned());
+        [key, type, name = std::string(name)](T& o, automation::Arguments& a) {
+            o.plainLet(key, type, a.assigned(), name);
             return vb::Variant();
         });
 }
@@ -88,13 +105,13 @@ template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
     b.property(
         "Output", {}, [](T& o, Arguments&) { return o.plainGet("Output", VarType::String); },
         [](T& o, Arguments& a) {
-            o.plainLet("Output", VarType::String, a.assigned());
+            o.plainLet("Output", VarType::String, a.assigned(), "Output");
             return none;
         });
     b.help("Sets/returns the valid pathname for the output file of this analysis.");
     b.method("Run", {}, [](T& o, Arguments&) {
         try {
-            return Variant(o.analysis().Run());
+            return Variant(o.Run());
         } catch (const vb::Error&) {
             return Variant(false);
         }

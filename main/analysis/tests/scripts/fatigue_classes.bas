@@ -67,6 +67,25 @@ Sub Main()
     Check sl.NominalLoop.MaxStress = 300 And sl.NominalLoop.MinStress = -300, "NominalLoop stresses"
     Check sl.NominalLoop.MaxStrain = 0.003 And sl.NominalLoop.MinStrain = -0.003, "NominalLoop strains"
 
+    ' A record goes by value on plain assignment, as a Type of the script does.
+    Dim loop1 As StressStrainLoop, loop2 As StressStrainLoop, held As Variant
+    Check loop1.MaxStress = 0 And loop1.MinStrain = 0, "a record starts with its fields at zero"
+    On Error Resume Next
+    Err.Clear
+    loop1 = sl.NominalLoop
+    Check Err.Number = 0, "record = member gives no error, not " & Err.Number & " " & Err.Description
+    On Error GoTo 0
+    Check loop1.MaxStress = 300 And loop1.MinStrain = -0.003, "the record holds the member's values"
+    loop2 = loop1: held = loop1
+    loop2.MaxStress = 1: held.MaxStress = 2
+    Check loop1.MaxStress = 300 And loop2.MaxStress = 1 And held.MaxStress = 2, "each copy is its own"
+    Dim notALoop As Double
+    On Error Resume Next
+    Err.Clear
+    notALoop = sl.NominalLoop
+    Check Err.Number = 13, "a record into a Double is a type mismatch, not " & Err.Number
+    On Error GoTo 0
+
     ' The materials list: row 3 becomes the selected material.
     Dim ml As New MaterialsList, m As Material, rows As Variant
     Set m = ml.SelectedMaterial

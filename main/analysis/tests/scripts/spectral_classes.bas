@@ -88,6 +88,42 @@ Sub RoundTripSpectral(obj As Object, typeName As String)
     obj.RMS = False: Check obj.RMS = False, typeName & ".RMS back"
 End Sub
 
+Sub SetNumber(obj As Object, prop As String, v As Variant)
+    Select Case prop
+        Case "Cutoff1": obj.Cutoff1 = v
+        Case "Cutoff2": obj.Cutoff2 = v
+        Case "Order": obj.Order = v
+        Case "SampleRate": obj.SampleRate = v
+        Case "Overlap": obj.Overlap = v
+    End Select
+End Sub
+
+Function GetNumber(obj As Object, prop As String) As Variant
+    Select Case prop
+        Case "Cutoff1": GetNumber = obj.Cutoff1
+        Case "Cutoff2": GetNumber = obj.Cutoff2
+        Case "Order": GetNumber = obj.Order
+        Case "SampleRate": GetNumber = obj.SampleRate
+        Case "Overlap": GetNumber = obj.Overlap
+    End Select
+End Function
+
+' A value a class does not take is error 380, whose text names the member,
+' what it takes and the value it keeps; the member keeps that value.
+Sub CheckRefused(obj As Object, prop As String, v As Variant, expected As String)
+    Dim before As String
+    before = CStr(GetNumber(obj, prop))
+    On Error Resume Next
+    Err.Clear
+    SetNumber obj, prop, v
+    Check Err.Number = 380, prop & " = " & v & " gives error 380, not " & Err.Number
+    Check Err.Description = expected, prop & " = " & v & " says """ & Err.Description & """"
+    On Error GoTo 0
+    Check CStr(GetNumber(obj, prop)) = before, prop & " = " & v & " keeps " & before
+    ' Given a value it takes, the member lets the object run again.
+    SetNumber obj, prop, CDbl(before)
+End Sub
+
 Function Run(obj As Object, stem As String, what As String) As ChannelsCollection
     Dim result As New ChannelsCollection
     obj.Output = Application.NextAvailableOutputName(stem)
@@ -139,6 +175,12 @@ Sub Main()
     Check flt.obj Is flt, "Filter.obj is the Filter itself"
     rs.SampleRate = 1250.5: Check rs.SampleRate = 1250.5, "Resample.SampleRate"
     us.Factor = 3: Check us.Factor = 3, "Upsample.Factor"
+    CheckRefused flt, "Cutoff1", 7, "Cutoff1 takes a number from 0 to 1: 7 is not taken, it stays 0.1."
+    CheckRefused flt, "Cutoff2", -0.5, "Cutoff2 takes a number from 0 to 1: -0.5 is not taken, it stays 0.3."
+    CheckRefused flt, "Order", 0, "Order takes a whole number from 1 to 1000: 0 is not taken, it stays 500."
+    CheckRefused rs, "SampleRate", 0, "SampleRate takes a number above 0: 0 is not taken, it stays 1250.5."
+    CheckRefused rs, "SampleRate", -100, "SampleRate takes a number above 0: -100 is not taken, it stays 1250.5."
+    CheckRefused ap, "Overlap", 100, "Overlap takes a whole number from 0 to 99: 100 is not taken, it stays 75."
     ros.Modulus = 29000: Check ros.Modulus = 29000, "Rosette.Modulus"
     ros.PoissonRatio = 0.29: Check ros.PoissonRatio = 0.29, "Rosette.PoissonRatio"
     ros.BeginAngle = -45: Check ros.BeginAngle = -45, "Rosette.BeginAngle"
@@ -165,6 +207,12 @@ Sub Main()
     flt.FilterType = fltButterworth: flt.PassType = fltLowPass: flt.Order = 4
     flt.Cutoff1 = 0.2: flt.ZeroPhase = False
     flt.Channels.AddFile recording
+    ' A run never starts with another value than the one the script gave.
+    On Error Resume Next
+    flt.Cutoff1 = 7
+    On Error GoTo 0
+    Check Not flt.Run(), "Filter.Run starts nothing while Cutoff1 refused 7"
+    flt.Cutoff1 = 0.2
     Set result = Run(flt, "ScriptFilter", "Filter")
     Debug.Print "Filter: " & result.Count & " channels"
 

@@ -38,7 +38,9 @@ class keloObject : public vb::Object {
     // newValue may be replaced by the stored limit of a LIST property.
     void setStrValue(const std::string& prop, int32_t index, vb::Variant& newValue);
     vb::Variant value(const std::string& prop, int32_t index = -1);
-    void setValue(const std::string& prop, int32_t index, const vb::Variant& newValue);
+    // The set's result: 0 when the kernel refused the value, -1 when nothing
+    // was written (a type not written, or a text that is no number).
+    int32_t setValue(const std::string& prop, int32_t index, const vb::Variant& newValue);
     std::string etype(const std::string& prop);
     std::string SubProperty(const std::string& prop, const std::string& subprop);
     std::string Order(const std::string& prop);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "automation/type_library.h"
@@ -14,6 +15,8 @@ class Record : public vb::Object {
     explicit Record(const RecordInfo& info);
     std::string className() const override { return type_; }
     Variant& field(std::string_view name); // 438 for a field the record lacks
+    // A record of its own with the same values (records in fields copied too).
+    std::shared_ptr<Record> copy() const;
 
   private:
     std::string type_;

@@ -1,0 +1,38 @@
+// What a DOUBLE or LONG property takes, read from its Limits as the kernel
+// checks them: two limits are its least and greatest value, either end open
+// (''), and a limit written ">0" (or "<1") leaves the number itself out. A
+// LONG is also a 32-bit whole number. The dialogs' fields and the script
+// classes refuse a value with the same rule and say it in the same words.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "objects/kelo_object.h"
+
+namespace objects {
+
+struct NumberRule {
+    bool whole = false;
+    std::optional<double> least, greatest;
+    bool leastLeftOut = false, greatestLeftOut = false; // "above" and "below"
+};
+
+// The rule of `prop` (of Kelo type `type`, "DOUBLE" or "LONG").
+NumberRule numberRule(objects::keloObject& obj, const std::string& prop, const std::string& type);
+// "a whole number from 1 to 99", "a number from 0 up", "a number above 0", ...
+std::string ruleText(const NumberRule& rule);
+bool fits(const NumberRule& rule, double value);
+
+// The error a script gets for a value a property does not take: "Invalid
+// property value".
+inline constexpr int32_t errInvalidPropertyValue = 380;
+
+// keloObject.value let from a script member `name`: a number outside the
+// property's rule, or a value the kernel refuses, stores nothing and raises
+// errInvalidPropertyValue, whose text names `name`, what it takes and the
+// value it keeps. On a wrapper without an object nothing happens.
+void SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
+                   const vb::Variant& value, const std::string& name);
+
+} // namespace objects
