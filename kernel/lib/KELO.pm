@@ -71,11 +71,15 @@ sub Shutdown {
     return 1;
 }
 
-# Finishes every data file this root is still writing.
+# Finishes every data file this root is still writing: 0 when one of them
+# could not be put in place whole (the user was told why).
 sub CloseOutputFiles {
     my ($self) = @_;
-    KELO::Channel::close_output_file( $self, $_ ) for keys %{ $self->{_output_files} // {} };
-    return $self->_done(1);
+    my $whole = 1;
+    for my $path ( sort keys %{ $self->{_output_files} // {} } ) {
+        $whole = 0 unless KELO::Channel::close_output_file( $self, $path );
+    }
+    return $self->_done($whole);
 }
 
 # The install folder is known only once keloapi has set $KELO::InstallDir.

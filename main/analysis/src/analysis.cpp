@@ -144,11 +144,12 @@ bool Analysis::CallSub(const std::string& subroutine) {
 }
 
 bool Analysis::Run() {
-    const bool ran = CallSub("keloObjectRunEngine");
+    bool ran = CallSub("keloObjectRunEngine");
     // The result file is complete and closed when Run returns, so a script
-    // may copy it or another program read it while this one runs on.
+    // may copy it or another program read it while this one runs on. A
+    // result that could not be put in place whole fails the run.
     if (KeloHandle root = objects::context().root)
-        objects::modKELOapi::CallObjectSub(root, "CloseOutputFiles");
+        ran = objects::modKELOapi::CallObjectSub(root, "CloseOutputFiles") != 0 && ran;
     return ran;
 }
 

@@ -124,9 +124,10 @@ bool RunAnalysis(Analysis& analysis) {
     ProgressOpen progress;
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
-    const bool ran = analysis.CallSub("keloObjectRunEngine");
-    // The kernel lets go of the file it wrote before it is renamed.
-    CallObjectSub(objects::context().root, "CloseOutputFiles");
+    bool ran = analysis.CallSub("keloObjectRunEngine");
+    // The kernel lets go of the file it wrote before it is renamed; a file it
+    // could not finish whole (it said why) fails the run, and nothing is listed.
+    ran = CallObjectSub(objects::context().root, "CloseOutputFiles") != 0 && ran;
     SetPropString(obj.Handle(), "Output", "", -1, file);
     std::error_code error;
     if (!ran) {
