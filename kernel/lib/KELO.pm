@@ -82,6 +82,14 @@ sub CloseOutputFiles {
     return $self->_done($whole);
 }
 
+# Drops every data file this root is still writing (a run that failed):
+# the files they were to replace stay as they were.
+sub DiscardOutputFiles {
+    my ($self) = @_;
+    KELO::Channel::discard_output_file( $self, $_ ) for sort keys %{ $self->{_output_files} // {} };
+    return $self->_done(1);
+}
+
 # The install folder is known only once keloapi has set $KELO::InstallDir.
 sub _fill_install_dir {
     my ( $self, $name ) = @_;

@@ -37,6 +37,15 @@ sub close_output_file {
     return $file->close;
 }
 
+# Drops the output file at $path, if this root is writing it: a file that
+# replaces another leaves the other as it was.
+sub discard_output_file {
+    my ( $root, $path ) = @_;
+    my $files = $root->{_output_files} or return;
+    my $file = delete $files->{$path} or return;
+    $file->discard;
+}
+
 sub keloChannelWriteHeader {
     my ( $self, @arguments ) = @_;
     my $method = 'keloChannelWriteHeader';
@@ -69,7 +78,7 @@ sub keloChannelWriteHeader {
         $file =
           $reopened
           ? KELO::AppendFile::reopen( $self, $path, $translator )
-          : KELO::DataFile->create_for_writing( $self, $path, $translator );
+          : KELO::DataFile->create_beside( $self, $path, $translator );
         $files->{$path} = $file;
     }
     my $number = eval { $file->add_channel($self) };

@@ -11,6 +11,7 @@
 #include "analysis/script_classes.h"
 #include "full_disk.h"
 #include "keloapi.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -75,27 +76,6 @@ class WriteFileTest : public ScriptHostTest {
     std::string out(const std::string& name) { return (home / name).string(); }
     std::string source;
     ChannelData first, second;
-};
-
-// The kernel's messages reach the program as they do in its main window.
-class KernelMessagesShown {
-  public:
-    explicit KernelMessagesShown(shell::Session& session) : session_(session) {
-        window_ = TzCreateTextWindow(
-            [](void* context, TzHwnd, const char* text) {
-                return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
-            },
-            &session);
-        session.SetCallbackWindow(window_);
-    }
-    ~KernelMessagesShown() {
-        session_.SetCallbackWindow(0);
-        TzDestroyTextWindow(window_);
-    }
-
-  private:
-    shell::Session& session_;
-    TzHwnd window_ = 0;
 };
 
 // Largest difference relative to the channel's range.
