@@ -109,12 +109,11 @@ void ReplacingFile::fail(int error) {
     reason_ = describeWriteFailure(error_, target_);
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::close() {
     if (descriptor_ < 0) {
-        if (ok())
+        if (temporary_.empty())
             fail(EBADF);
-        discard();
-        return false;
+        return ok();
     }
     // A full disk may show itself only at the flush or the close.
     if (ok() && ::fsync(descriptor_) != 0 && errno != EINVAL)
@@ -123,7 +122,11 @@ bool ReplacingFile::commit() {
     descriptor_ = -1;
     if (closed != 0)
         fail(errno);
-    if (ok() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+    return ok();
+}
+
+bool ReplacingFile::commit() {
+    if (close() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         fail(errno);
     if (!ok()) {
         discard();

@@ -34,6 +34,10 @@ class ReplacingFile {
     bool write(std::string_view bytes);
     // Marks the file failed by errno value `error`; the first failure is kept.
     void fail(int error);
+    // Flushes to the disk and closes, checked, but leaves the target as it
+    // is: true when everything written is on the disk. commit() does this
+    // first when it was not done.
+    bool close();
     // Flush, close and rename: true when the target now holds what was written.
     bool commit();
     // Closes and removes the temporary; the target stays as it was.
