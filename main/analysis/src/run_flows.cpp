@@ -227,30 +227,12 @@ void RunMetaDataTable(bool byRows, bool toClipboard, const std::string& caption)
 }
 
 bool IniText::WriteIniText(const std::string& path) const {
-    const fs::path target(path);
-    fs::path temporary = target;
-    temporary += ".writing";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text_ << "\r\n";
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            if (auto* s = services())
-                s->messageBox("Cannot write " + path);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        if (auto* s = services())
-            s->messageBox("Cannot write " + path);
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (tzwin32::replaceFileSafely(path, text_ + "\r\n", &reason))
+        return true;
+    if (auto* s = services())
+        s->messageBox("Cannot write " + path + ": " + reason);
+    return false;
 }
 
 namespace {
