@@ -237,7 +237,10 @@ sub close {
     KELO::Translators::call( $t, 'CloseDataFile', $handle, 0 );
     my $replacing = delete $self->{_replacing} or return 1;
     my ( $whole, $failure ) = $replacing->commit;
-    return 1 if $whole;
+    if ($whole) {
+        $self->{_values}{FilePath} = $replacing->path;
+        return 1;
+    }
     KELO::Message::report( $self->root // $self, 'ERROR', $failure );
     return 0;
 }
