@@ -71,10 +71,22 @@ sub Shutdown {
     return 1;
 }
 
-# Finishes every data file this root is still writing.
+# Finishes every data file this root is still writing: 0 when one of them
+# could not be put in place whole (the user was told why).
 sub CloseOutputFiles {
     my ($self) = @_;
-    KELO::Channel::close_output_file( $self, $_ ) for keys %{ $self->{_output_files} // {} };
+    my $whole = 1;
+    for my $path ( sort keys %{ $self->{_output_files} // {} } ) {
+        $whole = 0 unless KELO::Channel::close_output_file( $self, $path );
+    }
+    return $self->_done($whole);
+}
+
+# Drops every data file this root is still writing (a run that failed):
+# the files they were to replace stay as they were.
+sub DiscardOutputFiles {
+    my ($self) = @_;
+    KELO::Channel::discard_output_file( $self, $_ ) for sort keys %{ $self->{_output_files} // {} };
     return $self->_done(1);
 }
 

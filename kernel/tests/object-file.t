@@ -105,7 +105,12 @@ subtest 'the file' => sub {
     $top->keloObjectSave( 'Destination', $file );
     is( $root->keloObjectRestore( 'Source', $file )->Get('Name'), 'changed', 'saving over a file replaces it' );
     ok( !eval { $top->keloObjectSave( 'Destination', "$folder/missing/x.kelo" ) }, 'a missing folder' );
-    like( $@, qr/^Test::Child keloObjectSave: cannot write '\Q$folder\E\/missing\/x\.kelo'/, 'names the file' );
+    like(
+        $@,
+        qr/^Test::Child keloObjectSave: Cannot write \Q$folder\E\/missing\/x\.kelo: the folder '\Q$folder\E\/missing' does not exist/,
+        'names the file and why'
+    );
+    is_deeply( [ glob "$folder/.*.writing-*" ], [], 'no hidden folder left behind' );
 };
 
 subtest 'refused files name the file' => sub {

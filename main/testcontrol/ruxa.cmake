@@ -15,3 +15,5 @@ add_dependencies(ruxa_tests ruxa_sim kernel_stage vesktranslator quvtranslator)
 # Real-time records are byte-swapped in one loop over a whole arrival; let the
 # compiler vectorise it.
 set_source_files_properties(src/ruxa_streams.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+# A full disk for the tests of failed downloads.
+target_include_directories(ruxa_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/tests/support)

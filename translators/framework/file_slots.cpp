@@ -1,11 +1,12 @@
 #include "file_slots.h"
 
 #include "keloapi_binding.h"
+#include "tzwin32/replacing_file.h"
 
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,9 +17,8 @@ namespace {
 
 struct FileSlot {
     int descriptor = -1;
-    // For a created file: the name it gets at its close, and where it is meanwhile.
-    std::string finalName;
-    std::string temporaryName;
+    // A created file, written beside its name until its close gives it the name.
+    std::unique_ptr<tzwin32::ReplacingFile> created;
 };
 
 // Never destroyed: files still open when the library unloads are closed by it.
@@ -52,7 +52,7 @@ int32_t FileOpenRead(const std::string& name) {
         ::close(fd);
         return -1;
     }
-    slots[size_t(slot)] = FileSlot{fd, {}, {}};
+    slots[size_t(slot)] = FileSlot{fd, nullptr};
     return slot;
 }
 
@@ -60,16 +60,11 @@ int32_t FileCreate(const std::string& name) {
     int32_t slot = freeSlot();
     if (slot < 0)
         return -1;
-    std::filesystem::path target(name);
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (target.filename().empty())
+    auto created = std::make_unique<tzwin32::ReplacingFile>(name);
+    if (!created->ok())
         return -1;
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ::fchmod(fd, 0644);
-    slots[size_t(slot)] = FileSlot{fd, name, pattern};
+    const int fd = created->descriptor();
+    slots[size_t(slot)] = FileSlot{fd, std::move(created)};
     return slot;
 }
 
@@ -120,8 +115,12 @@ int64_t FileWrite(int32_t slot, const void* buffer, int64_t count) {
             ::write(s->descriptor, static_cast<const char*>(buffer) + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A short write spoils the file for good, whatever the format does next.
+            if (s->created)
+                s->created->fail(n < 0 ? errno : ENOSPC);
             return done;
+        }
         done += n;
     }
     return done;
@@ -150,58 +149,63 @@ int64_t FileSize(int32_t slot) {
 bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
     FileSlot* s = slotOf(slot);
     int64_t size = FileSize(slot);
-    if (s == nullptr || s->temporaryName.empty() || oldBytes < 0 || size < oldBytes)
+    // A file a write already spoilt stays spoilt: a rewrite would hide the gap.
+    if (s == nullptr || !s->created || !s->created->ok() || oldBytes < 0 || size < oldBytes)
         return false;
-    if (int64_t(head.size()) == oldBytes)
-        return ::pwrite(s->descriptor, head.data(), head.size(), 0) == ssize_t(head.size());
-    std::filesystem::path target(s->finalName);
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (int64_t(head.size()) == oldBytes) {
+        if (::pwrite(s->descriptor, head.data(), head.size(), 0) == ssize_t(head.size()))
+            return true;
+        s->created->fail(errno);
         return false;
-    ::fchmod(fd, 0644);
-    bool ok = ::write(fd, head.data(), head.size()) == ssize_t(head.size());
+    }
+    auto rewritten = std::make_unique<tzwin32::ReplacingFile>(s->created->target());
+    bool ok = rewritten->write(head);
     std::vector<char> chunk(1 << 20);
     for (int64_t at = oldBytes; ok && at < size;) {
         ssize_t n = ::pread(s->descriptor, chunk.data(), chunk.size(), off_t(at));
-        ok = n > 0 && ::write(fd, chunk.data(), size_t(n)) == n;
+        ok = n > 0 && rewritten->write(std::string_view(chunk.data(), size_t(n)));
         at += n;
     }
     if (!ok) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
+        // The file as it was stays open; what the rewrite met spoils it too.
+        s->created->fail(rewritten->error() != 0 ? rewritten->error() : EIO);
         return false;
     }
-    ::close(s->descriptor);
-    ::unlink(s->temporaryName.c_str());
-    s->descriptor = fd;
-    s->temporaryName = pattern;
+    s->descriptor = rewritten->descriptor();
+    s->created = std::move(rewritten);
     return true;
 }
 
-void FileClose(int32_t slot) {
+bool FileClose(int32_t slot, std::string* reason) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr)
-        return;
-    bool failed = ::close(s->descriptor) != 0;
-    if (!failed && !s->temporaryName.empty())
-        failed = ::rename(s->temporaryName.c_str(), s->finalName.c_str()) != 0;
-    if (failed) {
-        if (!s->temporaryName.empty())
-            ::unlink(s->temporaryName.c_str());
-        ShowDllMessage("closeVesk failed", 0);
+        return true;
+    bool closed = true;
+    std::string why;
+    if (s->created) {
+        closed = s->created->commit();
+        why = s->created->reason();
+    } else {
+        ::close(s->descriptor); // a file that was only read has nothing to lose
     }
     *s = FileSlot{};
+    if (!closed) {
+        if (reason)
+            *reason = why;
+        else
+            ShowDllMessage("closeVesk failed", 0);
+    }
+    return closed;
 }
 
 void FileDiscard(int32_t slot) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr)
         return;
-    ::close(s->descriptor);
-    if (!s->temporaryName.empty())
-        ::unlink(s->temporaryName.c_str());
+    if (s->created)
+        s->created->discard();
+    else
+        ::close(s->descriptor);
     *s = FileSlot{};
 }
 

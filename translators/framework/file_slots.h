@@ -19,8 +19,9 @@ constexpr int32_t kFileSlots = 10000;
 int32_t FileOpenRead(const std::string& name);
 // A new (or emptied) file for reading and writing; -1 as FileOpenRead.
 int32_t FileCreate(const std::string& name);
-// Bytes moved at the current position (fewer at the end of the file); -1 for a
-// bad slot or an operating-system failure.
+// Bytes moved at the current position (fewer at the end of the file, or when
+// the disk is full: the created file is then spoilt and its close fails); -1
+// for a bad slot or an operating-system failure.
 int64_t FileRead(int32_t slot, void* buffer, int64_t count);
 int64_t FileWrite(int32_t slot, const void* buffer, int64_t count);
 // Sets the byte position from the start; the new position, or -1.
@@ -34,9 +35,12 @@ int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position);
 // follows: a header that grew or shrank once every value was in. The file is
 // rewritten under a new temporary name; false (file untouched) on failure.
 bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head);
-// Closes the file and frees the slot; a created file gets its real name now.
-// A failed close shows "closeVesk failed"; the slot is freed anyway.
-void FileClose(int32_t slot);
+// Closes the file and frees the slot; a created file gets its real name now,
+// unless a write to it failed or its flush or close fails: then it is removed
+// and the old file of that name stays. False on failure, with the reason in
+// the user's words in *reason when it is given, else shown as "closeVesk
+// failed". The slot is freed either way.
+bool FileClose(int32_t slot, std::string* reason = nullptr);
 // Closes a created file without giving it its name: the temporary goes.
 void FileDiscard(int32_t slot);
 

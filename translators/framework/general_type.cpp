@@ -1,5 +1,7 @@
 #include "general_type.h"
 
+#include "tzwin32/replacing_file.h"
+
 #include <filesystem>
 
 #include "bounded_copy.h"
@@ -152,8 +154,9 @@ int32_t general_type::CreateDataFile(KeloHandle caller, const std::string& name)
 }
 
 void general_type::CloseDataFile(int32_t) {
-    if (FileSlot > 0)
-        FileClose(FileSlot);
+    std::string reason;
+    if (FileSlot > 0 && !FileClose(FileSlot, &reason))
+        fail("Cannot write " + FileName + ": " + reason);
     FileSlot = -1;
     clearContents();
     if (CallerRef != 0 && keloApi().keloTossReference)
@@ -176,11 +179,11 @@ int32_t general_type::stageValues(const double* values, int32_t count) {
     StagedValues& staged = Staged[size_t(CurrentChannel - 1)];
     std::string folder = std::filesystem::path(FileName).parent_path().string();
     if (!staged.isOpen() && !staged.open(folder)) {
-        fail("Cannot write " + FileName + ": no room for its values in " + folder);
+        fail("Cannot write " + FileName + ": " + tzwin32::describeWriteFailure(errno, FileName));
         return 0;
     }
     if (!staged.write(CurrentChan->CurrentPoint, values, count)) {
-        fail("Cannot write the values of " + FileName);
+        fail("Cannot write " + FileName + ": " + tzwin32::describeWriteFailure(errno, FileName));
         return 0;
     }
     CurrentChan->CurrentPoint += count;

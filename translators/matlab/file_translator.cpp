@@ -1,5 +1,8 @@
 #include "file_translator.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "bounded_copy.h"
 
 #include <cmath>
@@ -412,23 +415,51 @@ int32_t FileTranslatorWriter::CreateFile(const char* name) {
     if (!PutFileKeyword("DM_FileName", name))
         return ReportError("Out of memory.");
     target_ = name;
-    temporary_ = target_ + ".tmp~";
-    file_ = std::fopen(temporary_.c_str(), "wb");
-    return file_ != nullptr ? 1 : 0;
+    failureReported_ = false;
+    created_ = std::make_unique<tzwin32::ReplacingFile>(target_);
+    // The stream has a descriptor of its own: the replacement flushes and
+    // closes the one it made.
+    const int descriptor = created_->ok() ? ::dup(created_->descriptor()) : -1;
+    file_ = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+    if (file_ == nullptr) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        const std::string reason = created_->ok() ? "it cannot be opened" : created_->reason();
+        created_.reset();
+        return ReportError("Cannot write %s: %s", target_.c_str(), reason.c_str());
+    }
+    return 1;
 }
 
 int32_t FileTranslatorWriter::CloseFile() {
-    if (file_ == nullptr || temporary_.empty())
+    if (!created_)
         return FileTranslator::CloseFile();
-    bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    std::error_code error;
-    if (closed)
-        std::filesystem::rename(temporary_, target_, error);
-    if (!closed || error)
-        std::filesystem::remove(temporary_, error);
-    temporary_.clear();
-    return closed && !error ? 1 : 0;
+    if (file_ != nullptr) {
+        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int error = errno;
+        if (std::fclose(file_) != 0 || !flushed)
+            created_->fail(flushed ? errno : error);
+        file_ = nullptr;
+    }
+    const bool written = created_->commit();
+    const std::string reason = created_->reason();
+    created_.reset();
+    if (written)
+        return 1;
+    if (failureReported_)
+        return 0;
+    return ReportError("Cannot write %s: %s", target_.c_str(), reason.c_str());
+}
+
+int32_t FileTranslatorWriter::reportWriteFailure(int error) {
+    // Whatever the format does next, the file is not put in place.
+    if (created_)
+        created_->fail(error);
+    if (failureReported_)
+        return 0;
+    failureReported_ = true;
+    return ReportError("Cannot write %s: %s", target_.c_str(),
+                       tzwin32::describeWriteFailure(error, target_).c_str());
 }
 
 int32_t FileTranslatorWriter::AddChannel() {

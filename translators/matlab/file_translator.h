@@ -9,6 +9,8 @@
 
 #include "keloapi.h"
 
+#include "tzwin32/replacing_file.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -181,8 +183,13 @@ class FileTranslatorWriter : public FileTranslator {
     int32_t CloseFile() override;
 
   protected:
+    // Tells the user that the file could not be written, and why (errno value error).
+    int32_t reportWriteFailure(int error);
+
     std::string target_;
-    std::string temporary_;
+    // The file being written, beside its name until CloseFile puts it there.
+    std::unique_ptr<tzwin32::ReplacingFile> created_;
+    bool failureReported_ = false;
 };
 
 } // namespace matlab

@@ -197,11 +197,13 @@ int32_t MatlabFile::writeMatrices() {
         header += name;
         header.push_back('\0');
         if (std::fwrite(header.data(), 1, header.size(), file_) != header.size())
-            return ReportError("Unable to write header.");
+            return reportWriteFailure(errno);
         for (int64_t done = 0; done < points;) {
             int64_t got = staged->read(done, group.data(), int64_t(group.size()));
-            if (got <= 0 || std::fwrite(group.data(), 8, size_t(got), file_) != size_t(got))
+            if (got <= 0)
                 return ReportError("Error writing data.");
+            if (std::fwrite(group.data(), 8, size_t(got), file_) != size_t(got))
+                return reportWriteFailure(errno);
             done += got;
         }
     }
@@ -215,7 +217,7 @@ int32_t MatlabFile::WriteScaled(const float* buffer, int32_t count) {
         staged_.resize(size_t(ChannelCount()));
     framework::StagedValues& staged = staged_[size_t(currentIndex_)];
     if (!staged.isOpen() && !staged.open(std::filesystem::path(target_).parent_path().string()))
-        return ReportError("Unable to seek to start of data write.");
+        return reportWriteFailure(errno);
     // The matrix holds the points the channel was given; successive writes append.
     int64_t first = staged.points();
     int64_t room = int64_t(current_->points) - first;
@@ -229,24 +231,16 @@ int32_t MatlabFile::WriteScaled(const float* buffer, int32_t count) {
     }
     std::vector<double> values(buffer, buffer + count);
     if (!staged.write(first, values.data(), count))
-        return ReportError("Error writing data.");
+        return reportWriteFailure(errno);
     return count;
 }
 
 int32_t MatlabFile::CloseFile() {
-    bool written = true;
-    if (file_ != nullptr && !temporary_.empty())
-        written = writeMatrices() != 0;
+    // The matrices are laid out once every value is in; a failure there
+    // keeps the older file of the name.
+    if (created_ && file_ != nullptr && created_->ok() && writeMatrices() == 0 && created_->ok())
+        created_->fail(EIO);
     staged_.clear();
-    if (!written && file_ != nullptr) {
-        // The older file of the name stays.
-        std::fclose(file_);
-        file_ = nullptr;
-        std::error_code error;
-        std::filesystem::remove(temporary_, error);
-        temporary_.clear();
-        return 0;
-    }
     return FileTranslatorWriter::CloseFile();
 }
 

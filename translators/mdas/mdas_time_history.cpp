@@ -266,13 +266,17 @@ bool iflist_type::WriteHeader() {
 
 bool iflist_type::writeIdFile() {
     int32_t slot = framework::FileCreate(IdFile);
-    if (slot < 0)
-        return false;
-    if (framework::FileWrite(slot, Id.data(), kIdBytes) != kIdBytes) {
-        framework::FileDiscard(slot);
+    if (slot < 0) {
+        failWith("Cannot write the MDAS ID file " + IdFile);
         return false;
     }
-    framework::FileClose(slot);
+    // A short write spoils the file, and the close then says why.
+    framework::FileWrite(slot, Id.data(), kIdBytes);
+    std::string reason;
+    if (!framework::FileClose(slot, &reason)) {
+        failWith("Cannot write the MDAS ID file " + IdFile + ": " + reason);
+        return false;
+    }
     return true;
 }
 

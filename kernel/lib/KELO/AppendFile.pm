@@ -21,10 +21,9 @@ use constant BLOCK => 65536;
 sub reopen {
     my ( $owner, $path, $translator ) = @_;
     my $old = KELO::DataFile->open_for_reading( $owner, $path );
-    my ( $new, $folder ) = KELO::DataFile->create_beside( $owner, $path, $translator, '.append',
-        "cannot append to '$path': its folder cannot be written" );
-    $new->{_replaces} = $path;
-    $new->{_folder}   = $folder;
+    my $new = KELO::DataFile->create_beside( $owner, $path, $translator );
+    # The new file holds the old one's channels first: their readers go on.
+    $new->{_appends} = 1;
     my $ok = eval { _copy_file( $owner, $old, $new, $path ); 1 };
     my $error = $@;
     $old->close;

@@ -29,11 +29,21 @@ sub _output_files {
 
 # Closes the output file at $path, if this root is writing it, so that it can
 # be read whole; called before a file is opened for reading.
+# Answers 0 when the file could not be put in place whole (the user was told).
 sub close_output_file {
+    my ( $root, $path ) = @_;
+    my $files = $root->{_output_files} or return 1;
+    my $file = delete $files->{$path} or return 1;
+    return $file->close;
+}
+
+# Drops the output file at $path, if this root is writing it: a file that
+# replaces another leaves the other as it was.
+sub discard_output_file {
     my ( $root, $path ) = @_;
     my $files = $root->{_output_files} or return;
     my $file = delete $files->{$path} or return;
-    $file->close;
+    $file->discard;
 }
 
 sub keloChannelWriteHeader {
@@ -58,7 +68,8 @@ sub keloChannelWriteHeader {
     my $reopened;
     if ( $mode eq 'WRITE' ) {
         if ( my $old = delete $files->{$path} ) { $old->close }
-        $file = $files->{$path} = KELO::DataFile->create_for_writing( $self, $path, $translator );
+        # A result written anew replaces the old one only once it is whole.
+        $file = $files->{$path} = KELO::DataFile->create_beside( $self, $path, $translator );
     }
     elsif ( !$file ) {
         # Appending to a file written earlier, or closed in this run: it is
@@ -67,7 +78,7 @@ sub keloChannelWriteHeader {
         $file =
           $reopened
           ? KELO::AppendFile::reopen( $self, $path, $translator )
-          : KELO::DataFile->create_for_writing( $self, $path, $translator );
+          : KELO::DataFile->create_beside( $self, $path, $translator );
         $files->{$path} = $file;
     }
     my $number = eval { $file->add_channel($self) };

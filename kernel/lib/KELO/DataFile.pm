@@ -10,8 +10,6 @@ use strict;
 use warnings;
 
 use KELO::Native;
-use File::Basename ();
-use File::Temp ();
 use Scalar::Util qw(refaddr weaken);
 use Time::HiRes ();
 
@@ -19,6 +17,7 @@ use KELO::Class;
 use KELO::Native;
 use KELO::Message;
 use KELO::Object;
+use KELO::ReplacedFile;
 use KELO::Translators;
 
 KELO::Class::declare(
@@ -109,23 +108,27 @@ sub create_for_writing {
     return $file;
 }
 
-# A new data file that will take the place of $path: written in a new folder
-# beside it (prefix $prefix) under the same name, which some formats read
-# their layout from, so a rename puts it in place. Answers the file and its
-# folder; $refusal says why when the folder cannot be made.
+# A new data file that will take the place of $path when it is closed whole
+# (KELO::ReplacedFile): until then the old file stays as it was, and can
+# even be read while its replacement is written. A refusal is told to the
+# user and fails $owner's call.
 sub create_beside {
-    my ( $class, $owner, $path, $translator, $prefix, $refusal ) = @_;
-    my $folder = eval { File::Temp::tempdir( "$prefix-XXXXXX", DIR => File::Basename::dirname($path) ) }
-      // $owner->_fail( 'keloChannelWriteHeader', undef, $refusal );
-    my $file = eval {
-        $class->create_for_writing( $owner, "$folder/" . File::Basename::basename($path), $translator );
-    };
+    my ( $class, $owner, $path, $translator ) = @_;
+    my ( $replacing, $refusal ) = KELO::ReplacedFile->new($path);
+    if ( !$replacing ) {
+        KELO::Message::report( $owner->root // $owner, 'ERROR', $refusal );
+        $owner->_fail( 'keloChannelWriteHeader', undef, $refusal );
+    }
+    my $file = eval { $class->create_for_writing( $owner, $replacing->written, $translator ) };
     if ( !$file ) {
         my $error = $@;
-        rmdir $folder;
+        my $told  = $replacing->failure // "Cannot write $path: $translator could not create it";
+        $replacing->discard;
+        KELO::Message::report( $owner->root // $owner, 'ERROR', $told );
         die $error;
     }
-    return ( $file, $folder );
+    $file->{_replacing} = $replacing;
+    return $file;
 }
 
 # The handle of the object a translator reports on and reads "AppDataDir" and
@@ -275,7 +278,7 @@ sub select_channel {
 sub add_channel {
     my ( $self, $owner ) = @_;
     my $number = KELO::Translators::call( $self->translator, 'AddLogicalChannel', $self->{_handle} );
-    my $path = $self->{_replaces} // $self->{_values}{FilePath};
+    my $path = $self->{_replacing} ? $self->{_replacing}->path : $self->{_values}{FilePath};
     $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" ) if $number < 0;
     $self->{_current} = $number;
     return $number;
@@ -306,11 +309,14 @@ sub note_points_written {
     $self->{_points}{$channel} = $points if $points > ( $self->{_points}{$channel} // 0 );
 }
 
+# Finishes the file. A file written to replace another is put in its place
+# now; when that fails (a full disk, a translator that could not write) the
+# user is told once, the old file stays, and the answer is 0.
 sub close {
     my ($self) = @_;
     my $handle = delete $self->{_handle};
     delete $open_files{ refaddr $self };
-    return unless defined $handle;
+    return 1 unless defined $handle;
     my $t = $self->translator;
     # Formats that keep the number of points in a channel's header learn the
     # final count here, once every value is in.
@@ -321,35 +327,28 @@ sub close {
         }
     }
     KELO::Translators::call( $t, 'CloseDataFile', $handle, 0 );
-    $self->_take_place_of_original if $self->{_replaces};
-}
-
-# A file written to append to another one takes its place, whole.
-sub _take_place_of_original {
-    my ($self) = @_;
-    my ( $path, $folder ) = ( delete $self->{_replaces}, delete $self->{_folder} );
-    my $written = $self->{_values}{FilePath};
-    my $before  = identity_of($path);
-    if ( rename $written, $path ) {
-        note_replaced( $before, $path );
-        rmdir $folder;
-        return;
+    my $replacing = delete $self->{_replacing} or return 1;
+    my $before = $self->{_appends} ? identity_of( $replacing->path ) : '';
+    my ( $whole, $failure ) = $replacing->commit;
+    if ($whole) {
+        note_replaced( $before, $replacing->path );
+        $self->{_values}{FilePath} = $replacing->path;
+        return 1;
     }
-    # Nothing is lost: the old file stays, and the new one is where it was written.
-    KELO::Message::report( $self->root // $self, 'ERROR',
-        "The channels appended to '$path' could not be put in its place ($!); they are in '$written'" );
+    KELO::Message::report( $self->root // $self, 'ERROR', $failure );
+    return 0;
 }
 
-# Closes a file written to append to another one and drops it: the other
-# file stays as it was.
+# Closes a file written to replace another and drops it: the other file
+# stays as it was. Answers the write's failure when one was met (not yet
+# told), else undef.
 sub discard {
     my ($self) = @_;
-    my $written = $self->{_values}{FilePath};
-    my $folder  = delete $self->{_folder};
-    delete $self->{_replaces};
+    my $replacing = delete $self->{_replacing};
     $self->close;
-    unlink $written;
-    rmdir $folder if defined $folder;
+    return undef unless $replacing;
+    $replacing->discard;
+    return $replacing->failure;
 }
 
 sub DESTROY {

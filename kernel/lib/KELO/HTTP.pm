@@ -8,8 +8,7 @@ package KELO::HTTP;
 use strict;
 use warnings;
 
-use File::Basename ();
-use File::Temp     ();
+use KELO::ReplacedFile;
 use HTTP::Tiny;
 
 use KELO::Class;
@@ -128,20 +127,19 @@ sub _get_file {
     my $url    = _value( $self, 'URL' );
     my $file   = _value( $self, 'FileName' );
     return $self->_failed('KELO::HTTP needs a FileName to download into') unless length $file;
-    my ( $out, $partial ) =
-      eval { File::Temp::tempfile( '.httpXXXXXXXX', DIR => File::Basename::dirname($file), UNLINK => 0 ) };
-    return $self->_failed("Cannot write $file: $@") unless $out;
-    binmode $out;
+    my ( $replacing, $refusal ) = KELO::ReplacedFile->new($file);
+    return $self->_failed($refusal) unless $replacing;
+    open( my $out, '>:raw', $replacing->written ) or return $self->_failed( "Cannot write $file: $!" );
     my $report      = $self->_progress_reporter("Downloading $url");
     my $received    = 0;
-    my $write_error = '';
+    my $write_error = 0;
     my $response    = $self->_client->request(
         'GET', $url,
         {
             data_callback => sub {
                 my ( $chunk, $response ) = @_;
                 unless ( print {$out} $chunk ) {
-                    $write_error = "$!";
+                    $write_error = $! + 0;
                     die "cannot write\n";
                 }
                 $received += length $chunk;
@@ -149,19 +147,16 @@ sub _get_file {
             }
         }
     );
-    my $closed = close $out;
-    $write_error ||= "$!" unless $closed;
-    if ( !$response->{success} || length $write_error ) {
-        unlink $partial;
+    $write_error ||= $! + 0 unless close $out;
+    $replacing->fail_by($write_error) if $write_error;
+    if ( !$response->{success} || $write_error ) {
+        $replacing->discard;
         return $self->_done(0) if _cancelled($response);
-        return $self->_failed("Cannot write $file: $write_error") if length $write_error;
+        return $self->_failed( $replacing->failure ) if $write_error;
         return $self->_failed( "HTTP GET of $url failed: " . _status_text($response) );
     }
-    unless ( rename $partial, $file ) {
-        my $reason = "$!";
-        unlink $partial;
-        return $self->_failed("Cannot write $file: $reason");
-    }
+    my ( $whole, $failure ) = $replacing->commit;
+    return $self->_failed($failure) unless $whole;
     return $self->_done(1);
 }
 

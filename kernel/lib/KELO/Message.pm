@@ -7,6 +7,8 @@ package KELO::Message;
 use strict;
 use warnings;
 
+use KELO::ReplacedFile;
+
 my %LEVEL_TYPE = ( DEBUG => 'INFO', INFO => 'INFO', WARN => 'WARN', ERROR => 'ERROR' );
 
 # A comma ends a value and the receiver reads one line, so neither may appear
@@ -55,6 +57,9 @@ sub print_line {
 sub report {
     my ( $object, $level, $text ) = @_;
     return if $level eq 'DEBUG' && !$KELO::Debug;
+    # A file being written in a hidden place is named by its own place; its
+    # failure is told once, when the write ends.
+    $text = KELO::ReplacedFile::claim( $level, $text ) // return 1;
     my $line = callback_line( $LEVEL_TYPE{$level}, $object, $text );
     my ($taken) = send_line( $object, $line );
     print_line($line) unless $taken;

@@ -12,9 +12,8 @@ package KELO::ObjectFile;
 use strict;
 use warnings;
 
-use File::Basename qw(dirname);
+use KELO::ReplacedFile;
 use File::Spec;
-use File::Temp ();
 use JSON::PP;
 use Scalar::Util qw(refaddr);
 
@@ -217,8 +216,7 @@ sub _add_property {
     }
 }
 
-# Writes the object file safely: a temporary file in the same folder, renamed
-# over the old file only once it is complete.
+# Writes the object file; it replaces an older one only once it is whole.
 sub save {
     my ( $object, $file ) = @_;
     my $fail = sub { $object->_fail( 'keloObjectSave', undef, $_[0] ) };
@@ -226,22 +224,8 @@ sub save {
     my $text = KELO::JsonText::encode(
         { format => $FORMAT, version => $VERSION, object => to_data( $object, undef, $fail ) } );
 
-    my $folder = dirname( File::Spec->rel2abs($file) );
-    my ( $handle, $temporary ) =
-      eval { File::Temp::tempfile( '.keloXXXXXXXX', DIR => $folder, UNLINK => 0 ) };
-    $fail->("cannot write '$file': the folder '$folder' does not take new files") unless $handle;
-    my $error;
-    if ( !( binmode($handle) && print( {$handle} $text ) && close($handle) ) ) {
-        $error = "$!";
-        close $handle;
-    }
-    elsif ( !( chmod( 0666 & ~umask, $temporary ) && rename( $temporary, $file ) ) ) {
-        $error = "$!";
-    }
-    if ( defined $error ) {
-        unlink $temporary;
-        $fail->("cannot write '$file': $error");
-    }
+    my ( $written, $failure ) = KELO::ReplacedFile->write_bytes( File::Spec->rel2abs($file), $text );
+    $fail->($failure) unless $written;
     return 1;
 }
 

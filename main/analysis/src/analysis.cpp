@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_services.h"
 #include "analysis/binders.h"
+#include "analysis/run_flows.h"
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
@@ -144,12 +145,21 @@ bool Analysis::CallSub(const std::string& subroutine) {
 }
 
 bool Analysis::Run() {
-    const bool ran = CallSub("keloObjectRunEngine");
-    // The result file is complete and closed when Run returns, so a script
-    // may copy it or another program read it while this one runs on.
-    if (KeloHandle root = objects::context().root)
-        objects::modKELOapi::CallObjectSub(root, "CloseOutputFiles");
-    return ran;
+    if (eHandle == 0)
+        return false;
+    // A result written anew replaces an older one only once it is whole, as
+    // in a dialog's run. The writers put their files in place themselves, and
+    // an appending run adds to its file where it is.
+    const std::string output = HasProperty(eHandle, "Output")
+                                   ? vb::CStr(GetPropString(eHandle, "Output", "", -1, ""))
+                                   : "";
+    const bool append =
+        HasProperty(eHandle, "Append") && vb::CBool(GetPropBool(eHandle, "Append", "", -1, false));
+    const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
+    if (output.empty() || append || writer || !services())
+        return FinishOutputFiles(CallSub("keloObjectRunEngine"));
+    bool placed = false;
+    return RunIntoResult(*this, output, placed);
 }
 
 std::string Analysis::ResultString() {

@@ -9,6 +9,7 @@
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "tzwin32/replacing_file.h"
 
 namespace analysis {
 
@@ -47,6 +48,17 @@ struct ProgressOpen {
 };
 
 } // namespace
+
+bool FinishOutputFiles(bool ran) {
+    const KeloHandle root = objects::context().root;
+    if (!root)
+        return ran;
+    if (!ran) {
+        CallObjectSub(root, "DiscardOutputFiles");
+        return false;
+    }
+    return CallObjectSub(root, "CloseOutputFiles") != 0;
+}
 
 std::string NextFreeOutputName(const std::string& stem) {
     return requireServices().nextFreeOutputName(stem);
@@ -118,16 +130,29 @@ bool RunAnalysis(Analysis& analysis) {
             return false;
         }
     }
+    ProgressOpen progress;
+    bool placed = false;
+    if (!RunIntoResult(analysis, file, placed))
+        return false;
+    if (placed)
+        AddResultFile(file);
+    if (chosen)
+        s.setSaveChannelsDir(fs::path(file).parent_path().string());
+    return true;
+}
+
+bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
+    AnalysisServices& s = requireServices();
+    objects::keloObject& obj = analysis.KeloObject();
+    placed = false;
     const fs::path running = runFileFor(file);
     if (!s.deleteFile(running.string()))
         return false;
-    ProgressOpen progress;
     s.takeCancelled(); // a cancel of an earlier operation is no concern of this run
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
-    const bool ran = analysis.CallSub("keloObjectRunEngine");
     // The kernel lets go of the file it wrote before it is renamed.
-    CallObjectSub(objects::context().root, "CloseOutputFiles");
+    const bool ran = FinishOutputFiles(analysis.CallSub("keloObjectRunEngine"));
     SetPropString(obj.Handle(), "Output", "", -1, file);
     std::error_code error;
     if (!ran) {
@@ -136,20 +161,20 @@ bool RunAnalysis(Analysis& analysis) {
             s.showStatus(analysis.ObjectName + " cancelled: no result written");
         return false;
     }
-    if (fs::exists(running)) {
-        if (!s.deleteFile(file)) {
-            fs::remove(running, error);
-            return false;
-        }
-        fs::rename(running, file, error);
-        if (error) {
-            s.messageBox("Cannot write the result to " + file + ": " + error.message());
-            return false;
-        }
-        AddResultFile(file);
+    if (!fs::exists(running))
+        return true;
+    if (!s.deleteFile(file)) {
+        fs::remove(running, error);
+        return false;
     }
-    if (chosen)
-        s.setSaveChannelsDir(fs::path(file).parent_path().string());
+    fs::rename(running, file, error);
+    if (error) {
+        fs::remove(running, error);
+        s.messageBox("Cannot write the result to " + file + ": " +
+                     tzwin32::describeWriteFailure(error.value(), file));
+        return false;
+    }
+    placed = true;
     return true;
 }
 
@@ -205,30 +230,12 @@ void RunMetaDataTable(bool byRows, bool toClipboard, const std::string& caption)
 }
 
 bool IniText::WriteIniText(const std::string& path) const {
-    const fs::path target(path);
-    fs::path temporary = target;
-    temporary += ".writing";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text_ << "\r\n";
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            if (auto* s = services())
-                s->messageBox("Cannot write " + path);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        if (auto* s = services())
-            s->messageBox("Cannot write " + path);
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (tzwin32::replaceFileSafely(path, text_ + "\r\n", &reason))
+        return true;
+    if (auto* s = services())
+        s->messageBox("Cannot write " + path + ": " + reason);
+    return false;
 }
 
 namespace {

@@ -4,9 +4,14 @@
 // by the real script engine.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "analysis/analysis_collection.h"
+#include "analysis/binders.h"
 #include "analysis/run_flows.h"
 #include "analysis/type_registry.h"
+#include "full_disk.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -206,6 +211,61 @@ TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
     EXPECT_FALSE(fs::exists(out / "Calculator_00001.running.quf"));
     a.Delete();
     bad.Delete();
+}
+
+// A result that cannot be written whole, from a dialog or a script: the run
+// fails, an older result of the name stays, nothing joins the channel lists,
+// nothing is left beside it, and a full disk is told once.
+TEST_F(Framework, AResultThatCannotBeWrittenWholeLeavesTheOldOneAndListsNothing) {
+    selectExample();
+    const fs::path out = session->state.outputFilesDir;
+    const fs::path old = out / "kept.quf";
+    struct Case {
+        const char* what;
+        bool script, fullDisk;
+    };
+    for (const Case c : {Case{"a dialog run on a full disk", false, true},
+                         Case{"a script run on a full disk", true, true},
+                         Case{"a script run stopped part-way", true, false}}) {
+        SCOPED_TRACE(c.what);
+        writeBytes(old, "the old result");
+        Analysis a;
+        ASSERT_TRUE(a.Create("Rainflow"));
+        const int before =
+            session->app->ChannelsList->Count() + session->app->OutputChannelsList->Count();
+        ui.shown.clear();
+        bool ran = true;
+        {
+            KernelMessagesShown shown(*session);
+            std::optional<FullDisk> full;
+            if (c.fullDisk)
+                full.emplace(1024);
+            else // the engine's first progress report stops it
+                api::SetPropLong(objects::context().root, "WinCancelFlag", "", -1,
+                                 vb::Variant(int32_t(1)));
+            if (c.script) {
+                ASSERT_TRUE(analysis::ImportSelectedChannels(a.KeloObject()));
+                a.KeloObject().setValue("Output", -1, vb::Variant(old.string()));
+                ran = a.Run();
+            } else {
+                ran = analysis::RunAnalysis(a);
+            }
+        }
+        a.Delete();
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(readBytes(old), "the old result");
+        EXPECT_EQ(session->app->ChannelsList->Count() + session->app->OutputChannelsList->Count(),
+                  before);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(out))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"kept.quf"});
+        if (c.fullDisk) {
+            ASSERT_EQ(ui.shown.size(), 1u);
+            EXPECT_NE(ui.shown[0].text.find("disk is full"), std::string::npos) << ui.shown[0].text;
+            EXPECT_EQ(ui.shown[0].text.find(".writing-"), std::string::npos) << ui.shown[0].text;
+        }
+    }
 }
 
 TEST_F(Framework, WithoutAutomaticNamesTheResultGoesWhereTheSaveDialogSays) {

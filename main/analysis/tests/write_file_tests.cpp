@@ -9,10 +9,13 @@
 
 #include "analysis/analysis.h"
 #include "analysis/script_classes.h"
+#include "full_disk.h"
 #include "keloapi.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
+#include "tzwin32.h"
 
 namespace {
 
@@ -274,6 +277,51 @@ TEST_F(WriteFileTest, AFailedOrCancelledRunLeavesTheOldFile) {
     ASSERT_TRUE(d->Run());
     EXPECT_EQ(readChannel(out("self.quf"), 2).points, 20);
     b->Delete(), c->Delete(), d->Delete();
+}
+
+// Every writable type on a full disk: Run answers false, the old file stays
+// whole, nothing is left beside it, and one message names the file and why.
+TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
+    const KeloHandle root = objects::context().root;
+    const int32_t n = api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
+    ASSERT_GE(n, 6);
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string type =
+            vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, ""));
+        SCOPED_TRACE(type);
+        const fs::path folder = home / ("full-" + type);
+        fs::create_directory(folder);
+        auto a = writer(type, (folder / "kept.dat").string());
+        // Every file the run would write is there already, with old contents.
+        const int32_t files = api::GetPropSize(KeloHandle(a->eHandle), "OutputNames", "", -1);
+        std::vector<std::string> names;
+        for (int32_t f = 0; f < files; ++f) {
+            names.push_back(
+                vb::CStr(api::GetPropString(KeloHandle(a->eHandle), "OutputNames", "", f, "")));
+            writeBytes(names.back(), "the old file");
+        }
+        ui.shown.clear();
+        bool ran = true;
+        {
+            KernelMessagesShown shown(*session);
+            FullDisk full(2048);
+            ran = a->Run();
+        }
+        a->Delete();
+        EXPECT_FALSE(ran);
+        for (const std::string& name : names)
+            EXPECT_EQ(readBytes(name), "the old file") << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), files);
+        // The message names the file (or its companion, for MDAS's ID file)
+        // where it is, never a hidden place.
+        ASSERT_EQ(ui.shown.size(), 1u);
+        const std::string& text = ui.shown.front().text;
+        EXPECT_NE(text.find(type == "MDAS" ? (folder / "kept.ID").string() : names.front()),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
+        EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
+    }
 }
 
 TEST_F(WriteFileTest, OutputTypeMapsItsTableAndOtherTextsReadAsQuf) {

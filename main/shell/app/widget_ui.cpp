@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -161,6 +163,10 @@ QFileDialog* makeFileDialog(const FileDialogRequest& request, QWidget* parent, b
         dialog->selectNameFilter(filters[request.FilterIndex - 1]);
     if (!request.FileName.empty())
         dialog->selectFile(QString::fromStdString(request.FileName));
+    // The Qt dialog lays itself out on a grid: the note takes a row of its own.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && !request.Note.empty())
+        grid->addWidget(new QLabel(QString::fromStdString(request.Note), dialog), grid->rowCount(),
+                        0, 1, grid->columnCount());
     return dialog;
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "analysis/analysis.h"
@@ -11,6 +12,7 @@
 #include "objects/object_context.h"
 #include "plots/copy_as.h"
 #include "plots/plot_commands.h"
+#include "plots/plots_collection.h"
 #include "plots/text_windows.h"
 #include "shell/changed_data_files.h"
 #include "shell/session.h"
@@ -43,8 +45,52 @@ void rememberSave(Session& session, int32_t filterIndex, const std::string& fold
         SetPropString(ws, "SaveChannelsDir", "", -1, folder);
 }
 
-void reportNotWritten(Session& session, const std::string& path) {
-    session.ui->MessageBox(path + " was not written.", Buttons::Ok, titleError);
+void reportNotWritten(Session& session, const std::string& path, const std::string& why = {}) {
+    session.ui->MessageBox(why.empty() ? path + " was not written." : why, Buttons::Ok, titleError);
+}
+
+// Runs a write with the kernel's messages held back: a failed write is told
+// in one box, the one that names the file and says why when the kernel gave
+// it. Answers whether the write succeeded.
+bool writeTellingOnce(Session& session, const std::string& path,
+                      const std::function<bool()>& write) {
+    DisplayFlags& flags = session.state.flags;
+    struct Capture {
+        DisplayFlags& flags;
+        ~Capture() { flags.captureMessages = false; }
+    } capture{flags};
+    flags.captureMessages = true;
+    flags.capturedMessages.clear();
+    bool written = false;
+    try {
+        written = write();
+    } catch (const vb::Error&) {
+        written = false;
+    }
+    flags.captureMessages = false;
+    if (!written) {
+        std::string why = flags.capturedMessages;
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
+            why.pop_back();
+        reportNotWritten(session, path, why);
+    }
+    return written;
+}
+
+// What a save writes, said in its dialog: how many channels, and the window
+// they were selected in (a plot window that is active makes the selection
+// its own channels).
+std::string SelectionNote(Session& session) {
+    const auto& selected = *session.app->SelectedChannels;
+    const int32_t n = selected.Count();
+    std::string from = "the channel list";
+    const std::string& source = selected.SelectionSource;
+    if (!source.empty() && source.rfind("ChanList", 0) != 0 && session.app->Plots)
+        for (const auto& plot : session.app->Plots->members())
+            if (plot && plot->Key == source)
+                from = "the plot window \"" + plot->Caption + "\"";
+    return "Saves " + std::to_string(n) + (n == 1 ? " channel" : " channels") + ", selected in " +
+           from + ".";
 }
 
 // Writes the selection through the kernel's writer of one output type.
@@ -78,20 +124,13 @@ void saveThroughTranslator(Session& session, const std::string& outputType, cons
         writer.Delete();
         return;
     }
-    bool written = false;
     {
         objects::ProgressScope progress;
-        try {
-            written = writer.Run();
-        } catch (const vb::Error&) {
-            written = false;
-        }
+        writeTellingOnce(session, path, [&] { return writer.Run(); });
     }
     rememberSave(session, filterIndex, folder);
     writer.setChannels(nullptr);
     writer.Delete();
-    if (!written)
-        reportNotWritten(session, path);
 }
 
 } // namespace
@@ -257,6 +296,7 @@ void SaveDataFileAs(Session& session) {
     }
     const std::vector<std::string> types = rootList("WriteTranslatorOutputTypes");
     FileDialogRequest request = SaveAsRequest(session);
+    request.Note = SelectionNote(session);
     const int32_t n = int32_t(request.Filters.size()) - 3;
     if (n != int32_t(types.size())) {
         session.ui->MessageBox("The kernel's lists of writable types do not agree.", Buttons::Ok,
@@ -273,11 +313,10 @@ void SaveDataFileAs(Session& session) {
     } else if (d == n + 1 || d == n + 2) {
         if (!ConfirmReplaceFile(path, *session.ui))
             return;
-        const bool written =
-            modASCII::SaveChannelsToASCII(*session.app->SelectedChannels, path, d == n + 2);
+        writeTellingOnce(session, path, [&] {
+            return modASCII::SaveChannelsToASCII(*session.app->SelectedChannels, path, d == n + 2);
+        });
         rememberSave(session, d, request.InitDir);
-        if (!written)
-            reportNotWritten(session, path);
     } else if (d == n + 3) {
         if (!ConfirmReplaceFile(path, *session.ui))
             return;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "shell/script_host.h"
+#include "tzwin32/replacing_file.h"
 
 namespace shell {
 
@@ -24,16 +25,7 @@ std::string readWhole(const fs::path& file) {
 
 // A backup that cannot be written is skipped: the script is run all the same.
 void writeWhole(const fs::path& file, const std::string& text) {
-    fs::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out)
-            return;
-    }
-    std::error_code ec;
-    fs::rename(temporary, file, ec);
+    tzwin32::replaceFileSafely(file, text);
 }
 
 std::vector<std::string> splitAtCrLf(const std::string& text) {

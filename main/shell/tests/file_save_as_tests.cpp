@@ -4,10 +4,13 @@
 // cancel that leaves the old file, and the selection survey.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "export/ascii_output.h"
+#include "full_disk.h"
 #include "keloapi.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -446,6 +449,68 @@ TEST_F(FileSaveAs, TheTypedExtensionDecidesTheFormatWrittenAndRemembered) {
         fs::copy_file(out("run.wav"), keep, fs::copy_options::overwrite_existing);
     for (const shell::ShownMessage& m : ui.shown)
         ADD_FAILURE() << "shown: " << m.text;
+}
+
+// The dialog says what will be written: the selection's size and the
+// window it was made in, a plot window's caption when a plot made it.
+TEST_F(FileSaveAs, TheDialogSaysHowManyChannelsFromWhichWindow) {
+    auto& list = *app().ChannelsList;
+    ASSERT_TRUE(list.AddFile(exampleFile()));
+    select(list, {1, 2});
+    app().SelectedChannels->SelectionSource = "ChanList0";
+    ui.saveAnswers.push_back({"", 0});
+    modMain::SaveDataFileAs(*session);
+    EXPECT_EQ(ui.saveRequests.back().Note, "Saves 2 channels, selected in the channel list.");
+
+    auto plot = app().Plots->Add(1);
+    ASSERT_TRUE(plot);
+    plot->Caption = "Strain plot";
+    select(list, {3});
+    app().SelectedChannels->SelectionSource = plot->Key;
+    ui.saveAnswers.push_back({"", 0});
+    modMain::SaveDataFileAs(*session);
+    EXPECT_EQ(ui.saveRequests.back().Note,
+              "Saves 1 channel, selected in the plot window \"Strain plot\".");
+}
+
+// A save that fails is one box naming the file and the reason; the old file
+// stays and nothing is left beside it.
+TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
+    auto& list = *app().ChannelsList;
+    ASSERT_TRUE(list.AddFile(exampleFile()));
+    select(list, {1, 2});
+    const auto types = writableTypes();
+    const auto quf = std::find(types.begin(), types.end(), "Quf");
+    ASSERT_NE(quf, types.end());
+    const fs::path folder = home / "full";
+    fs::create_directory(folder);
+    const std::string file = (folder / "kept.quf").string();
+    writeBytes(file, "the old file");
+    ui.saveAnswers.push_back({file, int32_t(quf - types.begin()) + 1});
+    ui.answers.push_back(Answer::Yes);
+    ui.shown.clear();
+    {
+        KernelMessagesShown shown(*session);
+        FullDisk full(2048);
+        modMain::SaveDataFileAs(*session);
+    }
+    ASSERT_EQ(ui.shown.size(), 2u) << "the replace question, then one failure";
+    const std::string& told = ui.shown.back().text;
+    EXPECT_NE(told.find(file), std::string::npos) << told;
+    EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+    EXPECT_EQ(readBytes(file), "the old file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+
+    // A folder that is not there: the reason says so.
+    const std::string nowhere = (home / "no such folder" / "x.quf").string();
+    ui.saveAnswers.push_back({nowhere, int32_t(quf - types.begin()) + 1});
+    ui.shown.clear();
+    {
+        KernelMessagesShown shown(*session);
+        modMain::SaveDataFileAs(*session);
+    }
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("does not exist"), std::string::npos) << ui.shown[0].text;
 }
 
 TEST_F(FileSaveAs, ReplacingAsksAndNoLeavesTheFile) {

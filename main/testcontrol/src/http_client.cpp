@@ -120,9 +120,7 @@ int32_t OfferToOwner(SocketRequest& r, std::span<const uint8_t> bytes) {
 }
 
 void CloseFile(SocketRequest& r) {
-    if (r.FileWriter)
-        std::fclose(r.FileWriter);
-    r.FileWriter = nullptr;
+    r.Download.reset();
     r.Writing = false;
 }
 
@@ -263,8 +261,6 @@ void EndProgress() {
 SocketRequest::SocketRequest() = default;
 
 SocketRequest::~SocketRequest() {
-    if (FileWriter)
-        std::fclose(FileWriter);
     if (Socket) {
         {
             // The blocker lets go of the socket before the socket goes.
@@ -435,15 +431,18 @@ void OnClose(SocketRequest& r) {
 
 void WriteChunk(SocketRequest& r, std::span<const uint8_t> bytes) {
     auto write = [&] {
-        if (r.FileWriter && !bytes.empty() &&
-            std::fwrite(bytes.data(), 1, bytes.size(), r.FileWriter) != bytes.size())
-            Fail(r, "Could not write " + r.TempFile + ".");
+        if (r.Download && !bytes.empty() &&
+            !r.Download->write(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+            Fail(r, r.Download->reason());
     };
     if (r.State == 0 && r.Writing) {
         write();
     } else if (r.State == 1) {
         write();
-        CloseFile(r);
+        // Whole: on the disk now, put in place by the download when it ends.
+        if (r.Download && !r.Download->close())
+            Fail(r, r.Download->reason());
         EndProgress();
     } else if (r.State == -1) {
         CloseFile(r);
@@ -492,12 +491,11 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
         host_->BeginProgress();
     CloseFile(r);
     r.FileName = fileName;
-    r.TempFile = fileName + ".part";
-    r.FileWriter = std::fopen(r.TempFile.c_str(), "wb");
+    r.Error.clear();
+    r.Download = std::make_unique<tzwin32::ReplacingFile>(fileName);
     bool ok = false;
-    if (!r.FileWriter) {
-        if (host_)
-            host_->MessageBox("Could not create " + r.TempFile + ".");
+    if (!r.Download->ok()) {
+        Fail(r, r.Download->reason());
     } else {
         r.Writing = true;
         r.Mode = "Download";
@@ -520,26 +518,26 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
                                  : std::to_string(r.DownloadIdleMs) + " ms."));
         }
         Close(r);
-        CloseFile(r);
-        // The old file goes only once the new one is whole.
-        std::error_code ec;
+        // The new file is whole on the disk before the old one's channels
+        // are let go, and they are let go only when it can take their place.
+        if (ok && (!r.Download || !r.Download->close())) {
+            ok = false;
+            Fail(r, r.Download ? r.Download->reason() : "the transfer was broken off");
+        }
         if (ok && releaseFile_ && !releaseFile_(fileName)) {
             ok = false;
-            Fail(r, "The old " + fileName + " could not be released.");
+            Fail(r, "the channels of the old file could not be released");
         }
-        if (ok)
-            std::filesystem::rename(r.TempFile, fileName, ec);
-        if (!ok || ec) {
-            std::filesystem::remove(r.TempFile, ec);
-            if (ok && host_)
-                host_->MessageBox("Could not replace " + fileName + ".");
+        if (ok && !r.Download->commit()) {
             ok = false;
+            Fail(r, r.Download->reason());
         }
-        if (!ok && host_)
-            host_->MessageBox(r.Error == "Cancelled."
-                                  ? "Transfer Aborted!"
-                                  : "Transfer of " + fileName + " failed: " + r.Error);
     }
+    CloseFile(r);
+    if (!ok && host_)
+        host_->MessageBox(r.Error == "Cancelled." ? "Transfer Aborted!"
+                                                  : "Transfer of " + fileName + " failed: " +
+                                                        (r.Error.empty() ? "no reply" : r.Error));
     EndProgress();
     return ok;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "testcontrol/neighbours.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace testcontrol {
@@ -22,29 +23,8 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
-    // Write beside the file and rename, so a failure never loses the old file.
-    fs::path target(path);
-    fs::path temporary = target;
-    temporary += ".tmp~";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text << "\r\n";
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    // A failure never loses the old file.
+    return tzwin32::replaceFileSafely(path, text + "\r\n");
 }
 
 std::string FileDateTimeText(const std::string& path) {

@@ -12,7 +12,9 @@
 #include <functional>
 #include <sstream>
 
+#include "full_disk.h"
 #include "testcontrol/http_client.h"
+#include "testcontrol/neighbours.h"
 
 using namespace testcontrol;
 namespace fs = std::filesystem;
@@ -216,6 +218,55 @@ TEST(HttpClient, DownloadsReplaceTheOldFileOnlyWhenWhole) {
     EXPECT_EQ(released, std::vector<std::string>{file.string()});
     modWinsock::SetReleaseFileHook(nullptr);
     EXPECT_FALSE(modWinsock::DownloadToFile(r, "", whole.url("/")));
+    fs::remove_all(dir);
+}
+
+// A download that cannot be written (a full disk, a folder that is not
+// there): one message names the file and the reason, the old file and its
+// channels stay, and nothing is left beside it.
+TEST(HttpClient, AFailedDownloadSaysWhyAndKeepsTheOldFileAndItsChannels) {
+    struct Host : TestControlHost {
+        std::vector<std::string> shown;
+        void MessageBox(const std::string& text) override { shown.push_back(text); }
+    } host;
+    modWinsock::SetHost(&host);
+    std::vector<std::string> released;
+    modWinsock::SetReleaseFileHook([&](const std::string& name) {
+        released.push_back(name);
+        return true;
+    });
+    const fs::path dir = fs::temp_directory_path() / ("tz_http_full_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "run.quf";
+    std::ofstream(file) << "old";
+    const std::string body(64 * 1024, 'q');
+    struct Case {
+        const char* what;
+        fs::path target;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"a full disk", file, "the disk is full"},
+                          Case{"a missing folder", dir / "gone" / "run.quf", "does not exist"}}) {
+        SCOPED_TRACE(c.what);
+        host.shown.clear();
+        SocketRequest r;
+        Peer whole(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n", body}));
+        bool ok = true;
+        {
+            FullDisk full(16 * 1024);
+            ok = modWinsock::DownloadToFile(r, c.target.string(), whole.url("/Ruxa/Data/GetQuf"));
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].rfind("Transfer of " + c.target.string() + " failed: ", 0), 0u)
+            << host.shown[0];
+        EXPECT_NE(host.shown[0].find(c.reason), std::string::npos) << host.shown[0];
+        EXPECT_EQ(ReadFile(file), "old");
+        EXPECT_TRUE(released.empty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+    }
+    modWinsock::SetReleaseFileHook(nullptr);
+    modWinsock::SetHost(nullptr);
     fs::remove_all(dir);
 }
 

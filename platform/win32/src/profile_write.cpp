@@ -3,8 +3,8 @@
 // every other byte, comments and line ends included, stays as it was.
 
 #include "profile_file.h"
-#include "replace_file.h"
 #include "tzwin32.h"
+#include "tzwin32/replacing_file.h"
 
 #include <filesystem>
 #include <system_error>

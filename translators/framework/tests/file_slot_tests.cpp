@@ -2,6 +2,7 @@
 // transfers at the end of a file, created files that appear only when closed,
 // and the messages that go to the sink.
 #include "file_slots.h"
+#include "full_disk.h"
 #include "keloapi_binding.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,36 @@ TEST_F(FileSlots, ACreatedFileReplacesTheOldOneOnlyWhenClosed) {
     EXPECT_FALSE(std::filesystem::exists(path("d.txt")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     EXPECT_EQ(framework::FileCreate(path("no/such/folder.txt")), -1);
+}
+
+// A write the disk refused spoils the file: whatever the format writes or
+// rewrites after it, the close keeps the old file and says why.
+TEST_F(FileSlots, AWriteThatFailedKeepsTheOldFileAtTheClose) {
+    const std::string file = path("full.txt");
+    std::ofstream(file) << "old";
+    const std::vector<char> block(64 * 1024, 'x');
+    struct Case {
+        const char* what;
+        bool replaceHead;
+    };
+    for (const Case c : {Case{"values only", false}, Case{"then a longer header", true}}) {
+        SCOPED_TRACE(c.what);
+        int32_t slot = framework::FileCreate(file);
+        ASSERT_GT(slot, 0);
+        {
+            FullDisk full(16 * 1024);
+            EXPECT_LT(framework::FileWrite(slot, block.data(), int64_t(block.size())),
+                      int64_t(block.size()));
+        }
+        if (c.replaceHead)
+            framework::FileReplaceHead(slot, 10, "a longer head");
+        std::string reason;
+        EXPECT_FALSE(framework::FileClose(slot, &reason));
+        EXPECT_NE(reason.find("the disk is full"), std::string::npos) << reason;
+        std::ifstream after(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
 }
 
 TEST(DllMessages, ValueIsRightAlignedWithThreeDecimals) {

@@ -37,10 +37,12 @@ int32_t QufFile::create(const std::string& name) {
     header_ = newFileHeader();
     headerDirty_ = true;
     channels_.clear();
+    fileKeywordOverlay_.clear();
     currentIndex_ = -1;
-    close(0);
-    if (!open(name_)) {
-        report("CreateDataFile\n\nOpenDataFile failed");
+    // The file stays under its temporary name until its close: a header of
+    // no channels is what an open of it would have read.
+    if (!SaveHeader()) {
+        stream_.reset();
         return 0;
     }
     writing_ = true;

@@ -138,8 +138,8 @@ void QufFile::close(int32_t saveHeaderFlag) {
             flushChannel(*fcd);
         if (saveHeaderFlag != -1 && headerDirty_)
             SaveHeader();
-        if (!stream_->flush())
-            report("Close\n\nWriting the file %s failed !", name_.c_str());
+        if (!stream_->finish())
+            report("Cannot write %s: %s", name_.c_str(), stream_->failure().c_str());
     }
     channels_.clear();
     fileKeywordOverlay_.clear();
@@ -157,10 +157,11 @@ int32_t QufFile::clsCloseButSaveInfo() {
         flushChannel(*fcd);
     if (headerDirty_)
         SaveHeader();
-    const bool written = stream_->flush();
+    const bool written = stream_->finish();
+    const std::string failure = stream_->failure();
     stream_.reset();
     if (!written) {
-        report("clsCloseButSaveInfo\n\nWriting the file %s failed !", name_.c_str());
+        report("Cannot write %s: %s", name_.c_str(), failure.c_str());
         return 0;
     }
     return 1;

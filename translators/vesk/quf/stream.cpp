@@ -1,5 +1,7 @@
 #include "stream.h"
 
+#include "tzwin32/replacing_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -40,26 +42,6 @@ ssize_t preadFully(int fd, uint8_t* out, size_t n, uint64_t at) {
     return static_cast<ssize_t>(done);
 }
 
-// Opens `name` empty for writing. An existing plain file is unlinked and made
-// anew rather than truncated: truncating a file whose blocks the filesystem
-// has just allocated makes it wait for their writeback and discards, and a
-// truncated file is flushed at close (ext4's replace-via-truncate rule); a
-// rewrite of the same output then costs tens of milliseconds instead of a few.
-// The new file keeps the old one's permissions. Links, other owners' files and
-// unlinkable names are truncated in place, so what the name points at stays.
-int createFresh(const std::string& name) {
-    struct stat old;
-    if (::lstat(name.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-        old.st_uid == ::geteuid() && ::unlink(name.c_str()) == 0) {
-        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, old.st_mode & 07777);
-            return fd;
-        }
-    }
-    return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
 } // namespace
 
 QufStream::~QufStream() {
@@ -77,8 +59,13 @@ bool QufStream::open(const std::string& name, Access access) {
     if (access == Access::Existing && endsWithSic(name) && openSplit(name))
         return true;
     if (access == Access::Create) {
-        fd_ = createFresh(name);
+        // Written beside its name, which it gets at the close only when whole.
+        created_ = std::make_unique<tzwin32::ReplacingFile>(name);
+        fd_ = created_->descriptor();
         writable_ = fd_ >= 0;
+        failure_ = created_->reason();
+        if (fd_ < 0)
+            created_.reset();
     } else {
         fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
         writable_ = fd_ >= 0;
@@ -127,8 +114,29 @@ bool QufStream::openSplit(const std::string& name) {
     return true;
 }
 
+bool QufStream::finish() {
+    const bool flushed = flush();
+    bool whole = true;
+    if (created_) {
+        if (!flushed)
+            created_->fail(writeError_);
+        whole = created_->commit();
+        failure_ = created_->reason();
+        created_.reset();
+        fd_ = -1;
+    }
+    close();
+    return whole && flushed;
+}
+
 void QufStream::close() {
     flush();
+    // A created file closed without finish() was not written whole.
+    if (created_) {
+        created_->discard();
+        created_.reset();
+        fd_ = -1;
+    }
     if (fd_ >= 0)
         ::close(fd_);
     if (partFd_ >= 0)
@@ -142,6 +150,7 @@ void QufStream::close() {
     gathered_.shrink_to_fit();
     gatherOrigin_ = gatherLow_ = gatherHigh_ = 0;
     writeFailed_ = false;
+    writeError_ = 0;
 }
 
 size_t QufStream::read(void* buffer, size_t n) {
@@ -321,8 +330,10 @@ size_t QufStream::writeThrough(const uint8_t* in, size_t n, uint64_t at) {
         ssize_t r = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(at + done));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r <= 0) {
+            writeError_ = r < 0 ? errno : ENOSPC;
             break;
+        }
         done += static_cast<size_t>(r);
     }
     return done;

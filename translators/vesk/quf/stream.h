@@ -3,7 +3,10 @@
 // positions; a split set is read-only.
 #pragma once
 
+#include "tzwin32/replacing_file.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,7 +31,12 @@ class QufStream {
     // A name ending in ".sic" (any case) opens the split set of its directory
     // when that set has a part 0; otherwise the named file itself.
     bool open(const std::string& name, Access access);
+    // A created file is written under a temporary name beside its own: close()
+    // drops it (the old file of the name stays), finish() puts it in place
+    // and answers whether it is there whole; failure() then says why not.
     void close();
+    bool finish();
+    const std::string& failure() const { return failure_; }
 
     // Bytes delivered; fewer than asked at the end of the data.
     size_t read(void* buffer, size_t n);
@@ -103,6 +111,9 @@ class QufStream {
     uint64_t gatherLow_ = 0;
     uint64_t gatherHigh_ = 0;
     bool writeFailed_ = false;
+    int writeError_ = 0;
+    std::unique_ptr<tzwin32::ReplacingFile> created_;
+    std::string failure_;
 
     // Split set: directory, cumulative part sizes (entry 0 = 0), open part.
     std::string directory_;

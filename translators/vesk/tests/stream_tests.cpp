@@ -91,17 +91,15 @@ TEST(QufStream, GatheredWritesReadAndLandAsWritten) {
             }
             break;
         case 6:
-            if (pick(50) == 0) {
+            if (pick(50) == 0)
                 ASSERT_TRUE(stream.flush());
-                ASSERT_EQ(fileBytes(path), shadow) << "step " << step;
-            }
             break;
         default: // the next record
             put(end, 2124);
         }
         ASSERT_EQ(stream.size(), shadow.size());
     }
-    stream.close();
+    ASSERT_TRUE(stream.finish()) << stream.failure();
     EXPECT_EQ(fileBytes(path), shadow);
 }
 
@@ -110,6 +108,7 @@ TEST(QufStream, GatheredWritesReadAndLandAsWritten) {
 TEST(QufStream, AFailureFoundLateFailsEveryLaterWrite) {
     TempDir dir;
     QufStream stream;
+    writeFile(dir / "limited.bin", "the old file");
     ASSERT_TRUE(stream.open((dir / "limited.bin").string(), QufStream::Access::Create));
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -127,11 +126,18 @@ TEST(QufStream, AFailureFoundLateFailsEveryLaterWrite) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(flushed);
     EXPECT_EQ(later, 0u);
+    // The close keeps the old file and says why.
+    EXPECT_FALSE(stream.finish());
+    EXPECT_NE(stream.failure().find("the disk is full"), std::string::npos) << stream.failure();
+    EXPECT_EQ(fileBytes(dir / "limited.bin"),
+              std::vector<uint8_t>({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-// Creating over a plain file makes a new one with the old permissions; a name
-// that is a link, or one of several names of a file, has its file emptied in
-// place, so the link and the other names stay as they were.
+// Creating over a plain file makes a new one with the old permissions, in
+// place when it is finished; a link stays a link to the new file. One name of
+// a file of several names gets the new file, the other names keep the old
+// one. A stream closed without finish() leaves the old file.
 TEST(QufStream, CreateReplacesAFileAndKeepsLinks) {
     TempDir dir;
     const auto plain = dir / "plain.quf";
@@ -153,6 +159,12 @@ TEST(QufStream, CreateReplacesAFileAndKeepsLinks) {
         ASSERT_TRUE(stream.open(name.string(), QufStream::Access::Create)) << name;
         EXPECT_EQ(stream.size(), 0u) << name;
         ASSERT_EQ(stream.write("new", 3), 3u);
+        ASSERT_TRUE(stream.finish()) << stream.failure();
+    }
+    {
+        QufStream dropped;
+        ASSERT_TRUE(dropped.open(plain.string(), QufStream::Access::Create));
+        ASSERT_EQ(dropped.write("half", 4), 4u);
     }
     struct stat st {};
     ASSERT_EQ(::stat(plain.c_str(), &st), 0);
@@ -160,7 +172,8 @@ TEST(QufStream, CreateReplacesAFileAndKeepsLinks) {
     EXPECT_EQ(fileBytes(plain), std::vector<uint8_t>({'n', 'e', 'w'}));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(fileBytes(target), std::vector<uint8_t>({'n', 'e', 'w'}));
-    EXPECT_EQ(fileBytes(second), std::vector<uint8_t>({'n', 'e', 'w'}));
+    EXPECT_EQ(fileBytes(first), std::vector<uint8_t>({'n', 'e', 'w'}));
+    EXPECT_EQ(fileBytes(second).size(), std::string("old shared").size());
 }
 
 } // namespace

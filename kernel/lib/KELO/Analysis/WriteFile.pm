@@ -1,15 +1,15 @@
 package KELO::Analysis::WriteFile;
 
 # Channels written into a new data file of the chosen output type, through
-# the translator that writes that type. Each file is written beside its place
-# under its own name in a folder of its own and renamed into place only when
-# it is whole, so a failed or cancelled run leaves an older file as it
-# was, and a file can be written over while its own channels are read.
+# the translator that writes that type. Each file replaces an older one only
+# when it is whole (KELO::ReplacedFile), so a failed or cancelled run leaves
+# an older file as it was, and a file can be written over while its own
+# channels are read.
 
 use strict;
 use warnings;
 
-use File::Basename qw(basename dirname fileparse);
+use File::Basename qw(fileparse);
 
 use KELO::Channel;
 use KELO::Analysis;
@@ -137,8 +137,9 @@ sub keloObjectRunEngine {
     my $before   = 0;
     for my $i ( 0 .. $#plan ) {
         my ( $path, $channels ) = @{ $plan[$i] };
+        my $whole;
         my $written = eval {
-            $self->_write_file( $path, $channels, $parts[$i], $translator, $progress, $before, $total );
+            $whole = $self->_write_file( $path, $channels, $parts[$i], $translator, $progress, $before, $total );
             1;
         };
         if ( !$written ) {
@@ -146,6 +147,7 @@ sub keloObjectRunEngine {
             return $self->_cancelled($path) if $error eq "cancelled\n";
             die $error;
         }
+        return $self->_done(0) unless $whole;
         $before += $_->{points} for @{ $parts[$i] };
     }
     $progress->keloProgress( $total, $total );
@@ -248,12 +250,11 @@ sub _scan_of {
     return unpack 'l<', $block;
 }
 
+# Writes one file. A failure to put it in place whole was told to the user
+# and answers 0; other failures die.
 sub _write_file {
     my ( $self, $path, $channels, $parts, $translator, $progress, $before, $total ) = @_;
-    my $method = 'keloObjectRunEngine';
-    my ( $file, $folder ) = KELO::DataFile->create_beside( $self, $path, $translator, '.writing',
-        "cannot write '$path': its folder cannot be written" );
-    my $temporary = "$folder/" . basename($path);
+    my $file = KELO::DataFile->create_beside( $self, $path, $translator );
     my $done = 0;
     my $ok   = eval {
         $self->_put_file_texts( $file, $channels->[0] );
@@ -273,27 +274,15 @@ sub _write_file {
     };
     my $error = $@;
     $_->forget_output for @$channels;
-    $file->close;
     if ( !$ok ) {
-        unlink $temporary;
-        rmdir $folder;
-        die $error;
+        my $failure = $file->discard;
+        die $error if $error eq "cancelled\n" || !defined $failure;
+        # The write broke off because the file could not be written: that is
+        # what the user hears, once.
+        KELO::Message::report( $self, 'ERROR', $failure );
+        return 0;
     }
-    # Some formats write companion files beside the data file (an MDAS time
-    # history its ".ID" file): everything written goes to the data file's folder.
-    opendir( my $listing, $folder );
-    my @written = grep { -f $_ } map { "$folder/$_" } readdir $listing;
-    closedir $listing;
-    my $target_folder = dirname($path);
-    for my $file ( ( grep { $_ ne $temporary } @written ), $temporary ) {
-        my $place = $file eq $temporary ? $path : "$target_folder/" . basename($file);
-        next if rename $file, $place;
-        my $reason = "$!";
-        unlink @written;
-        rmdir $folder;
-        $self->_fail( $method, 'Output', "the written file could not be put at '$place' ($reason)" );
-    }
-    rmdir $folder;
+    return $file->close;
 }
 
 # The test title, operator and file keywords of the file the first channel

@@ -10,6 +10,11 @@
 
 namespace analysis {
 
+// Ends a run's result files: put in place whole when the run succeeded
+// (ran), else dropped, so the files they replace stay as they were. true
+// when the run succeeded and every result is in place; the kernel has told
+// the user why not.
+bool FinishOutputFiles(bool ran);
 // modMain.NextFreeOutputName: the first OutputFiles/<stem>_NNNNN.quf that names no file.
 std::string NextFreeOutputName(const std::string& stem);
 // The name before its first ".RN_", or the whole name.
@@ -18,6 +23,12 @@ std::string StripRunSuffix(const std::string& name);
 // A dialog's run: the selection imported, the result file named, the engine
 // run, the result listed. true when the run succeeded.
 bool RunAnalysis(Analysis& analysis);
+// Runs the analysis into a running file beside `file` ("Output" names it
+// meanwhile, "Append" is false) and renames it over `file` only when the run
+// succeeded and the result is whole, so a failed or stopped run leaves an
+// older result as it was. true when the run succeeded; placed says whether a
+// result file is now at `file`.
+bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed);
 // The result file's channels into the main list, or the output list when the
 // workspace says "UseOutputList".
 void AddResultFile(const std::string& file);

@@ -52,6 +52,7 @@ struct FileDialogRequest {
     std::string FileName;             // the name proposed in the name box
     bool MultiSelect = false;         // open dialog only: several files may be chosen
     bool OverwritePrompt = false;     // save dialog only: ask before replacing a file
+    std::string Note;                 // a line the dialog shows under its lists, or none
 };
 
 // A path cut into its folder (with its trailing slash), its name and its

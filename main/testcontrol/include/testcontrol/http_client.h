@@ -4,6 +4,7 @@
 // byte spans, so it is tested without sockets.
 #pragma once
 
+#include "tzwin32/replacing_file.h"
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -59,9 +60,9 @@ struct SocketRequest {
     // Set by a socket error before the reply completed; ends a wait.
     bool Failed = false;
     std::string Error;
-    // A download goes to TempFile and is renamed to FileName on success.
-    std::FILE* FileWriter = nullptr;
-    std::string FileName, TempFile;
+    // A download is written beside FileName, which it replaces only whole.
+    std::unique_ptr<tzwin32::ReplacingFile> Download;
+    std::string FileName;
 
     int32_t BufferCount() const { return int32_t(Buffer.size()); }
     bool SocketClosed() const;

@@ -1,0 +1,166 @@
+package KELO::ReplacedFile;
+
+# The one way the kernel replaces a file: everything is written under the
+# file's own name in a hidden folder beside it (formats read their layout
+# from the name, and some write companion files next to it), then flushed to
+# the disk and renamed into place, companions first. Until then the old file
+# stays whole; a failure, or an object dropped without a commit, removes the
+# hidden folder and all it holds.
+#
+# Messages that name the hidden folder (a translator's, which knows only the
+# name it was given) are made to name the file's own place; an error among
+# them is the write's failure, told once, by commit.
+
+use strict;
+use warnings;
+
+use Cwd ();
+use Errno ();
+use File::Basename qw(basename dirname);
+use File::Temp ();
+use IO::Handle ();
+use Scalar::Util qw(refaddr weaken);
+
+# Every folder being written, by address, weakly.
+my %live;
+
+# What the errno value $error met while writing $path means to the user.
+sub reason_for {
+    my ( $error, $path ) = @_;
+    my $folder = dirname($path);
+    local $! = $error;
+    return 'the disk is full' if $!{ENOSPC} || $!{EDQUOT};
+    return 'the disk is full (the file is larger than it may grow here)' if $!{EFBIG};
+    return "the folder '$folder' does not exist" if $!{ENOENT} || $!{ENOTDIR};
+    return "the folder '$folder' cannot be written" if $!{EACCES} || $!{EPERM};
+    return "the disk of '$folder' is read-only" if $!{EROFS};
+    return "'$path' is a folder" if $!{EISDIR};
+    return 'the name is too long' if $!{ENAMETOOLONG};
+    return 'the disk reported an error' if $!{EIO};
+    return lcfirst("$!");
+}
+
+# A new replacement of $path (a link is followed: the file it names is
+# replaced). Answers the object, or (undef, the message that says why not).
+sub new {
+    my ( $class, $path ) = @_;
+    $path = Cwd::abs_path($path) // $path if -l $path;
+    my $place = dirname($path);
+    my $folder = eval { File::Temp::tempdir( '.' . basename($path) . '.writing-XXXXXX', DIR => $place ) };
+    return ( undef, "Cannot write $path: " . reason_for( $! + 0, $path ) ) unless defined $folder;
+    my $self = bless { path => $path, place => $place, folder => $folder }, $class;
+    $live{ refaddr $self } = $self;
+    weaken( $live{ refaddr $self } );
+    return $self;
+}
+
+sub path    { return $_[0]{path} }
+sub folder  { return $_[0]{folder} }
+# The name to write the file under.
+sub written { return "$_[0]{folder}/" . basename( $_[0]{path} ) }
+
+# Marks the write failed; the first failure is the one told.
+sub fail {
+    my ( $self, $message ) = @_;
+    $self->{failure} //= $message;
+}
+
+# Marks the write failed by the errno value $error.
+sub fail_by {
+    my ( $self, $error ) = @_;
+    $self->fail( "Cannot write $self->{path}: " . reason_for( $error, $self->{path} ) );
+}
+
+sub failure { return $_[0]{failure} }
+
+# Puts every file written in place. Answers 1, or (0, the message that says
+# which file and why), the old files then as they were.
+sub commit {
+    my ($self) = @_;
+    my $folder = $self->{folder} or return ( 0, $self->{failure} // "Cannot write $self->{path}" );
+    my $main   = $self->written;
+    $self->fail("Cannot write $self->{path}: it was not made") unless $self->{failure} || -f $main;
+    my @companions;
+    if ( !$self->{failure} && opendir( my $listing, $folder ) ) {
+        @companions = grep { $_ ne $main && -f $_ } map { "$folder/$_" } grep { !/^\.\.?\z/ } readdir $listing;
+        closedir $listing;
+    }
+    # A full disk may show itself only when the bytes go to it.
+    for my $file ( @companions, $main ) {
+        last if $self->{failure};
+        my $handle;
+        ( open( $handle, '<', $file ) && $handle->sync && close($handle) ) or $self->fail_by( $! + 0 );
+    }
+    for my $file ( @companions, $main ) {
+        last if $self->{failure};
+        my $place = "$self->{place}/" . basename($file);
+        # A file replaced keeps who may read and write it.
+        my @old = stat $place;
+        chmod( $old[2] & 07777, $file ) if @old;
+        rename( $file, $place ) or $self->fail_by( $! + 0 );
+    }
+    if ( my $failure = $self->{failure} ) {
+        $self->discard;
+        return ( 0, $failure );
+    }
+    rmdir $folder;
+    $self->_forget;
+    return 1;
+}
+
+# Removes what was written; the old files stay.
+sub discard {
+    my ($self) = @_;
+    my $folder = $self->{folder} or return;
+    if ( opendir( my $listing, $folder ) ) {
+        unlink map { "$folder/$_" } grep { !/^\.\.?\z/ } readdir $listing;
+        closedir $listing;
+    }
+    rmdir $folder;
+    $self->_forget;
+}
+
+sub _forget {
+    my ($self) = @_;
+    delete $self->{folder};
+    delete $live{ refaddr $self };
+}
+
+# A message about to be told: one that names a hidden folder names the
+# file's place instead, and an error there becomes that write's failure
+# (undef: nothing to tell now).
+sub claim {
+    my ( $level, $text ) = @_;
+    return $text unless defined $text;
+    for my $self ( grep { defined && $_->{folder} } values %live ) {
+        next unless index( $text, $self->{folder} ) >= 0;
+        $text =~ s/\Q$self->{folder}\E/$self->{place}/g;
+        next unless $level eq 'ERROR';
+        $self->fail($text);
+        return undef;
+    }
+    return $text;
+}
+
+# Replaces $path with $bytes. Answers 1, or (0, the message that says why not).
+sub write_bytes {
+    my ( $class, $path, $bytes ) = @_;
+    my ( $self, $refusal ) = $class->new($path);
+    return ( 0, $refusal ) unless $self;
+    my $written = $self->written;
+    if ( open( my $handle, '>:raw', $written ) ) {
+        print( {$handle} $bytes ) && close($handle) or $self->fail_by( $! + 0 );
+    }
+    else {
+        $self->fail_by( $! + 0 );
+    }
+    return $self->commit;
+}
+
+sub DESTROY {
+    my ($self) = @_;
+    local ( $@, $!, $? );
+    $self->discard;
+}
+
+1;

@@ -1,0 +1,70 @@
+// The one way a file is replaced: written under a temporary name in the
+// target's folder, then flushed to the disk, closed with its result checked,
+// and renamed over the target. Until that rename the old file stays whole;
+// any failure, or the object going without a commit, removes the temporary.
+#ifndef TZWIN32_REPLACING_FILE_H
+#define TZWIN32_REPLACING_FILE_H
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tzwin32 {
+
+class ReplacingFile {
+  public:
+    // Creates the temporary. A symbolic link is followed (the file it points
+    // at is replaced, the link stays); an existing file's permissions are kept.
+    explicit ReplacingFile(const std::filesystem::path& target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False after any failure; reason() then says why.
+    bool ok() const { return reason_.empty(); }
+    // The temporary's descriptor, for writers that seek or read back; -1 when
+    // it could not be made. Whoever writes through it reports a failure with fail().
+    int descriptor() const { return descriptor_; }
+    // The file that is replaced (a link's target) and the one written meanwhile.
+    const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& temporary() const { return temporary_; }
+
+    // Appends bytes at the current position; false (and kept failed) when
+    // they did not all go to the disk.
+    bool write(std::string_view bytes);
+    // Marks the file failed by errno value `error`; the first failure is kept.
+    void fail(int error);
+    // Flushes to the disk and closes, checked, but leaves the target as it
+    // is: true when everything written is on the disk. commit() does this
+    // first when it was not done.
+    bool close();
+    // Flush, close and rename: true when the target now holds what was written.
+    bool commit();
+    // Closes and removes the temporary; the target stays as it was.
+    void discard();
+
+    // Why the file could not be written, in the user's words ("the disk is
+    // full"); empty while nothing failed.
+    const std::string& reason() const { return reason_; }
+    // The errno value of the first failure, 0 while nothing failed.
+    int error() const { return error_; }
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int descriptor_ = -1;
+    std::string reason_;
+    int error_ = 0;
+};
+
+// What an errno value met while writing `target` means to the user.
+std::string describeWriteFailure(int error, const std::filesystem::path& target);
+
+// The whole of `bytes` through a ReplacingFile. True on success; otherwise
+// false, with the reason in *reason when it is given.
+bool replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
+                       std::string* reason = nullptr);
+
+} // namespace tzwin32
+
+#endif

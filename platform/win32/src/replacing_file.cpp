@@ -1,0 +1,156 @@
+#include "tzwin32/replacing_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tzwin32 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path folderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// The permissions a new file gets: 0666 less the umask, as for any file the user creates.
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+std::string describeWriteFailure(int error, const fs::path& target) {
+    const std::string folder = folderOf(target).string();
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EFBIG:
+        return "the disk is full (the file is larger than it may grow here)";
+    case ENOENT:
+    case ENOTDIR:
+        return "the folder '" + folder + "' does not exist";
+    case EACCES:
+    case EPERM:
+        return "the folder '" + folder + "' cannot be written";
+    case EROFS:
+        return "the disk of '" + folder + "' is read-only";
+    case EISDIR:
+        return "'" + target.string() + "' is a folder";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case EIO:
+        return "the disk reported an error";
+    default: {
+        std::string text = std::strerror(error);
+        if (!text.empty())
+            text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    }
+}
+
+ReplacingFile::ReplacingFile(const fs::path& target) : target_(target) {
+    std::error_code error;
+    if (fs::is_symlink(target, error)) {
+        fs::path resolved = fs::weakly_canonical(target, error);
+        if (!error)
+            target_ = resolved;
+    }
+    if (target_.filename().empty()) {
+        fail(EISDIR);
+        return;
+    }
+    std::string pattern = (folderOf(target_) / ("." + target_.filename().string() + ".XXXXXX"));
+    descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor_ < 0) {
+        fail(errno);
+        return;
+    }
+    temporary_ = pattern;
+    struct stat existing {};
+    const mode_t mode =
+        ::stat(target_.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
+    if (::fchmod(descriptor_, mode) != 0)
+        fail(errno);
+}
+
+ReplacingFile::~ReplacingFile() {
+    discard();
+}
+
+bool ReplacingFile::write(std::string_view bytes) {
+    while (ok() && !bytes.empty()) {
+        ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write that takes nothing without an error is a full disk.
+            fail(written < 0 ? errno : ENOSPC);
+            break;
+        }
+        bytes.remove_prefix(size_t(written));
+    }
+    return ok();
+}
+
+void ReplacingFile::fail(int error) {
+    if (!ok())
+        return;
+    error_ = error == 0 ? EIO : error;
+    reason_ = describeWriteFailure(error_, target_);
+}
+
+bool ReplacingFile::close() {
+    if (descriptor_ < 0) {
+        if (temporary_.empty())
+            fail(EBADF);
+        return ok();
+    }
+    // A full disk may show itself only at the flush or the close.
+    if (ok() && ::fsync(descriptor_) != 0 && errno != EINVAL)
+        fail(errno);
+    const int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    if (closed != 0)
+        fail(errno);
+    return ok();
+}
+
+bool ReplacingFile::commit() {
+    if (close() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(errno);
+    if (!ok()) {
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void ReplacingFile::discard() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool replaceFileSafely(const fs::path& target, std::string_view bytes, std::string* reason) {
+    ReplacingFile file(target);
+    const bool written = file.write(bytes) && file.commit();
+    if (!written && reason)
+        *reason = file.reason();
+    return written;
+}
+
+} // namespace tzwin32

@@ -1,0 +1,110 @@
+// The one replacement path of every writer: what a failure at each step
+// leaves behind (the old file, no temporary, a reason a user understands).
+#include "full_disk.h"
+#include "profile_fixture.h"
+#include "tzwin32/replacing_file.h"
+
+#include <algorithm>
+#include <functional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using tzwin32::ReplacingFile;
+using ReplacingFileTest = ProfileFileTest;
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ReplacingFileTest, ACommitReplacesTheFileAndKeepsItsPermissions) {
+    const std::string target = write("data.txt", "old");
+    ::chmod(target.c_str(), 0640);
+    {
+        ReplacingFile file(target);
+        ASSERT_TRUE(file.ok()) << file.reason();
+        ASSERT_TRUE(file.write("new bytes"));
+        EXPECT_EQ(read(target), "old"); // untouched until the commit
+        ASSERT_TRUE(file.commit()) << file.reason();
+    }
+    EXPECT_EQ(read(target), "new bytes");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"data.txt"});
+}
+
+TEST_F(ReplacingFileTest, ALinkIsFollowedAndStaysALink) {
+    const std::string real = write("real.txt", "old");
+    std::filesystem::create_symlink(real, path("link.txt"));
+    ASSERT_TRUE(tzwin32::replaceFileSafely(path("link.txt"), "through the link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.txt")));
+    EXPECT_EQ(read(real), "through the link");
+}
+
+// Each failure keeps the old file, leaves no temporary and says why.
+TEST_F(ReplacingFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
+    const std::string target = write("kept.txt", "the old file");
+    struct Case {
+        const char* what;
+        std::function<bool()> attempt;
+        const char* reason;
+    };
+    const std::string big(64 * 1024, 'x');
+    const Case cases[] = {
+        {"a full disk",
+         [&] {
+             FullDisk full(4096);
+             ReplacingFile file(target);
+             return file.write(big) && file.commit();
+         },
+         "the disk is full"},
+        {"a writer that stops part-way",
+         [&] {
+             ReplacingFile file(target);
+             file.write("half of it");
+             return false; // gone without a commit, as a writer that throws
+         },
+         nullptr},
+        {"a failure the writer saw itself",
+         [&] {
+             ReplacingFile file(target);
+             file.write("half of it");
+             file.fail(ENOSPC);
+             return file.commit();
+         },
+         "the disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.attempt());
+        EXPECT_EQ(read(target), "the old file");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept.txt"});
+    }
+    std::string reason;
+    {
+        FullDisk full(4096);
+        EXPECT_FALSE(tzwin32::replaceFileSafely(target, big, &reason));
+    }
+    EXPECT_NE(reason.find("the disk is full"), std::string::npos) << reason;
+}
+
+TEST_F(ReplacingFileTest, AFolderThatIsMissingOrReadOnlyIsNamed) {
+    std::string reason;
+    EXPECT_FALSE(tzwin32::replaceFileSafely(path("no/such/file.txt"), "x", &reason));
+    EXPECT_EQ(reason, "the folder '" + path("no/such") + "' does not exist");
+    if (::geteuid() != 0) { // root writes anywhere
+        std::filesystem::create_directory(folder / "locked");
+        ::chmod(path("locked").c_str(), 0555);
+        EXPECT_FALSE(tzwin32::replaceFileSafely(path("locked/file.txt"), "x", &reason));
+        EXPECT_EQ(reason, "the folder '" + path("locked") + "' cannot be written");
+        ::chmod(path("locked").c_str(), 0755);
+    }
+}
+
+} // namespace
