@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "objects/kelo_api.h"
+#include "part_written_file.h"
 #include "scripted_shell.h"
 #include "tzwin32.h"
 #include "vbrt/error.h"
@@ -94,18 +95,8 @@ TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
     std::filesystem::create_directories(path("folder.quf"));
     { std::ofstream(path("empty.quf")); }
     { std::ofstream(path("notes.quf")) << "Not a data file, only a few words.\n"; }
-    // A result as its writer leaves it when stopped part-way: a channel's
-    // header and values written, the file not yet closed.
-    {
-        const std::string writing = path("writing.quf");
-        const std::vector<float> values(100, 1.0f);
-        KeloHandle c = keloChannelCreate(root(), "TIMHIS", 2);
-        ASSERT_EQ(keloChannelWriteHeader(c, writing.c_str(), "WRITE"), 1);
-        ASSERT_EQ(keloChannelSetDataFloat(c, 100, values.data()), 100);
-        std::filesystem::copy_file(writing, path("part-written.quf"));
-        keloObjectDelete(c);
-        ASSERT_EQ(keloObjectCallSub(root(), "CloseOutputFiles"), 1);
-    }
+    // A result whose writer stopped before its first channel was complete.
+    ASSERT_EQ(objects_test::CopyPartWrittenFile(root(), folder, path("part-written.quf")), "");
     const struct {
         std::string file, reason;
     } cases[] = {

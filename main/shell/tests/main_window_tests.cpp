@@ -22,6 +22,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "../../objects/tests/part_written_file.h"
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
 #include "analysis/script_classes.h"
@@ -488,16 +489,7 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     const std::string broken = (home / "broken.quf").string();
     std::ofstream(broken) << "not a recording";
     const std::string partWritten = (home / "part-written.quf").string();
-    {
-        const std::string writing = (home / "writing.quf").string();
-        const float values[4] = {1, 2, 3, 4};
-        KeloHandle c = keloChannelCreate(objects::context().root, "TIMHIS", 2);
-        ASSERT_EQ(keloChannelWriteHeader(c, writing.c_str(), "WRITE"), 1);
-        ASSERT_EQ(keloChannelSetDataFloat(c, 4, values), 4);
-        fs::copy_file(writing, partWritten);
-        keloObjectDelete(c);
-        keloObjectCallSub(objects::context().root, "CloseOutputFiles");
-    }
+    ASSERT_EQ(objects_test::CopyPartWrittenFile(objects::context().root, home, partWritten), "");
     const int32_t listed = session.app->ChannelsList->Count();
     for (const std::string& file : {broken, partWritten}) {
         ui.openAnswers.push_back({{file}});

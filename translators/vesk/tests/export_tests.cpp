@@ -177,8 +177,14 @@ TEST_F(Exports, TableOf1024FilesGivesTheLowestFreeSlot) {
     }
     if (files.rlim_cur < 1100)
         GTEST_SKIP() << "not enough file descriptors for 1024 open files";
+    // A file being created has its name only once it is closed whole: the
+    // file the opens read is made first, and another creation holds slot 0.
     std::string path = (dir / "many.quf").string();
-    TranslatorHandle h = CreateDataFile(root, path.c_str(), int32_t(path.size()));
+    TranslatorHandle made = CreateDataFile(root, path.c_str(), int32_t(path.size()));
+    ASSERT_EQ(made, 0);
+    CloseDataFile(made, 0);
+    std::string held = (dir / "held.quf").string();
+    TranslatorHandle h = CreateDataFile(root, held.c_str(), int32_t(held.size()));
     ASSERT_EQ(h, 0);
     std::vector<TranslatorHandle> handles{h};
     for (int i = 1; i < 1024; ++i) {
