@@ -318,6 +318,21 @@ TEST(TheHandHeldDisplay, RecordsWithAQuvMonitorInTheSetup) {
     });
 }
 
+// The program ended while the hand-held display shows (the main window
+// closed under it) ends without a crash.
+TEST(TheHandHeldDisplay, LetsTheProgramEndWhileItShows) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    RunWithAnInitialisedUnit(unit, [&](shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
+                                       program_driver::ModalAnswers&) {
+        Press(panel, "HHD");
+        auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
+        ASSERT_NE(hhd, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
+    });
+}
+
 // The monitors' windows that show, F6 then F8 pressed and their samples in.
 std::vector<monitors::frmRTPlot*> LiveMonitorsShowing(shell::ui::MainWindow& window,
                                                       testcontrol::FCNodesCollection& net) {
