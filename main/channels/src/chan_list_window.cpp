@@ -374,7 +374,9 @@ void frmChanList::SetSelectedState(bool active) {
 }
 
 void frmChanList::SyncSelectedChannels(int tab) {
-    if (SuppressSelectionSync)
+    // At the program's end the lists go before the last windows do, and a
+    // window closed then (the hand-held display) still makes this one active.
+    if (SuppressSelectionSync || !app_.SelectedChannels)
         return;
     auto& selected = *app_.SelectedChannels;
     selected.Clear();

@@ -262,6 +262,77 @@ TEST(TheHandHeldDisplay, EveryButtonLeavesAUsableProgram) {
         });
 }
 
+// RECORD from the hand-held display when the setup has a monitor of the Quv
+// stream: the run starts and stops, and the program stays usable throughout.
+TEST(TheHandHeldDisplay, RecordsWithAQuvMonitorInTheSetup) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    RunWithAnInitialisedUnit(unit, [&](shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
+                                       program_driver::ModalAnswers&) {
+        testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+        testcontrol::MonitorSettings* quv = net.Monitors->Add("QuvStripChart");
+        ASSERT_NE(quv, nullptr);
+        quv->checked = true;
+        quv->RTChans->Add(net.TotalChans->Item(1));
+        // The monitors shown first, the Quv one streaming, then the preview
+        // ended, as a user who watched them before going hand-held.
+        PressKeyWhereTheFocusIs(Qt::Key_F6);
+        ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000));
+        PressKeyWhereTheFocusIs(Qt::Key_F8);
+        ASSERT_TRUE(WaitUntil([&] { return quv->RTChans->Item(1)->QuvNumScans() > 0; }, 15000))
+            << "no Quv block reached the monitor";
+        PressKeyWhereTheFocusIs(Qt::Key_F6);
+        ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000));
+        Press(panel, "HHD");
+        auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
+        ASSERT_NE(hhd, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
+        handheld::HandHeldDisplay& m = hhd->model();
+        const struct {
+            const char* what;
+            std::function<bool()> done;
+        } presses[] = {
+            {"RECORD (the run prompt's Start)",
+             [&] {
+                 if (auto* prompt = RunPrompt())
+                     QTest::mouseClick(prompt->Start, Qt::LeftButton);
+                 return WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000);
+             }},
+            {"RECORD to stop",
+             [&] {
+                 return WaitUntil([&] { return !m.Buttons[9].Running && net.CurrentStatus() != 3; },
+                                  30000);
+             }},
+        };
+        for (const auto& p : presses) {
+            ASSERT_TRUE(m.Buttons[9].Enabled) << p.what;
+            Touch(hhd->btn[9]);
+            ASSERT_TRUE(p.done()) << p.what << ": status " << net.CurrentStatus();
+            WaitUntil([] { return false; }, 1000);
+            EXPECT_TRUE(Usable(window, panel, *hhd)) << "after " << p.what;
+        }
+        program_driver::Picture(window, "hhd_quv_after_record.png");
+        if (hhd->Visible())
+            Touch(hhd->btn[7]); // EXIT
+    });
+}
+
+// The program ended while the hand-held display shows (the main window
+// closed under it) ends without a crash.
+TEST(TheHandHeldDisplay, LetsTheProgramEndWhileItShows) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    RunWithAnInitialisedUnit(unit, [&](shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
+                                       program_driver::ModalAnswers&) {
+        Press(panel, "HHD");
+        auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
+        ASSERT_NE(hhd, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
+    });
+}
+
 // The monitors' windows that show, F6 then F8 pressed and their samples in.
 std::vector<monitors::frmRTPlot*> LiveMonitorsShowing(shell::ui::MainWindow& window,
                                                       testcontrol::FCNodesCollection& net) {
