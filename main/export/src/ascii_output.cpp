@@ -9,6 +9,7 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "testcontrol/ini_xml.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace shell::modASCII {
@@ -327,15 +328,6 @@ class Writer {
     double total_ = 0, scanSum_ = 0;
 };
 
-// A temporary folder beside path; empty when the folder cannot be written.
-fs::path temporaryFolderBeside(const fs::path& path) {
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern = (parent / ".writing-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return {};
-    return pattern;
-}
-
 } // namespace
 
 ChannelNameParts ParseChannelName(const std::string& name) {
@@ -490,35 +482,24 @@ bool SaveChannelsToASCII(ChannelsCollection& cl, const std::string& outname, boo
     }
     std::vector<DataModeInfo> modes = GroupIntoDataModes(working);
 
-    const fs::path target = outname;
-    const fs::path folder = temporaryFolderBeside(target);
-    if (folder.empty()) {
-        keloObjectError(objects::context().root,
-                        ("Cannot write " + outname + ": its folder cannot be written").c_str());
-        working.Delete();
-        return false;
-    }
-    const fs::path temporary = folder / target.filename();
-    bool ok = false;
-    {
-        Writer writer(working, modes, addtime);
-        ok = writer.write(temporary.string());
-    }
-    // The kernel finishes the file it wrote before it is moved.
-    objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles");
+    std::string reason;
+    const bool ok = tzwin32::replaceFileByName(
+        outname,
+        [&](const fs::path& temporary) {
+            bool written = false;
+            {
+                Writer writer(working, modes, addtime);
+                written = writer.write(temporary.string());
+            }
+            // The kernel finishes the file it wrote before it is moved.
+            objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles");
+            return written;
+        },
+        &reason);
     working.Delete();
-    std::error_code error;
-    if (ok) {
-        fs::rename(temporary, target, error);
-        if (error) {
-            keloObjectError(
-                objects::context().root,
-                ("Cannot put the written file at " + outname + ": " + error.message()).c_str());
-            ok = false;
-        }
-    }
-    fs::remove(temporary, error);
-    fs::remove(folder, error);
+    if (!ok && !reason.empty())
+        keloObjectError(objects::context().root,
+                        ("Cannot write " + outname + ": " + reason).c_str());
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "objects/object_context.h"
 #include "plots/plot.h"
 #include "plots/workspace_options.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace plots {
@@ -66,22 +67,25 @@ bool exportToFile(Plot& plot, const ExportSettings& s, const std::string& file,
     if (std::filesystem::exists(file) && !confirm(file + " already exists. Replace it?"))
         return false;
     bool ok;
+    std::string reason;
     if (s.type == "EMF")
         ok = plot.Metafile(file, s.width, s.height, "Inches");
     else if (s.type == "BMP")
         ok = plot.Bitmap(file, s.width, s.height, "Inches");
     else {
-        // Written beside the old file and renamed, so a failure keeps the old one.
-        const std::string temporary = file + ".tmp";
-        plot.Save(temporary);
-        std::error_code error;
-        ok = std::filesystem::exists(temporary);
-        if (ok)
-            std::filesystem::rename(temporary, file, error);
-        ok = ok && !error;
+        ok = tzwin32::replaceFileByName(
+            file,
+            [&](const std::filesystem::path& temporary) {
+                plot.Save(temporary.string());
+                // The plot's own save says nothing; an empty file is one it did not write.
+                std::error_code error;
+                return std::filesystem::file_size(temporary, error) > 0 && !error;
+            },
+            &reason);
     }
     if (!ok)
-        message = "The plot could not be written to " + file + ".";
+        message = "The plot could not be written to " + file +
+                  (reason.empty() ? "." : ": " + reason + ".");
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include "plots/plot.h"
 #include "plots/plot_commands.h"
 #include "print_dialogs.h"
+#include "tzwin32/replacing_file.h"
 
 namespace shell::ui {
 
@@ -86,17 +87,17 @@ void MainWindow::SaveHistory() {
                                      Buttons::YesNo, titleDefault) != Answer::Yes)
             return;
     }
-    // Written beside the target and renamed, so a failed save keeps the old file.
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    const bool saved =
-        keloObjectSave(session_->state.historyObject->Handle(), temporary.c_str()) == 1;
-    if (saved)
-        std::filesystem::rename(temporary, path, ec);
-    if (!saved || ec) {
-        std::filesystem::remove(temporary, ec);
-        session_->ui->MessageBox("The history could not be saved to " + path + ".", Buttons::Ok,
-                                 titleError);
-    }
+    std::string reason;
+    const KeloHandle history = session_->state.historyObject->Handle();
+    if (!tzwin32::replaceFileByName(
+            path,
+            [&](const std::filesystem::path& temporary) {
+                return keloObjectSave(history, temporary.c_str()) == 1;
+            },
+            &reason))
+        session_->ui->MessageBox("The history could not be saved to " + path +
+                                     (reason.empty() ? "." : ": " + reason + "."),
+                                 Buttons::Ok, titleError);
 }
 
 } // namespace shell::ui

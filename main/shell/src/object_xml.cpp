@@ -11,6 +11,7 @@
 #include "objects/kelo_api.h"
 #include "objects/kelo_object.h"
 #include "testcontrol/ini_xml.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -85,9 +86,8 @@ void writeNode(std::string& out, KeloHandle handle, int depth) {
     out += "</" + type + ">\r\n";
 }
 
-[[noreturn]] void fileError(const std::string& path, int error) {
-    throw vb::Error(errPathFileAccess, source,
-                    "Cannot write " + path + ": " + std::strerror(error) + ".");
+[[noreturn]] void fileError(const std::string& path, const std::string& reason) {
+    throw vb::Error(errPathFileAccess, source, "Cannot write " + path + ": " + reason + ".");
 }
 
 } // namespace
@@ -100,22 +100,9 @@ std::string ObjectXmlText(KeloHandle handle) {
 
 void WriteObjectXml(KeloHandle handle, const std::string& path) {
     const std::string text = ObjectXmlText(handle);
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        fileError(path, errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        std::remove(temporary.c_str());
-        fileError(path, error);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::remove(temporary.c_str());
-        fileError(path, error);
-    }
+    std::string reason;
+    if (!tzwin32::replaceFileSafely(path, text, &reason))
+        fileError(path, reason);
 }
 
 } // namespace shell

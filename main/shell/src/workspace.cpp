@@ -11,6 +11,7 @@
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
 #include "scripting/user_forms.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -376,21 +377,21 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         }
         toSave = copy;
     }
-    std::string temporary = file + ".tmp" + std::to_string(::getpid());
-    bool saved = keloObjectSave(toSave, temporary.c_str()) == 1;
+    std::string reason;
+    const bool saved = tzwin32::replaceFileByName(
+        file,
+        [&](const fs::path& temporary) { return keloObjectSave(toSave, temporary.c_str()) == 1; },
+        &reason);
     if (copy != 0)
         DeleteObject(copy);
     if (!quiet) {
         keloObjectClear(ws, "Plots", nullptr, -1);
         keloObjectClear(ws, "UserIcons", nullptr, -1);
     }
-    std::error_code ec;
-    if (saved)
-        fs::rename(temporary, file, ec);
-    if (!saved || ec) {
-        fs::remove(temporary, ec);
-        ui_.MessageBox("The workspace could not be saved to " + file + ".", Buttons::Ok,
-                       titleError);
+    if (!saved) {
+        ui_.MessageBox("The workspace could not be saved to " + file +
+                           (reason.empty() ? "." : ": " + reason + "."),
+                       Buttons::Ok, titleError);
         return false;
     }
     return true;

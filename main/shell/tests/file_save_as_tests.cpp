@@ -301,7 +301,8 @@ TEST_F(FileSaveAs, VerboseAsciiOutputMatchesItsGoldenFile) {
     // The caller's channels are as they were.
     EXPECT_EQ(app().ChannelsList->Count(), 4);
     for (const auto& entry : fs::directory_iterator(home))
-        EXPECT_EQ(entry.path().filename().string().rfind(".writing-", 0), std::string::npos);
+        EXPECT_EQ(entry.path().filename().string().find(".txt."), std::string::npos)
+            << "a temporary is left: " << entry.path();
 }
 
 TEST_F(FileSaveAs, ACancelledAsciiOutputLeavesTheOldFile) {
@@ -325,7 +326,8 @@ TEST_F(FileSaveAs, ACancelledAsciiOutputLeavesTheOldFile) {
     EXPECT_EQ(shown, std::vector<std::string>(2, "Writing DataMode #1 of 2")) << "stops at once";
     EXPECT_EQ(readBytes(file), "old");
     for (const auto& entry : fs::directory_iterator(home))
-        EXPECT_EQ(entry.path().filename().string().rfind(".writing-", 0), std::string::npos);
+        EXPECT_EQ(entry.path().filename().string().find(".txt."), std::string::npos)
+            << "a temporary is left: " << entry.path();
     EXPECT_TRUE(ui.answers.empty());
 }
 

@@ -139,7 +139,7 @@ TEST_F(ObjectXmlTest, FailuresReachTheScriptAndKeepTheOldFile) {
         FAIL() << "a file in a missing folder was written";
     } catch (const vb::Error& e) {
         EXPECT_EQ(e.number(), 75);
-        EXPECT_NE(e.description().find("No such file"), std::string::npos) << e.description();
+        EXPECT_NE(e.description().find("does not exist"), std::string::npos) << e.description();
     }
     try {
         obj2xml(Variant(vb::ObjectRef()), file.string());

@@ -13,6 +13,7 @@
 #include "debugger.h"
 #include "ide_window.h"
 #include "text_lines.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
 namespace basic {
@@ -537,27 +538,8 @@ bool ScriptIde::SaveFile(int index, const std::string& path) {
         return false;
     // Looked up after the host's answer, which may have let windows change.
     ScriptWindow& w = state_->at(index);
-    std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(code.data(), std::streamsize(code.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+    if (!tzwin32::replaceFileSafely(path, code))
         return false;
-    }
     w.filePath = path;
     w.name = fileName(path);
     w.flag = false;

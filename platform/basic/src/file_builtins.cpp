@@ -3,13 +3,17 @@
 // match patterns without regard to case, as on the system scripts were
 // written for.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "basic/errors.h"
 #include "builtins.h"
 #include "interpreter.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
 
@@ -247,16 +251,23 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
         raiseError(errPathFileAccess);
     if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))
         raiseError(errPathNotFound);
-    std::string temporary = destination + ".~copy";
-    if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) || ec) {
-        fs::remove(temporary, ec);
+    const bool existed = fs::exists(destination, ec);
+    tzwin32::ReplacingFile copy(destination);
+    std::ifstream from(source, std::ios::binary);
+    if (!from)
         raiseError(errPathFileAccess);
+    // A new copy takes the source's permissions, a replaced file keeps its own.
+    if (!existed)
+        fs::permissions(copy.temporary(), fs::status(source, ec).permissions(), ec);
+    std::vector<char> buffer(1 << 20);
+    while (copy.ok() && from) {
+        from.read(buffer.data(), std::streamsize(buffer.size()));
+        copy.write({buffer.data(), std::size_t(from.gcount())});
     }
-    fs::rename(temporary, destination, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
+    if (from.bad())
+        copy.fail(EIO);
+    if (!copy.commit())
         raiseError(errPathFileAccess);
-    }
     return {};
 }
 

@@ -1,11 +1,12 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <random>
 
 #include "basic/errors.h"
+#include "tzwin32/replacing_file.h"
 
 namespace basic {
 
@@ -20,11 +21,6 @@ std::string sameFileKey(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
     return ec ? path : p.string();
-}
-
-std::string temporaryNameFor(const std::string& path) {
-    static std::mt19937 random{std::random_device{}()};
-    return path + ".~" + std::to_string(random() % 1000000000u);
 }
 
 } // namespace
@@ -111,10 +107,13 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
             f.stream = std::fopen(path.c_str(), "ab");
             break;
         }
-        for (int attempt = 0; attempt < 10 && !f.stream; ++attempt) {
-            f.temporaryPath = temporaryNameFor(path);
-            f.stream = std::fopen(f.temporaryPath.c_str(), "wbx");
-        }
+        f.replacing = std::make_shared<tzwin32::ReplacingFile>(path);
+        // The stream has a descriptor of its own; the replacing file keeps
+        // its one to flush the content to the disk at Close.
+        const int descriptor =
+            f.replacing->ok() ? ::fcntl(f.replacing->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+        if (descriptor >= 0 && !(f.stream = ::fdopen(descriptor, "wb")))
+            ::close(descriptor);
         if (f.stream) {
             // The file exists from Open on, as scripts expect; its old
             // content is replaced only on Close.
@@ -306,20 +305,19 @@ std::size_t& FileTable::column(int32_t number) {
 }
 
 void FileTable::finish(File& f) {
-    bool written = std::fclose(f.stream) == 0;
+    // A file one of whose writes failed is not put in place, even when the
+    // rest reaches the disk at the close.
+    const bool failedBefore = std::ferror(f.stream) != 0;
+    bool written = std::fclose(f.stream) == 0 && !failedBefore;
     f.stream = nullptr;
-    if (f.temporaryPath.empty()) {
+    if (f.replacing) {
         if (!written)
-            raiseError(errPathFileAccess);
-        return;
+            f.replacing->fail(errno);
+        written = f.replacing->commit();
+        f.replacing.reset();
     }
-    std::error_code ec;
-    if (written)
-        fs::rename(f.temporaryPath, f.path, ec);
-    if (!written || ec) {
-        fs::remove(f.temporaryPath, ec);
+    if (!written)
         raiseError(errPathFileAccess);
-    }
 }
 
 void FileTable::Close(int32_t number) {

@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tzwin32 {
+class ReplacingFile;
+}
+
 namespace basic {
 
 enum class FileMode { Input, Output, Append, Binary, Random };
@@ -79,7 +83,8 @@ class FileTable {
   private:
     struct File {
         std::string path;
-        std::string temporaryPath; // Output: renamed to path on Close
+        // Output: the new content, put at path on Close.
+        std::shared_ptr<tzwin32::ReplacingFile> replacing;
         FileMode mode = FileMode::Input;
         std::FILE* stream = nullptr;
         std::size_t column = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "basic/engine.h"
+#include "full_disk.h"
 
 namespace {
 
@@ -86,6 +87,35 @@ TEST(FileStatements, OutputReplacesTheOldFileOnlyOnClose) {
     EXPECT_EQ(contents(path), "new\r\n");
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+// A write that fails at Close, and a FileCopy that fails part-way, raise an
+// error, keep the old file and leave nothing else behind.
+TEST(FileStatements, AFullDiskKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string kept = folder.file("keep.txt"), big = folder.file("big.txt");
+    std::ofstream(kept, std::ios::binary) << "old\r\n";
+    std::ofstream(big, std::ios::binary) << std::string(100000, 'x');
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"Output",
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n"},
+        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ran;
+        {
+            basic::Engine engine; // closes the script's files as it goes
+            FullDisk full(4096);
+            ran = engine.runSource("Sub Main()\n" + c.body + "End Sub\n");
+        }
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(contents(kept), "old\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+    }
 }
 
 TEST(FileStatements, EndClosesTheScriptsFiles) {

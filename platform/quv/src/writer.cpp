@@ -1,13 +1,11 @@
 #include "quv/quv_writer.h"
 
 #include "format.h"
+#include "tzwin32/replacing_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <unistd.h>
 
 namespace quv {
 
@@ -42,28 +40,24 @@ class Payload {
 
 } // namespace
 
-Writer::Writer(std::string path) : path_(std::move(path)) {
-    temporary_ = path_ + ".tmp-" + std::to_string(::getpid());
-    out_ = std::fopen(temporary_.c_str(), "wb");
-    if (!out_) {
-        fail(std::string("cannot create the file: ") + std::strerror(errno));
+namespace {
+constexpr std::size_t kPendingBytes = 1 << 16;
+} // namespace
+
+Writer::Writer(std::string path) : file_(std::make_unique<tzwin32::ReplacingFile>(path)) {
+    if (!file_->ok()) {
+        fail("cannot create the file: " + file_->reason());
         return;
     }
+    pending_.append(format::kMagic, 4);
     Payload header;
-    header.bytes.assign(format::kMagic, format::kMagic + 4);
     header.put<uint16_t>(format::kVersion);
     header.put<uint16_t>(0);
-    if (std::fwrite(header.bytes.data(), 1, header.bytes.size(), out_) != header.bytes.size())
-        fail("cannot write the file");
+    pending_.append(header.bytes.begin(), header.bytes.end());
 }
 
-Writer::~Writer() {
-    if (out_) {
-        std::fclose(out_);
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-    }
-}
+// An unfinished file is discarded; the old one stays.
+Writer::~Writer() = default;
 
 void Writer::fail(std::string reason) {
     if (error_.empty())
@@ -71,16 +65,22 @@ void Writer::fail(std::string reason) {
 }
 
 void Writer::record(const char (&type)[5], const std::vector<uint8_t>& payload) {
-    if (!out_ || !error_.empty())
+    if (!error_.empty())
         return;
     if (payload.size() > UINT32_MAX)
         return fail("a record is larger than 4 GiB");
     uint32_t length = uint32_t(payload.size());
-    bool ok =
-        std::fwrite(type, 1, 4, out_) == 4 && std::fwrite(&length, 4, 1, out_) == 1 &&
-        (payload.empty() || std::fwrite(payload.data(), 1, payload.size(), out_) == payload.size());
-    if (!ok)
-        fail("cannot write the file");
+    pending_.append(type, 4);
+    pending_.append(reinterpret_cast<const char*>(&length), 4);
+    pending_.append(payload.begin(), payload.end());
+    if (pending_.size() >= kPendingBytes)
+        flushPending();
+}
+
+void Writer::flushPending() {
+    if (error_.empty() && !file_->write(pending_))
+        fail("cannot write the file: " + file_->reason());
+    pending_.clear();
 }
 
 void Writer::fileTags(const WriterTags& tags) {
@@ -230,19 +230,10 @@ void Writer::histogram(uint32_t channel, const std::vector<WriterAxis>& axes,
 
 bool Writer::finish(std::string* error) {
     record("END ", {});
-    if (out_) {
-        if (std::fflush(out_) != 0 || ::fsync(fileno(out_)) != 0)
-            fail("cannot write the file");
-        if (std::fclose(out_) != 0)
-            fail("cannot write the file");
-        out_ = nullptr;
-        if (error_.empty() && std::rename(temporary_.c_str(), path_.c_str()) != 0)
-            fail(std::string("cannot put the file in place: ") + std::strerror(errno));
-        if (!error_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary_, ignored);
-        }
-    }
+    flushPending();
+    if (error_.empty() && !file_->commit())
+        fail("cannot write the file: " + file_->reason());
+    file_->discard();
     if (error)
         *error = error_;
     return error_.empty();

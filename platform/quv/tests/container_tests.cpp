@@ -2,7 +2,10 @@
 // reason (or opened leniently when the damage is trailing garbage).
 #include "quv_samples.h"
 
+#include "full_disk.h"
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace quv_test {
@@ -232,6 +235,31 @@ TEST_F(Container, ProgressReportsAndCanStopTheOpen) {
     EXPECT_GE(seen.back(), 50);
     quv_set_progress_callbacks(context, nullptr, nullptr, nullptr);
     EXPECT_NE(open(file), nullptr);
+}
+
+// A write that fails part-way, or is dropped unfinished, keeps the old file
+// whole and leaves no temporary beside it.
+TEST_F(Container, AFailedWriteKeepsTheOldFile) {
+    const std::string file = writeSequential(path("kept.quv"));
+    const std::vector<uint8_t> old = readBytes(file);
+    const quv::WriterTags big{{"note", std::string(256 * 1024, 'x'), -1}};
+    {
+        quv::Writer w(file);
+        w.fileTags(big); // never finished
+    }
+    std::string error;
+    {
+        FullDisk full(4096);
+        quv::Writer w(file);
+        w.fileTags(big);
+        EXPECT_FALSE(w.finish(&error));
+    }
+    EXPECT_NE(error.find("the disk is full"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(file), old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.quv"});
 }
 
 } // namespace

@@ -153,4 +153,16 @@ bool replaceFileSafely(const fs::path& target, std::string_view bytes, std::stri
     return written;
 }
 
+bool replaceFileByName(const fs::path& target, const std::function<bool(const fs::path&)>& produce,
+                       std::string* reason) {
+    ReplacingFile file(target);
+    if (file.ok() && !produce(file.temporary()))
+        return false;
+    if (file.commit())
+        return true;
+    if (reason)
+        *reason = file.reason();
+    return false;
+}
+
 } // namespace tzwin32

@@ -5,6 +5,7 @@
 #include "tzwin32/replacing_file.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
@@ -32,6 +33,20 @@ TEST_F(ReplacingFileTest, ACommitReplacesTheFileAndKeepsItsPermissions) {
         EXPECT_EQ(read(target), "old"); // untouched until the commit
         ASSERT_TRUE(file.commit()) << file.reason();
     }
+    EXPECT_EQ(read(target), "new bytes");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"data.txt"});
+}
+
+TEST_F(ReplacingFileTest, AWriterByNameReplacesTheFileAndKeepsItsPermissions) {
+    const std::string target = write("data.txt", "old");
+    ::chmod(target.c_str(), 0640);
+    ASSERT_TRUE(tzwin32::replaceFileByName(target, [&](const std::filesystem::path& t) {
+        EXPECT_EQ(read(target), "old"); // untouched until the commit
+        return bool(std::ofstream(t, std::ios::binary) << "new bytes");
+    }));
     EXPECT_EQ(read(target), "new bytes");
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
@@ -79,6 +94,24 @@ TEST_F(ReplacingFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
              return file.commit();
          },
          "the disk is full"},
+        {"a writer by name that fails",
+         [&] {
+             return tzwin32::replaceFileByName(target, [](const std::filesystem::path& t) {
+                 std::ofstream(t, std::ios::binary) << "half of it";
+                 return false;
+             });
+         },
+         nullptr},
+        {"a full disk under a writer by name",
+         [&] {
+             FullDisk full(4096);
+             return tzwin32::replaceFileByName(target, [&](const std::filesystem::path& t) {
+                 std::ofstream out(t, std::ios::binary);
+                 out << big;
+                 return bool(out.flush());
+             });
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "tzwin32.h"
+#include "tzwin32/replacing_file.h"
 
 #include <cctype>
 #include <cmath>
@@ -29,19 +30,7 @@ std::string profileString(const char* key, const char* fallback, const std::stri
 // so a reader never sees half of it. Failures are not reported: the defaults
 // are used all the same.
 void writeDefaultFile(const std::string& name) {
-    std::string temporary = name + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        out << defaultOptionsText();
-        if (!out.flush())
-            return;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, name, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
+    tzwin32::replaceFileSafely(name, defaultOptionsText());
 }
 
 Options readOptions(const std::string& file) {

@@ -5,6 +5,7 @@
 // X range, so no sample is lost when the channels differ in rate or length;
 // a channel that has ended leaves its cells empty. The file is written whole
 // beside its place and renamed there, so a cancel leaves an older one as it was.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "analysis_run.h"
 #include "exports.h"
 #include "table_text.h"
+#include "tzwin32/replacing_file.h"
 
 namespace kelo_analysis {
 namespace {
@@ -46,10 +48,13 @@ class AsciiOutputRun {
             rows = std::max(rows, s.points());
 
         const std::filesystem::path target = run_.output();
-        const std::filesystem::path partial = target.string() + ".partial";
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        tzwin32::ReplacingFile file(target);
+        std::ofstream out;
+        if (file.ok())
+            out.open(file.temporary(), std::ios::binary | std::ios::trunc);
         if (!out)
-            return run_.error("Cannot write " + target.string());
+            return run_.error("Cannot write " + target.string() +
+                              (file.ok() ? "" : ": " + file.reason()));
         if (flagOf(a, "OutputMetaData", true))
             for (const auto& row : channelHeadings(spans_, withTime))
                 writeRow(out, row);
@@ -76,16 +81,13 @@ class AsciiOutputRun {
                 ok = false;
             }
         }
+        if (!ok)
+            return false; // the old file stays
         out.close();
-        if (ok && !out)
-            ok = run_.error("Cannot write " + target.string());
-        std::error_code failed;
-        if (ok)
-            std::filesystem::rename(partial, target, failed);
-        if (!ok || failed) {
-            std::filesystem::remove(partial, failed);
-            return ok ? run_.error("Cannot replace " + target.string()) : false;
-        }
+        if (!out)
+            file.fail(errno);
+        if (!file.commit())
+            return run_.error("Cannot write " + target.string() + ": " + file.reason());
         return true;
     }
 

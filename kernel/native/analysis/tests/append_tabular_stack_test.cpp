@@ -1,4 +1,10 @@
+#include "full_disk.h"
 #include "stack_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <numeric>
 
 namespace kelo_analysis_test {
 namespace {
@@ -6,6 +12,7 @@ namespace {
 using Append = StackTest;
 using Tabular = StackTest;
 using MetaData = StackTest;
+using AsciiOutput = StackTest;
 
 TEST_F(Append, JoinsChannelsOfTheSameNameEndToEnd) {
     const auto day1 = inputs({{"Strain", 10, {1, 2, 3}}, {"Load", 10, {10, 20, 30}}});
@@ -80,6 +87,35 @@ TEST_F(MetaData, OneRowPerItemOrOneRowPerChannel) {
     rows = cells(text(m, "TableString"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2], (std::vector<std::string>{"Load", "50", "MPa"}));
+}
+
+// A text that cannot be written whole keeps the old file, leaves no
+// temporary beside it and says why.
+TEST_F(AsciiOutput, AFullDiskKeepsTheOldFileAndSaysWhy) {
+    std::vector<float> values(5000);
+    std::iota(values.begin(), values.end(), 0.0f);
+    KeloHandle a = analysis("AsciiOutput", inputs({{"Strain", 10, values}}), path("table.txt"));
+    const auto contents = [&] {
+        std::ifstream in(path("table.txt"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_EQ(run(a), 1);
+    EXPECT_GT(contents().size(), 16384u);
+    std::ofstream(path("table.txt"), std::ios::binary) << "old";
+    std::string said;
+    int result;
+    {
+        FullDisk full(8192);
+        result = run(a, &said);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(said.find("the disk is full"), std::string::npos) << said;
+    EXPECT_EQ(contents(), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"input1.quf", "table.txt"}));
 }
 
 } // namespace

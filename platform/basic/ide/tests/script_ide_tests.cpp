@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "basic/script_ide.h"
+#include "full_disk.h"
 #include "text_lines.h"
 #include "vbrt/error.h"
 
@@ -146,7 +147,11 @@ TEST_F(ScriptIdeTest, SaveAndOpenFiles) {
     EXPECT_EQ(bytes.str(), "Sub Main()\r\nEnd Sub' checked");
     EXPECT_EQ(ide.IdeFilePath(1), path);
     EXPECT_EQ(ide.WindowName(1), "Saved.bas");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(entries(), 1) << "only the saved file";
 
     // A host that cancels keeps the file as it was.
     host.cancelWrite = true;
@@ -158,6 +163,15 @@ TEST_F(ScriptIdeTest, SaveAndOpenFiles) {
     // A folder that does not exist: the save fails and nothing changes.
     EXPECT_FALSE(ide.SaveFile(1, (folder / "missing" / "x.bas").string()));
     EXPECT_EQ(ide.IdeFilePath(1), path);
+
+    // A full disk: the save fails, the old file stays whole, nothing is left beside it.
+    ide.WindowCode(1, "Sub Main()\n'" + std::string(64 * 1024, 'x') + "\nEnd Sub");
+    {
+        FullDisk full(4096);
+        EXPECT_FALSE(ide.SaveFile(1, path));
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.str().size());
+    EXPECT_EQ(entries(), 1);
 
     {
         std::ofstream lf(folder / "Lf.bas", std::ios::binary);

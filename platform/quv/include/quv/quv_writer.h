@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace tzwin32 {
+class ReplacingFile;
+}
 
 namespace quv {
 
@@ -81,9 +85,11 @@ class Writer {
     void record(const char (&type)[5], const std::vector<uint8_t>& payload);
     void fail(std::string reason);
 
-    std::string path_;
-    std::string temporary_;
-    std::FILE* out_ = nullptr;
+    // Records wait in pending_ and go to the file in large writes.
+    void flushPending();
+
+    std::unique_ptr<tzwin32::ReplacingFile> file_;
+    std::string pending_;
     std::string error_;
     uint32_t nextStream_ = 0;
     uint32_t nextTest_ = 0;

@@ -6,6 +6,7 @@
 #define TZWIN32_REPLACING_FILE_H
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,15 @@ std::string describeWriteFailure(int error, const std::filesystem::path& target)
 // The whole of `bytes` through a ReplacingFile. True on success; otherwise
 // false, with the reason in *reason when it is given.
 bool replaceFileSafely(const std::filesystem::path& target, std::string_view bytes,
+                       std::string* reason = nullptr);
+
+// For writers that open the file themselves by name: `produce` writes the
+// temporary named to it and says whether it succeeded; the result is then
+// committed. False when the temporary could not be made, `produce` failed or
+// the commit failed; *reason, when given, then holds the cause in the user's
+// words, or stays empty when `produce` failed (the producer reports its own).
+bool replaceFileByName(const std::filesystem::path& target,
+                       const std::function<bool(const std::filesystem::path&)>& produce,
                        std::string* reason = nullptr);
 
 } // namespace tzwin32
