@@ -345,13 +345,14 @@ void Unit::startFrames(QTcpSocket* s, const std::string& path) {
     stream(s, "", rate, 10, [this, mm, firstScan, scansPerRecord](int64_t from, int64_t to) {
         std::string out;
         for (int64_t r = from; r < to; ++r) {
-            // Every 100th record is a sentinel: the unit had no data for it.
-            if (r % 100 == 99) {
+            const int64_t scan = firstScan + int64_t(double(r) * scansPerRecord);
+            // Every 100th scan is a sentinel in the stream: the unit had no
+            // live data for it (the run still records it).
+            if (scan % 100 == 99) {
                 for (std::size_t c = 0; c < channels_.size() * (mm ? 3 : 1); ++c)
                     out += std::string("\xFF\xC0\x00\x00", 4);
                 continue;
             }
-            const int64_t scan = firstScan + int64_t(double(r) * scansPerRecord);
             for (std::size_t c = 0; c < channels_.size(); ++c) {
                 float v = float(sample(scan, c));
                 Put(out, v);

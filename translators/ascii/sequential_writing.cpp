@@ -6,8 +6,10 @@
 #include "ascii_file.h"
 
 #include "text/numbers.h"
+#include "tzwin32/replacing_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -100,7 +102,8 @@ int32_t iflist_type::putValues(const double* values, int32_t count, int32_t bits
     int32_t& partial = partialValues_[size_t(CurrentChannel - 1)];
     int32_t perPoint = valuesPerPoint(chan);
     if (!staged->write(int64_t(chan.CurrentPoint) * perPoint + partial, values, count)) {
-        fail("Cannot write the values of " + FileName);
+        fail("Cannot write the values of " + FileName + ": " +
+             tzwin32::describeWriteFailure(errno, FileName));
         return 0;
     }
     int64_t total = int64_t(partial) + count;

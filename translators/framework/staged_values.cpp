@@ -54,8 +54,11 @@ bool StagedValues::write(int64_t point, const double* values, int64_t count) {
                              off_t(point * int64_t(sizeof(double)) + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // nothing written: no room
             return false;
+        }
         done += n;
     }
     for (int64_t i = 0; i < count; ++i)

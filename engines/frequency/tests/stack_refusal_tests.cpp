@@ -89,7 +89,13 @@ TEST_F(StackRefusals, ParameterChecksOfEveryAnalysis) {
         {"FRF", text("Weighting"), "Weighting not valid."},
         {"FRF", text("IntDiff"), "IntDiff not valid."},
         {"fft", text("Window"), "Window argument invalid"},
-        {"Resample", real("SampleRate", 0.0), "SampleRate not valid"},
+        // The kernel refuses a rate of 0 itself; the engine checks it too.
+        {"Resample",
+         [](KeloHandle a) {
+             Widen(a, "SampleRate", {"0", ""});
+             SetReal(a, "SampleRate", 0.0);
+         },
+         "SampleRate not valid"},
         {"Resample", real("SampleRate", inf), "SampleRate not valid"},
         {"Resample", real("SampleRate", DBL_EPSILON), resampleRatio},
         {"Resample", real("SampleRate", 16001.0), resampleRatio},

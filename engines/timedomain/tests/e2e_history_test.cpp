@@ -215,6 +215,8 @@ TEST_F(Histories, TriggerPrePassCutsTheInputsAndRestoresTheAnalysis) {
         ASSERT_EQ(keloObjectGetObject(a, "Channels", nullptr, i, &c), 1);
         EXPECT_EQ(text(c, "ChanName"), i == 0 ? "A" : "T");
     }
+    // The result takes its name once the kernel lets go of it, whole.
+    ASSERT_EQ(keloObjectCallSub(root(), "CloseOutputFiles"), 1);
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder_))
         if (entry.path().filename().string().rfind("input", 0) != 0)

@@ -88,18 +88,31 @@ double relativeError(const ChannelData& a, const ChannelData& b) {
     return high > low ? worst / (high - low) : worst;
 }
 
-TEST_F(WriteFileTest, EveryWritableTypeReadsBackTheSameChannels) {
+// Every output type an installed translator writes, with the file name
+// extension its filter offers.
+struct WritableType {
+    std::string type, extension;
+};
+std::vector<WritableType> writableTypes() {
     const KeloHandle root = objects::context().root;
+    std::vector<WritableType> types;
     const int32_t n = api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
-    ASSERT_GE(n, 6);
     for (int32_t i = 0; i < n; ++i) {
-        const std::string type =
-            vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, ""));
-        SCOPED_TRACE(type);
         const std::string filter =
             vb::CStr(api::GetPropString(root, "WriteTranslatorDisplayChoices", "", i, ""));
         const std::string pattern = filter.substr(filter.rfind('|') + 1);
-        const std::string extension = pattern == "*.*" ? ".th" : pattern.substr(1);
+        types.push_back(
+            {vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, "")),
+             pattern == "*.*" ? ".th" : pattern.substr(1)});
+    }
+    return types;
+}
+
+TEST_F(WriteFileTest, EveryWritableTypeReadsBackTheSameChannels) {
+    const std::vector<WritableType> types = writableTypes();
+    ASSERT_GE(types.size(), 6u);
+    for (const auto& [type, extension] : types) {
+        SCOPED_TRACE(type);
         auto a = writer(type, out("both" + extension));
         const int32_t files = api::GetPropSize(KeloHandle(a->eHandle), "OutputNames", "", -1);
         ASSERT_TRUE(a->Run());
@@ -152,15 +165,8 @@ TEST_F(WriteFileTest, EveryWritableTypeReadsBackTheSameChannels) {
 // read back as run 1.
 TEST_F(WriteFileTest, EveryFormatThatHoldsARunKeepsTheChannelsOwnRun) {
     const KeloHandle root = objects::context().root;
-    const int32_t n = api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
     std::vector<std::string> keeping;
-    for (int32_t i = 0; i < n; ++i) {
-        const std::string type =
-            vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, ""));
-        const std::string filter =
-            vb::CStr(api::GetPropString(root, "WriteTranslatorDisplayChoices", "", i, ""));
-        const std::string pattern = filter.substr(filter.rfind('|') + 1);
-        const std::string extension = pattern == "*.*" ? ".th" : pattern.substr(1);
+    for (const auto& [type, extension] : writableTypes()) {
         auto a = writer(type, out("runs" + extension));
         for (int32_t c = 1; c <= 2; ++c)
             a->Channels()->Item(vb::Variant(c))->setProperty("RunNum", vb::Variant(int32_t(c + 1)));
@@ -282,12 +288,9 @@ TEST_F(WriteFileTest, AFailedOrCancelledRunLeavesTheOldFile) {
 // Every writable type on a full disk: Run answers false, the old file stays
 // whole, nothing is left beside it, and one message names the file and why.
 TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
-    const KeloHandle root = objects::context().root;
-    const int32_t n = api::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
-    ASSERT_GE(n, 6);
-    for (int32_t i = 0; i < n; ++i) {
-        const std::string type =
-            vb::CStr(api::GetPropString(root, "WriteTranslatorOutputTypes", "", i, ""));
+    const std::vector<WritableType> types = writableTypes();
+    ASSERT_GE(types.size(), 6u);
+    for (const auto& [type, extension] : types) {
         SCOPED_TRACE(type);
         const fs::path folder = home / ("full-" + type);
         fs::create_directory(folder);

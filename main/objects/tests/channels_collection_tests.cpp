@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "objects/kelo_api.h"
-#include "part_written_file.h"
+#include "file_without_channels.h"
 #include "scripted_shell.h"
 #include "tzwin32.h"
 #include "vbrt/error.h"
@@ -96,7 +96,7 @@ TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
     { std::ofstream(path("empty.quf")); }
     { std::ofstream(path("notes.quf")) << "Not a data file, only a few words.\n"; }
     // A result whose writer stopped before its first channel was complete.
-    ASSERT_EQ(objects_test::CopyPartWrittenFile(root(), folder, path("part-written.quf")), "");
+    ASSERT_EQ(objects_test::MakeFileWithoutChannels(root(), path("part-written.quf")), "");
     const struct {
         std::string file, reason;
     } cases[] = {

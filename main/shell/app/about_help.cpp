@@ -122,9 +122,11 @@ QRect PlaceBeside(const QRect& asker, QSize size, const QRect& screen) {
 
 namespace {
 
-// The window the user asked from, in screen coordinates: the MDI child
-// holding the focus, else the active window.
+// The window the user asked from, in screen coordinates: a modal dialog
+// that is up, else the MDI child holding the focus, else the active window.
 std::optional<QRect> askingWindow(const QWidget* help) {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != help)
+        return modal->frameGeometry();
     for (QWidget* w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget())
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
             return QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size());

@@ -22,7 +22,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "../../objects/tests/part_written_file.h"
+#include "../../objects/tests/file_without_channels.h"
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
 #include "analysis/script_classes.h"
@@ -489,7 +489,7 @@ TEST_F(MainWindowTest, ToolbarTagsAndRecentFilesLiveInTheWorkspace) {
     const std::string broken = (home / "broken.quf").string();
     std::ofstream(broken) << "not a recording";
     const std::string partWritten = (home / "part-written.quf").string();
-    ASSERT_EQ(objects_test::CopyPartWrittenFile(objects::context().root, home, partWritten), "");
+    ASSERT_EQ(objects_test::MakeFileWithoutChannels(objects::context().root, partWritten), "");
     const int32_t listed = session.app->ChannelsList->Count();
     for (const std::string& file : {broken, partWritten}) {
         ui.openAnswers.push_back({{file}});

@@ -62,8 +62,9 @@ TEST_F(Stack, CancelledRunsFailAndWriteNoOutput) {
     for (auto& [a, out] : runs) {
         // Each analysis runs to a result first, so the stop is what fails it.
         ASSERT_EQ(run(a), 1) << out << "\n" << text(a, "ResultString");
-        std::filesystem::remove(out);
+        // A result takes its name once the kernel lets go of it.
         EXPECT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+        std::filesystem::remove(out);
 
         set(a, "ResultString", std::string(""));
         ASSERT_EQ(keloObjectSetLong(root, "WinCancelFlag", nullptr, -1, 1), 1);
