@@ -19,6 +19,9 @@
 
 namespace shell_test {
 
+// The example recording of the install folder.
+inline constexpr const char* kExampleRecording = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
+
 class ProgramWindowsTest : public MainWindowSession {
   protected:
     ProgramWindowsTest() : MainWindowSession("program-windows-tests") {}

@@ -36,12 +36,10 @@ namespace fs = std::filesystem;
 namespace api = objects::modKELOapi;
 using vb::Variant;
 
-const char* const recording = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
-
 using shell_test::ProgramWindowsTest;
 
 TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShowAll) {
-    list->LoadFile(recording);
+    list->LoadFile(shell_test::kExampleRecording);
     const int channels = session.app->ChannelsList->Count();
     ASSERT_GT(channels, 1);
     // "Show Only Files", chosen with the arrow key: one row for the file.
@@ -50,7 +48,7 @@ TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShow
     EXPECT_EQ(shownRows(), 1);
 
     const fs::path second = home / "second.quf";
-    fs::copy_file(recording, second);
+    fs::copy_file(shell_test::kExampleRecording, second);
     ui.openAnswers.push_back({{second.string()}, 1});
     window.menuEntry({"&File", "&Open..."})->trigger();
     QApplication::processEvents();
@@ -66,7 +64,7 @@ TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShow
 
 TEST_F(ProgramWindowsTest, TilingLeavesTheTestControlPanelWhereItIs) {
     plots::ui::installPlotWindows(window.mdiArea());
-    session.app->ChannelsList->AddFile(recording);
+    session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
     window.plotStartChannels();
     std::vector<QMdiSubWindow*> plotWindows;
     for (const auto& p : session.app->Plots->members())

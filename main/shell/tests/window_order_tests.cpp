@@ -34,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const recording = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
-
 void settle() {
     for (int i = 0; i < 5; ++i)
         QTest::qWait(10);
@@ -192,7 +190,7 @@ TEST_F(WindowOrderTest, AfterEachModalWindowTheWindowItCameFromIsInFront) {
 // A successful run adds its result to the channel list, which stays behind
 // the dialog that ran it.
 TEST_F(WindowOrderTest, AfterASuccessfulAnalyzeTheDialogStaysInFront) {
-    list->LoadFile(recording);
+    list->LoadFile(shell_test::kExampleRecording);
     ASSERT_GT(session.app->ChannelsList->Count(), 0);
     list->SelectAllChannels();
     ASSERT_GT(session.app->SelectedChannels->Count(), 0);
@@ -355,7 +353,7 @@ TEST_F(WindowOrderTest, TheChannelListComesBackAtItsStoredSize) {
 // After a workspace load no row looks picked while nothing is selected, and
 // a row picked afterwards is selected as it shows.
 TEST_F(WindowOrderTest, AfterAWorkspaceLoadOnlyWhatIsSelectedShowsPicked) {
-    list->LoadFile(recording);
+    list->LoadFile(shell_test::kExampleRecording);
     ASSERT_GT(session.app->ChannelsList->Count(), 1);
     const fs::path file = home / "two.wrk";
     ASSERT_TRUE(session.workspace->SaveWorkspace(file.string())) << lastMessage();
