@@ -59,7 +59,6 @@ class cls_stresslife : public cls_fatigue {
     bool BuildStressLifeReport();
     bool WriteStressLifeResults(const std::string& output);
     bool WriteStressLifeCurve(const std::string& output, bool append);
-    void ScaleConstantCycle();
 
     std::unique_ptr<cls_ssresponse> response;
     int32_t MeanMode = 0, FatLimitMode = 0, StressUnits = 0;

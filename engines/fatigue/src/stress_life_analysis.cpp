@@ -1,7 +1,4 @@
 #include "analyses.h"
-
-#include <algorithm>
-
 #include "damage_sums.h"
 #include "number_format.h"
 #include "result_writers.h"
@@ -33,8 +30,6 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
     int32_t result = 0;
     if (!TakeInputByMode([&] { return WriteStressLifeCurve(outputFile, false); }, result))
         return result;
-    if (analysisMode == 2)
-        ScaleConstantCycle();
     ClearUndefinedList();
     NoteIfUndefined("E", E);
     NoteIfUndefined("SLI", SLI);
@@ -96,20 +91,6 @@ int32_t cls_stresslife::RunStressLife(KeloHandle object) {
         return 1;
     }
     return 0;
-}
-
-// The constant-amplitude cycle is an input as a channel's samples are: the
-// scale factor and offset apply to it before it is taken as strain and turned
-// into stress through E, so a cycle typed as the channel gives it has the life
-// Analyze finds for it.
-void cls_stresslife::ScaleConstantCycle() {
-    const double scale = IsUndefined(SCALE) ? 1.0 : SCALE;
-    const double offset = IsUndefined(OFFSET) ? 0.0 : OFFSET;
-    if (IsUndefined(inputMinimum) || IsUndefined(inputMaximum))
-        return;
-    const double a = inputMinimum * scale + offset, b = inputMaximum * scale + offset;
-    inputMinimum = std::min(a, b);
-    inputMaximum = std::max(a, b);
 }
 
 bool cls_stresslife::BuildStressLifeReport() {

@@ -83,15 +83,6 @@ const FatigueKind kStressLife{
     .needs = {kElasticModulus, kStressLifeCurve},
     .parameter = "KF",
     .parameterLabel = "Notch Factor",
-    // The cycle is an input as the channel's samples are: strain, which the
-    // scale factor multiplies and the elastic modulus turns into stress.
-    .minLabel = "Min. Input",
-    .maxLabel = "Max. Input",
-    .scaleTip =
-        "Multiplies the input, the channel's and the constant-amplitude cycle's, before the "
-        "elastic modulus turns its strain into stress.",
-    .inputTip = "Strain as the channel gives it (microstrain when beyond 1): the scale factor "
-                "multiplies it and the elastic modulus turns it into stress.",
     .curves = {{"sNPlot", "sN Plot", "StressLifePlot", "sNPlot", {kStressLifeCurve}}},
     .loadFilter = "Tazmero Material File (*.SLF)|*.slf",
     .saveTitle = "Save Material",
@@ -245,12 +236,6 @@ FatigueForm::FatigueForm(QMdiArea* area, const FatigueKind& kind)
     auto* constantGrid = new QGridLayout(constant);
     MinInput = addText(constant, constantGrid, 0, "MinInput", kind.minLabel);
     MaxInput = addText(constant, constantGrid, 1, "MaxInput", kind.maxLabel);
-    if (kind.inputTip) {
-        MinInput->setToolTip(kind.inputTip);
-        MaxInput->setToolTip(kind.inputTip);
-    }
-    if (kind.scaleTip)
-        ScaleFactor->setToolTip(kind.scaleTip);
     DoConstant = DialogButton(constant, "DoConstant", "CA Prediction");
     constantGrid->addWidget(DoConstant, 2, 0, 1, 2);
     lower->addWidget(constant);

@@ -246,40 +246,41 @@ TEST_F(FatigueDialogTest, EachFatigueDialogRunsWithTheFilesTheProgramShips) {
     EXPECT_EQ(weld->initialFolder, shipped.string());
 }
 
-// Stress life takes its input as strain, the channel's and the constant
-// cycle's alike: the boxes say so, the scale factor multiplies both, and the
-// report gives the factor as it was typed.
-TEST_F(FatigueDialogTest, StressLifeScalesTheCycleAsTheChannelAndGivesTheFactorAsTyped) {
+// The scale factor converts the channel only: the report gives it as typed,
+// and the constant-amplitude cycle is the one typed into the boxes, which
+// read Min. Strain and Max. Strain.
+TEST_F(FatigueDialogTest, StressLifeScalesTheChannelAndTakesTheCycleAsTyped) {
     openExample();
     auto* dialog = openOverGauge("Stress Life Fatigue", "S235JR.SLF");
     ASSERT_NE(dialog, nullptr);
-    for (QLineEdit* box : {dialog->MinInput, dialog->MaxInput}) {
+    const std::pair<QLineEdit*, QString> boxes[] = {{dialog->MinInput, "Min. Strain"},
+                                                    {dialog->MaxInput, "Max. Strain"}};
+    for (auto [box, caption] : boxes) {
         QLabel* label = nullptr;
         for (auto* l : box->parentWidget()->findChildren<QLabel*>())
             if (l->buddy() == box)
                 label = l;
         ASSERT_NE(label, nullptr);
-        EXPECT_TRUE(label->text().endsWith("Input")) << label->text().toStdString();
-        EXPECT_TRUE(box->toolTip().contains("stress")) << box->toolTip().toStdString();
+        EXPECT_EQ(label->text(), caption);
     }
     objects::keloObject& obj = dialog->object();
     dialog->ScaleFactor->setText("0.207");
     click(dialog->Analyze);
     const std::string analyzed = fatText(obj, "ResultString");
     EXPECT_NE(analyzed.find("Scale Factor      \t0.207\r\n"), std::string::npos) << analyzed;
-    // The channel's own extremes, before the factor, typed into the cycle's boxes.
     auto rowOf = [](const std::string& report, const std::string& row) {
         const size_t at = report.find(row + "\t");
         return at == std::string::npos ? "no " + row
                                        : report.substr(at, report.find('\r', at) - at);
     };
-    auto unscaled = [&](const char* row) {
+    // The scaled channel's extremes typed into the boxes come back unchanged.
+    auto valueOf = [&](const char* row) {
         const std::string text = rowOf(analyzed, row);
-        return QString::number(std::stod(text.substr(text.find('\t') + 1)) / 0.207, 'g', 17);
+        return QString::fromStdString(text.substr(text.find('\t') + 1));
     };
     activate(*dialog);
-    dialog->MinInput->setText(unscaled("Min. Input"));
-    dialog->MaxInput->setText(unscaled("Max. Input"));
+    dialog->MinInput->setText(valueOf("Min. Input"));
+    dialog->MaxInput->setText(valueOf("Max. Input"));
     click(dialog->DoConstant);
     const std::string predicted = fatText(obj, "ResultString");
     for (const char* row : {"Min. Input", "Max. Input"})

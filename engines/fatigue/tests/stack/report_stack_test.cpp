@@ -84,6 +84,67 @@ TEST_F(Stack, AWeldLifeBelowOneCycleInExponentForm) {
         << report;
 }
 
+// The scale factor and offset convert a channel's samples; a
+// constant-amplitude cycle is the one typed, in every fatigue analysis.
+TEST_F(Stack, EveryAnalysisTakesTheConstantCycleAsTyped) {
+    struct Case {
+        const char* type;
+        std::vector<std::pair<const char*, double>> constants;
+        double minimum, maximum;
+    } cases[] = {
+        {"StrainLife",
+         {{"E", 200000.0},
+          {"KP", 1258.0},
+          {"NP", 0.208},
+          {"SFP", 948.0},
+          {"B", -0.092},
+          {"EFP", 0.26},
+          {"C", -0.445}},
+         -0.001,
+         0.002},
+        {"StressLife",
+         {{"E", 200000.0}, {"SU", 600.0}, {"SLI", 1000.0}, {"SLS", -0.2}},
+         -0.0005,
+         0.0015},
+        {"LoadLife", {{"LLI", 1000.0}, {"LLS", -1.0}}, -2, 2},
+        {"WeldLife",
+         {{"E", 200000.0},
+          {"SU", 1e9},
+          {"BS5400Constant", 1e12},
+          {"BS5400Slope", 3.0},
+          {"BS5400Delta", 0.5},
+          {"STDEV", 1.0}},
+         0,
+         0.001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto cycleRun = [&](double scale, double offset) {
+            KeloHandle a = analysis(c.type);
+            set(a, "AnalysisMode", std::string("ConstantAmplitude"));
+            for (auto [name, value] : c.constants)
+                set(a, name, value);
+            set(a, "SCALE", scale);
+            set(a, "OFFSET", offset);
+            set(a, "MinInput", c.minimum);
+            set(a, "MaxInput", c.maximum);
+            EXPECT_EQ(run(a), 1);
+            return std::pair{real(a, "BlocksToFailure"), text(a, "ResultString")};
+        };
+        const auto typed = cycleRun(1, 0);
+        ASSERT_GT(typed.first, 0) << typed.second;
+        for (auto [scale, offset] : {std::pair{2.5, 0.0}, {0.207, 100.0}}) {
+            const auto scaled = cycleRun(scale, offset);
+            EXPECT_EQ(scaled.first, typed.first) << scale << " " << offset;
+            const size_t at = typed.second.find("Min. Input");
+            ASSERT_NE(at, std::string::npos) << typed.second;
+            const std::string inputs =
+                typed.second.substr(at, typed.second.find("\r\n\r\n", at) - at);
+            EXPECT_NE(scaled.second.find(inputs), std::string::npos) << scaled.second;
+        }
+    }
+}
+
 TEST_F(Stack, MaterialCurveChannelsCarryTheirPlotKeywords) {
     const std::string xy = "PLOTXY Chan1=[Pars.Chan], Element1=1, Chan2=[Pars.Chan], Element2=2";
     struct Case {

@@ -145,18 +145,17 @@ TEST_F(StressLife, ConstantAmplitudeIsTheBasquinInversion) {
     }
 }
 
-// The scale factor and offset apply to a constant-amplitude cycle as to a
-// channel's samples, before the strain becomes stress through E: the cycle
-// typed as the channel gives it reports the channel's amplitude, and the
-// report gives the factor as it was set.
-TEST_F(StressLife, ScaleFactorAppliesAlikeToTheChannelAndTheConstantCycle) {
+// The scale factor and offset convert the channel only: a constant-amplitude
+// cycle is taken as typed, so the same cycle reports the same amplitude at
+// every factor, and the report gives the factor as it was set.
+TEST_F(StressLife, ScaleFactorConvertsTheChannelAndLeavesTheCycleAsTyped) {
     const double peak = 2930.5; // microstrain
     std::string input = path("peaks.quf");
     writeHistory(input, {0, float(peak), float(-peak), 0});
     KeloHandle channel = addFile(input).at(0);
     struct Case {
         double scale, offset;
-        const char* amplitude; // stress: peak * scale * 1e-6 * E
+        const char* channelAmplitude; // stress: peak * scale * 1e-6 * E
         const char* factor;
     } cases[] = {
         {0.207, 0, "125.57", "0.207"}, {1, 0, "606.61", "1.00"}, {2.5, 100, "1516.53", "2.50"}};
@@ -188,10 +187,11 @@ TEST_F(StressLife, ScaleFactorAppliesAlikeToTheChannelAndTheConstantCycle) {
         set(predicted, "MaxInput", peak);
         ASSERT_EQ(run(analyzed), 1);
         ASSERT_EQ(run(predicted), 1);
-        EXPECT_EQ(statusOf(analyzed), std::string("Maximum Data Amplitude of ") + c.amplitude);
-        EXPECT_EQ(statusOf(predicted), statusOf(analyzed));
-        EXPECT_EQ(rowOf(predicted, "Min. Input"), rowOf(analyzed, "Min. Input"));
-        EXPECT_EQ(rowOf(predicted, "Max. Input"), rowOf(analyzed, "Max. Input"));
+        EXPECT_EQ(statusOf(analyzed),
+                  std::string("Maximum Data Amplitude of ") + c.channelAmplitude);
+        EXPECT_EQ(statusOf(predicted), "Maximum Data Amplitude of 606.61");
+        EXPECT_EQ(rowOf(predicted, "Min. Input"), "Min. Input\t-2930.50");
+        EXPECT_EQ(rowOf(predicted, "Max. Input"), "Max. Input\t2930.50");
         EXPECT_EQ(rowOf(analyzed, "Scale Factor      "),
                   std::string("Scale Factor      \t") + c.factor);
     }

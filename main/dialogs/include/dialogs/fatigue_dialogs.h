@@ -57,10 +57,6 @@ struct FatigueKind {
     const char* parameterLabel = "";
     const char* minLabel = "Min. Strain";
     const char* maxLabel = "Max. Strain";
-    // What the scale factor and the cycle's boxes take, when the labels
-    // cannot say it.
-    const char* scaleTip = nullptr;
-    const char* inputTip = nullptr;
     std::vector<FatigueCurve> curves{};
     const char* loadTitle = "Load Material";
     std::string loadFilter{};
