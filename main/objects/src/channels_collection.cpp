@@ -16,6 +16,8 @@ ChannelsCollection::~ChannelsCollection() {
     // An owned list goes with its channels; a borrowed one stays as it is.
     if (ownsList_ && handle_ != 0)
         DeleteObject(handle_);
+    for (KeloHandle list : kept_)
+        DeleteObject(list);
 }
 
 std::shared_ptr<keloObject> ChannelsCollection::obj() {
@@ -25,8 +27,14 @@ std::shared_ptr<keloObject> ChannelsCollection::obj() {
 }
 
 void ChannelsCollection::attach(KeloHandle handle, bool owned) {
-    if (ownsList_ && handle_ != 0 && handle_ != handle)
-        DeleteObject(handle_);
+    // Members stay when the collection takes another list; an owned list
+    // whose elements they wrap lives on with them.
+    if (ownsList_ && handle_ != 0 && handle_ != handle) {
+        if (members_.count() > 0)
+            kept_.push_back(handle_);
+        else
+            DeleteObject(handle_);
+    }
     handle_ = handle;
     ownsList_ = owned && handle != 0;
     obj()->setHandle(handle);
@@ -35,6 +43,9 @@ void ChannelsCollection::attach(KeloHandle handle, bool owned) {
 void ChannelsCollection::Delete() {
     if (handle_ != 0)
         DeleteObject(handle_);
+    for (KeloHandle list : kept_)
+        DeleteObject(list);
+    kept_.clear();
     // The members' borrowed handles died with the list.
     members_.clear();
     handle_ = 0;

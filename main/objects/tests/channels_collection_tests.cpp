@@ -295,6 +295,41 @@ TEST_F(Collections, AddListCopiesWithXLimitsAndStopsOnCancel) {
     EXPECT_EQ(objects_test::scriptedShell().depth, 0);
 }
 
+// Init again keeps the members it had; they stay readable whatever list the
+// collection takes, and what is added next goes to that list.
+TEST_F(Collections, MembersKeptByASecondInitStayReadable) {
+    ChannelsCollection other;
+    ASSERT_TRUE(other.Init());
+    other.AddFile(second);
+    const struct {
+        const char* how;
+        Variant source;
+        Names members;        // name and points of each
+        std::size_t elements; // of the list taken, after an AddFile of three
+    } cases[] = {
+        {"Init()", Variant::missing(), {"a1 10", "a2 10", "a3 10", "a1 10", "a2 10", "a3 10"}, 3},
+        {"Init(handle)",
+         Variant(int32_t(other.Handle())),
+         {"a1 10", "a2 10", "a3 10", "b1 10", "b2 10", "b3 10", "b4 10", "a1 10", "a2 10", "a3 10"},
+         7}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.how);
+        ChannelsCollection c;
+        ASSERT_TRUE(c.Init());
+        c.AddFile(first);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(c.Init(test.source));
+        ASSERT_TRUE(c.AddFile(first));
+        Names read;
+        for (int32_t i = 1; i <= c.Count(); ++i)
+            read.push_back(c.Item(i)->text("ChanName") + " " +
+                           vb::CStr(c.Item(i)->property("NumPoints")));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing on the terminal";
+        EXPECT_EQ(read, test.members);
+        EXPECT_EQ(elements(c).size(), test.elements);
+    }
+}
+
 TEST_F(Collections, DeleteReleasesTheListAndTheCollectionStaysQuiet) {
     ChannelsCollection c;
     ASSERT_TRUE(c.Init());

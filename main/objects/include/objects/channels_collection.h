@@ -80,6 +80,8 @@ class ChannelsCollection : public vb::Object {
     automation::KeyedList<std::shared_ptr<Channel>> members_;
     KeloHandle handle_ = 0;
     bool ownsList_ = false;
+    // Owned lists given up by a later Init while members wrap their elements.
+    std::vector<KeloHandle> kept_;
     std::string name_;
     int32_t keyCounter_ = 0;
     double xLower_ = 0, xUpper_ = 0;
