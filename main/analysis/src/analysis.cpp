@@ -1,11 +1,14 @@
 #include "analysis/analysis.h"
 
+#include <filesystem>
+
 #include "analysis/analysis_services.h"
 #include "analysis/binders.h"
 #include "analysis/run_flows.h"
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
 namespace analysis {
@@ -97,6 +100,7 @@ void Analysis::SetHandle(KeloHandle handle) {
 }
 
 bool Analysis::Create(const std::string& analysisType) {
+    scriptRefusals_.clear();
     const bool created = KeloObject().Create("Analysis::" + analysisType);
     eHandle = int32_t(KeloObject().Handle());
     ObjectName = created ? KeloObject().ObjectType() : std::string();
@@ -105,6 +109,7 @@ bool Analysis::Create(const std::string& analysisType) {
 }
 
 bool Analysis::Load(const std::string& fname) {
+    scriptRefusals_.clear();
     channels_.reset();
     const bool loaded = KeloObject().Load(fname);
     eHandle = int32_t(KeloObject().Handle());
@@ -162,11 +167,26 @@ bool Analysis::Run() {
     return RunIntoResult(*this, output, placed);
 }
 
+void Analysis::noteScriptValue(const std::string& property, std::string refusal) {
+    if (refusal.empty())
+        scriptRefusals_.erase(property);
+    else
+        scriptRefusals_[property] = std::move(refusal);
+}
+
+bool Analysis::RunFromScript(const std::string& who) {
+    if (scriptRefusals_.empty())
+        return Run();
+    if (auto* s = services())
+        s->messageBox(who + " did not start: " + scriptRefusals_.begin()->second);
+    return false;
+}
+
 std::string Analysis::ResultString() {
     return GetPropString(eHandle, "ResultString", "", -1, "");
 }
 
-bool Analysis::Save(const std::string& file) {
+bool Analysis::Save(const std::string& file, std::string* reason) {
     if (eHandle == 0)
         return false;
     // An import replaces the stored channels; the collection follows them.
@@ -174,8 +194,18 @@ bool Analysis::Save(const std::string& file) {
         channels_.reset();
         HistDimension();
     }
+    // Written beside the file first, so a failure can say why and the old
+    // file stays whole.
+    const auto write = [&](const std::string& path) {
+        return tzwin32::replaceFileByName(
+            path,
+            [&](const std::filesystem::path& temporary) {
+                return keloObjectSave(KeloHandle(eHandle), temporary.c_str()) == 1;
+            },
+            reason);
+    };
     if (!file.empty())
-        return keloObjectSave(KeloHandle(eHandle), file.c_str()) != 0;
+        return write(file);
     if (fromDefaults_)
         return keloObjectSetObject(objects::context().workspace, DefaultsName(ObjectName).c_str(),
                                    nullptr, -1, KeloHandle(eHandle)) != 0;
@@ -184,7 +214,7 @@ bool Analysis::Save(const std::string& file) {
             s->messageBox("Cannot save " + ObjectName + ": it has no file name");
         return false;
     }
-    return keloObjectSave(KeloHandle(eHandle), KeloObject().FileName().c_str()) != 0;
+    return write(KeloObject().FileName());
 }
 
 void Analysis::PlotResults(const std::string& file) {

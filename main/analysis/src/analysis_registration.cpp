@@ -87,7 +87,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
              [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); });
     b.method("CallSub", {{"subroutine", VarType::String}},
              [](T& o, Arguments& a) { return Variant(o.CallSub(a.asString(0))); });
-    b.method("Run", {}, [](T& o, Arguments&) { return Variant(o.Run()); });
+    b.method("Run", {}, [](T& o, Arguments&) { return Variant(o.RunFromScript("Analysis.Run")); });
     b.method("ResultString", {}, [](T& o, Arguments&) { return Variant(o.ResultString()); });
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
         o.Save(a.asString(0));
@@ -112,8 +112,12 @@ void registerAnalysis(automation::TypeLibrary& library) {
             return o.KeloObject().value(a.asString(0), indexOr(a, 1));
         },
         [indexOr](T& o, Arguments& a) {
-            objects::SetFromScript(o.KeloObject(), a.asString(0), indexOr(a, 1), a.assigned(),
-                                   a.asString(0));
+            const int32_t element = indexOr(a, 1);
+            const std::string name =
+                a.asString(0) + (element == -1 ? "" : "(" + std::to_string(element) + ")");
+            // A value the object does not take stops the next run.
+            o.noteScriptValue(name, objects::SetFromScript(o.KeloObject(), a.asString(0), element,
+                                                           a.assigned(), name));
             return none;
         });
     using TextOf = std::string (keloObject::*)(const std::string&);

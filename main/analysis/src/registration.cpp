@@ -199,9 +199,9 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
     case Kind::MatrixType:
         b.property(
             m.name, {}, [](T& o, Arguments&) { return Variant(o.heldMatrixType); },
-            [key](T& o, Arguments& a) {
+            [key, name = std::string(m.name)](T& o, Arguments& a) {
                 const int32_t v = vb::CLng(a.assigned());
-                o.choiceLet(key, v);
+                o.choiceLet(key, v, name);
                 o.heldMatrixType = v;
                 return none;
             });
@@ -244,15 +244,8 @@ template <class T> void addMember(ClassBuilder<T>& b, const MemberSpec& m) {
                 const std::string text = vb::CStr(o.dimension(a.asLong(0)).value(key, -1));
                 return Variant(o.analysis().KeloObject().IndexFromLimits(key, text) - 1);
             },
-            [key](T& o, Arguments& a) {
-                objects::keloObject& dim = o.dimension(a.asLong(0));
-                objects::keloObject& owner = o.analysis().KeloObject();
-                const int32_t v = vb::CLng(a.assigned());
-                if (v == 2147483647)
-                    vb::raise(vb::errOverflow);
-                if (v < 0 || v >= owner.Limits(key))
-                    vb::raise(vb::errInvalidProcedureCall);
-                dim.setValue(key, -1, Variant(owner.Limit(key, v + 1)));
+            [key, name = std::string(m.name)](T& o, Arguments& a) {
+                o.dimensionChoiceLet(a.asLong(0), key, vb::CLng(a.assigned()), name);
                 return none;
             });
         break;

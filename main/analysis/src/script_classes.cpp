@@ -1,5 +1,6 @@
 #include "analysis/script_classes.h"
 
+#include <string>
 #include <utility>
 
 #include "analysis/analysis_services.h"
@@ -47,17 +48,6 @@ Variant ScriptAnalysis::plainGet(const std::string& key, VarType type) {
     }
 }
 
-void ScriptAnalysis::setNoting(const std::string& member, const std::function<void()>& set) {
-    try {
-        set();
-    } catch (const vb::Error& e) {
-        if (e.number() == objects::errInvalidPropertyValue)
-            refused_[member] = e.description();
-        throw;
-    }
-    refused_.erase(member);
-}
-
 void ScriptAnalysis::plainLet(const std::string& key, VarType type, const Variant& value,
                               const std::string& name) {
     if (analysis_->eHandle == 0)
@@ -76,33 +66,43 @@ void ScriptAnalysis::plainLet(const std::string& key, VarType type, const Varian
     default:
         typed = Variant(vb::CStr(value));
     }
-    setNoting(key, [&] { objects::SetFromScript(analysis_->KeloObject(), key, -1, typed, name); });
+    analysis_->noteScriptValue(
+        key, objects::SetFromScript(analysis_->KeloObject(), key, -1, typed, name));
 }
 
 void ScriptAnalysis::dimensionLet(int32_t d, const std::string& key, const Variant& value,
                                   const std::string& name) {
     objects::keloObject& dim = dimension(d);
-    setNoting(std::to_string(d) + "|" + key,
-              [&] { objects::SetFromScript(dim, key, -1, value, name); });
+    analysis_->noteScriptValue("HistDimensions(" + std::to_string(d) + ")." + key,
+                               objects::SetFromScript(dim, key, -1, value, name));
 }
 
 bool ScriptAnalysis::Run() {
-    if (refused_.empty())
-        return analysis_->Run();
-    if (auto* s = services())
-        s->messageBox(className_ + ".Run did not start: " + refused_.begin()->second);
-    return false;
+    return analysis_->RunFromScript(className_ + ".Run");
 }
 
-std::string ScriptAnalysis::choiceText(objects::keloObject& owner, const std::string& key,
-                                       int32_t value) {
+void ScriptAnalysis::choiceLetOn(objects::keloObject& owner, objects::keloObject& target,
+                                 const std::string& key, int32_t value, const std::string& noted,
+                                 const std::string& name) {
     if (value == 2147483647)
         vb::raise(vb::errOverflow);
-    if (owner.Handle() == 0)
-        return {};
-    if (value < 0 || value >= owner.Limits(key))
-        vb::raise(vb::errInvalidProcedureCall);
-    return owner.Limit(key, value + 1);
+    if (owner.Handle() == 0 || target.Handle() == 0)
+        return;
+    const int32_t n = owner.Limits(key);
+    if (value >= 0 && value < n) {
+        target.setValue(key, -1, Variant(owner.Limit(key, value + 1)));
+        analysis_->noteScriptValue(noted, {});
+        return;
+    }
+    // No entry stands for the value: the member holds no choice (an empty
+    // text, read as -1), and a run waits for one it takes.
+    target.Clear(key);
+    std::string choices;
+    for (int32_t i = 1; i <= n; ++i)
+        choices += (i == 1 ? "" : i == n ? " or " : ", ") + owner.Limit(key, i);
+    analysis_->noteScriptValue(noted, name + " takes 0 to " + std::to_string(n - 1) + " (" +
+                                          choices + "): " + std::to_string(value) +
+                                          " is not taken, it holds no choice.");
 }
 
 int32_t ScriptAnalysis::choiceGet(const std::string& key) {
@@ -112,10 +112,15 @@ int32_t ScriptAnalysis::choiceGet(const std::string& key) {
     return obj.IndexFromLimits(key, vb::CStr(plainGet(key, VarType::String))) - 1;
 }
 
-void ScriptAnalysis::choiceLet(const std::string& key, int32_t value) {
-    const std::string text = choiceText(analysis_->KeloObject(), key, value);
-    if (analysis_->eHandle != 0)
-        analysis_->KeloObject().setValue(key, -1, Variant(text));
+void ScriptAnalysis::choiceLet(const std::string& key, int32_t value, const std::string& name) {
+    objects::keloObject& obj = analysis_->KeloObject();
+    choiceLetOn(obj, obj, key, value, key, name);
+}
+
+void ScriptAnalysis::dimensionChoiceLet(int32_t d, const std::string& key, int32_t value,
+                                        const std::string& name) {
+    choiceLetOn(analysis_->KeloObject(), dimension(d), key, value,
+                "HistDimensions(" + std::to_string(d) + ")." + key, name);
 }
 
 objects::keloObject& ScriptAnalysis::dimension(int32_t d) {

@@ -345,4 +345,82 @@ TEST_F(Framework, ScriptRoundTripsEveryPropertyAndRunsAnalysesQuietly) {
         ADD_FAILURE() << "shown: " << m.text;
 }
 
+// The values a script gives the classes and Analysis.value: the assignment
+// itself is never refused; a number outside what the property takes is not
+// stored (the object keeps its value), an enum value past its choices stores
+// no choice (-1), and Run starts nothing while such a value stands, saying
+// which property and what it takes; a value it takes lets the next run go.
+TEST_F(Framework, AValueTheObjectDoesNotTakeStopsTheRunNotTheAssignment) {
+    struct Row {
+        const char* type;
+        const char* assign;
+        const char* read;
+        const char* reads;
+        const char* said; // by the first Run; "" when it runs
+        const char* fix;
+    } rows[] = {
+        {"Filter", "obj.Cutoff1 = 7", "obj.Cutoff1", "0.1",
+         "Filter.Run did not start: Cutoff1 takes a number from 0 to 1: 7 is not taken, it "
+         "stays 0.1.",
+         "obj.Cutoff1 = 0.2"},
+        {"Filter", "obj.Order = 0", "obj.Order", "4",
+         "Filter.Run did not start: Order takes a whole number from 1 to 1000: 0 is not taken, "
+         "it stays 4.",
+         "obj.Order = 6"},
+        // Past the help text's range for FIR, within what the object takes.
+        {"Filter", "obj.Order = 500", "obj.Order", "500", "", ""},
+        {"AutoPower", "obj.Overlap = 100", "obj.Overlap", "50",
+         "AutoPower.Run did not start: Overlap takes a whole number from 0 to 99: 100 is not "
+         "taken, it stays 50.",
+         "obj.Overlap = 75"},
+        {"AutoPower", "obj.Window = 4", "obj.Window", "-1",
+         "AutoPower.Run did not start: Window takes 0 to 3 (Uniform, Hanning, Hamming or "
+         "FlatTop): 4 is not taken, it holds no choice.",
+         "obj.Window = wndHamming"},
+        {"AutoPower", "obj.Weighting = -1", "obj.Weighting", "-1",
+         "AutoPower.Run did not start: Weighting takes 0 to 3 (None, A, B or C): -1 is not "
+         "taken, it holds no choice.",
+         "obj.Weighting = wgtA"},
+        {"Analysis Filter", "obj.value(\"Cutoff1\") = 7", "obj.value(\"Cutoff1\")", "0.1",
+         "Analysis.Run did not start: Cutoff1 takes a number from 0 to 1: 7 is not taken, it "
+         "stays 0.1.",
+         "obj.value(\"Cutoff1\") = 0.3"},
+        {"Analysis AutoPower", "obj.value(\"Window\") = \"Blackman\"", "obj.value(\"Window\")",
+         "Hanning",
+         "Analysis.Run did not start: Window takes one of \"Uniform\", \"Hanning\", "
+         "\"Hamming\" or \"FlatTop\": Blackman is not taken, it stays Hanning.",
+         "obj.value(\"Window\") = \"FlatTop\""},
+    };
+    for (const Row& row : rows) {
+        const std::string type = row.type;
+        SCOPED_TRACE(type + ": " + row.assign);
+        const bool analysis = type.rfind("Analysis ", 0) == 0;
+        const std::string make =
+            analysis
+                ? "    Dim obj As New Analysis\r\n    obj.Create \"" + type.substr(9) +
+                      "\"\r\n    obj.value(\"Output\") = Application.NextAvailableOutputName("
+                      "\"Values\")\r\n"
+                : "    Dim obj As New " + type +
+                      "\r\n    obj.Output = Application.NextAvailableOutputName(\"Values\")\r\n";
+        const std::string code = "Sub Main()\r\n" + make + "    obj.Channels.AddFile \"" +
+                                 exampleFile() + "\"\r\n    " + row.assign +
+                                 "\r\n    Debug.Print \"reads \" & " + row.read +
+                                 "\r\n    Debug.Print \"runs \" & obj.Run()\r\n    " + row.fix +
+                                 "\r\n    Debug.Print \"then runs \" & obj.Run()\r\nEnd Sub\r\n";
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(scriptHost->RunScript(script("values.bas", code).string()));
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+        const bool refused = *row.said != 0;
+        EXPECT_NE(out.find(std::string("reads ") + row.reads + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(refused ? "runs False\n" : "runs True\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("then runs True\n"), std::string::npos) << out;
+        std::vector<std::string> said;
+        for (const shell::ShownMessage& m : ui.shown)
+            said.push_back(m.text);
+        EXPECT_EQ(said, refused ? std::vector<std::string>{row.said} : std::vector<std::string>{});
+    }
+}
+
 } // namespace

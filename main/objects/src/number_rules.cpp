@@ -103,10 +103,10 @@ std::optional<double> storedNumber(const vb::Variant& value, bool whole) {
 
 } // namespace
 
-void SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
-                   const vb::Variant& value, const std::string& name) {
+std::string SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
+                          const vb::Variant& value, const std::string& name) {
     if (obj.Handle() == 0)
-        return;
+        return {};
     const std::string type = obj.etype(prop);
     const bool numeric = type == "DOUBLE" || type == "LONG";
     std::string takes;
@@ -116,10 +116,10 @@ void SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
         const std::optional<double> number = storedNumber(value, rule.whole);
         if (!number || fits(rule, *number)) {
             if (obj.setValue(prop, index, value) != 0)
-                return;
+                return {};
         }
     } else if (obj.setValue(prop, index, value) != 0) {
-        return;
+        return {};
     } else if (obj.DisplayType(prop) == "LIST" || type == "STRING") {
         const int32_t n = obj.Limits(prop);
         for (int32_t i = 1; i <= n; ++i)
@@ -134,11 +134,10 @@ void SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
         typed = "the value";
     }
     const std::string kept = vb::CStr(obj.StrValue(prop, index));
-    throw vb::Error(errInvalidPropertyValue, "Tazmero",
-                    name +
-                        (takes.empty() ? " does not take " + typed
-                                       : " takes " + takes + ": " + typed + " is not taken") +
-                        ", it stays " + (kept.empty() ? "empty" : kept) + ".");
+    return name +
+           (takes.empty() ? " does not take " + typed
+                          : " takes " + takes + ": " + typed + " is not taken") +
+           ", it stays " + (kept.empty() ? "empty" : kept) + ".";
 }
 
 } // namespace objects

@@ -8,6 +8,7 @@
 // is borrowed from the workspace.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,11 +50,19 @@ class Analysis : public vb::Object {
     bool Load(const std::string& fname);
     bool CallSub(const std::string& subroutine);
     bool Run();
+    // A value a script gave `property` and the object did not take, with
+    // what the script is told (empty: the last value given was taken).
+    void noteScriptValue(const std::string& property, std::string refusal);
+    // Run for a script, started only while every property holds the value
+    // the script gave it last; otherwise false, and `who` says which one
+    // did not take its value and what it takes.
+    bool RunFromScript(const std::string& who);
     std::string ResultString();
     // "" saves to the file the object came from, or, for a dialog opened from
     // the defaults, makes the object the type's defaults. Refused with a
-    // message when there is neither. False when nothing was saved.
-    bool Save(const std::string& file);
+    // message when there is neither. False when nothing was saved; *reason,
+    // when given, then says why a file was not written, in the user's words.
+    bool Save(const std::string& file, std::string* reason = nullptr);
 
     // The program's own members.
     objects::keloObject& KeloObject();
@@ -102,6 +111,7 @@ class Analysis : public vb::Object {
     bool fromDefaults_ = false;
     KeloHandle defaultsHandle_ = 0;
     int32_t runs_ = 0;
+    std::map<std::string, std::string> scriptRefusals_;
 };
 
 // modAnalysis.ReleaseObject: deletes the wrapper's object and drops it.

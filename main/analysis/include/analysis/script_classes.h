@@ -4,16 +4,15 @@
 // dimensions); enum properties store the text at the enum value's position
 // among the key's Limits.
 //
-// An enum value outside its Limits (negative, or at or past their count) is
-// refused with "Invalid procedure call or argument" (5) and stores nothing;
-// 2147483647 raises Overflow (6). A stored text that is not among the Limits
-// reads as -1. A number the key does not take raises "Invalid property
-// value" (380), whose text names the member and what it takes.
+// An enum value outside its Limits (negative, or at or past their count)
+// stores an empty text, which reads as -1; 2147483647 raises Overflow (6).
+// A stored text that is not among the Limits reads as -1. No assignment is
+// refused: a value the object does not take (a number outside its Limits, an
+// enum value with no entry) makes Run return False, naming the member and
+// what it takes, until the member is given one it takes.
 #pragma once
 
 #include <array>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -34,9 +33,8 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     Analysis& analysis() { return *analysis_; }
 
     vb::Variant plainGet(const std::string& key, vb::VarType type);
-    // A value the key does not take raises an error naming the member `name`
-    // and what it takes; the key keeps its value, and Run starts nothing
-    // until the member is given a value it takes.
+    // A value the key does not take is not stored, and Run starts nothing
+    // until the member `name` is given a value it takes.
     void plainLet(const std::string& key, vb::VarType type, const vb::Variant& value,
                   const std::string& name);
     // The same for a key of member d of the histogram dimensions.
@@ -46,7 +44,10 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     // keeps a value other than the one the script gave it last.
     bool Run();
     int32_t choiceGet(const std::string& key);
-    void choiceLet(const std::string& key, int32_t value);
+    void choiceLet(const std::string& key, int32_t value, const std::string& name);
+    // The enum member of dimension d on the analysis object's Limits of key.
+    void dimensionChoiceLet(int32_t d, const std::string& key, int32_t value,
+                            const std::string& name);
     // Member d (from 1) of the histogram dimensions; an error when there is none.
     objects::keloObject& dimension(int32_t d);
     // The object of "StatsChannels" for input channel (from 1); 0 when none.
@@ -56,14 +57,13 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     int32_t heldBinType = 0;
 
   private:
-    // Sets through `set`, and keeps the refusal of `member` until a set of it
-    // is taken.
-    void setNoting(const std::string& member, const std::function<void()>& set);
-    // The Limits entry an enum value stands for; raises outside them.
-    std::string choiceText(objects::keloObject& limitsOwner, const std::string& key, int32_t value);
+    // The Limits entry at `value` (from 0) of owner's key stored in target's
+    // key; `noted` names it among the values a run waits for.
+    void choiceLetOn(objects::keloObject& owner, objects::keloObject& target,
+                     const std::string& key, int32_t value, const std::string& noted,
+                     const std::string& name);
     std::string className_;
     std::shared_ptr<Analysis> analysis_;
-    std::map<std::string, std::string> refused_; // member: what was said
 };
 
 // A property on one key of the analysis object, of a plain type.
@@ -83,8 +83,8 @@ template <class T>
 void addChoiceProperty(automation::ClassBuilder<T>& b, const char* name, const std::string& key) {
     b.property(
         name, {}, [key](T& o, automation::Arguments&) { return vb::Variant(o.choiceGet(key)); },
-        [key](T& o, automation::Arguments& a) {
-            o.choiceLet(key, vb::CLng(a.assigned()));
+        [key, name = std::string(name)](T& o, automation::Arguments& a) {
+            o.choiceLet(key, vb::CLng(a.assigned()), name);
             return vb::Variant();
         });
 }

@@ -52,16 +52,13 @@ Sub Main()
     sl.OutputHysteresisLoops = True: Check sl.OutputHysteresisLoops, "OutputHysteresisLoops"
     sl.ScaleFactor = 2.5: sl.offset = -3: Check sl.ScaleFactor = 2.5 And sl.offset = -3, "SCALE and OFFSET"
 
-    ' Outside the Limits, negative too: error 5 and the value stays.
+    ' Outside the Limits, negative too: no choice, read as -1.
     Dim v As Variant
     For Each v In Array(-1, 34, 35)
-        On Error Resume Next
-        Err.Clear
         cg.GeometryFactor = v
-        Check Err.Number = 5, "GeometryFactor = " & v & " gives error 5, not " & Err.Number
-        On Error GoTo 0
-        Check cg.GeometryFactor = cgCornerCrack, "GeometryFactor = " & v & " stores nothing"
+        Check cg.GeometryFactor = -1, "GeometryFactor = " & v & " holds no choice"
     Next v
+    cg.GeometryFactor = cgCornerCrack
 
     ' The nominal loop is the same four values every time.
     Check sl.NominalLoop.MaxStress = 300 And sl.NominalLoop.MinStress = -300, "NominalLoop stresses"

@@ -63,16 +63,14 @@ Sub Main()
     Check a.Limit("TimeToUse", 2) = "AcqTime", "the second choice is AcqTime"
     On Error Resume Next
     Err.Clear
-    rd.TimeToUse = n
-    Check Err.Number = 5, "TimeToUse past its Limits gives error 5, not " & Err.Number
-    Err.Clear
     rd.TimeToUse = 2147483647
     Check Err.Number = 6, "TimeToUse = 2147483647 gives error 6, not " & Err.Number
-    Err.Clear
-    rd.TimeToUse = -1
-    Check Err.Number = 5, "TimeToUse = -1 gives error 5, not " & Err.Number
     On Error GoTo 0
-    Check rd.TimeToUse = reldamAcqTime, "a refused value leaves the last one"
+    Check rd.TimeToUse = reldamAcqTime, "an overflow leaves the last value"
+    rd.TimeToUse = n
+    Check rd.TimeToUse = -1, "TimeToUse past its Limits holds no choice"
+    rd.TimeToUse = -1
+    Check rd.TimeToUse = -1, "TimeToUse = -1 holds no choice"
     a.Delete
     Check rd.ResultString() = "", "no table before a run"
 

@@ -26,7 +26,8 @@ Function GetEnum(obj As Object, prop As String) As Long
 End Function
 
 ' Sets every value of an enum property that the kernel's Limits allow, reads
-' each back, and checks that one past them and 2147483647 are refused.
+' each back; one past them holds no choice, 2147483647 overflows. It ends on
+' the last value.
 Sub RoundTripEnum(obj As Object, prop As String, key As String, typeName As String)
     Dim a As New Analysis, n As Long, v As Long
     a.Create typeName
@@ -38,11 +39,13 @@ Sub RoundTripEnum(obj As Object, prop As String, key As String, typeName As Stri
     On Error Resume Next
     Err.Clear
     SetEnum obj, prop, n
-    Check Err.Number = 5, typeName & "." & prop & " past its Limits gives error 5, not " & Err.Number
+    Check Err.Number = 0, typeName & "." & prop & " past its Limits is no error, not " & Err.Number
+    Check GetEnum(obj, prop) = -1, typeName & "." & prop & " past its Limits holds no choice"
     Err.Clear
     SetEnum obj, prop, 2147483647
     Check Err.Number = 6, typeName & "." & prop & " = 2147483647 gives error 6, not " & Err.Number
     On Error GoTo 0
+    SetEnum obj, prop, n - 1
     a.Delete
 End Sub
 

@@ -41,8 +41,8 @@ Function GetEnum(obj As Object, prop As String) As Long
 End Function
 
 ' Every value the kernel's Limits allow set and read back (at least as many
-' as the enum has); one past them is error 5, 2147483647 error 6, and
-' neither changes the value held.
+' as the enum has); one past them and -1 hold no choice (-1), 2147483647 is
+' error 6 and changes nothing.
 Sub RoundTripEnum(obj As Object, prop As String, typeName As String, enumCount As Long)
     Dim a As New Analysis, n As Long, v As Long
     a.Create typeName
@@ -55,15 +55,19 @@ Sub RoundTripEnum(obj As Object, prop As String, typeName As String, enumCount A
     On Error Resume Next
     Err.Clear
     SetEnum obj, prop, n
-    Check Err.Number = 5, typeName & "." & prop & " past its Limits gives error 5, not " & Err.Number
+    Check Err.Number = 0, typeName & "." & prop & " past its Limits is no error, not " & Err.Number
+    Check GetEnum(obj, prop) = -1, typeName & "." & prop & " past its Limits holds no choice"
+    SetEnum obj, prop, n - 1
     Err.Clear
     SetEnum obj, prop, -1
-    Check Err.Number = 5, typeName & "." & prop & " = -1 gives error 5, not " & Err.Number
+    Check Err.Number = 0, typeName & "." & prop & " = -1 is no error, not " & Err.Number
+    Check GetEnum(obj, prop) = -1, typeName & "." & prop & " = -1 holds no choice"
+    SetEnum obj, prop, n - 1
     Err.Clear
     SetEnum obj, prop, 2147483647
     Check Err.Number = 6, typeName & "." & prop & " = 2147483647 gives error 6, not " & Err.Number
     On Error GoTo 0
-    Check GetEnum(obj, prop) = n - 1, typeName & "." & prop & " keeps its value after the refusals"
+    Check GetEnum(obj, prop) = n - 1, typeName & "." & prop & " keeps its value after the overflow"
     a.Delete
 End Sub
 
@@ -108,19 +112,17 @@ Function GetNumber(obj As Object, prop As String) As Variant
     End Select
 End Function
 
-' A value a class does not take is error 380, whose text names the member,
-' what it takes and the value it keeps; the member keeps that value.
-Sub CheckRefused(obj As Object, prop As String, v As Variant, expected As String)
+' A value a class does not take is no error: the member keeps the value it
+' had, and a run waits until it is given one it takes.
+Sub CheckKept(obj As Object, prop As String, v As Variant)
     Dim before As String
     before = CStr(GetNumber(obj, prop))
     On Error Resume Next
     Err.Clear
     SetNumber obj, prop, v
-    Check Err.Number = 380, prop & " = " & v & " gives error 380, not " & Err.Number
-    Check Err.Description = expected, prop & " = " & v & " says """ & Err.Description & """"
+    Check Err.Number = 0, prop & " = " & v & " is no error, not " & Err.Number
     On Error GoTo 0
     Check CStr(GetNumber(obj, prop)) = before, prop & " = " & v & " keeps " & before
-    ' Given a value it takes, the member lets the object run again.
     SetNumber obj, prop, CDbl(before)
 End Sub
 
@@ -175,12 +177,12 @@ Sub Main()
     Check flt.obj Is flt, "Filter.obj is the Filter itself"
     rs.SampleRate = 1250.5: Check rs.SampleRate = 1250.5, "Resample.SampleRate"
     us.Factor = 3: Check us.Factor = 3, "Upsample.Factor"
-    CheckRefused flt, "Cutoff1", 7, "Cutoff1 takes a number from 0 to 1: 7 is not taken, it stays 0.1."
-    CheckRefused flt, "Cutoff2", -0.5, "Cutoff2 takes a number from 0 to 1: -0.5 is not taken, it stays 0.3."
-    CheckRefused flt, "Order", 0, "Order takes a whole number from 1 to 1000: 0 is not taken, it stays 500."
-    CheckRefused rs, "SampleRate", 0, "SampleRate takes a number above 0: 0 is not taken, it stays 1250.5."
-    CheckRefused rs, "SampleRate", -100, "SampleRate takes a number above 0: -100 is not taken, it stays 1250.5."
-    CheckRefused ap, "Overlap", 100, "Overlap takes a whole number from 0 to 99: 100 is not taken, it stays 75."
+    CheckKept flt, "Cutoff1", 7
+    CheckKept flt, "Cutoff2", -0.5
+    CheckKept flt, "Order", 0
+    CheckKept rs, "SampleRate", 0
+    CheckKept rs, "SampleRate", -100
+    CheckKept ap, "Overlap", 100
     ros.Modulus = 29000: Check ros.Modulus = 29000, "Rosette.Modulus"
     ros.PoissonRatio = 0.29: Check ros.PoissonRatio = 0.29, "Rosette.PoissonRatio"
     ros.BeginAngle = -45: Check ros.BeginAngle = -45, "Rosette.BeginAngle"
@@ -208,10 +210,8 @@ Sub Main()
     flt.Cutoff1 = 0.2: flt.ZeroPhase = False
     flt.Channels.AddFile recording
     ' A run never starts with another value than the one the script gave.
-    On Error Resume Next
     flt.Cutoff1 = 7
-    On Error GoTo 0
-    Check Not flt.Run(), "Filter.Run starts nothing while Cutoff1 refused 7"
+    Check Not flt.Run(), "Filter.Run starts nothing while Cutoff1 keeps 0.2 for 7"
     flt.Cutoff1 = 0.2
     Set result = Run(flt, "ScriptFilter", "Filter")
     Debug.Print "Filter: " & result.Count & " channels"

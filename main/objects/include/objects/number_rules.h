@@ -2,7 +2,7 @@
 // checks them: two limits are its least and greatest value, either end open
 // (''), and a limit written ">0" (or "<1") leaves the number itself out. A
 // LONG is also a 32-bit whole number. The dialogs' fields and the script
-// classes refuse a value with the same rule and say it in the same words.
+// runs refuse a value with the same rule and say it in the same words.
 #pragma once
 
 #include <optional>
@@ -24,15 +24,12 @@ NumberRule numberRule(objects::keloObject& obj, const std::string& prop, const s
 std::string ruleText(const NumberRule& rule);
 bool fits(const NumberRule& rule, double value);
 
-// The error a script gets for a value a property does not take: "Invalid
-// property value".
-inline constexpr int32_t errInvalidPropertyValue = 380;
-
 // keloObject.value let from a script member `name`: a number outside the
-// property's rule, or a value the kernel refuses, stores nothing and raises
-// errInvalidPropertyValue, whose text names `name`, what it takes and the
-// value it keeps. On a wrapper without an object nothing happens.
-void SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
-                   const vb::Variant& value, const std::string& name);
+// property's rule, or a value the kernel refuses, stores nothing. Returns
+// what the script is told when it runs the object: the text names `name`,
+// what it takes and the value it keeps; empty when the value was taken or
+// the wrapper has no object.
+std::string SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
+                          const vb::Variant& value, const std::string& name);
 
 } // namespace objects
