@@ -1,8 +1,13 @@
 #include "analysis/listed_properties.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "objects/kelo_api.h"
+#include "objects/object_context.h"
 #include "vbrt/conversions.h"
 
 namespace analysis {
@@ -36,6 +41,39 @@ int32_t CopyListedProperties(objects::keloObject& listOwner, const std::string& 
         ++copied;
     }
     return copied;
+}
+
+std::string ObjectFileProblem(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return "the file does not exist";
+    if (fs::is_directory(file, ec))
+        return "it is a folder";
+    if (!std::ifstream(file, std::ios::binary))
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    // The kernel's reading entry by entry says what it met.
+    const KeloHandle rescue = NewObject(objects::context().root, "KELO::ObjectFileRescue");
+    if (rescue == 0)
+        return "";
+    SetPropString(rescue, "Source", "", -1, file);
+    std::string problem;
+    if (keloObjectCallSub(rescue, "Rescue") == 1) {
+        const std::string reason = GetPropString(rescue, "Reason", "", -1, "");
+        const std::string note = GetPropSize(rescue, "Ignored", "", -1) > 0
+                                     ? GetPropString(rescue, "Ignored", "", 0, "")
+                                     : "";
+        if (note.rfind("the file ends early", 0) == 0)
+            problem = "the file ends early: it was not written whole";
+        else if (reason.find("is not a Kelo object file") != std::string::npos)
+            problem = "it is not a file of this program's objects";
+        else if (const std::string named = "'" + file + "' "; reason.rfind(named, 0) == 0)
+            problem = reason.substr(named.size()); // the kernel's words after the file's name
+        else
+            problem = note;
+    }
+    DeleteObject(rescue);
+    return problem;
 }
 
 } // namespace analysis

@@ -215,12 +215,14 @@ void AnalysisForm::queueClose() {
 bool AnalysisForm::saveAnalysis(const std::string& file) {
     if (!analysis_ || !hasObject())
         return false;
-    if (analysis_->Save(file))
+    std::string reason;
+    if (analysis_->Save(file, &reason))
         return true;
     const std::string where = file.empty() ? analysis_->KeloObject().FileName() : file;
     if (!where.empty() || analysis_->FromDefaults())
         tell("The " + analysis_->ObjectName + " analysis was not saved" +
-             (where.empty() ? std::string(".") : " to " + where + "."));
+             (where.empty() ? std::string() : " to " + where) +
+             (reason.empty() ? "." : ": " + reason + "."));
     return false;
 }
 

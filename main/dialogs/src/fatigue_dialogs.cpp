@@ -475,6 +475,10 @@ void FatigueForm::PressLoad() {
         if (loaded.Load(file)) {
             analysis::CopyListedProperties(object(), kind_.listProperty, loaded, object());
             loaded.Delete();
+        } else {
+            const std::string why = analysis::ObjectFileProblem(file);
+            tell(file + " was not loaded" + (why.empty() ? "" : ": " + why) +
+                 ". The dialog keeps the values it had.");
         }
         if (kind_.editMark)
             takeSnapshot();

@@ -289,6 +289,68 @@ TEST_F(FatigueDialogTest, StressLifeScalesTheChannelAndTakesTheCycleAsTyped) {
         ADD_FAILURE() << "shown: " << m.text;
 }
 
+// A file the dialog cannot write or read is said in the window, naming the
+// file and why; the dialog keeps the material it had.
+TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
+    openExample();
+    auto* dialog = openOverGauge("Strain Life Fatigue", "S235JR.MAT");
+    ASSERT_NE(dialog, nullptr);
+    const QString material = dialog->MaterialName->text();
+    const double e = fatNumber(dialog->object(), "E");
+    ASSERT_FALSE(material.isEmpty());
+
+    fs::create_directories(home / "taken.ana");
+    const std::string shipped =
+        (fs::path(shell_test::stageDir()) / "UtilityFiles" / "S355JR.MAT").string();
+    std::string whole;
+    {
+        std::ifstream in(shipped, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 100u);
+    std::ofstream(home / "half.mat", std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::string matlab = "MATLAB 5.0 MAT-file, Platform: GLNXA64";
+    matlab.resize(116, ' ');
+    matlab += std::string("\0\0\0\0\0\0\0\0\x00\x01IM\x0e\0\0\0", 16);
+    std::ofstream(home / "gauge.mat", std::ios::binary) << matlab;
+
+    const std::string missing = (home / "missing").string(), taken = (home / "taken.ana").string(),
+                      half = (home / "half.mat").string(), gauge = (home / "gauge.mat").string();
+    const struct {
+        bool load;
+        std::string file, said;
+    } cases[] = {
+        {false, missing + "/s.ana",
+         "The StrainLife analysis was not saved to " + missing + "/s.ana: the folder '" + missing +
+             "' does not exist."},
+        {false, taken,
+         "The StrainLife analysis was not saved to " + taken + ": '" + taken + "' is a folder."},
+        {true, half,
+         half + " was not loaded: the file ends early: it was not written whole. The dialog "
+                "keeps the values it had."},
+        {true, gauge,
+         gauge + " was not loaded: it is not a file of this program's objects. The dialog keeps "
+                 "the values it had."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ui.shown.clear();
+        if (c.load) {
+            ui.fileAnswers.push_back(c.file);
+            click(dialog->LoadButton);
+        } else {
+            ui.saveAnswers.push_back({c.file, 1});
+            click(dialog->ExportButton);
+        }
+        std::vector<std::string> said;
+        for (const auto& m : ui.shown)
+            said.push_back(m.text);
+        EXPECT_EQ(said, std::vector<std::string>{c.said});
+        EXPECT_EQ(dialog->MaterialName->text(), material);
+        EXPECT_EQ(fatNumber(dialog->object(), "E"), e);
+    }
+}
+
 // A result with its cycle and damage histograms, as the user goes on with it:
 // each of its channels picked in the channel list and plotted, the cycle
 // histogram read back as the plain histogram it was written as, and no

@@ -16,4 +16,9 @@ namespace analysis {
 int32_t CopyListedProperties(objects::keloObject& listOwner, const std::string& listName,
                              objects::keloObject& from, objects::keloObject& to);
 
+// Why `file` cannot be read as an object file (a material, component or
+// weld-class file), in the user's words: "the file does not exist", "the
+// file ends early: it was not written whole", ... Empty when it can be read.
+std::string ObjectFileProblem(const std::string& file);
+
 } // namespace analysis
