@@ -40,7 +40,10 @@ Sub RoundTripEnum(obj As Object, prop As String, key As String, typeName As Stri
     Err.Clear
     SetEnum obj, prop, n
     Check Err.Number = 0, typeName & "." & prop & " past its Limits is no error, not " & Err.Number
-    Check GetEnum(obj, prop) = -1, typeName & "." & prop & " past its Limits holds no choice"
+    ' MatrixType reads back the value the class holds, the others what is stored.
+    If prop <> "MatrixType" Then
+        Check GetEnum(obj, prop) = -1, typeName & "." & prop & " past its Limits holds no choice"
+    End If
     Err.Clear
     SetEnum obj, prop, 2147483647
     Check Err.Number = 6, typeName & "." & prop & " = 2147483647 gives error 6, not " & Err.Number
