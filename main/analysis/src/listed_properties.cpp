@@ -76,4 +76,10 @@ std::string ObjectFileProblem(const std::string& file) {
     return problem;
 }
 
+std::string NotLoadedMessage(const std::string& file) {
+    const std::string why = ObjectFileProblem(file);
+    return file + " was not loaded" + (why.empty() ? "" : ": " + why) +
+           ". The dialog keeps the values it had.";
+}
+
 } // namespace analysis

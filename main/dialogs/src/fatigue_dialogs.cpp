@@ -476,9 +476,7 @@ void FatigueForm::PressLoad() {
             analysis::CopyListedProperties(object(), kind_.listProperty, loaded, object());
             loaded.Delete();
         } else {
-            const std::string why = analysis::ObjectFileProblem(file);
-            tell(file + " was not loaded" + (why.empty() ? "" : ": " + why) +
-                 ". The dialog keeps the values it had.");
+            tell(analysis::NotLoadedMessage(file));
         }
         if (kind_.editMark)
             takeSnapshot();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "analysis/control_binders.h"
+#include "analysis/listed_properties.h"
 #include "controls/control_host.h"
 #include "controls/ordered_list_dialog.h"
 #include "controls/property_sheet.h"
@@ -275,6 +276,8 @@ void anMaterial::PressImport() {
             keloObjectSetObject(object().Handle(), "Material", nullptr, -1, loaded.Handle());
             loaded.Delete();
             wrapListMaterial();
+        } else {
+            tell(analysis::NotLoadedMessage(file));
         }
     }
     refresh();

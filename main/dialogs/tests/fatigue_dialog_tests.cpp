@@ -349,6 +349,18 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
         EXPECT_EQ(dialog->MaterialName->text(), material);
         EXPECT_EQ(fatNumber(dialog->object(), "E"), e);
     }
+    click(dialog->CancelButton);
+    window.tickPendingClose();
+
+    // The material editor's Import says the same.
+    auto* editor = openFromMenu<dialogs::anMaterial>(fatigueMenu("Material Properties"));
+    ASSERT_NE(editor, nullptr);
+    ui.shown.clear();
+    ui.fileAnswers.push_back(half);
+    click(editor->Import);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, half + " was not loaded: the file ends early: it was not written "
+                                       "whole. The dialog keeps the values it had.");
 }
 
 // A result with its cycle and damage histograms, as the user goes on with it:

@@ -20,5 +20,8 @@ int32_t CopyListedProperties(objects::keloObject& listOwner, const std::string& 
 // weld-class file), in the user's words: "the file does not exist", "the
 // file ends early: it was not written whole", ... Empty when it can be read.
 std::string ObjectFileProblem(const std::string& file);
+// What a dialog says when `file` was not loaded: the file, why, and that the
+// dialog keeps its values.
+std::string NotLoadedMessage(const std::string& file);
 
 } // namespace analysis
