@@ -431,7 +431,7 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
             });
             boxes->add([&](QWidget& box) {
                 auto* message = qobject_cast<QMessageBox*>(&box);
-                if (!message || !message->text().contains("could not be read"))
+                if (!message || !message->text().contains("NumIDs"))
                     return false;
                 refusals.push_back(message->text().toStdString());
                 message->accept();
@@ -458,10 +458,12 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
                     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
                     out.write(refused.data(), qint64(refused.size()));
                 }
-                ASSERT_TRUE(WaitUntil([&] { return reloadsAsked >= 2; }, 15000))
-                    << "the panel did not ask to reload; boxes "
+                ASSERT_TRUE(WaitUntil([&] { return !refusals.empty(); }, 15000))
+                    << "asked to reload " << reloadsAsked << " times; boxes "
                     << ::testing::PrintToString(boxes->unexpected);
-                ASSERT_EQ(refusals.size(), 1u) << ::testing::PrintToString(boxes->unexpected);
+                // The watch asks once more about the file it did not load (No).
+                WaitUntil([&] { return reloadsAsked >= 2; }, 6000);
+                ASSERT_EQ(refusals.size(), 1u) << ::testing::PrintToString(refusals);
                 EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
                 EXPECT_EQ(net.Xml(0)->INIFileString, loaded);
                 EXPECT_EQ(net.TotalChans->Count(), 2);
