@@ -20,6 +20,15 @@ for f in sorted((root / "main/testcontrol/tests/corpus").iterdir()):
     keep("setup", f.read_bytes())
 keep("setup", b'<?xml version="1.0"?>\r\n<TCNSetup><Main DataFormat="QUF"/>'
               b'<NetNodes><NetNode NodeName="ruxa1" NodeType="1"/></NetNodes></TCNSetup>\r\n')
+# Whole setups that only look cut short: an item of no channels (no ID_1),
+# and a last key with an empty value and no line end.
+keep("setup", b"[NetNode_1]\r\nNodeName=ruxa1\r\nNodeType=1\r\n"
+              b"[ChanItem_1]\r\nNumIDs=0\r\nNodeName=ruxa1\r\nConnector=LoLev_1.c01\r\n"
+              b"Prefix=XDMS_LOLEV\r\n"
+              b"[ChanItem_2]\r\nNumIDs=1\r\nNodeName=ruxa1\r\nConnector=LoLev_1.c02\r\n"
+              b"Prefix=XDMS_LOLEV\r\nID_1=Strain\r\nUnits_1=ue\r\n")
+keep("setup", b"[Main]\r\nDataFormat=QUF\r\n[NetNode_1]\r\nNodeName=ruxa1\r\nNodeType=1\r\n"
+              b"[TestInfo]\r\nTitle=Axle\r\nComment=")
 
 status = (b"TestInitialized\tRunPreview\tRun\tErrorFlags\tPCCardUsed\tRamDiskUsed\tSetupFileLong\r\n"
           b"1\t1\t7\t65\t2048K\t12abc\ta.yol\r\n1\t0\t8\t0\t1M\t3\tb.yol\r\n")

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +45,7 @@
 #include "shell/session.h"
 #include "shell/workspace.h"
 #include "test_run_support.h"
+#include "testcontrol/setup_management.h"
 #include "workflow_windows.h"
 
 namespace {
@@ -386,6 +389,97 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
                 EXPECT_FALSE(hhd->Visible());
                 EXPECT_TRUE(panel->frame()->isVisible());
                 EXPECT_TRUE(session.state.mainFrmEnabled);
+                reachedEnd = true;
+            });
+        },
+        true);
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
+}
+
+// The unit's setup loaded, then its file rewritten with a value the reader
+// refuses and the panel's watch asked to reload it: the refusal leaves the
+// loaded setup, and Init hands that one to YOL.
+TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    std::optional<program_driver::ModalAnswers> boxes;
+    int reloadsAsked = 0;
+    std::vector<std::string> refusals;
+
+    int argc = 1;
+    char name[] = "tazmero";
+    char* argv[] = {name, nullptr};
+    bool reachedEnd = false;
+    int rc = shell::ui::runProgram(
+        argc, argv,
+        [&](shell::ui::MainWindow& window) {
+            boxes.emplace();
+            boxes->add(ChooseFirstUnit());
+            // Reload: yes the first time; no once the file was refused.
+            boxes->add([&](QWidget& box) {
+                auto* message = qobject_cast<QMessageBox*>(&box);
+                if (!message || message->windowTitle() != "Reload Setup File")
+                    return false;
+                QTest::mouseClick(
+                    message->button(++reloadsAsked == 1 ? QMessageBox::Yes : QMessageBox::No),
+                    Qt::LeftButton);
+                return true;
+            });
+            boxes->add([&](QWidget& box) {
+                auto* message = qobject_cast<QMessageBox*>(&box);
+                if (!message || !message->text().contains("NumIDs"))
+                    return false;
+                refusals.push_back(message->text().toStdString());
+                message->accept();
+                return true;
+            });
+            QTimer::singleShot(0, &window, [&] {
+                CloseAtEnd closeAtEnd{window};
+                testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+                testcontrol::frmTCN* panel = OpenThePanel(window);
+                ASSERT_NE(panel, nullptr);
+                Press(*panel, "OpenFromIP");
+                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                    << ::testing::PrintToString(boxes->unexpected);
+                const std::string file(net.Xml(0)->INIfilename);
+                const std::string loaded(net.Xml(0)->INIFileString);
+                ASSERT_NE(loaded.find("NumIDs=1\r\n"), std::string::npos);
+                ASSERT_EQ(net.TotalChans->Count(), 2);
+
+                std::string refused = loaded;
+                for (std::size_t at; (at = refused.find("NumIDs=1\r\n")) != std::string::npos;)
+                    refused.replace(at, 8, "NumIDs=40000");
+                {
+                    QFile out(QString::fromStdString(file));
+                    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                    out.write(refused.data(), qint64(refused.size()));
+                }
+                ASSERT_TRUE(WaitUntil([&] { return !refusals.empty(); }, 15000))
+                    << "asked to reload " << reloadsAsked << " times; boxes "
+                    << ::testing::PrintToString(boxes->unexpected);
+                // The watch asks once more about the file it did not load (No).
+                WaitUntil([&] { return reloadsAsked >= 2; }, 6000);
+                ASSERT_EQ(refusals.size(), 1u) << ::testing::PrintToString(refusals);
+                EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
+                EXPECT_EQ(net.Xml(0)->INIFileString, loaded);
+                EXPECT_EQ(net.TotalChans->Count(), 2);
+
+                Press(*panel, "Initialize");
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                    << "the unit is not initialised: " << panel->model().StatusText << "; boxes "
+                    << ::testing::PrintToString(boxes->unexpected);
+                // YOL programmed the unit with the setup that stayed loaded.
+                QFile starts(QString::fromStdString(net.Host->AppDataDir() + "/yol_starts.log"));
+                EXPECT_TRUE(starts.exists()) << "YOL was not started";
+                const std::string programmed =
+                    testcontrol::modTCN::ReadSetupFromUnit(net, "127.0.0.1");
+                EXPECT_NE(programmed.find("ID_1=ch2"), std::string::npos) << programmed;
+                EXPECT_EQ(programmed.find("NumIDs=40000"), std::string::npos) << programmed;
+                EXPECT_TRUE(net.SetupsMatch());
                 reachedEnd = true;
             });
         },

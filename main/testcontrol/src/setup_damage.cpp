@@ -17,8 +17,9 @@ struct OpenSection {
 };
 
 // The keys the reader makes a node or a channel row of; a section without
-// them gives a nameless row. (A later ID_n may be missing: such a channel
-// is read unnamed, as files have it.)
+// them gives a nameless row. ID_1 names the channels of an item, so an item
+// of no channels (NumIDs 0) needs none. (A later ID_n may be missing: such a
+// channel is read unnamed, as files have it.)
 const std::map<std::string, std::vector<std::string>, std::less<>>& neededKeys() {
     static const std::map<std::string, std::vector<std::string>, std::less<>> needed = {
         {"NetNode", {"NodeName"}},
@@ -34,9 +35,16 @@ std::optional<SetupDamage> missingKey(const OpenSection& s) {
     const auto rule = neededKeys().find(s.header.baseName);
     if (s.header.number == 0 || rule == neededKeys().end())
         return std::nullopt;
-    for (const auto& name : rule->second)
-        if (!s.keys.count(name))
-            return SetupDamage{s.line, "the section [" + s.header.fullName + "] has no " + name};
+    for (const auto& name : rule->second) {
+        if (s.keys.count(name))
+            continue;
+        if (name == "ID_1") {
+            const auto ids = s.keys.find("NumIDs");
+            if (ids != s.keys.end() && IntOrDefault(ids->second, 0) <= 0)
+                continue;
+        }
+        return SetupDamage{s.line, "the section [" + s.header.fullName + "] has no " + name};
+    }
     return std::nullopt;
 }
 
@@ -59,10 +67,11 @@ std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
             continue;
         SectionHeader header = ParseSectionHeader(l);
         const std::size_t eq = l.find('=');
-        // Every line a setup program writes ends in a line end: a last line
-        // without one that is no whole header or key line was cut.
+        // A last line without a line end that is no whole header, key line
+        // or comment was cut. A key with an empty value ("Comment=") is a
+        // whole key line.
         if (!ended && header.fullName.empty() && l[0] != ';' && l[0] != '#' &&
-            (l[0] == '[' || eq == std::string_view::npos || eq + 1 == l.size()))
+            (l[0] == '[' || eq == std::string_view::npos))
             return SetupDamage{line, "the line ends in the middle"};
         if (!header.fullName.empty()) {
             if (auto damage = missingKey(section))

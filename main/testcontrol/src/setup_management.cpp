@@ -1,6 +1,8 @@
 // The setup operations the panel's commands run: they ask the user through
 // the program's dialogs and then load, merge, reload or show setups.
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
@@ -162,24 +164,43 @@ std::string QueryConnectedRuxa(FCNodesCollection& net, WorkflowServices& ui) {
 
 void ReloadAllSetups(FCNodesCollection& net, WorkflowServices& ui) {
     const int16_t count = net.NumSetups;
-    // Every file is tried first: one that is damaged or gone leaves the whole
-    // loaded network as it is, as reading only some slots again would mix
-    // old and new.
+    const std::string directory = net.CurrentTCNDirectory;
+    // Every file is read into a document of its own first: one that is
+    // damaged or gone leaves the whole loaded network as it is, as reading
+    // only some slots again would mix old and new.
+    std::vector<std::shared_ptr<XMLDoc>> loaded, fresh;
     for (int16_t i = 0; i < count; ++i) {
-        XMLDoc trial;
-        if (!LoadSetupText(net, trial, std::string(net.Xml(i)->INIfilename)))
+        loaded.push_back(net.Xml(i));
+        fresh.push_back(std::make_shared<XMLDoc>());
+        if (!LoadSetupText(net, *fresh.back(), std::string(loaded.back()->INIfilename))) {
+            net.CurrentTCNDirectory = directory;
             return;
+        }
     }
+    for (int16_t i = 0; i < count; ++i)
+        net.setXml(i, fresh[std::size_t(i)]);
     for (int16_t i = 0; i < count; ++i) {
-        std::shared_ptr<XMLDoc> doc = net.Xml(i);
-        if (!LoadSetupText(net, *doc, std::string(doc->INIfilename)))
-            continue;
+        bool read = false;
+        std::string why;
         try {
-            ReadSetup(net, i);
+            read = ReadSetup(net, i);
         } catch (const SetupError& e) {
-            net.Host->MessageBox(e.what());
+            why = std::string(": ") + e.what();
         }
         net.NumSetups = count;
+        if (read)
+            continue;
+        // A file the reader refuses goes too: the setup that was loaded
+        // stays, in the slots and in the model, and is what Init hands on.
+        for (int16_t j = 0; j < count; ++j)
+            net.setXml(j, loaded[std::size_t(j)]);
+        net.CurrentTCNDirectory = directory;
+        RereadAllSetups(net);
+        net.TestStatus();
+        net.Host->MessageBox("The setup file " + std::string(fresh[std::size_t(i)]->INIfilename) +
+                             " could not be read" + (why.empty() ? "." : why) +
+                             " It was not loaded; the loaded setup stays.");
+        return;
     }
     net.TestStatus();
     WarnInconsistentSetup(net, ui);

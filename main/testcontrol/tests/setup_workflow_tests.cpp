@@ -187,40 +187,66 @@ TEST_F(SetupWorkflows, OpenReloadAndViewGoThroughTheDialogsAndTheFile) {
     EXPECT_NE(ui.textWindows[0].find("ID_1=Force"), std::string::npos);
 }
 
-// A setup file cut short while it is loaded (a copy or a save that did not
-// finish): reloading it is refused with the file and the line, and the
-// loaded network stays as it was.
-TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndTheLoadedOneStays) {
+// Setup files as the panel opens and reloads them: a file cut short while it
+// is loaded (a copy or a save that did not finish) is refused with the file
+// and the line, and the loaded network stays as it was; a whole file that
+// only looks like one cut short is read.
+TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndAWholeOneIsRead) {
     const std::string file = load("t.tcn", kRuxaSetup);
     const int32_t channels = net.TotalChans->Count();
+    const int32_t transducers = net.TotalTransducerChans->Count();
     const std::string whole = kRuxaSetup;
     auto lineAt = [&](std::size_t at) {
         return int32_t(std::count(whole.begin(), whole.begin() + at, '\n') + 1);
     };
     auto after = [&](const std::string& text) { return whole.find(text) + text.size(); };
+    auto cut = [&](const std::string& text) { return whole.substr(0, after(text)); };
+    const std::string noChannels = "[ChanItem_5]\r\nNumIDs=0\r\nNodeName=B\r\n"
+                                   "Connector=LoLev_1.c05\r\nPrefix=XDMS_LOLEV\r\n";
     const struct Case {
         const char* what;
-        std::size_t cut;
-        int32_t line;
+        std::string text;
+        int32_t line; // 0: the file is read
         std::string reason;
+        int32_t transducers; // of a file that is read
     } cases[] = {
-        {"in a key", after("NodeName=B\r\nConne"), lineAt(after("NodeName=B\r\nConne")),
+        {"a last key with an empty value and no line end", whole + "[TestInfo]\r\nComment=", 0, "",
+         transducers},
+        {"a channel item of no channels", whole + noChannels, 0, "", transducers + 1},
+        {"that item last, without its line end",
+         whole + noChannels.substr(0, noChannels.size() - 2), 0, "", transducers + 1},
+        {"a last comment without a line end", whole + "; end", 0, "", transducers},
+        {"cut in a key", cut("NodeName=B\r\nConne"), lineAt(after("NodeName=B\r\nConne")),
          "the line ends in the middle"},
-        {"in a header", after("[SoftIt"), lineAt(after("[SoftIt")), "the line ends in the middle"},
-        {"after a value's '='", after("NodeName=B\r\nConnector="),
-         lineAt(after("NodeName=B\r\nConnector=")), "the line ends in the middle"},
-        {"before a channel's name", after("[ChanItem_4]\r\nNumIDs=1\r\nNodeName=B\r\n"),
+        {"cut in a header", cut("[SoftIt"), lineAt(after("[SoftIt")),
+         "the line ends in the middle"},
+        {"cut after a value's '='", cut("NodeName=B\r\nConnector="),
          lineAt(whole.find("[ChanItem_4]")), "the section [ChanItem_4] has no ID_1"},
-        {"before the first channel name", after("HiLev_1.c01\r\n"),
+        {"cut before a channel's name", cut("[ChanItem_4]\r\nNumIDs=1\r\nNodeName=B\r\n"),
+         lineAt(whole.find("[ChanItem_4]")), "the section [ChanItem_4] has no ID_1"},
+        {"cut before the first channel name", cut("HiLev_1.c01\r\n"),
          lineAt(whole.find("[ChanItem_3]")), "the section [ChanItem_3] has no ID_1"},
-        {"after a header", after("[SoftItem_1]\r\n"), lineAt(whole.find("[SoftItem_1]")),
+        {"cut after a header", cut("[SoftItem_1]\r\n"), lineAt(whole.find("[SoftItem_1]")),
          "the section [SoftItem_1] has no NodeName"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(folder / "t.tcn", whole.substr(0, c.cut));
+        WriteFile(folder / "t.tcn", c.text);
         host.messages.clear();
         modTCN::ReloadAllSetups(net, ui);
+        if (c.line == 0) {
+            EXPECT_TRUE(host.messages.empty()) << host.messages.at(0);
+            EXPECT_EQ(net.Xml(0)->INIFileString, c.text);
+            // Opened as a new setup it is read the same way.
+            EXPECT_TRUE(net.LoadSetup(file));
+            EXPECT_TRUE(host.messages.empty()) << host.messages.at(0);
+            EXPECT_EQ(net.TotalChans->Count(), channels);
+            EXPECT_EQ(net.TotalTransducerChans->Count(), c.transducers);
+            // Back to the file the refused cases start from.
+            WriteFile(folder / "t.tcn", whole);
+            ASSERT_TRUE(net.LoadSetup(file));
+            continue;
+        }
         ASSERT_FALSE(host.messages.empty());
         EXPECT_EQ(host.messages[0], "The setup file " + file + " is damaged at line " +
                                         std::to_string(c.line) + ": " + c.reason +
@@ -243,6 +269,47 @@ TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndTheLoadedOneStays) {
     modTCN::ReloadAllSetups(net, ui);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(net.TotalChans->Count(), channels);
+}
+
+// A whole file that the reader refuses on a reload is put back as well: the
+// slot keeps the loaded text, its nodes that document, the model every
+// channel; one message names the file.
+TEST_F(SetupWorkflows, ASetupTheReaderRefusesOnAReloadLeavesTheLoadedOne) {
+    const std::string file = load("t.tcn", kRuxaSetup);
+    const int32_t channels = net.TotalChans->Count();
+    const std::string whole = kRuxaSetup;
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = whole;
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const struct Case {
+        const char* what;
+        std::string text, why;
+    } cases[] = {
+        {"a channel count past 16 bits", replaced("NumIDs=2", "NumIDs=40000"),
+         ": The key NumIDs of the section ChanItem does not hold a whole number from -32768 to "
+         "32767."},
+        {"channels without their units", replaced("[NetNode_", "[Unit_"), "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(folder / "t.tcn", c.text);
+        host.messages.clear();
+        modTCN::ReloadAllSetups(net, ui);
+        EXPECT_EQ(host.messages,
+                  std::vector<std::string>{"The setup file " + file + " could not be read" + c.why +
+                                           " It was not loaded; the loaded "
+                                           "setup stays."});
+        EXPECT_EQ(net.Xml(0)->INIFileString, whole);
+        EXPECT_EQ(net.NumSetups, 1);
+        ASSERT_EQ(net.Count(), 2);
+        for (int32_t i = 1; i <= net.Count(); ++i)
+            EXPECT_EQ(net.Item(i)->Xml, net.Xml(0));
+        EXPECT_EQ(net.TotalChans->Count(), channels);
+        EXPECT_NE(channelIndex("Calc"), 0);
+    }
 }
 
 TEST_F(SetupWorkflows, QueryingAUnitTakesTheAddressFromTheChosenEntry) {

@@ -55,18 +55,17 @@ void RTPlotWindowModel::LoadControls() {
 }
 
 void RTPlotWindowModel::UnloadControls() {
-    // Also while the network streams: whoever unloads writes new settings
-    // and loads again, and the user sees them at once. A pass only runs from
-    // a notification, never during a rebuild.
+    // While the network streams the displays stay as built; LoadControls
+    // then keeps them and rebuilds once the stream has stopped.
+    if (Streaming())
+        return;
     view_.DropDisplays();
 }
 
 void RTPlotWindowModel::ConfigureControls() {
     {
         ConfiguringScope busy(Configuring);
-        // Displays kept through a stream keep their traces' capacity; new
-        // ones get theirs.
-        setup_ = PlanDisplays(owner_, Mode, Streaming() && view_.DisplayCount() > 0);
+        setup_ = PlanDisplays(owner_, Mode, Streaming());
         TabCount = int16_t(std::min<std::size_t>(setup_.tabs.size(), 32767));
         view_.BuildDisplays(setup_);
         CurrentTab = 1;
@@ -92,11 +91,11 @@ void RTPlotWindowModel::Reset() {
         ConfiguringScope busy(Configuring);
         path_.ClearScanPositions();
         view_.ClearPlots();
+        UnloadControls();
         // While streaming the displays keep their set-up; only the XY plot,
         // which is no instance of its own, is set up again.
         if (Streaming() && view_.DisplayCount() > 0)
             return;
-        view_.DropDisplays();
     }
     LoadControls();
 }

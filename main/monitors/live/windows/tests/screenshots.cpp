@@ -157,6 +157,18 @@ int main(int argc, char** argv) {
         scene.options.ShowOptions(tableMonitor, true, "Edit Monitor #5");
         ok &= save(scene.options.table, folder, "monitor_table_options");
         scene.options.HideOptions();
+        // Four channels per tab applied to the strip chart while the network
+        // streams: the window keeps its displays until the stream stops.
+        RTPlot& stripMonitor = *scene.plots.Plot(vb::Variant(int32_t(1)));
+        scene.fake.units["unit1"].streaming = true;
+        scene.options.ShowOptions(stripMonitor, false, "Edit Monitor #1");
+        scene.options.plot.ChansPerTab->setText("4");
+        scene.options.plot.OKButton->click();
+        scene.stream(2);
+        ok &= save(strip, folder, "monitor_options_applied_while_streaming");
+        scene.fake.units["unit1"].streaming = false;
+        scene.stream(2);
+        ok &= save(strip, folder, "monitor_options_applied_after_the_stream");
     }
     controls::installHost(nullptr);
     keloObjectDelete(objects::context().root);

@@ -223,33 +223,47 @@ TEST_F(MonitorWindowTest, EOpensTheOptionsAlwaysTheRightButtonOnlyWhileNotStream
     EXPECT_TRUE(options.table.isVisible());
 }
 
-TEST_F(MonitorWindowTest, OptionsAppliedWhileStreamingShowAtOnce) {
+TEST_F(MonitorWindowTest, OptionsAppliedWhileStreamingReachTheDisplaysAtTheNextRebuild) {
     RTPlot& plot = add("StripChart", 4);
     frmRTPlot& form = show(plot);
     ASSERT_EQ(form.TabStrip1->count(), 1);
     ASSERT_EQ(plot.ChansPerTab, 4) << "lowered to the channel count";
+    ASSERT_EQ(form.rt.size(), 5u);
+    QPointer<displays::LivePlot> first(form.rt[1]);
+    const double span = form.rt[1]->XAxis().Span;
+    ASSERT_NE(span, 5);
 
-    // Live: Apply and OK change the open window at once, channels per tab,
-    // width and limits, and the stream goes on drawing into it.
+    // Apply and OK while the network streams write the settings; the
+    // displays stay as built and the stream goes on drawing into them.
     streaming(true);
     options.ShowOptions(plot, false, "Edit " + plot.Caption);
     options.plot.ChansPerTab->setText("2");
     options.plot.Seconds->setText("5");
     QTest::mouseClick(options.plot.ApplyButton, Qt::LeftButton);
+    typeInGrid(*options.plot.egrid, 1, 2, "30");
+    QTest::mouseClick(options.plot.OKButton, Qt::LeftButton);
+    EXPECT_FALSE(options.OptionsVisible());
     EXPECT_EQ(plot.ChansPerTab, 2);
-    EXPECT_EQ(form.TabStrip1->count(), 2) << "two tabs of two channels";
-    ASSERT_EQ(form.rt.size(), 5u);
-    EXPECT_DOUBLE_EQ(form.rt[1]->XAxis().Span, 5);
-    EXPECT_FALSE(form.model().RebuildPending());
+    EXPECT_DOUBLE_EQ(plot.WidthInSeconds, 5);
+    EXPECT_EQ(form.TabStrip1->count(), 1);
+    EXPECT_EQ(form.rt[1], first.data()) << "the same plots";
+    EXPECT_DOUBLE_EQ(form.rt[1]->XAxis().Span, span);
+    EXPECT_DOUBLE_EQ(form.rt[1]->YAxis().Span, 20) << "the old limits";
+    EXPECT_TRUE(form.model().RebuildPending());
     network[0]->AddXYPair(0, 1.5, 0.1);
     notify();
     EXPECT_EQ(ys(*form.rt[1]), std::vector<double>{1.5});
-
-    typeInGrid(*options.plot.egrid, 1, 2, "30");
-    options.plot.ChansPerTab->setText("4");
-    QTest::mouseClick(options.plot.OKButton, Qt::LeftButton);
-    EXPECT_FALSE(options.OptionsVisible());
+    // A reset of the live time base while streaming keeps them too.
+    plots.ResetAll();
     EXPECT_EQ(form.TabStrip1->count(), 1);
+
+    // The first pass after the stream stopped rebuilds with the new settings.
+    streaming(false);
+    notify();
+    EXPECT_FALSE(form.model().RebuildPending());
+    EXPECT_EQ(form.TabStrip1->count(), 2) << "two tabs of two channels";
+    ASSERT_EQ(form.rt.size(), 5u);
+    EXPECT_DOUBLE_EQ(form.rt[1]->XAxis().Span, 5);
     EXPECT_DOUBLE_EQ(form.rt[1]->YAxis().Min, -10);
     EXPECT_DOUBLE_EQ(form.rt[1]->YAxis().Span, 40) << "the new FSMax of 30";
     EXPECT_TRUE(clock.failures.empty());
