@@ -165,6 +165,15 @@ sub copy_values {
         $self->keloChannelSetBinValue(@$_) for $self->all_bins;
     }
     return if $type eq 'HISTOGRAM' || $type eq 'MESSAGE';
+    if ( $type eq 'HISTANDSEQ' && !KELO::Translators::keeps_residue( $self->{_output}->translator ) ) {
+        # The counts are written; the file has no place for the residue.
+        my $name = $v->{ChanName} eq 'NA' ? 'the rainflow matrix' : $v->{ChanName};
+        KELO::Message::report( $self, 'WARN',
+            $self->{_output}->shown_path . " keeps the counts of $name but not its residue of "
+              . "$v->{NumPoints} values: this format holds no residue (a Quf file keeps it)." )
+          if $v->{NumPoints} > 0;
+        return;
+    }
     if ( $v->{NumBursts} > 0 ) {
         my $done = 0;
         for my $b ( @{ $copy->{bursts} // [ 0 .. $v->{NumBursts} - 1 ] } ) {

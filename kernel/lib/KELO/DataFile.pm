@@ -274,11 +274,17 @@ sub select_channel {
     return $h;
 }
 
+# The file's own name, also while it is written in a hidden place.
+sub shown_path {
+    my ($self) = @_;
+    return $self->{_replacing} ? $self->{_replacing}->path : $self->{_values}{FilePath};
+}
+
 # A new channel of a file being written; its number, made current.
 sub add_channel {
     my ( $self, $owner ) = @_;
     my $number = KELO::Translators::call( $self->translator, 'AddLogicalChannel', $self->{_handle} );
-    my $path = $self->{_replacing} ? $self->{_replacing}->path : $self->{_values}{FilePath};
+    my $path = $self->shown_path;
     $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" ) if $number < 0;
     $self->{_current} = $number;
     return $number;

@@ -5,7 +5,8 @@ package KELO::ReplacedFile;
 # from the name, and some write companion files next to it), then flushed to
 # the disk and renamed into place, companions first. Until then the old file
 # stays whole; a failure, or an object dropped without a commit, removes the
-# hidden folder and all it holds.
+# hidden folder and all it holds. The folder is flushed after the renames, so
+# a power cut leaves the old files or the new ones.
 #
 # Messages that name the hidden folder (a translator's, which knows only the
 # name it was given) are made to name the file's own place; an error among
@@ -16,6 +17,7 @@ use warnings;
 
 use Cwd ();
 use Errno ();
+use Fcntl ();
 use File::Basename qw(basename dirname);
 use File::Temp ();
 use IO::Handle ();
@@ -105,7 +107,19 @@ sub commit {
     }
     rmdir $folder;
     $self->_forget;
+    sync_folder( $self->{place} );
     return 1;
+}
+
+# Flushes the entries of $folder to the disk, so that a file renamed into it
+# is found under its name after a power cut: the old file or the new one,
+# never neither. Answers false when the disk refused.
+sub sync_folder {
+    my ($folder) = @_;
+    sysopen( my $handle, $folder, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() ) or return 0;
+    my $synced = $handle->sync || $!{EINVAL} || $!{EROFS};
+    close $handle;
+    return $synced ? 1 : 0;
 }
 
 # Removes what was written; the old files stay.

@@ -16,13 +16,25 @@ my @TABLE = (
     [ 'QuvTranslator',    'Kavro Quv Files (*.QUV)|*.quv', undef, 'Quv', [] ],
     [ 'VeskTranslator',   'Kavro Quf Files (*.QUF)|*.quf', 'Kavro Quf Files (*.QUF)|*.quf', 'Quf', ['quf'] ],
     [ 'OvixTranslator',   'Ovix Files (*.DAT)|*.dat', undef, undef, [] ],
-    [ 'MdasTranslator',   'MDAS Files (*.*)|*.*', 'MDAS Files (*.*)|*.*', 'MDAS', [] ],
+    [ 'MdasTranslator',   'MDAS Files (*.*)|*.*', 'MDAS Files (*.TH)|*.th', 'MDAS', ['th'] ],
     [ 'RpcTranslator',    'RPC III Files (*.RSP;*.DRV)|*.rsp;*.drv', 'RPC III Files (*.RSP)|*.rsp', 'RPCIII', [ 'rsp', 'drv' ] ],
     [ 'BrivoTranslator',  'Brivo Files (*.DAC;*.CYH)|*.dac;*.cyh', 'Brivo Files (*.DAC)|*.dac', 'DatBrivo', [ 'dac', 'cyh' ] ],
     [ 'WavTranslator',    'WAV Files (*.WAV)|*.wav', 'WAV Files (*.WAV)|*.wav', 'WAV', ['wav'] ],
     [ 'MatlabTranslator', 'MATLAB Files (*.MAT)|*.mat', 'MATLAB Files (*.MAT)|*.mat', 'Matlab', ['mat'] ],
     [ 'AsciiTranslator',  'ASCII Files (*.TXT;*.ASC;*.CSV)|*.txt;*.asc;*.csv', 'ASCII Files (*.TXT)|*.txt', 'DatASCII', ['txt'] ],
 );
+
+# Translators whose files lay out every channel in one scan: one sample rate
+# and one length for all, taken from the first channel. Named as a message
+# names the format.
+my %ONE_TIME_BASE = ( RpcTranslator => 'an RPC III file', WavTranslator => 'a WAV file', MdasTranslator => 'an MDAS file' );
+
+sub one_time_base { return $ONE_TIME_BASE{ $_[0] } }
+
+# Translators whose files keep a rainflow matrix's residue beside its counts.
+my %KEEPS_RESIDUE = ( VeskTranslator => 1 );
+
+sub keeps_residue { return $KEEPS_RESIDUE{ $_[0] } ? 1 : 0 }
 
 # Translators whose buffer calls count points (NumDims-1 values each) rather
 # than values; for a channel of two dimensions the two are the same.

@@ -41,6 +41,15 @@ bool isOpenChannelFile(const std::string& path) {
     return false;
 }
 
+// Messages of a run name the user's result, not the running file.
+struct ResultNamed {
+    ResultNamed(AnalysisServices& s, const fs::path& running, const std::string& file) : s(s) {
+        s.showFileAs(running.string(), file);
+    }
+    ~ResultNamed() { s.showFileAs({}, {}); }
+    AnalysisServices& s;
+};
+
 // Closes the progress display on every path out of a run.
 struct ProgressOpen {
     ProgressOpen() { requireServices().openProgress(); }
@@ -149,6 +158,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     if (!s.deleteFile(running.string()))
         return false;
     s.takeCancelled(); // a cancel of an earlier operation is no concern of this run
+    ResultNamed named(s, running, file);
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
     // The kernel lets go of the file it wrote before it is renamed.
@@ -163,17 +173,18 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     }
     if (!fs::exists(running))
         return true;
-    if (!s.deleteFile(file)) {
-        fs::remove(running, error);
-        return false;
-    }
+    // The rename alone replaces an older result, whole: at no moment is there
+    // no file under its name. Channels still listed from the old result see it
+    // changed and are not read again until reloaded.
     fs::rename(running, file, error);
     if (error) {
+        const int failure = error.value();
         fs::remove(running, error);
         s.messageBox("Cannot write the result to " + file + ": " +
-                     tzwin32::describeWriteFailure(error.value(), file));
+                     tzwin32::describeWriteFailure(failure, file));
         return false;
     }
+    tzwin32::syncFolder(fs::path(file).parent_path());
     placed = true;
     return true;
 }

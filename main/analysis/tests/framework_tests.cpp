@@ -4,7 +4,10 @@
 // by the real script engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/binders.h"
@@ -215,7 +218,8 @@ TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
 
 // A result that cannot be written whole, from a dialog or a script: the run
 // fails, an older result of the name stays, nothing joins the channel lists,
-// nothing is left beside it, and a full disk is told once.
+// nothing is left beside it, and a full disk is told once, in the window,
+// naming the result.
 TEST_F(Framework, AResultThatCannotBeWrittenWholeLeavesTheOldOneAndListsNothing) {
     selectExample();
     const fs::path out = session->state.outputFilesDir;
@@ -251,6 +255,7 @@ TEST_F(Framework, AResultThatCannotBeWrittenWholeLeavesTheOldOneAndListsNothing)
                 ran = analysis::RunAnalysis(a);
             }
         }
+        const std::string result = a.Output();
         a.Delete();
         EXPECT_FALSE(ran);
         EXPECT_EQ(readBytes(old), "the old result");
@@ -264,7 +269,75 @@ TEST_F(Framework, AResultThatCannotBeWrittenWholeLeavesTheOldOneAndListsNothing)
             ASSERT_EQ(ui.shown.size(), 1u);
             EXPECT_NE(ui.shown[0].text.find("disk is full"), std::string::npos) << ui.shown[0].text;
             EXPECT_EQ(ui.shown[0].text.find(".writing-"), std::string::npos) << ui.shown[0].text;
+            // The result the user knows, not the file the run wrote meanwhile.
+            EXPECT_EQ(ui.shown[0].text.find(".running"), std::string::npos) << ui.shown[0].text;
+            EXPECT_NE(ui.shown[0].text.find(result), std::string::npos) << ui.shown[0].text;
         }
+    }
+}
+
+// What happened to the names of a folder while it was watched: one line per
+// event, "deleted", "moved away" or "moved in", then the name.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(fd_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~FolderWatch() { ::close(fd_); }
+    std::vector<std::string> events() {
+        std::vector<std::string> seen;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t n = 0;
+        while ((n = ::read(fd_, buffer, sizeof buffer)) > 0)
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                const char* what = e->mask & IN_DELETE       ? "deleted "
+                                   : e->mask & IN_MOVED_FROM ? "moved away "
+                                                             : "moved in ";
+                seen.push_back(what + std::string(e->len ? e->name : ""));
+                at += sizeof(inotify_event) + e->len;
+            }
+        return seen;
+    }
+
+  private:
+    int fd_;
+};
+
+// A run over an older result of the same name, from a dialog or a script:
+// the new result is renamed over the old one, which is never deleted first,
+// so a program killed at any step leaves one of the two under the name.
+TEST_F(Framework, ANewResultReplacesTheOldOneWithoutItsNameEverMissing) {
+    selectExample();
+    api::SetPropBool(ws(), "AutomaticOutputNames", "", -1, vb::Variant(false));
+    const fs::path result = home / "cycles.quf";
+    for (const bool script : {false, true}) {
+        SCOPED_TRACE(script ? "a script run" : "a dialog run");
+        writeBytes(result, "the old result");
+        Analysis a;
+        ASSERT_TRUE(a.Create("Rainflow"));
+        FolderWatch watch(home);
+        bool ran = false;
+        if (script) {
+            ASSERT_TRUE(analysis::ImportSelectedChannels(a.KeloObject()));
+            a.KeloObject().setValue("Output", -1, vb::Variant(result.string()));
+            ran = a.Run();
+        } else {
+            ui.saveAnswers.push_back({result.string()});
+            ran = analysis::RunAnalysis(a);
+        }
+        a.Delete();
+        ASSERT_TRUE(ran);
+        const std::vector<std::string> seen = watch.events();
+        for (const std::string& event : seen)
+            EXPECT_TRUE(event.find(" cycles.quf") == std::string::npos ||
+                        event == "moved in cycles.quf")
+                << event;
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "moved in cycles.quf"), seen.end());
+        EXPECT_NE(readBytes(result), "the old result");
+        EXPECT_FALSE(fs::exists(home / "cycles.running.quf"));
+        session->app->ChannelsList->Clear();
+        selectExample();
     }
 }
 

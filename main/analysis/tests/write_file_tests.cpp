@@ -327,6 +327,74 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
     }
 }
 
+// The non-empty bins of a histogram channel: value and indices.
+std::vector<std::vector<double>> binsOf(objects::Channel& c) {
+    std::vector<std::vector<double>> bins;
+    const int32_t n = vb::CLng(c.property("NumDims")) - 1;
+    vb::Array indexes = vb::Array::vector(vb::VarType::Long, 0, 6);
+    double value = 0;
+    c.SetPosition(0);
+    while (c.GetNextBinValue(value, indexes, n)) {
+        std::vector<double> bin{value};
+        for (int32_t k = 0; k < n; ++k)
+            bin.push_back(indexes.values<int32_t>()[std::size_t(k)]);
+        bins.push_back(bin);
+    }
+    return bins;
+}
+
+// A rainflow result written as ASCII text: the matrix is written (every
+// count where it was), and the user is told that its residue is not.
+TEST_F(WriteFileTest, ARainflowMatrixAsTextKeepsItsCountsAndSaysItsResidueIsNot) {
+    analysis::Analysis rainflow;
+    ASSERT_TRUE(rainflow.Create("Rainflow"));
+    rainflow.Channels()->AddFile(source);
+    while (rainflow.Channels()->Count() > 1)
+        rainflow.Channels()->Remove(vb::Variant(int32_t(2)));
+    rainflow.KeloObject().setValue("Output", -1, vb::Variant(out("cycles.quf")));
+    ASSERT_TRUE(rainflow.Run());
+    rainflow.Delete();
+    objects::ChannelsCollection result;
+    result.Init();
+    ASSERT_TRUE(result.AddFile(out("cycles.quf")));
+    auto matrix = result.Item(vb::Variant(int32_t(1)));
+    ASSERT_EQ(matrix->text("ChanType"), "HISTANDSEQ");
+    const int32_t residue = vb::CLng(matrix->property("NumPoints"));
+    ASSERT_GT(residue, 0);
+
+    auto a = writer("DatASCII", out("cycles.txt"));
+    a->Channels()->Clear();
+    a->Channels()->Add(vb::Variant(vb::ObjectRef(matrix)));
+    shell::DisplayFlags& flags = session->state.flags;
+    flags.captureMessages = true;
+    flags.capturedMessages.clear();
+    flags.capturedWarnings.clear();
+    bool ran = false;
+    {
+        KernelMessagesShown told(*session);
+        ran = a->Run();
+    }
+    flags.captureMessages = false;
+    a->Delete();
+    ASSERT_TRUE(ran) << flags.capturedMessages;
+    EXPECT_EQ(flags.capturedMessages, flags.capturedWarnings) << "nothing but the warning";
+    EXPECT_NE(flags.capturedWarnings.find(out("cycles.txt") + " keeps the counts of "),
+              std::string::npos)
+        << flags.capturedWarnings;
+    EXPECT_NE(flags.capturedWarnings.find("not its residue of " + std::to_string(residue)),
+              std::string::npos)
+        << flags.capturedWarnings;
+
+    objects::ChannelsCollection back;
+    back.Init();
+    ASSERT_TRUE(back.AddFile(out("cycles.txt")));
+    ASSERT_EQ(back.Count(), 1);
+    const auto counts = binsOf(*matrix);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(binsOf(*back.Item(vb::Variant(int32_t(1)))), counts);
+    result.Clear();
+}
+
 TEST_F(WriteFileTest, OutputTypeMapsItsTableAndOtherTextsReadAsQuf) {
     vb::ObjectRef object = automation::typeLibrary().create("WriteFile");
     auto& wf = dynamic_cast<analysis::ScriptAnalysis&>(*object);

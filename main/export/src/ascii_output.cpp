@@ -428,16 +428,17 @@ std::vector<DataModeInfo> GroupIntoDataModes(ChannelsCollection& list) {
         bool newMode = i == 0;
         if (!newMode) {
             Channel& p = *channels[i - 1];
+            // Channels of one data mode share its scans: another time base
+            // (the runs of one file, which may differ in length) starts a
+            // data mode of its own, whatever the names say.
+            newMode = vb::CDbl(c.property("SampleRate")) != vb::CDbl(p.property("SampleRate")) ||
+                      firstBurstStart(c) != firstBurstStart(p) ||
+                      vb::CLng(c.property("RunNum")) != vb::CLng(p.property("RunNum")) ||
+                      c.NumBursts() != p.NumBursts() ||
+                      vb::CLng(c.property("NumPoints")) != vb::CLng(p.property("NumPoints"));
             if (allPrefixed)
-                newMode = names[i].Prefix != names[i - 1].Prefix ||
+                newMode = newMode || names[i].Prefix != names[i - 1].Prefix ||
                           names[i].RunNumber != names[i - 1].RunNumber;
-            else
-                newMode =
-                    vb::CDbl(c.property("SampleRate")) != vb::CDbl(p.property("SampleRate")) ||
-                    firstBurstStart(c) != firstBurstStart(p) ||
-                    vb::CLng(c.property("RunNum")) != vb::CLng(p.property("RunNum")) ||
-                    c.NumBursts() != p.NumBursts() ||
-                    vb::CLng(c.property("NumPoints")) != vb::CLng(p.property("NumPoints"));
         }
         // A channel joins only the data mode of the channel just before it, and
         // only a sequential one; every histogram is a data mode of its own.
@@ -454,8 +455,11 @@ std::vector<DataModeInfo> GroupIntoDataModes(ChannelsCollection& list) {
             const int32_t number = int32_t(modes.size()) + 1;
             // Data modes not told apart by prefix and run are named by number:
             // a prefix could name two of them alike.
-            m.TimeStampName = allPrefixed ? names[i].Prefix + "@TimeStamp.RN_" +
-                                                std::to_string(names[i].RunNumber)
+            // A name without a run suffix is of the run the channel says.
+            const int32_t run = c.text("ChanName").find(".RN_") == std::string::npos
+                                    ? vb::CLng(c.property("RunNum"))
+                                    : names[i].RunNumber;
+            m.TimeStampName = allPrefixed ? names[i].Prefix + "@TimeStamp.RN_" + std::to_string(run)
                                           : "DM_" + std::to_string(number) + "@TimeStamp";
             m.Start = runStartTime(c);
             modes.push_back(std::move(m));

@@ -25,12 +25,18 @@ bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
     std::string callback = GetMessageField(text, "Callback");
     std::string type = GetMessageField(text, "Type");
     std::string message = GetMessageField(text, "Message");
+    if (!flags_.writtenAs.empty())
+        for (std::size_t at = message.find(flags_.writtenAs); at != std::string::npos;
+             at = message.find(flags_.writtenAs, at + flags_.shownAs.size()))
+            message.replace(at, flags_.writtenAs.size(), flags_.shownAs);
     std::string percentText = GetMessageField(text, "Percent");
 
     if (callback != "MESSAGE")
         ui_.MessageBox(text, Buttons::Ok, titleDefault);
     if (flags_.captureMessages && (type == "ERROR" || type == "INFO" || type == "WARN")) {
         flags_.capturedMessages += message + "\r\n";
+        if (type == "WARN")
+            flags_.capturedWarnings += message + "\r\n";
         return false;
     }
     if (type == "STATUS") {

@@ -60,6 +60,10 @@ class AnalysisShell : public analysis::AnalysisServices {
         return std::exchange(app_.state().flags.cancelAnswered, false);
     }
     void showStatus(const std::string& text) override { app_.host().showStatus(text); }
+    void showFileAs(const std::string& written, const std::string& shown) override {
+        app_.state().flags.writtenAs = written;
+        app_.state().flags.shownAs = shown;
+    }
     bool quietMode() override { return app_.state().command.quietMode; }
     std::string saveChannelsDir() override { return app_.state().saveChannelsDir; }
     void setSaveChannelsDir(const std::string& folder) override {

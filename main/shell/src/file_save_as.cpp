@@ -49,9 +49,16 @@ void reportNotWritten(Session& session, const std::string& path, const std::stri
     session.ui->MessageBox(why.empty() ? path + " was not written." : why, Buttons::Ok, titleError);
 }
 
+std::string withoutTrailingLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 // Runs a write with the kernel's messages held back: a failed write is told
 // in one box, the one that names the file and says why when the kernel gave
-// it. Answers whether the write succeeded.
+// it; a write that succeeded shows what it warned of (channels padded, parts
+// a format does not keep). Answers whether the write succeeded.
 bool writeTellingOnce(Session& session, const std::string& path,
                       const std::function<bool()>& write) {
     DisplayFlags& flags = session.state.flags;
@@ -61,6 +68,7 @@ bool writeTellingOnce(Session& session, const std::string& path,
     } capture{flags};
     flags.captureMessages = true;
     flags.capturedMessages.clear();
+    flags.capturedWarnings.clear();
     bool written = false;
     try {
         written = write();
@@ -68,12 +76,11 @@ bool writeTellingOnce(Session& session, const std::string& path,
         written = false;
     }
     flags.captureMessages = false;
-    if (!written) {
-        std::string why = flags.capturedMessages;
-        while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
-            why.pop_back();
-        reportNotWritten(session, path, why);
-    }
+    if (!written)
+        reportNotWritten(session, path, withoutTrailingLineEnds(flags.capturedMessages));
+    else if (!flags.capturedWarnings.empty())
+        session.ui->MessageBox(withoutTrailingLineEnds(flags.capturedWarnings), Buttons::Ok,
+                               titleWarning);
     return written;
 }
 
@@ -93,19 +100,20 @@ std::string SelectionNote(Session& session) {
            from + ".";
 }
 
-// Writes the selection through the kernel's writer of one output type.
-void saveThroughTranslator(Session& session, const std::string& outputType, const std::string& path,
+// Writes the selection through the kernel's writer of one output type;
+// true when it was written.
+bool saveThroughTranslator(Session& session, const std::string& outputType, const std::string& path,
                            int32_t filterIndex, const std::string& folder) {
     auto& selected = *session.app->SelectedChannels;
     if (selected.Count() == 0) {
         session.ui->MessageBox(kNoChannels, Buttons::Ok, "");
-        return;
+        return false;
     }
     analysis::Analysis writer;
     if (!writer.Create("WriteFile")) {
         writer.Delete();
         reportNotWritten(session, path);
-        return;
+        return false;
     }
     auto& obj = writer.KeloObject();
     obj.setValue("OutputType", -1, Variant(outputType));
@@ -122,15 +130,17 @@ void saveThroughTranslator(Session& session, const std::string& outputType, cons
                             *session.ui)) {
         writer.setChannels(nullptr);
         writer.Delete();
-        return;
+        return false;
     }
+    bool written = false;
     {
         objects::ProgressScope progress;
-        writeTellingOnce(session, path, [&] { return writer.Run(); });
+        written = writeTellingOnce(session, path, [&] { return writer.Run(); });
     }
     rememberSave(session, filterIndex, folder);
     writer.setChannels(nullptr);
     writer.Delete();
+    return written;
 }
 
 } // namespace
@@ -270,6 +280,23 @@ bool filterNamesExtension(const std::string& filter, const std::string& extensio
     return false;
 }
 
+// The path with the extension of the filter entry added when its own is not
+// one the entry names, so that the file reads back as the format chosen (an
+// MDAS file is read only under its data extension). An entry of "*.*"
+// keeps every name.
+std::string withFilterExtension(const std::string& filter, const std::string& path) {
+    const std::string extension = lowered(fs::path(path).extension().string());
+    if (extension.size() >= 2 && filterNamesExtension(filter, extension.substr(1)))
+        return path;
+    const std::size_t bar = filter.find('|');
+    if (bar == std::string::npos)
+        return path;
+    const std::string first = filter.substr(bar + 1, filter.find(';', bar) - bar - 1);
+    if (first.size() < 3 || first.compare(0, 2, "*.") != 0 || first == "*.*")
+        return path;
+    return path + first.substr(1);
+}
+
 } // namespace
 
 int32_t FilterForName(const std::vector<std::string>& filters, int32_t chosen,
@@ -303,13 +330,22 @@ void SaveDataFileAs(Session& session) {
                                titleError);
         return;
     }
-    const std::string path = session.ui->ShowSaveDialog(request);
-    if (path.empty() || RefuseWritingShownFile(session, path))
+    const std::string typed = session.ui->ShowSaveDialog(request);
+    if (typed.empty())
         return;
     // "run.wav" is a WAV file whatever type the filter box was left on.
-    const int32_t d = FilterForName(request.Filters, request.FilterIndex, path);
+    const int32_t d = FilterForName(request.Filters, request.FilterIndex, typed);
+    const std::string path =
+        d >= 1 && d <= n ? withFilterExtension(request.Filters[std::size_t(d - 1)], typed) : typed;
+    if (RefuseWritingShownFile(session, path))
+        return;
     if (d >= 1 && d <= n) {
-        saveThroughTranslator(session, types[std::size_t(d - 1)], path, d, request.InitDir);
+        if (saveThroughTranslator(session, types[std::size_t(d - 1)], path, d, request.InitDir) &&
+            path != typed)
+            session.ui->MessageBox("The channels were saved as " + path +
+                                       ", with the extension of the format chosen, so that "
+                                       "the file opens again as that format.",
+                                   Buttons::Ok, titleInfo);
     } else if (d == n + 1 || d == n + 2) {
         if (!ConfirmReplaceFile(path, *session.ui))
             return;

@@ -285,6 +285,60 @@ TEST_F(FileSaveAs, DataModesFollowPrefixesAndRunsOrTheTimeBase) {
     EXPECT_EQ(modes[2].Members, (std::vector<int32_t>{6}));
 }
 
+// The channels of an upload of all runs: the unit's names, alike in every
+// run, and runs of other lengths. Each run is a data mode of its own, with
+// a time-stamp channel of its own run, and every channel comes back whole.
+TEST_F(FileSaveAs, TheRunsOfOneUploadAreWrittenAsDataModesOfTheirOwn) {
+    const std::string file = out("all_runs.quf");
+    {
+        objects::ChannelsCollection made;
+        made.Init();
+        const int32_t points[] = {30, 30, 12, 12};
+        for (int32_t c = 0; c < 4; ++c) {
+            made.AddNew("TIMHIS", 2);
+            auto ch = made.Item(Variant(c + 1));
+            ch->setProperty("ChanName", Variant(std::string(c % 2 ? "TH@ch2" : "TH@ch1")));
+            ch->setProperty("RunNum", Variant(c / 2 + 1));
+            ch->setProperty("SampleRate", Variant(10.0));
+            ch->setProperty("NumPoints", Variant(points[c]));
+            ASSERT_EQ(ch->WriteHeader(file, c == 0 ? "WRITE" : "APPEND"), 1);
+            vb::Array v = vb::Array::vector(vb::VarType::Double, 0, points[c] - 1);
+            auto data = v.values<double>();
+            for (int32_t i = 0; i < points[c]; ++i)
+                data[std::size_t(i)] = 100 * c + i;
+            ASSERT_EQ(ch->PutDoubleBuffer(v, points[c]), points[c]);
+        }
+        api::CallObjectSub(objects::context().root, "CloseOutputFiles");
+        made.Clear();
+    }
+    auto& list = *app().ChannelsList;
+    ASSERT_TRUE(list.AddFile(file));
+    ASSERT_EQ(list.Count(), 4);
+    select(list, {1, 2, 3, 4});
+    auto modes = modASCII::GroupIntoDataModes(*app().SelectedChannels);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(modes[0].TimeStampName, "TH@TimeStamp.RN_1");
+    EXPECT_EQ(modes[1].TimeStampName, "TH@TimeStamp.RN_2");
+
+    ui.saveAnswers.push_back({out("all_runs.txt"), int32_t(writableTypes().size()) + 2});
+    {
+        KernelMessagesShown told(*session);
+        modMain::SaveDataFileAs(*session);
+    }
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+    objects::ChannelsCollection back;
+    back.Init();
+    ASSERT_TRUE(back.AddFile(out("all_runs.txt")));
+    std::vector<std::vector<double>> got;
+    for (int32_t i = 1; i <= back.Count(); ++i)
+        if (back.Item(Variant(i))->text("ChanName").find("TimeStamp") == std::string::npos)
+            got.push_back(values(*back.Item(Variant(i))));
+    ASSERT_EQ(got.size(), 4u);
+    for (int32_t c = 0; c < 4; ++c)
+        EXPECT_EQ(got[std::size_t(c)], values(*list.Item(Variant(c + 1)))) << "channel " << c + 1;
+}
+
 TEST_F(FileSaveAs, VerboseAsciiOutputMatchesItsGoldenFile) {
     listFixture();
     // The message channel first: it is skipped, and the next one starts a data mode.
@@ -406,6 +460,10 @@ TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
 // A typed extension that a writable type owns decides the format, whatever
 // entry the filter box was left on: the file holds the same bytes as one
 // saved with that type chosen.
+// The typed extension decides the format; a name whose extension the
+// chosen format does not name gets the format's own, so that the file opens
+// again as that format (an MDAS file is read only as .th), and the user is
+// told the name written.
 TEST_F(FileSaveAs, TheTypedExtensionDecidesTheFormatWrittenAndRemembered) {
     auto& list = *app().ChannelsList;
     ASSERT_TRUE(list.AddFile(exampleFile()));
@@ -419,38 +477,56 @@ TEST_F(FileSaveAs, TheTypedExtensionDecidesTheFormatWrittenAndRemembered) {
         ADD_FAILURE() << "no writable type " << type;
         return 1;
     };
-    const int32_t ascii = entryOf("DatASCII"), wav = entryOf("WAV"), mat = entryOf("Matlab");
+    const int32_t ascii = entryOf("DatASCII"), wav = entryOf("WAV"), mat = entryOf("Matlab"),
+                  mdas = entryOf("MDAS");
     struct Case {
         const char* name;
-        int32_t chosen;  // the entry the filter box was on
-        int32_t written; // the entry the file must be written through
+        int32_t chosen;    // the entry the filter box was on
+        int32_t written;   // the entry the file must be written through
+        const char* added; // the extension added to the typed name
     } cases[] = {
-        {"run.wav", ascii, wav},
-        {"run.mat", ascii, mat},
-        {"RUN2.WAV", n + 2, wav}, // a verbose ASCII entry, upper-case name
-        {"run3.txt", wav, ascii},
-        {"run4.txt", n + 1, n + 1}, // the verbose entry names .TXT too: kept
-        {"run5.dat", mat, mat},     // an extension no entry writes: kept
+        {"run.wav", ascii, wav, ""},
+        {"run.mat", ascii, mat, ""},
+        {"RUN2.WAV", n + 2, wav, ""}, // a verbose ASCII entry, upper-case name
+        {"run3.txt", wav, ascii, ""},
+        {"run4.txt", n + 1, n + 1, ""}, // the verbose entry names .TXT too: kept
+        {"run5.dat", mat, mat, ".mat"}, // an extension no entry writes
+        {"two.mdas", mdas, mdas, ".th"},
+        {"three", wav, wav, ".wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string typed = out(c.name);
+        ui.shown.clear();
+        const std::string typed = out(c.name), written = typed + c.added;
         ui.saveAnswers.push_back({typed, c.chosen});
         modMain::SaveDataFileAs(*session);
-        ASSERT_TRUE(fs::exists(typed)) << (ui.shown.empty() ? "" : ui.shown.back().text);
+        ASSERT_TRUE(fs::exists(written)) << (ui.shown.empty() ? "" : ui.shown.back().text);
         EXPECT_EQ(session->state.saveFilterIndex, c.written) << "the next dialog opens on it";
+        if (*c.added) {
+            EXPECT_FALSE(fs::exists(typed));
+            ASSERT_EQ(ui.shown.size(), 1u);
+            EXPECT_NE(ui.shown[0].text.find("saved as " + written + ","), std::string::npos)
+                << ui.shown[0].text;
+        } else {
+            for (const shell::ShownMessage& m : ui.shown)
+                ADD_FAILURE() << "shown: " << m.text;
+        }
+        // It opens again, as the format it was written in.
+        objects::ChannelsCollection back;
+        back.Init();
+        ASSERT_TRUE(back.AddFile(written));
+        EXPECT_EQ(back.Count(), 2);
         const std::string reference = out(std::string("reference_") + c.name);
         ui.saveAnswers.push_back({reference, c.written});
         modMain::SaveDataFileAs(*session);
         // Compared whole; a binary difference is not worth printing.
-        EXPECT_TRUE(readBytes(typed) == readBytes(reference)) << "differs from " << reference;
+        EXPECT_TRUE(readBytes(written) == readBytes(reference + c.added))
+            << "differs from " << reference;
     }
     EXPECT_EQ(readBytes(out("run.wav")).substr(0, 4), "RIFF");
     // For a look with another program's reader.
     if (const char* keep = std::getenv("TZ_KEEP_SAVED_WAV"))
         fs::copy_file(out("run.wav"), keep, fs::copy_options::overwrite_existing);
-    for (const shell::ShownMessage& m : ui.shown)
-        ADD_FAILURE() << "shown: " << m.text;
 }
 
 // The dialog says what will be written: the selection's size and the

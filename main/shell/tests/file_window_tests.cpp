@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -28,6 +29,8 @@
 #include "fakes.h"
 #include "frm_text_win.h"
 #include "grid_child_window.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
 #include "shell/file_save_as.h"
 #include "widget_ui.h"
 
@@ -131,6 +134,58 @@ TEST_F(FileWindows, TheSaveDialogOffersEveryWritableTypeAndOpensOnTheLastUsed) {
     types->showPopup();
     screenshot(*types->view()->window(), "save_as_types.png");
     types->hidePopup();
+}
+
+// Save As of the selection as MDAS under a name of the user's own, through
+// the real dialog: the name typed, the type chosen in its list, Return. The
+// file is written under the format's extension, so that it opens again, and
+// a box names the file written.
+TEST_F(FileWindows, SaveAsUnderANameOfTheUsersOwnWritesOneThatOpensAgain) {
+    session->state.saveChannelsDir = home.string();
+    const KeloHandle root = objects::context().root;
+    int32_t mdas = 0;
+    for (int32_t i = 0;
+         i < objects::modKELOapi::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1); ++i)
+        if (vb::CStr(objects::modKELOapi::GetPropString(root, "WriteTranslatorOutputTypes", "", i,
+                                                        "")) == "MDAS")
+            mdas = i + 1;
+    ASSERT_GT(mdas, 0);
+    shell::ui::WidgetUi widgets;
+    shell::UiServices* scripted = session->ui;
+    session->ui = &widgets;
+    std::vector<std::string> boxes;
+    QTimer answer;
+    QWidget* answered = nullptr;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == answered)
+            return;
+        answered = modal;
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectNameFilter(dialog->nameFilters()[mdas - 1]);
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText("two.mdas");
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes.push_back(box->text().toStdString());
+            screenshot(*box, "save_as_saved_under.png");
+            box->accept();
+        }
+    });
+    answer.start(20);
+    shell::modMain::SaveDataFileAs(*session);
+    answer.stop();
+    session->ui = scripted;
+    const fs::path written = home / "two.mdas.th";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(home / "two.mdas"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("saved as " + written.string() + ","), std::string::npos) << boxes[0];
+    objects::ChannelsCollection back;
+    back.Init();
+    ASSERT_TRUE(back.AddFile(written.string()));
+    EXPECT_EQ(back.Count(), 2);
 }
 
 // The open dialog as a user answers it: the names typed into its name box,

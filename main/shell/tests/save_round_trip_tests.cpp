@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "keloapi.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -40,29 +43,48 @@ std::vector<double> valuesOf(objects::Channel& c) {
     return v;
 }
 
-// What a format keeps of each channel's shape: MATLAB 4 keeps no rate, and
-// RPC III, WAV and MDAS keep one rate and one length for all the file's channels.
+// What each format the program writes keeps of each channel's shape: MATLAB
+// 4 keeps no rate, and RPC III, WAV and MDAS keep one rate and one length
+// for all the file's channels. Every writable type is in the table.
 enum class Keeps { RateAndLength, Length, OneForAll };
 
-Keeps keepsOf(const std::string& type) {
-    if (type == "Matlab")
-        return Keeps::Length;
-    return type == "RPCIII" || type == "WAV" || type == "MDAS" ? Keeps::OneForAll
-                                                               : Keeps::RateAndLength;
+struct FormatShape {
+    const char* type;
+    Keeps keeps;
+};
+const FormatShape kFormatShapes[] = {
+    {"Quf", Keeps::RateAndLength},
+    {"DatBrivo", Keeps::RateAndLength},
+    {"DatASCII", Keeps::RateAndLength},
+    {"VerboseASCII", Keeps::RateAndLength},
+    {"VerboseASCIIWithTime", Keeps::RateAndLength},
+    {"Matlab", Keeps::Length},
+    {"RPCIII", Keeps::OneForAll},
+    {"WAV", Keeps::OneForAll},
+    {"MDAS", Keeps::OneForAll},
+};
+
+std::optional<Keeps> keepsOf(const std::string& type) {
+    for (const FormatShape& f : kFormatShapes)
+        if (type == f.type)
+            return f.keeps;
+    return std::nullopt;
 }
 
 // Every sample of a channel, within what the format keeps: 16-bit formats
 // keep a step of the channels' range, and WAV no units (its full scale reads
-// back as 32767). A file that holds one length (or, in RPC III, whole
-// frames) goes on past a shorter channel's end.
+// back as 32767). A file that holds one length has a shorter channel padded
+// with zeroes to the longest (and RPC III to whole frames).
 void expectSamples(const std::string& type, const std::vector<double>& want,
-                   std::vector<double> got, double peak) {
-    const bool padded = keepsOf(type) == Keeps::OneForAll;
-    ASSERT_EQ(padded ? std::min(got.size(), want.size()) : got.size(), want.size());
+                   std::vector<double> got, double peak, std::size_t longest) {
+    const bool oneForAll = keepsOf(type) == Keeps::OneForAll;
+    if (oneForAll && type == "RPCIII")
+        got.resize(std::min(got.size(), longest));
+    ASSERT_EQ(got.size(), oneForAll ? longest : want.size());
     const double unit = type == "WAV" ? 32767 / peak : 1.0;
-    const double tolerance = peak * (padded ? 1.0 / 32752 : 1e-6);
-    for (std::size_t i = 0; i < want.size(); ++i)
-        ASSERT_NEAR(got[i] / unit, want[i], tolerance) << "point " << i;
+    const double tolerance = peak * (oneForAll ? 1.0 / 32752 : 1e-6);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR(got[i] / unit, i < want.size() ? want[i] : 0.0, tolerance) << "point " << i;
 }
 
 class SaveRoundTrip : public ScriptHostTest {
@@ -148,41 +170,89 @@ class SaveRoundTrip : public ScriptHostTest {
     }
     // Saves the channels in every format the program writes and compares each
     // channel read back with its source: every sample, and its rate and
-    // length where the format keeps them (all of them when every channel has one).
+    // length where the format keeps them. A format that holds one rate
+    // refuses channels of other rates, naming them; one that holds one length
+    // pads the shorter channels and says which, by how many points.
     void saveInEveryFormat(const std::vector<Shape>& shapes) {
         selectChannels(shapes);
         std::vector<std::vector<double>> sources;
         double peak = 0;
+        std::size_t longest = 0;
         for (const auto& c : session->app->SelectedChannels->members()) {
             sources.push_back(valuesOf(*c));
+            longest = std::max(longest, sources.back().size());
             for (double v : sources.back())
                 peak = std::max(peak, std::fabs(v));
         }
-        bool oneShape = true;
+        bool oneRate = true;
         for (const Shape& shape : shapes)
-            oneShape = oneShape && shape.points == shapes[0].points && shape.rate == shapes[0].rate;
+            oneRate = oneRate && shape.rate == shapes[0].rate;
         const auto types = writableTypes();
         ASSERT_GE(types.size(), 8u);
+        KernelMessagesShown told(*session);
         for (std::size_t d = 1; d <= types.size(); ++d) {
             const auto& [type, extension] = types[d - 1];
             SCOPED_TRACE(type);
+            const std::optional<Keeps> keeps = keepsOf(type);
+            ASSERT_TRUE(keeps) << "a writable type missing from the table of formats";
+            ui.shown.clear();
+            if (*keeps == Keeps::OneForAll && !oneRate) {
+                expectRefused(int32_t(d), extension, shapes);
+                continue;
+            }
             objects::ChannelsCollection reread;
             auto back = saveAndReread(int32_t(d), type, extension, reread);
             ASSERT_EQ(back.size(), shapes.size());
+            if (*keeps == Keeps::OneForAll)
+                expectPaddingSaid(shapes);
+            else
+                EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
             for (std::size_t c = 0; c < shapes.size(); ++c) {
                 SCOPED_TRACE(shapes[c].name);
-                std::vector<double> got = valuesOf(*back[c]);
-                if (keepsOf(type) == Keeps::RateAndLength ||
-                    (oneShape && keepsOf(type) == Keeps::OneForAll)) {
+                if (*keeps != Keeps::Length) {
                     EXPECT_EQ(vb::CDbl(back[c]->property("SampleRate")), shapes[c].rate);
                 }
-                // RPC III holds whole frames of 1024 points.
-                if (keepsOf(type) != Keeps::OneForAll || (oneShape && type != "RPCIII")) {
-                    EXPECT_EQ(got.size(), std::size_t(shapes[c].points));
-                }
-                expectSamples(type, sources[c], got, peak);
+                expectSamples(type, sources[c], valuesOf(*back[c]), peak, longest);
             }
         }
+    }
+    // No file, and one box that names each channel of another rate than the
+    // first one's and the formats that keep them.
+    void expectRefused(int32_t d, const std::string& extension, const std::vector<Shape>& shapes) {
+        const fs::path file = home / ("saved" + std::to_string(d) + extension);
+        ui.saveAnswers.push_back({file.string(), d});
+        shell::modMain::SaveDataFileAs(*session);
+        EXPECT_FALSE(fs::exists(file));
+        ASSERT_EQ(ui.shown.size(), 1u);
+        const std::string& text = ui.shown[0].text;
+        EXPECT_EQ(ui.shown[0].title, shell::titleError);
+        EXPECT_EQ(text.rfind(file.string() + " was not written", 0), 0u) << text;
+        for (const Shape& shape : shapes)
+            if (shape.rate != shapes[0].rate) {
+                std::ostringstream named;
+                named << shape.name << " (" << shape.rate << " per second)";
+                EXPECT_NE(text.find(named.str()), std::string::npos) << text;
+            }
+        EXPECT_NE(text.find("Quf and ASCII"), std::string::npos) << text;
+    }
+    // One warning that names each shorter channel and its padding.
+    void expectPaddingSaid(const std::vector<Shape>& shapes) {
+        int32_t longest = 0;
+        for (const Shape& shape : shapes)
+            longest = std::max(longest, shape.points);
+        std::vector<std::string> padded;
+        for (const Shape& shape : shapes)
+            if (shape.points < longest)
+                padded.push_back(std::string(shape.name) + " was padded with " +
+                                 std::to_string(longest - shape.points));
+        if (padded.empty()) {
+            EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+            return;
+        }
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, shell::titleWarning);
+        for (const std::string& part : padded)
+            EXPECT_NE(ui.shown[0].text.find(part), std::string::npos) << ui.shown[0].text;
     }
 };
 
@@ -192,8 +262,13 @@ TEST_F(SaveRoundTrip, TwoLongChannelsComeBackWholeInEveryFormat) {
         ADD_FAILURE() << "shown: " << m.text;
 }
 
-TEST_F(SaveRoundTrip, ChannelsOfOtherLengthsAndRatesKeepTheirOwn) {
-    saveInEveryFormat({{"Load", 120000, 200}, {"Strain", 70000, 200}, {"Speed", 100000, 50}});
+TEST_F(SaveRoundTrip, ChannelsOfOtherLengthsArePaddedAndSaidWhereTheFormatHoldsOneLength) {
+    saveInEveryFormat({{"Load", 70000, 200}, {"Strain", 120000, 200}, {"Speed", 100000, 200}});
+}
+
+// A 90 s record at 1000 per second beside 20 s ones at 200 and 1 per second.
+TEST_F(SaveRoundTrip, ChannelsOfOtherRatesAreRefusedWhereTheFormatHoldsOneRate) {
+    saveInEveryFormat({{"Load", 90000, 1000}, {"Strain", 4000, 200}, {"Speed", 20, 1}});
 }
 
 } // namespace

@@ -27,6 +27,16 @@ mode_t newFileMode() {
 
 } // namespace
 
+bool syncFolder(const fs::path& folder) {
+    const fs::path place = folder.empty() ? fs::path(".") : folder;
+    const int descriptor = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(descriptor);
+    return synced;
+}
+
 std::string describeWriteFailure(int error, const fs::path& target) {
     const std::string folder = folderOf(target).string();
     switch (error) {
@@ -133,6 +143,8 @@ bool ReplacingFile::commit() {
         return false;
     }
     temporary_.clear();
+    // The rename is done; a folder that cannot be flushed changes nothing of it.
+    syncFolder(folderOf(target_));
     return true;
 }
 

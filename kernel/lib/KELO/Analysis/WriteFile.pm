@@ -130,6 +130,7 @@ sub keloObjectRunEngine {
     my @parts;
     for my $file (@plan) {
         my @file_parts = map { $self->_part_of($_) } @{ $file->[1] };
+        return $self->_done(0) unless $self->_fit_time_base( $file->[0], \@file_parts, $translator );
         $total += $_->{points} for @file_parts;
         push @parts, \@file_parts;
     }
@@ -241,6 +242,59 @@ sub _part_of {
     $part{length} = $pad > 0 ? $pad : $count;
     $part{points} = $part{length};
     return \%part;
+}
+
+# A format that holds one rate and one length for all its channels takes
+# them from the first: sequences of another rate would read back on the
+# wrong time axis, so they are refused, naming them; shorter ones are padded
+# with zeroes to the longest (not cut), and the user is told which and by how
+# much. Answers 0 when the file is refused (the user was told why).
+sub _fit_time_base {
+    my ( $self, $path, $parts, $translator ) = @_;
+    my $format = KELO::Translators::one_time_base($translator) or return 1;
+    my @sequences = grep { $_->{channel}{_values}{ChanType} eq 'SEQUENTIAL' } @$parts;
+    return 1 unless @sequences > 1;
+    my $first = $sequences[0]{channel};
+    my $rate  = $first->{_values}{SampleRate};
+    my @other = grep { $_->{channel}{_values}{SampleRate} != $rate } @sequences;
+    if (@other) {
+        KELO::Message::report( $self, 'ERROR',
+                "$path was not written: $format holds one sample rate for all its channels, and "
+              . _listed( map { _name_of( $_->{channel} ) . ' (' . _rate_text( $_->{channel} ) . ')' } @other )
+              . ( @other == 1 ? ' differs' : ' differ' ) . ' from '
+              . _name_of($first) . ' (' . _rate_text($first) . '). Quf and ASCII files keep each '
+              . "channel's own rate; or save the channels of each rate on their own." );
+        return 0;
+    }
+    my @fixed = grep { exists $_->{length} } @sequences;
+    my ($longest) = sort { $b->{length} <=> $a->{length} } @fixed or return 1;
+    my $length = $longest->{length};
+    my @padded = grep { $_->{length} < $length } @fixed;
+    return 1 unless @padded;
+    KELO::Message::report( $self, 'WARN',
+            "$path holds one length for all its channels ($format): "
+          . _listed( map { _name_of( $_->{channel} ) . ' was padded with ' . ( $length - $_->{length} ) } @padded )
+          . " zero points, to the $length points of " . _name_of( $longest->{channel} ) . '.' );
+    @{$_}{qw(length points)} = ( $length, $length ) for @padded;
+    return 1;
+}
+
+sub _name_of {
+    my ($channel) = @_;
+    my $name = $channel->{_values}{ChanName};
+    return defined $name && length $name && $name ne 'NA' ? $name : 'a channel without a name';
+}
+
+sub _rate_text {
+    my ($channel) = @_;
+    return sprintf( '%g per second', $channel->{_values}{SampleRate} );
+}
+
+# "a", "a and b", "a, b and c".
+sub _listed {
+    my @items = @_;
+    return $items[0] if @items == 1;
+    return join( ', ', @items[ 0 .. $#items - 1 ] ) . " and $items[-1]";
 }
 
 sub _scan_of {

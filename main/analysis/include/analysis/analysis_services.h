@@ -38,6 +38,9 @@ class AnalysisServices {
     virtual bool takeCancelled() { return false; }
     // A line in the main window's status box.
     virtual void showStatus(const std::string&) {}
+    // Until called again with empty names, messages that name the file
+    // `written` name `shown` instead: the user's file, not the program's own.
+    virtual void showFileAs(const std::string& /*written*/, const std::string& /*shown*/) {}
     virtual bool quietMode() = 0;
     // The remembered result folder (modApplication.SaveChannelsDir).
     virtual std::string saveChannelsDir() = 0;

@@ -19,6 +19,11 @@ struct DisplayFlags {
     bool debugMessages = false; // INFO and WARN messages are shown only while set
     bool captureMessages = false;
     std::string capturedMessages;
+    // The warnings among them: what a write that succeeded still has to say.
+    std::string capturedWarnings;
+    // While a file is written under a name of the program's own (a result's
+    // running file), messages name the user's file instead.
+    std::string writtenAs, shownAs;
     int32_t lastProgressPermille = -1;
     // A progress message was answered "cancel": the operation that fails now
     // was cancelled, not broken. Cleared by the one who asks.

@@ -2,6 +2,8 @@
 // target's folder, then flushed to the disk, closed with its result checked,
 // and renamed over the target. Until that rename the old file stays whole;
 // any failure, or the object going without a commit, removes the temporary.
+// After the rename the folder is flushed too: a power cut then leaves the
+// old file or the new one under the name, never neither.
 #ifndef TZWIN32_REPLACING_FILE_H
 #define TZWIN32_REPLACING_FILE_H
 
@@ -39,7 +41,8 @@ class ReplacingFile {
     // is: true when everything written is on the disk. commit() does this
     // first when it was not done.
     bool close();
-    // Flush, close and rename: true when the target now holds what was written.
+    // Flush, close, rename and flush the folder: true when the target now
+    // holds what was written.
     bool commit();
     // Closes and removes the temporary; the target stays as it was.
     void discard();
@@ -57,6 +60,11 @@ class ReplacingFile {
     std::string reason_;
     int error_ = 0;
 };
+
+// Flushes a folder's entries to the disk, so that a file renamed into it is
+// found there, under its name, after a power cut. False when the disk
+// refused; a file system that keeps no such state is no failure.
+bool syncFolder(const std::filesystem::path& folder);
 
 // What an errno value met while writing `target` means to the user.
 std::string describeWriteFailure(int error, const std::filesystem::path& target);
