@@ -61,10 +61,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    size_t first = text.find_first_not_of(" \t");
+    // Writers that make their headers as text lines end values in CR LF.
+    constexpr const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 bool acceptedFormat(std::string_view value) {
@@ -120,7 +122,7 @@ KeyRecord parseRecord(const unsigned char* record) {
 }
 
 std::optional<double> readNumber(std::string_view text) {
-    // Other writers leave blanks or a tab before and after the number.
+    // Other writers leave blanks, tabs or a line end around the number.
     std::string value(trimmed(text));
     if (value.empty())
         return std::nullopt;

@@ -39,8 +39,8 @@ struct KeyRecord {
     std::string value;
 };
 KeyRecord parseRecord(const unsigned char* record);
-// A value read as a real, blanks and tabs around it allowed; nothing when it
-// is not a finite number.
+// A value read as a real, blanks, tabs and line ends around it allowed;
+// nothing when it is not a finite number.
 std::optional<double> readNumber(std::string_view value);
 // The writer's real format: 2.5 gives 2.5000000E+00.
 std::string realText(double value);

@@ -48,7 +48,7 @@ enum Key : int32_t {
 constexpr const char* kFloatDataType = "FLOATING_POINT";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
-// Text without the blanks and tabs other writers leave around it.
+// Text without the blanks, tabs and line ends other writers leave around it.
 std::string_view trimmed(std::string_view text);
 bool acceptedFormat(std::string_view value);
 // Counts are rounded to the nearest integer, halves to the even one. A number

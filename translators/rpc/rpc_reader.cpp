@@ -3,6 +3,7 @@
 #include "rpc_file.h"
 
 #include "file_slots.h"
+#include "keloapi_binding.h"
 #include "rpc_keywords.h"
 
 #include <algorithm>
@@ -21,11 +22,20 @@ struct iflist_type::HeaderFacts {
     float sampleRate = 1.0f;
     int64_t framePoints = 0, groupPoints = 0, frames = 0;
     bool floatSamples = false;
+    // The DATA_TYPE record's value; empty without one.
+    std::string dataType;
     // Per channel (from 0): a SCALE record was read.
     std::vector<char> scaled;
 };
 
 namespace {
+
+// A keyword of one channel: ".CHAN_" and its number. PART.CHAN_ and
+// PART.NCHAN_ number a partition, not a channel.
+bool isChannelKey(int32_t number) {
+    return number != kPart && number != kPartN &&
+           std::strstr(kKeywords[size_t(number)], ".CHAN_") != nullptr;
+}
 
 bool isCountKey(int32_t number) {
     return number == kPtsPerFrame || number == kChannels || number == kPtsPerGroup ||
@@ -106,6 +116,9 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
     }
     facts.recordsRead = std::min(3 + facts.params, slots);
     double lastEngAt10V = 0;
+    // The first channel's record met before CHANNELS: its channel is not
+    // made yet, so the record would be lost.
+    std::string beforeChannels;
     for (int64_t i = 3; i < facts.recordsRead; ++i) {
         if (!recordAt(i, r)) {
             refuse("its header ends early");
@@ -115,6 +128,8 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
             continue;
         ChannelHeader* c = nullptr;
         if (r.channel != 0) {
+            if (NumChannels() == 0 && beforeChannels.empty() && isChannelKey(r.number))
+                beforeChannels = r.keyword;
             if (r.channel < 1 || r.channel > NumChannels())
                 continue;
             CurrentChannel = r.channel;
@@ -148,6 +163,11 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
             facts.framePoints = count(*v);
             break;
         case kChannels: {
+            if (!beforeChannels.empty()) {
+                refuse("its CHANNELS record comes after the channel records it counts (" +
+                       beforeChannels + " is before it)");
+                return false;
+            }
             int64_t n = count(*v);
             if (n < 1 || n > kMaxChannels) {
                 refuse("its CHANNELS (" + r.value + ") is no channel count of 1 to " +
@@ -189,7 +209,8 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
                 c->Units[1] = cutText(r.value, 40);
             break;
         case kDataType:
-            facts.floatSamples = equalsIgnoringCase(trimmed(r.value), kFloatDataType);
+            facts.dataType = trimmed(r.value);
+            facts.floatSamples = equalsIgnoringCase(facts.dataType, kFloatDataType);
             break;
         case kEngAt10V:
             if (c) {
@@ -252,16 +273,40 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
         refuse("its header gives no valid group size (PTS_PER_GROUP)");
         return false;
     }
-    const int32_t width = facts.floatSamples ? 4 : 2;
+    // A group holds whole frames; else the points counted in frames do not
+    // fall where the groups place them.
+    if (facts.framePoints > 0 && facts.groupPoints % facts.framePoints != 0) {
+        refuse("its PTS_PER_GROUP (" + std::to_string(facts.groupPoints) +
+               ") is not a whole multiple of its PTS_PER_FRAME (" +
+               std::to_string(facts.framePoints) + ")");
+        return false;
+    }
     const int64_t claimed = std::min<int64_t>(facts.frames * facts.framePoints, INT32_MAX);
+    const int64_t groups = (claimed + facts.groupPoints - 1) / facts.groupPoints;
+    // The bytes of samples the header accounts for with samples of width bytes.
+    auto expectedBytes = [&](int32_t width) {
+        const int64_t setBytes = facts.groupPoints * width * channels;
+        // Saturated: a header may claim far more than any file holds.
+        return groups > INT64_MAX / setBytes ? INT64_MAX : groups * setBytes;
+    };
+    const int64_t held = FileSize(FileSlot) - DataStart;
+    // Less than one channel's group more than the header accounts for is padding.
+    auto sizedFor = [&](int32_t width) {
+        const int64_t expected = expectedBytes(width);
+        return held >= expected && held - expected < facts.groupPoints * width;
+    };
+    const int32_t width = facts.floatSamples ? 4 : 2;
+    // Read as floats, 16-bit samples are nonsense values, and half of them.
+    if (facts.floatSamples && !sizedFor(4) && sizedFor(2)) {
+        refuse("its DATA_TYPE (" + facts.dataType + ") makes its samples 32-bit but its " +
+               std::to_string(held) + " bytes of samples are the size of 16-bit ones");
+        return false;
+    }
     const int64_t groupBytes = facts.groupPoints * width;
     const int64_t setBytes = groupBytes * channels;
-    const int64_t groups = (claimed + facts.groupPoints - 1) / facts.groupPoints;
-    // Saturated: a header may claim far more than any file holds.
-    const int64_t expected = groups > INT64_MAX / setBytes ? INT64_MAX : groups * setBytes;
-    const int64_t held = FileSize(FileSlot) - DataStart;
-    // Less than one channel's group more is padding; more is samples the
-    // header does not place, so it would place the others wrongly too.
+    const int64_t expected = expectedBytes(width);
+    // More is samples the header does not place, so it would place the others
+    // wrongly too.
     if (held - expected >= groupBytes) {
         refuse("it holds " + std::to_string(held) + " bytes of samples, more than its CHANNELS (" +
                std::to_string(channels) + "), FRAMES (" + std::to_string(facts.frames) +
@@ -289,11 +334,14 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
         rec.Buffer.assign(size_t(rec.GroupBytes), 0);
         rec.LoadedGroup = -1;
     }
+    // Told as a failure to open is told, whatever messages the user chose to
+    // see: the channels are read short.
     if (held < expected)
-        warn(FileName + " is shorter than its RPC III header says (" + std::to_string(held) +
-             " bytes of samples, not " + std::to_string(expected) + "): only the " +
-             std::to_string(channel(1).NumPoints) + " of " + std::to_string(claimed) +
-             " points per channel that it holds are read");
+        reportError(CallerRef,
+                    FileName + " is shorter than its RPC III header says (" + std::to_string(held) +
+                        " bytes of samples, not " + std::to_string(expected) + "): only the " +
+                        std::to_string(channel(1).NumPoints) + " of " + std::to_string(claimed) +
+                        " points per channel that it holds are read");
     return true;
 }
 

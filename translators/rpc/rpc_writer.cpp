@@ -183,8 +183,11 @@ bool iflist_type::WriteHeader(int64_t points) {
     key(kPart, "1", 1);
     key(kPartN, text(channels), 1);
     for (int32_t n = 1; n <= channels; ++n) {
-        key(kDesc, channel(n).Labels[1], n);
-        key(kUnits, channel(n).Units[1], n);
+        // Readers take DESC for the channel's name, so the name goes there;
+        // the label only stands in for a channel without one.
+        const ChannelHeader& c = channel(n);
+        key(kDesc, c.ChanName.empty() ? c.Labels[1] : c.ChanName, n);
+        key(kUnits, c.Units[1], n);
     }
     key(kDate, "00/00/00", 0);
     key(kOperation, "Running", 0);

@@ -9,6 +9,7 @@
 #include "objects/number_rules.h"
 #include "objects/random_file.h"
 #include "vbrt/conversions.h"
+#include "vbrt/error.h"
 
 namespace objects {
 
@@ -22,6 +23,8 @@ using vb::VarType;
 namespace {
 
 const Variant none;
+// "Path/File access error".
+constexpr int32_t errPathFileAccess = 75;
 Parameter optionalIndex() {
     return Parameter{"Index", VarType::Long, true};
 }
@@ -358,7 +361,12 @@ void registerChannelsCollection(automation::TypeLibrary& library) {
                 })
         .method("AddFile", {{"filename", VarType::String}, {"key", VarType::Variant, true}},
                 [](T& c, Arguments& a) {
-                    c.AddFile(a.asString(0), a[1]);
+                    // The message shown says why; a script must not go on as
+                    // if the channels were there.
+                    if (!c.AddFile(a.asString(0), a[1]))
+                        throw vb::Error(errPathFileAccess, "Tazmero.ChannelsCollection",
+                                        "No channel was added from the data file '" +
+                                            a.asString(0) + "'.");
                     return none;
                 })
         .method("AddList", {{"source", VarType::Object}},

@@ -10,6 +10,7 @@
 #include "file_without_channels.h"
 #include "scripted_shell.h"
 #include "tzwin32.h"
+#include "vbrt/array.h"
 #include "vbrt/error.h"
 
 using namespace objects;
@@ -127,6 +128,64 @@ TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
               (Names{"Callback=MESSAGE,Type=ERROR,Category=ChannelsList,Message=No data file was "
                      "named."}));
     EXPECT_EQ(objects_test::scriptedShell().depth, 0);
+}
+
+// A copy or download that stopped part-way: the channels before the cut are
+// added with one message that says where the file ends; without a whole
+// channel nothing is added.
+TEST_F(Collections, AFileCutShortAddsTheChannelsBeforeTheCutWithOneMessage) {
+    const auto size = std::filesystem::file_size(first);
+    const struct {
+        std::string file;
+        std::uintmax_t keep;
+        Names added;
+        Names said; // the message lines hold these, in order
+    } cases[] = {
+        // The last record written is the end of the third channel's values.
+        {path("end-cut.quf"),
+         size - 1,
+         {"a1", "a2"},
+         {"is cut short: it ends at byte " + std::to_string(size - 1) +
+              " but channel 3 (a3) has a record at byte ",
+          " that goes past it. Only the 2 channels before that are read."}},
+        // Inside the first channel's list record.
+        {path("list-cut.quf"),
+         200,
+         {},
+         {"is cut short: it ends at byte 200 but its channel list goes on at byte 184. No "
+          "channel of it can be read.",
+          "Cannot open the data file '" + path("list-cut.quf") +
+              "': it holds no channel it can read."}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.file);
+        std::filesystem::copy_file(first, test.file);
+        std::filesystem::resize_file(test.file, test.keep);
+        ChannelsCollection c;
+        ASSERT_TRUE(c.Init());
+        objects_test::CallbackLines callback;
+        EXPECT_EQ(c.AddFile(test.file), !test.added.empty());
+        EXPECT_EQ(members(c), test.added);
+        EXPECT_EQ(elements(c), test.added);
+        ASSERT_EQ(callback.lines.size(), test.added.empty() ? 2u : 1u) << "one message each";
+        std::string all;
+        for (const std::string& line : callback.lines) {
+            EXPECT_NE(line.find(",Type=ERROR,"), std::string::npos) << line;
+            all += line + "\n";
+        }
+        std::size_t at = all.find(test.file + " is cut short");
+        for (const std::string& part : test.said) {
+            at = all.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\nin\n" << all;
+        }
+        // The channels added read all their values.
+        for (auto& m : c.members()) {
+            vb::Array values = vb::Array::vector(vb::VarType::Single, 0, 10);
+            ASSERT_TRUE(m->SetPosition(0));
+            EXPECT_EQ(m->GetScaledBuffer(values, 10), 10);
+            EXPECT_EQ(values.get(9), Variant(1.0f));
+        }
+    }
 }
 
 TEST_F(Collections, RemoveAddAndKeysStayAligned) {

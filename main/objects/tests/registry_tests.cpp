@@ -1,5 +1,7 @@
 // Every class of the object layer through the type library only, the way the
 // Basic interpreter will call it: by name, with Variant arguments.
+#include <filesystem>
+
 #include "automation/class_builder.h"
 #include "objects/sample_filters.h"
 #include "scripted_shell.h"
@@ -53,6 +55,21 @@ TEST_F(Registry, ChannelsAndCollectionsByName) {
     for (Variant item; e->next(item);)
         seen.push_back(get(item, "ChanName"));
     EXPECT_EQ(seen, (std::vector<Variant>{"Load", "Angle"}));
+
+    // A file that adds nothing stops the script with an error.
+    const std::string cut = path("cut.quf");
+    std::filesystem::copy_file(file, cut);
+    std::filesystem::resize_file(cut, 200);
+    for (const std::string& bad : {path("missing.quf"), cut}) {
+        try {
+            call(list, "AddFile", {bad});
+            ADD_FAILURE() << bad << " raised nothing";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(), "No channel was added from the data file '" + bad + "'.");
+        }
+        EXPECT_EQ(get(list, "Count"), Variant(2));
+    }
 
     call(list, "Remove", {"1"});
     EXPECT_EQ(get(list, "Count"), Variant(1));

@@ -201,13 +201,29 @@ std::string withValue(std::string file, size_t index, const std::string& value) 
     return file;
 }
 
+// The file with its record `index` replaced by keyword = value.
+std::string withRecord(std::string file, size_t index, const std::string& keyword,
+                       const std::string& value) {
+    return file.replace(index * 128, 128, record(keyword, value));
+}
+
+// True when an error message, shown whatever messages the user chose to see,
+// holds text.
+bool reportedAsError(const std::string& text) {
+    for (const std::string& line : kernel.messages())
+        if (line.find("Type=ERROR,") != std::string::npos && line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Headers as other tools write them, and files whose sizes contradict their
 // header: each is read as far as it is sound, or refused naming the key.
 TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
     const std::string good = twoChannelFile();
-    // Records: 1 NUM_HEADER_BLOCKS, 2 NUM_PARAMS, 4 DELTA_T, 5 CHANNELS,
-    // 6 PTS_PER_FRAME, 7 PTS_PER_GROUP, 8 FRAMES, 9 and 10 SCALE.CHAN_1 and _2.
-    std::string blanks = good;
+    // Records: 1 NUM_HEADER_BLOCKS, 2 NUM_PARAMS, 3 FILE_TYPE, 4 DELTA_T,
+    // 5 CHANNELS, 6 PTS_PER_FRAME, 7 PTS_PER_GROUP, 8 FRAMES, 9 and 10
+    // SCALE.CHAN_1 and _2, 11 SCALE.CHAN_12 (no channel of the file).
+    std::string blanks = good, lineEnds = good;
     for (auto [index, value] : {std::pair<size_t, const char*>{4, "1.0E-03  "},
                                 {5, "2\t"},
                                 {6, " 4 "},
@@ -216,6 +232,21 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
                                 {9, "0.5 \t"},
                                 {10, "\t2"}})
         blanks = withValue(blanks, index, value);
+    // Values as lines of text.
+    for (auto [index, value] : {std::pair<size_t, const char*>{1, "4\r\n"},
+                                {2, "13\r\n"},
+                                {3, "TIME_HISTORY\r\n"},
+                                {4, "1.0E-03\r\n"},
+                                {5, "2\r\n"},
+                                {6, "4\r\n"},
+                                {7, "4\r\n"},
+                                {8, "2\r\n"},
+                                {9, "0.5\r\n"},
+                                {10, "2\r\n"}})
+        lineEnds = withValue(lineEnds, index, value);
+    // CHANNELS after the records of the channels it counts.
+    std::string lateChannels =
+        withRecord(withRecord(good, 5, "SCALE.CHAN_2", "2"), 10, "CHANNELS", "2");
     // 66 frames of 4 points: 1056 bytes of samples, all of them nonzero.
     std::string longer = withValue(good.substr(0, 2048), 8, "66");
     for (int16_t v = 1; v <= 528; ++v)
@@ -227,8 +258,22 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
         const char* message; // a message that must be given; "" none
     } cases[] = {
         {"blanks.rsp", blanks, {8, 8}, ""},
+        {"lineends.rsp", lineEnds, {8, 8}, ""},
         {"cut.rsp", good.substr(0, good.size() - 10), {7, 4}, "shorter than its RPC III header"},
         {"frames.rsp", withValue(good, 8, "2000000000"), {8, 8}, "shorter than its RPC III header"},
+        {"group.rsp",
+         withValue(good, 7, "6"),
+         {-1},
+         "PTS_PER_GROUP (6) is not a whole multiple of its PTS_PER_FRAME (4)"},
+        {"float.rsp",
+         withRecord(good, 11, "DATA_TYPE", "FLOATING_POINT"),
+         {-1},
+         "DATA_TYPE (FLOATING_POINT) makes its samples 32-bit but its 32 bytes of samples are "
+         "the size of 16-bit ones"},
+        {"late.rsp",
+         lateChannels,
+         {-1},
+         "CHANNELS record comes after the channel records it counts (SCALE.CHAN_2 is before it)"},
         {"delta.rsp", withValue(good, 4, "1.0E-03 s"), {-1}, "DELTA_T is not a number"},
         {"scale.rsp", withValue(good, 10, "two"), {-1}, "SCALE.CHAN_2 is not a number"},
         {"nan.rsp", withValue(good, 8, "NAN"), {-1}, "frames is not a number"},
@@ -252,8 +297,10 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
         std::ofstream(file, std::ios::binary) << c.content;
         kernel.clearMessages();
         TranslatorHandle h = open(file);
+        // Refused or read short, the file is told of as a failure is.
         if (*c.message)
-            EXPECT_TRUE(kernel.reported(c.message)) << kernel.messages().size();
+            EXPECT_TRUE(reportedAsError(c.message))
+                << (kernel.messages().empty() ? "no message" : kernel.messages()[0]);
         else
             EXPECT_TRUE(kernel.messages().empty());
         if (c.points[0] < 0) {
@@ -298,7 +345,8 @@ TEST_F(Rpc, TwoAndSevenChannelsOf300000SamplesRoundTrip) {
                 ASSERT_EQ(AddLogicalChannel(h), c);
                 ASSERT_EQ(PutUserDefinedMaxMin(h, float(fullScale(c)), -float(fullScale(c))), 1);
                 ASSERT_EQ(PutSampleRate(h, 512), 1);
-                ASSERT_EQ(PutLabels(h, 2, ("Load " + std::to_string(c)).c_str()), 1);
+                ASSERT_EQ(PutChannelName(h, ("Load " + std::to_string(c)).c_str()), 1);
+                ASSERT_EQ(PutLabels(h, 2, "Load"), 1);
                 ASSERT_EQ(PutUnits(h, 2, c % 2 ? "kN" : "mm"), 1);
             }
             std::vector<float> block(65536);
@@ -359,6 +407,7 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
     ASSERT_EQ(PutAbsoluteMaxMin(h, 4, -10), 1);
     ASSERT_EQ(PutSampleRate(h, 200), 1);
     ASSERT_EQ(PutNumberOfPoints(h, 3000), 1);
+    ASSERT_EQ(PutChannelName(h, "SG1_Axial"), 1);
     ASSERT_EQ(PutLabels(h, 2, "Strain"), 1);
     ASSERT_EQ(PutUnits(h, 2, "ue"), 1);
     ASSERT_EQ(PutKeyWord(h, "DM_EngAtP10VAO", "-2.6"), 1);
@@ -394,7 +443,7 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
         {"PARTITIONS", "1"},
         {"PART.CHAN_1", "1"},
         {"PART.NCHAN_1", "1"},
-        {"DESC.CHAN_1", "Strain"},
+        {"DESC.CHAN_1", "SG1_Axial"},
         {"UNITS.CHAN_1", "ue"},
         {"DATE", "00/00/00"},
         {"OPERATION", "Running"},
@@ -496,7 +545,10 @@ void writeChannels(const std::string& file) {
     std::vector<KeloHandle> channels;
     for (int c = 0; c < 2; ++c) {
         KeloHandle h = keloChannelCreate(root, "TIMHIS", 2);
-        keloObjectSetCString(h, "ChanName", nullptr, -1, c == 0 ? "Strain" : "Load");
+        // Named as the example recording's gauges are: each by its own name,
+        // all with the label "Strain".
+        keloObjectSetCString(h, "ChanName", nullptr, -1, c == 0 ? "SG1_Axial" : "SG2_Bending");
+        keloObjectSetCString(dimension(h, 1), "AxisLabel", nullptr, -1, "Strain");
         keloObjectSetDouble(h, "SampleRate", nullptr, -1, 500);
         keloObjectSetDouble(dimension(h, 1), "UserMax", nullptr, -1, 100);
         keloObjectSetDouble(dimension(h, 1), "UserMin", nullptr, -1, -100);
@@ -524,6 +576,10 @@ TEST_F(Rpc, QufChannelsSavedAsRpcComeBackThroughAddFile) {
     ASSERT_EQ(fromQuf.channels.size(), 2u);
     ASSERT_EQ(fromRpc.channels.size(), 2u) << kernel.messages().size();
     for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(datamode_test::text(fromRpc.channels[i], "ChanName"),
+                  i == 0 ? "SG1_Axial" : "SG2_Bending");
+        EXPECT_EQ(datamode_test::text(fromQuf.channels[i], "ChanName"),
+                  datamode_test::text(fromRpc.channels[i], "ChanName"));
         double rate = 0;
         ASSERT_EQ(keloObjectGetDouble(fromRpc.channels[i], "SampleRate", nullptr, -1, &rate), 1);
         EXPECT_FLOAT_EQ(float(rate), 500);

@@ -150,6 +150,13 @@ class QufFile {
     // the read-ahead, LoadSAAndPDI itself for anything out of the ordinary.
     int32_t nextRecordHead(FCD& fcd, uint32_t offset, StandardArea& sa, PreData& pdi);
     FCD* AddChannelToList(const StandardArea& sa, const ChannelListBody& body);
+    // The offset of the first record of the channel that does not lie whole
+    // within the first size bytes of the file; 0 when all do.
+    uint32_t recordPastEnd(const FCD& fcd, uint64_t size);
+    // After the channel list walk of a file of size bytes: keeps the channels
+    // before the first that is not whole, and says so once (unless quiet).
+    // listCutAt: where the list went on past the end, or 0.
+    void keepWholeChannels(uint64_t size, uint32_t listCutAt, bool quiet);
     void flushChannel(FCD& fcd);
     bool readAt(uint32_t offset, void* out, size_t n);
     bool writeAt(uint32_t offset, const void* data, size_t n);

@@ -75,9 +75,16 @@ int32_t QufFile::open(const std::string& name, bool quiet) {
         stream_.reset();
         return 0;
     }
+    // A copy or download cut short leaves links to records past its end.
+    const uint64_t size = stream_->size();
+    uint32_t listCutAt = 0;
     uint32_t offset = headerWord(kHeaderFirstChannelAt);
     uint64_t steps = 0;
     while (offset != 0) {
+        if (uint64_t(offset) + kChannelListBytes > size) {
+            listCutAt = offset;
+            break;
+        }
         if (chainTooLong(++steps)) {
             report("OpenDataFile\n\nThe channel list loops at %ld", long(offset));
             stream_.reset();
@@ -103,7 +110,69 @@ int32_t QufFile::open(const std::string& name, bool quiet) {
             AddChannelToList(sa, body);
         offset = sa.forward;
     }
+    keepWholeChannels(size, listCutAt, quiet);
     return 1;
+}
+
+uint32_t QufFile::recordPastEnd(const FCD& fcd, uint64_t size) {
+    // A record that lies past the end, or a link to one in the standard area
+    // read so far.
+    auto pastEnd = [&](uint32_t offset, StandardArea& sa) {
+        uint8_t bytes[kStandardAreaBytes];
+        if (uint64_t(offset) + kStandardAreaBytes > size || !readAt(offset, bytes, sizeof bytes))
+            return true;
+        sa = StandardArea::decode(bytes);
+        return sa.position == offset && uint64_t(offset) + sa.length > size;
+    };
+    StandardArea sa;
+    for (uint32_t offset : {fcd.headerOffset(), fcd.firstKeyword(), fcd.stackRecord(),
+                            fcd.firstData(), fcd.lastData()})
+        if (offset != 0 && pastEnd(offset, sa))
+            return offset;
+    // Data records are appended in point order, so the last one ends the
+    // channel's records; without it the chain is followed.
+    if (fcd.lastData() != 0 || fcd.firstData() == 0)
+        return 0;
+    uint64_t steps = 0;
+    for (uint32_t offset = fcd.firstData(); offset != 0 && !chainTooLong(++steps);) {
+        if (pastEnd(offset, sa))
+            return offset;
+        if (sa.position != offset)
+            break;
+        offset = sa.forward;
+    }
+    return 0;
+}
+
+void QufFile::keepWholeChannels(uint64_t size, uint32_t listCutAt, bool quiet) {
+    size_t whole = 0;
+    uint32_t pastAt = 0;
+    while (whole < channels_.size() && (pastAt = recordPastEnd(*channels_[whole], size)) == 0)
+        ++whole;
+    if (whole == channels_.size() && listCutAt == 0)
+        return;
+    // The channels before the first that is not whole are read; the others
+    // would fail part-way through their values.
+    std::string where;
+    if (whole < channels_.size()) {
+        const FCD& cut = *channels_[whole];
+        where = "channel " + std::to_string(cut.logicalNumber()) + " (" + cut.name() +
+                ") has a record at byte " + std::to_string(pastAt) + " that goes past it";
+    } else {
+        where = "its channel list goes on at byte " + std::to_string(listCutAt);
+    }
+    channels_.resize(whole);
+    // A probe says only whether the file is a Quf file: the open says the
+    // rest. Without a whole channel the file opens empty, as a file whose
+    // writer stopped before its first channel does.
+    if (quiet)
+        return;
+    const std::string read =
+        whole == 0   ? std::string("No channel of it can be read.")
+        : whole == 1 ? std::string("Only the channel before that is read.")
+                     : "Only the " + std::to_string(whole) + " channels before that are read.";
+    report("%s is cut short: it ends at byte %llu but %s. %s", name_.c_str(),
+           static_cast<unsigned long long>(size), where.c_str(), read.c_str());
 }
 
 FCD* QufFile::AddChannelToList(const StandardArea& sa, const ChannelListBody& body) {

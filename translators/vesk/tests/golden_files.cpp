@@ -115,11 +115,8 @@ GoldenScenario sequential() {
         EXPECT_EQ(f.GetChannelBits(), 32);
         EXPECT_EQ(readAll(f, 333), values);
     };
-    s.readableValues = [](uint32_t cut) -> size_t {
-        if (cut < 3053) // the channel header is not complete
-            return 0;
-        return cut < 5081 ? 512 : 1000;
-    };
+    // A channel is offered once all its records are complete.
+    s.readableValues = [](uint32_t cut) -> size_t { return cut < 5081 ? 0 : 1000; };
     return s;
 }
 

@@ -29,7 +29,7 @@ struct GoldenScenario {
     // Read back everything the scenario wrote; the file is open for reading.
     std::function<void(quf::QufFile&)> readBack;
     // Values of channel 1 that a prefix of the file of this many bytes must
-    // still deliver: the values of every complete record that a reader reaches.
+    // still deliver: all of them once every record of the channel is complete.
     std::function<size_t(uint32_t cut)> readableValues;
     uint32_t size() const;
 };

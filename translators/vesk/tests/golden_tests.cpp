@@ -67,8 +67,9 @@ TEST_P(GoldenFile, ReadsBackWhatWasWritten) {
 }
 
 // Every prefix that ends at a record boundary, one byte into a record, in its
-// middle, or one byte before its end: a reader opens it and delivers the
-// values of the complete records, or refuses it with a message.
+// middle, or one byte before its end: a reader opens it with the channels
+// whose records are all complete, saying where the file is cut, or refuses
+// it with a message.
 TEST_P(GoldenFile, CutFilesOpenAndReadTheirCompleteRecords) {
     std::filesystem::path path = writeScenario();
     Bytes whole = qufbuild::readFile(path);
@@ -100,6 +101,11 @@ TEST_P(GoldenFile, CutFilesOpenAndReadTheirCompleteRecords) {
         std::vector<float> values;
         if (reader->SetCurrentLogicalChannel(1))
             values = readChannelValues(*reader.file);
+        else
+            EXPECT_NE(reader.messages.all().find("is cut short: it ends at byte " +
+                                                 std::to_string(cut) + " but "),
+                      std::string::npos)
+                << reader.messages.all();
         reader->close(0);
         ASSERT_LE(values.size(), s.values.size());
         EXPECT_TRUE(std::equal(values.begin(), values.end(), s.values.begin()));

@@ -135,10 +135,12 @@ TEST_F(Hostile, DamagedFieldsAreReportedNotFollowed) {
         uint32_t value;
         const char* message; // expected among the messages, or null
     } cases[] = {
-        {"first channel beyond the end", 88, 0x7FFFFFF0, "LoadStandardArea"},
+        {"first channel beyond the end", 88, 0x7FFFFFF0,
+         "is cut short: it ends at byte 3320 but its channel list goes on at byte 2147483632"},
         {"channel list points to itself", chan + 8, chan, "loops"},
         {"wrong position word", chan, 999, "position check"},
-        {"header offset beyond the end", chan + 104, 0xFFFFFFF0, "Load Channel Header failed"},
+        {"header offset beyond the end", chan + 104, 0xFFFFFFF0,
+         "channel 1 (Chan) has a record at byte 4294967280 that goes past it"},
         {"zero dimensions", header + 56, 0x00200000, "no. of Dimensions"},
         {"eight dimensions", header + 56, 0x00200008, "no. of Dimensions"},
         {"unknown data type", header + 56, 0x01230002, "Data Type set in the Channel"},

@@ -172,7 +172,7 @@ TEST_F(ReadFingerprint, ValuesAnswersAndMessagesKeepTheirBits) {
         readEveryWay(path, hash, 1);
         readEveryWay(path, hash, 2);
     }
-    EXPECT_EQ(hash.value(), 8492615558167856552ull);
+    EXPECT_EQ(hash.value(), 3123168765501430092ull);
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+// File > Open of data files that were cut short or whose header claims more
+// than they hold: the main window shows what was read and what not as it
+// shows a failed open, with Debug Messages off, once per file.
+#include "program_windows_fixture.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using shell_test::ProgramWindowsTest;
+
+// An RPC III file of two channels of 8 points (two groups of 4), cut 10
+// bytes before the end of its samples.
+std::string shortRpcFile() {
+    auto record = [](const std::string& keyword, const std::string& value) {
+        std::string r(128, '\0');
+        r.replace(0, keyword.size(), keyword);
+        r.replace(32, value.size(), value);
+        return r;
+    };
+    std::string file = record("FORMAT", "BINARY") + record("NUM_HEADER_BLOCKS", "3") +
+                       record("NUM_PARAMS", "7") + record("FILE_TYPE", "TIME_HISTORY") +
+                       record("CHANNELS", "2") + record("PTS_PER_FRAME", "4") +
+                       record("PTS_PER_GROUP", "4") + record("FRAMES", "2") +
+                       record("SCALE.CHAN_1", "1") + record("SCALE.CHAN_2", "1");
+    file.resize(3 * 512, '\0');
+    for (int16_t v = 1; v <= 16; ++v)
+        file.append(reinterpret_cast<const char*>(&v), 2);
+    file.resize(file.size() - 10);
+    return file;
+}
+
+TEST_F(ProgramWindowsTest, FilesCutShortOpenWhatTheyHoldWithOneErrorBox) {
+    const fs::path quf = home / "cut.quf", rpc = home / "short.rsp";
+    fs::copy_file(shell_test::kExampleRecording, quf);
+    const auto size = fs::file_size(quf) - 1;
+    fs::resize_file(quf, size);
+    std::ofstream(rpc, std::ios::binary) << shortRpcFile();
+    const struct {
+        fs::path file;
+        int added;
+        std::string said;
+    } cases[] = {
+        // The recording's last record is the end of its fourth gauge's values.
+        {quf, 3,
+         quf.string() + " is cut short: it ends at byte " + std::to_string(size) +
+             " but channel 4 (SG4_Bushing) has a record at byte 167436 that goes past it. Only "
+             "the 3 channels before that are read."},
+        {rpc, 2,
+         rpc.string() + " is shorter than its RPC III header says (22 bytes of samples; not 32): "
+                        "only the 7 of 8 points per channel that it holds are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const int before = session.app->ChannelsList->Count();
+        ui.shown.clear();
+        ui.openAnswers.push_back({{c.file.string()}, 1});
+        window.menuEntry({"&File", "&Open..."})->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(session.app->ChannelsList->Count(), before + c.added);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+        EXPECT_EQ(ui.shown[0].text, c.said);
+    }
+}
+
+} // namespace
