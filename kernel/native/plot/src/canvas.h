@@ -1,5 +1,11 @@
 // The plot's drawing through Tormex's exports, with pens and fonts kept per
 // surface so that drawing the same plot again makes no new ones.
+//
+// Tormex has one target surface and transform for the whole process, and a
+// drawing is not alone in it: reading the channels reports progress, the
+// program runs its events meanwhile, and another plot window shown then draws
+// itself to the end before the reads return. So each canvas takes Tormex back,
+// its surface and its last transform, before it draws after another one did.
 #pragma once
 
 #include <keloapi.h>
@@ -33,6 +39,8 @@ class Canvas {
   public:
     Canvas(KeloHandle errorObject, int32_t surface, int width, int height);
     ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
     bool ok() const { return ok_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -56,10 +64,25 @@ class Canvas {
     bool cells(const std::vector<double>& cells);
 
   private:
+    // The arguments of the last MSSetXForm.
+    struct Transform {
+        int32_t clip = 0;
+        const char* xScale = "LINEAR";
+        const char* yScale = "LINEAR";
+        int32_t left = 0, right = 0, top = 0, bottom = 0;
+        double modelLeft = 0, modelRight = 0, modelTop = 0, modelBottom = 0;
+    };
+    bool setTransform(const Transform& t);
+    bool applyTransform();
+    // Makes this canvas's surface and transform Tormex's again when another
+    // canvas drew since; false when Tormex refuses them.
+    bool bind();
+
     KeloHandle error_;
     int32_t surface_;
     int width_, height_;
     bool ok_ = false;
+    Transform transform_;
 };
 
 } // namespace kelo_plot

@@ -26,12 +26,13 @@ ReadProgress::Scope* activeScope = nullptr;
 }
 
 ReadProgress::ReadProgress(KeloHandle root, double totalSamples)
-    : scope_(new Scope{KeloProgressScope(root, "Drawing"), 0, std::max(1.0, totalSamples)}) {
+    : scope_(new Scope{KeloProgressScope(root, "Drawing"), 0, std::max(1.0, totalSamples)}),
+      outer_(activeScope) {
     activeScope = scope_;
 }
 
 ReadProgress::~ReadProgress() {
-    activeScope = nullptr;
+    activeScope = outer_;
     delete scope_;
 }
 

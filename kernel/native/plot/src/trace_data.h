@@ -32,6 +32,9 @@ class ReadProgress {
 
   private:
     Scope* scope_;
+    // The reads of the drawing this one runs inside (another plot window
+    // drawn while the program ran its events), which go on after this one.
+    Scope* outer_;
 };
 
 // Interleaved x, y doubles for a "LINE_STRIP", bursts separated by a pair of
