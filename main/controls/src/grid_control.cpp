@@ -14,6 +14,27 @@
 
 namespace controls {
 
+namespace {
+
+// Whether a key pressed on the grid is the grid's own, so that no shortcut
+// of the window takes it.
+bool keepsKey(const QKeyEvent& event) {
+    // Typing, Tab and the clipboard keys belong to the grid, and so do F3
+    // (the list) and F8 (rebuild); the other function keys and the Ctrl and
+    // Alt combinations are the program's commands.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    if (modifiers == Qt::ControlModifier)
+        return key == Qt::Key_C || key == Qt::Key_V || key == Qt::Key_A;
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return modifiers == Qt::NoModifier && (key == Qt::Key_F3 || key == Qt::Key_F8);
+    return true;
+}
+
+} // namespace
+
 using shell::ui::pixelsToTwips;
 using shell::ui::twips;
 
@@ -767,8 +788,8 @@ bool GridControl::eventFilter(QObject* watched, QEvent* event) {
             return listKey(key);
     }
     if (event->type() == QEvent::ShortcutOverride && watched == table_) {
-        // Tab and the clipboard keys belong to the grid, not to the window.
-        event->accept();
+        if (keepsKey(*static_cast<QKeyEvent*>(event)))
+            event->accept();
         return false;
     }
     if (watched == table_ && event->type() == QEvent::FocusIn && textEditing())

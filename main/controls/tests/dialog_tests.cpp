@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -163,6 +164,30 @@ TEST_F(DialogTest, InputBoxLaysOutRowsAndAnswersKeysOrTexts) {
     EXPECT_EQ(box.GetParam(3), "typed") << "a combo row gives its text, not a key";
     EXPECT_EQ(box.GetParam(4), "");
     EXPECT_THROW(box.GetParam(5), vb::Error);
+}
+
+TEST_F(DialogTest, AnInputBoxIsWideEnoughForItsCaption) {
+    // The title bar draws the caption in the desktop's bold font, beside the
+    // window's icon and close button at least.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    for (const char* caption :
+         {"Input Box", "Load Setup from Connected Ruxa",
+          "A caption much longer than any box of the program was drawn for"}) {
+        controls::frmInputBox box;
+        box.setWindowTitle(caption);
+        box.AddParam(controls::ctltextbox, "Ruxa IP Address", "");
+        const int designed = box.width();
+        int shown = 0;
+        ui.dialogAnswers.push_back(
+            [&shown](shell::ModalDialog& m) { shown = dynamic_cast<QWidget&>(m).width(); });
+        box.ShowModal();
+        const int needed = metrics.horizontalAdvance(caption) + 2 * metrics.height();
+        EXPECT_GE(shown, std::max(designed, needed)) << caption;
+        if (designed >= metrics.horizontalAdvance(caption) + 6 * metrics.height())
+            EXPECT_EQ(shown, designed) << caption << " fits the designed width";
+    }
 }
 
 TEST_F(DialogTest, InputBoxListChoosesItsFirstEntryAndCancelLeavesOkFalse) {

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
@@ -236,6 +237,53 @@ TEST_F(GridControlTest, GridTextRoundTripsAndRestoreLeavesTheHeaders) {
     key(Qt::Key_F8);
     EXPECT_EQ(grid.TextMatrix(1, 1), "1");
     EXPECT_THROW(grid.TextMatrix(9, 0), vb::Error);
+}
+
+TEST_F(GridControlTest, KeepsItsOwnKeysAndLetsTheWindowsCommandsHaveTheOthers) {
+    fill(table, false);
+    // The window's commands on every key of the table: the grid's own keys
+    // must not run them, every other key must.
+    const struct {
+        QKeySequence key;
+        bool grids;
+    } cases[] = {
+        {Qt::Key_F3, true},
+        {Qt::Key_F8, true},
+        {Qt::CTRL | Qt::Key_C, true},
+        {Qt::CTRL | Qt::Key_V, true},
+        {Qt::CTRL | Qt::Key_A, true},
+        {Qt::Key_Tab, true},
+        {Qt::Key_Delete, true},
+        {Qt::Key_Insert, true},
+        {Qt::Key_X, true},
+        {Qt::Key_F1, false},
+        {Qt::Key_F2, false},
+        {Qt::Key_F5, false},
+        {Qt::Key_F6, false},
+        {Qt::Key_F7, false},
+        {Qt::Key_F9, false},
+        {Qt::SHIFT | Qt::Key_F8, false},
+        {Qt::CTRL | Qt::Key_F3, false},
+        {Qt::CTRL | Qt::Key_O, false},
+        {Qt::ALT | Qt::Key_X, false},
+    };
+    std::vector<std::string> ran;
+    for (const auto& c : cases) {
+        auto* command = new QAction(&grid);
+        command->setShortcut(c.key);
+        QObject::connect(command, &QAction::triggered,
+                         [&ran, c] { ran.push_back(c.key.toString().toStdString()); });
+        grid.addAction(command);
+    }
+    QApplication::setActiveWindow(&grid);
+    for (const auto& c : cases) {
+        go(1, 1);
+        grid.ctl()->setFocus();
+        ran.clear();
+        const QKeyCombination pressed = c.key[0];
+        QTest::keyClick(grid.ctl(), pressed.key(), pressed.keyboardModifiers());
+        EXPECT_EQ(ran.empty(), c.grids) << c.key.toString().toStdString();
+    }
 }
 
 TEST_F(GridControlTest, AutoResizingReportsTheTableWidth) {

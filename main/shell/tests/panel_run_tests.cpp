@@ -10,10 +10,15 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QRadioButton>
+#include <QTableView>
 
 #include <optional>
 
+#include "channels/chan_list_window.h"
+#include "controls/grid_control.h"
+#include "displays/led_switch.h"
 #include "displays/live_plot.h"
 #include "monitors/controls/tz_button.h"
 #include "monitorwindows/frm_rt_plot.h"
@@ -60,6 +65,12 @@ QMdiSubWindow* FrontWindow(shell::ui::MainWindow& window) {
 ::testing::AssertionResult Usable(shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
                                   handheld::frmHHD& hhd) {
     const bool menus = window.session()->app->MainFrmEnabled();
+    // The main window's F8 LED is lit exactly while the network streams.
+    const bool streams = window.session()->app->FCNodes->Streaming();
+    if (window.ledButton(3)->lit() != streams)
+        return ::testing::AssertionFailure()
+               << "the F8 LED is " << (streams ? "dark" : "lit") << " while the network "
+               << (streams ? "streams" : "does not stream");
     if (hhd.Visible()) {
         if (FrontWindow(window) != hhd.frame())
             return ::testing::AssertionFailure()
@@ -149,41 +160,149 @@ void RunWithAnInitialisedUnit(
     EXPECT_EQ(boxes->unexpected, std::vector<std::string>{}) << unit.error;
 }
 
+// The grid of the MDI window in front, once one shows.
+controls::GridControl* GridInFront(shell::ui::MainWindow& window) {
+    controls::GridControl* grid = nullptr;
+    WaitUntil(
+        [&] {
+            QMdiSubWindow* front = window.mdiArea()->activeSubWindow();
+            grid = front ? program_driver::FindChild<controls::GridControl>(*front) : nullptr;
+            return grid && grid->isVisible();
+        },
+        10000);
+    return grid;
+}
+
+// A click into a grid's first cell (its middle when it has none), as a user
+// gives it the focus.
+void ClickInto(controls::GridControl& grid) {
+    QTableView* table = grid.ctl();
+    const QModelIndex cell = table->model()->index(grid.FixedRows, grid.FixedCols);
+    const QPoint at =
+        cell.isValid() ? table->visualRect(cell).center() : table->viewport()->rect().center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The entry of the main window's background popup with that caption, chosen
+// with the mouse.
+void ChooseFromBackgroundPopup(shell::ui::MainWindow& window, const QString& caption) {
+    QTimer::singleShot(50, &window, [caption] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no popup";
+        for (QAction* entry : menu->actions())
+            if (entry->text() == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                return;
+            }
+        menu->close();
+        ADD_FAILURE() << "the popup has no " << caption.toStdString();
+    });
+    QWidget* background = window.mdiArea()->viewport();
+    QTest::mouseClick(background, Qt::RightButton, {}, QPoint(5, background->height() - 5));
+}
+
 TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
     program_driver::FreshUser user;
     SimulatedUnitBeside unit;
     ASSERT_EQ(unit.error, "");
-    RunWithAnInitialisedUnit(unit, [&](shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
-                                       program_driver::ModalAnswers&) {
-        testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
-        QWidget* titleBar = panel.frame();
-        // Each row: what the user did last, then F6 twice (preview on, off).
-        const struct {
-            const char* before;
-            std::function<void()> act;
-        } cases[] = {
-            {"right after Init", [] {}},
-            {"right after F6", [] {}},
-            {"after a click on the panel's title bar",
-             [&] {
-                 QTest::mouseClick(titleBar, Qt::LeftButton, {}, QPoint(titleBar->width() / 2, 8));
-             }},
-        };
-        for (const auto& c : cases) {
-            c.act();
-            PressKeyWhereTheFocusIs(Qt::Key_F6);
-            EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
-                << "F6 " << c.before << ": " << panel.model().StatusText << ", focus on "
-                << (QApplication::focusWidget()
-                        ? QApplication::focusWidget()->metaObject()->className()
-                        : "nothing");
-            if (&c == &cases[0])
-                program_driver::Picture(window, "panel_f6_after_init.png");
-            PressKeyWhereTheFocusIs(Qt::Key_F6);
-            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
-                << "F6 again " << c.before << ": " << panel.model().StatusText;
-        }
-    });
+    RunWithAnInitialisedUnit(
+        unit,
+        [&](shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
+            program_driver::ModalAnswers&) {
+            testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+            // The example recording opened and its first channel picked in
+            // the channel list, for the windows that show channels.
+            window.menuEntry({"&File", "&Open..."})->trigger();
+            auto& list = *window.session()->app->ChannelsList;
+            ASSERT_TRUE(WaitUntil([&] { return list.Count() > 0; }, 10000));
+            auto* channels = program_driver::FindChild<channels::frmChanList>(window);
+            ASSERT_NE(channels, nullptr);
+            controls::ListView& rows = channels->listView(0);
+            QTest::mouseClick(rows.viewport(), Qt::LeftButton, {},
+                              rows.visualRect(rows.list().index(0, 1)).center());
+            ASSERT_EQ(window.session()->app->SelectedChannels->Count(), 1);
+            QWidget* titleBar = panel.frame();
+            auto menu = [&window](QStringList path) {
+                return [&window, path] { window.menuEntry(path)->trigger(); };
+            };
+            // Each row: what the user did last, and whether that put the focus
+            // in a grid, which keeps F8 (rebuild) and lets the other keys go.
+            const struct {
+                const char* before;
+                std::function<void()> act;
+                bool grid;
+            } cases[] = {
+                {"right after Init", [] {}, false},
+                {"right after F6", [] {}, false},
+                {"after a click on the panel's title bar",
+                 [&] {
+                     QTest::mouseClick(titleBar, Qt::LeftButton, {},
+                                       QPoint(titleBar->width() / 2, 8));
+                 },
+                 false},
+                {"in the history window",
+                 [&] { ChooseFromBackgroundPopup(window, "Show History"); }, true},
+                {"in a table (Display > Tabular)", menu({"&Display", "Tabular"}), true},
+                {"in a text window's grid (Display > Metadata)", menu({"&Display", "Metadata"}),
+                 true},
+                {"in the Time at Level table", menu({"&Tools", "Data&Modes", "Time-At-Le&vel..."}),
+                 true},
+                {"after the hand-held display's EXIT",
+                 [&] {
+                     Press(panel, "HHD");
+                     auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
+                     ASSERT_NE(hhd, nullptr);
+                     ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
+                     Touch(hhd->btn[7]);
+                     ASSERT_FALSE(hhd->Visible());
+                 },
+                 false},
+            };
+            for (const auto& c : cases) {
+                // The panel on another tab, for F5 to bring back its Nodes.
+                panel.TabStrip1->setCurrentIndex(3);
+                ASSERT_EQ(panel.model().CurrentTab, 4);
+                c.act();
+                ASSERT_FALSE(::testing::Test::HasFatalFailure()) << c.before;
+                controls::GridControl* grid = c.grid ? GridInFront(window) : nullptr;
+                ASSERT_EQ(grid != nullptr, c.grid) << c.before;
+                // A key pressed where the focus is: in the grid of the row
+                // (clicked into again after a box took the focus away).
+                auto press = [&](Qt::Key key) {
+                    if (grid && QApplication::focusWidget() != grid->ctl())
+                        ClickInto(*grid);
+                    if (grid)
+                        ASSERT_EQ(QApplication::focusWidget(), grid->ctl()) << c.before;
+                    PressKeyWhereTheFocusIs(key);
+                };
+                const std::string where =
+                    std::string(c.before) + ", focus on " +
+                    (QApplication::focusWidget()
+                         ? QApplication::focusWidget()->metaObject()->className()
+                         : "nothing");
+                press(Qt::Key_F5);
+                EXPECT_TRUE(WaitUntil([&] { return panel.model().CurrentTab == 1; }, 5000))
+                    << "F5 " << where;
+                press(Qt::Key_F6);
+                EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+                    << "F6 " << where << ": " << panel.model().StatusText;
+                if (&c == &cases[0])
+                    program_driver::Picture(window, "panel_f6_after_init.png");
+                press(Qt::Key_F8);
+                EXPECT_EQ(net.Streaming(), !c.grid) << "F8 " << where;
+                press(Qt::Key_F7);
+                auto* prompt = RunPrompt();
+                EXPECT_NE(prompt, nullptr) << "F7 " << where;
+                if (prompt)
+                    QTest::mouseClick(prompt->Cancel, Qt::LeftButton);
+                press(Qt::Key_F6);
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
+                    << "F6 again " << where << ": " << panel.model().StatusText;
+            }
+        },
+        [&](program_driver::ModalAnswers& boxes) {
+            boxes.add(SaveTo(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf"));
+        });
 }
 
 TEST(TheHandHeldDisplay, EveryButtonLeavesAUsableProgram) {

@@ -209,3 +209,24 @@ TEST_F(ProgramWindowsTest, MenuEntriesFollowTheListTheLedButtonsAndTheShortcuts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramWindowsTest, TestControlDialogBringsBackAMinimisedPanel) {
+    window.showTestControl = [this] { session.app->FCNodes->Show(); };
+    QAction* open = window.menuEntry({"&Tools", "Test Control Dialog..."});
+    open->trigger();
+    ASSERT_TRUE(panelWindow->isVisible());
+    // Minimised, with another window in front; the command brings it back.
+    panelWindow->showMinimized();
+    window.mdiArea()->setActiveSubWindow(listWindow);
+    ASSERT_TRUE(panelWindow->isMinimized());
+    open->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(panelWindow->isMinimized());
+    EXPECT_TRUE(panelWindow->isVisible());
+    EXPECT_EQ(window.mdiArea()->activeSubWindow(), panelWindow);
+    window.showTestControl = nullptr;
+}
+
+} // namespace

@@ -100,6 +100,7 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
     std::optional<program_driver::ModalAnswers> boxes;
     int unitsOffered = 0;
     std::string unitChosen, uploadAsked;
+    std::vector<std::string> refusals;
 
     int argc = 1;
     char name[] = "tazmero";
@@ -110,6 +111,15 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
         [&](shell::ui::MainWindow& window) {
             boxes.emplace();
             boxes->add(ChooseFirstUnit(&unitsOffered, &unitChosen));
+            // The run prompt's refusals, read and closed.
+            boxes->add([&refusals](QWidget& box) {
+                auto* message = qobject_cast<QMessageBox*>(&box);
+                if (!message || !message->text().startsWith("The run "))
+                    return false;
+                refusals.push_back(message->text().toStdString());
+                message->accept();
+                return true;
+            });
             // Transfer: the upload options as they come, then the file to write.
             boxes->add(UploadOk());
             boxes->add(SaveTo(user.home.path() + "/upload.QUF", &uploadAsked));
@@ -194,9 +204,41 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                     },
                     10000))
                     << "no run prompt";
+                // What the prompt does not take it refuses, naming its limit;
+                // what was typed stays and no run starts.
+                const std::string runNumber = prompt->RunNum->text().toStdString();
+                auto type = [](QLineEdit* field, const std::string& text) {
+                    field->selectAll();
+                    QTest::keyClicks(field, QString::fromStdString(text));
+                };
+                const struct {
+                    const char* number;
+                    std::string description;
+                    const char* says;
+                } refused[] = {
+                    {"abc", "Braking", "takes a whole number from 0 to 32767: \"abc\""},
+                    {"40000", "Braking", "takes a whole number from 0 to 32767: \"40000\""},
+                    {"7", std::string(64, 'b'), "takes at most 63 characters: this one has 64"},
+                };
+                for (const auto& r : refused) {
+                    type(prompt->RunNum, r.number);
+                    type(prompt->RunDesc->lineEdit(), r.description);
+                    refusals.clear();
+                    QTest::mouseClick(prompt->Start, Qt::LeftButton);
+                    ASSERT_EQ(refusals.size(), 1u) << r.number;
+                    EXPECT_NE(refusals[0].find(r.says), std::string::npos) << refusals[0];
+                    EXPECT_TRUE(prompt->isVisible()) << r.number;
+                    EXPECT_EQ(prompt->RunNum->text().toStdString(), r.number);
+                    EXPECT_EQ(prompt->RunDesc->currentText().toStdString(), r.description);
+                    EXPECT_EQ(net.CurrentStatus(), 4) << "a refused prompt starts no run";
+                }
+                // At its limits it takes them.
+                type(prompt->RunNum, runNumber);
+                type(prompt->RunDesc->lineEdit(), std::string(63, 'b'));
                 QTest::mouseClick(prompt->Start, Qt::LeftButton);
                 ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
                     << panel->model().StatusText;
+                EXPECT_EQ(refusals, std::vector<std::string>{});
                 const int32_t atStart = channel->CurrentCount(0);
                 ASSERT_TRUE(
                     WaitUntil([&] { return channel->CurrentCount(0) >= atStart + 150; }, 15000))

@@ -438,7 +438,7 @@ namespace {
 const char* allCaption(int16_t tag) {
     switch (tag) {
     case 1:
-        return "Click here to select all nodes. Click row checkboxes to select individial nodes.";
+        return "Click here to select all nodes. Click row checkboxes to select individual nodes.";
     case 2:
         return "Checked channels can be used in live monitors.";
     case 4:

@@ -198,6 +198,9 @@ void RunLaunchedCommand(FCNodesCollection& net, WorkflowServices& ui, const std:
         monitors.HandHeldUpdateStatus(1);
         monitors.HandHeldShowMe();
     }
+    // The stream may have stopped with no change of status to tell the
+    // LEDs: the Monitor LED is lit only while it runs.
+    net.Panel->SetTCNState();
 }
 
 } // namespace testcontrol::modTCN

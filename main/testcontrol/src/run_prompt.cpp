@@ -36,7 +36,36 @@ void RunPromptModel::Activate() {
         Descriptions.push_back(net_.Module.RunDescriptionItem(int32_t(i)));
 }
 
-void RunPromptModel::Start() {
+std::string RunPromptModel::Refusal(bool* runNumberField) const {
+    const auto first = RunNum.find_first_not_of(' ');
+    const auto last = RunNum.find_last_not_of(' ');
+    const std::string number =
+        first == std::string::npos ? std::string() : RunNum.substr(first, last - first + 1);
+    const bool digits = !number.empty() && number.size() <= 5 &&
+                        number.find_first_not_of("0123456789") == std::string::npos;
+    if (runNumberField)
+        *runNumberField = false;
+    if (!digits || std::stoi(number) > kLargestRunNumber) {
+        if (runNumberField)
+            *runNumberField = true;
+        return "The run number takes a whole number from 0 to " +
+               std::to_string(kLargestRunNumber) + ": \"" + RunNum + "\" is not taken.";
+    }
+    // Characters, not bytes: a description in any script has the same room.
+    std::size_t characters = 0;
+    for (unsigned char c : RunDesc)
+        characters += (c & 0xC0) != 0x80 ? 1 : 0;
+    if (characters > kLongestDescription)
+        return "The run description takes at most " + std::to_string(kLongestDescription) +
+               " characters: this one has " + std::to_string(characters) + ".";
+    return {};
+}
+
+bool RunPromptModel::Start() {
+    if (std::string refusal = Refusal(); !refusal.empty()) {
+        net_.Host->MessageBox(refusal);
+        return false;
+    }
     try {
         std::optional<int16_t> wanted = ParseRunNumber(RunNum);
         const std::string description = RunDesc;
@@ -58,6 +87,7 @@ void RunPromptModel::Start() {
     } catch (const std::exception& e) {
         net_.Host->MessageBox(std::string("The run did not start: ") + e.what());
     }
+    return true;
 }
 
 void UploadModel::Load() {

@@ -4,6 +4,7 @@
 // file arriving in the channel list.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -172,6 +173,33 @@ TEST_F(PanelWithUnit, LedsBeyondThePanelsWidthAreInTheToolbarsOverflow) {
             ASSERT_TRUE(seen.pressed) << "F5 Status was not usable in the menu";
             EXPECT_EQ(form.model().CurrentTabKey, "Nodes") << "Status ends on the Nodes tab";
         }
+    }
+}
+
+TEST_F(PanelWithUnit, EachTabsCaptionShowsWholeAtTheFirstSize) {
+    frmTCN form(net, ui);
+    form.resize(form.sizeHint());
+    form.show();
+    const struct {
+        int tab;
+        const char* caption;
+    } tabs[] = {
+        {0, "Click here to select all nodes. Click row checkboxes to select individual nodes."},
+        {1, "Checked channels can be used in live monitors."},
+        {3, "Checked live monitors are shown during monitor mode. Click here to select or "
+            "deselect all."},
+        {4, "Checked tasks are performed at end of run. Click here to select or deselect all."},
+        {0, "Click here to select all nodes. Click row checkboxes to select individual nodes."},
+    };
+    for (const auto& t : tabs) {
+        QTest::mouseClick(form.TabStrip1, Qt::LeftButton, {},
+                          form.TabStrip1->tabRect(t.tab).center());
+        ASSERT_EQ(form.TabStrip1->currentIndex(), t.tab);
+        EXPECT_EQ(form.AllCheckBox->text().toStdString(), t.caption);
+        EXPECT_GE(form.AllCheckBox->width(), form.AllCheckBox->sizeHint().width()) << t.caption;
+        EXPECT_LT(form.AllCheckBox->geometry().right(), form.AddButton->x()) << t.caption;
+        if (t.tab == 3)
+            picture(form, "panel_live_monitors_caption.png");
     }
 }
 

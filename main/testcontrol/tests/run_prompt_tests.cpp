@@ -53,29 +53,49 @@ TEST_F(PromptAndUpload, PromptTakesOnlyALargerRunNumberAndStoresNewDescriptions)
     EXPECT_EQ(prompt.RunNum, "5");
     EXPECT_EQ(prompt.RunDesc, "None");
     EXPECT_EQ(prompt.Descriptions, (std::vector<std::string>{"Hot day", "Cold day"}));
+    // A run number or description the prompt does not take starts nothing
+    // and stores nothing; the message names the limit.
+    const std::string longest(63, 'x');
     struct Case {
         const char* number;
-        const char* description;
-        int16_t nextRun; // what the run starts with
+        std::string description;
+        std::optional<int16_t> nextRun; // what the run starts with; none: refused
         std::vector<std::string> stored;
     } cases[] = {
         {"9", "hot DAY", 9, {"Hot day", "Cold day"}},
         {"5", "Wet", 0, {"Hot day", "Cold day", "Wet"}},
         {"0", "", 0, {"Hot day", "Cold day", "Wet"}},
-        {"-4", "wet", 0, {"Hot day", "Cold day", "Wet"}},
-        {"40000", "Dry", 0, {"Hot day", "Cold day", "Wet", "Dry"}},
-        {"12abc", "Dry", 12, {"Hot day", "Cold day", "Wet", "Dry"}},
+        {" 12 ", "Dry", 12, {"Hot day", "Cold day", "Wet", "Dry"}},
+        {"32767", longest, 32767, {"Hot day", "Cold day", "Wet", "Dry", longest}},
+        {"-4", "wet", std::nullopt, {"Hot day", "Cold day", "Wet", "Dry", longest}},
+        {"40000", "Dry", std::nullopt, {"Hot day", "Cold day", "Wet", "Dry", longest}},
+        {"12abc", "Dry", std::nullopt, {"Hot day", "Cold day", "Wet", "Dry", longest}},
+        {"abc", "Dry", std::nullopt, {"Hot day", "Cold day", "Wet", "Dry", longest}},
+        {"7", longest + "x", std::nullopt, {"Hot day", "Cold day", "Wet", "Dry", longest}},
     };
     for (const Case& c : cases) {
         prompt.RunNum = c.number;
         prompt.RunDesc = c.description;
+        prompt.OKPressed = false;
         fake.takeLog();
-        prompt.Start();
-        EXPECT_TRUE(prompt.OKPressed);
-        EXPECT_EQ(fake.takeLog(), "front.TestStart(" + std::string(c.description) + "," +
-                                      std::to_string(c.nextRun) + ") ")
+        host.messages.clear();
+        EXPECT_EQ(prompt.Start(), c.nextRun.has_value()) << c.number;
+        EXPECT_EQ(prompt.OKPressed, c.nextRun.has_value()) << c.number;
+        EXPECT_EQ(fake.takeLog(), c.nextRun ? "front.TestStart(" + c.description + "," +
+                                                  std::to_string(*c.nextRun) + ") "
+                                            : "")
             << c.number;
         EXPECT_EQ(fake.net.Module.RunDescriptionList, c.stored) << c.description;
+        if (c.nextRun) {
+            EXPECT_TRUE(host.messages.empty()) << c.number;
+            continue;
+        }
+        ASSERT_EQ(host.messages.size(), 1u) << c.number;
+        EXPECT_NE(host.messages[0].find(c.description.size() > 63
+                                            ? "takes at most 63 characters: this one has 64"
+                                            : "takes a whole number from 0 to 32767"),
+                  std::string::npos)
+            << host.messages[0];
     }
     // A failing start is reported and the prompt still closes.
     FCNodesCollection unreachable;

@@ -349,7 +349,11 @@ void frmTCN::StateChanged() {
     AddButton->setEnabled(model_.AddEnabled && model_.PanelEnabled);
     DelButton->setEnabled(model_.DelEnabled && model_.PanelEnabled);
     EditButton->setEnabled(model_.EditEnabled && model_.PanelEnabled);
-    AllCheckBox->setText(qtext(model_.AllCheckBox.caption));
+    if (AllCheckBox->text() != qtext(model_.AllCheckBox.caption)) {
+        // Each tab has its own caption: the box is as wide as the one it shows.
+        AllCheckBox->setText(qtext(model_.AllCheckBox.caption));
+        AllCheckBox->resize(std::max(AllCheckBox->sizeHint().width(), 10), AllCheckBox->height());
+    }
     AllCheckBox->setVisible(model_.AllCheckBox.visible);
     AllCheckBox->setChecked(model_.AllCheckBox.checked);
     AllCheckBox->setEnabled(model_.PanelEnabled);
@@ -397,6 +401,12 @@ void frmTCN::CopyListToClipboard(int n) {
 
 void frmTCN::SetVisible(bool visible) {
     QWidget* f = frame();
+    // Shown again while minimised, it comes back as it was before.
+    if (visible && f->isVisible() && f->isMinimized()) {
+        f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+        BringToFront();
+        return;
+    }
     if (f->isVisible() == visible)
         return;
     if (visible) {

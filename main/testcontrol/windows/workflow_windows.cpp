@@ -59,8 +59,19 @@ frmRunPrompt::frmRunPrompt(FCNodesCollection& net, QWidget* parent)
     connect(Start, &QPushButton::clicked, this, [this] {
         model_.RunNum = RunNum->text().toStdString();
         model_.RunDesc = RunDesc->currentText().toStdString();
-        model_.Start();
-        close();
+        if (model_.Start()) {
+            close();
+            return;
+        }
+        // Refused: what was typed stays, for the user to mend.
+        bool runNumber = false;
+        model_.Refusal(&runNumber);
+        if (runNumber) {
+            RunNum->setFocus();
+            RunNum->selectAll();
+        } else {
+            RunDesc->setFocus();
+        }
     });
     connect(Cancel, &QPushButton::clicked, this, [this] {
         model_.Cancel();

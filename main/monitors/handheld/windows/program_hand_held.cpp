@@ -81,6 +81,9 @@ void ProgramHandHeld::SetPanelVisible(bool visible) {
 void ProgramHandHeld::SetMainFrmState(bool enabled) {
     if (setMainFrmState_)
         setMainFrmState_(enabled);
+    // The main window's LEDs, and F5 to F9 with them, follow its menus: grey
+    // under the display, and usable again as soon as it is gone.
+    net_.Panel->SetTCNState();
 }
 
 } // namespace handheld

@@ -4,6 +4,7 @@
 // Transfer Options" dialog.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,17 @@ class RunPromptModel {
     // descriptions.
     void Activate();
     // "Start Run": stores a new description, takes a larger run number as the
-    // next one and starts the run. Failures are reported, not thrown; the
-    // prompt closes either way.
-    void Start();
+    // next one and starts the run. A run number or description the prompt
+    // does not take is refused with a message that names its limit, and
+    // false is returned: nothing starts and the prompt stays. Failures of the
+    // start are reported, not thrown; the prompt closes then.
+    bool Start();
+    // The limits "Start Run" holds the fields to.
+    static constexpr int16_t kLargestRunNumber = 32767;
+    static constexpr std::size_t kLongestDescription = 63;
+    // Why "Start Run" refuses the fields, naming the field; empty when it
+    // takes them.
+    std::string Refusal(bool* runNumberField = nullptr) const;
     void Cancel() { OKPressed = false; }
 
     std::string RunNum, RunDesc;
