@@ -153,7 +153,7 @@ void Debugger::statement(Interpreter& in, const Block& block, std::size_t index)
     if (end_) {
         end_ = false;
         rearm();
-        in.endScript();
+        in.stopScript();
     }
     // A breakpoint stops at the first statement of its line, and not again
     // at the body of a one-line If or loop that just stopped there.
@@ -191,7 +191,7 @@ void Debugger::loopEnd(Interpreter& in, const Stmt& loop) {
     if (end_) {
         end_ = false;
         rearm();
-        in.endScript();
+        in.stopScript();
     }
     last_ = &loop;
     lastLine_ = loop.endLine;
@@ -226,7 +226,7 @@ void Debugger::stop(Interpreter& in, const std::string& module, int line) {
     if (end_) {
         end_ = false;
         rearm();
-        in.endScript();
+        in.stopScript();
     }
 }
 

@@ -206,6 +206,10 @@ void Engine::requestStop() {
     host_->stopRequested.store(true, std::memory_order_relaxed);
 }
 
+const std::vector<std::string>& Engine::unwrittenFiles() const {
+    return host_->unwrittenFiles;
+}
+
 void Engine::setDebugger(Debugger* debugger) {
     debugger_ = debugger;
     if (script_ && script_->interpreter)
@@ -242,6 +246,7 @@ bool Engine::run(const std::function<void()>& body) {
     if (!busy_) { // a request made while nothing ran is void
         host_->stopRequested.store(false, std::memory_order_relaxed);
         stoppedByRequest_ = false;
+        host_->unwrittenFiles.clear();
     }
     busy_ = true;
     // The flag outlives a ScriptEnded that the body caught itself.
@@ -317,6 +322,10 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
         try {
             keep->interpreter->call(*main, {});
         } catch (const ScriptEnded&) {
+        } catch (const vb::Error&) {
+            // An error the script did not handle ends it before its end.
+            keep->interpreter->abandonFiles();
+            throw;
         }
     });
 }

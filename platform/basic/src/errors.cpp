@@ -1,5 +1,7 @@
 #include "basic/errors.h"
 
+#include <cerrno>
+
 namespace basic {
 
 std::string errorText(int32_t number) {
@@ -28,6 +30,8 @@ std::string errorText(int32_t number) {
         return "File already open";
     case errBadRecordLength:
         return "Bad record length";
+    case errDiskFull:
+        return "Disk full";
     case errInputPastEnd:
         return "Input past end of file";
     case errBadRecordNumber:
@@ -65,6 +69,11 @@ std::string errorText(int32_t number) {
 
 void raiseError(int32_t number) {
     throw vb::Error(number, "Tazmero Basic", errorText(number));
+}
+
+void raiseWriteError(int error) {
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    raiseError(full ? errDiskFull : errPathFileAccess);
 }
 
 } // namespace basic

@@ -211,7 +211,7 @@ Variant fMkDir(Interpreter&, const Args& a) {
     if (!fs::is_directory(parent, ec))
         raiseError(errPathNotFound);
     if (!fs::create_directory(path, ec) || ec)
-        raiseError(errPathFileAccess);
+        raiseWriteError(ec.value());
     return {};
 }
 
@@ -267,7 +267,7 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
     if (from.bad())
         copy.fail(EIO);
     if (!copy.commit())
-        raiseError(errPathFileAccess);
+        raiseWriteError(copy.error());
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -114,12 +115,16 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
             f.replacing->ok() ? ::fcntl(f.replacing->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
         if (descriptor >= 0 && !(f.stream = ::fdopen(descriptor, "wb")))
             ::close(descriptor);
+        if (!f.replacing->ok())
+            raiseWriteError(f.replacing->error());
         if (f.stream) {
             // The file exists from Open on, as scripts expect; its old
             // content is replaced only on Close.
             if (!fs::exists(path, ec))
-                if (std::FILE* created = std::fopen(path.c_str(), "ab"))
+                if (std::FILE* created = std::fopen(path.c_str(), "ab")) {
                     std::fclose(created);
+                    f.created = true;
+                }
         }
         break;
     }
@@ -134,7 +139,7 @@ void FileTable::Write(int32_t number, const std::string& text) {
     if (f.mode != FileMode::Output && f.mode != FileMode::Append)
         raiseError(errBadFileMode);
     if (std::fwrite(text.data(), 1, text.size(), f.stream) != text.size())
-        raiseError(errPathFileAccess);
+        failedWrite(f);
 }
 
 std::string FileTable::ReadLine(int32_t number) {
@@ -209,7 +214,7 @@ void FileTable::WriteBytes(int32_t number, std::string_view bytes) {
     // A write after a read needs a positioning call in between.
     std::fseek(f.stream, 0, SEEK_CUR);
     if (std::fwrite(bytes.data(), 1, bytes.size(), f.stream) != bytes.size())
-        raiseError(errPathFileAccess);
+        failedWrite(f);
 }
 
 std::string FileTable::ReadBytes(int32_t number, std::size_t count) {
@@ -304,20 +309,27 @@ std::size_t& FileTable::column(int32_t number) {
     return file(number).column;
 }
 
+void FileTable::failedWrite(File& f) {
+    f.writeError = errno != 0 ? errno : EIO;
+    raiseWriteError(f.writeError);
+}
+
 void FileTable::finish(File& f) {
     // A file one of whose writes failed is not put in place, even when the
     // rest reaches the disk at the close.
-    const bool failedBefore = std::ferror(f.stream) != 0;
-    bool written = std::fclose(f.stream) == 0 && !failedBefore;
+    int error = std::ferror(f.stream) ? (f.writeError != 0 ? f.writeError : EIO) : 0;
+    errno = 0;
+    if (std::fclose(f.stream) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
     f.stream = nullptr;
     if (f.replacing) {
-        if (!written)
-            f.replacing->fail(errno);
-        written = f.replacing->commit();
+        if (error != 0)
+            f.replacing->fail(error);
+        error = f.replacing->commit() ? 0 : f.replacing->error();
         f.replacing.reset();
     }
-    if (!written)
-        raiseError(errPathFileAccess);
+    if (error != 0)
+        raiseWriteError(error);
 }
 
 void FileTable::Close(int32_t number) {
@@ -342,6 +354,23 @@ void FileTable::CloseAll() {
     }
     if (first)
         throw *first;
+}
+
+std::vector<std::string> FileTable::Abandon() {
+    std::vector<std::string> unwritten;
+    for (auto& [number, f] : files_) {
+        std::fclose(f.stream);
+        if (!f.replacing)
+            continue;
+        f.replacing->discard();
+        // A name Open made is not left behind, empty, in place of a file.
+        std::error_code ec;
+        if (f.created && fs::is_regular_file(f.path, ec) && fs::file_size(f.path, ec) == 0)
+            fs::remove(f.path, ec);
+        unwritten.push_back(f.path);
+    }
+    files_.clear();
+    return unwritten;
 }
 
 int32_t FileTable::FreeFile(bool upperRange) const {

@@ -2,8 +2,8 @@
 // line or written with CR LF line ends, as other programs on Windows read
 // them, and Binary and Random files read and written in place at a
 // position. A file opened For Output is written to a temporary file beside
-// it and takes its place on Close, so a script that fails part-way leaves
-// the old file whole.
+// it and takes its place on Close, so a script that fails or is stopped
+// part-way leaves the old file whole.
 #pragma once
 
 #include <cstdio>
@@ -66,6 +66,12 @@ class FileTable {
     // Ignores a number that is not open.
     void Close(int32_t number);
     void CloseAll();
+    // Lets go of every file of a script that did not reach its end (stopped,
+    // or ended by an error it did not handle): a file opened For Output is
+    // not put in place, so the old one stays; Append, Binary and Random files
+    // were written in place and are closed. Gives the paths of the files
+    // that were not written.
+    std::vector<std::string> Abandon();
     // The lowest number not open: 1 to 255, or 256 to 511 in the upper range.
     int32_t FreeFile(bool upperRange) const;
 
@@ -90,8 +96,14 @@ class FileTable {
         std::size_t column = 0;
         int32_t recordLength = 0;
         bool readOnly = false;
+        // Output: the name did not exist, Open made it (empty).
+        bool created = false;
+        // The system's error of a write that failed, 0 while none did.
+        int writeError = 0;
     };
     File& file(int32_t number);
+    // Keeps the system's error of a failed write and raises it.
+    [[noreturn]] static void failedWrite(File& f);
     void finish(File& f);
     std::map<int32_t, File> files_;
     Listing listing_;

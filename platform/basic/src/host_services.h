@@ -50,6 +50,9 @@ struct HostServices : std::enable_shared_from_this<HostServices> {
     // Set by requestStop, possibly from another thread or a signal handler;
     // checked before every statement, so it must stay a plain flag.
     std::atomic<bool> stopRequested{false};
+    // The files that the scripts of the outermost run in progress (or the
+    // last one) left open for writing and did not put in place.
+    std::vector<std::string> unwrittenFiles;
     // What instances of class modules need after the script that made them:
     // they hold these services, not the engine.
     std::function<void(const std::string&)> output;

@@ -453,6 +453,17 @@ void Interpreter::endScript() {
     throw ScriptEnded{};
 }
 
+void Interpreter::stopScript() {
+    ended_ = true;
+    abandonFiles();
+    throw ScriptEnded{};
+}
+
+void Interpreter::abandonFiles() {
+    for (std::string& path : files_->Abandon())
+        host_->unwrittenFiles.push_back(std::move(path));
+}
+
 Flow Interpreter::execIf(Stmt& s) {
     for (auto& [condition, block] : s.branches)
         if (truth(scalar(eval(*condition))))

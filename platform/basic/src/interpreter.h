@@ -63,6 +63,12 @@ class Interpreter {
     bool ended() const { return ended_; }
     // Ends the script as End does: every file closed, ScriptEnded thrown.
     [[noreturn]] void endScript();
+    // Ends the script because the user stopped it: its files are let go
+    // without being put in place (the host hears which), ScriptEnded thrown.
+    [[noreturn]] void stopScript();
+    // The files still open are let go as a script that did not reach its
+    // end leaves them; the host hears which were not written.
+    void abandonFiles();
     // The engine's services; set before the module runs.
     void setHost(HostServices* host) { host_ = host; }
     HostServices& host() { return *host_; }
@@ -81,7 +87,7 @@ class Interpreter {
     void checkStop() {
         host_->statementDone();
         if (host_->stopRequested.load(std::memory_order_relaxed))
-            endScript();
+            stopScript();
     }
     // Line of the statement that raised the error now leaving the script.
     int errorLine() const { return errorLine_; }

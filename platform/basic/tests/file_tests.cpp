@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "basic/engine.h"
@@ -89,32 +90,44 @@ TEST(FileStatements, OutputReplacesTheOldFileOnlyOnClose) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
-// A write that fails at Close, and a FileCopy that fails part-way, raise an
-// error, keep the old file and leave nothing else behind.
-TEST(FileStatements, AFullDiskKeepsTheOldFile) {
+// On a full disk a write raises 61 "Disk full", whether it fails at once, at
+// Close (the last bytes) or part-way through a FileCopy; the old file stays
+// whole and no temporary is left behind.
+TEST(FileStatements, AFullDiskRaisesDiskFullAndKeepsTheOldFile) {
     TempFolder folder;
     const std::string kept = folder.file("keep.txt"), big = folder.file("big.txt");
     std::ofstream(kept, std::ios::binary) << "old\r\n";
     std::ofstream(big, std::ios::binary) << std::string(100000, 'x');
+    const std::string binary = folder.file("records.bin");
     const struct {
         const char* what;
         std::string body;
     } cases[] = {
-        {"Output",
+        {"Print #",
          "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n"},
+        {"Close",
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(3000)\nClose #1\n"},
+        {"Put",
+         "Open " + basicText(binary) + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n"},
         {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool ran;
+        std::optional<basic::ScriptError> error;
         {
             basic::Engine engine; // closes the script's files as it goes
-            FullDisk full(4096);
+            FullDisk full(1000);
             ran = engine.runSource("Sub Main()\n" + c.body + "End Sub\n");
+            error = engine.lastError();
         }
         EXPECT_FALSE(ran);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->number, 61);
+        EXPECT_EQ(error->description, "Disk full");
         EXPECT_EQ(contents(kept), "old\r\n");
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 2);
+        for (const auto& entry : fs::directory_iterator(folder.path))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
     }
 }
 

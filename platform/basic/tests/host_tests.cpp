@@ -93,18 +93,17 @@ TEST(Stop, DoEventsCallsTheHostWhichMayStopTheScript) {
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(r.output, " 1 \n 2 \n 3 \n");
     EXPECT_FALSE(r.engine.IsBusy());
-    // As End does, the stop closed the file (an Output file lands on Close).
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), " 1 \r\n 2 \r\n 3 \r\n");
-    fs::remove(file);
+    // A stopped script did not reach its end: the file it was writing is not
+    // put in place (there was none, so there is none), and the host hears so.
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(r.engine.unwrittenFiles(), std::vector<std::string>{file.string()});
 
     // The request ended that run only.
     r.output.clear();
     r.engine.setDoEvents({});
     EXPECT_TRUE(r.engine.runSource(source)) << r.engine.ErrorText();
     EXPECT_EQ(r.output.substr(r.output.size() - 12), "not reached\n");
+    EXPECT_TRUE(r.engine.unwrittenFiles().empty());
     fs::remove(file);
 }
 

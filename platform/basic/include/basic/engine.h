@@ -113,7 +113,9 @@ class Engine {
     // the program's folder.
     void setLibraryFolders(std::vector<std::string> folders);
     // Ends the running script before its next statement (or in DoEvents) as
-    // End does. Safe to call from another thread; ignored when nothing runs.
+    // End does, except that its files For Output are not put in place (see
+    // unwrittenFiles). Safe to call from another thread; ignored when
+    // nothing runs.
     void requestStop();
     // The debugger every loaded module reports its statements to; not owned,
     // nullptr for none.
@@ -144,6 +146,10 @@ class Engine {
     int runDepth() const { return runDepth_; }
     // True when the last run ended because requestStop asked it to.
     bool stoppedByRequest() const { return stoppedByRequest_; }
+    // The files For Output that the last run's scripts left open when they
+    // did not reach their end (stopped, or an error they did not handle):
+    // they were not put in place, their old contents stay.
+    const std::vector<std::string>& unwrittenFiles() const;
     std::string ErrorText() const;
     const std::optional<ScriptError>& lastError() const { return lastError_; }
 

@@ -25,6 +25,7 @@ inline constexpr int32_t errFileNotFound = 53;
 inline constexpr int32_t errBadFileMode = 54;
 inline constexpr int32_t errFileAlreadyOpen = 55;
 inline constexpr int32_t errBadRecordLength = 59;
+inline constexpr int32_t errDiskFull = 61;
 inline constexpr int32_t errInputPastEnd = 62;
 inline constexpr int32_t errBadRecordNumber = 63;
 inline constexpr int32_t errBadFileName = 64;
@@ -56,5 +57,8 @@ inline CompileError syntaxError(int line, const std::string& what) {
 std::string errorText(int32_t number);
 // Raises a run-time error with its standard text.
 [[noreturn]] void raiseError(int32_t number);
+// Raises the error of a write that failed with the system's error `error`:
+// 61 when the disk (or the space the file may take) is full, 75 otherwise.
+[[noreturn]] void raiseWriteError(int error);
 
 } // namespace basic
