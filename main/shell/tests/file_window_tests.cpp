@@ -29,6 +29,7 @@
 #include "fakes.h"
 #include "frm_text_win.h"
 #include "grid_child_window.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "shell/file_save_as.h"
@@ -136,46 +137,64 @@ TEST_F(FileWindows, TheSaveDialogOffersEveryWritableTypeAndOpensOnTheLastUsed) {
     types->hidePopup();
 }
 
+// Answers the modal windows of a Save As as the user does: in the dialog
+// the type at `entry` is chosen and `typed` given, then Return; a message
+// box is kept (text and picture) and closed.
+class SaveAsAnswers {
+  public:
+    SaveAsAnswers(int32_t entry, const QString& typed, const char* picture) {
+        QObject::connect(&timer_, &QTimer::timeout, [=, this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == answered_)
+                return;
+            answered_ = modal;
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->selectNameFilter(dialog->nameFilters()[entry - 1]);
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText(typed);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes.push_back(box->text().toStdString());
+                screenshot(*box, picture);
+                box->accept();
+            }
+        });
+        timer_.start(20);
+    }
+    std::vector<std::string> boxes;
+
+  private:
+    QTimer timer_;
+    QWidget* answered_ = nullptr;
+};
+
+int32_t writableEntry(const std::string& type) {
+    const KeloHandle root = objects::context().root;
+    const int32_t n = objects::modKELOapi::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        if (vb::CStr(objects::modKELOapi::GetPropString(root, "WriteTranslatorOutputTypes", "", i,
+                                                        "")) == type)
+            return i + 1;
+    ADD_FAILURE() << "no writable type " << type;
+    return 1;
+}
+
 // Save As of the selection as MDAS under a name of the user's own, through
 // the real dialog: the name typed, the type chosen in its list, Return. The
 // file is written under the format's extension, so that it opens again, and
 // a box names the file written.
 TEST_F(FileWindows, SaveAsUnderANameOfTheUsersOwnWritesOneThatOpensAgain) {
     session->state.saveChannelsDir = home.string();
-    const KeloHandle root = objects::context().root;
-    int32_t mdas = 0;
-    for (int32_t i = 0;
-         i < objects::modKELOapi::GetPropSize(root, "WriteTranslatorOutputTypes", "", -1); ++i)
-        if (vb::CStr(objects::modKELOapi::GetPropString(root, "WriteTranslatorOutputTypes", "", i,
-                                                        "")) == "MDAS")
-            mdas = i + 1;
-    ASSERT_GT(mdas, 0);
     shell::ui::WidgetUi widgets;
     shell::UiServices* scripted = session->ui;
     session->ui = &widgets;
     std::vector<std::string> boxes;
-    QTimer answer;
-    QWidget* answered = nullptr;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == answered)
-            return;
-        answered = modal;
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectNameFilter(dialog->nameFilters()[mdas - 1]);
-            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(name, nullptr);
-            name->setText("two.mdas");
-            QTest::keyClick(name, Qt::Key_Return);
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes.push_back(box->text().toStdString());
-            screenshot(*box, "save_as_saved_under.png");
-            box->accept();
-        }
-    });
-    answer.start(20);
-    shell::modMain::SaveDataFileAs(*session);
-    answer.stop();
+    {
+        SaveAsAnswers answers(writableEntry("MDAS"), "two.mdas", "save_as_saved_under.png");
+        shell::modMain::SaveDataFileAs(*session);
+        boxes = answers.boxes;
+    }
     session->ui = scripted;
     const fs::path written = home / "two.mdas.th";
     ASSERT_TRUE(fs::exists(written));
@@ -186,6 +205,32 @@ TEST_F(FileWindows, SaveAsUnderANameOfTheUsersOwnWritesOneThatOpensAgain) {
     back.Init();
     ASSERT_TRUE(back.AddFile(written.string()));
     EXPECT_EQ(back.Count(), 2);
+}
+
+// Channels of other rates saved as WAV through the real dialog: nothing is
+// written, and the box names the channel of the other rate.
+TEST_F(FileWindows, SaveAsWavOfChannelsOfOtherRatesIsRefusedNamingThem) {
+    auto& selected = *session->app->SelectedChannels;
+    ASSERT_EQ(selected.Count(), 2);
+    const double rate = vb::CDbl(selected.Item(Variant(int32_t(2)))->property("SampleRate"));
+    selected.Item(Variant(int32_t(2)))->setProperty("SampleRate", Variant(rate / 5));
+    const std::string name = selected.Item(Variant(int32_t(2)))->text("ChanName");
+    session->state.saveChannelsDir = home.string();
+    shell::ui::WidgetUi widgets;
+    shell::UiServices* scripted = session->ui;
+    session->ui = &widgets;
+    std::vector<std::string> boxes;
+    {
+        KernelMessagesShown told(*session);
+        SaveAsAnswers answers(writableEntry("WAV"), "rates.wav", "save_as_rates_refused.png");
+        shell::modMain::SaveDataFileAs(*session);
+        boxes = answers.boxes;
+    }
+    session->ui = scripted;
+    EXPECT_FALSE(fs::exists(home / "rates.wav"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(name + " ("), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("one sample rate"), std::string::npos) << boxes[0];
 }
 
 // The open dialog as a user answers it: the names typed into its name box,
