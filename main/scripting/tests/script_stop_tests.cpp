@@ -1,17 +1,20 @@
 // Stopping a script that does not end by itself, on the main window
 // (offscreen) over a real session and script engine: the Script Player's
-// Stop, Ctrl+Break and the editor's End end it while it runs, the windows
-// meanwhile take no other command, and the program is usable afterwards.
+// Stop, Ctrl+Break, closing the program and the editor's End end it while it
+// runs, the windows meanwhile take no other command, the program is usable
+// afterwards, and a file the script was rewriting keeps its old content.
 // The test network names a member "slots": it comes before any Qt header.
 #include "testcontrol/fc_nodes.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +41,25 @@ using Clock = std::chrono::steady_clock;
 void shoot(QWidget& window, const std::string& name) {
     if (const char* folder = std::getenv("TZ_TEST_SCREENSHOTS"))
         window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+// Ctrl+Break as X delivers it: the keysym Break (what Ctrl+Pause gives on a
+// PC keyboard, 0xff6b, key code 127) with Control held, for which Qt has no
+// key of its own.
+void pressBreakAsX(QWidget& target) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, 0, Qt::ControlModifier, 127, 0xff6b, 0x4);
+        QApplication::sendEvent(&target, &key);
+    }
+}
+
+// The window system's close of a window, as its close box gives it; true
+// when the window accepted it (Qt then hides the window).
+bool closeBox(QWidget& window) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    QApplication::instance()->notify(&window, &close);
+    return close.isAccepted();
 }
 
 // Stops the engine from another thread when a test's own stop never came, so
@@ -82,7 +104,8 @@ class ScriptStop : public MainWindowTest {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
     }
     void TearDown() override {
-        session->app->Analyses->Clear();
+        if (session->app && session->app->Analyses) // not when a test closed the program
+            session->app->Analyses->Clear();
         analysis::registerDialogKind("anPlayback", nullptr);
         MainWindowTest::TearDown();
     }
@@ -95,6 +118,12 @@ class ScriptStop : public MainWindowTest {
         return nullptr;
     }
     std::string status() { return window.statusStrip()->statusBox()->text().toStdString(); }
+    // The script the player plays next, as the user types it.
+    void choose(anPlayback& player, const fs::path& script) {
+        player.player().TypeScript(script.string());
+        player.form()->CurrentScript->setEditText(
+            QString::fromStdString(player.player().CurrentScript));
+    }
     // Runs `start` (which blocks while the script runs) with `whileRunning`
     // called once the script has run for a while; the run must end by what
     // `whileRunning` does, well before the watchdog.
@@ -172,6 +201,126 @@ TEST_F(ScriptStop, TheScriptPlayersStopOrCtrlBreakEndsAnEndlessScript) {
     EXPECT_EQ(status(), "");
     QTest::mouseClick(&elsewhere, Qt::LeftButton);
     EXPECT_EQ(elsewhereClicks, 1);
+}
+
+// The ways a script can end, each while it rewrites a file of 1000 lines:
+// only a script that reaches its end puts the new file in place. Stopped
+// from the Script Player, by Ctrl+Break (here in a script of Procedures >
+// Execute Macro File), by closing the program, or ended by an error it does
+// not handle, it leaves the old file byte for byte, no temporary beside it,
+// and the user is told which file was not written. Closing the program
+// then ends it as a normal exit does.
+TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
+    const fs::path folder = home / "data", data = folder / "lines.txt";
+    fs::create_directories(folder);
+    std::string oldBytes, newBytes;
+    for (int i = 1; i <= 1000; ++i) {
+        oldBytes += "old line " + std::to_string(i) + "\r\n";
+        newBytes += "new line " + std::to_string(i) + "\r\n";
+    }
+    // Rewrites the file with `last` lines (0: without end); an error at line
+    // `failAt` (0: none).
+    auto rewrite = [&](const std::string& name, int last, int failAt) {
+        const fs::path file = home / (name + ".bas");
+        writeBytes(file, "Sub Main()\r\n"
+                         "    Dim i As Long, x As Double\r\n"
+                         "    Open \"" +
+                             data.string() +
+                             "\" For Output As #1\r\n"
+                             "    Do\r\n"
+                             "        i = i + 1\r\n"
+                             "        Print #1, \"new line \" & i\r\n"
+                             "        If i = " +
+                             std::to_string(failAt) +
+                             " Then x = 1 / 0\r\n"
+                             "    Loop Until i = " +
+                             std::to_string(last) +
+                             "\r\n"
+                             "    Close #1\r\n"
+                             "End Sub\r\n");
+        return file;
+    };
+    anPlayback* player = openPlayer();
+    ASSERT_TRUE(player);
+    PlaybackForm& f = *player->form();
+    auto fromPlayer = [&] { QTest::mouseClick(f.Analyze, Qt::LeftButton); };
+    auto fromMenu = [&] { // Procedures > Execute Macro File...
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == "Execute &Macro File...")
+                return action->trigger();
+        FAIL() << "no Execute Macro File";
+    };
+    bool closeAccepted = true;
+    struct Row {
+        const char* name;
+        int last, failAt;
+        std::function<void()> start;
+        std::function<void()> end; // what the user does while it runs; none: it ends by itself
+        bool written;
+    } rows[] = {
+        {"reaches its end", 1000, 0, fromPlayer, nullptr, true},
+        {"Stop in the Script Player", 0, 0, fromPlayer, fromPlayer, false},
+        {"Ctrl+Break as X delivers it", 0, 0, fromMenu, [&] { pressBreakAsX(window); }, false},
+        {"an error it does not handle", 0, 20000, fromPlayer, nullptr, false},
+        // Last: the program ends.
+        {"closing the program", 0, 0, fromPlayer, [&] { closeAccepted = closeBox(window); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(data, oldBytes);
+        const fs::path script = rewrite("rewrite", row.last, row.failAt);
+        choose(*player, script);
+        ui.fileAnswers = {script.string()};
+        ui.shown.clear();
+        if (row.end)
+            runAndStop(row.start, row.end);
+        else
+            row.start();
+        EXPECT_EQ(readBytes(data), row.written ? newBytes : oldBytes);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"lines.txt"}) << "a temporary is left";
+        // What the user is told: nothing for a script that ended, the file
+        // not written in the stop's status or the error's box.
+        const std::string told =
+            row.failAt ? (ui.shown.empty() ? "" : ui.shown.back().text) : status();
+        if (row.written) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_NE(told.find(row.failAt ? "Error 11 in rewrite.bas" : "Stopped rewrite.bas"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("ot written: " + data.string()), std::string::npos) << told;
+    }
+    // The close box was taken, not swallowed (which would hide the window),
+    // and the program ended once the script had: workspace saved, kernel gone.
+    EXPECT_FALSE(closeAccepted);
+    QTest::qWait(500);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(session->state.closing);
+    EXPECT_TRUE(fs::exists(session->state.workspaceFile));
+    EXPECT_EQ(session->state.rootHandle, 0);
+}
+
+// Closing the program while a script waits (Application.Sleep lets every
+// event run) stops the script too, and the program ends once it has stopped;
+// a close the script makes itself would wait for its end instead.
+TEST_F(ScriptStop, ClosingTheProgramWhileAScriptWaitsStopsItFirst) {
+    const fs::path script = home / "waits.bas";
+    writeBytes(script, "Sub Main()\r\n"
+                       "    Do\r\n"
+                       "        Application.Sleep 50\r\n"
+                       "    Loop\r\n"
+                       "End Sub\r\n");
+    bool closeAccepted = true;
+    runAndStop([&] { scriptHost->RunScript(script.string()); },
+               [&] { closeAccepted = closeBox(window); });
+    EXPECT_FALSE(closeAccepted);
+    QTest::qWait(500);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(session->state.rootHandle, 0);
 }
 
 // The close box of the player while its script runs stops the script; the

@@ -26,8 +26,13 @@ std::vector<StopAction>& stopActions() {
     return actions;
 }
 
+// X gives Ctrl+Pause as the keysym Break, for which Qt has no key of its own.
+constexpr quint32 xBreakKeysym = 0xff6b;
+
 bool isBreakKey(const QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->nativeVirtualKey() == xBreakKeysym)
+        return true;
     return (key->key() == Qt::Key_Pause || key->key() == Qt::Key_Cancel) &&
            key->modifiers().testFlag(Qt::ControlModifier);
 }
@@ -96,7 +101,16 @@ class BusyFilter : public QObject {
         // it is judged.
         if (!receiver->isWidgetType() || !isUserInput(event))
             return false;
-        return !isStopControl(receiver);
+        if (isStopControl(receiver))
+            return false;
+        if (type == QEvent::Close) {
+            if (receiver->property(closesWhileBusyProperty).toBool())
+                return false;
+            // A close box that is held back leaves its window as it was: a
+            // close event dropped while still accepted would hide it.
+            event->ignore();
+        }
+        return true;
     }
 };
 

@@ -6,7 +6,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -17,8 +19,27 @@
 
 namespace shell::ui {
 
+namespace {
+
+// Closes the main window once the long operation that was asked to stop has
+// returned (no event pump of one runs any more).
+void closeWhenStopped(QPointer<MainWindow> window) {
+    QTimer::singleShot(100, window, [window] {
+        if (!window)
+            return;
+        if (PumpingEvents())
+            closeWhenStopped(window);
+        else
+            window->close();
+    });
+}
+
+} // namespace
+
 MainWindow::MainWindow() {
     setWindowTitle("Tazmero");
+    // Closing the program while a script runs stops the script first.
+    setProperty(closesWhileBusyProperty, true);
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,6 +190,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The close box while a long operation lets events run (a script, an
+    // analysis): the program must not end under it. It is stopped, as
+    // Ctrl+Break stops it, and the program closes once it has returned.
+    if (event->spontaneous() && PumpingEvents()) {
+        event->ignore();
+        RequestBreak();
+        closeWhenStopped(this);
+        return;
+    }
     // Live streams of the test network stop first; the units get a second
     // to take it in (waited only when something streamed).
     if (session_->app && session_->app->FCNodes && session_->app->FCNodes->Streaming()) {
@@ -179,7 +209,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         SaveToolbarLayout();
     if (scriptHost) {
         bool cancel = false;
-        scriptHost->QueryUnload(cancel);
+        // The close box is the user's close; a script's own close is not.
+        scriptHost->QueryUnload(cancel, event->spontaneous());
         if (!cancel)
             scriptHost->Unload(cancel);
         if (cancel) {

@@ -17,12 +17,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string report(const std::string& path, const basic::ScriptError& e) {
+// The files a script left open for writing when it did not reach its end:
+// they were not written, their old contents stay. "" when there are none.
+std::string notWritten(const std::vector<std::string>& files) {
+    if (files.empty())
+        return "";
+    std::string text = "not written: ";
+    for (std::size_t i = 0; i < files.size(); ++i)
+        text += (i ? ", " : "") + files[i];
+    return text;
+}
+
+// A script's error as the user reads it, with the files it did not write.
+std::string withUnwritten(std::string text, const std::vector<std::string>& unwritten) {
+    if (std::string files = notWritten(unwritten); !files.empty())
+        text += "\n\nLeft as before the script, " + files;
+    return text;
+}
+
+std::string report(const std::string& path, const basic::ScriptError& e,
+                   const std::vector<std::string>& unwritten) {
     std::string text =
         "Error " + std::to_string(e.number) + " in " + fs::path(path).filename().string();
     if (e.line > 0)
         text += " at line " + std::to_string(e.line);
-    return text + ": " + e.description;
+    return withUnwritten(text + ": " + e.description, unwritten);
 }
 
 void writeWorkspaceFolder(Session& session, const char* property, const std::string& folder) {
@@ -162,10 +181,17 @@ bool ScriptHost::RunScript(const std::string& path) {
     if (error) {
         lastRunFailed_ = true;
         if (!errorShown_)
-            showScriptError(report(path, *error));
+            showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
     }
-    if (outermost)
-        showStatus(ide_->engine().stoppedByRequest() ? "Stopped " + name + " before its end" : "");
+    if (outermost) {
+        std::string stopped;
+        if (ide_->engine().stoppedByRequest()) {
+            stopped = "Stopped " + name + " before its end";
+            if (std::string files = notWritten(ide_->engine().unwrittenFiles()); !files.empty())
+                stopped += "; " + files;
+        }
+        showStatus(stopped);
+    }
     runningPath_ = outerPath;
     errorShown_ = false;
     return true;
@@ -242,7 +268,7 @@ void ScriptHost::ShowIdePopup() {
     }
 }
 
-void ScriptHost::QueryUnload(bool& cancel) {
+void ScriptHost::QueryUnload(bool& cancel, bool byUser) {
     ShellState& s = session_.state;
     cancel = false;
     if (s.opening) {
@@ -252,6 +278,14 @@ void ScriptHost::QueryUnload(bool& cancel) {
     s.closing = true;
     int answer = ide_ ? ide_->QueryClose() : 0;
     if (answer == -1) {
+        if (byUser) {
+            // The user ends the program: the script stops as the editor's
+            // End stops it (also where it waits at a breakpoint), with what
+            // it runs, and the program closes once it has.
+            ide_->IdeCommand(basic::ideEnd);
+            RequestBreak();
+            closeWhenStopped_ = true;
+        }
         timer2_.start();
         cancel = true;
     } else if (answer == 1) {
@@ -283,9 +317,17 @@ void ScriptHost::Unload(bool& cancel) {
 }
 
 void ScriptHost::Timer2Tick() {
-    // Still busy: the close is dropped and the user closes again.
-    if (ide_ && !ide_->IsBusy())
-        window_.closeMainWindow();
+    if (!ide_)
+        return;
+    if (ide_->IsBusy()) {
+        // A script the user's close stopped is still ending: the close waits
+        // for it. A script's own close is dropped, and the user closes again.
+        if (closeWhenStopped_)
+            timer2_.start();
+        return;
+    }
+    closeWhenStopped_ = false;
+    window_.closeMainWindow();
 }
 
 void ScriptHost::Timer5Tick() {
@@ -347,8 +389,9 @@ void ScriptHost::ErrorAlert() {
     // A script file run by the host is named in the report, so the user of
     // a start script knows which file failed.
     const auto& error = ide_->engine().lastError();
-    std::string text =
-        !runningPath_.empty() && error ? report(runningPath_, *error) : ide_->ErrorText();
+    const auto& unwritten = ide_->engine().unwrittenFiles();
+    std::string text = !runningPath_.empty() && error ? report(runningPath_, *error, unwritten)
+                                                      : withUnwritten(ide_->ErrorText(), unwritten);
     showScriptError(text);
     ide_->ErrorReply(false);
     errorShown_ = true;

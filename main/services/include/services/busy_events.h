@@ -13,6 +13,9 @@
 namespace shell {
 
 inline constexpr const char* stopControlProperty = "stopControl";
+// A top-level window whose close box still works while an operation runs
+// (the main window: closing the program stops the operation first).
+inline constexpr const char* closesWhileBusyProperty = "closesWhileBusy";
 
 // Makes a stop action known to Ctrl+Break while it lives; an action asks
 // its operation to stop and must do nothing when the operation is not running.

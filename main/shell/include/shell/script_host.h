@@ -99,8 +99,11 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void ShowIdePopup();
 
     // The main window's close: QueryUnload first, then, when it was not
-    // cancelled, Unload. A refused close leaves Closing cleared.
-    void QueryUnload(bool& cancel);
+    // cancelled, Unload. A refused close leaves Closing cleared. The user's
+    // close (`byUser`, the close box) while a script runs stops the script
+    // and closes once it has ended; a script's own close waits for its end
+    // once (100 ms) and is dropped when it still runs then.
+    void QueryUnload(bool& cancel, bool byUser = false);
     void Unload(bool& cancel);
     bool timer2Armed() const { return timer2_.isActive(); }
     bool timer5Armed() const { return timer5_.isActive(); }
@@ -149,6 +152,9 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     bool engineReady_ = false;
     bool lastRunFailed_ = false;
     bool errorShown_ = false;
+    // The user closed the program while a script ran: it closes when the
+    // script has stopped.
+    bool closeWhenStopped_ = false;
     std::string currentMacroFile_;
     std::string runningPath_; // the file RunScript runs now
     // The engine's run depth while events run for a script; -1 otherwise.
