@@ -5,6 +5,7 @@
 #include "file_slots.h"
 #include "keloapi_binding.h"
 #include "rpc_keywords.h"
+#include "told_once.h"
 
 #include <algorithm>
 #include <cmath>
@@ -336,12 +337,15 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
     }
     // Told as a failure to open is told, whatever messages the user chose to
     // see: the channels are read short.
-    if (held < expected)
-        reportError(CallerRef,
-                    FileName + " is shorter than its RPC III header says (" + std::to_string(held) +
-                        " bytes of samples, not " + std::to_string(expected) + "): only the " +
-                        std::to_string(channel(1).NumPoints) + " of " + std::to_string(claimed) +
-                        " points per channel that it holds are read");
+    if (held < expected) {
+        const std::string text =
+            FileName + " is shorter than its RPC III header says (" + std::to_string(held) +
+            " bytes of samples, not " + std::to_string(expected) + "): only the " +
+            std::to_string(channel(1).NumPoints) + " of " + std::to_string(claimed) +
+            " points per channel that it holds are read";
+        if (datamode::firstTelling(text))
+            reportError(CallerRef, text);
+    }
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include "objects/number_rules.h"
 #include "objects/random_file.h"
 #include "vbrt/conversions.h"
-#include "vbrt/error.h"
 
 namespace objects {
 
@@ -23,8 +22,8 @@ using vb::VarType;
 namespace {
 
 const Variant none;
-// "Path/File access error".
-constexpr int32_t errPathFileAccess = 75;
+// A file that AddFile could not add.
+constexpr int32_t errFileNotAdded = automation::objectErrorBase + 2;
 Parameter optionalIndex() {
     return Parameter{"Index", VarType::Long, true};
 }
@@ -364,9 +363,9 @@ void registerChannelsCollection(automation::TypeLibrary& library) {
                     // The message shown says why; a script must not go on as
                     // if the channels were there.
                     if (!c.AddFile(a.asString(0), a[1]))
-                        throw vb::Error(errPathFileAccess, "Tazmero.ChannelsCollection",
-                                        "No channel was added from the data file '" +
-                                            a.asString(0) + "'.");
+                        automation::raiseError(errFileNotAdded, "Tazmero.ChannelsCollection",
+                                               "No channel was added from the data file '" +
+                                                   a.asString(0) + "'.");
                     return none;
                 })
         .method("AddList", {{"source", VarType::Object}},

@@ -185,6 +185,15 @@ TEST_F(Collections, AFileCutShortAddsTheChannelsBeforeTheCutWithOneMessage) {
             EXPECT_EQ(m->GetScaledBuffer(values, 10), 10);
             EXPECT_EQ(values.get(9), Variant(1.0f));
         }
+        // A copy of a channel (as a plot makes) opens the file again: the
+        // damage is not told again.
+        if (!test.added.empty()) {
+            c.Add(Variant(c.Item(1)));
+            vb::Array values = vb::Array::vector(vb::VarType::Single, 0, 10);
+            ASSERT_TRUE(c.Item(c.Count())->SetPosition(0));
+            EXPECT_EQ(c.Item(c.Count())->GetScaledBuffer(values, 10), 10);
+            EXPECT_EQ(callback.lines.size(), 1u);
+        }
     }
 }
 

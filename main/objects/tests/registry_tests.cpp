@@ -65,7 +65,7 @@ TEST_F(Registry, ChannelsAndCollectionsByName) {
             call(list, "AddFile", {bad});
             ADD_FAILURE() << bad << " raised nothing";
         } catch (const vb::Error& e) {
-            EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.number(), automation::objectErrorBase + 2);
             EXPECT_EQ(e.description(), "No channel was added from the data file '" + bad + "'.");
         }
         EXPECT_EQ(get(list, "Count"), Variant(2));

@@ -2,6 +2,8 @@
 // read and write standard areas, the file header and pre-data information.
 #include "quf_file.h"
 
+#include "told_once.h"
+
 #include <cstdio>
 
 namespace quf {
@@ -171,8 +173,12 @@ void QufFile::keepWholeChannels(uint64_t size, uint32_t listCutAt, bool quiet) {
         whole == 0   ? std::string("No channel of it can be read.")
         : whole == 1 ? std::string("Only the channel before that is read.")
                      : "Only the " + std::to_string(whole) + " channels before that are read.";
-    report("%s is cut short: it ends at byte %llu but %s. %s", name_.c_str(),
-           static_cast<unsigned long long>(size), where.c_str(), read.c_str());
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s is cut short: it ends at byte %llu but %s. %s",
+                  name_.c_str(), static_cast<unsigned long long>(size), where.c_str(),
+                  read.c_str());
+    if (datamode::firstTelling(text))
+        report("%s", text);
 }
 
 FCD* QufFile::AddChannelToList(const StandardArea& sa, const ChannelListBody& body) {
