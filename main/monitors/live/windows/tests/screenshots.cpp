@@ -5,6 +5,7 @@
 // two samples, as the unit's notifications would bring them.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cmath>
 #include <cstdio>
