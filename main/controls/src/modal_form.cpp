@@ -18,7 +18,7 @@ void fitCaption(QDialog& form) {
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
     const QFontMetrics metrics(titleFont);
-    const int needed = metrics.horizontalAdvance(form.windowTitle()) + 6 * metrics.height();
+    const int needed = metrics.horizontalAdvance(form.windowTitle()) + 10 * metrics.height();
     if (form.width() >= needed)
         return;
     if (form.minimumWidth() == form.maximumWidth())

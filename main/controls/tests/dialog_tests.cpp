@@ -168,25 +168,32 @@ TEST_F(DialogTest, InputBoxLaysOutRowsAndAnswersKeysOrTexts) {
 
 TEST_F(DialogTest, AnInputBoxIsWideEnoughForItsCaption) {
     // The title bar draws the caption in the desktop's bold font, beside the
-    // window's icon and close button at least.
+    // window's icon and buttons: a box that is too narrow cuts it.
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
     const QFontMetrics metrics(titleFont);
-    for (const char* caption :
-         {"Input Box", "Load Setup from Connected Ruxa",
-          "A caption much longer than any box of the program was drawn for"}) {
+    const struct {
+        const char* caption;
+        bool widens;
+    } cases[] = {
+        {"Input Box", false},
+        {"Load Setup from Connected Ruxa", true},
+        {"A caption much longer than any box of the program was drawn for", true},
+    };
+    for (const auto& c : cases) {
         controls::frmInputBox box;
-        box.setWindowTitle(caption);
+        box.setWindowTitle(c.caption);
         box.AddParam(controls::ctltextbox, "Ruxa IP Address", "");
         const int designed = box.width();
         int shown = 0;
         ui.dialogAnswers.push_back(
             [&shown](shell::ModalDialog& m) { shown = dynamic_cast<QWidget&>(m).width(); });
         box.ShowModal();
-        const int needed = metrics.horizontalAdvance(caption) + 2 * metrics.height();
-        EXPECT_GE(shown, std::max(designed, needed)) << caption;
-        if (designed >= metrics.horizontalAdvance(caption) + 6 * metrics.height())
-            EXPECT_EQ(shown, designed) << caption << " fits the designed width";
+        EXPECT_GE(shown, metrics.horizontalAdvance(c.caption) + 4 * metrics.height()) << c.caption;
+        if (c.widens)
+            EXPECT_GT(shown, designed) << c.caption;
+        else
+            EXPECT_EQ(shown, designed) << c.caption;
     }
 }
 

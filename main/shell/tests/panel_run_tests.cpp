@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -177,6 +178,7 @@ controls::GridControl* GridInFront(shell::ui::MainWindow& window) {
 // gives it the focus.
 void ClickInto(controls::GridControl& grid) {
     QTableView* table = grid.ctl();
+    ASSERT_FALSE(table->viewport()->rect().isEmpty()) << "the grid has no room to click into";
     const QModelIndex cell = table->model()->index(grid.FixedRows, grid.FixedCols);
     const QPoint at =
         cell.isValid() ? table->visualRect(cell).center() : table->viewport()->rect().center();
@@ -241,7 +243,13 @@ TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
                  },
                  false},
                 {"in the history window",
-                 [&] { ChooseFromBackgroundPopup(window, "Show History"); }, true},
+                 [&] {
+                     ChooseFromBackgroundPopup(window, "Show History");
+                     // Maximised, as the user makes room for its grid.
+                     if (QMdiSubWindow* history = window.mdiArea()->activeSubWindow())
+                         history->showMaximized();
+                 },
+                 true},
                 {"in a table (Display > Tabular)", menu({"&Display", "Tabular"}), true},
                 {"in a text window's grid (Display > Metadata)", menu({"&Display", "Metadata"}),
                  true},
@@ -269,8 +277,11 @@ TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
                 // A key pressed where the focus is: in the grid of the row
                 // (clicked into again after a box took the focus away).
                 auto press = [&](Qt::Key key) {
-                    if (grid && QApplication::focusWidget() != grid->ctl())
+                    if (grid && QApplication::focusWidget() != grid->ctl()) {
+                        window.activateWindow();
+                        QApplication::setActiveWindow(&window);
                         ClickInto(*grid);
+                    }
                     if (grid)
                         ASSERT_EQ(QApplication::focusWidget(), grid->ctl()) << c.before;
                     PressKeyWhereTheFocusIs(key);
@@ -291,10 +302,12 @@ TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
                 press(Qt::Key_F8);
                 EXPECT_EQ(net.Streaming(), !c.grid) << "F8 " << where;
                 press(Qt::Key_F7);
-                auto* prompt = RunPrompt();
+                QPointer<testcontrol::frmRunPrompt> prompt = RunPrompt();
                 EXPECT_NE(prompt, nullptr) << "F7 " << where;
-                if (prompt)
+                if (prompt) {
                     QTest::mouseClick(prompt->Cancel, Qt::LeftButton);
+                    WaitUntil([&] { return prompt.isNull(); }, 5000);
+                }
                 press(Qt::Key_F6);
                 ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
                     << "F6 again " << where << ": " << panel.model().StatusText;

@@ -235,6 +235,7 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 // At its limits it takes them.
                 type(prompt->RunNum, runNumber);
                 type(prompt->RunDesc->lineEdit(), std::string(63, 'b'));
+                refusals.clear();
                 QTest::mouseClick(prompt->Start, Qt::LeftButton);
                 ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
                     << panel->model().StatusText;

@@ -401,9 +401,11 @@ void frmTCN::CopyListToClipboard(int n) {
 
 void frmTCN::SetVisible(bool visible) {
     QWidget* f = frame();
-    // Shown again while minimised, it comes back as it was before.
-    if (visible && f->isVisible() && f->isMinimized()) {
-        f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+    // Shown again while it shows minimised or behind other windows, it
+    // comes back in front as it was before.
+    if (visible && f->isVisible()) {
+        if (f->isMinimized())
+            f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
         BringToFront();
         return;
     }

@@ -59,9 +59,20 @@ frmRunPrompt::frmRunPrompt(FCNodesCollection& net, QWidget* parent)
     connect(Start, &QPushButton::clicked, this, [this] {
         model_.RunNum = RunNum->text().toStdString();
         model_.RunDesc = RunDesc->currentText().toStdString();
+        // The box that refuses what was typed must not open behind the
+        // prompt, which stays on top.
+        const bool refused = !model_.Refusal().empty();
+        if (refused) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            show();
+        }
         if (model_.Start()) {
             close();
             return;
+        }
+        if (refused) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            show();
         }
         // Refused: what was typed stays, for the user to mend.
         bool runNumber = false;
