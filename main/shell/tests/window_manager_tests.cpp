@@ -2,7 +2,8 @@
 // under Xvfb with openbox by with_window_manager.sh): the help window comes
 // up beside the window that asked, on the screen and clear of the main menu
 // bar, and stays above the main window when the user clicks into the dialog
-// it was asked from or into the main window.
+// it was asked from or into the main window; the main window comes back
+// within the screen start after start.
 // The test network names a member "slots": it comes before any Qt header.
 #include "testcontrol/fc_nodes.h"
 
@@ -260,6 +261,30 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
         EXPECT_TRUE(help.isVisible());
         EXPECT_TRUE(StackedAbove(help, window)) << "after a click into the main window";
     });
+}
+
+// Three starts in a row, each leaving the test-control panel open and the
+// channel list stretched wide and tall: the main window comes back whole on
+// the screen every time, with what the workspace restored in it.
+TEST(MainWindow, ComesBackWithinTheScreenStartAfterStart) {
+    program_driver::FreshUser user;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        std::vector<QByteArray> args;
+        if (start == 1)
+            args.push_back(kExample);
+        startProgram(args, [](shell::ui::MainWindow& window) {
+            const QRect screen = window.screen()->geometry();
+            EXPECT_TRUE(screen.contains(window.frameGeometry()))
+                << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+            window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+            settle();
+            auto* list = program_driver::FindChild<channels::frmChanList>(window);
+            ASSERT_NE(list, nullptr);
+            list->parentWidget()->resize(screen.width() + 200, screen.height() + 200);
+            settle();
+        });
+    }
 }
 
 } // namespace
