@@ -9,11 +9,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -54,13 +56,47 @@ class HelpBrowser : public QTextBrowser {
 
 } // namespace
 
-HelpWindow::HelpWindow() : QWidget(nullptr, Qt::Window) {
+// A dialog to the window system: it is kept above the window it belongs to
+// (a window manager stacks a dialog over its owner), with the buttons of a
+// main window.
+constexpr Qt::WindowFlags helpWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
+                                            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                            Qt::WindowCloseButtonHint;
+
+HelpWindow::HelpWindow() : QWidget(nullptr, helpWindowFlags) {
     setWindowTitle("Tazmero Help");
     auto* layout = new QVBoxLayout(this);
     browser_ = new HelpBrowser(this);
     browser_->setOpenLinks(true);
     layout->addWidget(browser_);
-    resize(720, 560);
+    resize(wanted_);
+}
+
+bool HelpWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    if (placing_.isValid() && isVisible() &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
+        frameGeometry() != geometry()) {
+        const QRect frame = frameGeometry(), inside = geometry();
+        const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                               frame.right() - inside.right(), frame.bottom() - inside.bottom());
+        const QRect place = placing_;
+        placing_ = {};
+        if (frame != place) {
+            placed_ = place.size().shrunkBy(margins);
+            setGeometry(place.marginsRemoved(margins));
+        }
+    }
+    return handled;
+}
+
+void HelpWindow::resizeEvent(QResizeEvent* event) {
+    // The size the user gives it is the one it comes back at, where there is
+    // room; the smaller one a placement chose is not.
+    if (event->spontaneous() && isVisible() && event->size() != placed_)
+        wanted_ = placed_ = event->size();
+    QWidget::resizeEvent(event);
 }
 
 HelpWindow& HelpWindow::instance() {
@@ -83,7 +119,7 @@ void HelpWindow::belongTo(QWidget* owner) {
         parentWidget()->removeEventFilter(this);
     const bool shown = isVisible();
     const QRect place = geometry();
-    setParent(owner, Qt::Window);
+    setParent(owner, helpWindowFlags);
     if (owner && owner != home_)
         owner->installEventFilter(this);
     if (shown) {
@@ -107,17 +143,50 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QRect PlaceBeside(const QRect& asker, QSize size, const QRect& screen) {
-    const QSize s = size.boundedTo(screen.size());
-    QPoint at(asker.x() + (asker.width() - s.width()) / 2,
-              asker.y() + (asker.height() - s.height()) / 2);
-    if (asker.right() + 1 + s.width() <= screen.right() + 1)
-        at = {asker.right() + 1, asker.top()};
-    else if (asker.left() - s.width() >= screen.left())
-        at = {asker.left() - s.width(), asker.top()};
-    at.setX(std::clamp(at.x(), screen.left(), screen.right() + 1 - s.width()));
-    at.setY(std::clamp(at.y(), screen.top(), screen.bottom() + 1 - s.height()));
-    return {at, s};
+QRect PlaceBeside(const QRect& asker, QSize size, const QRect& area) {
+    const QSize whole = size.boundedTo(area.size());
+    // Narrower or lower than this, a page is hard to read: the window then
+    // rather covers part of the asker.
+    const QSize least = whole.boundedTo({400, 300});
+    struct Side {
+        int room;
+        bool horizontal, after;
+    };
+    const Side sides[] = {
+        {area.right() - asker.right(), true, true},
+        {asker.left() - area.left(), true, false},
+        {area.bottom() - asker.bottom(), false, true},
+        {asker.top() - area.top(), false, false},
+    };
+    auto place = [&](const Side& side, QSize s) {
+        QPoint at =
+            side.horizontal
+                ? QPoint(side.after ? asker.right() + 1 : asker.left() - s.width(), asker.top())
+                : QPoint(asker.left(), side.after ? asker.bottom() + 1 : asker.top() - s.height());
+        at.setX(std::clamp(at.x(), area.left(), area.right() + 1 - s.width()));
+        at.setY(std::clamp(at.y(), area.top(), area.bottom() + 1 - s.height()));
+        return QRect(at, s);
+    };
+    auto fitted = [&](const Side& side) {
+        return side.horizontal ? QSize(std::min(side.room, whole.width()), whole.height())
+                               : QSize(whole.width(), std::min(side.room, whole.height()));
+    };
+    // Whole beside it: right, left, below, above.
+    for (const Side& side : sides)
+        if (fitted(side) == whole)
+            return place(side, whole);
+    // Made smaller to the side with the most room, while still readable.
+    const Side* best = nullptr;
+    for (const Side& side : sides) {
+        const QSize s = fitted(side);
+        if (s.width() >= least.width() && s.height() >= least.height() &&
+            (!best || s.width() * s.height() > fitted(*best).width() * fitted(*best).height()))
+            best = &side;
+    }
+    if (best)
+        return place(*best, fitted(*best));
+    // No room beside: over its side with more room, at the screen's edge.
+    return place(sides[0].room >= sides[1].room ? sides[0] : sides[1], whole);
 }
 
 namespace {
@@ -144,11 +213,32 @@ void HelpWindow::present() {
     QWidget* modal = QApplication::activeModalWidget();
     belongTo(modal && modal != this ? modal : home_.data());
     if (!isVisible()) {
-        QScreen* screen = home_ ? home_->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen->availableGeometry();
-        const QRect place = PlaceBeside(askingWindow(this).value_or(area), size(), area);
-        resize(place.size());
+        const std::optional<QRect> asker = askingWindow(this);
+        QScreen* screen = asker ? QGuiApplication::screenAt(asker->center()) : nullptr;
+        if (!screen)
+            screen = home_ ? home_->screen() : QGuiApplication::primaryScreen();
+        QRect area = screen->availableGeometry();
+        // The main window's menu bar stays in sight.
+        if (auto* main = qobject_cast<QMainWindow*>(home_.data());
+            main && main->isVisible() && main->menuWidget() && main->menuWidget()->isVisible()) {
+            const QWidget* bar = main->menuWidget();
+            const int below = bar->mapToGlobal(QPoint(0, bar->height())).y();
+            if (below > area.top() && below < area.bottom())
+                area.setTop(below);
+        }
+        // The frame the window manager adds, as it gives the main window one.
+        const QWidget* framed = home_ && home_->isVisible() ? home_.data() : this;
+        const QMargins frame(framed->geometry().left() - framed->frameGeometry().left(),
+                             framed->geometry().top() - framed->frameGeometry().top(),
+                             framed->frameGeometry().right() - framed->geometry().right(),
+                             framed->frameGeometry().bottom() - framed->geometry().bottom());
+        const QRect place = PlaceBeside(asker.value_or(area), wanted_.grownBy(frame), area);
+        placed_ = place.size().shrunkBy(frame);
+        resize(placed_);
         move(place.topLeft());
+        // Its own frame may differ (a maximised main window has no border):
+        // the place is set again once the window manager has framed it.
+        placing_ = place;
     }
     show();
     raise();

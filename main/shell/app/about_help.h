@@ -24,9 +24,9 @@ struct HelpPageFile {
 HelpPageFile FindHelpPage(const std::string& folder, const std::string& page);
 
 // The help window: a window of its own, modeless, so the program stays
-// usable beside it. It belongs to the main window, so it is never hidden
-// behind it, and while a modal dialog asks for help to that dialog, so it is
-// in front of it and takes clicks.
+// usable beside it. It belongs to the main window and stays above it, and
+// while a modal dialog asks for help it belongs to that dialog, so it is in
+// front of it, stays there when the dialog is clicked, and takes clicks.
 class HelpWindow : public QWidget {
     Q_OBJECT
   public:
@@ -49,21 +49,30 @@ class HelpWindow : public QWidget {
     // a window manager does (and where none runs).
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
-    // Shown in front of the window that asked, and active; placed over that
-    // window when it was not shown yet.
+    // Shown in front of the window that asked, and active; placed beside
+    // that window, clear of the main window's menu bar, when it was not
+    // shown yet.
     void present();
     void belongTo(QWidget* owner);
     QTextBrowser* browser_;
     QPointer<QWidget> home_;
     std::string folder_;
+    // The size to come up at, and the one the last placement gave.
+    QSize wanted_{720, 560}, placed_;
+    // The frame's place while the window manager has not framed it yet.
+    QRect placing_;
 };
 
-// Where a window asked for from `asker` comes up: beside it where the screen
-// has room, else over it; as large as `size` where the screen allows, and
-// whole on the screen's free area.
-QRect PlaceBeside(const QRect& asker, QSize size, const QRect& screen);
+// Where a window asked for from `asker` comes up within `area` (the free
+// part of the screen): whole beside it (right, left, below, above) where
+// there is room; else made smaller to the side with the most room while at
+// least 400 x 300; else over the asker's side with more room, at the edge of
+// the area. Never larger than the area.
+QRect PlaceBeside(const QRect& asker, QSize size, const QRect& area);
 
 // The versions the System Info button reports.
 std::string SystemInfoText();

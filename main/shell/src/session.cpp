@@ -83,7 +83,10 @@ bool Session::OpenStartFile() {
         return app->ChannelsList->AddFile(state.command.missingStartFile);
     if (state.command.startFile.empty())
         return false;
+    // The start file takes the list's place, also that of channels held back
+    // for a file missing at the load.
     app->ChannelsList->Clear();
+    workspace->ForgetHeldBackChannels("ChannelsList");
     bool added = app->ChannelsList->AddFile(state.command.startFile);
     UpdateChannelList(0);
     return added;

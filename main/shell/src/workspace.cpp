@@ -45,10 +45,10 @@ void setLocalIP(const LocalIPs& addresses, KeloHandle testControl) {
 }
 
 // Takes out of the workspace's channel lists every channel whose data file
-// is gone, so the lists show only what can be read; returns the gone files,
-// each once, in list order.
-std::vector<std::string> dropChannelsOfMissingFiles(KeloHandle ws) {
-    std::vector<std::string> gone;
+// is gone, so the lists show only what can be read; copies of the channels
+// taken out go to `held`, in list order.
+void holdBackChannelsOfMissingFiles(KeloHandle ws, KeloHandle root,
+                                    std::vector<HeldBackChannel>& held) {
     for (const char* prop : {"ChannelsList", "OutputChannelsList"}) {
         const KeloHandle list = GetPropObject(ws, prop, "", -1, 0);
         if (list == 0)
@@ -63,14 +63,40 @@ std::vector<std::string> dropChannelsOfMissingFiles(KeloHandle ws) {
             if (path.empty() || fs::exists(path, ec))
                 continue;
             missing.push_back(i);
-            if (std::find(gone.begin(), gone.end(), path) == gone.end())
-                gone.push_back(path);
+            if (const KeloHandle copy = keloObjectClone(root, channel); copy != 0)
+                held.push_back({prop, i, copy, path});
         }
         // From the end, so the indices still to remove stay valid.
         for (auto i = missing.rbegin(); i != missing.rend(); ++i)
             keloObjectCollapseCollection(list, "Channels", nullptr, *i);
     }
-    return gone;
+}
+
+// Puts the held-back channels of `prop` back into the list of a workspace
+// about to be saved, each where it was loaded; a file whose channels the
+// list holds again (the user opened it anew) is not put back twice.
+void putBackHeldChannels(KeloHandle ws, const char* prop, const std::vector<HeldBackChannel>& held,
+                         KeloHandle root) {
+    const KeloHandle list = GetPropObject(ws, prop, "", -1, 0);
+    if (list == 0)
+        return;
+    std::vector<std::string> listed;
+    const int32_t n = GetPropSize(list, "Channels", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        listed.push_back(
+            GetPropString(GetPropObject(list, "Channels", "", i, 0), "FilePath", "", -1, ""));
+    for (const HeldBackChannel& h : held) {
+        if (h.list != prop || std::find(listed.begin(), listed.end(), h.file) != listed.end())
+            continue;
+        // A copy of its own: the saved workspace goes when it is written.
+        const KeloHandle copy = keloObjectClone(root, h.channel);
+        if (copy == 0)
+            continue;
+        const int32_t at = std::min(h.position, GetPropSize(list, "Channels", "", -1));
+        keloObjectExpandCollection(list, "Channels", nullptr, at);
+        keloObjectSetObject(list, "Channels", nullptr, at, copy);
+        DeleteObject(copy);
+    }
 }
 
 struct RescuedFile {
@@ -129,18 +155,35 @@ bool flag(KeloHandle ws, const std::string& prop) {
 } // namespace
 
 void Workspace::wireChannelLists(KeloHandle ws) {
-    const std::vector<std::string> gone = dropChannelsOfMissingFiles(ws);
+    ForgetHeldBackChannels();
+    holdBackChannelsOfMissingFiles(ws, app_.state().rootHandle, heldBack_);
+    std::vector<std::string> gone;
+    for (const HeldBackChannel& h : heldBack_)
+        if (std::find(gone.begin(), gone.end(), h.file) == gone.end())
+            gone.push_back(h.file);
     if (!gone.empty()) {
-        std::string text = gone.size() == 1 ? "This data file no longer exists; its channels were "
-                                              "left out of the channel lists:"
-                                            : "These data files no longer exist; their channels "
-                                              "were left out of the channel lists:";
+        std::string text = gone.size() == 1
+                               ? "This data file cannot be found; its channels are left out of "
+                                 "the channel lists for now and come back when it is there again:"
+                               : "These data files cannot be found; their channels are left out "
+                                 "of the channel lists for now and come back when they are there "
+                                 "again:";
         for (const auto& file : gone)
             text += "\n" + file;
         ui_.MessageBox(text, Buttons::Ok, titleWarning);
     }
     wireList(*app_.ChannelsList, ws, "ChannelsList", app_.state().rootHandle);
     wireList(*app_.OutputChannelsList, ws, "OutputChannelsList", app_.state().rootHandle);
+}
+
+void Workspace::ForgetHeldBackChannels(const std::string& list) {
+    auto forget = [&list](const HeldBackChannel& h) {
+        if (!list.empty() && h.list != list)
+            return false;
+        DeleteObject(h.channel);
+        return true;
+    };
+    heldBack_.erase(std::remove_if(heldBack_.begin(), heldBack_.end(), forget), heldBack_.end());
 }
 
 bool Workspace::wireTestControl(KeloHandle ws) {
@@ -204,6 +247,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
     ws.adoptOwned(restored);
     if (ownedOld && old != 0)
         DeleteObject(old);
+    ForgetHeldBackChannels();
     objects::context().workspace = restored;
     if (!wireTestControl(restored))
         return;
@@ -357,12 +401,13 @@ bool Workspace::SaveWorkspace(const std::string& file) {
             keloObjectSetObject(ws, "UserIcons", nullptr, index++, KeloHandle(icon->Handle()));
     }
 
-    // A list the user chose not to keep is saved empty; the running list is
-    // not touched, so the save is a clone with the list emptied.
+    // A list the user chose not to keep is saved empty, and one kept holds
+    // again the channels left out at the load; the running lists are not
+    // touched, so such a save is of a clone.
     KeloHandle toSave = ws, copy = 0;
     bool keepMain = flag(ws, "SaveChannelsList");
     bool keepOutput = flag(ws, "SaveOutputChannelsList");
-    if (!keepMain || !keepOutput) {
+    if (!keepMain || !keepOutput || !heldBack_.empty()) {
         copy = keloObjectClone(s.rootHandle, ws);
         if (copy == 0) {
             ui_.MessageBox("The workspace could not be saved to " + file + ".", Buttons::Ok,
@@ -371,9 +416,11 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         }
         for (auto [keep, prop] :
              {std::pair{keepMain, "ChannelsList"}, std::pair{keepOutput, "OutputChannelsList"}}) {
-            KeloHandle list = keep ? 0 : GetPropObject(copy, prop, "", -1, 0);
-            if (list != 0)
+            if (keep) {
+                putBackHeldChannels(copy, prop, heldBack_, s.rootHandle);
+            } else if (KeloHandle list = GetPropObject(copy, prop, "", -1, 0); list != 0) {
                 keloObjectClear(list, "Channels", nullptr, -1);
+            }
         }
         toSave = copy;
     }
@@ -398,6 +445,7 @@ bool Workspace::SaveWorkspace(const std::string& file) {
 }
 
 void Workspace::Close() {
+    ForgetHeldBackChannels();
     if (TestControlObject)
         TestControlObject->setHandle(0);
     TestControlObject.reset();

@@ -295,7 +295,11 @@ TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
     EXPECT_FALSE(fs::exists(file + ".damaged2")) << "a sound file is not copied";
 }
 
-TEST_F(Session, ChannelsOfDataFilesThatAreGoneAreLeftOutWithOneMessage) {
+// A data file missing at start-up (a share offline): its channels are left
+// out of the list for that session, said once, and kept in the workspace, so
+// they come back where they were when the file does; offline for two starts
+// in a row loses nothing either.
+TEST_F(Session, ChannelsOfDataFilesMissingAtStartAreLeftOutAndComeBackWithTheFile) {
     fs::path folder = home / "files";
     fs::create_directories(folder);
     const std::string kept = (folder / "kept.quf").string(), gone = (folder / "gone.quf").string();
@@ -309,20 +313,95 @@ TEST_F(Session, ChannelsOfDataFilesThatAreGoneAreLeftOutWithOneMessage) {
     ASSERT_TRUE(session->app->ChannelsList->AddFile(gone));
     ASSERT_TRUE(session->SaveSession());
     session->Shutdown();
+    auto files = [this] {
+        std::vector<std::string> paths;
+        for (int32_t i = 1; i <= session->app->ChannelsList->Count(); ++i)
+            paths.push_back(
+                vb::CStr(session->app->ChannelsList->Item(vb::Variant(i))->property("FilePath")));
+        return paths;
+    };
+    auto filesFor = [perFile](std::vector<std::string> order) {
+        std::vector<std::string> paths;
+        for (const std::string& file : order)
+            paths.insert(paths.end(), std::size_t(perFile), file);
+        return paths;
+    };
 
-    fs::remove(gone);
+    fs::rename(gone, gone + ".offline");
+    for (int offlineStart = 1; offlineStart <= 2; ++offlineStart) {
+        SCOPED_TRACE(offlineStart);
+        start();
+        ui.shown.clear();
+        session->RestoreSession("tester");
+        EXPECT_EQ(files(), filesFor({kept}));
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].title, "Tazmero Warning");
+        EXPECT_EQ(ui.shown[0].text,
+                  "This data file cannot be found; its channels are left out of the channel "
+                  "lists for now and come back when it is there again:\n" +
+                      gone);
+        ASSERT_TRUE(session->SaveSession());
+        EXPECT_EQ(files(), filesFor({kept})) << "the save leaves the running list as it is";
+        session->Shutdown();
+    }
+
+    fs::rename(gone + ".offline", gone);
     start();
     ui.shown.clear();
     session->RestoreSession("tester");
-    EXPECT_EQ(session->app->ChannelsList->Count(), perFile);
-    for (int32_t i = 1; i <= session->app->ChannelsList->Count(); ++i)
-        EXPECT_EQ(vb::CStr(session->app->ChannelsList->Item(vb::Variant(i))->property("FilePath")),
-                  kept);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "Tazmero Warning");
-    EXPECT_EQ(ui.shown[0].text, "This data file no longer exists; its channels were left out of "
-                                "the channel lists:\n" +
-                                    gone);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(files(), filesFor({gone, kept, gone}));
+    session->Shutdown();
+}
+
+// What the user does with the list while a file is missing wins over the
+// channels held back: a file opened again once it is back is not listed
+// twice, and a start file, which takes the list's place, leaves none behind.
+TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
+    fs::path folder = home / "files";
+    fs::create_directories(folder);
+    const std::string kept = (folder / "kept.quf").string(), gone = (folder / "gone.quf").string();
+    fs::copy_file(shell_test::exampleFile(), kept);
+    fs::copy_file(shell_test::exampleFile(), gone);
+    struct Case {
+        const char* what;
+        std::vector<std::string> tokens; // of the start while the file is missing
+        bool reopenedInSession;
+        int32_t filesAfter; // in the list once the file is back
+    };
+    const Case cases[] = {
+        {"the file opened again", {}, true, 2},
+        {"a start file", {kept}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start({gone});
+        session->RestoreSession("tester");
+        ASSERT_TRUE(session->OpenStartFile());
+        const int32_t perFile = session->app->ChannelsList->Count();
+        ASSERT_TRUE(session->app->ChannelsList->AddFile(kept));
+        ASSERT_TRUE(session->SaveSession());
+        session->Shutdown();
+
+        fs::rename(gone, gone + ".offline");
+        start(c.tokens);
+        session->RestoreSession("tester");
+        session->OpenStartFile();
+        if (c.reopenedInSession) {
+            fs::rename(gone + ".offline", gone);
+            ASSERT_TRUE(session->app->ChannelsList->AddFile(gone));
+        }
+        ASSERT_TRUE(session->SaveSession());
+        session->Shutdown();
+
+        if (!c.reopenedInSession)
+            fs::rename(gone + ".offline", gone);
+        start();
+        session->RestoreSession("tester");
+        EXPECT_EQ(session->app->ChannelsList->Count(), c.filesAfter * perFile);
+        session->Shutdown();
+        fs::remove(session->state.workspaceFile);
+    }
 }
 
 } // namespace

@@ -257,17 +257,16 @@ TEST_F(WindowOrderTest, F1OpensTheTopicOfTheWindowItIsPressedIn) {
     EXPECT_TRUE(answers.unexpected.empty());
 }
 
-// Help asked for in a modal dialog comes up in front of it and takes the
-// user's clicks; it stays open when the dialog closes.
+// Help asked for in a modal dialog comes up in front of it, on the screen,
+// and takes the user's clicks; it stays open when the dialog closes. Where it
+// comes up and how it stays stacked under a window manager is tested under X.
 TEST_F(WindowOrderTest, HelpFromAModalDialogComesUpInFrontOfIt) {
     auto& help = shell::ui::HelpWindow::instance();
-    bool activeOverTheDialog = false, besideTheDialog = false, linkFollowed = false;
+    bool activeOverTheDialog = false, onTheScreen = false, linkFollowed = false;
     whileModal([&](QWidget& box) {
         window.ShowHelpTopic("TazmeroOptions");
         activeOverTheDialog = becomesActive(help) && help.isVisible();
-        const QRect area = help.screen()->availableGeometry();
-        besideTheDialog = help.frameGeometry().topLeft() ==
-                          shell::ui::PlaceBeside(box.frameGeometry(), help.size(), area).topLeft();
+        onTheScreen = help.screen()->availableGeometry().contains(help.frameGeometry());
         // A click on the page's "Contents" link, as the user reads on.
         QTextCursor link = help.browser()->document()->find("Contents");
         link.setPosition(link.selectionStart() + 2);
@@ -279,32 +278,43 @@ TEST_F(WindowOrderTest, HelpFromAModalDialogComesUpInFrontOfIt) {
     window.menuEntry({"&Tools", "&Options..."})->trigger();
     settle();
     EXPECT_TRUE(activeOverTheDialog);
-    EXPECT_TRUE(besideTheDialog);
+    EXPECT_TRUE(onTheScreen);
     EXPECT_TRUE(linkFollowed) << "the help window takes clicks while the dialog is up";
     EXPECT_TRUE(help.isVisible());
     EXPECT_TRUE(answers.unexpected.empty());
 }
 
-// Where the help window comes up: beside the window that asked where the
-// screen has room, else over it, always whole on the screen.
-TEST(HelpWindowPlace, BesideTheAskerWhereThereIsRoomAndAlwaysOnTheScreen) {
-    const QRect screen(0, 0, 1600, 1000);
+// Where the help window comes up: beside the window that asked, made
+// smaller to fit beside it while readable, and only when there is no room
+// beside it over its side; always whole within the free area.
+TEST(HelpWindowPlace, BesideTheAskerWithinTheArea) {
+    const QRect area(0, 30, 1600, 970); // below a menu bar 30 px high
     const QSize help(700, 550);
     struct Case {
+        const char* what;
         QRect asker, expected;
     };
     const Case cases[] = {
-        {{100, 100, 400, 300}, {500, 100, 700, 550}},  // room on the right
-        {{1000, 200, 400, 300}, {300, 200, 700, 550}}, // room on the left
-        {{0, 0, 1600, 1000}, {450, 225, 700, 550}},    // the whole screen: centred
-        {{500, 700, 600, 250}, {450, 450, 700, 550}},  // centred, kept on the screen
-        {{100, 800, 400, 300}, {500, 450, 700, 550}},  // beside, lifted onto the screen
+        {"room on the right", {100, 100, 400, 300}, {500, 100, 700, 550}},
+        {"room on the left", {1000, 200, 400, 300}, {300, 200, 700, 550}},
+        {"beside, lifted into the area", {100, 800, 400, 300}, {500, 450, 700, 550}},
+        {"beside, kept below the menu bar", {100, 0, 400, 300}, {500, 30, 700, 550}},
+        {"a small dialog in the middle: narrowed to the right",
+         {600, 400, 400, 200},
+         {1000, 400, 600, 550}},
+        {"a wide window at the top: below it", {0, 60, 1600, 300}, {0, 360, 700, 550}},
+        {"a wide window at the bottom: above it, made lower",
+         {0, 500, 1600, 500},
+         {0, 30, 700, 470}},
+        {"the whole area: over its right side", {0, 30, 1600, 970}, {900, 30, 700, 550}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shell::ui::PlaceBeside(c.asker, help, screen), c.expected)
-            << c.asker.x() << "," << c.asker.y();
-    // A screen smaller than the window: the window shrinks to it.
+        EXPECT_EQ(shell::ui::PlaceBeside(c.asker, help, area), c.expected) << c.what;
+    // An area smaller than the window: the window shrinks to it, and to the
+    // room beside the asker.
     EXPECT_EQ(shell::ui::PlaceBeside({0, 0, 100, 100}, help, {0, 0, 640, 480}),
+              QRect(100, 0, 540, 480));
+    EXPECT_EQ(shell::ui::PlaceBeside({0, 0, 640, 480}, help, {0, 0, 640, 480}),
               QRect(0, 0, 640, 480));
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/kelo_object.h"
 #include "services/ui_services.h"
@@ -13,19 +14,37 @@
 
 namespace shell {
 
+// The channels of a data file missing at the load (a share offline at
+// start-up): out of the running list, kept for the saves, so they come back
+// when the file does.
+struct HeldBackChannel {
+    std::string list;   // "ChannelsList" or "OutputChannelsList"
+    int32_t position;   // its place in the list as loaded, from 0
+    KeloHandle channel; // a copy, owned by the workspace
+    std::string file;
+};
+
 class Workspace {
   public:
     Workspace(Application& app, UiServices& ui) : app_(app), ui_(ui) {}
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
 
     // At start-up a missing file gives a new workspace, a damaged one what
     // can be read of it. Later, a file that cannot be restored changes nothing.
+    // Channels of data files that cannot be found are left out of the lists,
+    // said once, and held back for the saves.
     void LoadWorkspace(const std::string& file);
     // Stores the shell's folders into the workspace and writes it safely
     // (temporary file, then rename). With "SaveChannelsList" or
-    // "SaveOutputChannelsList" off the saved copy holds that list empty; the
-    // running lists are kept. false, with a message, when the file cannot be
-    // written.
+    // "SaveOutputChannelsList" off the saved copy holds that list empty; a
+    // list kept holds its held-back channels again, where they were, unless
+    // their file is listed anew. The running lists are kept as they are.
+    // false, with a message, when the file cannot be written.
     bool SaveWorkspace(const std::string& file);
+    // The held-back channels of `list` ("" for both) are no longer saved:
+    // the list was emptied on purpose.
+    void ForgetHeldBackChannels(const std::string& list = "");
     // Reads the last-used folders from the workspace; "NONE" takes a default.
     void ReadFolders();
     // Deletes the workspace object; the wrappers of objects inside it are dropped.
@@ -58,6 +77,7 @@ class Workspace {
                       const std::function<void(KeloHandle)>& reopen);
     Application& app_;
     UiServices& ui_;
+    std::vector<HeldBackChannel> heldBack_;
 };
 
 } // namespace shell

@@ -1,0 +1,295 @@
+// The program's windows as a window manager places and stacks them (run
+// under Xvfb with openbox by with_window_manager.sh): the help window comes
+// up beside the window that asked, on the screen and clear of the main menu
+// bar, and stays above the main window when the user clicks into the dialog
+// it was asked from or into the main window; the main window comes back
+// within the screen start after start.
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "about_help.h"
+#include "channels/chan_list_window.h"
+#include "frm_plot.h"
+#include "main_window.h"
+#include "panel_window.h"
+#include "plots/plots_collection.h"
+#include "program.h"
+#include "program_driver.h"
+
+namespace {
+
+using program_driver::WaitUntil;
+
+const char* const kExample = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
+
+// Lets the window manager and the program take in what happened.
+void settle(int ms = 300) {
+    QTest::qWait(ms);
+}
+
+// A window's place on the screen, frame included, as the window manager has it.
+QRect onScreen(const QWidget& w) {
+    return w.isWindow() ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+}
+
+// The client windows from bottom to top, as the window manager stacks them.
+std::vector<uint32_t> stackingOrder() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* c = x11->connection();
+    const char name[] = "_NET_CLIENT_LIST_STACKING";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr),
+        &std::free);
+    if (!atom)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr),
+        &std::free);
+    if (!reply)
+        return {};
+    const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {ids, ids + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// True when `upper` is stacked above `lower` on the screen.
+::testing::AssertionResult StackedAbove(const QWidget& upper, const QWidget& lower) {
+    const std::vector<uint32_t> order = stackingOrder();
+    auto at = [&order](const QWidget& w) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == uint32_t(w.winId()))
+                return int(i);
+        return -1;
+    };
+    const int u = at(upper), l = at(lower);
+    if (u < 0 || l < 0)
+        return ::testing::AssertionFailure() << "a window the window manager does not stack";
+    if (u > l)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << upper.windowTitle().toStdString() << " is below "
+                                         << lower.windowTitle().toStdString();
+}
+
+// A click of the user's mouse at a point of the screen, through the X server.
+void clickAt(QPoint at) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(at.x()),
+                              QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0)
+        << xdotool.readAllStandardError().toStdString();
+    settle();
+}
+
+// The help window has come up and the window manager has placed it.
+shell::ui::HelpWindow& placedHelp() {
+    auto& help = shell::ui::HelpWindow::instance();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return help.isVisible() && help.windowHandle() && help.windowHandle()->isExposed(); },
+        5000));
+    settle();
+    return help;
+}
+
+::testing::AssertionResult PlacedBeside(const QWidget& help, const QRect& asker,
+                                        const shell::ui::MainWindow& window) {
+    const QRect place = help.frameGeometry();
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect menuBar = onScreen(*window.menuWidget());
+    auto where = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    };
+    if (!screen.contains(place))
+        return ::testing::AssertionFailure() << where(place) << " is not whole on the screen";
+    if (place.intersects(menuBar))
+        return ::testing::AssertionFailure() << where(place) << " covers the menu bar";
+    if (place.intersects(asker))
+        return ::testing::AssertionFailure()
+               << where(place) << " covers the window that asked, " << where(asker);
+    return ::testing::AssertionSuccess();
+}
+
+// Starts the program on `args` and runs `steps` once it is up; the program
+// ends after them.
+void startProgram(std::vector<QByteArray> args,
+                  const std::function<void(shell::ui::MainWindow&)>& steps) {
+    args.insert(args.begin(), "tazmero");
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(args.size());
+    bool ran = false;
+    const int rc = shell::ui::runProgram(argc, argv.data(), [&](shell::ui::MainWindow& window) {
+        QTimer::singleShot(0, &window, [&] {
+            struct CloseAtEnd {
+                shell::ui::MainWindow& window;
+                ~CloseAtEnd() {
+                    shell::ui::HelpWindow::instance().close();
+                    window.close();
+                }
+            } closeAtEnd{window};
+            ASSERT_TRUE(WaitUntil(
+                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                10000));
+            settle(500);
+            steps(window);
+            ran = true;
+        });
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(HelpWindow, BesideWhatAskedOnTheScreenClearOfTheMenuBar) {
+    program_driver::FreshUser user;
+    startProgram({kExample}, [](shell::ui::MainWindow& window) {
+        auto& help = shell::ui::HelpWindow::instance();
+        auto pressF1In = [&](QMdiSubWindow* frame, QWidget* field) {
+            help.close();
+            window.mdiArea()->setActiveSubWindow(frame);
+            field->setFocus();
+            settle(100);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        };
+        {
+            SCOPED_TRACE("the test-control panel");
+            window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+            auto* panel = program_driver::FindChild<testcontrol::frmTCN>(window);
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return panel->isVisible(); }, 5000));
+            auto* frame = qobject_cast<QMdiSubWindow*>(panel->frame());
+            ASSERT_NE(frame, nullptr);
+            pressF1In(frame, panel->lv[1]);
+            EXPECT_TRUE(PlacedBeside(placedHelp(), onScreen(*frame), window));
+            frame->hide();
+        }
+        {
+            SCOPED_TRACE("a wide channel list");
+            auto* list = program_driver::FindChild<channels::frmChanList>(window);
+            ASSERT_NE(list, nullptr);
+            auto* frame = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+            ASSERT_NE(frame, nullptr);
+            frame->setGeometry(0, 0, window.mdiArea()->viewport()->width(), 320);
+            pressF1In(frame, &list->listView(0));
+            EXPECT_TRUE(PlacedBeside(placedHelp(), onScreen(*frame), window));
+        }
+        help.close();
+    });
+}
+
+// Help from Export Active Plot, a small modal dialog: beside the dialog and
+// in front of it; a click back into the dialog or, once it is closed, into
+// the main window leaves it above the main window.
+TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
+    program_driver::FreshUser user;
+    startProgram({kExample}, [](shell::ui::MainWindow& window) {
+        program_driver::ModalAnswers answers;
+        bool asked = false;
+        answers.add([&](QWidget& box) {
+            if (box.windowTitle() != "Export Active Plot")
+                return false;
+            asked = true;
+            auto& dialog = static_cast<QDialog&>(box);
+            QPushButton* helpButton = nullptr;
+            for (auto* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == "&Help")
+                    helpButton = button;
+            EXPECT_NE(helpButton, nullptr);
+            EXPECT_TRUE(WaitUntil(
+                [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, 5000));
+            settle();
+            if (helpButton)
+                QTest::mouseClick(helpButton, Qt::LeftButton);
+            auto& help = placedHelp();
+            EXPECT_TRUE(PlacedBeside(help, dialog.frameGeometry(), window));
+            EXPECT_TRUE(StackedAbove(help, dialog));
+
+            clickAt(dialog.mapToGlobal(QPoint(dialog.width() - 4, dialog.height() - 4)));
+            EXPECT_TRUE(help.isVisible());
+            EXPECT_TRUE(StackedAbove(help, window)) << "after a click into the dialog";
+            EXPECT_TRUE(StackedAbove(dialog, window));
+            dialog.reject();
+            return true;
+        });
+        // The example's plots: the user works in one of them.
+        plots::ui::frmPlot* plot = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (plot = program_driver::FindChild<plots::ui::frmPlot>(window)); }, 10000))
+            << "the example is plotted";
+        window.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plot->parentWidget()));
+        settle();
+        ASSERT_TRUE(window.session()->app->Plots->Active);
+        window.menuEntry({"&File", "Export Plot..."})->trigger();
+        settle();
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(answers.unexpected.empty());
+
+        auto& help = shell::ui::HelpWindow::instance();
+        ASSERT_TRUE(help.isVisible()) << "the help stays when the dialog closes";
+        const QRect area = window.mdiArea()->viewport()->rect();
+        const QPoint inMain =
+            window.mdiArea()->viewport()->mapToGlobal(area.bottomRight() - QPoint(10, 10));
+        ASSERT_FALSE(help.frameGeometry().contains(inMain));
+        clickAt(inMain);
+        EXPECT_TRUE(help.isVisible());
+        EXPECT_TRUE(StackedAbove(help, window)) << "after a click into the main window";
+    });
+}
+
+// Three starts in a row, each leaving the test-control panel open and the
+// channel list stretched wide and tall: the main window comes back whole on
+// the screen every time, with what the workspace restored in it.
+TEST(MainWindow, ComesBackWithinTheScreenStartAfterStart) {
+    program_driver::FreshUser user;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        std::vector<QByteArray> args;
+        if (start == 1)
+            args.push_back(kExample);
+        startProgram(args, [](shell::ui::MainWindow& window) {
+            const QRect screen = window.screen()->geometry();
+            EXPECT_TRUE(screen.contains(window.frameGeometry()))
+                << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+            window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
+            settle();
+            auto* list = program_driver::FindChild<channels::frmChanList>(window);
+            ASSERT_NE(list, nullptr);
+            list->parentWidget()->resize(screen.width() + 200, screen.height() + 200);
+            settle();
+        });
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
