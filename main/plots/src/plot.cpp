@@ -1,5 +1,8 @@
 #include "plots/plot.h"
 
+#include <QPainter>
+#include <QStringList>
+
 #include <cmath>
 
 #include "gdi/gdi.h"
@@ -351,10 +354,32 @@ bool Plot::Draw() {
     if (!surface)
         return false;
     gdi::clearSurface(surface);
-    if (readsChangedDataFile())
-        return false;
-    const int r = keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface);
-    return r != 0;
+    showsUnreadable_ = readsChangedDataFile();
+    bool drawn = true;
+    if (showsUnreadable_)
+        drawUnreadable(surface, width, height);
+    else
+        drawn = keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface) != 0;
+    window_->surfaceChanged();
+    return drawn;
+}
+
+void Plot::drawUnreadable(int32_t surface, int width, int height) const {
+    QPainter* painter = gdi::surfacePainter(surface);
+    if (!painter)
+        return;
+    QStringList lines{QStringLiteral("The channels of this plot cannot be read:")};
+    for (const std::string& file : channels_->ChangedFiles())
+        lines << QStringLiteral("'%1' was removed or changed on disk after they were read.")
+                     .arg(QString::fromStdString(file));
+    const QRect area = QRect(0, 0, width, height).adjusted(8, 8, -8, -8);
+    painter->save();
+    painter->setPen(Qt::black);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(area);
+    painter->drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                      lines.join('\n'));
+    painter->restore();
 }
 
 std::function<void()> Plot::onChangedDataFile;

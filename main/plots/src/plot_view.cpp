@@ -34,11 +34,14 @@ int32_t nearestTwip(double v) {
     return int32_t(vb::roundHalfEven(v));
 }
 
-// Clears a flag on every path out of a scope.
+// Sets a flag for a scope and gives it back its value on every path out: a
+// draw run inside another one (the program runs its events while a draw
+// reads) leaves the outer draw's flag set.
 struct FlagScope {
     bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
-    ~FlagScope() { flag = false; }
+    const bool before;
+    explicit FlagScope(bool& f) : flag(f), before(f) { flag = true; }
+    ~FlagScope() { flag = before; }
 };
 
 } // namespace
@@ -148,7 +151,10 @@ void PlotView::DrawAfterResize() {
         // Reset even when the draw throws: other windows must go on drawing.
         FlagScope busy(PlotFirstDrawBusy);
         ok = DrawPlot();
-        if (ok) {
+        if (ok && plot()->ShowsUnreadable()) {
+            // Nothing was scaled: the first draw of the data is still to come.
+            firstDraw = true;
+        } else if (ok) {
             SaveZoomLimits(0);
             plotArea = ReadPlotArea();
             auto p = plot();
@@ -187,6 +193,8 @@ bool PlotView::DrawPlot() {
     FlagScope busy(drawing);
     ++drawCount;
     const bool ok = p->Draw();
+    if (p->ShowsUnreadable())
+        return ok; // no axes for cross-hairs or a highlight
     const int32_t dc = host_.dc();
     if (crosshair && dc) {
         keloPlotDrawCrossHairs(KeloHandle(p->Handle()), 0, 0, 0, dc);
@@ -590,6 +598,13 @@ void PlotView::MouseDown(int button, int, int32_t x, int32_t y) {
     auto p = plot();
     if (isThreeDimensionalView(*p))
         return;
+    // Channels that cannot be read have no values to pick: the plot says so.
+    if (!p->Channels()->ChangedFiles().empty()) {
+        dragging_ = false;
+        ClearSelection(true);
+        PaintIfSettled();
+        return;
+    }
     plotArea = ReadPlotArea();
     // A press that maps to no value (no plot area yet, LOG10 of a limit <= 0) is ignored.
     if (!Mappable(plotArea, zoomLimits(zoomLevel, 1)))

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include "objects/kelo_api.h"
 #include "plot_fixture.h"
 #include "plots/workspace_options.h"
+#include "shell/changed_data_files.h"
+#include "tzwin32.h"
 
 namespace {
 
@@ -248,6 +251,105 @@ TEST_F(PlotWindow, AFirstDrawUnderWayHoldsEveryOtherDraw) {
     v.PlotFromPerl();
     EXPECT_EQ(v.drawCount, draws + 1);
     EXPECT_FALSE(PlotView::PlotFirstDrawBusy);
+}
+
+// What a plot draws alone into a fresh picture of the given size.
+QImage drawnAlone(plots::Plot& p, QSize size) {
+    const int32_t surface = gdi::createImageSurface(size.width(), size.height());
+    p.DrawInPicture(surface, size.width(), size.height());
+    QImage picture = gdi::surfaceImage(surface)->copy();
+    gdi::deleteSurface(surface);
+    return picture;
+}
+
+// Pixels near the colour of the first trace of a plot.
+int traceBluePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qRed(c) < 60 && qGreen(c) > 20 && qGreen(c) < 90 && qBlue(c) > 170;
+        }
+    return n;
+}
+
+TEST_F(PlotWindow, APlotShownWhileAnotherReadsItsDataDrawsOnlyItsOwnChannels) {
+    // The program runs its events at each progress step of a draw (the main
+    // window's bar does): a plot window shown meanwhile draws itself to the
+    // end inside the other's draw. Here an OverPlot and an XY plot, which
+    // draw through the same kernel and library as every plot.
+    // The kernel's progress reaches the program through its callback window.
+    const TzHwnd box = TzCreateTextWindow(
+        [](void* s, TzHwnd, const char* text) {
+            return static_cast<shell::Session*>(s)->callbacks.OnCallbackText(text);
+        },
+        session.get());
+    session->SetCallbackWindow(box);
+    std::vector<std::shared_ptr<plots::Plot>> inner;
+    const std::vector<std::pair<std::string, std::vector<int>>> kinds = {{"OverPlot", {2}},
+                                                                         {"XYPlot", {3, 4}}};
+    display.onShow = [&](const std::string&) {
+        if (inner.size() == kinds.size())
+            return;
+        const auto& [type, channels] = kinds[inner.size()];
+        auto p = plots().AddByName(type);
+        inner.push_back(p);
+        for (int c : channels)
+            p->Channels()->Add(Variant(vb::ObjectRef(channel(c))));
+        p->Show();
+    };
+    auto outer = shownPlot({1});
+    display.onShow = nullptr;
+    session->SetCallbackWindow(0);
+    TzDestroyTextWindow(box);
+    ASSERT_EQ(inner.size(), kinds.size()) << "the draws showed no progress";
+    settle();
+    inner.push_back(outer);
+    for (const auto& p : inner) {
+        const QImage& shown = *gdi::surfaceImage(window(*p).dc());
+        const QImage alone = drawnAlone(*p, shown.size());
+        EXPECT_GT(traceBluePixels(alone), 50) << p->Caption;
+        EXPECT_TRUE(shown == alone) << p->Caption << " shows another plot's drawing";
+        EXPECT_FALSE(window(*p).view().closePending) << p->Caption;
+    }
+    EXPECT_FALSE(PlotView::PlotFirstDrawBusy);
+}
+
+TEST_F(PlotWindow, APlotOverARemovedFileStaysAndSaysThatItCannotBeRead) {
+    std::vector<float> values(400);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = float(std::sin(double(i) / 20));
+    const std::string file = writeChannelFile("removed.quf", "Removed", values, 20);
+    ASSERT_TRUE(app().ChannelsList->AddFile(file));
+    auto p = shownPlot({app().ChannelsList->Count()});
+    auto& w = window(*p);
+    ASSERT_GT(traceBluePixels(*gdi::surfaceImage(w.dc())), 50);
+
+    std::filesystem::remove(file);
+    shell::ChangedDataFiles watch(*session);
+    ui.shown.clear();
+    watch.Check();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("Its channels stay in the lists and plots but cannot be read"),
+              std::string::npos);
+    // The warning is closed; one click inside the plot, as the user makes it.
+    const auto area = w.view().plotArea;
+    QTest::mouseClick(w.canvas(), Qt::LeftButton, {},
+                      QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+    settle();
+    EXPECT_FALSE(w.view().closePending);
+    EXPECT_EQ(session->state.pendingCloses.take(), "");
+    EXPECT_EQ(plots().Count(), 1);
+    ASSERT_EQ(plots::ui::windowOf(*p), &w);
+    EXPECT_TRUE(w.subWindow()->isVisible());
+    // The picture says so, and shows no trace and no cross-hair.
+    const QImage& now = *gdi::surfaceImage(w.dc());
+    EXPECT_TRUE(p->ShowsUnreadable());
+    EXPECT_EQ(traceBluePixels(now), 0);
+    EXPECT_TRUE(notBlank(now));
+    EXPECT_FALSE(w.view().crosshair);
+    screenshot(*p, "removed-data-file");
+    EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST_F(PlotWindow, AnXYPlotThatLosesAChannelDrawsOnAndStaysOpen) {

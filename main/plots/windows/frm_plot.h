@@ -28,6 +28,7 @@ class frmPlot : public QWidget, public ViewHost {
     ~frmPlot() override;
 
     PlotView& view() { return *view_; }
+    std::shared_ptr<Plot> plot() const { return plot_.lock(); }
     QMdiSubWindow* subWindow() const { return sub_; }
     Canvas* canvas() const { return canvas_; }
     QToolBar* toolbar() const { return toolbar_; }

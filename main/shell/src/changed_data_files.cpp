@@ -120,6 +120,8 @@ void ChangedDataFiles::Check() {
                                         "read.\r\nIts channels stay in the lists and plots but "
                                         "cannot be read.",
                                     Buttons::Ok, titleWarning);
+            // The plots over it stay, and now say that they cannot be read.
+            refresh(plotsOver(path));
             continue;
         }
         const Answer answer = session_.ui->MessageBox(
@@ -133,17 +135,26 @@ void ChangedDataFiles::Check() {
     }
 }
 
-void ChangedDataFiles::reload(const std::string& path) {
-    std::vector<std::shared_ptr<plots::Plot>> drawn;
+std::vector<std::shared_ptr<plots::Plot>> ChangedDataFiles::plotsOver(const std::string& path) {
+    std::vector<std::shared_ptr<plots::Plot>> over;
     if (session_.app->Plots)
         for (const auto& plot : session_.app->Plots->members())
-            if (plot && plot->Channels() && plot->Channels()->HoldsFile(path))
-                drawn.push_back(plot);
+            if (plot && plot->Window() && plot->Channels() && plot->Channels()->HoldsFile(path))
+                over.push_back(plot);
+    return over;
+}
+
+void ChangedDataFiles::reload(const std::string& path) {
+    const auto drawn = plotsOver(path);
     for (const auto& list : ShownChannelLists(*session_.app))
         if (list->HoldsFile(path) && !list->ReloadFile(path))
             return; // the file cannot be read now; the kernel said why
     leftUnread_.erase(path);
-    for (const auto& plot : drawn) {
+    refresh(drawn);
+}
+
+void ChangedDataFiles::refresh(const std::vector<std::shared_ptr<plots::Plot>>& plots) {
+    for (const auto& plot : plots) {
         try {
             plot->Refresh();
         } catch (const vb::Error&) {

@@ -52,8 +52,8 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     double HLXLower = 0, HLXUpper = 0, HLYLower = 0, HLYUpper = 0;
     std::string DefaultFont, Caption, ParentKey, Key;
     bool Loaded = false, AlreadyPlotting = false;
-    // Told when a draw left a plot blank because a data file of its channels
-    // changed on disk; the program then asks the user what to do.
+    // Told when a draw found that a data file of the plot's channels changed
+    // on disk; the program then asks the user what to do.
     static std::function<void()> onChangedDataFile;
     int32_t ZoomExitMode = 0;
 
@@ -174,7 +174,12 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void InitChannels();
     void ApplyPlotDefaults();
     bool ApplyDefaultFont();
+    // Draws the plot into its window. A plot whose channels cannot be read
+    // (their data file was removed or changed on disk) shows why instead of
+    // its traces, which is no failure: the window stays.
     bool Draw();
+    // The last Draw showed why the channels cannot be read.
+    bool ShowsUnreadable() const { return showsUnreadable_; }
     // Draws into a surface of the caller's; nothing while a draw is in progress.
     void DrawInPicture(int32_t surface, int width, int height);
     std::shared_ptr<Plot> Clone();
@@ -198,6 +203,7 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
   private:
     // True, and the program told, when a channel's data file changed on disk.
     bool readsChangedDataFile() const;
+    void drawUnreadable(int32_t surface, int width, int height) const;
     PlotWindow& window();
     std::string text(const std::string& key, int32_t e);
     double number(const std::string& key, int32_t e);
@@ -212,6 +218,7 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     std::shared_ptr<objects::ChannelsCollection> channels_;
     std::unique_ptr<PlotWindow> window_;
     std::string plotType_;
+    bool showsUnreadable_ = false;
 };
 
 } // namespace plots

@@ -15,6 +15,10 @@
 
 #include "objects/channels_collection.h"
 
+namespace plots {
+class Plot;
+}
+
 namespace shell {
 
 class ApplicationModel;
@@ -48,6 +52,9 @@ class ChangedDataFiles : public QObject {
 
   private:
     void reload(const std::string& path);
+    // The shown plots that hold channels of the file.
+    std::vector<std::shared_ptr<plots::Plot>> plotsOver(const std::string& path);
+    static void refresh(const std::vector<std::shared_ptr<plots::Plot>>& plots);
 
     Session& session_;
     QTimer timer_;
