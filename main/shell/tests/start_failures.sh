@@ -40,14 +40,14 @@ for args in "/Q" "$stage/Examples/StrainGaugeRecording.quf" "$home/nothere.quf /
 done
 
 # A quiet run without /X ends with its script; a file it cannot read is
-# reported on standard error while the script goes on; and nothing else is
-# printed there.
+# reported on standard error, AddFile raises an error that a script handling
+# its errors goes on from; and nothing else is printed there.
 : >"$home/empty.quf"
-printf 'Sub Main()\r\n    ChannelsList.AddFile "%s"\r\n    Debug.Print "count " & ChannelsList.Count\r\nEnd Sub\r\n' \
+printf 'Sub Main()\r\n    On Error Resume Next\r\n    ChannelsList.AddFile "%s"\r\n    Debug.Print "count " & ChannelsList.Count & " error " & Err.Number\r\nEnd Sub\r\n' \
     "$home/empty.quf" >"$home/adds.bas"
 start /Q "/S$home/adds.bas"
 [ "$rc" -eq 0 ] || fail "the quiet run failed"
-grep -qx "count 0" "$home/out" || fail "the script did not go on"
+grep -qx "count 0 error -2147221502" "$home/out" || fail "the script did not go on after AddFile's error"
 [ "$(cat "$home/err")" = "Tazmero Error: Cannot open the data file '$home/empty.quf': the file is empty." ] ||
     fail "the unreadable file was not reported alone"
 
