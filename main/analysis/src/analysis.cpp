@@ -161,7 +161,12 @@ bool Analysis::Run() {
     const bool append =
         HasProperty(eHandle, "Append") && vb::CBool(GetPropBool(eHandle, "Append", "", -1, false));
     const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
-    if (output.empty() || append || writer || !services())
+    if (!services())
+        return FinishOutputFiles(CallSub("keloObjectRunEngine"));
+    // As in a dialog's run: the bar and its Cancel show, events run at its
+    // pace, and a stop of the script cancels the run.
+    ProgressShown progress;
+    if (output.empty() || append || writer)
         return FinishOutputFiles(CallSub("keloObjectRunEngine"));
     bool placed = false;
     return RunIntoResult(*this, output, placed);

@@ -50,12 +50,6 @@ struct ResultNamed {
     AnalysisServices& s;
 };
 
-// Closes the progress display on every path out of a run.
-struct ProgressOpen {
-    ProgressOpen() { requireServices().openProgress(); }
-    ~ProgressOpen() { requireServices().closeProgress(); }
-};
-
 } // namespace
 
 bool FinishOutputFiles(bool ran) {
@@ -102,7 +96,7 @@ bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::
         store();
     bool ran = false;
     {
-        ProgressOpen progress;
+        ProgressShown progress;
         ran = obj.CallSub("keloObjectRunEngine");
         CallObjectSub(objects::context().root, "CloseOutputFiles");
     }
@@ -139,7 +133,7 @@ bool RunAnalysis(Analysis& analysis) {
             return false;
         }
     }
-    ProgressOpen progress;
+    ProgressShown progress;
     bool placed = false;
     if (!RunIntoResult(analysis, file, placed))
         return false;
@@ -202,7 +196,7 @@ void AddResultFile(const std::string& file) {
 void RunTableAnalysis(objects::keloObject& obj, bool byRows, bool toClipboard,
                       const std::string& caption) {
     AnalysisServices& s = requireServices();
-    ProgressOpen progress;
+    ProgressShown progress;
     auto selection = s.selectedChannels();
     if (!selection || selection->Count() == 0) {
         s.messageBox("You need some channels");
@@ -230,7 +224,7 @@ std::shared_ptr<objects::keloObject> NewAnalysisObject(const std::string& type) 
 }
 
 void RunMetaDataTable(bool byRows, bool toClipboard, const std::string& caption) {
-    ProgressOpen progress;
+    ProgressShown progress;
     auto obj = NewAnalysisObject("MetaData");
     // Without an object there is nothing to run and nothing to show.
     if (obj->Handle() == 0)

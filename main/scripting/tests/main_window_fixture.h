@@ -16,7 +16,8 @@ class MainWindowTest : public ScriptingTest {
         SessionTest::SetUp();
         shell_test::registerScriptClasses();
         registerClasses();
-        session = std::make_unique<shell::Session>(ui, display, window);
+        // The window shows the progress, as in the program.
+        session = std::make_unique<shell::Session>(ui, window, window);
         std::string error;
         ASSERT_TRUE(session->Start({}, stageDir(), (home / "Documents").string(), error)) << error;
         window.attach(session.get());

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -23,10 +24,12 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "an_playback.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/type_registry.h"
+#include "long_recording.h"
 #include "main_window_fixture.h"
 
 namespace {
@@ -302,6 +305,103 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
     EXPECT_TRUE(session->state.closing);
     EXPECT_TRUE(fs::exists(session->state.workspaceFile));
     EXPECT_EQ(session->state.rootHandle, 0);
+}
+
+// A script that runs a long analysis into a result file that exists: the
+// Script Player's Stop, or Ctrl+Break as X delivers it, while the analysis
+// works cancels it, as the status strip's Cancel does, and then stops the
+// script. The old result stays byte for byte, nothing is left beside it,
+// and the analysis reported little of its progress after the stop.
+TEST_F(ScriptStop, StoppingAScriptCancelsTheAnalysisItRuns) {
+    const fs::path folder = home / "results", result = folder / "upsampled.quf";
+    fs::create_directories(folder);
+    const fs::path input = home / "long.wav";
+    shell_test::writeWav(input, 4'000'000, 1000);
+    const std::string oldBytes = "the result of an earlier run\r\n";
+    const fs::path script = home / "upsample.bas", after = home / "after.txt";
+    writeBytes(script, "Sub Main()\r\n"
+                       "    Dim u As New Upsample\r\n"
+                       "    u.Channels.AddFile \"" +
+                           input.string() +
+                           "\"\r\n"
+                           "    u.Factor = 10\r\n"
+                           "    u.Output = \"" +
+                           result.string() +
+                           "\"\r\n"
+                           "    u.Run\r\n"
+                           "    Open \"" +
+                           after.string() +
+                           "\" For Output As #1\r\n"
+                           "    Print #1, \"went on\"\r\n"
+                           "    Close #1\r\n"
+                           "End Sub\r\n");
+    anPlayback* player = openPlayer();
+    ASSERT_TRUE(player);
+    PlaybackForm& f = *player->form();
+
+    // The analysis' progress as the kernel reports it (not that of reading
+    // the recording): how many reports came after the stop. The user stops
+    // the script once the bar has passed 10 %; the rest of the run would
+    // report some forty times.
+    struct Reports {
+        int afterStop = 0;
+        bool stopping = false, stopped = false;
+    } reports;
+    std::function<void()> stop;
+    std::string barWhenStopped;
+    QObject::connect(window.callbackBox(), &QLineEdit::textChanged, [&](const QString& text) {
+        const std::string line = text.toStdString();
+        const auto at = line.find(",Percent=");
+        if (line.find("Type=PROGRESS") == std::string::npos ||
+            line.find("Message=Upsampling Analysis") == std::string::npos ||
+            at == std::string::npos)
+            return;
+        const double percent = std::atof(line.c_str() + at + 9);
+        if (reports.stopped)
+            ++reports.afterStop;
+        if (percent < 10 || std::exchange(reports.stopping, true))
+            return;
+        // The click comes as the user's does, when the windows next take events.
+        QTimer::singleShot(0, [&] {
+            barWhenStopped = window.statusStrip()->progressBox()->model().text;
+            shoot(window, "player_analysis_running");
+            reports.stopped = true;
+            stop();
+        });
+    });
+    struct Row {
+        const char* name;
+        std::function<void()> stop;
+    } rows[] = {
+        {"Stop in the Script Player", [&] { QTest::mouseClick(f.Analyze, Qt::LeftButton); }},
+        {"Ctrl+Break as X delivers it", [&] { pressBreakAsX(window); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeBytes(result, oldBytes);
+        fs::remove(after);
+        reports = {};
+        barWhenStopped.clear();
+        stop = row.stop;
+        choose(*player, script);
+        {
+            Watchdog watchdog(scriptHost->ide().engine(), std::chrono::seconds(60));
+            QTest::mouseClick(f.Analyze, Qt::LeftButton);
+            EXPECT_FALSE(watchdog.fired) << "the script was not stopped";
+        }
+        EXPECT_TRUE(reports.stopped) << "the windows took no events while the analysis ran";
+        EXPECT_EQ(barWhenStopped, "Upsampling Analysis");
+        EXPECT_LE(reports.afterStop, 2) << "the analysis went on after the stop";
+        EXPECT_FALSE(fs::exists(after)) << "the script went on after the stop";
+        EXPECT_TRUE(readBytes(result) == oldBytes) << "the old result was replaced";
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"upsampled.quf"}) << "a temporary is left";
+        EXPECT_NE(status().find("Stopped upsample.bas"), std::string::npos) << status();
+        EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+        EXPECT_FALSE(window.statusStrip()->cancelButton()->isVisible());
+    }
 }
 
 // Closing the program while a script waits (Application.Sleep lets every

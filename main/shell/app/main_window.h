@@ -50,6 +50,8 @@ class MainWindow : public QMainWindow,
     void attach(Session* session);
     Session* session() const { return session_; }
     int32_t callbackBoxHandle() const { return callbackHandle_; }
+    // The hidden box the kernel writes its messages into.
+    QLineEdit* callbackBox() const { return callbackBox_; }
 
     // ProgressDisplay
     void OpenProgress() override;

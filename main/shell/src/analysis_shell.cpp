@@ -1,12 +1,14 @@
 #include "shell/analysis_shell.h"
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
 #include "plots/text_windows.h"
+#include "services/busy_events.h"
 #include "shell/application.h"
 
 namespace shell {
@@ -54,8 +56,19 @@ class AnalysisShell : public analysis::AnalysisServices {
     bool deleteFile(const std::string& path) override {
         return !std::filesystem::exists(path) || app_.keloDeleteFile(path);
     }
-    void openProgress() override { app_.OpenProgress(); }
-    void closeProgress() override { app_.CloseProgress(); }
+    // While a run shows its progress, Ctrl+Break and the stop of a script
+    // cancel it as the display's Cancel does: the next progress report
+    // answers "cancel".
+    void openProgress() override {
+        app_.OpenProgress();
+        if (opened_++ == 0)
+            cancelOnBreak_.emplace([this] { app_.state().flags.cancelRequested = true; });
+    }
+    void closeProgress() override {
+        if (opened_ > 0 && --opened_ == 0)
+            cancelOnBreak_.reset();
+        app_.CloseProgress();
+    }
     bool takeCancelled() override {
         return std::exchange(app_.state().flags.cancelAnswered, false);
     }
@@ -86,6 +99,8 @@ class AnalysisShell : public analysis::AnalysisServices {
 
   private:
     Application& app_;
+    int opened_ = 0;
+    std::optional<BreakScope> cancelOnBreak_;
 };
 
 } // namespace

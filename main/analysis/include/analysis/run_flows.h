@@ -7,8 +7,17 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "analysis/analysis_services.h"
 
 namespace analysis {
+
+// The progress display open for a run, closed on every path out of it.
+struct ProgressShown {
+    ProgressShown() { requireServices().openProgress(); }
+    ~ProgressShown() { requireServices().closeProgress(); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+};
 
 // Ends a run's result files: put in place whole when the run succeeded
 // (ran), else dropped, so the files they replace stay as they were. true
