@@ -282,8 +282,9 @@ TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
                         QApplication::setActiveWindow(&window);
                         ClickInto(*grid);
                     }
-                    if (grid)
+                    if (grid) {
                         ASSERT_EQ(QApplication::focusWidget(), grid->ctl()) << c.before;
+                    }
                     PressKeyWhereTheFocusIs(key);
                 };
                 const std::string where =

@@ -208,7 +208,7 @@ TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndAWholeOneIsRead) {
         std::string text;
         int32_t line; // 0: the file is read
         std::string reason;
-        int32_t transducers; // of a file that is read
+        int32_t transducers = 0; // of a file that is read
     } cases[] = {
         {"a last key with an empty value and no line end", whole + "[TestInfo]\r\nComment=", 0, "",
          transducers},
