@@ -1,14 +1,11 @@
 #include "analysis/analysis.h"
 
-#include <filesystem>
-
 #include "analysis/analysis_services.h"
 #include "analysis/binders.h"
 #include "analysis/run_flows.h"
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
-#include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
 namespace analysis {
@@ -202,12 +199,7 @@ bool Analysis::Save(const std::string& file, std::string* reason) {
     // Written beside the file first, so a failure can say why and the old
     // file stays whole.
     const auto write = [&](const std::string& path) {
-        return tzwin32::replaceFileByName(
-            path,
-            [&](const std::filesystem::path& temporary) {
-                return keloObjectSave(KeloHandle(eHandle), temporary.c_str()) == 1;
-            },
-            reason);
+        return SaveObjectReplacing(KeloHandle(eHandle), path, reason);
     };
     if (!file.empty())
         return write(file);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objects/object_context.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -46,6 +47,15 @@ KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName) {
     if (!shell().FileExists(fileName))
         return 0;
     return keloObjectRestore(parent, fileName.c_str());
+}
+
+bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::string* reason) {
+    return tzwin32::replaceFileByName(
+        fileName,
+        [handle](const std::filesystem::path& temporary) {
+            return keloObjectSave(handle, temporary.c_str()) == 1;
+        },
+        reason);
 }
 
 std::string WindowsUserName() {

@@ -13,7 +13,7 @@
 #include "plots/plot.h"
 #include "plots/plot_commands.h"
 #include "print_dialogs.h"
-#include "tzwin32/replacing_file.h"
+#include "objects/kelo_api.h"
 
 namespace shell::ui {
 
@@ -89,12 +89,7 @@ void MainWindow::SaveHistory() {
     }
     std::string reason;
     const KeloHandle history = session_->state.historyObject->Handle();
-    if (!tzwin32::replaceFileByName(
-            path,
-            [&](const std::filesystem::path& temporary) {
-                return keloObjectSave(history, temporary.c_str()) == 1;
-            },
-            &reason))
+    if (!objects::modKELOapi::SaveObjectReplacing(history, path, &reason))
         session_->ui->MessageBox("The history could not be saved to " + path +
                                      (reason.empty() ? "." : ": " + reason + "."),
                                  Buttons::Ok, titleError);

@@ -11,7 +11,6 @@
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
 #include "scripting/user_forms.h"
-#include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -425,10 +424,7 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         toSave = copy;
     }
     std::string reason;
-    const bool saved = tzwin32::replaceFileByName(
-        file,
-        [&](const fs::path& temporary) { return keloObjectSave(toSave, temporary.c_str()) == 1; },
-        &reason);
+    const bool saved = SaveObjectReplacing(toSave, file, &reason);
     if (copy != 0)
         DeleteObject(copy);
     if (!quiet) {

@@ -18,6 +18,10 @@ void DeleteObject(KeloHandle handle);
 KeloHandle NewObject(KeloHandle parent, const std::string& className);
 // 0 without a kernel call when the file does not exist.
 KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName);
+// Saves an object to a file written beside it first, so a failure leaves the
+// old file whole; false then, with the cause in *reason where it is known.
+bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName,
+                         std::string* reason = nullptr);
 std::string WindowsUserName();
 
 std::string GetPropString(KeloHandle handle, const std::string& prop, const std::string& attr,
