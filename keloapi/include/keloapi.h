@@ -41,6 +41,11 @@ KELOAPI_EXPORT void keloDestroy(void);
 KELOAPI_EXPORT KeloHandle keloObjectNew(KeloHandle parent, const char* package);
 KELOAPI_EXPORT void keloObjectDelete(KeloHandle handle);
 KELOAPI_EXPORT int keloObjectSave(KeloHandle handle, const char* destination);
+/* Why the last call that failed failed: the kernel's message (as it went to
+ * standard output), cleared when the next call starts. Copies at most
+ * size - 1 bytes and a NUL; returns the whole text's length, 0 when the last
+ * call went through. */
+KELOAPI_EXPORT int32_t keloLastFailure(char* buffer, int32_t size);
 KELOAPI_EXPORT KeloHandle keloObjectRestore(KeloHandle handle, const char* source);
 KELOAPI_EXPORT KeloHandle keloObjectClone(KeloHandle handle, KeloHandle source);
 

@@ -306,8 +306,7 @@ int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
     dSP;
     SPAGAIN;
     if (SvTRUE(ERRSV)) {
-        std::fputs(SvPV_nolen(ERRSV), stdout);
-        std::fflush(stdout);
+        reportFailure(SvPV_nolen(ERRSV));
         SP -= count;
         PUTBACK;
         return fail();
@@ -336,6 +335,7 @@ int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
 
 extern "C" int perl_eval_va(KeloHandle object, const char* package, const char* method, ...) {
     using namespace keloapi;
+    forgetFailure();
     if (!enterInterpreter("perl_eval_va"))
         return -1;
     dTHXa(state().interpreter);

@@ -1,6 +1,7 @@
 // The interpreter's lifecycle: keloInit, keloDestroy and the install folder.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -18,10 +19,27 @@ LibraryState& state() {
     return s;
 }
 
+namespace {
+std::string& lastFailureText() {
+    static std::string text;
+    return text;
+}
+} // namespace
+
 void report(const char* text) {
-    std::fputs(text, stdout);
+    reportFailure(text);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void reportFailure(const char* text) {
+    lastFailureText() = text;
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+void forgetFailure() {
+    lastFailureText().clear();
 }
 
 void reportf(const char* format, ...) {
@@ -177,4 +195,14 @@ extern "C" KELOAPI_EXPORT void keloDestroy(void) {
         perl_free(interpreter);
     }
     s.created = false;
+}
+
+extern "C" int32_t keloLastFailure(char* buffer, int32_t size) {
+    const std::string& text = keloapi::lastFailureText();
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(text.size(), std::size_t(size) - 1);
+        text.copy(buffer, n);
+        buffer[n] = '\0';
+    }
+    return int32_t(text.size());
 }

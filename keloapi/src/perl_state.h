@@ -34,6 +34,11 @@ LibraryState& state();
 // reported; the kernel's own messages travel through its callback window.
 void report(const char* text);
 void reportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a text that ends its own line (the kernel's die message); both
+// keep the text for keloLastFailure.
+void reportFailure(const char* text);
+// A call starts with no failure to tell.
+void forgetFailure();
 
 // Sets the interpreter as the current context; false (with a message naming the
 // export) when keloInit has not run.

@@ -100,6 +100,34 @@ TEST_F(Objects, TypedValuesRoundTrip) {
     EXPECT_EQ(std::string(two, 3), std::string("ab\0", 3));
 }
 
+// The reason of the last failed call, as keloLastFailure hands it back.
+std::string lastFailure() {
+    std::string text(std::size_t(keloLastFailure(nullptr, 0)) + 1, '\0');
+    text.resize(std::size_t(keloLastFailure(text.data(), int32_t(text.size()))));
+    return text;
+}
+
+TEST_F(Objects, AFailedCallsReasonIsKeptUntilTheNextCall) {
+    const std::string missing = (folder / "no such folder" / "x.kel").string();
+    std::string out = captureStdout([&] {
+        EXPECT_EQ(keloObjectSave(sample, missing.c_str()), 0);
+        const std::string why = lastFailure();
+        EXPECT_NE(why.find(missing), std::string::npos) << why;
+        EXPECT_NE(why.find("does not exist"), std::string::npos) << why;
+        char small[8];
+        EXPECT_EQ(keloLastFailure(small, sizeof small), int32_t(why.size()));
+        EXPECT_EQ(std::string(small), why.substr(0, 7)) << "cut to the buffer, NUL-ended";
+        EXPECT_EQ(keloObjectSetLong(sample, "Count", nullptr, -1, 5000), 0);
+        EXPECT_NE(lastFailure().find("Count"), std::string::npos) << lastFailure();
+        EXPECT_EQ(keloObjectGetLong(0, "Count", nullptr, -1, nullptr), 0);
+        EXPECT_NE(lastFailure().find("no object handle"), std::string::npos) << lastFailure();
+    });
+    EXPECT_NE(out.find(missing), std::string::npos) << "still told on the console: " << out;
+    int32_t count = 0;
+    ASSERT_EQ(keloObjectGetLong(sample, "Count", nullptr, -1, &count), 1);
+    EXPECT_EQ(lastFailure(), "") << "a call that goes through has nothing to tell";
+}
+
 TEST_F(Objects, RefusedValuesKeepTheOldOne) {
     std::string out = captureStdout([&] {
         EXPECT_EQ(keloObjectSetLong(sample, "Count", nullptr, -1, 5000), 0) << "above Limits";

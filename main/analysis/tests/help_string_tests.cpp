@@ -398,8 +398,9 @@ TEST(HelpStrings, NoAnalysisMemberCarriesATextItsClassDoesNotGiveIt) {
         ASSERT_NE(info, nullptr) << c;
         for (const automation::Member& m : info->members) {
             ++membersSeen;
-            if (!m.help.empty())
+            if (!m.help.empty()) {
                 EXPECT_TRUE(quoted[c].count(m.name)) << c << "." << m.name << ": " << m.help;
+            }
         }
     }
     EXPECT_GT(membersSeen, 300u);

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "objects/object_context.h"
@@ -49,13 +50,44 @@ KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName) {
     return keloObjectRestore(parent, fileName.c_str());
 }
 
+namespace {
+
+// The kernel's reason for a failed save of `temporary`, told of `fileName`:
+// "Cannot write <temporary>: the disk is full" becomes "the disk is full".
+std::string kernelSaveFailure(const std::string& temporary, const std::string& fileName) {
+    std::string text(std::size_t(std::max(keloLastFailure(nullptr, 0), 0)) + 1, '\0');
+    text.resize(std::size_t(keloLastFailure(text.data(), int32_t(text.size()))));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    // Its class and method first: "KELO::Object keloObjectSave: ..."
+    static const std::string method = "keloObjectSave: ";
+    if (const auto at = text.find(method); at != std::string::npos)
+        text.erase(0, at + method.size());
+    for (auto at = text.find(temporary); at != std::string::npos;
+         at = text.find(temporary, at + fileName.size()))
+        text.replace(at, temporary.size(), fileName);
+    const std::string cannot = "Cannot write " + fileName + ": ";
+    if (text.rfind(cannot, 0) == 0)
+        text.erase(0, cannot.size());
+    return text;
+}
+
+} // namespace
+
 bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::string* reason) {
-    return tzwin32::replaceFileByName(
+    std::string kernelReason;
+    const bool saved = tzwin32::replaceFileByName(
         fileName,
-        [handle](const std::filesystem::path& temporary) {
-            return keloObjectSave(handle, temporary.c_str()) == 1;
+        [&](const std::filesystem::path& temporary) {
+            if (keloObjectSave(handle, temporary.c_str()) == 1)
+                return true;
+            kernelReason = kernelSaveFailure(temporary.string(), fileName);
+            return false;
         },
         reason);
+    if (!saved && reason && reason->empty())
+        *reason = kernelReason;
+    return saved;
 }
 
 std::string WindowsUserName() {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fakes.h"
+#include "full_disk.h"
 #include "objects/kelo_api.h"
 #include "tzwin32.h"
 #include "vbrt/conversions.h"
@@ -77,22 +78,47 @@ TEST_F(Session, AListNotKeptIsSavedEmptyWhileTheRunningListStays) {
     EXPECT_EQ(savedChannels(session->state.workspaceFile, "ChannelsList"), channels);
 }
 
-TEST_F(Session, AFailedSaveIsReportedAndKeepsTheOldFile) {
+TEST_F(Session, AFailedSaveIsReportedWithWhyAndKeepsTheOldFile) {
     start();
     session->RestoreSession("tester");
     ASSERT_TRUE(session->SaveSession());
-    auto before = fs::file_size(session->state.workspaceFile);
-    // A folder in the way of the temporary file's rename target.
-    std::string blocked = session->state.usersDir + "/blocked.cfg";
+    const std::string saved = session->state.workspaceFile;
+    const auto before = fs::file_size(saved);
+    // A folder in the way of the rename target; a disk that fills while the
+    // kernel writes the object (its own save fails, under a hidden name).
+    const std::string blocked = session->state.usersDir + "/blocked.cfg";
     fs::create_directories(blocked + "/inside");
-    session->state.workspaceFile = blocked;
-    EXPECT_FALSE(session->SaveSession());
-    ASSERT_FALSE(ui.shown.empty());
-    EXPECT_EQ(ui.shown.back().title, "Tazmero Error");
+    const struct {
+        const char* what;
+        std::string file;
+        rlim_t room; // bytes a file may grow to
+        const char* why;
+    } cases[] = {
+        {"folder in the way", blocked, RLIM_INFINITY, "is a folder"},
+        {"full disk", saved, 2048, "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.shown.clear();
+        session->state.workspaceFile = c.file;
+        bool ok;
+        {
+            FullDisk full(c.room);
+            ok = session->SaveSession();
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown.back().title, "Tazmero Error");
+        const std::string& text = ui.shown.back().text;
+        EXPECT_EQ(text.rfind("The workspace could not be saved to " + c.file + ": ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_EQ(text.find("/."), std::string::npos) << "names a hidden file: " << text;
+    }
     EXPECT_TRUE(fs::is_directory(blocked + "/inside"));
-    EXPECT_EQ(fs::file_size(session->state.usersDir + "/tester.cfg"), before);
+    EXPECT_EQ(fs::file_size(saved), before);
     for (auto& entry : fs::directory_iterator(session->state.usersDir))
-        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST_F(Session, AQuietStartKeepsStoredPlotsForTheNextSave) {

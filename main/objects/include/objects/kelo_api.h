@@ -19,7 +19,8 @@ KeloHandle NewObject(KeloHandle parent, const std::string& className);
 // 0 without a kernel call when the file does not exist.
 KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName);
 // Saves an object to a file written beside it first, so a failure leaves the
-// old file whole; false then, with the cause in *reason where it is known.
+// old file whole; false then, with the cause in *reason (the kernel's, told
+// of `fileName`, when its own save failed).
 bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName,
                          std::string* reason = nullptr);
 std::string WindowsUserName();
