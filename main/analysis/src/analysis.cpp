@@ -177,11 +177,18 @@ void Analysis::noteScriptValue(const std::string& property, std::string refusal)
 }
 
 bool Analysis::RunFromScript(const std::string& who) {
-    if (scriptRefusals_.empty())
-        return Run();
-    if (auto* s = services())
-        s->messageBox(who + " did not start: " + scriptRefusals_.begin()->second);
-    return false;
+    auto* s = services();
+    if (!scriptRefusals_.empty()) {
+        if (s)
+            s->messageBox(who + " did not start: " + scriptRefusals_.begin()->second);
+        return false;
+    }
+    // What a writer changed on the way (channels padded, a residue not kept)
+    // is said to the script's user as Save As says it, not only while debug
+    // messages show.
+    if (s && (ObjectName == "WriteFile" || ObjectName == "AsciiOutput"))
+        return s->writeTellingOnce([this] { return Run(); });
+    return Run();
 }
 
 std::string Analysis::ResultString() {

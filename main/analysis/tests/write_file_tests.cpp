@@ -184,10 +184,10 @@ TEST_F(WriteFileTest, EveryFormatThatHoldsARunKeepsTheChannelsOwnRun) {
             }
         }
         a->Delete();
-        if (runs != std::vector<int32_t>{1, 1})
+        if (runs != std::vector<int32_t>{1, 1}) {
             keeping.push_back(type);
-        if (runs != std::vector<int32_t>{1, 1})
             EXPECT_EQ(runs, (std::vector<int32_t>{2, 3})) << type;
+        }
     }
     // The formats whose files hold a run number.
     EXPECT_EQ(keeping, (std::vector<std::string>{"Quf", "DatASCII"}));
@@ -362,28 +362,28 @@ TEST_F(WriteFileTest, ARainflowMatrixAsTextKeepsItsCountsAndSaysItsResidueIsNot)
     const int32_t residue = vb::CLng(matrix->property("NumPoints"));
     ASSERT_GT(residue, 0);
 
-    auto a = writer("DatASCII", out("cycles.txt"));
-    a->Channels()->Clear();
-    a->Channels()->Add(vb::Variant(vb::ObjectRef(matrix)));
-    shell::DisplayFlags& flags = session->state.flags;
-    flags.captureMessages = true;
-    flags.capturedMessages.clear();
-    flags.capturedWarnings.clear();
-    bool ran = false;
-    {
-        KernelMessagesShown told(*session);
-        ran = a->Run();
-    }
-    flags.captureMessages = false;
-    a->Delete();
-    ASSERT_TRUE(ran) << flags.capturedMessages;
-    EXPECT_EQ(flags.capturedMessages, flags.capturedWarnings) << "nothing but the warning";
-    EXPECT_NE(flags.capturedWarnings.find(out("cycles.txt") + " keeps the counts of "),
-              std::string::npos)
-        << flags.capturedWarnings;
-    EXPECT_NE(flags.capturedWarnings.find("not its residue of " + std::to_string(residue)),
-              std::string::npos)
-        << flags.capturedWarnings;
+    // As a script writes it: the warning comes in one box after the run,
+    // debug messages or not.
+    ASSERT_FALSE(session->state.flags.debugMessages);
+    ui.shown.clear();
+    ::testing::internal::CaptureStdout();
+    KernelMessagesShown told(*session);
+    const bool ran = scriptHost->RunScript(
+        script("matrix.bas", "Sub Main()\r\n    Dim wf As New WriteFile\r\n"
+                             "    wf.OutputType = wfASCII\r\n    wf.Output = \"" +
+                                 out("cycles.txt") + "\"\r\n    wf.Channels.AddFile \"" +
+                                 out("cycles.quf") +
+                                 "\"\r\n    Debug.Print \"ran \" & wf.Run()\r\nEnd Sub\r\n")
+            .string());
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
+    EXPECT_NE(printed.find("ran True"), std::string::npos) << printed;
+    ASSERT_EQ(ui.shown.size(), 1u) << "nothing but the warning";
+    EXPECT_EQ(ui.shown[0].title, shell::titleWarning);
+    const std::string& said = ui.shown[0].text;
+    EXPECT_NE(said.find(out("cycles.txt") + " keeps the counts of "), std::string::npos) << said;
+    EXPECT_NE(said.find("not its residue of " + std::to_string(residue)), std::string::npos)
+        << said;
 
     objects::ChannelsCollection back;
     back.Init();

@@ -7,6 +7,7 @@
 #include "objects/object_context.h"
 #include "plots/plot_commands.h"
 #include "services/application_model.h"
+#include "services/callback_messages.h"
 #include "export/ascii_output.h"
 
 namespace exporttool {
@@ -46,18 +47,11 @@ class ProgramWriter : public ExportWriter {
         objects::ProgressScope progress;
         // The writer's messages about this file are collected while it runs
         // and come in one box after it.
-        shell::DisplayFlags& flags = app_.state().flags;
-        struct Capture {
-            shell::DisplayFlags& flags;
-            ~Capture() { flags.captureMessages = false; }
-        } capture{flags};
-        flags.captureMessages = true;
-        flags.capturedMessages.clear();
-        const bool written = writer.Run();
-        flags.captureMessages = false;
-        if (!flags.capturedMessages.empty())
-            app_.MessageBox(flags.capturedMessages);
-        return written;
+        const shell::HeldMessages held =
+            shell::RunWithMessagesHeld(app_.state().flags, [&] { return writer.Run(); });
+        if (!held.messages.empty())
+            app_.MessageBox(held.messages);
+        return held.succeeded;
     }
 
     bool writeAscii(objects::ChannelsCollection& group, const std::string& path,

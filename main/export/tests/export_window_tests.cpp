@@ -188,7 +188,7 @@ TEST_F(ExportWindow, EachFileBringsItsWritersMessagesInOneBoxAfterIt) {
         EXPECT_NE(text.find(files[i]), std::string::npos) << text;
         EXPECT_NE(text.find("values lay beyond their channel's user range"), std::string::npos)
             << text;
-        EXPECT_EQ(text.find("\r\n"), text.size() - 2) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     }
     EXPECT_EQ(form.Status->text().toStdString(), "Writing finished.");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),

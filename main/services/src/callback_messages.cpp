@@ -20,6 +20,36 @@ std::string GetMessageField(const std::string& text, const std::string& key) {
     return "";
 }
 
+namespace {
+std::string withoutTrailingLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+HeldMessages RunWithMessagesHeld(DisplayFlags& flags, const std::function<bool()>& work) {
+    HeldMessages held;
+    if (flags.captureMessages) {
+        held.succeeded = work();
+        return held;
+    }
+    struct Hold {
+        DisplayFlags& flags;
+        ~Hold() { flags.captureMessages = false; }
+    } hold{flags};
+    flags.capturedMessages.clear();
+    flags.capturedWarnings.clear();
+    flags.captureMessages = true;
+    held.succeeded = work();
+    flags.captureMessages = false;
+    held.messages = withoutTrailingLineEnds(std::move(flags.capturedMessages));
+    held.warnings = withoutTrailingLineEnds(std::move(flags.capturedWarnings));
+    flags.capturedMessages.clear();
+    flags.capturedWarnings.clear();
+    return held;
+}
+
 bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
     std::string text = received + ",";
     std::string callback = GetMessageField(text, "Callback");

@@ -9,6 +9,7 @@
 #include "plots/plot_commands.h"
 #include "plots/text_windows.h"
 #include "services/busy_events.h"
+#include "services/callback_messages.h"
 #include "shell/application.h"
 
 namespace shell {
@@ -95,6 +96,14 @@ class AnalysisShell : public analysis::AnalysisServices {
     }
     void preferredPlot(const std::shared_ptr<objects::Channel>& channel) override {
         plots::PreferredPlot(channel);
+    }
+    bool writeTellingOnce(const std::function<bool()>& write) override {
+        const HeldMessages held = RunWithMessagesHeld(app_.state().flags, write);
+        if (app_.ui && !held.succeeded && !held.messages.empty())
+            app_.ui->MessageBox(held.messages, Buttons::Ok, titleError);
+        else if (app_.ui && held.succeeded && !held.warnings.empty())
+            app_.ui->MessageBox(held.warnings, Buttons::Ok, titleWarning);
+        return held.succeeded;
     }
 
   private:

@@ -14,6 +14,7 @@
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "plots/text_windows.h"
+#include "services/callback_messages.h"
 #include "shell/changed_data_files.h"
 #include "shell/session.h"
 #include "vbrt/conversions.h"
@@ -49,39 +50,24 @@ void reportNotWritten(Session& session, const std::string& path, const std::stri
     session.ui->MessageBox(why.empty() ? path + " was not written." : why, Buttons::Ok, titleError);
 }
 
-std::string withoutTrailingLineEnds(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 // Runs a write with the kernel's messages held back: a failed write is told
 // in one box, the one that names the file and says why when the kernel gave
 // it; a write that succeeded shows what it warned of (channels padded, parts
 // a format does not keep). Answers whether the write succeeded.
 bool writeTellingOnce(Session& session, const std::string& path,
                       const std::function<bool()>& write) {
-    DisplayFlags& flags = session.state.flags;
-    struct Capture {
-        DisplayFlags& flags;
-        ~Capture() { flags.captureMessages = false; }
-    } capture{flags};
-    flags.captureMessages = true;
-    flags.capturedMessages.clear();
-    flags.capturedWarnings.clear();
-    bool written = false;
-    try {
-        written = write();
-    } catch (const vb::Error&) {
-        written = false;
-    }
-    flags.captureMessages = false;
-    if (!written)
-        reportNotWritten(session, path, withoutTrailingLineEnds(flags.capturedMessages));
-    else if (!flags.capturedWarnings.empty())
-        session.ui->MessageBox(withoutTrailingLineEnds(flags.capturedWarnings), Buttons::Ok,
-                               titleWarning);
-    return written;
+    const HeldMessages held = RunWithMessagesHeld(session.state.flags, [&] {
+        try {
+            return write();
+        } catch (const vb::Error&) {
+            return false;
+        }
+    });
+    if (!held.succeeded)
+        reportNotWritten(session, path, held.messages);
+    else if (!held.warnings.empty())
+        session.ui->MessageBox(held.warnings, Buttons::Ok, titleWarning);
+    return held.succeeded;
 }
 
 // What a save writes, said in its dialog: how many channels, and the window

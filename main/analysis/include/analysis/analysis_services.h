@@ -4,6 +4,7 @@
 // Nothing here may block a quiet run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@ class AnalysisServices {
     // Runs the channel's preferred-plot command (modPlot.PreferredPlot); a
     // program without plot windows plots nothing.
     virtual void preferredPlot(const std::shared_ptr<objects::Channel>&) {}
+    // Runs a write with the kernel's messages held back and tells them in one
+    // box after it: its errors when it failed, its warnings (channels padded,
+    // a residue not kept) when it went through. Answers what `write` answered.
+    virtual bool writeTellingOnce(const std::function<bool()>& write) { return write(); }
 };
 
 // The services the framework uses; null until the shell installs its own.

@@ -18,6 +18,17 @@ namespace shell {
 // "key=" inside another pair's value is not taken for the key.
 std::string GetMessageField(const std::string& text, const std::string& key);
 
+// The kernel's messages of one piece of work, held back while it ran so
+// that they can be told in one box after it.
+struct HeldMessages {
+    bool succeeded = false;
+    std::string messages; // every error, information and warning, a line each
+    std::string warnings; // the warnings among them
+};
+// Runs `work` with the messages held. Work that runs inside other work whose
+// messages are held already leaves them to it (both texts stay empty).
+HeldMessages RunWithMessagesHeld(DisplayFlags& flags, const std::function<bool()>& work);
+
 class CallbackHandler {
   public:
     // setCancelFlag sets the root's "WinCancelFlag" when a cancel answer
