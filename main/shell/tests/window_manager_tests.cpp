@@ -280,6 +280,16 @@ TEST(MainWindow, ComesBackWithinTheScreenStartAfterStart) {
             EXPECT_TRUE(screen.contains(window.frameGeometry()))
                 << window.frameGeometry().width() << "x" << window.frameGeometry().height();
             EXPECT_TRUE(window.isMaximized());
+            // Restored from maximised, as with its title bar's button, it
+            // fits the screen too.
+            window.showNormal();
+            EXPECT_TRUE(WaitUntil([&] { return !window.isMaximized(); }, 5000));
+            settle();
+            EXPECT_TRUE(screen.contains(window.frameGeometry()))
+                << "restored " << window.frameGeometry().width() << "x"
+                << window.frameGeometry().height();
+            window.showMaximized();
+            settle();
             window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
             settle();
             auto* list = program_driver::FindChild<channels::frmChanList>(window);
