@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <filesystem>
+#include <vector>
 
 #include "analysis/analysis_collection.h"
 #include "channels/chan_list_window.h"
@@ -125,17 +126,49 @@ void MainWindow::plotStartChannels() {
     arrangeStartPlots();
 }
 
+namespace {
+
+// Lays the windows out in a grid over the room, row by row. A window never
+// gets less than its least size: where the room is too small for that it
+// overlaps a neighbour and is moved back into the room. The work area's own
+// tiling would grow the main window instead, past the screen's edge.
+void tileInRoom(const std::vector<QMdiSubWindow*>& windows, const QRect& room) {
+    const int n = int(windows.size());
+    if (n == 0)
+        return;
+    const int columns = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + columns - 1) / columns;
+    const int width = room.width() / columns, height = room.height() / rows;
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[std::size_t(i)];
+        if (w->isMaximized() || w->isMinimized())
+            w->showNormal();
+        const QSize size = QSize(width, height).expandedTo(w->minimumSizeHint());
+        const int left = std::max(room.left(), std::min(room.left() + (i % columns) * width,
+                                                        room.right() + 1 - size.width()));
+        const int top = std::max(room.top(), std::min(room.top() + (i / columns) * height,
+                                                      room.bottom() + 1 - size.height()));
+        w->setGeometry(QRect(QPoint(left, top), size));
+    }
+}
+
+} // namespace
+
 // The start plots share the work area beside or below the other windows
-// (the channel list), in a grid, so each is seen whole.
+// (the channel list), in a grid, so each is seen whole; where the others
+// take more than half both ways, all share the area in one grid.
 void MainWindow::arrangeStartPlots() {
     QMdiArea* area = mdiArea();
-    std::vector<QMdiSubWindow*> plotWindows;
+    std::vector<QMdiSubWindow*> plotWindows, shown;
     QRect others;
     for (QMdiSubWindow* w : area->subWindowList()) {
-        if (qobject_cast<plots::ui::frmPlot*>(w->widget()))
+        const bool plot = qobject_cast<plots::ui::frmPlot*>(w->widget()) != nullptr;
+        if (plot)
             plotWindows.push_back(w);
         else if (w->isVisible())
             others = others.united(w->geometry());
+        if (plot || (w->isVisible() && !w->isMinimized()))
+            shown.push_back(w);
     }
     QRect room = area->viewport()->rect();
     if (plotWindows.empty())
@@ -145,17 +178,10 @@ void MainWindow::arrangeStartPlots() {
     else if (!others.isEmpty() && others.bottom() < room.height() / 2)
         room.setTop(others.bottom() + 1);
     else if (!others.isEmpty()) {
-        area->tileSubWindows();
+        tileInRoom(shown, room);
         return;
     }
-    const int n = int(plotWindows.size());
-    const int columns = int(std::ceil(std::sqrt(double(n))));
-    const int rows = (n + columns - 1) / columns;
-    const int width = room.width() / columns, height = room.height() / rows;
-    for (int i = 0; i < n; ++i)
-        plotWindows[std::size_t(i)]->setGeometry(room.left() + (i % columns) * width,
-                                                 room.top() + (i / columns) * height, width,
-                                                 height);
+    tileInRoom(plotWindows, room);
 }
 
 void MainWindow::ArrangeWindows(const std::string& mode) {

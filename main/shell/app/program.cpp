@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <cstdio>
 #include <memory>
@@ -237,7 +238,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         ~Detach() { window.scriptHost = nullptr; }
     } detach{window};
     session.SetCallbackWindow(window.callbackBoxHandle());
-    window.resize(1024, 700);
+    // The size the window takes when the user restores it from maximised:
+    // it fits the screen the window opens on, frame included.
+    window.resize(QSize(1024, 700).boundedTo(window.screen()->availableGeometry().size() * 0.9));
     window.hide();
 
     std::string user = objects::modKELOapi::WindowsUserName();

@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "channels/chan_list_window.h"
 #include "displays/led_switch.h"
@@ -90,6 +93,52 @@ TEST_F(ProgramWindowsTest, TilingLeavesTheTestControlPanelWhereItIs) {
             EXPECT_NEAR(bands ? w->height() : w->width(),
                         (bands ? room.height() : room.width()) / n, 1);
     }
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+}
+
+// A start file opened with the channel list kept stretched over the work
+// area: the plots and the list share the area in a grid, and the maximised
+// main window keeps its size on the screen, also where the grid's cells come
+// out smaller than the list's least size.
+TEST_F(ProgramWindowsTest, StartPlotsTiledWithAStretchedListKeepTheMainWindowOnTheScreen) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    const QRect screen = window.screen()->availableGeometry();
+    for (const QSize& size : {screen.size() - QSize(40, 40), QSize(640, 480)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window.showNormal();
+        window.setGeometry(QRect(screen.topLeft() + QPoint(10, 10), size));
+        QApplication::processEvents();
+        const QRect before = window.frameGeometry();
+        const QRect room = window.mdiArea()->viewport()->rect();
+        listWindow->setGeometry(0, 0, room.width() + 100, room.height() + 100);
+        session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
+        window.plotStartChannels();
+        QApplication::processEvents();
+        ASSERT_GE(session.app->Plots->Count(), 4);
+
+        EXPECT_EQ(window.frameGeometry(), before);
+        EXPECT_TRUE(screen.contains(window.frameGeometry()));
+        std::vector<QMdiSubWindow*> tiled{listWindow};
+        for (const auto& p : session.app->Plots->members())
+            tiled.push_back(plots::ui::windowOf(*p)->subWindow());
+        for (QMdiSubWindow* w : tiled) {
+            EXPECT_TRUE(w->isVisible()) << w->windowTitle().toStdString();
+            EXPECT_TRUE(room.contains(w->geometry())) << w->windowTitle().toStdString();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->windowTitle().toStdString();
+        }
+        session.app->Plots->Clear();
+        session.app->ChannelsList->Clear();
+    }
+    window.showMaximized();
+    QApplication::processEvents();
+    const QRect maximised = window.frameGeometry();
+    listWindow->setGeometry(window.mdiArea()->viewport()->rect());
+    session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
+    window.plotStartChannels();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_EQ(window.frameGeometry(), maximised);
     session.app->Plots->Clear();
     plots::setWindowFactory(nullptr);
 }

@@ -265,18 +265,31 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
 
 // Three starts in a row, each leaving the test-control panel open and the
 // channel list stretched wide and tall: the main window comes back whole on
-// the screen every time, with what the workspace restored in it.
+// the screen every time, with what the workspace restored in it. The third
+// start opens the recording again, so its plots share the work area with the
+// stretched list.
 TEST(MainWindow, ComesBackWithinTheScreenStartAfterStart) {
     program_driver::FreshUser user;
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         std::vector<QByteArray> args;
-        if (start == 1)
+        if (start != 2)
             args.push_back(kExample);
         startProgram(args, [](shell::ui::MainWindow& window) {
             const QRect screen = window.screen()->geometry();
             EXPECT_TRUE(screen.contains(window.frameGeometry()))
                 << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+            EXPECT_TRUE(window.isMaximized());
+            // Restored from maximised, as with its title bar's button, it
+            // fits the screen too.
+            window.showNormal();
+            EXPECT_TRUE(WaitUntil([&] { return !window.isMaximized(); }, 5000));
+            settle();
+            EXPECT_TRUE(screen.contains(window.frameGeometry()))
+                << "restored " << window.frameGeometry().width() << "x"
+                << window.frameGeometry().height();
+            window.showMaximized();
+            settle();
             window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
             settle();
             auto* list = program_driver::FindChild<channels::frmChanList>(window);
