@@ -123,6 +123,7 @@ void MainWindow::plotStartChannels() {
         }
     });
     arrangeStartPlots();
+    startPlotsBeforeToolbars_ = true;
 }
 
 // The start plots share the work area beside or below the other windows

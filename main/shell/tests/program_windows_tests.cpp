@@ -264,4 +264,28 @@ TEST_F(ProgramWindowsTest, MainFrameStateLeavesThePlotButtonsAlone) {
     plots::setWindowFactory(nullptr);
 }
 
+// A data file named at start is plotted before the toolbars of the
+// workspace are placed above the work area: the plots still end up inside
+// the work area that is left, each seen whole.
+TEST_F(ProgramWindowsTest, StartPlotsFitTheWorkAreaLeftByTheToolbars) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
+    listWindow->hide();
+    const int before = window.mdiArea()->viewport()->height();
+    window.plotStartChannels();
+    window.Startup();
+    QApplication::processEvents();
+    const QRect room = window.mdiArea()->viewport()->rect();
+    ASSERT_LT(room.height(), before) << "the toolbars took no room";
+    ASSERT_FALSE(session.app->Plots->members().empty());
+    for (const auto& p : session.app->Plots->members()) {
+        const QRect place = plots::ui::windowOf(*p)->subWindow()->geometry();
+        EXPECT_TRUE(room.contains(place))
+            << "plot at " << place.x() << "," << place.y() << " " << place.width() << "x"
+            << place.height() << " outside the work area " << room.width() << "x" << room.height();
+    }
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+}
+
 } // namespace
