@@ -7,6 +7,19 @@ cmake="$1"
 build="$2"
 stage="$3"
 files=("$stage/Examples/StrainGaugeRecording.quf" "$stage/Examples/ReadExample.bas")
+# The files get their own times back, to the nanosecond, so a workspace that
+# holds the example does not find it changed because the test ran.
+times="$(mktemp -d)"
+for i in "${!files[@]}"; do
+    touch -r "${files[$i]}" "$times/$i"
+done
+restore() {
+    for i in "${!files[@]}"; do
+        touch -r "$times/$i" "${files[$i]}"
+    done
+    rm -rf "$times"
+}
+trap restore EXIT
 # An old time stamp that a fresh copy could not keep.
 touch -d '2001-01-01 00:00:00' "${files[@]}"
 before="$(stat -c '%n %Y' "${files[@]}")"
