@@ -521,9 +521,12 @@ QMenu* MainWindow::menu(const QString& title) const {
 void MainWindow::setMenusAndToolbarsEnabled(bool enabled) {
     for (QMenu* menu : mainMenus_)
         menu->menuAction()->setEnabled(enabled);
-    for (QToolBar* toolbar : findChildren<QToolBar*>())
-        for (QAction* button : toolbar->actions())
-            button->setEnabled(enabled);
+    // Only the main window's own toolbars: the plots, the channel list and
+    // the panel in the work area keep their buttons as their state has them.
+    for (QToolBar* toolbar : allToolbar_)
+        if (toolbar)
+            for (QAction* button : toolbar->actions())
+                button->setEnabled(enabled);
 }
 
 void MainWindow::showMainWindow() {

@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "channels/chan_list_window.h"
 #include "services/busy_events.h"
 #include "services/window_keys.h"
@@ -182,6 +184,13 @@ std::string MainWindow::currentMacroFile() {
 void MainWindow::Startup() {
     GetRecentFiles();
     LoadAllToolbars();
+    if (std::exchange(startPlotsBeforeToolbars_, false)) {
+        // The toolbars now take their rows above the work area: the start
+        // plots share what is left, so none reaches below its bottom.
+        if (centralWidget() && centralWidget()->layout())
+            centralWidget()->layout()->activate();
+        arrangeStartPlots();
+    }
     CloseProgress();
 }
 

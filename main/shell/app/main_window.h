@@ -271,6 +271,8 @@ class MainWindow : public QMainWindow,
     std::unique_ptr<UserIconHotKeys> iconHotKeys_;
     bool dragging_ = false;
     bool toolbarsPending_ = false;
+    // Start plots laid out before the toolbars took their room at start-up.
+    bool startPlotsBeforeToolbars_ = false;
     channels::frmChanList* chanList_ = nullptr;
     QMdiSubWindow* chanListWindow_ = nullptr;
     QMdiSubWindow* panelWindow_ = nullptr;

@@ -124,6 +124,7 @@ void MainWindow::plotStartChannels() {
         }
     });
     arrangeStartPlots();
+    startPlotsBeforeToolbars_ = true;
 }
 
 namespace {

@@ -278,4 +278,63 @@ TEST_F(ProgramWindowsTest, TestControlDialogBringsBackAMinimisedPanel) {
     window.showTestControl = nullptr;
 }
 
+// The hand-held display greys the main window's menus and toolbars and its
+// EXIT brings them back; the plots' own buttons keep their state throughout,
+// so Delete stays off over a plot with nothing highlighted.
+TEST_F(ProgramWindowsTest, MainFrameStateLeavesThePlotButtonsAlone) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
+    window.plotStartChannels();
+    ASSERT_FALSE(session.app->Plots->members().empty());
+    plots::ui::frmPlot* plot = plots::ui::windowOf(*session.app->Plots->members().front());
+    ASSERT_NE(plot, nullptr);
+    QAction* edits[] = {plot->button("Delete"), plot->button("Interpolate"), plot->button("Poke")};
+    QAction* setup = plot->button("Setup");
+    for (QAction* edit : edits) {
+        ASSERT_NE(edit, nullptr);
+        ASSERT_FALSE(edit->isEnabled()) << edit->objectName().toStdString();
+    }
+    QAction* mainButton = nullptr;
+    for (QAction* a : window.toolbar(0)->actions())
+        if (!a->isSeparator() && a->isEnabled())
+            mainButton = a;
+    ASSERT_NE(mainButton, nullptr);
+
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "menus back" : "menus greyed");
+        window.setMainFrmState(enabled);
+        QApplication::processEvents();
+        EXPECT_EQ(mainButton->isEnabled(), enabled);
+        EXPECT_TRUE(setup->isEnabled());
+        for (QAction* edit : edits)
+            EXPECT_FALSE(edit->isEnabled()) << edit->objectName().toStdString();
+    }
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+}
+
+// A data file named at start is plotted before the toolbars of the
+// workspace are placed above the work area: the plots still end up inside
+// the work area that is left, each seen whole.
+TEST_F(ProgramWindowsTest, StartPlotsFitTheWorkAreaLeftByTheToolbars) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
+    listWindow->hide();
+    const int before = window.mdiArea()->viewport()->height();
+    window.plotStartChannels();
+    window.Startup();
+    QApplication::processEvents();
+    const QRect room = window.mdiArea()->viewport()->rect();
+    ASSERT_LT(room.height(), before) << "the toolbars took no room";
+    ASSERT_FALSE(session.app->Plots->members().empty());
+    for (const auto& p : session.app->Plots->members()) {
+        const QRect place = plots::ui::windowOf(*p)->subWindow()->geometry();
+        EXPECT_TRUE(room.contains(place))
+            << "plot at " << place.x() << "," << place.y() << " " << place.width() << "x"
+            << place.height() << " outside the work area " << room.width() << "x" << room.height();
+    }
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+}
+
 } // namespace
