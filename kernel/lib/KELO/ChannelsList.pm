@@ -62,8 +62,20 @@ sub AddFile {
     my ($self) = @_;
     my $path = $self->{_values}{FileToAdd};
     return $self->_not_added('') unless defined $path && length $path;
-    my $file = eval { KELO::DataFile->open_for_reading( $self, $path ) };
-    return $self->_not_added( $path, $@ ) unless $file;
+    # A translator that refuses the file says why; that reason and the refusal
+    # go to the user as one message.
+    my ( @held, $error );
+    my $file = do {
+        local $KELO::Message::HELD = \@held;
+        my $opened = eval { KELO::DataFile->open_for_reading( $self, $path ) };
+        $error = $@;
+        $opened;
+    };
+    if ( !$file && @held && $error =~ /could not open/ ) {
+        return $self->_not_added( $path, join( ' ', map { $_->[1] } @held ) );
+    }
+    KELO::Message::send_held(@held);
+    return $self->_not_added( $path, $error ) unless $file;
     my ( @channels, @unread );
     for my $number ( 1 .. $file->{_values}{NumChans} ) {
         my $channel = eval {

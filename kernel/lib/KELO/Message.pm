@@ -52,6 +52,16 @@ sub print_line {
     print STDERR "$line\n";
 }
 
+# While this holds a list, errors are kept in it as [object, text] rather
+# than sent: the caller that asked tells them in a message of its own, or
+# sends them on with send_held.
+our $HELD;
+
+sub send_held {
+    report( $_->[0], 'ERROR', $_->[1] ) for @_;
+    return 1;
+}
+
 # Debug, Info, Warn and Error of every object. Debug messages go out only
 # while $KELO::Debug is set.
 sub report {
@@ -60,6 +70,10 @@ sub report {
     # A file being written in a hidden place is named by its own place; its
     # failure is told once, when the write ends.
     $text = KELO::ReplacedFile::claim( $level, $text ) // return 1;
+    if ( $HELD && $level eq 'ERROR' ) {
+        push @$HELD, [ $object, $text ];
+        return 1;
+    }
     my $line = callback_line( $LEVEL_TYPE{$level}, $object, $text );
     my ($taken) = send_line( $object, $line );
     print_line($line) unless $taken;

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 using shell_test::ProgramWindowsTest;
 
 // An RPC III file of two channels of 8 points (two groups of 4), cut 10
-// bytes before the end of its samples.
-std::string shortRpcFile() {
+// bytes before the end of its samples; or, with another group size, one
+// whose header contradicts itself.
+std::string shortRpcFile(const std::string& pointsPerGroup = "4") {
     auto record = [](const std::string& keyword, const std::string& value) {
         std::string r(128, '\0');
         r.replace(0, keyword.size(), keyword);
@@ -31,7 +32,7 @@ std::string shortRpcFile() {
     std::string file = record("FORMAT", "BINARY") + record("NUM_HEADER_BLOCKS", "3") +
                        record("NUM_PARAMS", "7") + record("FILE_TYPE", "TIME_HISTORY") +
                        record("CHANNELS", "2") + record("PTS_PER_FRAME", "4") +
-                       record("PTS_PER_GROUP", "4") + record("FRAMES", "2") +
+                       record("PTS_PER_GROUP", pointsPerGroup) + record("FRAMES", "2") +
                        record("SCALE.CHAN_1", "1") + record("SCALE.CHAN_2", "1");
     file.resize(3 * 512, '\0');
     for (int16_t v = 1; v <= 16; ++v)
@@ -40,12 +41,13 @@ std::string shortRpcFile() {
     return file;
 }
 
-TEST_F(ProgramWindowsTest, FilesCutShortOpenWhatTheyHoldWithOneErrorBox) {
-    const fs::path quf = home / "cut.quf", rpc = home / "short.rsp";
+TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
+    const fs::path quf = home / "cut.quf", rpc = home / "short.rsp", bad = home / "group.rsp";
     fs::copy_file(shell_test::kExampleRecording, quf);
     const auto size = fs::file_size(quf) - 1;
     fs::resize_file(quf, size);
     std::ofstream(rpc, std::ios::binary) << shortRpcFile();
+    std::ofstream(bad, std::ios::binary) << shortRpcFile("6");
     const struct {
         fs::path file;
         int added;
@@ -59,6 +61,11 @@ TEST_F(ProgramWindowsTest, FilesCutShortOpenWhatTheyHoldWithOneErrorBox) {
         {rpc, 2,
          rpc.string() + " is shorter than its RPC III header says (22 bytes of samples; not 32): "
                         "only the 7 of 8 points per channel that it holds are read"},
+        // The translator's reason and the refusal in one box.
+        {bad, 0,
+         "Cannot open the data file '" + bad.string() + "': Cannot read " + bad.string() +
+             " as an RPC III file: its PTS_PER_GROUP (6) is not a whole multiple of its "
+             "PTS_PER_FRAME (4)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());
