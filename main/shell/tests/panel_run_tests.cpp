@@ -126,13 +126,9 @@ void RunWithAnInitialisedUnit(
                              program_driver::ModalAnswers&)>& steps,
     const std::function<void(program_driver::ModalAnswers&)>& answers = {}) {
     std::optional<program_driver::ModalAnswers> boxes;
-    int argc = 1;
-    char name[] = "tazmero";
-    char* argv[] = {name, nullptr};
     bool reachedEnd = false;
-    int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
+    int rc =
+        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
             boxes.emplace();
             boxes->add(ChooseFirstUnit());
             if (answers)
@@ -153,8 +149,7 @@ void RunWithAnInitialisedUnit(
                 steps(window, *panel, *boxes);
                 reachedEnd = !::testing::Test::HasFatalFailure();
             });
-        },
-        true);
+        });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);

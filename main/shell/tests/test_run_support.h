@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "controls/input_box_dialog.h"
@@ -23,6 +24,7 @@
 #include "main_window.h"
 #include "objects/kelo_api.h"
 #include "panel_window.h"
+#include "program.h"
 #include "program_driver.h"
 #include "shell/session.h"
 #include "shell/workspace.h"
@@ -31,6 +33,16 @@
 namespace test_run {
 
 using program_driver::WaitUntil;
+
+// Starts the program as `scripts/run` does after a first start (no file
+// named), with the test working the windows and answering the dialogs;
+// `afterStartup` runs once the main window is up. The program's exit code.
+inline int RunProgramWithoutAFile(const std::function<void(shell::ui::MainWindow&)>& afterStartup) {
+    int argc = 1;
+    char name[] = "tazmero";
+    char* argv[] = {name, nullptr};
+    return shell::ui::runProgram(argc, argv, afterStartup, true);
+}
 
 // The unit simulator on ports of its own choosing, and the environment that
 // scripts/run gives the program beside it.

@@ -102,13 +102,9 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
     std::string unitChosen, uploadAsked;
     std::vector<std::string> refusals;
 
-    int argc = 1;
-    char name[] = "tazmero";
-    char* argv[] = {name, nullptr};
     bool reachedEnd = false;
-    int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
+    int rc =
+        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
             boxes.emplace();
             boxes->add(ChooseFirstUnit(&unitsOffered, &unitChosen));
             // The run prompt's refusals, read and closed.
@@ -301,8 +297,7 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 EXPECT_EQ(SamplesOf(*uploaded), first);
                 reachedEnd = true;
             });
-        },
-        true);
+        });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
@@ -321,13 +316,9 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
     int uploadOptions = 0;
     const QString uploaded = user.home.path() + "/handheld_run";
 
-    int argc = 1;
-    char name[] = "tazmero";
-    char* argv[] = {name, nullptr};
     bool reachedEnd = false;
-    int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
+    int rc =
+        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
             boxes.emplace();
             boxes->add(ChooseFirstUnit());
             boxes->add(UploadOk(&uploadOptions));
@@ -434,8 +425,7 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
                 EXPECT_TRUE(session.state.mainFrmEnabled);
                 reachedEnd = true;
             });
-        },
-        true);
+        });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
@@ -453,13 +443,9 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
     int reloadsAsked = 0;
     std::vector<std::string> refusals;
 
-    int argc = 1;
-    char name[] = "tazmero";
-    char* argv[] = {name, nullptr};
     bool reachedEnd = false;
-    int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
+    int rc =
+        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
             boxes.emplace();
             boxes->add(ChooseFirstUnit());
             // Reload: yes the first time; no once the file was refused.
@@ -525,8 +511,7 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
                 EXPECT_TRUE(net.SetupsMatch());
                 reachedEnd = true;
             });
-        },
-        true);
+        });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
