@@ -160,6 +160,10 @@ bool Analysis::Run() {
     const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
     if (!services())
         return FinishOutputFiles(CallSub("keloObjectRunEngine"));
+    // An append adds to its file and keeps what was there; anything else
+    // would replace the file under the channels read from it.
+    if (!append && RefuseResultInUse(*this, ResultFiles(*this)))
+        return false;
     // As in a dialog's run: the bar and its Cancel show, events run at its
     // pace, and a stop of the script cancels the run.
     ProgressShown progress;

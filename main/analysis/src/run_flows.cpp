@@ -1,8 +1,10 @@
 #include "analysis/run_flows.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "analysis/analysis_services.h"
 #include "analysis/binders.h"
@@ -30,15 +32,23 @@ fs::path runFileFor(const fs::path& result) {
     return run;
 }
 
-// True when one of the program's channels reads the file.
-bool isOpenChannelFile(const std::string& path) {
-    auto* s = services();
-    for (const auto& list : {s->channelsList(), s->outputChannelsList(), s->selectedChannels()})
-        if (list)
-            for (const auto& channel : list->members())
-                if (GetPropString(KeloHandle(channel->Handle()), "FilePath", "", -1, "") == path)
-                    return true;
-    return false;
+// Why the analysis may not write `file`, or "" when it may: a result
+// written over a file that the program shows, or that the analysis reads its
+// own input channels from, would replace the recording under them.
+std::string resultRefusal(AnalysisServices& s, KeloHandle object, const std::string& file) {
+    std::string refusal = s.shownFileRefusal(file);
+    if (!refusal.empty())
+        return refusal;
+    const int32_t inputs =
+        HasProperty(object, "Channels") ? GetPropSize(object, "Channels", "", -1) : 0;
+    for (int32_t i = 0; i < inputs; ++i) {
+        const KeloHandle channel = GetPropObject(object, "Channels", "", i, 0);
+        if (channel && tzwin32::sameFile(GetPropString(channel, "FilePath", "", -1, ""), file))
+            return "'" + file +
+                   "' holds the input channels of this analysis: writing its result there would "
+                   "replace the recording it reads.\r\nWrite the result to another name.";
+    }
+    return {};
 }
 
 // Messages of a run name the user's result, not the running file.
@@ -126,12 +136,8 @@ bool RunAnalysis(Analysis& analysis) {
     } else {
         file = s.chooseResultFile("Save Analysis Result", "Kavro Information File (*.QUF)|*.QUF",
                                   s.saveChannelsDir());
-        if (file.empty())
+        if (file.empty() || RefuseResultInUse(analysis, {file}))
             return false;
-        if (isOpenChannelFile(file)) {
-            s.messageBox("Cannot write the result to " + file + ": it is open as a channel file");
-            return false;
-        }
     }
     ProgressShown progress;
     bool placed = false;
@@ -144,11 +150,41 @@ bool RunAnalysis(Analysis& analysis) {
     return true;
 }
 
+std::vector<std::string> ResultFiles(Analysis& analysis) {
+    const KeloHandle object = analysis.KeloObject().Handle();
+    std::vector<std::string> files;
+    if (HasProperty(object, "OutputNames")) {
+        const int32_t n = GetPropSize(object, "OutputNames", "", -1);
+        for (int32_t i = 0; i < n; ++i)
+            files.push_back(GetPropString(object, "OutputNames", "", i, ""));
+    } else if (HasProperty(object, "Output")) {
+        files.push_back(GetPropString(object, "Output", "", -1, ""));
+    }
+    std::erase(files, std::string());
+    return files;
+}
+
+bool RefuseResultInUse(Analysis& analysis, const std::vector<std::string>& files) {
+    AnalysisServices* s = services();
+    if (!s)
+        return false;
+    for (const std::string& file : files) {
+        const std::string refusal = resultRefusal(*s, analysis.KeloObject().Handle(), file);
+        if (!refusal.empty()) {
+            s->messageBox(refusal);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     AnalysisServices& s = requireServices();
     objects::keloObject& obj = analysis.KeloObject();
     placed = false;
-    const fs::path running = runFileFor(file);
+    // A link is followed: the file it names takes the result, the link stays.
+    const fs::path target = tzwin32::replacedFile(file);
+    const fs::path running = runFileFor(target);
     if (!s.deleteFile(running.string()))
         return false;
     s.takeCancelled(); // a cancel of an earlier operation is no concern of this run
@@ -169,8 +205,12 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
         return true;
     // The rename alone replaces an older result, whole: at no moment is there
     // no file under its name. Channels still listed from the old result see it
-    // changed and are not read again until reloaded.
-    fs::rename(running, file, error);
+    // changed and are not read again until reloaded. The result keeps who may
+    // read and write the file it replaces.
+    if (::chmod(running.c_str(), mode_t(tzwin32::modeForReplacing(target))) != 0)
+        error.assign(errno, std::generic_category());
+    else
+        fs::rename(running, target, error);
     if (error) {
         const int failure = error.value();
         fs::remove(running, error);
@@ -178,7 +218,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
                      tzwin32::describeWriteFailure(failure, file));
         return false;
     }
-    tzwin32::syncFolder(fs::path(file).parent_path());
+    tzwin32::syncFolder(target.parent_path());
     placed = true;
     return true;
 }

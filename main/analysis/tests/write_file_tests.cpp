@@ -272,16 +272,17 @@ TEST_F(WriteFileTest, AFailedOrCancelledRunLeavesTheOldFile) {
     for (const auto& entry : fs::directory_iterator(home))
         EXPECT_EQ(entry.path().filename().string().rfind(".writing-", 0), std::string::npos)
             << entry.path();
-    // The file the channels are read from can be written over.
+    // The file the channels are read from is not written over: it stays whole.
     auto c = writer("Quf", out("self.quf"));
     ASSERT_TRUE(c->Run());
+    const std::string written = readBytes(out("self.quf"));
     auto d = writer("Quf", out("again.quf"));
     d->Channels()->Clear();
     d->Channels()->AddFile(out("self.quf"));
     d->KeloObject().setValue("Output", -1, vb::Variant(out("self.quf")));
     d->KeloObject().setValue("PadWithZeroes", -1, vb::Variant(int32_t(20)));
-    ASSERT_TRUE(d->Run());
-    EXPECT_EQ(readChannel(out("self.quf"), 2).points, 20);
+    EXPECT_FALSE(d->Run());
+    EXPECT_EQ(readBytes(out("self.quf")), written);
     b->Delete(), c->Delete(), d->Delete();
 }
 

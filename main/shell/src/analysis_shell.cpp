@@ -11,6 +11,7 @@
 #include "services/busy_events.h"
 #include "services/callback_messages.h"
 #include "shell/application.h"
+#include "shell/changed_data_files.h"
 
 namespace shell {
 
@@ -52,6 +53,9 @@ class AnalysisShell : public analysis::AnalysisServices {
         request.InitDir = initialFolder;
         request.OverwritePrompt = true;
         return app_.ui->ShowSaveDialog(request);
+    }
+    std::string shownFileRefusal(const std::string& path) override {
+        return ShownFileRefusal(app_, path);
     }
     // A name that names no file is free: there is nothing to delete.
     bool deleteFile(const std::string& path) override {

@@ -9,6 +9,7 @@
 #include "services/application_model.h"
 #include "services/ui_services.h"
 #include "shell/session.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
 namespace fs = std::filesystem;
@@ -16,14 +17,6 @@ namespace fs = std::filesystem;
 namespace shell {
 
 namespace {
-
-// Two names of one file: the same text, or the same file on disk.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b)
-        return true;
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
-}
 
 // What the file is on disk, to tell a later change from the one the user saw.
 std::string stamp(const std::string& path) {
@@ -54,19 +47,25 @@ std::vector<std::shared_ptr<objects::ChannelsCollection>> ShownChannelLists(Appl
 bool DataFileIsShown(ApplicationModel& app, const std::string& path) {
     for (const auto& list : ShownChannelLists(app))
         for (const auto& channel : list->members())
-            if (sameFile(channel->text("FilePath"), path))
+            if (tzwin32::sameFile(channel->text("FilePath"), path))
                 return true;
     return false;
 }
 
+std::string ShownFileRefusal(ApplicationModel& app, const std::string& path) {
+    if (!DataFileIsShown(app, path))
+        return {};
+    return "'" + path +
+           "' is open in Tazmero: its channels are in the channel lists or a plot, and are read "
+           "from it.\r\nSave to another name, or remove its channels from the lists and plots "
+           "first.";
+}
+
 bool RefuseWritingShownFile(Session& session, const std::string& path) {
-    if (!session.app || !DataFileIsShown(*session.app, path))
+    const std::string refusal = session.app ? ShownFileRefusal(*session.app, path) : "";
+    if (refusal.empty())
         return false;
-    session.ui->MessageBox("'" + path +
-                               "' is open in Tazmero: its channels are in the channel lists or a "
-                               "plot, and are read from it.\r\nSave to another name, or remove "
-                               "its channels from the lists and plots first.",
-                           Buttons::Ok, titleError);
+    session.ui->MessageBox(refusal, Buttons::Ok, titleError);
     return true;
 }
 

@@ -27,6 +27,34 @@ mode_t newFileMode() {
 
 } // namespace
 
+fs::path replacedFile(const fs::path& target) {
+    std::error_code error;
+    if (!fs::is_symlink(target, error))
+        return target;
+    // Followed by hand, so that a link to a file not there yet names that file.
+    fs::path file = target;
+    for (int hops = 0; hops < 40 && fs::is_symlink(file, error); ++hops) {
+        const fs::path next = fs::read_symlink(file, error);
+        if (error)
+            return target;
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+    const fs::path resolved = fs::weakly_canonical(file, error);
+    return error ? file : resolved;
+}
+
+unsigned modeForReplacing(const fs::path& replaced) {
+    struct stat existing {};
+    return ::stat(replaced.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    if (a == b)
+        return true;
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
 bool syncFolder(const fs::path& folder) {
     const fs::path place = folder.empty() ? fs::path(".") : folder;
     const int descriptor = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -68,13 +96,7 @@ std::string describeWriteFailure(int error, const fs::path& target) {
     }
 }
 
-ReplacingFile::ReplacingFile(const fs::path& target) : target_(target) {
-    std::error_code error;
-    if (fs::is_symlink(target, error)) {
-        fs::path resolved = fs::weakly_canonical(target, error);
-        if (!error)
-            target_ = resolved;
-    }
+ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(target)) {
     if (target_.filename().empty()) {
         fail(EISDIR);
         return;
@@ -86,10 +108,7 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(target) {
         return;
     }
     temporary_ = pattern;
-    struct stat existing {};
-    const mode_t mode =
-        ::stat(target_.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
-    if (::fchmod(descriptor_, mode) != 0)
+    if (::fchmod(descriptor_, mode_t(modeForReplacing(target_))) != 0)
         fail(errno);
 }
 

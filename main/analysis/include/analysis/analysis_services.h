@@ -30,6 +30,9 @@ class AnalysisServices {
     // The "Save Analysis Result" dialog; "" when cancelled.
     virtual std::string chooseResultFile(const std::string& title, const std::string& filter,
                                          const std::string& initialFolder) = 0;
+    // Why a data file may not be written over, or "" when it may: the
+    // program shows its channels (the channel lists, the plots).
+    virtual std::string shownFileRefusal(const std::string& /*path*/) { return {}; }
     // Has the kernel delete a file; false when the program still uses it.
     virtual bool deleteFile(const std::string& path) = 0;
     virtual void openProgress() = 0;

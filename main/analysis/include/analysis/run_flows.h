@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "analysis/analysis_services.h"
@@ -32,11 +33,17 @@ std::string StripRunSuffix(const std::string& name);
 // A dialog's run: the selection imported, the result file named, the engine
 // run, the result listed. true when the run succeeded.
 bool RunAnalysis(Analysis& analysis);
-// Runs the analysis into a running file beside `file` ("Output" names it
-// meanwhile, "Append" is false) and renames it over `file` only when the run
-// succeeded and the result is whole, so a failed or stopped run leaves an
-// older result as it was. true when the run succeeded; placed says whether a
-// result file is now at `file`.
+// The files a run of the analysis writes: its "OutputNames" where the kernel
+// works them out (a writer of one file per channel), else its "Output".
+std::vector<std::string> ResultFiles(Analysis& analysis);
+// Refuses, with a message, a result written over a file that the program
+// shows or that the analysis reads its own input channels from: the run
+// would replace the recording under them. true when refused.
+bool RefuseResultInUse(Analysis& analysis, const std::vector<std::string>& files);
+// Runs the analysis into a running file beside `file` (beside the file a link names) ("Output"
+// names it meanwhile, "Append" is false) and renames it over `file` only when the run succeeded and
+// the result is whole, so a failed or stopped run leaves an older result as it was. true when the
+// run succeeded; placed says whether a result file is now at `file`.
 bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed);
 // The result file's channels into the main list, or the output list when the
 // workspace says "UseOutputList".

@@ -61,6 +61,18 @@ class ReplacingFile {
     int error_ = 0;
 };
 
+// The file a write to `target` replaces: the file a symbolic link names,
+// through every link on the way (the links stay), else `target` itself.
+std::filesystem::path replacedFile(const std::filesystem::path& target);
+
+// The permissions a file written to take the place of `replaced` gets: the
+// old file's own, or those of any new file the user makes.
+unsigned modeForReplacing(const std::filesystem::path& replaced);
+
+// True when the two names name one file: the same text, or the same file on
+// disk (links followed).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Flushes a folder's entries to the disk, so that a file renamed into it is
 // found there, under its name, after a power cut. False when the disk
 // refused; a file system that keeps no such state is no failure.
