@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "analysis/analysis.h"
+#include "analysis_settings.h"
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
@@ -18,12 +19,8 @@ namespace {
 
 using namespace shell_test;
 namespace api = objects::modKELOapi;
-using Value = std::variant<double, std::string>;
-
-struct Setting {
-    const char* name;
-    Value value;
-};
+using analysis_settings::Setting;
+using namespace analysis_settings;
 
 // What a run leaves: its result file and the texts a table or life analysis
 // answers with.
@@ -106,10 +103,6 @@ std::function<void(analysis::Analysis&)> edit(const char* operation, double scal
     };
 }
 
-// The constants of a steel (SAE 1045) in MPa.
-const std::vector<Setting> steel = {{"E", 200000.0}, {"SU", 725.0}, {"KP", 1258.0}, {"NP", 0.208},
-                                    {"SFP", 948.0},  {"B", -0.092}, {"EFP", 0.26},  {"C", -0.445}};
-
 struct Case {
     const char* type;
     int inputs; // the recording's channels the analysis reads, from the first
@@ -129,34 +122,13 @@ TEST_F(ChangedInput, EveryAnalysisAndEditKeepsTheOldResultAndSaysWhichFileChange
         {"TimeAtLevel", 1, {}, bins},
         {"PeakValley", 1},
         {"PeakValleyMatrix", 1},
-        {"TimeHistory", 2, {{"TriggerType", std::string("Gate")}}},
-        {"BurstHistory",
-         2,
-         {{"TriggerType", std::string("WhenTrue")},
-          {"PreTriggerLength", 0.05},
-          {"PostTriggerLength", 0.05}}},
+        {"TimeHistory", 2, timeHistory},
+        {"BurstHistory", 2, burstHistory},
         {"StrainLife", 1, steel},
-        {"StressLife", 1, {{"E", 200000.0}, {"SU", 725.0}, {"SLI", 1200.0}, {"SLS", -0.1}}},
-        {"LoadLife", 1, {{"LLI", 1e5}, {"LLS", -0.2}}},
-        {"WeldLife",
-         1,
-         {{"E", 200000.0},
-          {"SU", 600.0},
-          {"BS5400Constant", 2000.0},
-          {"BS5400Slope", 3.0},
-          {"BS5400Delta", 0.0},
-          {"STDEV", 0.0}}},
-        {"CrackGrowth",
-         1,
-         {{"E", 200000.0},
-          {"SU", 600.0},
-          {"SY", 400.0},
-          {"CGI", 1e-11},
-          {"CGE", 3.0},
-          {"TSI", 2.0},
-          {"CSI", 100.0},
-          {"AI", 0.001},
-          {"Width", 0.1}}},
+        {"StressLife", 1, stressLife},
+        {"LoadLife", 1, loadLife},
+        {"WeldLife", 1, weldLife},
+        {"CrackGrowth", 1, crackGrowth},
         {"RelativeDamage", 2},
         // Those that refused before stay refusing.
         {"WriteFile", 2},
