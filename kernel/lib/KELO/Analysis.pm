@@ -9,10 +9,13 @@ use warnings;
 
 use File::Basename qw(dirname);
 use File::Spec;
+use Scalar::Util qw(blessed);
 use Time::HiRes ();
 
 use KELO::ChannelsList;
 use KELO::Class;
+use KELO::DataFile;
+use KELO::Message;
 use KELO::Native;
 use KELO::Object;
 
@@ -66,11 +69,75 @@ sub keloObjectRunEngine {
     my ( $library, $export ) = @$engine;
     my $function = KELO::Native::function( $library, $export, ['uint32'], 'sint32' );
     my ( $started, $clock ) = ( time, Time::HiRes::time() );
-    my $result = KELO::Native::with_handle( $self, sub { $function->call( $_[0] ) } );
+    my $engine_run = sub { KELO::Native::with_handle( $self, sub { $function->call( $_[0] ) } ) };
+    my $result     = $self->run_reading_inputs($engine_run);
     my $root = $self->root;
     my $history = $root && $root->{_values}{HistoryObj};
     $history->record( $self, $started, Time::HiRes::time() - $clock ) if $history;
     return $self->_done( $result ? 1 : 0 );
+}
+
+# Runs $work (which reads the inputs and answers nonzero on success) unless an
+# input cannot be read; its success does not stand when a read of an input was
+# refused on the way (an engine may take a refused read for the end of its
+# data): what it began writing is dropped, so an older result stays, and the
+# user is told which file and why.
+our $READING_INPUTS;
+
+sub run_reading_inputs {
+    my ( $self, $work ) = @_;
+    # A run inside another (a writer's text output) is judged by the outer one.
+    return $work->() if $READING_INPUTS;
+    local $READING_INPUTS = 1;
+    return 0 unless $self->inputs_readable;
+    my $root = $self->root;
+    my %writing = map { $_ => 1 } keys %{ ( $root && $root->{_output_files} ) // {} };
+    my ($before) = KELO::DataFile::refusals();
+    my $result;
+    my $ran = eval { $result = $work->(); 1 };
+    my $error = $@;
+    my ( $count, $reason ) = KELO::DataFile::refusals();
+    if ( $count == $before ) {
+        die $error unless $ran;
+        return $result;
+    }
+    if ($root) {
+        KELO::Channel::discard_output_file( $root, $_ )
+          for grep { !$writing{$_} } sort keys %{ $root->{_output_files} // {} };
+    }
+    KELO::Message::report( $self, 'ERROR', $self->not_done . ": $reason." );
+    return 0;
+}
+
+# What the user hears when a run did not give its result.
+sub not_done {
+    my ($self) = @_;
+    return "$self->{_values}{ObjectType} gave no result";
+}
+
+# The channels a run reads: its inputs and any other channel it holds.
+sub _channels_read {
+    my ($self) = @_;
+    return grep { blessed $_ && $_->isa('KELO::Channel') }
+      map { ref $_ eq 'ARRAY' ? @$_ : $_ } values %{ $self->{_values} };
+}
+
+# False, saying which file and why, when a channel the run would read comes
+# from a file that is no longer what it was when the channel was read: every
+# read of it is refused, and the run would write an empty result over a good one.
+sub inputs_readable {
+    my ($self) = @_;
+    for my $channel ( $self->_channels_read ) {
+        my $file = $channel->{_values}{_InDataObj};
+        next if !$file || $file->is_writing;
+        my $change = $file->change // next;
+        KELO::Message::report( $self, 'ERROR',
+                $self->not_done
+              . ": the data file '$file->{_values}{FilePath}' $change after its channels were read."
+              . ' Reload the file and run again.' );
+        return 0;
+    }
+    return 1;
 }
 
 # Every analysis class lives in KELO/Analysis/<Type>.pm beside this file.

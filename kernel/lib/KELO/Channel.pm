@@ -353,7 +353,7 @@ sub _read_values {
         return 0;
     }
     KELO::Translators::bound( $t, 'PositionPointInChannel' )->call( $h, $position, 0 )
-      or $self->_fail( $method, undef, "cannot position at point $position" );
+      or $self->_fail( $method, undef, _refusal( $file, $position ) );
     my $values = $count * $per;
     # What the translator counts in: points, or values.
     my $unit = KELO::Translators::counts_points($t) ? $per : 1;
@@ -364,7 +364,7 @@ sub _read_values {
         KELO::Native::resize_buffer( $floats, $values * 4 );
         my $pointer = KELO::Native::buffer_address($floats);
         $read = KELO::Translators::call( $t, 'Get4ByteScaledBuffer', $h, $pointer, $values / $unit );
-        $read = $read < 0 ? 0 : $read * $unit;
+        $read = $read < 0 ? _refused( $file, $position ) : $read * $unit;
         my $doubles = pack 'd<*', unpack "f<$read", $floats;
         if   ($ref) { $$ref = $doubles }
         else        { KELO::Native::copy_to_address( $address, $doubles ) }
@@ -376,12 +376,27 @@ sub _read_values {
             $pointer = KELO::Native::buffer_address($$ref);
         }
         $read = KELO::Translators::bound( $t, $export )->call( $h, $pointer, $values / $unit );
-        $read = $read < 0 ? 0 : $read * $unit;
+        $read = $read < 0 ? _refused( $file, $position ) : $read * $unit;
         substr( $$ref, $read * $width ) = '' if $ref;
     }
     my $points = int( $read / $per );
     $v->{CurPos} = $position + $points;
     return $points;
+}
+
+# Why a read of the file at $position failed (the translator has told what
+# it met); the refusal counts against the work that reads the channel.
+sub _refusal {
+    my ( $file, $position ) = @_;
+    my $reason = "the data file '$file->{_values}{FilePath}' could not be read at point $position";
+    KELO::DataFile::note_refusal($reason);
+    return $reason;
+}
+
+# A block the translator could not read gives no values.
+sub _refused {
+    _refusal(@_);
+    return 0;
 }
 
 sub keloChannelGetDataFloat {

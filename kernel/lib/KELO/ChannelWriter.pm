@@ -195,7 +195,8 @@ sub _copy_points {
     while ( $count > 0 ) {
         my $block = '';
         my ($got) = $self->keloChannelGetDataDouble( $count < 65536 ? $count : 65536, \$block );
-        last unless $got;
+        # A copy short of the channel's points would pass for the whole channel.
+        die "the values of $self->{_values}{ChanName} from point $done on could not be read\n" unless $got;
         $self->keloChannelSetDataDouble( $got, \$block );
         $count -= $got;
         $done  += $got;

@@ -228,8 +228,18 @@ sub _known_identity {
 # True when the file is no longer what it was when its channels were read.
 sub changed_on_disk {
     my ($self) = @_;
+    return defined $self->change ? 1 : 0;
+}
+
+# What happened to the file since its channels were read ("changed on disk",
+# "was removed or renamed"); undef while it is the same file.
+sub change {
+    my ($self) = @_;
     my $known = $self->_known_identity;
-    return length $known && identity_of( $self->{_values}{FilePath} ) ne $known ? 1 : 0;
+    return undef unless length $known;
+    my $now = identity_of( $self->{_values}{FilePath} );
+    return undef if $now eq $known;
+    return length $now ? 'changed on disk' : 'was removed or renamed';
 }
 
 # The file's identity now; fails, saying once which file changed, when it is
@@ -244,8 +254,26 @@ sub _unchanged_identity {
     my $text = "The data file '$path' $what after its channels were read: they are not read again until "
       . 'the file is reloaded.';
     KELO::Message::report( $owner, 'ERROR', $text ) unless $change_reported{"$path\0$known"}++;
+    note_refusal("the data file '$path' $what after its channels were read");
     $owner->_fail( 'OpenDataFile', undef, $text );
 }
+
+# ---- Reads refused -------------------------------------------------------------
+
+# Every read of a channel that was refused (a changed file, values the
+# translator could not give) counts here, with the latest reason: work that
+# reads channels compares the count before and after, so that an engine that
+# took a refused read for the end of its data passes no result off as whole.
+my ( $refusals, $latest_refusal ) = ( 0, '' );
+
+sub note_refusal {
+    my ($reason) = @_;
+    ++$refusals;
+    $latest_refusal = $reason;
+}
+
+# (count so far, latest reason)
+sub refusals { return ( $refusals, $latest_refusal ) }
 
 sub translator { return $_[0]{_values}{Translator} }
 

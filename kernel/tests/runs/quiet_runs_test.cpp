@@ -17,16 +17,15 @@
 #include <variant>
 #include <vector>
 
+#include "analysis_settings.h"
 #include "kelo_stack_gtest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Setting {
-    const char* name;
-    std::variant<double, std::string> value;
-};
+using analysis_settings::Setting;
+using namespace analysis_settings;
 
 struct Case {
     const char* type;
@@ -99,15 +98,6 @@ class QuietRun : public ::testing::Test {
     std::vector<KeloHandle> channels;
 };
 
-// The constants of a steel (SAE 1045) in MPa.
-const std::vector<Setting> steel = {{"E", 200000.0}, {"SU", 725.0}, {"KP", 1258.0}, {"NP", 0.208},
-                                    {"SFP", 948.0},  {"B", -0.092}, {"EFP", 0.26},  {"C", -0.445}};
-
-std::vector<Setting> with(std::vector<Setting> base, const std::vector<Setting>& more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
-
 // One bin axis per input, as the time-at-level dialog makes them.
 void binAxis(KeloHandle analysis) {
     KeloHandle axis = keloObjectNew(kelo_stack::root(), "Analysis::HistDimension");
@@ -128,35 +118,14 @@ TEST_F(QuietRun, NormalRunsSucceedAndPrintNothing) {
         {"PeakValley", 1, {}},
         {"PeakValleyMatrix", 1, {}},
         {"TimeAtLevel", 1, {}, binAxis},
-        {"TimeHistory", 2, {{"TriggerType", std::string("Gate")}}},
-        {"BurstHistory",
-         2,
-         {{"TriggerType", std::string("WhenTrue")},
-          {"PreTriggerLength", 0.05},
-          {"PostTriggerLength", 0.05}}},
+        {"TimeHistory", 2, timeHistory},
+        {"BurstHistory", 2, burstHistory},
         {"StrainLife", 1, steel},
         {"StrainLife", 1, with(steel, {{"MeanMode", std::string("SWT")}})},
-        {"StressLife", 1, {{"E", 200000.0}, {"SU", 725.0}, {"SLI", 1200.0}, {"SLS", -0.1}}},
-        {"LoadLife", 1, {{"LLI", 1e5}, {"LLS", -0.2}}},
-        {"WeldLife",
-         1,
-         {{"E", 200000.0},
-          {"SU", 600.0},
-          {"BS5400Constant", 2000.0},
-          {"BS5400Slope", 3.0},
-          {"BS5400Delta", 0.0},
-          {"STDEV", 0.0}}},
-        {"CrackGrowth",
-         1,
-         {{"E", 200000.0},
-          {"SU", 600.0},
-          {"SY", 400.0},
-          {"CGI", 1e-11},
-          {"CGE", 3.0},
-          {"TSI", 2.0},
-          {"CSI", 100.0},
-          {"AI", 0.001},
-          {"Width", 0.1}}},
+        {"StressLife", 1, stressLife},
+        {"LoadLife", 1, loadLife},
+        {"WeldLife", 1, weldLife},
+        {"CrackGrowth", 1, crackGrowth},
         {"MaterialsList", 0, {}, materialOf},
         {"Filter", 1, {}},
         {"AutoPower", 1, {{"Blocksize", 256.0}}},

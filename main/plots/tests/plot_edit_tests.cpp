@@ -8,9 +8,11 @@
 
 #include <QMdiSubWindow>
 
+#include <chrono>
 #include <filesystem>
 
 #include "controls/control_host.h"
+#include "kernel_messages.h"
 #include "plot_fixture.h"
 #include "plots/plot_edits.h"
 #include "quv/quv_writer.h"
@@ -369,6 +371,34 @@ TEST_F(PlotEdits, RefusalsCreateNothing) {
     plots::AppendChannels();
     EXPECT_EQ(messages(), std::vector<std::string>{"Cannot edit histogram channel"});
     EXPECT_FALSE(fs::exists(tmpEdit(1)));
+}
+
+// An edit or an append over a file that changed on disk after its channels
+// were read writes no TmpEdit file, opens no plot and says which file.
+TEST_F(PlotEdits, EditsOfAChangedFileWriteNothingAndSayWhichFile) {
+    const std::string source = writeChannel("ramp.quf", "load", ramp(30));
+    const int index = addFile(source);
+    select({index});
+    plots::OverPlotSelected();
+    settle();
+    const int32_t count = plots().Count();
+    // Touched: the file's time moved on.
+    fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(2));
+    ui.shown.clear();
+    {
+        KernelMessagesShown told(*session);
+        answerDialog("2", "1");
+        window(*plots().Active).button("ScaleOffset")->trigger();
+        plots::AppendChannels();
+    }
+    EXPECT_EQ(plots().Count(), count) << "no plot of an empty result";
+    EXPECT_FALSE(fs::exists(tmpEdit(0)));
+    EXPECT_FALSE(fs::exists(tmpEdit(1)));
+    const std::string why = ": the data file '" + source +
+                            "' changed on disk after its channels were read. Reload the file "
+                            "and run again.";
+    EXPECT_EQ(messages(), (std::vector<std::string>{"The edit gave no result" + why,
+                                                    "Append gave no result" + why}));
 }
 
 TEST_F(PlotEdits, AMultiPlotEditKeepsTheAxisSettings) {

@@ -3,7 +3,10 @@
 // and moving the read position.
 #include "quf_file.h"
 
+#include "told_once.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace quf {
@@ -208,6 +211,20 @@ int32_t QufFile::PositionMe(FCD& fcd, int64_t a, bool relative) {
     };
     if (!scd.bufferLoaded() || a == 0) {
         saveIfDirty();
+        if (!writing_ && fcd.firstData() == 0 && scd.total > 0 &&
+            !isHistogramMode(scd.dataMode())) {
+            // A writer that stopped before its first data record leaves a
+            // header that claims points the file does not hold.
+            char text[512];
+            std::snprintf(text, sizeof text,
+                          "%s is cut short: channel %u (%s) claims %lld points but holds none.",
+                          name_.c_str(), unsigned(fcd.logicalNumber()), fcd.name().c_str(),
+                          static_cast<long long>(scd.total));
+            if (datamode::firstTelling(text))
+                report("%s", text);
+            scd.endOfData = true;
+            return 0;
+        }
         if (!LoadDataBuffer(fcd, fcd.firstData()))
             return 0;
     }

@@ -24,4 +24,7 @@ KELO::Class::declare(
     ],
 );
 
+# A plot's edit runs under no analysis name the user chose.
+sub not_done { return 'The edit gave no result' }
+
 1;

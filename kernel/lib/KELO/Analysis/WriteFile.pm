@@ -111,6 +111,16 @@ sub _plan {
 }
 
 sub keloObjectRunEngine {
+    my ($self) = @_;
+    return $self->_done( $self->run_reading_inputs( sub { $self->_write_all } ) ? 1 : 0 );
+}
+
+sub not_done {
+    my ($self) = @_;
+    return "'$self->{_values}{Output}' was not written";
+}
+
+sub _write_all {
     my ($self)   = @_;
     my $method   = 'keloObjectRunEngine';
     my $v        = $self->{_values};
@@ -201,13 +211,23 @@ sub _learn_range {
     my $capacity = 6 * ( ( $cv->{NumBursts} || 1 ) + 1 );
     my $buffer   = "\0" x ( 8 * $capacity );
     my ( $n, $min, $max, $at_min, $at_max ) = ( 0, 0, 0, 0, 0 );
-    my $found = KELO::Native::with_handle(
-        $channel,
-        sub {
-            $find->call( $_[0], $_[0], $cv->{NumDims} - 1, 1, KELO::Native::buffer_address($buffer),
-                $capacity, \$n, \$min, \$max, \$at_min, \$at_max );
-        }
-    );
+    my @held;
+    my ($before) = KELO::DataFile::refusals();
+    my $found = do {
+        local $KELO::Message::HELD = \@held;
+        KELO::Native::with_handle(
+            $channel,
+            sub {
+                $find->call( $_[0], $_[0], $cv->{NumDims} - 1, 1, KELO::Native::buffer_address($buffer),
+                    $capacity, \$n, \$min, \$max, \$at_min, \$at_max );
+            }
+        );
+    };
+    # A read of the channel that was refused is told once, with its reason,
+    # by the run; the pass's own words for it would only say it read nothing.
+    my ( $after, $reason ) = KELO::DataFile::refusals();
+    die "$reason\n" if $after != $before;
+    KELO::Message::send_held(@held);
     # The pass answers 0 when the user cancels it (a failure it has reported).
     die "cancelled\n" unless $found;
     @{$lv}{qw(MinValue MaxValue)} = ( $min, $max );
