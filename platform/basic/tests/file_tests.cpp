@@ -182,4 +182,38 @@ TEST(FileStatements, PutWritesTheRunTimesRecordLayout) {
                                 "ab\x00\x00"s); // record 2: String
 }
 
+// Statements after a colon take file numbers as anywhere else; a date or
+// time literal between two # stays one.
+TEST(FileStatements, FileNumbersAfterAColonAreNoDateLiterals) {
+    TempFolder folder;
+    const std::string file = basicText(folder.file("colons.txt"));
+    const std::string readBack =
+        "Open " + file + " For Input As #3: Line Input #3, s: Close #3: Debug.Print s\n";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string printed;
+    } cases[] = {
+        {"Print #, Close #",
+         "Open " + file + " For Output As #2\nPrint #2, \"a\": Close #2\n" + readBack, "a\n"},
+        {"Open, Print #, Close # on one line",
+         "x = 5\nOpen " + file + " For Output As #1: Print #1, x: Close #1\n" + readBack, " 5 \n"},
+        {"a date written after a file number",
+         "Open " + file + " For Output As #1: Write #1, #1/2/2020#, 3: Close #1\n" + readBack,
+         "#2020-01-02#,3\n"},
+        {"a date after a colon", "x = 1: d = #1/2/2020#: Debug.Print Year(d) & \"-\" & Day(d)\n",
+         "2020-2\n"},
+        {"a time with PM", "t = #1:30:00 PM#: Debug.Print Hour(t) & \":\" & Minute(t)\n",
+         "13:30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        basic::Engine engine;
+        std::string output;
+        engine.setOutput([&](const std::string& t) { output += t; });
+        EXPECT_TRUE(engine.runSource("Sub Main()\n" + c.body + "End Sub\n")) << engine.ErrorText();
+        EXPECT_EQ(output, c.printed);
+    }
+}
+
 } // namespace
