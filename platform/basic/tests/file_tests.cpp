@@ -2,6 +2,8 @@
 // a file opened For Output is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -213,6 +215,58 @@ TEST(FileStatements, FileNumbersAfterAColonAreNoDateLiterals) {
         engine.setOutput([&](const std::string& t) { output += t; });
         EXPECT_TRUE(engine.runSource("Sub Main()\n" + c.body + "End Sub\n")) << engine.ErrorText();
         EXPECT_EQ(output, c.printed);
+    }
+}
+
+// Sizes and positions past 2 GiB do not fit the Long these functions give:
+// they raise Overflow (6), as the Seek statement does, rather than wrap.
+TEST(FileFunctions, SizesAndPositionsPast2GiBOverflow) {
+    TempFolder folder;
+    const std::string edge = folder.file("edge.bin"), big = folder.file("big.bin");
+    // Sparse: no gigabytes are written.
+    std::ofstream(edge, std::ios::binary).close();
+    std::ofstream(big, std::ios::binary).close();
+    fs::resize_file(edge, 2147483647);
+    fs::resize_file(big, uint64_t(3) << 30);
+    const std::string openBig = "Open " + basicText(big) + " For Binary Access Read As #1\n";
+    // Reads 4 bytes from the last position a Long reaches: the file position
+    // is then past 2 GiB.
+    const std::string pastTheEdge = openBig + "Seek #1, 2147483647\nGet #1, , l\n";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string printed; // "" when the last line raises Overflow
+    } cases[] = {
+        {"FileLen at the edge", "Debug.Print CStr(FileLen(" + basicText(edge) + "))\n",
+         "2147483647\n"},
+        {"FileLen past it", "Debug.Print CStr(FileLen(" + basicText(big) + "))\n", ""},
+        {"LOF at the edge",
+         "Open " + basicText(edge) + " For Binary Access Read As #1\nDebug.Print CStr(LOF(1))\n",
+         "2147483647\n"},
+        {"LOF past it", openBig + "Debug.Print CStr(LOF(1))\n", ""},
+        {"Seek() past it", pastTheEdge + "Debug.Print CStr(Seek(1))\n", ""},
+        {"Loc past it", pastTheEdge + "Debug.Print CStr(Loc(1))\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        basic::Engine engine;
+        std::string output;
+        engine.setOutput([&](const std::string& t) { output += t; });
+        const std::string source = "Sub Main()\nDim l As Long\n" + c.body + "End Sub\n";
+        const bool ran = engine.runSource(source);
+        EXPECT_EQ(output, c.printed);
+        if (!c.printed.empty()) {
+            EXPECT_TRUE(ran) << engine.ErrorText();
+            continue;
+        }
+        EXPECT_FALSE(ran);
+        if (ran)
+            continue;
+        EXPECT_EQ(engine.lastError()->number, 6);
+        EXPECT_EQ(engine.lastError()->description, "Overflow");
+        // The line that asked for the number.
+        EXPECT_EQ(engine.lastError()->line,
+                  int(std::count(source.begin(), source.end(), '\n')) - 1);
     }
 }
 
