@@ -92,26 +92,33 @@ TEST(FileStatements, OutputReplacesTheOldFileOnlyOnClose) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
-// On a full disk a write raises 61 "Disk full", whether it fails at once, at
-// Close (the last bytes) or part-way through a FileCopy; the old file stays
-// whole and no temporary is left behind.
-TEST(FileStatements, AFullDiskRaisesDiskFullAndKeepsTheOldFile) {
+// On a full disk every statement that writes raises 61 "Disk full" itself,
+// also when its few bytes would wait in a buffer and the script ends without
+// Close; the old file stays whole and no temporary is left behind.
+TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
     TempFolder folder;
     const std::string kept = folder.file("keep.txt"), big = folder.file("big.txt");
     std::ofstream(kept, std::ios::binary) << "old\r\n";
     std::ofstream(big, std::ios::binary) << std::string(100000, 'x');
-    const std::string binary = folder.file("records.bin");
+    const std::string binary = basicText(folder.file("records.bin"));
+    const std::string random = basicText(folder.file("records.dat"));
     const struct {
         const char* what;
-        std::string body;
+        std::string body; // from line 2 of the script
+        int line;         // of the statement that wrote
     } cases[] = {
-        {"Print #",
-         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n"},
-        {"Close",
-         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(3000)\nClose #1\n"},
-        {"Put",
-         "Open " + basicText(binary) + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n"},
-        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n"},
+        {"Print # of a long text",
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n", 3},
+        {"Print # of a line, no Close",
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, \"new\"\n", 3},
+        {"Write # to Append",
+         "Open " + basicText(kept) + " For Append As #1\nWrite #1, 1, \"two\"\nClose\n", 3},
+        {"Binary Put, no Close", "Open " + binary + " For Binary As #1\nPut #1, , 1.5\n", 3},
+        {"Binary Put of a long text",
+         "Open " + binary + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n", 3},
+        {"Random Put", "Open " + random + " For Random As #1 Len = 8\nPut #1, 2, 1.5\nClose #1\n",
+         3},
+        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,14 +126,17 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAndKeepsTheOldFile) {
         std::optional<basic::ScriptError> error;
         {
             basic::Engine engine; // closes the script's files as it goes
-            FullDisk full(1000);
+            FullDisk full(0);
             ran = engine.runSource("Sub Main()\n" + c.body + "End Sub\n");
             error = engine.lastError();
         }
         EXPECT_FALSE(ran);
-        ASSERT_TRUE(error);
+        EXPECT_TRUE(error);
+        if (!error)
+            continue;
         EXPECT_EQ(error->number, 61);
         EXPECT_EQ(error->description, "Disk full");
+        EXPECT_EQ(error->line, c.line);
         EXPECT_EQ(contents(kept), "old\r\n");
         for (const auto& entry : fs::directory_iterator(folder.path))
             EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
