@@ -276,6 +276,55 @@ TEST_F(ScriptHostTest, RunScriptReportsAFailureOnceAndIsFalseOnlyForAMissingFile
     EXPECT_FALSE(scriptHost->lastRunFailed());
 }
 
+// A script run by another reports its own error once, naming its file and
+// line; the outer script goes on, and an error of its own after that names
+// the outer file and its line.
+TEST_F(ScriptHostTest, AnErrorOfAScriptRunByAnotherIsReportedOnceWhereItHappened) {
+    const std::string failingInner =
+        "Sub Main()\r\n    Dim x As Integer\r\n    x = 1 / 0\r\nEnd Sub\r\n";
+    const std::string goodInner = "Sub Main()\r\n    Debug.Print \"inner\"\r\nEnd Sub\r\n";
+    const struct {
+        const char* what;
+        std::string inner;
+        std::string outerAfterTheRun; // from line 3 of the outer script
+        std::string printed;
+        std::vector<std::string> reported;
+    } cases[] = {
+        {"the inner script fails",
+         failingInner,
+         "    Debug.Print \"after\"\r\n",
+         "after\n",
+         {"Error 11 in inner.bas at line 3: Division by zero"}},
+        {"the outer script fails after it",
+         goodInner,
+         "    Debug.Print CInt(\"x\")\r\n",
+         "inner\n",
+         {"Error 13 in outer.bas at line 3: Type mismatch"}},
+        {"both fail",
+         failingInner,
+         "    Debug.Print \"after\"\r\n    Debug.Print CInt(\"x\")\r\n",
+         "after\n",
+         {"Error 11 in inner.bas at line 3: Division by zero",
+          "Error 13 in outer.bas at line 4: Type mismatch"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path inner = script("inner.bas", c.inner);
+        const fs::path outer =
+            script("outer.bas", "Sub Main()\r\n    Application.RunScript \"" + inner.string() +
+                                    "\"\r\n" + c.outerAfterTheRun + "End Sub\r\n");
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(scriptHost->RunScript(outer.string()));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+        std::vector<std::string> reported;
+        for (const auto& box : ui.shown)
+            reported.push_back(box.text);
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_TRUE(scriptHost->lastRunFailed());
+    }
+}
+
 TEST_F(ScriptHostTest, ScriptsAskTheUserThroughTheUiServices) {
     fs::path asks =
         script("asks.bas", "Sub Main()\r\n"

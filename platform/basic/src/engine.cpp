@@ -226,7 +226,7 @@ void Engine::AddGlobal(const std::string& name, vb::Variant object) {
     globals_->push_back({name, std::move(object)});
 }
 
-bool Engine::run(const std::function<void()>& body) {
+bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
     lastError_.reset();
     // A host call into the script while it runs (an event) leaves it busy.
     struct Busy {
@@ -255,18 +255,25 @@ bool Engine::run(const std::function<void()>& body) {
             stoppedByRequest_ = true;
         return true;
     };
+    // A script may run another one, which becomes the loaded script: the
+    // line of an error comes from the script this run runs, and the error of
+    // a run inside it, reported by that run, is not this run's.
     try {
         body();
+        lastError_.reset();
         return stopped();
     } catch (const ScriptEnded&) {
+        lastError_.reset();
         return stopped();
     } catch (const CompileError& e) {
         lastError_ = ScriptError{e.number(), e.description(), e.source(), e.line()};
     } catch (const vb::Error& e) {
-        int line = script_ && script_->interpreter ? script_->interpreter->errorLine() : 0;
-        lastError_ = ScriptError{e.number(), e.description(), e.source(), line};
-        if (script_ && script_->interpreter)
-            script_->interpreter->clearErrorLine();
+        if (!running)
+            running = script_.get(); // the one the body loaded
+        Interpreter* in = running ? running->interpreter.get() : nullptr;
+        lastError_ = ScriptError{e.number(), e.description(), e.source(), in ? in->errorLine() : 0};
+        if (in)
+            in->clearErrorLine();
     } catch (const std::bad_alloc&) {
         // Module-level code (a Dim of absurd bounds) runs outside any
         // statement's error trap.
@@ -318,16 +325,18 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
         return false;
     }
     auto keep = script_;
-    return run([&] {
-        try {
-            keep->interpreter->call(*main, {});
-        } catch (const ScriptEnded&) {
-        } catch (const vb::Error&) {
-            // An error the script did not handle ends it before its end.
-            keep->interpreter->abandonFiles();
-            throw;
-        }
-    });
+    return run(
+        [&] {
+            try {
+                keep->interpreter->call(*main, {});
+            } catch (const ScriptEnded&) {
+            } catch (const vb::Error&) {
+                // An error the script did not handle ends it before its end.
+                keep->interpreter->abandonFiles();
+                throw;
+            }
+        },
+        keep.get());
 }
 
 bool Engine::RunFile(std::string_view path) {
@@ -415,12 +424,14 @@ vb::Variant Engine::CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
     if (!procedure)
         raiseError(errObjectNotSet);
     vb::Variant result;
-    bool ok = run([&] {
-        try {
-            result = procedure->script_->interpreter->call(*procedure->procedure_, arguments);
-        } catch (const ScriptEnded&) {
-        }
-    });
+    bool ok = run(
+        [&] {
+            try {
+                result = procedure->script_->interpreter->call(*procedure->procedure_, arguments);
+            } catch (const ScriptEnded&) {
+            }
+        },
+        procedure->script_.get());
     if (!ok) {
         if (host_->events)
             host_->events->HandleError();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,14 @@ std::string pathArgument(const Args& a, std::size_t i) {
 
 int32_t fileNumber(const Args& a) {
     return vb::CLng(a[0]);
+}
+
+// Sizes and positions reach scripts as Longs: past 2 GiB they overflow, as
+// the Seek statement does, rather than wrap to a wrong number.
+Variant longOf(int64_t value) {
+    if (value < INT32_MIN || value > INT32_MAX)
+        raiseError(vb::errOverflow);
+    return Variant(int32_t(value));
 }
 
 char fold(char c) {
@@ -120,7 +129,7 @@ std::vector<std::string> listNames(const std::string& path, int32_t attributes) 
 }
 
 Variant fLOF(Interpreter& in, const Args& a) {
-    return Variant(int32_t(in.files().Length(fileNumber(a))));
+    return longOf(in.files().Length(fileNumber(a)));
 }
 
 // Binary: the byte last read or written; Random: the record; text files:
@@ -130,11 +139,11 @@ Variant fLOC(Interpreter& in, const Args& a) {
     int64_t position = in.files().Position(number);
     switch (in.files().mode(number)) {
     case FileMode::Binary:
-        return Variant(int32_t(position));
+        return longOf(position);
     case FileMode::Random:
-        return Variant(int32_t(position / in.files().recordLength(number)));
+        return longOf(position / in.files().recordLength(number));
     default:
-        return Variant(int32_t((position + 127) / 128));
+        return longOf((position + 127) / 128);
     }
 }
 
@@ -143,8 +152,8 @@ Variant fSeek(Interpreter& in, const Args& a) {
     int32_t number = fileNumber(a);
     int64_t position = in.files().Position(number);
     if (in.files().mode(number) == FileMode::Random)
-        return Variant(int32_t(position / in.files().recordLength(number) + 1));
-    return Variant(int32_t(position + 1));
+        return longOf(position / in.files().recordLength(number) + 1);
+    return longOf(position + 1);
 }
 
 // Dir(pattern[, attributes]) starts a listing; Dir() gives its next name,
@@ -187,7 +196,7 @@ Variant fFileLen(Interpreter&, const Args& a) {
     auto size = fs::file_size(pathArgument(a, 0), ec);
     if (ec)
         raiseError(errFileNotFound);
-    return Variant(int32_t(size));
+    return longOf(int64_t(size));
 }
 
 Variant fFileDateTime(Interpreter&, const Args& a) {

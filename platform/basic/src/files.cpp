@@ -138,8 +138,7 @@ void FileTable::Write(int32_t number, const std::string& text) {
     File& f = file(number);
     if (f.mode != FileMode::Output && f.mode != FileMode::Append)
         raiseError(errBadFileMode);
-    if (std::fwrite(text.data(), 1, text.size(), f.stream) != text.size())
-        failedWrite(f);
+    put(f, text);
 }
 
 std::string FileTable::ReadLine(int32_t number) {
@@ -212,9 +211,9 @@ void FileTable::WriteBytes(int32_t number, std::string_view bytes) {
     if (f.readOnly)
         raiseError(errPathFileAccess);
     // A write after a read needs a positioning call in between.
-    std::fseek(f.stream, 0, SEEK_CUR);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f.stream) != bytes.size())
+    if (std::fseek(f.stream, 0, SEEK_CUR) != 0)
         failedWrite(f);
+    put(f, bytes);
 }
 
 std::string FileTable::ReadBytes(int32_t number, std::size_t count) {
@@ -271,8 +270,12 @@ void FileTable::SeekTo(int32_t number, int64_t offset) {
     File& f = file(number);
     if (offset < 0)
         raiseError(errBadRecordNumber);
-    if (std::fseek(f.stream, long(offset), SEEK_SET) != 0)
+    if (std::fseek(f.stream, long(offset), SEEK_SET) != 0) {
+        // A seek writes what is pending first; that write is what failed.
+        if (std::ferror(f.stream))
+            failedWrite(f);
         raiseError(errPathFileAccess);
+    }
 }
 
 int64_t FileTable::Length(int32_t number) {
@@ -309,8 +312,23 @@ std::size_t& FileTable::column(int32_t number) {
     return file(number).column;
 }
 
+// Each statement's bytes go to the system at once, so a full disk fails the
+// statement that wrote them, not a later one, nor none at all when the
+// script ends without Close and the file is closed after it.
+void FileTable::put(File& f, std::string_view bytes) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f.stream) != bytes.size() ||
+        std::fflush(f.stream) != 0)
+        failedWrite(f);
+}
+
 void FileTable::failedWrite(File& f) {
     f.writeError = errno != 0 ? errno : EIO;
+    // A file written in place has lost only what this statement wrote, and
+    // the script is told now; one that replaces another stays spoilt, and
+    // its Close says so again (the old file stays).
+    if (!f.replacing)
+        std::clearerr(f.stream);
     raiseWriteError(f.writeError);
 }
 

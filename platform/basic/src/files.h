@@ -102,6 +102,7 @@ class FileTable {
         int writeError = 0;
     };
     File& file(int32_t number);
+    static void put(File& f, std::string_view bytes);
     // Keeps the system's error of a failed write and raises it.
     [[noreturn]] static void failedWrite(File& f);
     void finish(File& f);

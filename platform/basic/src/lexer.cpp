@@ -21,6 +21,17 @@ bool isDigit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
+// The text between the two "#" of a date or time literal: digits, the
+// separators of a date and a time, blanks and AM or PM.
+bool isDateText(std::string_view text) {
+    if (text.find_first_of("/-:") == std::string_view::npos)
+        return false;
+    for (char c : text)
+        if (!isDigit(c) && std::string_view("/-: AaMmPp").find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
+
 std::string lowerOf(std::string_view s) {
     std::string out(s);
     for (auto& c : out)
@@ -161,10 +172,11 @@ std::vector<Token> tokenize(std::string_view src) {
                          (out.back().kind == TokenKind::Name && space))) {
             auto close = src.find('#', i + 1);
             auto eol = src.find_first_of("\r\n", i + 1);
-            // A date has a separator; "Print #1, x" and "As #2" are file numbers.
+            // A date has a separator and nothing but digits, separators and
+            // AM/PM; "Print #1, x" and "As #2" are file numbers, also when a
+            // ":" and another statement with a file number follow them.
             if (close != std::string_view::npos && close < eol && close > i + 1 &&
-                isDigit(src[i + 1]) &&
-                src.substr(i + 1, close - i - 1).find_first_of("/-:") != std::string_view::npos) {
+                isDigit(src[i + 1]) && isDateText(src.substr(i + 1, close - i - 1))) {
                 push(TokenKind::Date, "#", dateLiteral(src.substr(i + 1, close - i - 1), line));
                 i = close + 1;
                 continue;

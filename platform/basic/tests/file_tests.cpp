@@ -2,6 +2,8 @@
 // a file opened For Output is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -90,26 +92,33 @@ TEST(FileStatements, OutputReplacesTheOldFileOnlyOnClose) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
-// On a full disk a write raises 61 "Disk full", whether it fails at once, at
-// Close (the last bytes) or part-way through a FileCopy; the old file stays
-// whole and no temporary is left behind.
-TEST(FileStatements, AFullDiskRaisesDiskFullAndKeepsTheOldFile) {
+// On a full disk every statement that writes raises 61 "Disk full" itself,
+// also when its few bytes would wait in a buffer and the script ends without
+// Close; the old file stays whole and no temporary is left behind.
+TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
     TempFolder folder;
     const std::string kept = folder.file("keep.txt"), big = folder.file("big.txt");
     std::ofstream(kept, std::ios::binary) << "old\r\n";
     std::ofstream(big, std::ios::binary) << std::string(100000, 'x');
-    const std::string binary = folder.file("records.bin");
+    const std::string binary = basicText(folder.file("records.bin"));
+    const std::string random = basicText(folder.file("records.dat"));
     const struct {
         const char* what;
-        std::string body;
+        std::string body; // from line 2 of the script
+        int line;         // of the statement that wrote
     } cases[] = {
-        {"Print #",
-         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n"},
-        {"Close",
-         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(3000)\nClose #1\n"},
-        {"Put",
-         "Open " + basicText(binary) + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n"},
-        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n"},
+        {"Print # of a long text",
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n", 3},
+        {"Print # of a line, no Close",
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, \"new\"\n", 3},
+        {"Write # to Append",
+         "Open " + basicText(kept) + " For Append As #1\nWrite #1, 1, \"two\"\nClose\n", 3},
+        {"Binary Put, no Close", "Open " + binary + " For Binary As #1\nPut #1, , 1.5\n", 3},
+        {"Binary Put of a long text",
+         "Open " + binary + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n", 3},
+        {"Random Put", "Open " + random + " For Random As #1 Len = 8\nPut #1, 2, 1.5\nClose #1\n",
+         3},
+        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,14 +126,17 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAndKeepsTheOldFile) {
         std::optional<basic::ScriptError> error;
         {
             basic::Engine engine; // closes the script's files as it goes
-            FullDisk full(1000);
+            FullDisk full(0);
             ran = engine.runSource("Sub Main()\n" + c.body + "End Sub\n");
             error = engine.lastError();
         }
         EXPECT_FALSE(ran);
-        ASSERT_TRUE(error);
+        EXPECT_TRUE(error);
+        if (!error)
+            continue;
         EXPECT_EQ(error->number, 61);
         EXPECT_EQ(error->description, "Disk full");
+        EXPECT_EQ(error->line, c.line);
         EXPECT_EQ(contents(kept), "old\r\n");
         for (const auto& entry : fs::directory_iterator(folder.path))
             EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
@@ -180,6 +192,92 @@ TEST(FileStatements, PutWritesTheRunTimesRecordLayout) {
     EXPECT_EQ(contents(random), "\x02\x00\x07\x00\x00\x00"s         // record 1: Variant
                                 "\x02\x00"
                                 "ab\x00\x00"s); // record 2: String
+}
+
+// Statements after a colon take file numbers as anywhere else; a date or
+// time literal between two # stays one.
+TEST(FileStatements, FileNumbersAfterAColonAreNoDateLiterals) {
+    TempFolder folder;
+    const std::string file = basicText(folder.file("colons.txt"));
+    const std::string readBack =
+        "Open " + file + " For Input As #3: Line Input #3, s: Close #3: Debug.Print s\n";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string printed;
+    } cases[] = {
+        {"Print #, Close #",
+         "Open " + file + " For Output As #2\nPrint #2, \"a\": Close #2\n" + readBack, "a\n"},
+        {"Open, Print #, Close # on one line",
+         "x = 5\nOpen " + file + " For Output As #1: Print #1, x: Close #1\n" + readBack, " 5 \n"},
+        {"a date written after a file number",
+         "Open " + file + " For Output As #1: Write #1, #1/2/2020#, 3: Close #1\n" + readBack,
+         "#2020-01-02#,3\n"},
+        {"a date after a colon", "x = 1: d = #1/2/2020#: Debug.Print Year(d) & \"-\" & Day(d)\n",
+         "2020-2\n"},
+        {"a time with PM", "t = #1:30:00 PM#: Debug.Print Hour(t) & \":\" & Minute(t)\n",
+         "13:30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        basic::Engine engine;
+        std::string output;
+        engine.setOutput([&](const std::string& t) { output += t; });
+        EXPECT_TRUE(engine.runSource("Sub Main()\n" + c.body + "End Sub\n")) << engine.ErrorText();
+        EXPECT_EQ(output, c.printed);
+    }
+}
+
+// Sizes and positions past 2 GiB do not fit the Long these functions give:
+// they raise Overflow (6), as the Seek statement does, rather than wrap.
+TEST(FileFunctions, SizesAndPositionsPast2GiBOverflow) {
+    TempFolder folder;
+    const std::string edge = folder.file("edge.bin"), big = folder.file("big.bin");
+    // Sparse: no gigabytes are written.
+    std::ofstream(edge, std::ios::binary).close();
+    std::ofstream(big, std::ios::binary).close();
+    fs::resize_file(edge, 2147483647);
+    fs::resize_file(big, uint64_t(3) << 30);
+    const std::string openBig = "Open " + basicText(big) + " For Binary Access Read As #1\n";
+    // Reads 4 bytes from the last position a Long reaches: the file position
+    // is then past 2 GiB.
+    const std::string pastTheEdge = openBig + "Seek #1, 2147483647\nGet #1, , l\n";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string printed; // "" when the last line raises Overflow
+    } cases[] = {
+        {"FileLen at the edge", "Debug.Print CStr(FileLen(" + basicText(edge) + "))\n",
+         "2147483647\n"},
+        {"FileLen past it", "Debug.Print CStr(FileLen(" + basicText(big) + "))\n", ""},
+        {"LOF at the edge",
+         "Open " + basicText(edge) + " For Binary Access Read As #1\nDebug.Print CStr(LOF(1))\n",
+         "2147483647\n"},
+        {"LOF past it", openBig + "Debug.Print CStr(LOF(1))\n", ""},
+        {"Seek() past it", pastTheEdge + "Debug.Print CStr(Seek(1))\n", ""},
+        {"Loc past it", pastTheEdge + "Debug.Print CStr(Loc(1))\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        basic::Engine engine;
+        std::string output;
+        engine.setOutput([&](const std::string& t) { output += t; });
+        const std::string source = "Sub Main()\nDim l As Long\n" + c.body + "End Sub\n";
+        const bool ran = engine.runSource(source);
+        EXPECT_EQ(output, c.printed);
+        if (!c.printed.empty()) {
+            EXPECT_TRUE(ran) << engine.ErrorText();
+            continue;
+        }
+        EXPECT_FALSE(ran);
+        if (ran)
+            continue;
+        EXPECT_EQ(engine.lastError()->number, 6);
+        EXPECT_EQ(engine.lastError()->description, "Overflow");
+        // The line that asked for the number.
+        EXPECT_EQ(engine.lastError()->line,
+                  int(std::count(source.begin(), source.end(), '\n')) - 1);
+    }
 }
 
 } // namespace

@@ -175,7 +175,9 @@ class Engine {
     void FreeModule(const std::string& moduleName);
 
   private:
-    bool run(const std::function<void()>& body);
+    // `running`: the script whose statements `body` runs (the loaded one
+    // when null).
+    bool run(const std::function<void()>& body, LoadedScript* running = nullptr);
     std::optional<std::string> readScript(const std::string& path);
     bool loadClassFile(const std::string& path, std::string text);
 
