@@ -124,6 +124,16 @@ bool saveRecording(const std::string& file, double amplitude, const char* name =
     return keloObjectCallSub(root, "CloseOutputFiles") == 1 && saved;
 }
 
+// The recording saveRecording made over +-amplitude reads back its values.
+void expectRecording(const std::string& file, double amplitude) {
+    AddedFile back;
+    addFile(root, file, back);
+    ASSERT_EQ(back.channels.size(), 1u);
+    std::vector<double> values = readValues(back.channels[0], kPoints);
+    ASSERT_EQ(values.size(), size_t(kPoints));
+    EXPECT_NEAR(values[100], amplitude * std::sin(1.0), 2 * amplitude / 65536);
+}
+
 // Names a time history is saved under: the ID file is named from the first 10
 // characters before the extension or a "-". A name whose ID file is another
 // recording's, or that could not be read back, is refused with a name that
@@ -169,22 +179,11 @@ TEST_F(Exports, SavedNamesNeverTakeAnotherRecordingsIdFile) {
         } else {
             ASSERT_TRUE(saved);
             EXPECT_TRUE(std::filesystem::exists(dir / c.idFile));
-            AddedFile back;
-            addFile(root, name, back);
-            ASSERT_EQ(back.channels.size(), 1u);
-            std::vector<double> values = readValues(back.channels[0], kPoints);
-            ASSERT_EQ(values.size(), size_t(kPoints));
-            EXPECT_NEAR(values[100], 100 * std::sin(1.0), 200.0 / 65536);
+            expectRecording(name, 100);
         }
         // The recording saved first still reads its own values.
-        if (c.earlier && std::string(c.earlier) != c.name) {
-            AddedFile first;
-            addFile(root, earlier, first);
-            ASSERT_EQ(first.channels.size(), 1u);
-            std::vector<double> values = readValues(first.channels[0], kPoints);
-            ASSERT_EQ(values.size(), size_t(kPoints));
-            EXPECT_NEAR(values[100], 300 * std::sin(1.0), 600.0 / 65536);
-        }
+        if (c.earlier && std::string(c.earlier) != c.name)
+            expectRecording(earlier, 300);
     }
 }
 
