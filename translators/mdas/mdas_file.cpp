@@ -196,7 +196,13 @@ std::optional<NameRefusal> refusalOfOutputName(const std::string& path) {
                   "there this name has no .TH extension: the file could not be read back"
                 : "an MDAS time history is read by its .TH extension: the file could not be "
                   "read back");
-    std::vector<std::string> others = recordingsOf(parts.base, names, file);
+    // Another data file that reads through the ID file there is: the ID file
+    // is its recording's header.
+    bool idThere = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return upper(name) == upper(parts.base + ".ID");
+    });
+    std::vector<std::string> others =
+        idThere ? recordingsOf(parts.base, names, file) : std::vector<std::string>{};
     if (!others.empty())
         return refusal("its ID file " + parts.base + ".ID would be the header of " + others[0] +
                        " too: an MDAS recording's ID file is named by the first 10 characters "

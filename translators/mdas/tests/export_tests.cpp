@@ -140,10 +140,11 @@ void expectRecording(const std::string& file, double amplitude) {
 // would serve; the other recording keeps its header.
 TEST_F(Exports, SavedNamesNeverTakeAnotherRecordingsIdFile) {
     struct Case {
-        const char* earlier; // saved first, over +-300
-        const char* name;    // saved next, over +-100
-        const char* idFile;  // the ID file written, when the name serves
-        const char* serving; // the name offered, when it is refused
+        const char* earlier;         // saved first, over +-300
+        const char* name;            // saved next, over +-100
+        const char* idFile;          // the ID file written, when the name serves
+        const char* serving;         // the name offered, when it is refused
+        const char* plain = nullptr; // a file of another kind there before
     } cases[] = {
         {nullptr, "Messung_Januar_A.TH", "Messung_Ja.ID", nullptr},
         {"Messung_Januar_A.TH", "Messung_Januar_B.TH", nullptr, "Messung_JB.TH"},
@@ -156,6 +157,9 @@ TEST_F(Exports, SavedNamesNeverTakeAnotherRecordingsIdFile) {
         {"run.TH", "RUN7.TH-2", "RUN7.ID", nullptr},
         {nullptr, "Prüfung Ä.TH", "Prüfung Ä.ID", nullptr},
         {nullptr, "Prüfung_Ärger.TH", "Prüfung_Är.ID", nullptr},
+        // A file whose extension is an MDAS kind but that has no ID file is
+        // no recording whose header could be lost.
+        {nullptr, "notes.th", "notes.ID", nullptr, "notes.md"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -165,6 +169,8 @@ TEST_F(Exports, SavedNamesNeverTakeAnotherRecordingsIdFile) {
         const std::string earlier = c.earlier ? (dir / c.earlier).string() : "";
         if (c.earlier)
             ASSERT_TRUE(saveRecording(earlier, 300));
+        if (c.plain)
+            std::ofstream(dir / c.plain) << "# Notes\n";
         const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
         kernel.clearMessages();
         const std::string name = (dir / c.name).string();
