@@ -139,6 +139,12 @@ DATAMODE_EXPORT TranslatorHandle OpenDataFile(KeloHandle caller, const char* fil
                                               int32_t fileNameLength, int32_t reserved);
 DATAMODE_EXPORT TranslatorHandle CreateDataFile(KeloHandle caller, const char* fileName,
                                                 int32_t fileNameLength);
+/* Optional, for formats whose files come with companions named from theirs:
+ * nonzero when a file of that name can be written without touching another
+ * recording's files and be read back; else 0, with the reason and a name that
+ * would serve reported on caller. Makes no file. */
+DATAMODE_EXPORT int32_t CanWriteFile(KeloHandle caller, const char* fileName,
+                                     int32_t fileNameLength);
 /* Closes the file (a written file gets its final header); the handle becomes
  * free. A bad handle is ignored. */
 DATAMODE_EXPORT void CloseDataFile(TranslatorHandle h, int32_t flag);

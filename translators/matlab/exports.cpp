@@ -86,7 +86,7 @@ DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const char* name, 
     probe->SetErrorReporting(0);
     int32_t parsed = probe->Parse(name);
     probe->CloseFile();
-    return parsed ? 1 : 0;
+    return parsed || probe->pastLimit() ? 1 : 0;
 }
 
 DATAMODE_EXPORT TranslatorHandle OpenDataFile(KeloHandle caller, const char* name, int32_t length,

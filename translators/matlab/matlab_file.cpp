@@ -22,8 +22,7 @@ struct MatrixHeader {
 };
 static_assert(offsetof(MatrixHeader, name) == 20);
 
-// Sides above 2^31 - 1 cannot be counted in points.
-constexpr double kMaxSide = 2147483647.0;
+constexpr double kMaxSide = 4294967295.0;
 
 const HeaderFieldSpec kMatrixHeader[] = {
     {kUInt32, 0, "Cannot handle data from a non-Intel machine.", 0, 0, nullptr},
@@ -73,6 +72,14 @@ int32_t MatlabFile::Parse(const char* name) {
         if (header.columns != 0 && int64_t(header.rows) > values / int64_t(header.columns))
             return ReportError("The values of matrix %s reach past the end of the file.",
                                header.name);
+        // A channel counts its points in 32 bits: a longer side could not be
+        // read to its end.
+        if (std::max(header.rows, header.columns) > uint32_t(INT32_MAX)) {
+            pastLimit_ = true;
+            return ReportError("Matrix %s holds %u points per channel and a channel holds at "
+                               "most %d.",
+                               header.name, std::max(header.rows, header.columns), INT32_MAX);
+        }
         if (!addMatrixChannels(header.name, header.rows, header.columns, dataStart,
                                int32_t(header.type), int32_t(header.imaginary)))
             return 0;

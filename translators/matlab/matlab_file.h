@@ -28,6 +28,9 @@ class MatlabFile : public FileTranslatorWriter {
 
     // Reads the whole file into channels and keywords; 1, or 0 after reporting.
     int32_t Parse(const char* name);
+    // True when the last Parse failed on a matrix too long for a channel: the
+    // file is one of ours, past a limit, and its open says so.
+    bool pastLimit() const { return pastLimit_; }
     int32_t ReadScaled(float* buffer, int32_t count) override;
     int32_t WriteScaled(const float* buffer, int32_t count) override;
     // A written file gets its matrices here, each as long as what was written.
@@ -42,6 +45,7 @@ class MatlabFile : public FileTranslatorWriter {
 
     std::vector<MatlabDataBlock> blocks_;
     int64_t fileSize_ = 0;
+    bool pastLimit_ = false;
     // Writing: each channel's values until the close, when the number of
     // points of every matrix is known.
     std::vector<framework::StagedValues> staged_;

@@ -25,6 +25,21 @@ extern "C" DATAMODE_EXPORT int32_t IsThisFileThisType(KeloHandle caller, const c
         fileName, [](const char* name) { return mdas::iflist_type::IsThisFileThisType(name); });
 }
 
+// An ID file is written beside the data file, named from its name: a name
+// that would give it another recording's ID file, or that could not be read
+// back, is refused before anything is written.
+extern "C" DATAMODE_EXPORT int32_t CanWriteFile(KeloHandle caller, const char* fileName,
+                                                int32_t fileNameLength) {
+    if (fileName == nullptr || *fileName == '\0')
+        return 0;
+    std::optional<mdas::NameRefusal> refusal = mdas::refusalOfOutputName(fileName);
+    if (!refusal)
+        return 1;
+    framework::reportError(caller, "Cannot write " + std::string(fileName) + " as an MDAS file: " +
+                                       refusal->why + ". " + refusal->serving + " would serve.");
+    return 0;
+}
+
 // Time histories of up to 32 channels are written.
 extern "C" DATAMODE_EXPORT void GetOutputCapabilities(int32_t* record) {
     const int32_t words[DM_CAPABILITY_WORDS] = {1, 1, 0, 1, 2, 0, 0, mdas::kMaxIdChannels, 1, 0};

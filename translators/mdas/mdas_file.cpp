@@ -34,6 +34,18 @@ std::string twoDigits(int32_t n) {
     return text.size() < 2 ? "0" + text : text;
 }
 
+// The first count characters of a UTF-8 text: a cut never splits one. A
+// byte that is no part of a UTF-8 sequence counts as a character.
+std::string firstCharacters(const std::string& text, size_t count) {
+    size_t at = 0;
+    for (size_t seen = 0; at < text.size(); ++at) {
+        bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+        if (!continuation && seen++ == count)
+            break;
+    }
+    return text.substr(0, at);
+}
+
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
         text.pop_back();
@@ -79,7 +91,8 @@ NameParts splitName(const std::string& name) {
         parts.extension = upper(file.substr(dot + 1, 3));
         file.erase(dot);
     }
-    parts.base = file.substr(0, 10);
+    parts.whole = file;
+    parts.base = firstCharacters(file, 10);
     return parts;
 }
 
@@ -89,12 +102,112 @@ std::string NameParts::findIdFile() const {
     if (std::filesystem::exists(exact, error))
         return exact;
     // Names are compared without case, as where the recordings come from.
-    std::string wanted = upper(base + ".ID");
     std::filesystem::path folderPath = folder.empty() ? "." : folder;
-    for (const auto& entry : std::filesystem::directory_iterator(folderPath, error))
-        if (upper(entry.path().filename().string()) == wanted)
-            return folder + entry.path().filename().string();
+    for (const std::string& cut : {base, whole.substr(0, 10)}) {
+        std::string wanted = upper(cut + ".ID");
+        for (const auto& entry : std::filesystem::directory_iterator(folderPath, error))
+            if (upper(entry.path().filename().string()) == wanted)
+                return folder + entry.path().filename().string();
+    }
     return exact;
+}
+
+namespace {
+
+// The files of a folder, by name.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The data files among names that read through the ID file of base (names
+// compare without case), but for the one named own.
+std::vector<std::string> recordingsOf(const std::string& base,
+                                      const std::vector<std::string>& names,
+                                      const std::string& own) {
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        NameParts parts = splitName(name);
+        if (name != own && parts.kind() != kNone && upper(parts.base) == upper(base))
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A base name that no file of the folder reads through, nor names as its ID
+// file: from the wanted base, cut to ten characters where it must be.
+std::string freeBase(const std::string& wanted, const std::vector<std::string>& names) {
+    auto isFree = [&](const std::string& base) {
+        return !base.empty() && recordingsOf(base, names, "").empty() &&
+               std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                   return upper(name) == upper(base + ".ID");
+               });
+    };
+    if (wanted.empty())
+        return freeBase("MDAS", names);
+    std::string cut = firstCharacters(wanted, 10);
+    if (cut == wanted && isFree(cut))
+        return cut;
+    // A long name's own end often tells the recordings apart (_A, _B).
+    size_t last = wanted.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(wanted[last]) & 0xC0) == 0x80)
+        --last;
+    if (cut != wanted && isFree(firstCharacters(wanted, 9) + wanted.substr(last)))
+        return firstCharacters(wanted, 9) + wanted.substr(last);
+    for (int n = 2; n < 10000; ++n) {
+        std::string number = std::to_string(n);
+        std::string numbered = firstCharacters(wanted, 10 - number.size()) + number;
+        if (isFree(numbered))
+            return numbered;
+    }
+    return cut;
+}
+
+} // namespace
+
+std::optional<NameRefusal> refusalOfOutputName(const std::string& path) {
+    NameParts parts = splitName(path);
+    std::string file = path.substr(parts.folder.size());
+    std::vector<std::string> names = namesIn(parts.folder);
+    // The name that would serve: no "-" (it would end the name), the .TH
+    // extension, and a base name of its own.
+    std::string stem = file;
+    std::replace(stem.begin(), stem.end(), '-', '_');
+    std::string extension = ".TH";
+    if (size_t dot = stem.rfind('.'); dot != std::string::npos) {
+        if (upper(stem.substr(dot)) == ".TH")
+            extension = stem.substr(dot);
+        stem.erase(dot);
+    }
+    auto refusal = [&](const std::string& why) {
+        return NameRefusal{why, parts.folder + freeBase(stem, names) + extension};
+    };
+    if (!file.empty() && file[0] == '-')
+        return refusal("an MDAS file is named by what comes before the first \"-\" of its name "
+                       "and this name has nothing there");
+    if (parts.base.empty() || parts.kind() != kTH)
+        return refusal(
+            file.find('-') != std::string::npos
+                ? "an MDAS file is named by what comes before the first \"-\" of its name and "
+                  "there this name has no .TH extension: the file could not be read back"
+                : "an MDAS time history is read by its .TH extension: the file could not be "
+                  "read back");
+    // Another data file that reads through the ID file there is: the ID file
+    // is its recording's header.
+    bool idThere = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return upper(name) == upper(parts.base + ".ID");
+    });
+    std::vector<std::string> others =
+        idThere ? recordingsOf(parts.base, names, file) : std::vector<std::string>{};
+    if (!others.empty())
+        return refusal("its ID file " + parts.base + ".ID would be the header of " + others[0] +
+                       " too: an MDAS recording's ID file is named by the first 10 characters "
+                       "of its name");
+    return std::nullopt;
 }
 
 std::string floatText(float value) {

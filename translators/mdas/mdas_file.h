@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,12 +27,24 @@ struct NameParts {
     std::string folder;    // up to and including the last ":", "\\" or "/"
     std::string base;      // at most 10 characters, as given
     std::string extension; // at most 3 characters, upper case
+    // The base before it was cut: ID files written when the cut counted bytes
+    // are still found.
+    std::string whole;
     std::string idFile() const { return folder + base + ".ID"; }
     // The ID file as it is on disk: its name may differ in case.
     std::string findIdFile() const;
     int16_t kind() const;
 };
 NameParts splitName(const std::string& name);
+
+// Why a time history may not be written under a name, and a name beside it
+// that would serve: the program could not read the file back, or its ID file
+// is another recording's. Empty when the name serves.
+struct NameRefusal {
+    std::string why;
+    std::string serving;
+};
+std::optional<NameRefusal> refusalOfOutputName(const std::string& path);
 
 // The float text of keyword values: 1234.5 gives 1.23450E+03.
 std::string floatText(float value);

@@ -23,10 +23,30 @@ namespace {
 constexpr int32_t kScansPerBlock = 256;
 constexpr const char* kTimeOfRun = "TIME OF RUN [12:00 1JAN90]";
 
+// A text in a field of width bytes, blank-padded; a cut never splits a
+// UTF-8 character.
 std::string padded(std::string_view text, size_t width) {
-    std::string out(text.substr(0, std::min(text.size(), width)));
+    size_t size = std::min(text.size(), width);
+    if (size < text.size())
+        while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+            --size;
+    std::string out(text.substr(0, size));
     out.resize(width, ' ');
     return out;
+}
+
+// "a", "a and b", "a; b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : "; ") + items[i];
+    return text;
+}
+
+std::string trimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 void putText(std::vector<unsigned char>& id, int32_t offset, std::string_view text) {
@@ -224,10 +244,14 @@ bool iflist_type::WriteHeader() {
     Id[31] = 'S';
     putText(Id, 39, padded(TestTitle, 41));
     putText(Id, 80, kTimeOfRun);
+    std::vector<std::string> cut;
     for (int32_t c = 1; c <= n; ++c) {
         ChannelHeader& h = channel(c);
         int32_t f = 4 * (c - 1);
         std::string name = padded(h.Labels[1], 8), units = padded(h.Units[1], 8);
+        for (const auto& [text, kept] : {std::pair{h.Labels[1], name}, {h.Units[1], units}})
+            if (text.size() > 8)
+                cut.push_back(text + " became " + trimmedRight(kept));
         putText(Id, 128 + f, name.substr(0, 4));
         putText(Id, 256 + f, name.substr(4));
         putText(Id, 384 + f, units.substr(0, 4));
@@ -242,6 +266,12 @@ bool iflist_type::WriteHeader() {
     IdFile = parts.findIdFile();
     if (!writeIdFile())
         return false;
+    // Said with the save: the channels read back under other names.
+    if (!cut.empty())
+        warn(FileName +
+             " keeps channel names and units of at most 8 characters (an MDAS ID file "
+             "holds no more): " +
+             listed(cut) + ".");
     CountRange.assign(size_t(n), {INT16_MAX, INT16_MIN});
     std::vector<unsigned char> arrays(size_t(10 * n), 0);
     for (int32_t c = 1; c <= n; ++c) {

@@ -201,13 +201,14 @@ bool iflist_type::readHeader(HeaderFacts& facts) {
             break;
         case kDesc:
             if (c) {
-                c->Labels[1] = cutText(r.value, 255);
-                c->ChanName = cutText(r.value, 255);
+                // A line end or blanks around a name are no part of it.
+                c->Labels[1] = cutText(std::string(trimmed(r.value)), 255);
+                c->ChanName = c->Labels[1];
             }
             break;
         case kUnits:
             if (c)
-                c->Units[1] = cutText(r.value, 40);
+                c->Units[1] = cutText(std::string(trimmed(r.value)), 40);
             break;
         case kDataType:
             facts.dataType = trimmed(r.value);
@@ -282,7 +283,7 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
                std::to_string(facts.framePoints) + ")");
         return false;
     }
-    const int64_t claimed = std::min<int64_t>(facts.frames * facts.framePoints, INT32_MAX);
+    const int64_t claimed = facts.frames * facts.framePoints;
     const int64_t groups = (claimed + facts.groupPoints - 1) / facts.groupPoints;
     // The bytes of samples the header accounts for with samples of width bytes.
     auto expectedBytes = [&](int32_t width) {
@@ -322,6 +323,15 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
                 std::clamp<int64_t>(held % setBytes - (n - 1) * groupBytes, 0, groupBytes);
             points = std::min(claimed, held / setBytes * facts.groupPoints + part / width);
         }
+        // A channel counts its points in 32 bits: a longer one could not be
+        // read to its end, and what is read of it would pass for the whole.
+        if (points > INT32_MAX) {
+            refuse("it holds " + std::to_string(points) + " points in channel " +
+                   std::to_string(n) + " (FRAMES " + std::to_string(facts.frames) +
+                   " of PTS_PER_FRAME " + std::to_string(facts.framePoints) +
+                   ") and a channel holds at most " + std::to_string(INT32_MAX));
+            return false;
+        }
         ChannelHeader& c = channel(n);
         c.SampleRate = facts.sampleRate;
         c.NumPoints = int32_t(points);
@@ -338,11 +348,30 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
     // Told as a failure to open is told, whatever messages the user chose to
     // see: the channels are read short.
     if (held < expected) {
-        const std::string text =
-            FileName + " is shorter than its RPC III header says (" + std::to_string(held) +
-            " bytes of samples, not " + std::to_string(expected) + "): only the " +
-            std::to_string(channel(1).NumPoints) + " of " + std::to_string(claimed) +
-            " points per channel that it holds are read";
+        // Channels that hold as many points are named together.
+        std::vector<std::string> shortOnes;
+        for (int32_t n = 1; n <= channels;) {
+            const int32_t points = channel(n).NumPoints;
+            int32_t last = n;
+            while (last < channels && channel(last + 1).NumPoints == points)
+                ++last;
+            const std::string span =
+                std::to_string(n) + (last == n + 1 ? " and " : " to ") + std::to_string(last);
+            if (points < claimed)
+                shortOnes.push_back((last == n ? "channel " + std::to_string(n) + " holds "
+                                               : "channels " + span + " hold ") +
+                                    std::to_string(points));
+            n = last + 1;
+        }
+        std::string listed;
+        for (size_t i = 0; i < shortOnes.size(); ++i)
+            listed += (i == 0 ? "" : i + 1 == shortOnes.size() ? " and " : "; ") + shortOnes[i];
+        const std::string text = FileName + " is shorter than its RPC III header says (" +
+                                 std::to_string(held) + " bytes of samples and not " +
+                                 std::to_string(expected) + "): " + listed + " of the " +
+                                 std::to_string(claimed) +
+                                 " points per channel that the header gives; they are read "
+                                 "as far as they go";
         if (datamode::firstTelling(text))
             reportError(CallerRef, text);
     }

@@ -125,6 +125,13 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
     // size left open by a recorder) is read as far as the file goes.
     int64_t available = std::max<int64_t>(FileSize(FileSlot) - DataStart, 0);
     int64_t dataBytes = std::min<int64_t>(dataSize, available);
+    // A channel counts its points in 32 bits: a longer one could not be read
+    // to its end, and what is read of it would pass for the whole.
+    if (dataBytes / blockAlign > INT32_MAX) {
+        fail("Cannot read " + name + ": it holds " + std::to_string(dataBytes / blockAlign) +
+             " points per channel and a channel holds at most " + std::to_string(INT32_MAX));
+        return -1;
+    }
     TestTitle = kTestTitle;
     CurrentChannel = 0;
     CurrentChan = nullptr;
@@ -135,7 +142,7 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
         c.UserMax = c.AbsMax = scale;
         c.UserMin = c.AbsMin = -scale;
         c.UserSet = c.AbsKnown = true;
-        c.NumPoints = int32_t(std::min<int64_t>(dataBytes / blockAlign, INT32_MAX));
+        c.NumPoints = int32_t(dataBytes / blockAlign);
         c.SampleRate = float(sampleRate);
     }
     WavFormatRecord& r = record();
@@ -292,6 +299,23 @@ bool iflist_type::WriteHeader(int64_t frames) {
         c.UserMax = float(scale);
         c.UserMin = float(-scale);
     }
+    // Said with the save: on the shared scale a small channel beside a large
+    // one keeps few steps. Below half of full scale it lost more than a bit.
+    std::string coarse;
+    for (int32_t i = 1; i <= channels; ++i) {
+        const ChannelHeader& c = channel(i);
+        double steps = staged(i) ? staged(i)->largestMagnitude() * double(c.Scale) : 0;
+        if (c.AbsKnown && !c.UserSet && steps > 0 && steps < scale / 2)
+            coarse += std::string(coarse.empty() ? "" : "; ") +
+                      (c.ChanName.empty() ? "channel " + std::to_string(i) : c.ChanName) +
+                      " keeps " + std::to_string(std::lround(steps)) + " of " +
+                      std::to_string(int32_t(scale)) + " steps";
+    }
+    if (!coarse.empty())
+        warn(FileName +
+             " holds all its channels on one scale (that of the largest) as a WAV file "
+             "keeps no units: " +
+             coarse + ".");
     return true;
 }
 
@@ -307,20 +331,27 @@ int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
     return putValues(buffer, count);
 }
 
+bool iflist_type::fits(int64_t frames) {
+    // The RIFF sizes are 32-bit.
+    int32_t channels = std::max(NumChannels(), 1);
+    int64_t limit = (int64_t(UINT32_MAX) - 36) / (int64_t(channels) * Resolution);
+    if (frames <= limit)
+        return true;
+    fail("Cannot write " + FileName + ": a WAV file holds at most 4 GiB of samples (" +
+         std::to_string(limit) + " points of " + std::to_string(channels) + " channel" +
+         (channels == 1 ? "" : "s") + " at " + std::to_string(8 * Resolution) +
+         " bits) and these channels have " + std::to_string(frames) + " points");
+    return false;
+}
+
 void iflist_type::finishWriting() {
     int32_t channels = NumChannels();
     int64_t frames = stagedPoints(), shortest = INT64_MAX;
     for (int32_t i = 1; i <= channels; ++i)
         shortest = std::min<int64_t>(shortest, staged(i) ? staged(i)->points() : 0);
-    // The RIFF sizes are 32-bit.
     int64_t align = std::max<int64_t>(int64_t(channels) * Resolution, 1);
-    int64_t limit = (int64_t(UINT32_MAX) - 36) / align;
-    if (frames > limit) {
-        fail("Cannot write " + FileName + " whole: a WAV file holds at most " +
-             std::to_string(limit) + " points of " + std::to_string(channels) +
-             " channels; the points after those were left out");
-        frames = limit;
-    }
+    if (!fits(frames))
+        return;
     if (!WriteHeader(frames)) {
         fail("Cannot write the header of " + FileName);
         return;

@@ -59,8 +59,13 @@ class iflist_type : public framework::general_type {
     template <typename T> int32_t putValues(const T* values, int32_t count) {
         // The number of points is put before the values, as the header holds it.
         count = std::min(count, CurrentChan->NumPoints - CurrentChan->CurrentPoint);
+        if (!fits(CurrentChan->NumPoints))
+            return 0;
         return stageValues(values, count);
     }
+    // True when frames of every channel fit in a WAV file's 32-bit sizes;
+    // else the write fails, saying the limit, before any value is kept.
+    bool fits(int64_t frames);
     // Turns the staged values into the file: header, then every frame.
     void finishWriting();
 

@@ -114,6 +114,15 @@ sub create_for_writing {
 # user and fails $owner's call.
 sub create_beside {
     my ( $class, $owner, $path, $translator ) = @_;
+    # A format that writes companions named from the file's name (MDAS's ID
+    # file) refuses a name whose companion is another recording's, or that
+    # it could not read back; it tells the user why and what name would serve.
+    if ( KELO::Translators::exports( $translator, 'CanWriteFile' ) ) {
+        my $told = $owner->root // $owner;
+        my $fine = KELO::Translators::call( $translator, 'CanWriteFile', KeloApi::BorrowHandle( \$told ), $path,
+            length $path );
+        $owner->_fail( 'keloChannelWriteHeader', undef, "$translator refused the name '$path'" ) unless $fine;
+    }
     my ( $replacing, $refusal ) = KELO::ReplacedFile->new($path);
     if ( !$replacing ) {
         KELO::Message::report( $owner->root // $owner, 'ERROR', $refusal );

@@ -47,6 +47,7 @@ my %SIGNATURE = (
     IsThisFileThisType             => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
     OpenDataFile                   => [ [ 'uint32', 'string', 'sint32', 'sint32' ], 'sint32' ],
     CreateDataFile                 => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
+    CanWriteFile                   => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
     CloseDataFile                  => [ [ 'sint32', 'sint32' ], 'void' ],
     GetNumberOfChannels            => [ ['sint32'], 'sint32' ],
     SetCurrentLogicalChannel       => [ [ 'sint32', 'sint32' ], 'sint32' ],

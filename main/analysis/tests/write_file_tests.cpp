@@ -295,7 +295,7 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
         SCOPED_TRACE(type);
         const fs::path folder = home / ("full-" + type);
         fs::create_directory(folder);
-        auto a = writer(type, (folder / "kept.dat").string());
+        auto a = writer(type, (folder / ("kept" + extension)).string());
         // Every file the run would write is there already, with old contents.
         const int32_t files = api::GetPropSize(KeloHandle(a->eHandle), "OutputNames", "", -1);
         std::vector<std::string> names;
@@ -326,6 +326,30 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
         EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
         EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
     }
+}
+
+// Two recordings whose names share their first 10 characters would share an
+// MDAS ID file: the second save is refused, naming a name that would serve,
+// and the first recording keeps its values.
+TEST_F(WriteFileTest, AnMdasSaveNeverTakesAnotherRecordingsIdFile) {
+    auto a = writer("MDAS", out("Messung_Januar_A.TH"));
+    ASSERT_TRUE(a->Run());
+    a->Delete();
+    ui.shown.clear();
+    auto b = writer("MDAS", out("Messung_Januar_B.TH"));
+    {
+        KernelMessagesShown shown(*session);
+        EXPECT_FALSE(b->Run());
+    }
+    b->Delete();
+    EXPECT_FALSE(fs::exists(out("Messung_Januar_B.TH")));
+    // Told once, by the translator that knows why.
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown.front().text.find(out("Messung_JB.TH") + " would serve."), std::string::npos)
+        << ui.shown.front().text;
+    const ChannelData kept = readChannel(out("Messung_Januar_A.TH"), 1);
+    ASSERT_EQ(kept.points, first.points);
+    EXPECT_LT(relativeError(first, kept), 1e-4);
 }
 
 // The non-empty bins of a histogram channel: value and indices.

@@ -126,7 +126,7 @@ TEST_F(MatlabExports, BrokenFilesAreRefusedWithAReasonOnTheCaller) {
         {"huge.mat", header(0x7fffffff, 0x7fffffff, 2) + "a" + std::string(8, '\0'),
          "reach past the end of the file"},
         {"rows.mat", header(0x80000000u, 1, 2) + "a" + std::string(8, '\0'),
-         "Invalid number of rows."},
+         "reach past the end of the file"},
     };
     for (const Case& c : cases) {
         std::string file = path(c.name);
@@ -142,6 +142,26 @@ TEST_F(MatlabExports, BrokenFilesAreRefusedWithAReasonOnTheCaller) {
     std::string missing = path("missing.mat");
     EXPECT_EQ(open(missing), -1);
     EXPECT_TRUE(kernel.reported("Unable to open input file"));
+}
+
+// A matrix whose channels would pass 2^31 - 1 points is a MAT file all the
+// same: the probe takes it and the open says the limit. The file is sparse:
+// only its header is written.
+TEST_F(MatlabExports, AMatrixPastTheLimitOfAChannelIsRefusedSayingIt) {
+    for (auto [rows, columns] : {std::pair{0x80000000u, 1u}, {1u, 0x80000000u}}) {
+        std::string file = path("long.mat");
+        std::string s;
+        for (uint32_t v : {0u, rows, columns, 0u, 5u})
+            s.append(reinterpret_cast<const char*>(&v), 4);
+        std::ofstream(file, std::ios::binary) << s + "Load" + std::string(1, '\0');
+        std::filesystem::resize_file(file, 25 + uintmax_t(0x80000000u) * 8);
+        EXPECT_EQ(IsThisFileThisType(root, file.c_str(), int32_t(file.size())), 1);
+        kernel.clearMessages();
+        EXPECT_EQ(open(file), -1);
+        EXPECT_TRUE(kernel.reported("Matrix Load holds 2147483648 points per channel and a "
+                                    "channel holds at most 2147483647."))
+            << (kernel.messages().empty() ? "no message" : kernel.messages()[0]);
+    }
 }
 
 TEST_F(MatlabExports, WritesTheBytesOfAnIndependentWriter) {

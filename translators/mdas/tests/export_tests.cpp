@@ -102,6 +102,113 @@ TEST_F(Exports, QufChannelsSavedAsMdasComeBackThroughAddFile) {
     }
 }
 
+// One channel of points values of amplitude over +-range, saved as an MDAS
+// time history through the kernel; false when the kernel refused the file.
+bool saveRecording(const std::string& file, double amplitude, const char* name = "SG1") {
+    KeloHandle h = keloChannelCreate(root, "TIMHIS", 2);
+    keloObjectSetCString(h, "ChanName", nullptr, -1, name);
+    keloObjectSetDouble(h, "SampleRate", nullptr, -1, 100);
+    keloObjectSetLong(h, "NumPoints", nullptr, -1, kPoints);
+    keloObjectSetCString(dimension(h, 1), "AxisLabel", nullptr, -1, name);
+    keloObjectSetDouble(dimension(h, 1), "UserMax", nullptr, -1, amplitude);
+    keloObjectSetDouble(dimension(h, 1), "UserMin", nullptr, -1, -amplitude);
+    keloObjectSetCString(h, "OutputType", nullptr, -1, "MDAS");
+    bool saved = keloChannelWriteHeader(h, file.c_str(), "WRITE") == 1;
+    if (saved) {
+        std::vector<float> values(kPoints);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = float(amplitude * std::sin(0.01 * double(i)));
+        saved = keloChannelSetDataFloat(h, kPoints, values.data()) == kPoints;
+    }
+    keloObjectDelete(h);
+    return keloObjectCallSub(root, "CloseOutputFiles") == 1 && saved;
+}
+
+// The recording saveRecording made over +-amplitude reads back its values.
+void expectRecording(const std::string& file, double amplitude) {
+    AddedFile back;
+    addFile(root, file, back);
+    ASSERT_EQ(back.channels.size(), 1u);
+    std::vector<double> values = readValues(back.channels[0], kPoints);
+    ASSERT_EQ(values.size(), size_t(kPoints));
+    EXPECT_NEAR(values[100], amplitude * std::sin(1.0), 2 * amplitude / 65536);
+}
+
+// Names a time history is saved under: the ID file is named from the first 10
+// characters before the extension or a "-". A name whose ID file is another
+// recording's, or that could not be read back, is refused with a name that
+// would serve; the other recording keeps its header.
+TEST_F(Exports, SavedNamesNeverTakeAnotherRecordingsIdFile) {
+    struct Case {
+        const char* earlier;         // saved first, over +-300
+        const char* name;            // saved next, over +-100
+        const char* idFile;          // the ID file written, when the name serves
+        const char* serving;         // the name offered, when it is refused
+        const char* plain = nullptr; // a file of another kind there before
+    } cases[] = {
+        {nullptr, "Messung_Januar_A.TH", "Messung_Ja.ID", nullptr},
+        {"Messung_Januar_A.TH", "Messung_Januar_B.TH", nullptr, "Messung_JB.TH"},
+        {"run.TH", "run-2.TH", nullptr, "run_2.TH"},
+        {nullptr, "run-1.TH", nullptr, "run_1.TH"},
+        {nullptr, "-1.TH", nullptr, "_1.TH"},
+        {nullptr, "run.dat", nullptr, "run.TH"},
+        {"run.TH", "RUN.th", nullptr, "RUN2.th"},
+        {"run.TH", "run.TH", "run.ID", nullptr},
+        {"run.TH", "RUN7.TH-2", "RUN7.ID", nullptr},
+        {nullptr, "Prüfung Ä.TH", "Prüfung Ä.ID", nullptr},
+        {nullptr, "Prüfung_Ärger.TH", "Prüfung_Är.ID", nullptr},
+        // A file whose extension is an MDAS kind but that has no ID file is
+        // no recording whose header could be lost.
+        {nullptr, "notes.th", "notes.ID", nullptr, "notes.md"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path dir = folder / std::to_string(++n);
+        std::filesystem::create_directory(dir);
+        const std::string earlier = c.earlier ? (dir / c.earlier).string() : "";
+        if (c.earlier)
+            ASSERT_TRUE(saveRecording(earlier, 300));
+        if (c.plain)
+            std::ofstream(dir / c.plain) << "# Notes\n";
+        const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
+        kernel.clearMessages();
+        const std::string name = (dir / c.name).string();
+        const bool saved = saveRecording(name, 100);
+        if (c.serving) {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(kernel.reported("Cannot write " + name + " as an MDAS file: ")) << name;
+            EXPECT_TRUE(kernel.reported((dir / c.serving).string() + " would serve."))
+                << (kernel.messages().empty() ? "" : kernel.messages().front());
+            // Nothing was written: no data file, no ID file, nothing hidden.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);
+        } else {
+            ASSERT_TRUE(saved);
+            EXPECT_TRUE(std::filesystem::exists(dir / c.idFile));
+            expectRecording(name, 100);
+        }
+        // The recording saved first still reads its own values.
+        if (c.earlier && std::string(c.earlier) != c.name)
+            expectRecording(earlier, 300);
+    }
+}
+
+// The ID file holds 8 characters of a name or units: a save that cuts one
+// says so, and one that keeps them whole says nothing of it.
+TEST_F(Exports, ASaveSaysWhichNamesItCuts) {
+    ASSERT_TRUE(saveRecording(path("short.TH"), 10, "Torque"));
+    EXPECT_FALSE(kernel.reported("became"));
+    kernel.clearMessages();
+    ASSERT_TRUE(saveRecording(path("long.TH"), 10, "Torque_Nm_Row1"));
+    EXPECT_TRUE(kernel.reported(path("long.TH") + " keeps channel names and units of at most 8 "
+                                                  "characters"));
+    EXPECT_TRUE(kernel.reported("Torque_Nm_Row1 became Torque_N."));
+    AddedFile back;
+    addFile(root, path("long.TH"), back);
+    ASSERT_EQ(back.channels.size(), 1u);
+    EXPECT_EQ(text(back.channels[0], "ChanName"), "Torque_N");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -21,6 +21,9 @@ TEST(MdasNaming, DataFileNamesGiveTheIdFileAndTheKind) {
         {"x.mdx", "x.ID", mdas::kNone},
         {"x.txt", "x.ID", mdas::kNone},
         {"noextension", "noextensio.ID", mdas::kNone},
+        // Ten characters, not bytes: a cut never splits one.
+        {"Prüfung Ärger.TH", "Prüfung Är.ID", mdas::kTH},
+        {"Prüfung Ä.TH", "Prüfung Ä.ID", mdas::kTH},
     };
     for (const Case& c : cases) {
         mdas::NameParts parts = mdas::splitName(c.name);

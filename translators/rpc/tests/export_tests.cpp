@@ -242,7 +242,9 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
                                 {7, "4\r\n"},
                                 {8, "2\r\n"},
                                 {9, "0.5\r\n"},
-                                {10, "2\r\n"}})
+                                {10, "2\r\n"},
+                                {12, "Load\r\n"},
+                                {13, "kN\r\n"}})
         lineEnds = withValue(lineEnds, index, value);
     // CHANNELS after the records of the channels it counts.
     std::string lateChannels =
@@ -259,7 +261,20 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
     } cases[] = {
         {"blanks.rsp", blanks, {8, 8}, ""},
         {"lineends.rsp", lineEnds, {8, 8}, ""},
-        {"cut.rsp", good.substr(0, good.size() - 10), {7, 4}, "shorter than its RPC III header"},
+        // A cut file names the channels that lost points and what each holds.
+        {"cut.rsp",
+         good.substr(0, good.size() - 10),
+         {7, 4},
+         "shorter than its RPC III header says (22 bytes of samples and not 32): channel 1 holds 7 "
+         "and channel 2 holds 4 of the 8 points per channel that the header gives"},
+        {"cut2.rsp",
+         good.substr(0, good.size() - 2),
+         {8, 7},
+         "): channel 2 holds 7 of the 8 points per channel"},
+        {"half.rsp",
+         good.substr(0, good.size() - 16),
+         {4, 4},
+         "): channels 1 and 2 hold 4 of the 8 points per channel"},
         {"frames.rsp", withValue(good, 8, "2000000000"), {8, 8}, "shorter than its RPC III header"},
         {"group.rsp",
          withValue(good, 7, "6"),
@@ -309,6 +324,14 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
         }
         ASSERT_GE(h, 0);
         ASSERT_EQ(GetNumberOfChannels(h), 2);
+        // Names and units end where their text ends, without a line end.
+        char name[64], units[64];
+        ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+        ASSERT_EQ(GetChannelName(h, name, sizeof name), 1);
+        EXPECT_STREQ(name, "Load");
+        ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+        ASSERT_EQ(GetUnits(h, 2, units, sizeof units), 1);
+        EXPECT_STREQ(units, "kN");
         for (int32_t n = 1; n <= 2; ++n) {
             ASSERT_EQ(SetCurrentLogicalChannel(h, n), 1);
             float rate = 0;
@@ -322,6 +345,19 @@ TEST_F(Rpc, OtherWritersHeadersAndFilesThatContradictThem) {
         }
         CloseDataFile(h, 0);
     }
+}
+
+// A channel past 2^31 - 1 points could not be read to its end: the file is
+// refused, saying the limit. The file is sparse: only its header is written.
+TEST_F(Rpc, AChannelPastTheLimitOfPointsIsRefused) {
+    const std::string file = path("huge.rsp");
+    std::ofstream(file, std::ios::binary) << withValue(twoChannelFile(), 8, "600000000");
+    fs::resize_file(file, 4 * 512 + int64_t(600000000) * 4 * 2 * 2);
+    kernel.clearMessages();
+    EXPECT_EQ(open(file), -1);
+    EXPECT_TRUE(reportedAsError("it holds 2400000000 points in channel 1 (FRAMES 600000000 of "
+                                "PTS_PER_FRAME 4) and a channel holds at most 2147483647"))
+        << (kernel.messages().empty() ? "no message" : kernel.messages()[0]);
 }
 
 // Channels past 65,536 samples, not a whole number of frames, with their own

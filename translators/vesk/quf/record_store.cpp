@@ -318,6 +318,15 @@ int32_t QufFile::SaveStandardArea(StandardArea& sa) {
 }
 
 int64_t QufFile::AddNewRecord(StandardArea& sa, bool writeFlag) {
+    // Records are placed by 32-bit positions: a file holds at most 4 GiB.
+    if (stream_ && stream_->size() + sa.length > UINT32_MAX) {
+        report("AddNewRecord\n\n%s cannot grow by a record of %lu bytes: it holds %llu bytes "
+               "and a Quf file holds at most 4 GiB (4294967295 bytes) as its records are placed "
+               "by 32-bit positions.",
+               name_.c_str(), static_cast<unsigned long>(sa.length),
+               static_cast<unsigned long long>(stream_->size()));
+        return -1;
+    }
     int64_t end = stream_ ? stream_->seek(0, QufStream::Origin::End) : -1;
     if (end <= 0) {
         report("AddNewRecord\n\nUnable to seek to end of file.");

@@ -1,10 +1,20 @@
 // Writing Quf files: conversions to the stored types, scaling, dimensions,
 // bins, appending, and reading back a file while it is written.
 #include "quf_builder.h"
+#include "stream.h"
 #include "test_support.h"
 
 #include <cmath>
 #include <limits>
+
+namespace quf {
+// The stream of a file being written: a test makes it as large as the format
+// allows by a sparse write, without writing gigabytes.
+class QufFileTestAccess {
+  public:
+    static QufStream& stream(QufFile& file) { return *file.stream_; }
+};
+} // namespace quf
 
 namespace quftest {
 namespace {
@@ -35,6 +45,23 @@ class Writer : public ::testing::Test {
     std::filesystem::path path = dir / "out.quf";
     Quf w;
 };
+
+// A record that would pass the 4 GiB that 32-bit positions reach is refused,
+// saying the limit and the file's size.
+TEST_F(Writer, ARecordPastFourGibibytesIsRefusedSayingTheLimit) {
+    start(10);
+    ASSERT_EQ(w->PutScaledValue(1.0), 1);
+    quf::QufStream& stream = quf::QufFileTestAccess::stream(*w.file);
+    const int64_t last = int64_t(UINT32_MAX) - 100;
+    ASSERT_EQ(stream.seek(last, quf::QufStream::Origin::Begin), last);
+    const uint8_t byte = 0;
+    ASSERT_EQ(stream.write(&byte, 1), 1u);
+    ASSERT_TRUE(stream.flush());
+    EXPECT_EQ(w->AddLogicalChannel(), -1);
+    EXPECT_TRUE(w.messages.contains(
+        "holds 4294967196 bytes and a Quf file holds at most 4 GiB (4294967295 bytes)"))
+        << w.messages.all();
+}
 
 TEST_F(Writer, IntegerValuesAreRoundedHalfAwayFromZeroAndLimited) {
     struct Case {

@@ -322,6 +322,73 @@ TEST_F(WavExports, BrokenFilesAreRefusedWithAReason) {
     CloseDataFile(h, 0);
 }
 
+// Past the limits of the format: a file whose channels hold more than 2^31 - 1
+// points is refused on open, and a write whose points would pass the 4 GiB
+// of a RIFF file is refused at its first value, before anything is kept.
+// Both say the limit. The large file is sparse: only its header is written.
+TEST_F(WavExports, PastTheLimitsEachRefusalSaysTheLimit) {
+    std::string header = bytes(reference / "mono8.wav").substr(0, 44);
+    ASSERT_EQ(header.substr(36, 4), "data");
+    const uint32_t dataBytes = 3221225472u;
+    std::memcpy(header.data() + 40, &dataBytes, 4);
+    const std::string huge = path("huge.wav");
+    std::ofstream(huge, std::ios::binary) << header;
+    fs::resize_file(huge, 44 + uintmax_t(dataBytes));
+    kernel.clearMessages();
+    EXPECT_EQ(open(huge), -1);
+    EXPECT_TRUE(kernel.reported("Cannot read " + huge +
+                                ": it holds 3221225472 points per channel "
+                                "and a channel holds at most 2147483647"));
+
+    const std::string big = path("big.wav");
+    TranslatorHandle h = create(big);
+    ASSERT_GE(h, 0);
+    for (int32_t c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutNumberOfPoints(h, 1500000000), 1);
+    }
+    kernel.clearMessages();
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    std::vector<float> values(1000, 1.0f);
+    EXPECT_EQ(Put4ByteScaledBuffer(h, values.data(), 1000), 0);
+    EXPECT_TRUE(kernel.reported("Cannot write " + big +
+                                ": a WAV file holds at most 4 GiB of samples (1073741814 points "
+                                "of 2 channels at 16 bits) and these channels have 1500000000 "
+                                "points"));
+    CloseDataFile(h, 0);
+    EXPECT_LT(fs::file_size(big), 4096u);
+}
+
+// Channels of a WAV file share the scale of the largest: a save says which
+// channels keep few of the sample's steps on it.
+TEST_F(WavExports, ASaveSaysWhichChannelsTheSharedScaleLeavesCoarse) {
+    const std::string file = path("shared.wav");
+    TranslatorHandle h = create(file);
+    ASSERT_GE(h, 0);
+    const char* names[] = {"Small", "Large", "Near"};
+    const float peaks[] = {1.1f, 500, 400};
+    for (int32_t c = 1; c <= 3; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutChannelName(h, names[c - 1]), 1);
+        ASSERT_EQ(PutNumberOfPoints(h, 2), 1);
+        ASSERT_EQ(PutAbsoluteMaxMin(h, peaks[c - 1], -peaks[c - 1]), 1);
+    }
+    for (int32_t c = 1; c <= 3; ++c) {
+        ASSERT_EQ(SetCurrentLogicalChannel(h, c), 1);
+        const float values[] = {peaks[c - 1], -peaks[c - 1]};
+        ASSERT_EQ(Put4ByteScaledBuffer(h, values, 2), 2);
+    }
+    kernel.clearMessages();
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported(file + " holds all its channels on one scale"));
+    EXPECT_TRUE(kernel.reported("keeps no units: Small keeps 72 of 32767 steps."));
+    EXPECT_FALSE(kernel.reported("Near keeps"));
+    std::string s = bytes(file);
+    ASSERT_EQ(s.size(), 44u + 12u);
+    EXPECT_EQ(s16(s, 44), 72);
+    EXPECT_EQ(s16(s, 46), 32767);
+}
+
 TEST_F(WavExports, LibraryTexts) {
     char buffer[64];
     ASSERT_EQ(GetKeloDllDescriptionString(buffer, 64), 1);
