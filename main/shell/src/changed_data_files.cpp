@@ -59,14 +59,17 @@ bool DataFileIsShown(ApplicationModel& app, const std::string& path) {
     return false;
 }
 
+std::string ShownFileRefusal(const std::string& path) {
+    return "'" + path +
+           "' is open in Tazmero: its channels are in the channel lists or a plot, and are read "
+           "from it.\r\nSave to another name, or remove its channels from the lists and plots "
+           "first.";
+}
+
 bool RefuseWritingShownFile(Session& session, const std::string& path) {
     if (!session.app || !DataFileIsShown(*session.app, path))
         return false;
-    session.ui->MessageBox("'" + path +
-                               "' is open in Tazmero: its channels are in the channel lists or a "
-                               "plot, and are read from it.\r\nSave to another name, or remove "
-                               "its channels from the lists and plots first.",
-                           Buttons::Ok, titleError);
+    session.ui->MessageBox(ShownFileRefusal(path), Buttons::Ok, titleError);
     return true;
 }
 

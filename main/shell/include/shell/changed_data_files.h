@@ -32,6 +32,10 @@ std::vector<std::shared_ptr<objects::ChannelsCollection>> ShownChannelLists(Appl
 // name or another name of the same file).
 bool DataFileIsShown(ApplicationModel& app, const std::string& path);
 
+// Why a file whose channels are shown may not be written over, in the
+// user's words.
+std::string ShownFileRefusal(const std::string& path);
+
 // Refuses, with a message, to write over a file whose channels are shown:
 // they are read from it, so writing it would change them under every list
 // and plot that shows them. True when refused.
