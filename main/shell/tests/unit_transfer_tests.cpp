@@ -275,8 +275,7 @@ TEST_F(UnitTransfers, AWaitingTransferShowsAndTheStripsCancelOrCtrlBreakAbandons
         clock.start();
         EXPECT_FALSE(transfer(file));
         EXPECT_LT(clock.elapsed(), 3000) << "abandoned at once, not after the time-out";
-        EXPECT_EQ(bar.rfind("Waiting for the Ruxa unit Rig at 127.0.0.1 to answer (", 0), 0u)
-            << bar;
+        EXPECT_EQ(bar.rfind("Waiting for the Ruxa unit Rig at 127.0.0.1: ", 0), 0u) << bar;
         EXPECT_TRUE(cancelShown);
         EXPECT_EQ(shownTexts(), std::vector<std::string>{"Transfer Aborted!"});
         EXPECT_EQ(readBytes(file), good);

@@ -217,8 +217,8 @@ bool DownloadGoesOn(SocketRequest& r, int64_t elapsedMs) {
         return true;
     const std::string text = r.HeadersDone && r.ContentLength > 0
                                  ? TransferText(r)
-                                 : "Waiting for " + modWinsock::PeerOf(r) + " to answer (" +
-                                       std::to_string(elapsedMs / 1000) + " s)";
+                                 : "Waiting for " + modWinsock::PeerOf(r) + ": " +
+                                       std::to_string(elapsedMs / 1000) + " s";
     return host_->TransferGoesOn(text, r.BytesReceived, r.ContentLength);
 }
 
