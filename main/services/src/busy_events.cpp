@@ -86,8 +86,11 @@ class BusyFilter : public QObject {
     // (a box some timer shows) takes input as Qt's modality allows.
     QWindow* modalBefore = nullptr;
 
+    // BreakKeyWatch objects alive.
+    int breakWatches = 0;
+
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (filtering == Filtering::none)
+        if (filtering == Filtering::none && breakWatches == 0)
             return false;
         const QEvent::Type type = event->type();
         if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isBreakKey(event)) {
@@ -155,6 +158,16 @@ void runEvents(Filtering filtering) {
 }
 
 } // namespace
+
+BreakKeyWatch::BreakKeyWatch() {
+    if (BusyFilter* f = filter())
+        ++f->breakWatches;
+}
+
+BreakKeyWatch::~BreakKeyWatch() {
+    if (QPointer<BusyFilter>& f = installedFilter(); f && f->breakWatches > 0)
+        --f->breakWatches;
+}
 
 BreakScope::BreakScope(std::function<void()> stop) {
     stopActions().push_back({this, std::move(stop)});

@@ -9,6 +9,7 @@
 #include "services/utilities.h"
 #include "shell/http_requests.h"
 #include "shell/live_monitor_host.h"
+#include "shell/unit_transfers.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ovix_driver.h"
 #include "testcontrol/ruxa_driver.h"
@@ -21,7 +22,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
+
+#include "services/busy_events.h"
 
 namespace shell {
 
@@ -55,6 +59,26 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
         return app_.ShowProgress(text, done, total);
     }
     void EndProgress() override { app_.CloseProgress(); }
+    // While a transfer waits on a unit, the display's Cancel and Ctrl+Break
+    // (anywhere, also where a script started the transfer) stop it.
+    void BeginTransfer() override {
+        if (transfers_++ == 0) {
+            breakKey_.emplace();
+            onBreak_.emplace([this] { app_.state().flags.cancelRequested = true; });
+        }
+    }
+    void EndTransfer() override {
+        if (transfers_ > 0 && --transfers_ == 0) {
+            onBreak_.reset();
+            breakKey_.reset();
+        }
+    }
+    // The request is taken here, so the display asks no question about it.
+    bool TransferGoesOn(const std::string& text, double done, double total) override {
+        const bool stop = std::exchange(app_.state().flags.cancelRequested, false);
+        app_.ShowProgress(text, done, total);
+        return !stop;
+    }
     void MessageBox(const std::string& text) override {
         if (auto* shell = objects::context().shell)
             shell->MessageBox(text);
@@ -165,6 +189,9 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
     }
 
     Application& app_;
+    int transfers_ = 0;
+    std::optional<BreakKeyWatch> breakKey_;
+    std::optional<BreakScope> onBreak_;
     testcontrol::OvixServerConnection ovix_;
     std::unique_ptr<testcontrol::TestPrograms> programs_;
 };
@@ -222,6 +249,7 @@ Application::Application(ShellState& state, Progress& progress, ApplicationHost&
     static_cast<ProgramTestControlHost*>(testControlHost_.get())->setOvixMainWindow(network_.get());
     FCNodes->Drivers.findRuxas = [this](const std::string& ip) { network_->GetAllRUXAs(ip); };
     testcontrol::modWinsock::SetHost(testControlHost_.get());
+    InstallUnitTransferChecks(*this);
     Analyses = std::make_shared<analysis::AnalysisCollection>();
     analysisShell_ = makeAnalysisShell(*this);
     analysis::setServices(analysisShell_.get());
@@ -273,6 +301,7 @@ void Application::Terminate() {
         static_cast<ProgramTestControlHost*>(testControlHost_.get())->setOvixMainWindow(nullptr);
         FCNodes.reset();
     }
+    UninstallUnitTransferChecks();
     // The analyses go first: their dialogs delete objects that hold channels.
     if (Analyses)
         Analyses->Clear();

@@ -54,10 +54,10 @@ TEST_F(ScriptHostTest, ScriptsConvertSetupsAndLoadThemIntoTheNetwork) {
     bool ran = scriptHost->RunScript(file.string());
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ran);
-    // The Ruxa driver reports that the setup's units cannot be reached
-    // (socket 0, the test server); nothing else may be shown.
+    // The Ruxa driver reports that the setup's units cannot be reached, once
+    // each; nothing else may be shown.
     for (const shell::ShownMessage& m : ui.shown)
-        if (m.text.rfind("0\r\n", 0) != 0)
+        if (m.text.rfind("There is no connection to the Ruxa unit ", 0) != 0)
             ADD_FAILURE() << "shown: " << m.text;
     EXPECT_EQ(out, "True\nTrue\n 2 2\n 0 -4 No Setup\nTrue\n 3  16 ruxa2Strain_A\n"
                    "ruxa1True-1 \nruxa2False-1 \nruxa3False-1 \nStrain_AYOLClassic\n");

@@ -145,17 +145,38 @@ std::string FCNode::GetHardwareInfo() {
     return IsRuxa() ? ruxa().GetHardwareInfo() : "";
 }
 
+namespace {
+
+// Runs a transfer under the network's busy mark; a trial names files only
+// and needs none.
+template <class Transfer> bool underBusyMark(FCNode& node, bool testing, Transfer transfer) {
+    if (testing || !node.Owner)
+        return transfer();
+    BusyScope busy(*node.Owner, "transferring data files");
+    return busy.ok && transfer();
+}
+
+} // namespace
+
 bool FCNode::TestGetDataFile(const std::string& filename, int32_t mode, bool testing) {
+    return underBusyMark(*this, testing, [&] { return TransferDataFile(filename, mode, testing); });
+}
+
+bool FCNode::TransferDataFile(const std::string& filename, int32_t mode, bool testing) {
     if (Simulation)
         return true;
     if (mode == fcAllRuns)
-        return GetDataFile(filename, 0, testing);
+        return getDataFile(filename, 0, testing);
     if (mode == fcCurrentRun)
-        return GetDataFile(filename, -1, testing);
+        return getDataFile(filename, -1, testing);
     return false;
 }
 
 bool FCNode::GetDataFile(const std::string& filename, int16_t run, bool testing) {
+    return underBusyMark(*this, testing, [&] { return getDataFile(filename, run, testing); });
+}
+
+bool FCNode::getDataFile(const std::string& filename, int16_t run, bool testing) {
     NumTransfers = 0;
     bool ok = false;
     if (IsRuxa()) {
@@ -240,6 +261,10 @@ void FCNode::EndTest() {
 
 std::string FCNode::GetSetupString() {
     return IsRuxa() ? ruxa().GetYOLFileString() : "";
+}
+
+std::string FCNode::SetupFailure() {
+    return IsRuxa() && ruxa_ ? ruxa_->SetupFailure() : "";
 }
 
 std::string FCNode::FilenameFromBox() {

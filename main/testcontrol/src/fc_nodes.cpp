@@ -1,5 +1,7 @@
 #include "testcontrol/fc_nodes.h"
 
+#include <optional>
+
 #include "testcontrol/setup_files.h"
 #include "testcontrol/setup_management.h"
 #include "vbrt/conversions.h"
@@ -451,6 +453,9 @@ bool FCNodesCollection::ResetTimeBase(bool all) {
 }
 
 bool FCNodesCollection::TestGetDataFile(const std::string& filename, int32_t mode, bool testing) {
+    std::optional<BusyScope> busy;
+    if (!testing && !busy.emplace(*this, "transferring data files").ok)
+        return false;
     std::size_t slash = filename.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : filename.substr(0, slash + 1);
     std::string name = filename.substr(folder.size());
@@ -459,7 +464,7 @@ bool FCNodesCollection::TestGetDataFile(const std::string& filename, int32_t mod
         auto node = nodes_[i];
         std::string target =
             folder + stem + "_Node_" + std::to_string(i + 1) + "." + node->FileTypeChosen;
-        if (!node->TestGetDataFile(target, mode, testing))
+        if (!node->TransferDataFile(target, mode, testing))
             return false;
     }
     return true;

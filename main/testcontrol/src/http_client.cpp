@@ -22,7 +22,7 @@ namespace testcontrol {
 namespace {
 
 TestControlHost* host_ = nullptr;
-std::function<bool(const std::string&)> releaseFile_;
+std::function<std::string(const std::string&)> fileInUse_;
 std::vector<std::string> localIPs_;
 
 bool StartsWithNoCase(const std::string& line, const char* prefix) {
@@ -73,7 +73,7 @@ void ParseHeader(SocketRequest& r) {
         std::string line = r.HeaderText.substr(start, end == std::string::npos ? end : end - start);
         // Header names compare without regard to case, as HTTP says.
         if (StartsWithNoCase(line, "Content-Length"))
-            LeadingNumber(AfterFirstBlank(line), r.ContentLength);
+            r.LengthGiven = LeadingNumber(AfterFirstBlank(line), r.ContentLength);
         else if (StartsWithNoCase(line, "Location"))
             r.Location = AfterFirstBlank(line);
         else if (line.starts_with("HTTP/1.1") || line.starts_with("HTTP/1.0")) {
@@ -89,13 +89,26 @@ void ParseHeader(SocketRequest& r) {
     r.HeadersDone = true;
 }
 
-void ReportTransfer(SocketRequest& r) {
+bool IsDownload(const SocketRequest& r) {
+    return r.Mode == "Download" || r.Mode == "Transfer";
+}
+
+std::string TransferText(const SocketRequest& r) {
     double percent = std::nearbyint(r.BytesReceived / (r.ContentLength / 100));
-    std::string text = "Transferred " + std::to_string(int64_t(r.BytesReceived)) + " of " +
-                       std::to_string(int64_t(r.ContentLength)) + " (" +
-                       std::to_string(int64_t(percent)) + "%)";
-    if (r.ContentLength > 100 && host_ &&
-        !host_->UpdateProgressAsk(text, r.BytesReceived, r.ContentLength)) {
+    return "Transferred " + std::to_string(int64_t(r.BytesReceived)) + " of " +
+           std::to_string(int64_t(r.ContentLength)) + " (" + std::to_string(int64_t(percent)) +
+           "%)";
+}
+
+void ReportTransfer(SocketRequest& r) {
+    if (r.ContentLength <= 100 || !host_)
+        return;
+    const std::string text = TransferText(r);
+    // A download is abandoned without a question: its old file stays anyway.
+    const bool goOn = IsDownload(r)
+                          ? host_->TransferGoesOn(text, r.BytesReceived, r.ContentLength)
+                          : host_->UpdateProgressAsk(text, r.BytesReceived, r.ContentLength);
+    if (!goOn) {
         modWinsock::Cancel(r);
         if (host_)
             host_->EndProgress();
@@ -186,7 +199,31 @@ std::string AbsoluteLocation(const SocketRequest& r) {
     return r.Location;
 }
 
-enum class WaitKind { Text, Length, Start };
+// What the status line says after its version ("500 Internal Server Error").
+std::string StatusWords(const SocketRequest& r) {
+    std::string line = r.HeaderText.substr(0, r.HeaderText.find("\r\n"));
+    std::string words = AfterFirstBlank(line);
+    return words.empty() ? std::to_string(r.StatusCode) : words;
+}
+
+void FailByStatus(SocketRequest& r) {
+    Fail(r, "the unit answered " + StatusWords(r));
+}
+
+// Shows a waiting download and asks whether it goes on; false once the user
+// asked it to stop.
+bool DownloadGoesOn(SocketRequest& r, int64_t elapsedMs) {
+    if (!host_)
+        return true;
+    const std::string text = r.HeadersDone && r.ContentLength > 0
+                                 ? TransferText(r)
+                                 : "Waiting for " + modWinsock::PeerOf(r) + ": " +
+                                       std::to_string(elapsedMs / 1000) + " s";
+    return host_->TransferGoesOn(text, r.BytesReceived, r.ContentLength);
+}
+
+// Download waits as Start does, and shows that it waits; the user may stop it.
+enum class WaitKind { Text, Length, Start, Download };
 enum class WaitEnd { Header, Complete, Failed, TimedOut };
 
 // The wait the three request operations share; redirects share one time-out.
@@ -209,7 +246,8 @@ WaitEnd Wait(SocketRequest& r, std::string url, WaitKind kind) {
                 std::string next = AbsoluteLocation(r);
                 if (next.empty() || next == url || ++redirects > modWinsock::MaxRedirects) {
                     Fail(r, "The unit redirected the request in a loop.");
-                    return kind == WaitKind::Start ? WaitEnd::TimedOut : WaitEnd::Failed;
+                    return kind == WaitKind::Start || kind == WaitKind::Download ? WaitEnd::TimedOut
+                                                                                 : WaitEnd::Failed;
                 }
                 url = next;
                 headerSeen = false;
@@ -221,20 +259,25 @@ WaitEnd Wait(SocketRequest& r, std::string url, WaitKind kind) {
                 modWinsock::Close(r);
                 return WaitEnd::Header;
             }
-            if (kind == WaitKind::Start)
-                return r.StatusCode == 200 ? WaitEnd::Header : WaitEnd::Failed;
             if (r.StatusCode != 200) {
-                Fail(r, "The unit answered with status " + std::to_string(r.StatusCode) + ".");
+                FailByStatus(r);
                 modWinsock::Close(r);
                 return WaitEnd::Failed;
             }
+            if (kind == WaitKind::Start || kind == WaitKind::Download)
+                return WaitEnd::Header;
         }
         if (r.State != 0)
             return r.State == 1 && r.HeadersDone ? WaitEnd::Complete : WaitEnd::Failed;
         if (r.Failed)
             return WaitEnd::Failed;
         int64_t elapsed = clock.elapsed();
-        if (kind != WaitKind::Start && host_ && elapsed / 1000 != shownSecond) {
+        if (kind == WaitKind::Download && !DownloadGoesOn(r, elapsed)) {
+            modWinsock::Cancel(r);
+            return WaitEnd::Failed;
+        }
+        if ((kind == WaitKind::Text || kind == WaitKind::Length) && host_ &&
+            elapsed / 1000 != shownSecond) {
             shownSecond = elapsed / 1000;
             if (!host_->UpdateProgressAsk(
                     "Timeout Countdown : " + std::to_string(wholeSeconds - shownSecond) + " sec.",
@@ -281,8 +324,8 @@ void SetHost(TestControlHost* host) {
     host_ = host;
 }
 
-void SetReleaseFileHook(std::function<bool(const std::string&)> hook) {
-    releaseFile_ = std::move(hook);
+void SetFileInUseHook(std::function<std::string(const std::string&)> hook) {
+    fileInUse_ = std::move(hook);
 }
 
 std::string MakeURL(const std::string& host, const std::string& path) {
@@ -351,6 +394,7 @@ void OpenRequest(SocketRequest& r, const std::string& url) {
     r.ContentLength = 0;
     r.BytesReceived = 0;
     r.HeadersDone = false;
+    r.LengthGiven = false;
     r.Buffer.clear();
     r.Failed = false;
     r.Error.clear();
@@ -393,9 +437,28 @@ void ProcessArrival(SocketRequest& r, std::span<const uint8_t> bytes) {
             Close(r);
             return;
         }
+        // Only a length tells a whole file from one cut short: a download
+        // without it is not taken.
+        if (IsDownload(r) && r.StatusCode == 200 && !r.LengthGiven) {
+            Fail(r, "the unit did not say how long its reply is, so a reply cut short could "
+                    "not be told from a whole one");
+            Close(r);
+            r.Buffer.clear();
+            return;
+        }
     }
     if (r.Buffer.empty())
         return;
+    // Bytes beyond the announced length show that the length was wrong: a
+    // reply read whole is then not taken.
+    if ((IsDownload(r) || r.Mode.empty() || r.Mode == "Modal") && r.LengthGiven &&
+        r.BytesReceived > r.ContentLength) {
+        Fail(r, "the unit sent more than the " + std::to_string(int64_t(r.ContentLength)) +
+                    " bytes it announced");
+        Close(r);
+        r.Buffer.clear();
+        return;
+    }
     if (r.ContentLength > 0) {
         if (r.BytesReceived >= r.ContentLength)
             r.State = 1;
@@ -406,7 +469,7 @@ void ProcessArrival(SocketRequest& r, std::span<const uint8_t> bytes) {
             Fail(r, "The unit's reply is too large to be read whole.");
             Close(r);
         }
-    } else if (r.Mode == "Download" || r.Mode == "Transfer") {
+    } else if (IsDownload(r)) {
         WriteChunk(r, r.Buffer);
         r.Buffer.clear();
     } else if (r.Mode == "QuvStream" || r.Mode == "Stream" || r.Mode == "ContinuousStatus") {
@@ -483,15 +546,49 @@ bool StartRequest(SocketRequest& r, const std::string& url) {
     return false;
 }
 
-bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::string& url) {
+std::string Sentence(std::string reason) {
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.size() > 1 && std::isupper(uint8_t(reason[0])) && std::islower(uint8_t(reason[1])))
+        reason[0] = char(std::tolower(uint8_t(reason[0])));
+    return reason + ".";
+}
+
+bool EndsWhole(SocketRequest& r, int32_t graceMs) {
+    QElapsedTimer grace;
+    grace.start();
+    while (!r.Failed && !r.SocketClosed() && grace.elapsed() < graceMs)
+        PumpRound(r);
+    return !r.Failed;
+}
+
+std::string PeerOf(const SocketRequest& r) {
+    return r.PeerName.empty() ? "the unit at " + r.Host : r.PeerName;
+}
+
+bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::string& url,
+                    const DownloadCheck& check) {
     if (fileName.empty())
         return false;
+    ParseURL(r, url); // the unit's address for the messages below
+    auto tell = [&](const std::string& reason) {
+        if (host_)
+            host_->MessageBox("Transfer of " + fileName + " from " + PeerOf(r) +
+                              " failed: " + reason);
+    };
+    if (std::string inUse = fileInUse_ ? fileInUse_(fileName) : ""; !inUse.empty()) {
+        tell(inUse);
+        return false;
+    }
     r.Timeout = 300000;
-    if (host_)
+    if (host_) {
         host_->BeginProgress();
+        host_->BeginTransfer();
+    }
     CloseFile(r);
     r.FileName = fileName;
     r.Error.clear();
+    r.Failed = false;
     r.Download = std::make_unique<tzwin32::ReplacingFile>(fileName);
     bool ok = false;
     if (!r.Download->ok()) {
@@ -499,34 +596,51 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
     } else {
         r.Writing = true;
         r.Mode = "Download";
-        if (StartRequest(r, url)) {
-            QElapsedTimer idle;
+        r.TimedOut = false;
+        if (Wait(r, url, WaitKind::Download) == WaitEnd::Header) {
+            QElapsedTimer idle, clock;
             idle.start();
+            clock.start();
             double seen = r.BytesReceived;
+            // Cancel is asked at every round, bytes or not.
             while (r.State == 0 && !r.Failed && idle.elapsed() < r.DownloadIdleMs) {
                 PumpRound(r);
                 if (r.BytesReceived != seen) {
                     seen = r.BytesReceived;
                     idle.restart();
                 }
+                if (r.State == 0 && !r.Failed && !DownloadGoesOn(r, clock.elapsed()))
+                    Cancel(r);
             }
-            ok = r.State == 1 && !r.Failed;
             if (r.State == 0)
                 Fail(r, "the unit sent nothing for " +
                             (r.DownloadIdleMs % 1000 == 0
-                                 ? std::to_string(r.DownloadIdleMs / 1000) + " s."
-                                 : std::to_string(r.DownloadIdleMs) + " ms."));
+                                 ? std::to_string(r.DownloadIdleMs / 1000) + " s"
+                                 : std::to_string(r.DownloadIdleMs) + " ms"));
+            ok = r.State == 1 && !r.Failed && EndsWhole(r);
+        } else if (r.Error == "timed out!") {
+            r.TimedOut = true;
+            r.Error = "it did not answer within " + std::to_string(r.Timeout / 1000) + " s";
         }
         Close(r);
-        // The new file is whole on the disk before the old one's channels
-        // are let go, and they are let go only when it can take their place.
+        // The new file is whole on the disk, and is what it should be, before
+        // it takes the old one's place.
         if (ok && (!r.Download || !r.Download->close())) {
             ok = false;
             Fail(r, r.Download ? r.Download->reason() : "the transfer was broken off");
         }
-        if (ok && releaseFile_ && !releaseFile_(fileName)) {
-            ok = false;
-            Fail(r, "the channels of the old file could not be released");
+        if (ok && check) {
+            if (std::string wrong = check(r.Download->temporary().string(), fileName);
+                !wrong.empty()) {
+                ok = false;
+                Fail(r, wrong);
+            }
+        }
+        if (ok && fileInUse_) {
+            if (std::string inUse = fileInUse_(fileName); !inUse.empty()) {
+                ok = false;
+                Fail(r, inUse);
+            }
         }
         if (ok && !r.Download->commit()) {
             ok = false;
@@ -534,10 +648,14 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
         }
     }
     CloseFile(r);
-    if (!ok && host_)
-        host_->MessageBox(r.Error == "Cancelled." ? "Transfer Aborted!"
-                                                  : "Transfer of " + fileName + " failed: " +
-                                                        (r.Error.empty() ? "no reply" : r.Error));
+    if (host_)
+        host_->EndTransfer();
+    if (!ok && host_) {
+        if (r.Error == "Cancelled.")
+            host_->MessageBox("Transfer Aborted!");
+        else
+            tell(Sentence(r.Error.empty() ? "no reply came" : r.Error));
+    }
     EndProgress();
     return ok;
 }

@@ -46,7 +46,8 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
         const std::string name = net.TestGetFileStem.empty()
                                      ? ui.NextFreeOutputStem("test") + rest
                                      : unusedName(net.TestGetFileStem, rest);
-        if (!node->TestGetDataFile(name, fcCurrentRun, false)) {
+        // The post-run tasks hold the network's busy mark already.
+        if (!node->TransferDataFile(name, fcCurrentRun, false)) {
             ui.MessageBox("Post Run Tasks Cancelled", vbOK, "");
             net.Host->EndProgress();
             return false;

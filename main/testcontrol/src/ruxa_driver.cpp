@@ -7,13 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <strings.h>
+#include <utility>
 
 #include "quv/quv.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/ini_xml.h"
 #include "testcontrol/module_services.h"
 #include "testcontrol/neighbours.h"
 #include "testcontrol/ruxa_panel.h"
+#include "testcontrol/setup_files.h"
+#include "testcontrol/setup_management.h"
+#include "testcontrol/xml_document.h"
 #include "vbrt/conversions.h"
 
 namespace testcontrol {
@@ -75,7 +80,29 @@ bool LeadingValue(const std::string& text, double& out, double limit) {
     return true;
 }
 
+// Setup text holds at least one of the sections setups are compared by.
+bool LooksLikeSetup(const std::string& text) {
+    XMLDoc doc;
+    if (!doc.LoadXML(ConvertINIToXML("TCNSetup", text)))
+        return false;
+    for (const char* section : modTCN::kComparedSections)
+        if (doc.SelectedNode(section))
+            return true;
+    return false;
+}
+
 } // namespace
+
+std::string frmRUXA::UnitName() const {
+    // A unit's name is often its address; it is not said twice.
+    const bool named = !node_.NodeName.empty() && node_.NodeName != node_.IP;
+    return "the Ruxa unit " + (named ? node_.NodeName + " " : "") + "at " + node_.IP;
+}
+
+std::set<std::string>& frmRUXA::unreachableUnits() {
+    static std::set<std::string> plain;
+    return node_.Owner ? node_.Owner->Module.UnreachableUnits : plain;
+}
 
 TestControlHost& frmRUXA::host() {
     static TestControlHost plain;
@@ -153,8 +180,9 @@ void frmRUXA::SocketError(const std::string& description) {
             // nothing more.
             if (i >= 2 && (runStarted_ || runPreview_) && !node_.Simulation)
                 StreamEnded(ws_[i]);
-            else if (!lost_)
-                host().MessageBox(std::to_string(i) + "\r\n" + description);
+            else if (!lost_ && unreachableUnits().insert(node_.IP).second)
+                host().MessageBox("There is no connection to " + UnitName() + ": " +
+                                  modWinsock::Sentence(description));
             return;
         }
 }
@@ -165,6 +193,7 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
         return "";
     }
     lost_ = false; // the unit answers again
+    unreachableUnits().erase(node_.IP);
     testInitialized_ = runStarted_ = runPreview_ = false;
     runStopped_ = false;
     testInitialized_ = KeyValue(text, "TestInitialized") == "1";
@@ -426,7 +455,14 @@ bool frmRUXA::GetDataFile(const std::string& filename, int16_t run, bool testing
         path = quv ? "/Ruxa/Data/GetQuv" : "/Ruxa/Data/GetQuf";
     }
     lastPath_ = path;
-    bool ok = modWinsock::DownloadToFile(ws_[1], filename, WebServerURL(path));
+    ws_[1].PeerName = UnitName();
+    const std::string type = quv ? "QUV" : "QUF";
+    bool ok = modWinsock::DownloadToFile(
+        ws_[1], filename, WebServerURL(path),
+        [type](const std::string& written, const std::string& target) {
+            return RuxaConfig().CheckDataFile ? RuxaConfig().CheckDataFile(written, target, type)
+                                              : std::string();
+        });
     h.EndProgress();
     if (ok)
         node_.AddRecentTransfer(filename);
@@ -452,6 +488,7 @@ double frmRUXA::DataFileSize(int16_t& run) {
 }
 
 std::string frmRUXA::GetYOLFileString() {
+    setupFailure_.clear();
     TestStatus(vb::Variant::missing());
     if (status_ == -1)
         return "";
@@ -459,11 +496,33 @@ std::string frmRUXA::GetYOLFileString() {
     h.BeginProgress();
     h.UpdateProgress("Loading test setup from " + node_.IP, 0, 100);
     std::string text;
-    if (node_.Simulation)
+    if (node_.Simulation) {
         text = node_.Xml ? node_.Xml->INIFileString : "";
-    else
+    } else {
+        SocketRequest& r = ws_[0];
         text = modWinsock::GetText(
-            ws_[0], WebServerURL("/Ruxa/System/RamDiskFile?File=\\setup\\" + setupFile_));
+            r, WebServerURL("/Ruxa/System/RamDiskFile?File=\\setup\\" + setupFile_));
+        // A setup is taken only whole: by the length the unit announced, and
+        // read as a setup to its last line.
+        std::string why;
+        if (text.empty() && r.StatusCode != 404)
+            why = r.Error; // a unit without a setup answers 404 or nothing
+        else if (!text.empty() && !r.LengthGiven)
+            why = "it did not say how long the setup is, so a setup cut short could not be "
+                  "told from a whole one";
+        else if (!text.empty() && !modWinsock::EndsWhole(r))
+            why = r.Error;
+        else if (!text.empty() && !LooksLikeSetup(text))
+            why = "what it sent is not a setup";
+        else if (auto damage = modTCN::FindSetupDamage(text))
+            why = "the setup it sent is cut short or damaged at line " +
+                  std::to_string(damage->line) + " (" + damage->reason + ")";
+        if (!why.empty()) {
+            setupFailure_ =
+                "The setup of " + UnitName() + " could not be read: " + modWinsock::Sentence(why);
+            text.clear();
+        }
+    }
     h.EndProgress();
     return text;
 }

@@ -50,11 +50,7 @@ void frmRUXA::UnitLost() {
     FreeQuvStream();
     streaming_ = false;
 
-    // A unit's name is often its address; it is not said twice.
-    const bool named = !node_.NodeName.empty() && node_.NodeName != node_.IP;
-    const std::string unit =
-        "the Ruxa unit " + (named ? node_.NodeName + " " : "") + "at " + node_.IP;
-    std::string text = "The connection to " + unit + " was lost ";
+    std::string text = "The connection to " + UnitName() + " was lost ";
     if (recording)
         text += "while it recorded run " + std::to_string(run) +
                 ".\r\nThe run was not stopped from here: what the unit recorded stays on it. "

@@ -111,10 +111,17 @@ std::string ReadSetupFromUnit(FCNodesCollection& net, const std::string& ip) {
         net.Module.UnitSetupFileName = node->FilenameFromBox();
     }
     if (node->CurrentStatus() == -1) {
-        net.Host->MessageBox("Cannot communicate with Ruxa!");
+        // A unit out of reach was told as such by its driver.
+        if (!net.Module.UnreachableUnits.count(ip))
+            net.Host->MessageBox("Cannot communicate with the Ruxa unit at " + ip +
+                                 ": it does not answer.");
     } else {
         text = node->GetSetupString();
-        if (text.empty())
+        // A unit without a setup is told to get one; a setup that came cut
+        // short or damaged is told as such.
+        if (std::string failure = node->SetupFailure(); !failure.empty())
+            net.Host->MessageBox(failure);
+        else if (text.empty())
             net.Host->MessageBox("No valid test setup in Ruxa.  Go to YOL to Initialize test.");
     }
     node->Teardown();

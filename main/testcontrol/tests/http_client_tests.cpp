@@ -206,17 +206,21 @@ TEST(HttpClient, DownloadsReplaceTheOldFileOnlyWhenWhole) {
     EXPECT_EQ(ReadFile(file), "old");
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
 
-    std::vector<std::string> released;
-    modWinsock::SetReleaseFileHook([&](const std::string& name) {
-        released.push_back(name);
-        return true;
-    });
     Peer whole(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.substr(0, 1000),
                       body.substr(1000)}));
+    // A file in use (its channels shown) is not replaced, before the transfer
+    // or when it would take the file's place.
+    for (int askedAt : {1, 2}) {
+        int asked = 0;
+        modWinsock::SetFileInUseHook([&](const std::string& name) {
+            return ++asked == askedAt ? "'" + name + "' is in use." : std::string();
+        });
+        EXPECT_FALSE(modWinsock::DownloadToFile(r, file.string(), whole.url("/Ruxa/Data/GetQuf")));
+        EXPECT_EQ(ReadFile(file), "old") << "refused at " << askedAt;
+    }
+    modWinsock::SetFileInUseHook(nullptr);
     EXPECT_TRUE(modWinsock::DownloadToFile(r, file.string(), whole.url("/Ruxa/Data/GetQuf")));
     EXPECT_EQ(ReadFile(file), body);
-    EXPECT_EQ(released, std::vector<std::string>{file.string()});
-    modWinsock::SetReleaseFileHook(nullptr);
     EXPECT_FALSE(modWinsock::DownloadToFile(r, "", whole.url("/")));
     fs::remove_all(dir);
 }
@@ -230,11 +234,6 @@ TEST(HttpClient, AFailedDownloadSaysWhyAndKeepsTheOldFileAndItsChannels) {
         void MessageBox(const std::string& text) override { shown.push_back(text); }
     } host;
     modWinsock::SetHost(&host);
-    std::vector<std::string> released;
-    modWinsock::SetReleaseFileHook([&](const std::string& name) {
-        released.push_back(name);
-        return true;
-    });
     const fs::path dir = fs::temp_directory_path() / ("tz_http_full_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "run.quf";
@@ -258,14 +257,15 @@ TEST(HttpClient, AFailedDownloadSaysWhyAndKeepsTheOldFileAndItsChannels) {
         }
         EXPECT_FALSE(ok);
         ASSERT_EQ(host.shown.size(), 1u);
-        EXPECT_EQ(host.shown[0].rfind("Transfer of " + c.target.string() + " failed: ", 0), 0u)
+        EXPECT_EQ(host.shown[0].rfind("Transfer of " + c.target.string() +
+                                          " from the unit at 127.0.0.1 failed: ",
+                                      0),
+                  0u)
             << host.shown[0];
         EXPECT_NE(host.shown[0].find(c.reason), std::string::npos) << host.shown[0];
         EXPECT_EQ(ReadFile(file), "old");
-        EXPECT_TRUE(released.empty());
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
     }
-    modWinsock::SetReleaseFileHook(nullptr);
     modWinsock::SetHost(nullptr);
     fs::remove_all(dir);
 }

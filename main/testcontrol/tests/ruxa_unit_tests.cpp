@@ -277,6 +277,9 @@ class RecordingHost : public TestControlHost {
     bool UpdateProgressAsk(const std::string&, double, double) override {
         return cancelAfter < 0 || ++reports <= cancelAfter;
     }
+    bool TransferGoesOn(const std::string& text, double done, double total) override {
+        return UpdateProgressAsk(text, done, total);
+    }
     void MessageBox(const std::string& text) override { messages.push_back(text); }
 };
 

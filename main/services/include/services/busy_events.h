@@ -27,6 +27,16 @@ class BreakScope {
     BreakScope& operator=(const BreakScope&) = delete;
 };
 
+// While one lives, Ctrl+Break is taken (RequestBreak) also where the event
+// loop runs outside the two pumps below: a wait that runs it itself.
+class BreakKeyWatch {
+  public:
+    BreakKeyWatch();
+    ~BreakKeyWatch();
+    BreakKeyWatch(const BreakKeyWatch&) = delete;
+    BreakKeyWatch& operator=(const BreakKeyWatch&) = delete;
+};
+
 // Lets pending events run, input only to stop controls, when `interval` has
 // passed since events last ran this way; true when they ran. Does nothing
 // inside another pump or without an application object.

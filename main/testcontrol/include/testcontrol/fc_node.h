@@ -86,8 +86,12 @@ class FCNode : public vb::Object {
     void WriteKeyWord(const std::string& key, const std::string& value);
     std::string ReadKeyWord(const std::string& key);
     std::string GetHardwareInfo();
+    // A transfer (not a trial) holds the network's busy mark, as Init and the
+    // post-run tasks do: no second command starts on the unit meanwhile.
     bool TestGetDataFile(const std::string& filename, int32_t mode, bool testing);
     bool GetDataFile(const std::string& filename, int16_t run, bool testing);
+    // TestGetDataFile for a command that holds the busy mark itself.
+    bool TransferDataFile(const std::string& filename, int32_t mode, bool testing);
     int32_t DataFileSize(int16_t run);
     std::string TestStatus(const vb::Variant& timeout = vb::Variant::missing());
     bool StartContinuousStatus();
@@ -98,6 +102,8 @@ class FCNode : public vb::Object {
     std::string TestStop();
     void EndTest();
     std::string GetSetupString();
+    // Why the last GetSetupString gave nothing although the unit answered.
+    std::string SetupFailure();
     std::string FilenameFromBox();
     void ReadSetupFromBox();
     bool Initialized();
@@ -126,6 +132,7 @@ class FCNode : public vb::Object {
     void AddPossibleTransfer(const TestFileAttributes& record);
 
   private:
+    bool getDataFile(const std::string& filename, int16_t run, bool testing);
     NodeDriver& driver();
     RuxaDriver& ruxa();
 

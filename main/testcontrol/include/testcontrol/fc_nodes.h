@@ -125,6 +125,7 @@ class FCNodesCollection : public vb::Object,
     bool Streaming();
     void setStreaming(bool on);
     bool DataAvailable();
+    // Every node's transfer under one hold of the busy mark.
     bool TestGetDataFile(const std::string& filename, int32_t mode, bool testing);
     void PerformPostRunTasks();
 

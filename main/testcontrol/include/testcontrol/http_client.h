@@ -45,6 +45,8 @@ struct SocketRequest {
     std::string HeaderText, Location;
     bool HeadersDone = false;
     double ContentLength = 0, BytesReceived = 0;
+    // The header named a length (ContentLength alone cannot tell "0" from none).
+    bool LengthGiven = false;
     int32_t Port = 80;
     std::string Mode;
     int32_t Timeout = 0; // ms; 0 waits up to modWinsock::DefaultBoundMs
@@ -63,6 +65,9 @@ struct SocketRequest {
     // A download is written beside FileName, which it replaces only whole.
     std::unique_ptr<tzwin32::ReplacingFile> Download;
     std::string FileName;
+    // Who answers, as messages name it ("the Ruxa unit at 10.0.0.5"); the
+    // host of the URL when empty.
+    std::string PeerName;
 
     int32_t BufferCount() const { return int32_t(Buffer.size()); }
     bool SocketClosed() const;
@@ -80,9 +85,14 @@ inline constexpr int MaxRedirects = 10;
 
 // Progress and message sink of the module (the program's host); may be null.
 void SetHost(TestControlHost* host);
-// Called with a file name before a finished download replaces it; false
-// keeps the old file (for example, the file's channels could not be freed).
-void SetReleaseFileHook(std::function<bool(const std::string&)> hook);
+// Why a file may not be replaced now (its channels are shown and read from
+// it), empty when it may. Asked before a download starts and again before it
+// takes the file's place.
+void SetFileInUseHook(std::function<std::string(const std::string& fileName)> hook);
+// Why the file a download wrote (`written`, to replace `fileName`) is not
+// what it should be, empty when it is.
+using DownloadCheck =
+    std::function<std::string(const std::string& written, const std::string& fileName)>;
 
 std::string MakeURL(const std::string& host, const std::string& path);
 // Every byte but letters, digits and "-_.~" as %XX (UTF-8 bytes one by one),
@@ -107,7 +117,21 @@ void WriteChunk(SocketRequest& request, std::span<const uint8_t> bytes);
 std::string GetText(SocketRequest& request, const std::string& url);
 double GetContentLength(SocketRequest& request, const std::string& url);
 bool StartRequest(SocketRequest& request, const std::string& url);
-bool DownloadToFile(SocketRequest& request, const std::string& fileName, const std::string& url);
+// Replaces fileName only with a reply that is whole by the length the unit
+// announced and that `check` accepts; otherwise the old file stays and one
+// message names the unit and says why. While it waits, the host shows it and
+// the user's Cancel or Ctrl+Break abandons it at once.
+bool DownloadToFile(SocketRequest& request, const std::string& fileName, const std::string& url,
+                    const DownloadCheck& check = {});
+// After a reply has come to the length it announced: waits up to graceMs for
+// the unit to close, and answers whether nothing came beyond that length
+// (more would show the length was wrong).
+bool EndsWhole(SocketRequest& request, int32_t graceMs = 500);
+// Who answers `request`, as messages name it.
+std::string PeerOf(const SocketRequest& request);
+// A failure's reason ("The unit closed ...", "Connection refused") as the end
+// of a sentence: a lower-case start and one full stop.
+std::string Sentence(std::string reason);
 
 // Pumps events for `ms` milliseconds.
 void WaitWithEvents(int32_t ms);

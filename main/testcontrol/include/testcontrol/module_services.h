@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class TestControlModule {
     std::string DeferredCommand;
     // The folder last chosen for an upload ("" until the first).
     std::string LastUploadDir;
+    // Units (by address) that were told to be out of reach; nothing more is
+    // told of their connections until they answer again.
+    std::set<std::string> UnreachableUnits;
 
     void ClearRunDescriptions() { RunDescriptionList.clear(); }
     void AddRunDescription(const std::string& text);

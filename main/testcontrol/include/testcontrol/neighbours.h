@@ -28,6 +28,17 @@ class TestControlHost {
         return true;
     }
     virtual void EndProgress() {}
+    // A transfer from a unit runs between these two: meanwhile the user's
+    // Cancel and Ctrl+Break ask it to stop.
+    virtual void BeginTransfer() {}
+    virtual void EndTransfer() {}
+    // Shows how a transfer stands (waiting, or the bytes so far); false once
+    // the user asked it to stop. Nothing is asked: the file it would replace
+    // stays whatever the answer.
+    virtual bool TransferGoesOn(const std::string& text, double done, double total) {
+        UpdateProgress(text, done, total);
+        return true;
+    }
     virtual void MessageBox(const std::string& text) {}
     // The workspace option "MultipleSetups".
     virtual bool MultipleSetups() { return false; }

@@ -60,6 +60,10 @@ class RuxaDriver : public NodeDriver {
     virtual std::string ReadKeyWord(const std::string& key) = 0;
     virtual std::string GetHardwareInfo() = 0;
     virtual std::string GetYOLFileString() = 0;
+    // Why the last GetYOLFileString gave no setup although the unit answered
+    // (a reply cut short, damaged or refused), naming the unit; empty when it
+    // gave one or the unit holds none.
+    virtual std::string SetupFailure() const { return ""; }
     virtual std::string GetYOLFilename() = 0;
     virtual void SetTrigger(int16_t index, bool value) = 0;
     virtual bool GetTrigger(int16_t index) = 0;

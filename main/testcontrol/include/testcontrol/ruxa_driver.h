@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ struct RuxaSettings {
     // The program's settings, read at each use when given (else the values above).
     std::function<int32_t()> ReadTimeoutMs;
     std::function<bool()> ReadMaxMinStream;
+    // Why a downloaded file (`written`, to be put in the place of `fileName`)
+    // is not a data file of `type` ("QUF" or "QUV") as the program reads
+    // them; empty when it is. The program opens it through its translators.
+    std::function<std::string(const std::string& written, const std::string& fileName,
+                              const std::string& type)>
+        CheckDataFile;
 };
 RuxaSettings& RuxaConfig();
 int32_t TimeoutSetting();
@@ -84,6 +91,11 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     std::string ReadKeyWord(const std::string& key) override;
     std::string GetHardwareInfo() override;
     std::string GetYOLFileString() override;
+    // Why the last GetYOLFileString gave no setup although the unit
+    // answered, naming the unit; empty when it gave one or the unit has none.
+    std::string SetupFailure() const override { return setupFailure_; }
+    // The unit as messages name it: "the Ruxa unit <name> at <address>".
+    std::string UnitName() const;
     std::string GetYOLFilename() override { return setupFileLong_; }
     void SetTrigger(int16_t index, bool value) override;
     bool GetTrigger(int16_t index) override;
@@ -141,6 +153,9 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
 
   private:
     TestControlHost& host();
+    // The units told to be out of reach (the network's, shared by every
+    // driver of a unit, the passing ones that read a unit's setup too).
+    std::set<std::string>& unreachableUnits();
     std::string TestServerURL(const std::string& path) const;
     std::string WebServerURL(const std::string& path) const;
     std::string RequestText(const std::string& path);
@@ -167,7 +182,7 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     int16_t status_ = -1, previousStatus_ = -1;
     bool testInitialized_ = false, runStarted_ = false, runPreview_ = false;
     bool runStopped_ = false, continuousRequested_ = false;
-    std::string setupFile_, setupFileLong_, lastReply_, lastPath_;
+    std::string setupFile_, setupFileLong_, lastReply_, lastPath_, setupFailure_;
     // Streams.
     bool streaming_ = false;
     int32_t width_ = 0;

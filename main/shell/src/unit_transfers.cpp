@@ -1,0 +1,71 @@
+#include "shell/unit_transfers.h"
+
+#include "objects/kelo_api.h"
+#include "services/callback_messages.h"
+#include "shell/application.h"
+#include "shell/changed_data_files.h"
+#include "testcontrol/http_client.h"
+#include "testcontrol/ruxa_driver.h"
+
+namespace shell {
+
+namespace api = objects::modKELOapi;
+
+namespace {
+
+// The translator that reads each kind of run file a unit sends.
+std::string translatorOf(const std::string& type) {
+    return type == "QUV" ? "QuvTranslator" : "VeskTranslator";
+}
+
+} // namespace
+
+std::string CheckTransferredFile(Application& app, const std::string& written,
+                                 const std::string& fileName, const std::string& type) {
+    KeloHandle list = api::NewObject(app.state().rootHandle, "KELO::ChannelsList");
+    if (!list)
+        return "it could not be read";
+    api::SetPropString(list, "FileToAdd", "", -1, written);
+    // Read as a file the user adds to a list: the kernel's word comes back
+    // here, naming the file the user knows, instead of in a box of its own.
+    DisplayFlags& flags = app.state().flags;
+    flags.writtenAs = written;
+    flags.shownAs = fileName;
+    const HeldMessages held =
+        RunWithMessagesHeld(flags, [&] { return keloObjectCallSub(list, "AddFile") != 0; });
+    flags.writtenAs.clear();
+    flags.shownAs.clear();
+    std::string reason;
+    if (!held.succeeded || api::GetPropSize(list, "Channels", "", -1) <= 0) {
+        reason = "what it sent is not a data file Tazmero reads";
+        if (!held.messages.empty())
+            reason += " (" + held.messages + ")";
+    } else if (!held.warnings.empty()) {
+        reason = "what it sent is damaged: " + held.warnings;
+    } else {
+        KeloHandle channel = api::GetPropObject(list, "Channels", "", 0, 0);
+        KeloHandle file = channel ? api::GetPropObject(channel, "_InDataObj", "", -1, 0) : 0;
+        if (!file || api::GetPropString(file, "Translator", "", -1, "") != translatorOf(type))
+            reason = "what it sent is not a " + type + " file";
+    }
+    api::DeleteObject(list);
+    return reason;
+}
+
+void InstallUnitTransferChecks(Application& app) {
+    testcontrol::RuxaConfig().CheckDataFile =
+        [&app](const std::string& written, const std::string& fileName, const std::string& type) {
+            return CheckTransferredFile(app, written, fileName, type);
+        };
+    // A file whose channels are shown is refused as Save As refuses it.
+    testcontrol::modWinsock::SetFileInUseHook([&app](const std::string& fileName) {
+        return ShownFileRefusal(app, fileName);
+    });
+}
+
+void UninstallUnitTransferChecks() {
+    testcontrol::RuxaConfig().CheckDataFile = nullptr;
+    testcontrol::modWinsock::SetFileInUseHook(nullptr);
+}
+
+} // namespace shell

@@ -1,0 +1,389 @@
+// Files from a Ruxa unit through the program: the real session, driver and
+// HTTP client, the simulated unit (sim/ruxa) behind a proxy that passes its
+// replies on, cuts them, lies about their length, sends garbage or an HTTP
+// error, or never answers. A file from the unit takes an older file's place
+// only whole and readable; the waiting transfer shows in the status strip,
+// whose Cancel (and Ctrl+Break) abandons it at once.
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "../../testcontrol/tests/pump_events.h"
+#include "../../testcontrol/tests/unit_simulator.h"
+#include "main_window_session.h"
+#include "testcontrol/setup_management.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testcontrol::fcCurrentRun;
+
+// What the proxy does with a request.
+enum class Reply {
+    Pass,       // the unit's reply as it is
+    NoLength,   // without Content-Length, cut at half the body
+    CutAtHalf,  // the right Content-Length, cut at half the body
+    HalfLength, // Content-Length half the body, the body whole in four pieces
+    Garbage,    // the right length, other bytes
+    ServerError,
+    Slow, // the unit's reply whole, in ten pieces over a second
+    Hang, // accepts and never answers
+};
+
+// Between the driver and the simulated unit's web server.
+class Proxy {
+  public:
+    explicit Proxy(int unitPort) : unitPort_(unitPort) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                QObject::connect(client, &QTcpSocket::readyRead, client, [this, client, request] {
+                    *request += client->readAll();
+                    if (request->contains("\r\n\r\n"))
+                        answer(client, std::exchange(*request, QByteArray()));
+                });
+            }
+        });
+    }
+    int port() const { return server_.serverPort(); }
+    Reply mode = Reply::Pass;
+
+  private:
+    void answer(QTcpSocket* client, const QByteArray& request) {
+        if (mode == Reply::Hang)
+            return;
+        if (mode == Reply::ServerError) {
+            send(client, {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"}, 0);
+            return;
+        }
+        // The unit's whole reply first (it closes after it).
+        QTcpSocket unit;
+        unit.connectToHost(QHostAddress::LocalHost, quint16(unitPort_));
+        unit.waitForConnected(3000);
+        unit.write(request);
+        QByteArray reply;
+        while (unit.waitForReadyRead(3000))
+            reply += unit.readAll();
+        reply += unit.readAll();
+        const qsizetype split = reply.indexOf("\r\n\r\n") + 4;
+        QByteArray head = reply.left(split), body = reply.mid(split);
+        auto withLength = [&](qsizetype length) {
+            QByteArray h;
+            for (const QByteArray& line : head.split('\n'))
+                if (!line.toLower().startsWith("content-length") && !line.trimmed().isEmpty())
+                    h += line + "\n";
+            if (length >= 0)
+                h += "Content-Length: " + QByteArray::number(length) + "\r\n";
+            return h + "\r\n";
+        };
+        const qsizetype half = body.size() / 2;
+        switch (mode) {
+        case Reply::NoLength:
+            send(client, {withLength(-1) + body.left(half)}, 0);
+            break;
+        case Reply::CutAtHalf:
+            send(client, {head + body.left(half)}, 0);
+            break;
+        case Reply::HalfLength: {
+            // The pieces end exactly where the length claims the body ends.
+            const qsizetype quarter = body.size() / 4;
+            send(client,
+                 {withLength(2 * quarter) + body.left(quarter), body.mid(quarter, quarter),
+                  body.mid(2 * quarter, quarter), body.mid(3 * quarter)},
+                 50);
+            break;
+        }
+        case Reply::Garbage: {
+            QByteArray other(body.size(), '\0');
+            for (qsizetype i = 0; i < other.size(); ++i)
+                other[i] = char((i * 7919 + 13) % 251);
+            send(client, {head + other}, 0);
+            break;
+        }
+        case Reply::Slow: {
+            std::vector<QByteArray> pieces{head};
+            for (int i = 0; i < 10; ++i)
+                pieces.push_back(body.mid(body.size() * i / 10,
+                                          body.size() * (i + 1) / 10 - body.size() * i / 10));
+            send(client, pieces, 100);
+            break;
+        }
+        default:
+            send(client, {reply}, 0);
+        }
+    }
+    // The pieces gapMs apart, then a close.
+    static void send(QTcpSocket* client, const std::vector<QByteArray>& pieces, int gapMs) {
+        int delay = 0;
+        for (const QByteArray& piece : pieces) {
+            QTimer::singleShot(delay, client, [client, piece] { client->write(piece); });
+            delay += gapMs;
+        }
+        QTimer::singleShot(delay, client, [client] { client->disconnectFromHost(); });
+    }
+
+    QTcpServer server_;
+    int unitPort_;
+};
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A picture of a window for a person to look at, when TZ_TEST_SCREENSHOTS
+// names a folder.
+void shoot(QWidget& window, const std::string& name) {
+    if (const char* folder = std::getenv("TZ_TEST_SCREENSHOTS"))
+        window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+class UnitTransfers : public shell_test::MainWindowSession {
+  protected:
+    UnitTransfers() : MainWindowSession("tz-unit-transfers") {}
+    void SetUp() override {
+        MainWindowSession::SetUp();
+        session.state.opening = false;
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(sim.Start(10));
+        proxy = std::make_unique<Proxy>(sim.webPort);
+        testcontrol::RuxaConfig().WebServerPort = proxy->port();
+        node = net().Add(testcontrol::fcruxa);
+        node->IP = "127.0.0.1";
+        node->NodeName = "Rig";
+        node->FileTypeChosen = "QUF";
+        ASSERT_TRUE(node->Init());
+        // A short run for the unit to give.
+        int16_t run = 0;
+        ASSERT_EQ(node->TestStart("", run), "Recording, Run = 1");
+        PumpEventsUntil([] { return false; }, 300);
+        ASSERT_NE(node->TestStop(), "");
+        folder = home / "runs";
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        net().Clear();
+        proxy.reset();
+        sim.Stop();
+        MainWindowSession::TearDown();
+    }
+    testcontrol::FCNodesCollection& net() { return *session.app->FCNodes; }
+    // The unit's current run into `file`, as a script's TestGetDataFile asks.
+    bool transfer(const fs::path& file) {
+        return node->TestGetDataFile(file.string(), fcCurrentRun, false);
+    }
+    std::vector<std::string> filesIn(const fs::path& place) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(place))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    std::vector<std::string> shownTexts() {
+        std::vector<std::string> texts;
+        for (const shell::ShownMessage& m : ui.shown)
+            texts.push_back(m.text);
+        return texts;
+    }
+
+    unit_sim::UnitSimulator sim;
+    std::unique_ptr<Proxy> proxy;
+    std::shared_ptr<testcontrol::FCNode> node;
+    fs::path folder;
+};
+
+TEST_F(UnitTransfers, ABadReplyKeepsTheOlderFileAndSaysWhyNamingTheUnit) {
+    const fs::path file = folder / "run.quf";
+    ASSERT_TRUE(transfer(file)) << lastMessage();
+    const std::string good = readBytes(file);
+    ASSERT_GT(good.size(), 1000u);
+    ASSERT_TRUE(session.app->ChannelsList->AddFile(file.string()));
+    const int32_t channels = session.app->ChannelsList->Count();
+    session.app->ChannelsList->RemoveFile(file.string());
+    ASSERT_TRUE(ui.shown.empty()) << lastMessage();
+
+    struct Case {
+        const char* what;
+        Reply reply;
+        const char* cause;
+    } cases[] = {
+        {"no length, cut at half", Reply::NoLength, "did not say how long its reply is"},
+        {"cut at half of its length", Reply::CutAtHalf, "closed the connection after"},
+        {"a length of half the body", Reply::HalfLength, "sent more than the"},
+        {"garbage of the right length", Reply::Garbage, "not a data file Tazmero reads"},
+        {"HTTP 500", Reply::ServerError, "answered 500 Internal Server Error"},
+    };
+    const std::string prefix =
+        "Transfer of " + file.string() + " from the Ruxa unit Rig at 127.0.0.1 failed: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.shown.clear();
+        proxy->mode = c.reply;
+        EXPECT_FALSE(transfer(file));
+        EXPECT_EQ(readBytes(file), good);
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"run.quf"}) << "nothing left beside it";
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text.rfind(prefix, 0), 0u) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find(c.cause), std::string::npos) << ui.shown[0].text;
+    }
+    // The older file still reads whole.
+    ASSERT_TRUE(session.app->ChannelsList->AddFile(file.string()));
+    EXPECT_EQ(session.app->ChannelsList->Count(), channels);
+}
+
+TEST_F(UnitTransfers, AWaitingTransferShowsAndTheStripsCancelOrCtrlBreakAbandonsIt) {
+    const fs::path file = folder / "run.quf";
+    ASSERT_TRUE(transfer(file));
+    const std::string good = readBytes(file);
+    proxy->mode = Reply::Hang;
+    auto* strip = window.statusStrip();
+    using Stop = std::function<void()>;
+    const std::pair<const char*, Stop> stops[] = {
+        {"the strip's Cancel", [&] { QTest::mouseClick(strip->cancelButton(), Qt::LeftButton); }},
+        {"Ctrl+Break", [&] { QTest::keyClick(&window, Qt::Key_Pause, Qt::ControlModifier); }},
+    };
+    for (const auto& [how, stop] : stops) {
+        SCOPED_TRACE(how);
+        ui.shown.clear();
+        std::string bar;
+        bool cancelShown = false;
+        // Past the first second, as a user would see it.
+        QTimer::singleShot(1300, [&, stop = stop] {
+            bar = strip->progressBox()->model().text;
+            cancelShown = strip->cancelButton()->isVisible();
+            shoot(window, "transfer_waiting");
+            stop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(transfer(file));
+        EXPECT_LT(clock.elapsed(), 3000) << "abandoned at once, not after the time-out";
+        EXPECT_EQ(bar.rfind("Waiting for the Ruxa unit Rig at 127.0.0.1: ", 0), 0u) << bar;
+        EXPECT_TRUE(cancelShown);
+        EXPECT_EQ(shownTexts(), std::vector<std::string>{"Transfer Aborted!"});
+        EXPECT_EQ(readBytes(file), good);
+        EXPECT_EQ(filesIn(folder), std::vector<std::string>{"run.quf"});
+        EXPECT_FALSE(strip->cancelButton()->isVisible());
+    }
+}
+
+// While a transfer runs, no other command starts on the unit: a second
+// transfer on the same connection would break it off.
+TEST_F(UnitTransfers, ATransferHoldsTheNetworksBusyMark) {
+    const fs::path file = folder / "run.quf", other = folder / "other.quf";
+    proxy->mode = Reply::Slow;
+    std::vector<std::string> during;
+    bool secondTransfer = true;
+    QTimer::singleShot(400, [&] {
+        secondTransfer = transfer(other);
+        net().PerformPostRunTasks();
+        net().TestInit();
+        during = shownTexts();
+    });
+    EXPECT_TRUE(transfer(file)) << lastMessage();
+    EXPECT_FALSE(secondTransfer);
+    EXPECT_EQ(during, (std::vector<std::string>{
+                          "The test network is busy; transferring data files waits until the "
+                          "running command ends.",
+                          "The test network is busy; the post-run tasks waits until the running "
+                          "command ends.",
+                          "The test network is busy; initialising the test waits until the "
+                          "running command ends."}));
+    EXPECT_FALSE(fs::exists(other));
+    proxy->mode = Reply::Pass;
+    ASSERT_TRUE(transfer(other));
+    EXPECT_EQ(readBytes(file), readBytes(other));
+}
+
+// A file whose channels are listed is not replaced: they are read from it.
+TEST_F(UnitTransfers, AFileWhoseChannelsAreListedIsNotReplaced) {
+    const fs::path file = folder / "run.quf";
+    ASSERT_TRUE(transfer(file));
+    const std::string good = readBytes(file);
+    auto& list = *session.app->ChannelsList;
+    ASSERT_TRUE(list.AddFile(file.string()));
+    const int32_t channels = list.Count();
+    // The unit's next run differs from the listed one.
+    int16_t run = 0;
+    ASSERT_NE(node->TestStart("", run), "");
+    PumpEventsUntil([] { return false; }, 200);
+    ASSERT_NE(node->TestStop(), "");
+    ui.shown.clear();
+    EXPECT_FALSE(transfer(file));
+    EXPECT_EQ(readBytes(file), good);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("'" + file.string() + "' is open in Tazmero"),
+              std::string::npos)
+        << ui.shown[0].text;
+    EXPECT_EQ(list.Count(), channels);
+    // Once the channels are removed, the run comes.
+    list.RemoveFile(file.string());
+    EXPECT_TRUE(transfer(file)) << lastMessage();
+    EXPECT_NE(readBytes(file), good);
+}
+
+TEST_F(UnitTransfers, ASetupIsTakenFromTheUnitOnlyWhole) {
+    ASSERT_NE(testcontrol::modTCN::ReadSetupFromUnit(net(), "127.0.0.1"), "");
+    ASSERT_TRUE(ui.shown.empty()) << lastMessage();
+    struct Case {
+        const char* what;
+        Reply reply;
+        const char* cause;
+    } cases[] = {
+        {"no length, cut at half", Reply::NoLength, "did not say how long the setup is"},
+        {"cut at half of its length", Reply::CutAtHalf, "closed the connection after"},
+        {"a length of half the body", Reply::HalfLength, "sent more than the"},
+        {"garbage of the right length", Reply::Garbage, "not a setup"},
+        {"HTTP 500", Reply::ServerError, "answered 500 Internal Server Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.shown.clear();
+        proxy->mode = c.reply;
+        EXPECT_EQ(testcontrol::modTCN::ReadSetupFromUnit(net(), "127.0.0.1"), "");
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text.rfind(
+                      "The setup of the Ruxa unit at 127.0.0.1 could not be read: ", 0),
+                  0u)
+            << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find(c.cause), std::string::npos) << ui.shown[0].text;
+    }
+}
+
+TEST_F(UnitTransfers, AUnitGoneIsToldOnceNamingItAndTheCause) {
+    ASSERT_FALSE(node->TestStatus().empty());
+    sim.process.kill();
+    sim.process.waitForFinished(2000);
+    ui.shown.clear();
+    net().TestInit();
+    net().TestStatus();
+    // Init reads the unit's setup first, through a passing node of its own.
+    EXPECT_EQ(shownTexts(), std::vector<std::string>{"There is no connection to the Ruxa unit "
+                                                     "at 127.0.0.1: connection refused."});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
