@@ -222,10 +222,25 @@ std::shared_ptr<Channel> ChannelsCollection::Item(const vb::Variant& indexKey) c
     return members_.at(members_.positionOf(indexKey));
 }
 
+void ChannelsCollection::listEdited() {
+    ShellServices* services = context().shell;
+    if (!services)
+        return;
+    if (name_ == "ChannelsList")
+        services->ChannelListEdited(0);
+    else if (name_ == "OutputChannelsList")
+        services->ChannelListEdited(1);
+}
+
 void ChannelsCollection::Remove(const vb::Variant& indexKey) {
+    if (removeMember(indexKey))
+        listEdited();
+}
+
+bool ChannelsCollection::removeMember(const vb::Variant& indexKey) {
     if (selected()) {
         members_.remove(members_.positionOf(indexKey));
-        return;
+        return true;
     }
     std::size_t position = 0;
     if (indexKey.isString()) {
@@ -234,7 +249,7 @@ void ChannelsCollection::Remove(const vb::Variant& indexKey) {
             if (members_.at(i)->Key() == key)
                 position = i;
         if (position == 0)
-            return;
+            return false;
     } else {
         position = members_.positionOf(indexKey);
     }
@@ -247,12 +262,15 @@ void ChannelsCollection::Remove(const vb::Variant& indexKey) {
     if (context().shell)
         context().shell->ChannelRemoved(*removed);
     listChanged();
+    return true;
 }
 
 void ChannelsCollection::Clear() {
     for (int32_t i = Count(); i >= 1; --i)
-        Remove(i);
+        removeMember(i);
     listChanged();
+    // Emptied on purpose, even when it held nothing.
+    listEdited();
 }
 
 void ChannelsCollection::RemoveFile(const std::string& path) {

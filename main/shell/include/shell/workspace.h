@@ -43,7 +43,7 @@ class Workspace {
     // false, with a message, when the file cannot be written.
     bool SaveWorkspace(const std::string& file);
     // The held-back channels of `list` ("" for both) are no longer saved:
-    // the list was emptied on purpose.
+    // the list was emptied or had members removed on purpose.
     void ForgetHeldBackChannels(const std::string& list = "");
     // Reads the last-used folders from the workspace; "NONE" takes a default.
     void ReadFolders();
