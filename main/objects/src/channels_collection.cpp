@@ -189,14 +189,13 @@ bool ChannelsCollection::AddFile(const std::string& filename, const vb::Variant&
     return true;
 }
 
+int ChannelsCollection::listTab() const {
+    return name_ == "ChannelsList" ? 0 : name_ == "OutputChannelsList" ? 1 : -1;
+}
+
 void ChannelsCollection::listChanged() {
-    ShellServices* services = context().shell;
-    if (!services)
-        return;
-    if (name_ == "ChannelsList")
-        services->ChannelListChanged(0);
-    else if (name_ == "OutputChannelsList")
-        services->ChannelListChanged(1);
+    if (ShellServices* services = context().shell; services && listTab() >= 0)
+        services->ChannelListChanged(listTab());
 }
 
 void ChannelsCollection::AddList(ChannelsCollection& source) {
@@ -223,13 +222,8 @@ std::shared_ptr<Channel> ChannelsCollection::Item(const vb::Variant& indexKey) c
 }
 
 void ChannelsCollection::listEdited() {
-    ShellServices* services = context().shell;
-    if (!services)
-        return;
-    if (name_ == "ChannelsList")
-        services->ChannelListEdited(0);
-    else if (name_ == "OutputChannelsList")
-        services->ChannelListEdited(1);
+    if (ShellServices* services = context().shell; services && listTab() >= 0)
+        services->ChannelListEdited(listTab());
 }
 
 void ChannelsCollection::Remove(const vb::Variant& indexKey) {

@@ -70,6 +70,9 @@ class ChannelsCollection : public vb::Object {
 
   private:
     bool selected() const { return name_ == "SelectedChannels"; }
+    // The channel-list window's tab of this list: 0 the main list, 1 the
+    // output list, -1 any other.
+    int listTab() const;
     // Tells the channel-list window that this list (when it is one of its two) changed.
     void listChanged();
     // Tells the shell that this list (when it is one of the two) lost members
