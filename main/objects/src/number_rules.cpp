@@ -116,7 +116,13 @@ std::string SetFromScript(keloObject& obj, const std::string& prop, int32_t inde
         typed = "the value";
     }
     std::string takes;
-    if (obj.setValue(prop, index, value) != 0) {
+    // 1: stored; 0: the kernel refused it; -1: not sent, because the property
+    // has no type the wrapper writes (nothing to say), an empty value cleared
+    // a number, or the value does not convert to a number (refused).
+    const int32_t set = obj.setValue(prop, index, value);
+    const bool clears = (value.type() == vb::VarType::String && value.get<std::string>().empty()) ||
+                        value.type() == vb::VarType::Byte;
+    if (set > 0 || (set == -1 && (!numeric || clears))) {
         if (!numeric)
             return {};
         // An object that stores a number outside its range (an analysis)
