@@ -154,7 +154,7 @@ void Session::ChannelListEdited(int tab) {
     // Channels held back for a file missing at the load are saved again only
     // while the user leaves the restored list as it was.
     if (workspace && (tab == 0 || tab == 1))
-        workspace->ForgetHeldBackChannels(tab == 0 ? "ChannelsList" : "OutputChannelsList");
+        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList");
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {
