@@ -111,6 +111,20 @@ subtest 'a limit written ">0" or "<1" leaves its number out' => sub {
     $sample->Remove('Gain');
 };
 
+subtest 'a class whose run checks ranges stores a number outside them' => sub {
+    KELO::Class::declare( 'Test::RunChecked', isa => 'Test::Sample', ranges => 'run' );
+    my $run = $root->ObjectNew( 'PackageName', 'Test::RunChecked' );
+    for my $case ( [ 'Count', 5000 ], [ 'Count', -1 ], [ 'Gain', '10.5' ] ) {
+        my ( $name, $value ) = @$case;
+        ok( $run->Set( $name, $value, -1 ), "Set $name $value" );
+        is( $run->Get($name), $value, 'and reads it back' );
+    }
+    ok( !eval { $run->Set( 'Count', 'abc', -1 ); 1 }, 'a text that is no number is still refused' );
+    ok( !eval { $run->Set( 'Mode', 'fast', -1 ); 1 }, 'and a choice not among the Limits' );
+    ok( !eval { $run->Set( 'Window', 3, -1 ); 1 }, 'also of a number' );
+    ok( !eval { KELO::Class::declare( 'Test::Bad5', ranges => 'never' ) }, 'ranges is set or run' );
+};
+
 subtest 'OBJECT takes kernel objects or nothing' => sub {
     my $part = $root->ObjectNew( 'PackageName', 'Test::Sample', 'Name', 'part' );
     ok( $sample->Set( 'Part', $part ), 'Set an object' );

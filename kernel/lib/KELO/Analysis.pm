@@ -19,9 +19,12 @@ use KELO::Message;
 use KELO::Native;
 use KELO::Object;
 
+# A number outside a property's range is stored as given (a script's, a
+# file's): the run refuses it, so what is saved is what was set.
 KELO::Class::declare(
     'KELO::Analysis',
     type       => 'Analysis',
+    ranges     => 'run',
     properties => [
         Channels     => { Type => 'OBJECT', Order => 'COLLECTION', Label => 'Input channels' },
         Output       => { Type => 'STRING', Default => '', Label => 'Output file' },

@@ -10,7 +10,7 @@ use KELO::Value;
 
 my %classes;
 
-my %OPTIONS = map { $_ => 1 } qw(type isa properties init engine);
+my %OPTIONS = map { $_ => 1 } qw(type isa properties init engine ranges);
 
 # Names that only the base class declares: the root link and the type name.
 my %RESERVED = map { $_ => 1 } ('KELO', 'ObjectType', '!_!AllProperties');
@@ -64,6 +64,13 @@ sub declare {
     die "KELO::Class declare: the engine of '$class' is [library name, export name]\n"
       if defined $engine && ( ref $engine ne 'ARRAY' || @$engine != 2 || grep { !defined || !length } @$engine );
 
+    # ranges => 'set' (the default) refuses a number outside its two Limits
+    # when it is set; 'run' stores it, and the run that uses it is what
+    # refuses it: an analysis holds what a script or a file gave it.
+    my $ranges = $option{ranges} // $parent->{ranges} // 'set';
+    die "KELO::Class declare: the ranges of '$class' are checked at 'set' or 'run'\n"
+      unless $ranges eq 'set' || $ranges eq 'run';
+
     $classes{$class} = {
         name         => $class,
         type         => $type,
@@ -71,6 +78,7 @@ sub declare {
         order        => \@order,
         init         => \@init,
         engine       => $engine,
+        ranges       => $ranges,
     };
     no strict 'refs';
     @{"${class}::ISA"} = ($isa);
@@ -145,6 +153,13 @@ sub engine {
     my ($class) = @_;
     my $record = $classes{$class} or return undef;
     return $record->{engine};
+}
+
+# True when objects of $class refuse a number outside its range as it is set.
+sub ranges_checked_at_set {
+    my ($class) = @_;
+    my $record = $classes{$class} or return 1;
+    return ( $record->{ranges} // 'set' ) eq 'set';
 }
 
 sub declaration {

@@ -166,7 +166,8 @@ sub _checked_value {
         $error = KELO::Value::check_limits(
             $declaration->{Type},
             $self->_attribute_value( $name, 'DisplayType', $declaration ),
-            $self->_attribute_value( $name, 'Limits',      $declaration ), $stored
+            $self->_attribute_value( $name, 'Limits',      $declaration ), $stored,
+            KELO::Class::ranges_checked_at_set( ref $self )
         );
         $self->_fail( $method, $name, $error ) if defined $error;
     }

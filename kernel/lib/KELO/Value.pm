@@ -77,9 +77,10 @@ sub _numeric_limit {
 # undef when $value fits the "Limits" of a property, else the reason. Limits
 # list the allowed values of a text or of a choice list ("DisplayType" "LIST");
 # on any other LONG or DOUBLE two limits are [min, max], either end may be open,
-# and ">0" as min (or "<1" as max) leaves the number itself out.
+# and ">0" as min (or "<1" as max) leaves the number itself out. Without
+# $ranges only the allowed values of texts and choice lists are checked.
 sub check_limits {
-    my ( $type, $display_type, $limits, $value ) = @_;
+    my ( $type, $display_type, $limits, $value, $ranges ) = @_;
     return undef unless defined $value && ref $limits eq 'ARRAY' && @$limits;
     my $numeric = $type eq 'LONG' || $type eq 'DOUBLE';
     my $choice  = ( $display_type // '' ) eq 'LIST';
@@ -95,7 +96,7 @@ sub check_limits {
         }
         return "'$value' is not one of the allowed values (" . _limits_text($limits) . ')';
     }
-    return undef unless $numeric && @$limits == 2;
+    return undef unless $ranges && $numeric && @$limits == 2;
     my ( $min, $min_open ) = _numeric_limit( $limits->[0] );
     my ( $max, $max_open ) = _numeric_limit( $limits->[1] );
     my $below = defined $min && ( $value < $min || ( $min_open && $value == $min ) );

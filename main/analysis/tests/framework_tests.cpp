@@ -418,48 +418,58 @@ TEST_F(Framework, ScriptRoundTripsEveryPropertyAndRunsAnalysesQuietly) {
         ADD_FAILURE() << "shown: " << m.text;
 }
 
-// The values a script gives the classes and Analysis.value: the assignment
-// itself is never refused; a number outside what the property takes is not
-// stored (the object keeps its value), an enum value past its choices stores
-// no choice (-1), and Run starts nothing while such a value stands, saying
-// which property and what it takes; a value it takes lets the next run go.
-TEST_F(Framework, AValueTheObjectDoesNotTakeStopsTheRunNotTheAssignment) {
+// The values a script gives the classes and Analysis.value. A number outside
+// the property's own limits is stored as given: it reads back, is saved and
+// loads again, and only Run refuses it, saying which property and what it
+// takes, until it is given a value it takes. An enum value past its choices
+// stores no choice (-1). A value of a kind that does not convert is refused
+// at the assignment: a class member raises Type mismatch, Analysis.value
+// stores nothing and stops the run as the others do.
+TEST_F(Framework, TheValuesAScriptGivesAreStoredAndOnlyTheRunRefusesThem) {
     struct Row {
         const char* type;
         const char* assign;
-        const char* read;
-        const char* reads;
-        const char* said; // by the first Run; "" when it runs
+        const char* key;   // the Kelo property, read from the saved file
+        const char* reads; // the member (or value) read back
+        const char* loads; // the key in the saved file
+        int32_t error;     // of the assignment
+        const char* said;  // by the first Run; "" when it runs
         const char* fix;
     } rows[] = {
-        {"Filter", "obj.Cutoff1 = 7", "obj.Cutoff1", "0.1",
-         "Filter.Run did not start: Cutoff1 takes a number from 0 to 1: 7 is not taken, it "
-         "stays 0.1.",
+        {"Filter", "obj.Order = 5000", "Order", "5000", "5000", 0,
+         "Filter.Run did not start: Order takes a whole number from 1 to 1000, not 5000.",
+         "obj.Order = 6"},
+        {"Filter", "obj.Cutoff1 = 1.5", "Cutoff1", "1.5", "1.5", 0,
+         "Filter.Run did not start: Cutoff1 takes a number from 0 to 1, not 1.5.",
          "obj.Cutoff1 = 0.2"},
-        {"Filter", "obj.Order = 0", "obj.Order", "4",
-         "Filter.Run did not start: Order takes a whole number from 1 to 1000: 0 is not taken, "
-         "it stays 4.",
+        {"Filter", "obj.Order = 0", "Order", "0", "0", 0,
+         "Filter.Run did not start: Order takes a whole number from 1 to 1000, not 0.",
          "obj.Order = 6"},
         // Past the help text's range for FIR, within what the object takes.
-        {"Filter", "obj.Order = 500", "obj.Order", "500", "", ""},
-        {"AutoPower", "obj.Overlap = 100", "obj.Overlap", "50",
-         "AutoPower.Run did not start: Overlap takes a whole number from 0 to 99: 100 is not "
-         "taken, it stays 50.",
+        {"Filter", "obj.Order = 500", "Order", "500", "500", 0, "", ""},
+        {"AutoPower", "obj.Overlap = 100", "Overlap", "100", "100", 0,
+         "AutoPower.Run did not start: Overlap takes a whole number from 0 to 99, not 100.",
          "obj.Overlap = 75"},
-        {"AutoPower", "obj.Window = 4", "obj.Window", "-1",
+        {"FRF", "obj.Blocksize = 0", "Blocksize", "0", "0", 0,
+         "FRF.Run did not start: Blocksize takes a whole number from 1 up, not 0.",
+         "obj.Blocksize = 256"},
+        {"Resample", "obj.SampleRate = -100", "SampleRate", "-100", "-100", 0,
+         "Resample.Run did not start: SampleRate takes a number above 0, not -100.",
+         "obj.SampleRate = 100"},
+        {"AutoPower", "obj.Window = 4", "Window", "-1", "", 0,
          "AutoPower.Run did not start: Window takes 0 to 3 (Uniform, Hanning, Hamming or "
          "FlatTop): 4 is not taken, it holds no choice.",
          "obj.Window = wndHamming"},
-        {"AutoPower", "obj.Weighting = -1", "obj.Weighting", "-1",
-         "AutoPower.Run did not start: Weighting takes 0 to 3 (None, A, B or C): -1 is not "
-         "taken, it holds no choice.",
-         "obj.Weighting = wgtA"},
-        {"Analysis Filter", "obj.value(\"Cutoff1\") = 7", "obj.value(\"Cutoff1\")", "0.1",
-         "Analysis.Run did not start: Cutoff1 takes a number from 0 to 1: 7 is not taken, it "
-         "stays 0.1.",
+        {"Filter", "obj.Order = \"many\"", "Order", "4", "4", 13, "", ""},
+        {"Analysis Filter", "obj.value(\"Cutoff1\") = 7", "Cutoff1", "7", "7", 0,
+         "Analysis.Run did not start: Cutoff1 takes a number from 0 to 1, not 7.",
          "obj.value(\"Cutoff1\") = 0.3"},
-        {"Analysis AutoPower", "obj.value(\"Window\") = \"Blackman\"", "obj.value(\"Window\")",
-         "Hanning",
+        {"Analysis Filter", "obj.value(\"Order\") = \"many\"", "Order", "4", "4", 0,
+         "Analysis.Run did not start: Order takes a whole number from 1 to 1000: many is not "
+         "taken, it stays 4.",
+         "obj.value(\"Order\") = 8"},
+        {"Analysis AutoPower", "obj.value(\"Window\") = \"Blackman\"", "Window", "Hanning",
+         "Hanning", 0,
          "Analysis.Run did not start: Window takes one of \"Uniform\", \"Hanning\", "
          "\"Hamming\" or \"FlatTop\": Blackman is not taken, it stays Hanning.",
          "obj.value(\"Window\") = \"FlatTop\""},
@@ -468,6 +478,9 @@ TEST_F(Framework, AValueTheObjectDoesNotTakeStopsTheRunNotTheAssignment) {
         const std::string type = row.type;
         SCOPED_TRACE(type + ": " + row.assign);
         const bool analysis = type.rfind("Analysis ", 0) == 0;
+        const std::string read = analysis ? "obj.value(\"" + std::string(row.key) + "\")"
+                                          : "obj." + std::string(row.key);
+        const std::string saved = (home / (type.substr(analysis ? 9 : 0) + ".ANA")).string();
         const std::string make =
             analysis
                 ? "    Dim obj As New Analysis\r\n    obj.Create \"" + type.substr(9) +
@@ -475,20 +488,27 @@ TEST_F(Framework, AValueTheObjectDoesNotTakeStopsTheRunNotTheAssignment) {
                       "\"Values\")\r\n"
                 : "    Dim obj As New " + type +
                       "\r\n    obj.Output = Application.NextAvailableOutputName(\"Values\")\r\n";
-        const std::string code = "Sub Main()\r\n" + make + "    obj.Channels.AddFile \"" +
-                                 exampleFile() + "\"\r\n    " + row.assign +
-                                 "\r\n    Debug.Print \"reads \" & " + row.read +
-                                 "\r\n    Debug.Print \"runs \" & obj.Run()\r\n    " + row.fix +
-                                 "\r\n    Debug.Print \"then runs \" & obj.Run()\r\nEnd Sub\r\n";
+        const std::string code =
+            "Sub Main()\r\n" + make + "    obj.Channels.AddFile \"" + exampleFile() +
+            "\"\r\n    On Error Resume Next\r\n    " + row.assign +
+            "\r\n    Debug.Print \"error \" & Err.Number\r\n    On Error GoTo 0\r\n"
+            "    Debug.Print \"reads \" & " +
+            read + "\r\n    obj.Save \"" + saved +
+            "\"\r\n    Dim back As New Analysis\r\n    back.Load \"" + saved +
+            "\"\r\n    Debug.Print \"loads \" & back.value(\"" + row.key +
+            "\")\r\n    Debug.Print \"runs \" & obj.Run()\r\n    " + row.fix +
+            "\r\n    Debug.Print \"then runs \" & obj.Run()\r\nEnd Sub\r\n";
         ui.shown.clear();
         ::testing::internal::CaptureStdout();
         EXPECT_TRUE(scriptHost->RunScript(script("values.bas", code).string()));
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
         const bool refused = *row.said != 0;
-        EXPECT_NE(out.find(std::string("reads ") + row.reads + "\n"), std::string::npos) << out;
-        EXPECT_NE(out.find(refused ? "runs False\n" : "runs True\n"), std::string::npos) << out;
-        EXPECT_NE(out.find("then runs True\n"), std::string::npos) << out;
+        for (const std::string& line :
+             {"error " + std::to_string(row.error), std::string("reads ") + row.reads,
+              std::string("loads ") + row.loads, std::string(refused ? "runs False" : "runs True"),
+              std::string("then runs True")})
+            EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << " in\n" << out;
         std::vector<std::string> said;
         for (const shell::ShownMessage& m : ui.shown)
             said.push_back(m.text);

@@ -46,8 +46,9 @@ bool ChannelsCollection::ReloadFile(const std::string& path) {
             // The channel's histogram settings were read again with it.
             channel->setHandle(KeloHandle(channel->Handle()));
     }
+    // The file changed under the list; the user did not edit it.
     for (auto position = gone.rbegin(); position != gone.rend(); ++position)
-        Remove(vb::Variant(int32_t(*position)));
+        removeMember(vb::Variant(int32_t(*position)));
     listChanged();
     return true;
 }

@@ -189,14 +189,13 @@ bool ChannelsCollection::AddFile(const std::string& filename, const vb::Variant&
     return true;
 }
 
+int ChannelsCollection::listTab() const {
+    return name_ == "ChannelsList" ? 0 : name_ == "OutputChannelsList" ? 1 : -1;
+}
+
 void ChannelsCollection::listChanged() {
-    ShellServices* services = context().shell;
-    if (!services)
-        return;
-    if (name_ == "ChannelsList")
-        services->ChannelListChanged(0);
-    else if (name_ == "OutputChannelsList")
-        services->ChannelListChanged(1);
+    if (ShellServices* services = context().shell; services && listTab() >= 0)
+        services->ChannelListChanged(listTab());
 }
 
 void ChannelsCollection::AddList(ChannelsCollection& source) {
@@ -222,10 +221,20 @@ std::shared_ptr<Channel> ChannelsCollection::Item(const vb::Variant& indexKey) c
     return members_.at(members_.positionOf(indexKey));
 }
 
+void ChannelsCollection::listEdited() {
+    if (ShellServices* services = context().shell; services && listTab() >= 0)
+        services->ChannelListEdited(listTab());
+}
+
 void ChannelsCollection::Remove(const vb::Variant& indexKey) {
+    if (removeMember(indexKey))
+        listEdited();
+}
+
+bool ChannelsCollection::removeMember(const vb::Variant& indexKey) {
     if (selected()) {
         members_.remove(members_.positionOf(indexKey));
-        return;
+        return true;
     }
     std::size_t position = 0;
     if (indexKey.isString()) {
@@ -234,7 +243,7 @@ void ChannelsCollection::Remove(const vb::Variant& indexKey) {
             if (members_.at(i)->Key() == key)
                 position = i;
         if (position == 0)
-            return;
+            return false;
     } else {
         position = members_.positionOf(indexKey);
     }
@@ -247,12 +256,15 @@ void ChannelsCollection::Remove(const vb::Variant& indexKey) {
     if (context().shell)
         context().shell->ChannelRemoved(*removed);
     listChanged();
+    return true;
 }
 
 void ChannelsCollection::Clear() {
     for (int32_t i = Count(); i >= 1; --i)
-        Remove(i);
+        removeMember(i);
     listChanged();
+    // Emptied on purpose, even when it held nothing.
+    listEdited();
 }
 
 void ChannelsCollection::RemoveFile(const std::string& path) {

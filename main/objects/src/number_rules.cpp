@@ -109,29 +109,38 @@ std::string SetFromScript(keloObject& obj, const std::string& prop, int32_t inde
         return {};
     const std::string type = obj.etype(prop);
     const bool numeric = type == "DOUBLE" || type == "LONG";
+    std::string typed;
+    try {
+        typed = vb::CStr(value);
+    } catch (const vb::Error&) {
+        typed = "the value";
+    }
     std::string takes;
-    if (numeric) {
+    // 1: stored; 0: the kernel refused it; -1: not sent, because the property
+    // has no type the wrapper writes (nothing to say), an empty value cleared
+    // a number, or the value does not convert to a number (refused).
+    const int32_t set = obj.setValue(prop, index, value);
+    const bool clears = (value.type() == vb::VarType::String && value.get<std::string>().empty()) ||
+                        value.type() == vb::VarType::Byte;
+    if (set > 0 || (set == -1 && (!numeric || clears))) {
+        if (!numeric)
+            return {};
+        // An object that stores a number outside its range (an analysis)
+        // holds it as given; the run waits for one the property takes.
         const NumberRule rule = numberRule(obj, prop, type);
-        takes = ruleText(rule);
         const std::optional<double> number = storedNumber(value, rule.whole);
-        if (!number || fits(rule, *number)) {
-            if (obj.setValue(prop, index, value) != 0)
-                return {};
-        }
-    } else if (obj.setValue(prop, index, value) != 0) {
-        return {};
+        if (!number || fits(rule, *number))
+            return {};
+        return name + " takes " + ruleText(rule) + ", not " + typed + ".";
+    }
+    if (numeric) {
+        takes = ruleText(numberRule(obj, prop, type));
     } else if (obj.DisplayType(prop) == "LIST" || type == "STRING") {
         const int32_t n = obj.Limits(prop);
         for (int32_t i = 1; i <= n; ++i)
             takes += (i == 1 ? "one of \"" : i == n ? "\" or \"" : "\", \"") + obj.Limit(prop, i);
         if (n > 0)
             takes += "\"";
-    }
-    std::string typed;
-    try {
-        typed = vb::CStr(value);
-    } catch (const vb::Error&) {
-        typed = "the value";
     }
     const std::string kept = vb::CStr(obj.StrValue(prop, index));
     return name +

@@ -22,8 +22,6 @@ using vb::VarType;
 namespace {
 
 const Variant none;
-// A file that AddFile could not add.
-constexpr int32_t errFileNotAdded = automation::objectErrorBase + 2;
 Parameter optionalIndex() {
     return Parameter{"Index", VarType::Long, true};
 }
@@ -360,12 +358,10 @@ void registerChannelsCollection(automation::TypeLibrary& library) {
                 })
         .method("AddFile", {{"filename", VarType::String}, {"key", VarType::Variant, true}},
                 [](T& c, Arguments& a) {
-                    // The message shown says why; a script must not go on as
-                    // if the channels were there.
-                    if (!c.AddFile(a.asString(0), a[1]))
-                        automation::raiseError(errFileNotAdded, "Tazmero.ChannelsCollection",
-                                               "No channel was added from the data file '" +
-                                                   a.asString(0) + "'.");
+                    // A file that cannot be read adds nothing and raises
+                    // nothing: the kernel's message says why, and a script
+                    // adding a list of files goes on to the next.
+                    c.AddFile(a.asString(0), a[1]);
                     return none;
                 })
         .method("AddList", {{"source", VarType::Object}},

@@ -56,19 +56,19 @@ TEST_F(Registry, ChannelsAndCollectionsByName) {
         seen.push_back(get(item, "ChanName"));
     EXPECT_EQ(seen, (std::vector<Variant>{"Load", "Angle"}));
 
-    // A file that adds nothing stops the script with an error.
+    // A file that cannot be read adds nothing and raises nothing; the kernel
+    // says why, once.
     const std::string cut = path("cut.quf");
     std::filesystem::copy_file(file, cut);
     std::filesystem::resize_file(cut, 200);
     for (const std::string& bad : {path("missing.quf"), cut}) {
-        try {
-            call(list, "AddFile", {bad});
-            ADD_FAILURE() << bad << " raised nothing";
-        } catch (const vb::Error& e) {
-            EXPECT_EQ(e.number(), automation::objectErrorBase + 2);
-            EXPECT_EQ(e.description(), "No channel was added from the data file '" + bad + "'.");
-        }
+        objects_test::CallbackLines callback;
+        EXPECT_NO_THROW(call(list, "AddFile", {bad})) << bad;
         EXPECT_EQ(get(list, "Count"), Variant(2));
+        ASSERT_FALSE(callback.lines.empty()) << bad;
+        EXPECT_NE(callback.lines.back().find("Cannot open the data file '" + bad + "'"),
+                  std::string::npos)
+            << callback.lines.back();
     }
 
     call(list, "Remove", {"1"});

@@ -84,9 +84,8 @@ bool Session::OpenStartFile() {
     if (state.command.startFile.empty())
         return false;
     // The start file takes the list's place, also that of channels held back
-    // for a file missing at the load.
+    // for a file missing at the load (the Clear lets them go).
     app->ChannelsList->Clear();
-    workspace->ForgetHeldBackChannels("ChannelsList");
     bool added = app->ChannelsList->AddFile(state.command.startFile);
     UpdateChannelList(0);
     return added;
@@ -149,6 +148,13 @@ void Session::ChannelRemoved(const objects::Channel& channel) {
     for (int32_t i = selected.Count(); i >= 1; --i)
         if (selected.Item(vb::Variant(i)).get() == &channel)
             selected.Remove(vb::Variant(i));
+}
+
+void Session::ChannelListEdited(int tab) {
+    // Channels held back for a file missing at the load are saved again only
+    // while the user leaves the restored list as it was.
+    if (workspace && (tab == 0 || tab == 1))
+        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList");
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {

@@ -171,8 +171,16 @@ void Workspace::wireChannelLists(KeloHandle ws) {
             text += "\n" + file;
         ui_.MessageBox(text, Buttons::Ok, titleWarning);
     }
+    // Emptying the collections to wrap the restored lists is no edit of the user's.
+    wiringLists_ = true;
     wireList(*app_.ChannelsList, ws, "ChannelsList", app_.state().rootHandle);
     wireList(*app_.OutputChannelsList, ws, "OutputChannelsList", app_.state().rootHandle);
+    wiringLists_ = false;
+}
+
+void Workspace::ChannelListEdited(const std::string& list) {
+    if (!wiringLists_)
+        ForgetHeldBackChannels(list);
 }
 
 void Workspace::ForgetHeldBackChannels(const std::string& list) {

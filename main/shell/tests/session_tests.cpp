@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fakes.h"
 #include "full_disk.h"
@@ -381,31 +382,56 @@ TEST_F(Session, ChannelsOfDataFilesMissingAtStartAreLeftOutAndComeBackWithTheFil
 }
 
 // What the user does with the list while a file is missing wins over the
-// channels held back: a file opened again once it is back is not listed
-// twice, and a start file, which takes the list's place, leaves none behind.
+// channels held back: they are saved again only while the restored list is
+// left as it was (files may be added to it). A file opened again once it is
+// back is not listed twice; a start file, a Clear or a removal lets them go.
 TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
     fs::path folder = home / "files";
     fs::create_directories(folder);
-    const std::string kept = (folder / "kept.quf").string(), gone = (folder / "gone.quf").string();
-    fs::copy_file(shell_test::exampleFile(), kept);
-    fs::copy_file(shell_test::exampleFile(), gone);
+    const std::string kept = (folder / "kept.quf").string(), gone = (folder / "gone.quf").string(),
+                      other = (folder / "other.quf").string();
+    for (const std::string& file : {kept, gone, other})
+        fs::copy_file(shell_test::exampleFile(), file);
+    auto list = [this]() -> objects::ChannelsCollection& { return *session->app->ChannelsList; };
     struct Case {
         const char* what;
         std::vector<std::string> tokens; // of the start while the file is missing
-        bool reopenedInSession;
-        int32_t filesAfter; // in the list once the file is back
+        std::function<void()> during;    // the user, in that session
+        std::vector<std::string> after;  // the files listed once the file is back
     };
     const Case cases[] = {
-        {"the file opened again", {}, true, 2},
-        {"a start file", {kept}, false, 1},
+        {"the file opened again",
+         {},
+         [&] {
+             fs::rename(gone + ".offline", gone);
+             ASSERT_TRUE(list().AddFile(gone));
+         },
+         {kept, gone}},
+        {"another file added",
+         {},
+         [&] { ASSERT_TRUE(list().AddFile(other)); },
+         {gone, kept, other}},
+        {"the output list cleared",
+         {},
+         [&] { session->app->OutputChannelsList->Clear(); },
+         {gone, kept}},
+        {"a start file", {kept}, [] {}, {kept}},
+        {"Clear, then another file",
+         {},
+         [&] {
+             list().Clear();
+             ASSERT_TRUE(list().AddFile(other));
+         },
+         {other}},
+        {"the listed file removed", {}, [&] { list().RemoveFile(kept); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start({gone});
         session->RestoreSession("tester");
         ASSERT_TRUE(session->OpenStartFile());
-        const int32_t perFile = session->app->ChannelsList->Count();
-        ASSERT_TRUE(session->app->ChannelsList->AddFile(kept));
+        const int32_t perFile = list().Count();
+        ASSERT_TRUE(list().AddFile(kept));
         ASSERT_TRUE(session->SaveSession());
         session->Shutdown();
 
@@ -413,18 +439,20 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
         start(c.tokens);
         session->RestoreSession("tester");
         session->OpenStartFile();
-        if (c.reopenedInSession) {
-            fs::rename(gone + ".offline", gone);
-            ASSERT_TRUE(session->app->ChannelsList->AddFile(gone));
-        }
+        c.during();
         ASSERT_TRUE(session->SaveSession());
         session->Shutdown();
 
-        if (!c.reopenedInSession)
+        if (fs::exists(gone + ".offline"))
             fs::rename(gone + ".offline", gone);
         start();
         session->RestoreSession("tester");
-        EXPECT_EQ(session->app->ChannelsList->Count(), c.filesAfter * perFile);
+        std::vector<std::string> files, expected;
+        for (int32_t i = 1; i <= list().Count(); ++i)
+            files.push_back(vb::CStr(list().Item(vb::Variant(i))->property("FilePath")));
+        for (const std::string& file : c.after)
+            expected.insert(expected.end(), std::size_t(perFile), file);
+        EXPECT_EQ(files, expected);
         session->Shutdown();
         fs::remove(session->state.workspaceFile);
     }

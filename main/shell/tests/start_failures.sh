@@ -39,17 +39,21 @@ for args in "/Q" "$stage/Examples/StrainGaugeRecording.quf" "$home/nothere.quf /
     grep -q "^tazmero: no display is available" "$home/err" || fail "tazmero $args: no reason"
 done
 
-# A quiet run without /X ends with its script; a file it cannot read is
-# reported on standard error, AddFile raises an error that a script handling
-# its errors goes on from; and nothing else is printed there.
+# A quiet run without /X ends with its script. A script adding a list of
+# files goes on past those it cannot read, which add nothing and raise
+# nothing; each is reported on standard error, and nothing else is printed
+# there.
 : >"$home/empty.quf"
-printf 'Sub Main()\r\n    On Error Resume Next\r\n    ChannelsList.AddFile "%s"\r\n    Debug.Print "count " & ChannelsList.Count & " error " & Err.Number\r\nEnd Sub\r\n' \
-    "$home/empty.quf" >"$home/adds.bas"
+printf 'Sub Main()\r\n    Dim f As Variant\r\n    For Each f In Array("%s", "%s", "%s")\r\n        ChannelsList.AddFile f\r\n        Debug.Print "count " & ChannelsList.Count\r\n    Next f\r\nEnd Sub\r\n' \
+    "$home/empty.quf" "$home/nothere.quf" "$stage/Examples/StrainGaugeRecording.quf" >"$home/adds.bas"
 start /Q "/S$home/adds.bas"
 [ "$rc" -eq 0 ] || fail "the quiet run failed"
-grep -qx "count 0 error -2147221502" "$home/out" || fail "the script did not go on after AddFile's error"
-[ "$(cat "$home/err")" = "Tazmero Error: Cannot open the data file '$home/empty.quf': the file is empty." ] ||
-    fail "the unreadable file was not reported alone"
+[ "$(head -n 2 "$home/out")" = "$(printf 'count 0\ncount 0')" ] ||
+    fail "the files that cannot be read added something or stopped the script"
+sed -n 3p "$home/out" | grep -qx "count [1-9][0-9]*" || fail "the script did not go on to the last file"
+[ "$(cat "$home/err")" = "Tazmero Error: Cannot open the data file '$home/empty.quf': the file is empty.
+Tazmero Error: Cannot open the data file '$home/nothere.quf': the file does not exist." ] ||
+    fail "the unreadable files were not reported, each once and alone"
 
 # A second start while one runs: the first holds on until the test releases
 # it (at most a minute), so a slow machine cannot let it end first.

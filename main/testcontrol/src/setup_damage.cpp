@@ -16,9 +16,10 @@ struct OpenSection {
     std::map<std::string, std::string, std::less<>> keys;
 };
 
-// The keys the reader makes a node or a channel row of; a section without
-// them gives a nameless row. ID_1 names the channels of an item, so an item
-// of no channels (NumIDs 0) needs none. (A later ID_n may be missing: such a
+// The keys the reader makes a node or a channel row of. Missing from the
+// last section they mark a file cut short (missing from another, the reader
+// takes them as empty). ID_1 names the channels of an item, so an item of no
+// channels (NumIDs 0) needs none. (A later ID_n may be missing: such a
 // channel is read unnamed, as files have it.)
 const std::map<std::string, std::vector<std::string>, std::less<>>& neededKeys() {
     static const std::map<std::string, std::vector<std::string>, std::less<>> needed = {
@@ -74,8 +75,8 @@ std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
             (l[0] == '[' || eq == std::string_view::npos))
             return SetupDamage{line, "the line ends in the middle"};
         if (!header.fullName.empty()) {
-            if (auto damage = missingKey(section))
-                return damage;
+            // A key missing from a section that others follow was not lost to
+            // a cut: the reader takes it as an empty value.
             section = OpenSection{std::move(header), line, {}};
         } else if (eq != std::string_view::npos) {
             section.keys.emplace(std::string(l.substr(0, eq)), std::string(l.substr(eq + 1)));

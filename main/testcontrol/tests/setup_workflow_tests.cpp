@@ -190,7 +190,9 @@ TEST_F(SetupWorkflows, OpenReloadAndViewGoThroughTheDialogsAndTheFile) {
 // Setup files as the panel opens and reloads them: a file cut short while it
 // is loaded (a copy or a save that did not finish) is refused with the file
 // and the line, and the loaded network stays as it was; a whole file that
-// only looks like one cut short is read.
+// only looks like one cut short is read, and so is one with a key missing
+// from a section that others follow (no cut made that): the key reads as
+// empty, so a channel without a node goes to the node current before.
 TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndAWholeOneIsRead) {
     const std::string file = load("t.tcn", kRuxaSetup);
     const int32_t channels = net.TotalChans->Count();
@@ -203,12 +205,25 @@ TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndAWholeOneIsRead) {
     auto cut = [&](const std::string& text) { return whole.substr(0, after(text)); };
     const std::string noChannels = "[ChanItem_5]\r\nNumIDs=0\r\nNodeName=B\r\n"
                                    "Connector=LoLev_1.c05\r\nPrefix=XDMS_LOLEV\r\n";
+    auto without = [&](const std::string& section, const std::string& line) {
+        std::string text = whole;
+        return text.erase(text.find(line, text.find(section)), line.size());
+    };
+    // The node whose channels hold `name`, "" when none does.
+    auto nodeOf = [&](const std::string& name) {
+        for (const auto& node : net.nodes())
+            for (int32_t i = 1; i <= node->NodeChans()->Count(); ++i)
+                if (node->NodeChans()->Item(i)->ChanName == name)
+                    return node->NodeName;
+        return std::string();
+    };
     const struct Case {
         const char* what;
         std::string text;
         int32_t line; // 0: the file is read
         std::string reason;
-        int32_t transducers = 0; // of a file that is read
+        int32_t transducers = 0;                  // of a file that is read
+        std::string channel = "Load", node = "B"; // a channel read and its node
     } cases[] = {
         {"a last key with an empty value and no line end", whole + "[TestInfo]\r\nComment=", 0, "",
          transducers},
@@ -216,6 +231,14 @@ TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndAWholeOneIsRead) {
         {"that item last, without its line end",
          whole + noChannels.substr(0, noChannels.size() - 2), 0, "", transducers + 1},
         {"a last comment without a line end", whole + "; end", 0, "", transducers},
+        // ChanItem_3 before it is on node A.
+        {"a channel item without NodeName mid-file", without("[ChanItem_4]", "NodeName=B\r\n"), 0,
+         "", transducers, "Load", "A"},
+        // The channel items before it end on node B.
+        {"a computed item without NodeName mid-file", without("[SoftItem_1]", "NodeName=A\r\n"), 0,
+         "", transducers, "Calc", "B"},
+        {"a channel item without ID_1 mid-file", without("[ChanItem_4]", "ID_1=Load\r\n"), 0, "",
+         transducers, "", "B"},
         {"cut in a key", cut("NodeName=B\r\nConne"), lineAt(after("NodeName=B\r\nConne")),
          "the line ends in the middle"},
         {"cut in a header", cut("[SoftIt"), lineAt(after("[SoftIt")),
@@ -242,6 +265,7 @@ TEST_F(SetupWorkflows, ADamagedSetupIsRefusedWithItsLineAndAWholeOneIsRead) {
             EXPECT_TRUE(host.messages.empty()) << host.messages.at(0);
             EXPECT_EQ(net.TotalChans->Count(), channels);
             EXPECT_EQ(net.TotalTransducerChans->Count(), c.transducers);
+            EXPECT_EQ(nodeOf(c.channel), c.node);
             // Back to the file the refused cases start from.
             WriteFile(folder / "t.tcn", whole);
             ASSERT_TRUE(net.LoadSetup(file));

@@ -50,12 +50,13 @@ class Analysis : public vb::Object {
     bool Load(const std::string& fname);
     bool CallSub(const std::string& subroutine);
     bool Run();
-    // A value a script gave `property` and the object did not take, with
-    // what the script is told (empty: the last value given was taken).
+    // A value a script gave `property` that a run does not take (a number
+    // outside its range, held as given) or that the object did not store,
+    // with what the script is told (empty: the last value given is fine).
     void noteScriptValue(const std::string& property, std::string refusal);
-    // Run for a script, started only while every property holds the value
-    // the script gave it last; otherwise false, and `who` says which one
-    // did not take its value and what it takes.
+    // Run for a script, started only while every property holds a value the
+    // run takes, the one the script gave it last; otherwise false, and `who`
+    // says which property and what it takes.
     bool RunFromScript(const std::string& who);
     std::string ResultString();
     // "" saves to the file the object came from, or, for a dialog opened from

@@ -6,10 +6,12 @@
 //
 // An enum value outside its Limits (negative, or at or past their count)
 // stores an empty text, which reads as -1; 2147483647 raises Overflow (6).
-// A stored text that is not among the Limits reads as -1. No assignment is
-// refused: a value the object does not take (a number outside its Limits, an
-// enum value with no entry) makes Run return False, naming the member and
-// what it takes, until the member is given one it takes.
+// A stored text that is not among the Limits reads as -1. A number outside
+// its Limits is stored as given and reads back so; a value of a kind the
+// member does not convert is a run-time error. A value the run does not take
+// (a number outside its Limits, an enum value with no entry) makes Run
+// return False, naming the member and what it takes, until the member is
+// given one it takes.
 #pragma once
 
 #include <array>
@@ -33,7 +35,7 @@ class ScriptAnalysis : public vb::Object, public std::enable_shared_from_this<Sc
     Analysis& analysis() { return *analysis_; }
 
     vb::Variant plainGet(const std::string& key, vb::VarType type);
-    // A value the key does not take is not stored, and Run starts nothing
+    // A number outside the key's Limits is stored, and Run starts nothing
     // until the member `name` is given a value it takes.
     void plainLet(const std::string& key, vb::VarType type, const vb::Variant& value,
                   const std::string& name);

@@ -112,9 +112,9 @@ Function GetNumber(obj As Object, prop As String) As Variant
     End Select
 End Function
 
-' A value a class does not take is no error: the member keeps the value it
-' had, and a run waits until it is given one it takes.
-Sub CheckKept(obj As Object, prop As String, v As Variant)
+' A number outside what a class's run takes is no error: the member holds it
+' as given, and a run waits until it is given one it takes.
+Sub CheckStored(obj As Object, prop As String, v As Variant)
     Dim before As String
     before = CStr(GetNumber(obj, prop))
     On Error Resume Next
@@ -122,7 +122,7 @@ Sub CheckKept(obj As Object, prop As String, v As Variant)
     SetNumber obj, prop, v
     Check Err.Number = 0, prop & " = " & v & " is no error, not " & Err.Number
     On Error GoTo 0
-    Check CStr(GetNumber(obj, prop)) = before, prop & " = " & v & " keeps " & before
+    Check CStr(GetNumber(obj, prop)) = CStr(v), prop & " = " & v & " reads " & GetNumber(obj, prop)
     SetNumber obj, prop, CDbl(before)
 End Sub
 
@@ -177,12 +177,12 @@ Sub Main()
     Check flt.obj Is flt, "Filter.obj is the Filter itself"
     rs.SampleRate = 1250.5: Check rs.SampleRate = 1250.5, "Resample.SampleRate"
     us.Factor = 3: Check us.Factor = 3, "Upsample.Factor"
-    CheckKept flt, "Cutoff1", 7
-    CheckKept flt, "Cutoff2", -0.5
-    CheckKept flt, "Order", 0
-    CheckKept rs, "SampleRate", 0
-    CheckKept rs, "SampleRate", -100
-    CheckKept ap, "Overlap", 100
+    CheckStored flt, "Cutoff1", 7
+    CheckStored flt, "Cutoff2", -0.5
+    CheckStored flt, "Order", 0
+    CheckStored rs, "SampleRate", 0
+    CheckStored rs, "SampleRate", -100
+    CheckStored ap, "Overlap", 100
     ros.Modulus = 29000: Check ros.Modulus = 29000, "Rosette.Modulus"
     ros.PoissonRatio = 0.29: Check ros.PoissonRatio = 0.29, "Rosette.PoissonRatio"
     ros.BeginAngle = -45: Check ros.BeginAngle = -45, "Rosette.BeginAngle"
@@ -211,7 +211,7 @@ Sub Main()
     flt.Channels.AddFile recording
     ' A run never starts with another value than the one the script gave.
     flt.Cutoff1 = 7
-    Check Not flt.Run(), "Filter.Run starts nothing while Cutoff1 keeps 0.2 for 7"
+    Check Not flt.Run(), "Filter.Run starts nothing while Cutoff1 holds 7"
     flt.Cutoff1 = 0.2
     Set result = Run(flt, "ScriptFilter", "Filter")
     Debug.Print "Filter: " & result.Count & " channels"

@@ -70,8 +70,16 @@ class ChannelsCollection : public vb::Object {
 
   private:
     bool selected() const { return name_ == "SelectedChannels"; }
+    // The channel-list window's tab of this list: 0 the main list, 1 the
+    // output list, -1 any other.
+    int listTab() const;
     // Tells the channel-list window that this list (when it is one of its two) changed.
     void listChanged();
+    // Tells the shell that this list (when it is one of the two) lost members
+    // on purpose.
+    void listEdited();
+    // Remove without listEdited; false when no member has `indexKey` as key.
+    bool removeMember(const vb::Variant& indexKey);
     // Stores an owned channel handle as the next element and wraps the stored one.
     std::shared_ptr<Channel> appendOwned(KeloHandle owned);
     std::shared_ptr<Channel> wrapElement(int32_t element);

@@ -24,11 +24,13 @@ NumberRule numberRule(objects::keloObject& obj, const std::string& prop, const s
 std::string ruleText(const NumberRule& rule);
 bool fits(const NumberRule& rule, double value);
 
-// keloObject.value let from a script member `name`: a number outside the
-// property's rule, or a value the kernel refuses, stores nothing. Returns
-// what the script is told when it runs the object: the text names `name`,
-// what it takes and the value it keeps; empty when the value was taken or
-// the wrapper has no object.
+// keloObject.value let from a script member `name`. What the object stores
+// is the kernel's to say: a value of a kind the property's type does not
+// convert stores nothing; a number outside the property's rule is stored by
+// an analysis (its run refuses it) and not by objects that check it as it is
+// set. Returns what the script is told when it runs the object: the text
+// names `name`, what it takes and, when nothing was stored, the value it
+// keeps; empty when the value fits or the wrapper has no object.
 std::string SetFromScript(keloObject& obj, const std::string& prop, int32_t index,
                           const vb::Variant& value, const std::string& name);
 

@@ -43,8 +43,11 @@ class Workspace {
     // false, with a message, when the file cannot be written.
     bool SaveWorkspace(const std::string& file);
     // The held-back channels of `list` ("" for both) are no longer saved:
-    // the list was emptied on purpose.
+    // the list was emptied or had members removed on purpose.
     void ForgetHeldBackChannels(const std::string& list = "");
+    // `list` had members removed or was emptied: by the user, so its
+    // held-back channels go, unless the load itself is wrapping the list.
+    void ChannelListEdited(const std::string& list);
     // Reads the last-used folders from the workspace; "NONE" takes a default.
     void ReadFolders();
     // Deletes the workspace object; the wrappers of objects inside it are dropped.
@@ -78,6 +81,7 @@ class Workspace {
     Application& app_;
     UiServices& ui_;
     std::vector<HeldBackChannel> heldBack_;
+    bool wiringLists_ = false;
 };
 
 } // namespace shell

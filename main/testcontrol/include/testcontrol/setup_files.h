@@ -55,7 +55,8 @@ std::string DataTypeName(const std::string& code);
 std::string TransducerSpecifics(pugi::xml_node item);
 std::string ComputedSpecifics(pugi::xml_node item);
 
-// Where a setup text is damaged (cut short, or a node or channel section
+// Where a setup text is damaged (cut short: in the middle of its last line,
+// or after the header or some keys of its last node or channel section,
 // without the keys its row is made of): the 1-based line and the reason.
 struct SetupDamage {
     int32_t line = 0;
