@@ -567,15 +567,20 @@ TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
     ui.saveAnswers.push_back({file, int32_t(quf - types.begin()) + 1});
     ui.answers.push_back(Answer::Yes);
     ui.shown.clear();
+    ::testing::internal::CaptureStderr();
     {
         KernelMessagesShown shown(*session);
         FullDisk full(2048);
         modMain::SaveDataFileAs(*session);
     }
+    const std::string console = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(ui.shown.size(), 2u) << "the replace question, then one failure";
+    // One sentence of what failed and why; the writer's own account of the
+    // steps that failed stays on the console.
     const std::string& told = ui.shown.back().text;
-    EXPECT_NE(told.find(file), std::string::npos) << told;
-    EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+    EXPECT_EQ(told.rfind("Cannot write " + file + ": the disk is full", 0), 0u) << told;
+    EXPECT_EQ(told.find('\n'), std::string::npos) << told;
+    EXPECT_NE(console.find("Write Standard Area"), std::string::npos) << console;
     EXPECT_EQ(readBytes(file), "the old file");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
 
