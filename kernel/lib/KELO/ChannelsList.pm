@@ -88,8 +88,8 @@ sub AddFile {
     # A part-written file may hold a header and no channel, or channels cut short.
     return $self->_not_added( $path, $NO_CHANNEL ) unless @channels;
     KELO::Message::report( $self, 'WARN',
-        "The data file '$path': channel" . ( @unread > 1 ? 's ' : ' ' ) . join( ', ', @unread )
-          . ' could not be read; the other channels were added.' )
+        "The data file '$path': channel" . ( @unread > 1 ? 's ' : ' ' ) . join( ' and ', @unread )
+          . ' could not be read. The other channels were added.' )
       if @unread;
     push @{ $self->{_values}{Channels} //= [] }, @channels;
     return $self->_done(1);
