@@ -554,9 +554,24 @@ TEST_F(FileSaveAs, TheDialogSaysHowManyChannelsFromWhichWindow) {
 // A save that fails is one box naming the file and the reason; the old file
 // stays and nothing is left beside it.
 TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
+    // A recording larger than the Quf writer gathers before it writes, so
+    // the disk refuses the writer's own steps too.
+    const fs::path wav = home / "long.wav";
+    {
+        const uint32_t points = 1'500'000, bytes = points * 2;
+        std::string header = "RIFF....WAVEfmt ................data....";
+        auto put = [&](std::size_t at, uint32_t v, int width) {
+            for (int b = 0; b < width; ++b)
+                header[at + b] = char((v >> (8 * b)) & 0xFF);
+        };
+        put(4, 36 + bytes, 4);
+        put(16, 16, 4), put(20, 1, 2), put(22, 1, 2), put(24, 1000, 4), put(28, 2000, 4);
+        put(32, 2, 2), put(34, 16, 2), put(40, bytes, 4);
+        writeBytes(wav.string(), header + std::string(bytes, '\0'));
+    }
     auto& list = *app().ChannelsList;
-    ASSERT_TRUE(list.AddFile(exampleFile()));
-    select(list, {1, 2});
+    ASSERT_TRUE(list.AddFile(wav.string()));
+    select(list, {1});
     const auto types = writableTypes();
     const auto quf = std::find(types.begin(), types.end(), "Quf");
     ASSERT_NE(quf, types.end());
