@@ -294,7 +294,9 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
         // file not written in the error's box, or in the stop's status where
         // the status box shows it whole, else in a box.
         const std::string lastBox = ui.shown.empty() ? "" : ui.shown.back().text;
-        const std::string told = row.failAt || !statusReadsWhole() ? lastBox : status();
+        const std::string told = row.failAt || !ui.shown.empty() ? lastBox
+                                 : statusReadsWhole()            ? status()
+                                                                 : "";
         if (row.written) {
             EXPECT_EQ(told, "");
             EXPECT_TRUE(ui.shown.empty());
