@@ -559,7 +559,7 @@ TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
     const fs::path wav = home / "long.wav";
     {
         const uint32_t points = 1'500'000, bytes = points * 2;
-        std::string header = "RIFF....WAVEfmt ................data....";
+        std::string header = "RIFF....WAVEfmt " + std::string(20, '.') + "data....";
         auto put = [&](std::size_t at, uint32_t v, int width) {
             for (int b = 0; b < width; ++b)
                 header[at + b] = char((v >> (8 * b)) & 0xFF);
