@@ -131,7 +131,7 @@ int32_t iflist_type::openBody(const std::string& name) {
     if (values < 0 || Bins1 < 0 || values > held + kValuesPerBlock ||
         (Bins1 > 0 && (values > kMaxHistogramValues || Bins1 > values))) {
         failWith("The header of the Tolva file " + name + " gives " + std::to_string(values) +
-                 " values, which the file does not hold");
+                 " values but the file does not hold them");
         return -1;
     }
     NewChannel(1);

@@ -62,34 +62,34 @@ sub AddFile {
     my ($self) = @_;
     my $path = $self->{_values}{FileToAdd};
     return $self->_not_added('') unless defined $path && length $path;
-    # A translator that refuses the file says why; that reason and the refusal
-    # go to the user as one message.
-    my ( @held, $error );
+    # A translator that refuses the file, or finds no channel in it, says why;
+    # that reason and the refusal go to the user as one message.
+    my ( @held, $error, @channels, @unread );
     my $file = do {
         local $KELO::Message::HELD = \@held;
         my $opened = eval { KELO::DataFile->open_for_reading( $self, $path ) };
         $error = $@;
+        for my $number ( 1 .. ( $opened ? $opened->{_values}{NumChans} : 0 ) ) {
+            my $channel = eval {
+                KELO::Object::create( 'KELO::Channel', $self->root,
+                    FilePath => $path, ChanNum => $number, _InDataObj => $opened );
+            };
+            if   ($channel) { push @channels, $channel }
+            else            { push @unread,   $number }
+        }
         $opened;
     };
-    if ( !$file && @held && $error =~ /could not open/ ) {
-        return $self->_not_added( $path, join( ' ', map { $_->[1] } @held ) );
+    if ( @held && ( $file ? !@channels : $error =~ /could not open/ ) ) {
+        ( my $why = join( ' ', map { $_->[1] } @held ) ) =~ s/\.\z//;
+        return $self->_not_added( $path, $why );
     }
     KELO::Message::send_held(@held);
     return $self->_not_added( $path, $error ) unless $file;
-    my ( @channels, @unread );
-    for my $number ( 1 .. $file->{_values}{NumChans} ) {
-        my $channel = eval {
-            KELO::Object::create( 'KELO::Channel', $self->root,
-                FilePath => $path, ChanNum => $number, _InDataObj => $file );
-        };
-        if   ($channel) { push @channels, $channel }
-        else            { push @unread,   $number }
-    }
     # A part-written file may hold a header and no channel, or channels cut short.
     return $self->_not_added( $path, $NO_CHANNEL ) unless @channels;
     KELO::Message::report( $self, 'WARN',
-        "The data file '$path': channel" . ( @unread > 1 ? 's ' : ' ' ) . join( ', ', @unread )
-          . ' could not be read; the other channels were added.' )
+        "The data file '$path': channel" . ( @unread > 1 ? 's ' : ' ' ) . join( ' and ', @unread )
+          . ' could not be read. The other channels were added.' )
       if @unread;
     push @{ $self->{_values}{Channels} //= [] }, @channels;
     return $self->_done(1);

@@ -62,6 +62,19 @@ sub send_held {
     return 1;
 }
 
+# An error a library reports on the root (a translator's). While a file is
+# being written, one that names no file is the translator's account of a
+# step that failed: it stays on the console, and the write tells its
+# failure once, naming the user's file.
+sub library_error {
+    my ( $object, $text ) = @_;
+    if ( $object->isa('KELO') && KELO::ReplacedFile::step_of_write($text) ) {
+        print_line( callback_line( 'ERROR', $object, $text ) );
+        return 1;
+    }
+    return report( $object, 'ERROR', $text );
+}
+
 # Debug, Info, Warn and Error of every object. Debug messages go out only
 # while $KELO::Debug is set.
 sub report {

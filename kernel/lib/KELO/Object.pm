@@ -168,6 +168,6 @@ sub RunPerl {
 sub Debug { my ( $self, $text ) = @_; KELO::Message::report( $self, 'DEBUG', $text ); return $self->_done(1) }
 sub Info  { my ( $self, $text ) = @_; KELO::Message::report( $self, 'INFO',  $text ); return $self->_done(1) }
 sub Warn  { my ( $self, $text ) = @_; KELO::Message::report( $self, 'WARN',  $text ); return $self->_done(1) }
-sub Error { my ( $self, $text ) = @_; KELO::Message::report( $self, 'ERROR', $text ); return $self->_done(1) }
+sub Error { my ( $self, $text ) = @_; KELO::Message::library_error( $self, $text ); return $self->_done(1) }
 
 1;

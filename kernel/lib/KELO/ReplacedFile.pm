@@ -140,6 +140,16 @@ sub _forget {
     delete $live{ refaddr $self };
 }
 
+# Whether $text is a translator's account of a step of a write going on now
+# ("SaveStandardArea ... failed"): it names no file, neither one being
+# written nor any other.
+sub step_of_write {
+    my ($text) = @_;
+    return 0 unless defined $text && index( $text, '/' ) < 0;
+    my @writing = grep { defined && $_->{folder} } values %live or return 0;
+    return !grep { index( $text, basename( $_->{path} ) ) >= 0 } @writing;
+}
+
 # A message about to be told: one that names a hidden folder names the
 # file's place instead, and an error there becomes that write's failure
 # (undef: nothing to tell now).

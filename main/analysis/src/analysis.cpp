@@ -225,6 +225,18 @@ bool Analysis::Save(const std::string& file, std::string* reason) {
     return write(KeloObject().FileName());
 }
 
+bool Analysis::SaveTelling(const std::string& file) {
+    std::string reason;
+    if (Save(file, &reason))
+        return true;
+    // A save without a file name or object was refused with its own message.
+    const std::string where = file.empty() ? KeloObject().FileName() : file;
+    if (eHandle != 0 && (!where.empty() || fromDefaults_))
+        if (auto* s = services())
+            s->messageBox(NotSavedText("The " + ObjectName + " analysis", where, reason));
+    return false;
+}
+
 void Analysis::PlotResults(const std::string& file) {
     if (!AutomaticPlots() || dialog_)
         return;

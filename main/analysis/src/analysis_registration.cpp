@@ -90,7 +90,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
     b.method("Run", {}, [](T& o, Arguments&) { return Variant(o.RunFromScript("Analysis.Run")); });
     b.method("ResultString", {}, [](T& o, Arguments&) { return Variant(o.ResultString()); });
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
-        o.Save(a.asString(0));
+        o.SaveTelling(a.asString(0));
         return none;
     });
     b.method("Clear", {{"prop", VarType::String}}, [](T& o, Arguments& a) {

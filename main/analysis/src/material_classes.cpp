@@ -47,8 +47,11 @@ bool MaterialScript::Load(const std::string& filename) {
 }
 
 void MaterialScript::Save(const std::string& filename) {
-    if (wrapper_->Handle() != 0)
-        wrapper_->Save(filename);
+    if (wrapper_->Handle() == 0)
+        return;
+    if (filename.empty())
+        return wrapper_->Save(filename);
+    objects::modKELOapi::SaveObjectTelling(wrapper_->Handle(), filename, "The material");
 }
 
 MaterialsListScript::MaterialsListScript() : analysis_(std::make_shared<Analysis>()) {
@@ -193,7 +196,7 @@ void registerMaterialsList(automation::TypeLibrary& library) {
     b.method("ResultString", {}, [](T& o, Arguments&) { return Variant(o.ResultString()); });
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
         if (o.analysis().eHandle)
-            o.analysis().Save(a.asString(0));
+            o.analysis().SaveTelling(a.asString(0));
         return Variant();
     });
     b.registerIn(library);

@@ -516,4 +516,52 @@ TEST_F(Framework, TheValuesAScriptGivesAreStoredAndOnlyTheRunRefusesThem) {
     }
 }
 
+// A script's Save that writes no file goes on (the classes raise nothing)
+// but tells the user in one box which file and why; an old file stays.
+TEST_F(Framework, AScriptsSaveThatWritesNoFileSaysWhichAndWhy) {
+    const fs::path missing = home / "no such folder" / "saved.ana";
+    const fs::path overlong = home / (std::string(300, 'n') + ".ana");
+    const fs::path full = home / "full.ana";
+    const std::string folderGone =
+        "the folder '" + missing.parent_path().string() + "' does not exist.";
+    struct Row {
+        const char* what;
+        const char* make; // the object, as the script makes it
+        const char* told; // the start of what the box says
+    } rows[] = {
+        {"Rainflow", "    Dim obj As New Rainflow\r\n", "The Rainflow analysis was not saved to "},
+        {"Analysis", "    Dim obj As New Analysis\r\n    obj.Create \"Rainflow\"\r\n",
+         "The Rainflow analysis was not saved to "},
+        {"MaterialsList", "    Dim obj As New MaterialsList\r\n",
+         "The MaterialsList analysis was not saved to "},
+        {"Material", "    Dim obj As New Material\r\n", "The material was not saved to "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        writeBytes(full, "the old file");
+        std::string code = std::string("Sub Main()\r\n") + row.make;
+        for (const fs::path& file : {missing, overlong, full})
+            code += "    obj.Save \"" + file.string() + "\"\r\n";
+        code += "    Debug.Print \"went on\"\r\nEnd Sub\r\n";
+        const fs::path file = script("save.bas", code);
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        {
+            FullDisk disk(256);
+            // Only the last save meets the full disk: the others fail first.
+            EXPECT_TRUE(scriptHost->RunScript(file.string()));
+        }
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+        EXPECT_NE(out.find("went on"), std::string::npos) << out;
+        ASSERT_EQ(ui.shown.size(), 3u);
+        EXPECT_EQ(ui.shown[0].text, row.told + missing.string() + ": " + folderGone);
+        EXPECT_EQ(ui.shown[1].text, row.told + overlong.string() + ": the name is too long.");
+        EXPECT_EQ(ui.shown[2].text.rfind(row.told + full.string() + ": the disk is full", 0), 0u)
+            << ui.shown[2].text;
+        EXPECT_EQ(readBytes(full), "the old file");
+        EXPECT_FALSE(fs::exists(missing.parent_path()));
+    }
+}
+
 } // namespace

@@ -2,8 +2,9 @@
 # Runs a script as the program's start script without a display
 # (/Q /S... /X): it must end with success, print "failures: 0" and print a
 # line matching each further argument (an extended regular expression);
-# "-o PREFIX" also wants a file of OutputFiles whose name begins with PREFIX.
-#   quiet_script.sh <stage> <script.bas> [<pattern> | -o <prefix>]...
+# "-o PREFIX" also wants a file of OutputFiles whose name begins with PREFIX,
+# "-e PATTERN" a line of standard error that matches PATTERN.
+#   quiet_script.sh <stage> <script.bas> [<pattern> | -o <prefix> | -e <pattern>]...
 set -euo pipefail
 stage="$1"
 script="$2"
@@ -22,6 +23,9 @@ grep -Eq "^failures: 0$" "$home/out" || fail "failures reported"
 while (($#)); do
     if [ "$1" = "-o" ]; then
         ls "$home/Documents/Kavro/Tazmero/OutputFiles/" | grep -q "^$2" || fail "no $2 file in OutputFiles"
+        shift 2
+    elif [ "$1" = "-e" ]; then
+        grep -Eq "^$2" "$home/err" || fail "no line of '$2' on standard error"
         shift 2
     else
         grep -Eq "^$1" "$home/out" || fail "no line of '$1'"

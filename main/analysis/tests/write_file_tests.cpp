@@ -287,7 +287,7 @@ TEST_F(WriteFileTest, AFailedOrCancelledRunLeavesTheOldFile) {
 }
 
 // Every writable type on a full disk: Run answers false, the old file stays
-// whole, nothing is left beside it, and one message names the file and why.
+// whole, nothing is left beside it, and one sentence names the file and why.
 TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
     const std::vector<WritableType> types = writableTypes();
     ASSERT_GE(types.size(), 6u);
@@ -325,6 +325,8 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
             << text;
         EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
         EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
+        // One sentence: the writer's account of its steps is not the user's.
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     }
 }
 

@@ -215,15 +215,7 @@ void AnalysisForm::queueClose() {
 bool AnalysisForm::saveAnalysis(const std::string& file) {
     if (!analysis_ || !hasObject())
         return false;
-    std::string reason;
-    if (analysis_->Save(file, &reason))
-        return true;
-    const std::string where = file.empty() ? analysis_->KeloObject().FileName() : file;
-    if (!where.empty() || analysis_->FromDefaults())
-        tell("The " + analysis_->ObjectName + " analysis was not saved" +
-             (where.empty() ? std::string() : " to " + where) +
-             (reason.empty() ? "." : ": " + reason + "."));
-    return false;
+    return analysis_->SaveTelling(file);
 }
 
 void AnalysisForm::PressOK() {

@@ -11,6 +11,7 @@
 #include "analysis/control_binders.h"
 #include "controls/control_host.h"
 #include "objects/channel.h"
+#include "objects/kelo_api.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
 
@@ -394,7 +395,7 @@ void frmBinEdit::PressExport() {
     const std::string file = controls::ui().ShowSaveDialog(request);
     if (file.empty())
         return;
-    copy_->Save(file);
+    objects::modKELOapi::SaveObjectTelling(copy_->Handle(), file, "The bin table");
 }
 
 void frmBinEdit::PressImport() {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 
+#include <cctype>
 #include <filesystem>
 
 #include "analysis/analysis_services.h"
@@ -501,7 +502,11 @@ void FatigueForm::PressSave() {
         return;
     }
     analysis::CopyListedProperties(object(), kind_.listProperty, object(), saved);
-    saved.Save(file);
+    // "Save Material" names what is saved: "The material".
+    std::string what = kind_.saveTitle + 5;
+    for (char& c : what)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    objects::modKELOapi::SaveObjectTelling(saved.Handle(), file, "The " + what);
     saved.Delete();
 }
 

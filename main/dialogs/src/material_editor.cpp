@@ -294,7 +294,7 @@ void anMaterial::PressExport() {
     const std::string file = controls::ui().ShowSaveDialog(request);
     if (file.empty() || request.FilterIndex != 1 || material_->Handle() == 0)
         return;
-    material_->Save(file);
+    objects::modKELOapi::SaveObjectTelling(material_->Handle(), file, "The material");
 }
 
 void anMaterial::PressCurve(const char* mode, const char* stem) {

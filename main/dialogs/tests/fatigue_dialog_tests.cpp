@@ -12,6 +12,7 @@
 #include "dialog_window_test.h"
 #include "dialogs/fatigue_dialogs.h"
 #include "dialogs/material_editor.h"
+#include "full_disk.h"
 #include "plots/text_windows.h"
 #include "vbrt/conversions.h"
 
@@ -349,6 +350,28 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
         EXPECT_EQ(dialog->MaterialName->text(), material);
         EXPECT_EQ(fatNumber(dialog->object(), "E"), e);
     }
+    // An Export onto a full disk says so and keeps the old file.
+    const std::string kept = (home / "kept.ana").string(), steel = (home / "steel.mat").string();
+    std::ofstream(kept) << "the old file";
+    std::ofstream(steel) << "the old file";
+    auto exportFull = [&](QPushButton* button, const std::string& file) {
+        ui.shown.clear();
+        ui.saveAnswers.push_back({file, 1});
+        {
+            FullDisk full(64);
+            click(button);
+        }
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+        std::vector<std::string> said;
+        for (const auto& m : ui.shown)
+            said.push_back(m.text);
+        return said;
+    };
+    EXPECT_EQ(exportFull(dialog->ExportButton, kept),
+              std::vector<std::string>{"The StrainLife analysis was not saved to " + kept +
+                                       ": the disk is full (the file is larger than it may "
+                                       "grow here)."});
     click(dialog->CancelButton);
     window.tickPendingClose();
 
@@ -361,6 +384,12 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, half + " was not loaded: the file ends early: it was not written "
                                        "whole. The dialog keeps the values it had.");
+    // Its Export says why a material file was not written.
+    clickRow(*editor, rowOf(*editor, "AISI 1045 HR"));
+    EXPECT_EQ(exportFull(editor->ExportButton, steel),
+              std::vector<std::string>{"The material was not saved to " + steel +
+                                       ": the disk is full (the file is larger than it may "
+                                       "grow here)."});
 }
 
 // A result with its cycle and damage histograms, as the user goes on with it:

@@ -90,6 +90,20 @@ bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::st
     return saved;
 }
 
+std::string NotSavedText(const std::string& what, const std::string& fileName,
+                         const std::string& reason) {
+    return what + " was not saved" + (fileName.empty() ? std::string() : " to " + fileName) +
+           (reason.empty() ? "." : ": " + reason + ".");
+}
+
+bool SaveObjectTelling(KeloHandle handle, const std::string& fileName, const std::string& what) {
+    std::string reason;
+    if (SaveObjectReplacing(handle, fileName, &reason))
+        return true;
+    shell().MessageBox(NotSavedText(what, fileName, reason));
+    return false;
+}
+
 std::string WindowsUserName() {
     // The login name of the process's user; "" when the system has none.
     std::vector<char> buffer(4096);

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "objects/kelo_api.h"
 #include "file_without_channels.h"
+#include "objects/kelo_api.h"
 #include "scripted_shell.h"
 #include "tzwin32.h"
 #include "vbrt/array.h"
@@ -132,7 +132,7 @@ TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
 
 // A copy or download that stopped part-way: the channels before the cut are
 // added with one message that says where the file ends; without a whole
-// channel nothing is added.
+// channel nothing is added, and the one message says so and why.
 TEST_F(Collections, AFileCutShortAddsTheChannelsBeforeTheCutWithOneMessage) {
     const auto size = std::filesystem::file_size(first);
     const struct {
@@ -152,10 +152,9 @@ TEST_F(Collections, AFileCutShortAddsTheChannelsBeforeTheCutWithOneMessage) {
         {path("list-cut.quf"),
          200,
          {},
-         {"is cut short: it ends at byte 200 but its channel list goes on at byte 184. No "
-          "channel of it can be read.",
-          "Cannot open the data file '" + path("list-cut.quf") +
-              "': it holds no channel it can read."}},
+         {"Cannot open the data file '" + path("list-cut.quf") + "': " + path("list-cut.quf") +
+          " is cut short: it ends at byte 200 but its channel list goes on at byte 184. No "
+          "channel of it can be read."}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.file);
@@ -167,13 +166,13 @@ TEST_F(Collections, AFileCutShortAddsTheChannelsBeforeTheCutWithOneMessage) {
         EXPECT_EQ(c.AddFile(test.file), !test.added.empty());
         EXPECT_EQ(members(c), test.added);
         EXPECT_EQ(elements(c), test.added);
-        ASSERT_EQ(callback.lines.size(), test.added.empty() ? 2u : 1u) << "one message each";
+        ASSERT_EQ(callback.lines.size(), 1u) << "one message";
         std::string all;
         for (const std::string& line : callback.lines) {
             EXPECT_NE(line.find(",Type=ERROR,"), std::string::npos) << line;
             all += line + "\n";
         }
-        std::size_t at = all.find(test.file + " is cut short");
+        std::size_t at = 0;
         for (const std::string& part : test.said) {
             at = all.find(part, at);
             EXPECT_NE(at, std::string::npos) << part << "\nin\n" << all;

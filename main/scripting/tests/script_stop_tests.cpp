@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -121,6 +122,11 @@ class ScriptStop : public MainWindowTest {
         return nullptr;
     }
     std::string status() { return window.statusStrip()->statusBox()->text().toStdString(); }
+    // The status box is wide enough for the whole of its text.
+    bool statusReadsWhole() {
+        const QLabel* box = window.statusStrip()->statusBox();
+        return box->isVisible() && box->sizeHint().width() <= box->width();
+    }
     // The script the player plays next, as the user types it.
     void choose(anPlayback& player, const fs::path& script) {
         player.player().TypeScript(script.string());
@@ -284,14 +290,20 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
         for (const auto& entry : fs::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"lines.txt"}) << "a temporary is left";
-        // What the user is told: nothing for a script that ended, the file
-        // not written in the stop's status or the error's box.
-        const std::string told =
-            row.failAt ? (ui.shown.empty() ? "" : ui.shown.back().text) : status();
+        // What the user is told, whole: nothing for a script that ended; the
+        // file not written in the error's box, or in the stop's status where
+        // the status box shows it whole, else in a box.
+        const std::string lastBox = ui.shown.empty() ? "" : ui.shown.back().text;
+        const std::string told = row.failAt || !ui.shown.empty() ? lastBox
+                                 : statusReadsWhole()            ? status()
+                                                                 : "";
         if (row.written) {
             EXPECT_EQ(told, "");
+            EXPECT_TRUE(ui.shown.empty());
             continue;
         }
+        if (!row.failAt)
+            EXPECT_NE(status().find("Stopped rewrite.bas"), std::string::npos) << status();
         EXPECT_NE(told.find(row.failAt ? "Error 11 in rewrite.bas" : "Stopped rewrite.bas"),
                   std::string::npos)
             << told;

@@ -85,6 +85,9 @@ class MainWindow : public QMainWindow,
     std::uintptr_t mainWindowHandle() override { return std::uintptr_t(winId()); }
     void closeMainWindow() override { close(); }
     void showObjectHelp() override;
+    bool statusShowsWhole(const std::string& text) override {
+        return isVisible() && strip_->showsWhole(text);
+    }
 
     // Set by runProgram; none in window-only tests. Not owned: it lives as
     // long as the session, which ends before the window.

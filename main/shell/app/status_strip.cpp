@@ -69,6 +69,11 @@ void StatusStrip::showStatus(const std::string& text) {
     status_->setText(QString::fromStdString(text));
 }
 
+bool StatusStrip::showsWhole(const std::string& text) const {
+    const int room = status_->contentsRect().width() - status_->indent() - 2 * status_->margin();
+    return status_->fontMetrics().horizontalAdvance(QString::fromStdString(text)) <= room;
+}
+
 void StatusStrip::showProgressControls(bool visible) {
     cancel_->setVisible(visible);
     progress_->setVisible(visible);

@@ -36,6 +36,8 @@ class StatusStrip : public QWidget {
   public:
     explicit StatusStrip(QWidget* parent = nullptr);
     void showStatus(const std::string& text);
+    // Whether the status box has room for the whole of `text`.
+    bool showsWhole(const std::string& text) const;
     void showProgressControls(bool visible);
     ProgressBox* progressBox() const { return progress_; }
     QPushButton* cancelButton() const { return cancel_; }

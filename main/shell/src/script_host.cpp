@@ -184,17 +184,27 @@ bool ScriptHost::RunScript(const std::string& path) {
             showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
     }
     if (outermost) {
-        std::string stopped;
-        if (ide_->engine().stoppedByRequest()) {
-            stopped = "Stopped " + name + " before its end";
-            if (std::string files = notWritten(ide_->engine().unwrittenFiles()); !files.empty())
-                stopped += "; " + files;
-        }
-        showStatus(stopped);
+        if (ide_->engine().stoppedByRequest())
+            tellStopped(name);
+        else
+            showStatus("");
     }
     runningPath_ = outerPath;
     errorShown_ = false;
     return true;
+}
+
+void ScriptHost::tellStopped(const std::string& name) {
+    const std::string stopped = "Stopped " + name + " before its end";
+    const auto& unwritten = ide_->engine().unwrittenFiles();
+    std::string whole = stopped;
+    if (std::string files = notWritten(unwritten); !files.empty())
+        whole += "; " + files;
+    if (window_.statusShowsWhole(whole))
+        return showStatus(whole);
+    // Every name the user must read, in a box; the status keeps what fits.
+    showStatus(stopped);
+    ui().MessageBox(withUnwritten(stopped + ".", unwritten), Buttons::Ok, titleWarning);
 }
 
 std::string ScriptHost::ChooseMacroFile() {

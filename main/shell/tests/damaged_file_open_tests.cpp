@@ -43,9 +43,13 @@ std::string shortRpcFile(const std::string& pointsPerGroup = "4") {
 
 TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
     const fs::path quf = home / "cut.quf", rpc = home / "short.rsp", bad = home / "group.rsp";
+    const fs::path early = home / "cut early.quf";
     fs::copy_file(shell_test::kExampleRecording, quf);
+    fs::copy_file(shell_test::kExampleRecording, early);
     const auto size = fs::file_size(quf) - 1;
     fs::resize_file(quf, size);
+    // Cut within the channel list: no channel is whole.
+    fs::resize_file(early, 200);
     std::ofstream(rpc, std::ios::binary) << shortRpcFile();
     std::ofstream(bad, std::ios::binary) << shortRpcFile("6");
     const struct {
@@ -61,6 +65,11 @@ TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
         {rpc, 2,
          rpc.string() + " is shorter than its RPC III header says (22 bytes of samples; not 32): "
                         "only the 7 of 8 points per channel that it holds are read"},
+        // Without a whole channel the file is refused, the reason within.
+        {early, 0,
+         "Cannot open the data file '" + early.string() + "': " + early.string() +
+             " is cut short: it ends at byte 200 but its channel list goes on at byte 184. No "
+             "channel of it can be read."},
         // The translator's reason and the refusal in one box.
         {bad, 0,
          "Cannot open the data file '" + bad.string() + "': Cannot read " + bad.string() +

@@ -554,9 +554,24 @@ TEST_F(FileSaveAs, TheDialogSaysHowManyChannelsFromWhichWindow) {
 // A save that fails is one box naming the file and the reason; the old file
 // stays and nothing is left beside it.
 TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
+    // A recording larger than the Quf writer gathers before it writes, so
+    // the disk refuses the writer's own steps too.
+    const fs::path wav = home / "long.wav";
+    {
+        const uint32_t points = 1'500'000, bytes = points * 2;
+        std::string header = "RIFF....WAVEfmt " + std::string(20, '.') + "data....";
+        auto put = [&](std::size_t at, uint32_t v, int width) {
+            for (int b = 0; b < width; ++b)
+                header[at + b] = char((v >> (8 * b)) & 0xFF);
+        };
+        put(4, 36 + bytes, 4);
+        put(16, 16, 4), put(20, 1, 2), put(22, 1, 2), put(24, 1000, 4), put(28, 2000, 4);
+        put(32, 2, 2), put(34, 16, 2), put(40, bytes, 4);
+        writeBytes(wav.string(), header + std::string(bytes, '\0'));
+    }
     auto& list = *app().ChannelsList;
-    ASSERT_TRUE(list.AddFile(exampleFile()));
-    select(list, {1, 2});
+    ASSERT_TRUE(list.AddFile(wav.string()));
+    select(list, {1});
     const auto types = writableTypes();
     const auto quf = std::find(types.begin(), types.end(), "Quf");
     ASSERT_NE(quf, types.end());
@@ -567,15 +582,20 @@ TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
     ui.saveAnswers.push_back({file, int32_t(quf - types.begin()) + 1});
     ui.answers.push_back(Answer::Yes);
     ui.shown.clear();
+    ::testing::internal::CaptureStderr();
     {
         KernelMessagesShown shown(*session);
         FullDisk full(2048);
         modMain::SaveDataFileAs(*session);
     }
+    const std::string console = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(ui.shown.size(), 2u) << "the replace question, then one failure";
+    // One sentence of what failed and why; the writer's own account of the
+    // steps that failed stays on the console.
     const std::string& told = ui.shown.back().text;
-    EXPECT_NE(told.find(file), std::string::npos) << told;
-    EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+    EXPECT_EQ(told.rfind("Cannot write " + file + ": the disk is full", 0), 0u) << told;
+    EXPECT_EQ(told.find('\n'), std::string::npos) << told;
+    EXPECT_NE(console.find("Write Standard Area"), std::string::npos) << console;
     EXPECT_EQ(readBytes(file), "the old file");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
 

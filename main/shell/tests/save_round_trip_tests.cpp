@@ -234,6 +234,8 @@ class SaveRoundTrip : public ScriptHostTest {
                 EXPECT_NE(text.find(named.str()), std::string::npos) << text;
             }
         EXPECT_NE(text.find("Quf and ASCII"), std::string::npos) << text;
+        // Worded without commas, which the callback would turn into semicolons.
+        EXPECT_EQ(text.find(';'), std::string::npos) << text;
     }
     // One warning that names each shorter channel and its padding.
     void expectPaddingSaid(const std::vector<Shape>& shapes) {
@@ -253,6 +255,7 @@ class SaveRoundTrip : public ScriptHostTest {
         EXPECT_EQ(ui.shown[0].title, shell::titleWarning);
         for (const std::string& part : padded)
             EXPECT_NE(ui.shown[0].text.find(part), std::string::npos) << ui.shown[0].text;
+        EXPECT_EQ(ui.shown[0].text.find(';'), std::string::npos) << ui.shown[0].text;
     }
 };
 

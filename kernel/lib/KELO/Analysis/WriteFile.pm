@@ -279,11 +279,11 @@ sub _fit_time_base {
     my @other = grep { $_->{channel}{_values}{SampleRate} != $rate } @sequences;
     if (@other) {
         KELO::Message::report( $self, 'ERROR',
-                "$path was not written: $format holds one sample rate for all its channels, and "
+                "$path was not written: $format holds one sample rate for all its channels but "
               . _listed( map { _name_of( $_->{channel} ) . ' (' . _rate_text( $_->{channel} ) . ')' } @other )
               . ( @other == 1 ? ' differs' : ' differ' ) . ' from '
               . _name_of($first) . ' (' . _rate_text($first) . '). Quf and ASCII files keep each '
-              . "channel's own rate; or save the channels of each rate on their own." );
+              . "channel's own rate. Or save the channels of each rate on their own." );
         return 0;
     }
     my @fixed = grep { exists $_->{length} } @sequences;
@@ -294,7 +294,7 @@ sub _fit_time_base {
     KELO::Message::report( $self, 'WARN',
             "$path holds one length for all its channels ($format): "
           . _listed( map { _name_of( $_->{channel} ) . ' was padded with ' . ( $length - $_->{length} ) } @padded )
-          . " zero points, to the $length points of " . _name_of( $longest->{channel} ) . '.' );
+          . " zero points up to the $length points of " . _name_of( $longest->{channel} ) . '.' );
     @{$_}{qw(length points)} = ( $length, $length ) for @padded;
     return 1;
 }
@@ -314,7 +314,7 @@ sub _rate_text {
 sub _listed {
     my @items = @_;
     return $items[0] if @items == 1;
-    return join( ', ', @items[ 0 .. $#items - 1 ] ) . " and $items[-1]";
+    return join( ' and ', @items );
 }
 
 sub _scan_of {

@@ -32,7 +32,7 @@ class InverseFftRun {
             const std::string xUnits = textOf(dimensionOf(channel, 0), "AxisUnits");
             if (s.chanType != "SEQUENTIAL" || !isHertz(xUnits))
                 return run_.error(s.name + " is not a spectrum: its x axis is in '" + xUnits +
-                                  "', not Hz");
+                                  "' and not in Hz");
             if (s.columns > 2)
                 return run_.error(s.name + " has more than a real and an imaginary part");
             if (s.points() < 2)

@@ -64,6 +64,9 @@ class Analysis : public vb::Object {
     // message when there is neither. False when nothing was saved; *reason,
     // when given, then says why a file was not written, in the user's words.
     bool Save(const std::string& file, std::string* reason = nullptr);
+    // Save, and a save that wrote no file is told in a box (on the console
+    // in a quiet run), naming the file and why.
+    bool SaveTelling(const std::string& file);
 
     // The program's own members.
     objects::keloObject& KeloObject();

@@ -123,7 +123,7 @@ template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
              [](T& o, Arguments&) { return Variant(o.analysis().ResultString()); });
     b.help("Returns a string representing a summary of the results of an analysis run.");
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
-        o.analysis().Save(a.asString(0));
+        o.analysis().SaveTelling(a.asString(0));
         return none;
     });
     b.help("Saves this analysis object to a disk file in an Tazmero Object Format.");

@@ -23,6 +23,13 @@ KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName);
 // of `fileName`, when its own save failed).
 bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName,
                          std::string* reason = nullptr);
+// What the user reads of a save that wrote no file: "<what> was not saved to
+// <fileName>: <reason>."
+std::string NotSavedText(const std::string& what, const std::string& fileName,
+                         const std::string& reason);
+// SaveObjectReplacing to the user's file; a file not written is told in a
+// box (on the console in a quiet run). `what` names the object ("The material").
+bool SaveObjectTelling(KeloHandle handle, const std::string& fileName, const std::string& what);
 std::string WindowsUserName();
 
 std::string GetPropString(KeloHandle handle, const std::string& prop, const std::string& attr,

@@ -34,6 +34,9 @@ class ScriptHostWindow {
     virtual void closeMainWindow() = 0;
     // Opens the contents of the scripting object help; nothing without windows.
     virtual void showObjectHelp() {}
+    // Whether the status box shows `text` whole: not when the text is wider
+    // than the box, nor while the main window is hidden (a quiet run).
+    virtual bool statusShowsWhole(const std::string& /*text*/) { return true; }
 };
 
 // A script's dialog of the dialog language as one of the program's modal
@@ -138,6 +141,9 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     UiServices& ui() { return *session_.ui; }
     // The main window's status box; the user sees a script run and stop there.
     void showStatus(const std::string& text);
+    // The end of a script the user stopped: in the status box, or in a box
+    // as well when the status box cannot show the files it did not write.
+    void tellStopped(const std::string& scriptName);
     // Lets events run while a script runs: every event (DoEvents) or, now
     // and then, only repaints and the stop controls.
     void pumpEvents(bool all);
