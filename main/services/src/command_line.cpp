@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "services/utilities.h"
+
 namespace shell {
 
 std::vector<std::string> SplitCommandLine(const std::string& text) {
@@ -22,18 +24,36 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
 
 namespace {
 
-// 'S', 'Q' or 'X' for a token that begins with that switch in any case; 0 otherwise.
-char switchOf(const std::string& token) {
+// A Linux path begins with the switch character, so a token that names an
+// existing file or folder, or whose first folder exists (/srv/results/out.txt
+// before the script writes it), is a path and never a switch.
+bool isPath(const std::string& token, const PathProbes& probes) {
+    if (probes.fileExists(token) || probes.folderExists(token))
+        return true;
+    const std::size_t slash = token.find('/', 1);
+    return slash != std::string::npos && probes.folderExists(token.substr(0, slash));
+}
+
+// 'S', 'Q' or 'X' for a token that begins with that switch in any case; 0
+// otherwise, and for a path.
+char switchOf(const std::string& token, const PathProbes& probes) {
     if (token.size() < 2 || token[0] != '/')
         return 0;
     char c = char(std::toupper(static_cast<unsigned char>(token[1])));
-    return c == 'S' || c == 'Q' || c == 'X' ? c : 0;
+    if (c != 'S' && c != 'Q' && c != 'X')
+        return 0;
+    return isPath(token, probes) ? 0 : c;
 }
 
 } // namespace
 
+PathProbes FileSystemProbes() {
+    return {[](const std::string& p) { return FileExists(p); },
+            [](const std::string& p) { return DirExists(p); }};
+}
+
 void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
-                      const std::function<bool(const std::string&)>& fileExists) {
+                      const PathProbes& probes) {
     line.quietMode = false;
     line.exitAfterScript = false;
     line.startScript.clear();
@@ -41,9 +61,7 @@ void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
     line.missingStartFile.clear();
     line.error.clear();
     for (const std::string& token : tokens) {
-        // A Linux path such as /srv/run.quf begins like a switch; a file that
-        // is there is a file.
-        char which = switchOf(token) && !fileExists(token) ? switchOf(token) : 0;
+        const char which = switchOf(token, probes);
         if (which == 'S') {
             line.startScript = token.substr(2);
         } else if (which == 'Q') {
@@ -60,9 +78,9 @@ void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
     }
     if (line.startScript.empty() && !tokens.empty()) {
         const std::string& first = tokens.front();
-        if (fileExists(first))
+        if (probes.fileExists(first))
             line.startFile = first;
-        else if (!first.empty() && switchOf(first) == 0)
+        else if (!first.empty() && switchOf(first, probes) == 0)
             line.missingStartFile = first;
     }
 }

@@ -25,6 +25,7 @@
 
 #include "automation/object_help.h"
 #include "main_window.h"
+#include "shell/feature_visibility.h"
 
 namespace shell::ui {
 
@@ -312,7 +313,7 @@ void HelpWindow::ShowPage(const std::string& folder, const std::string& page,
 }
 
 std::string SystemInfoText() {
-    return std::string("Kelo kernel ") + TAZMERO_VERSION + "\nQt " + qVersion() + "\nPerl " +
+    return std::string("Kelo kernel ") + shell::VersionNumber() + "\nQt " + qVersion() + "\nPerl " +
            TZ_PERL_VERSION;
 }
 
@@ -327,7 +328,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     icon->setObjectName("picIcon");
     layout->addWidget(icon);
     auto* form = new QFormLayout;
-    for (auto [label, value] : {std::pair{"Release :", "Version 2.5.0"},
+    const std::string release = shell::ProgramVersion();
+    for (auto [label, value] : {std::pair{"Release :", release.c_str()},
                                 {"Compatible YOL Version :", "v3.8.6"},
                                 {"Compatible OST Version :", "v2.1.4"},
                                 {"SAX Interface Version :", "1"}}) {

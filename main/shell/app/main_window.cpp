@@ -47,6 +47,12 @@ MainWindow::MainWindow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     mdi_ = new QMdiArea(centre);
+    // A window that reaches past the work area's edge, as plots laid out for
+    // the maximised window do once it is restored, is reached by scrolling.
+    // With the scroll bars on, the work area's least size is no longer that
+    // of its largest window, so the main window never grows for one.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     strip_ = new StatusStrip(centre);
     callbackBox_ = new QLineEdit("Text1", strip_);
     callbackBox_->hide();

@@ -132,7 +132,7 @@ namespace {
 // Lays the windows out in a grid over the room, row by row. A window never
 // gets less than its least size: where the room is too small for that it
 // overlaps a neighbour and is moved back into the room. The work area's own
-// tiling would grow the main window instead, past the screen's edge.
+// tiling would leave such windows past its edges.
 void tileInRoom(const std::vector<QMdiSubWindow*>& windows, const QRect& room) {
     const int n = int(windows.size());
     if (n == 0)

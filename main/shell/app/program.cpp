@@ -107,7 +107,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     QApplication application(argc, argv);
     std::vector<std::string> tokens(argv + 1, argv + argc);
     CommandLine command;
-    ParseCommandLine(tokens, command, [](const std::string& p) { return FileExists(p); });
+    ParseCommandLine(tokens, command, FileSystemProbes());
     // Nobody sees a window here: only a start script can do anything, and the
     // run ends with it.
     const bool headless = noDisplay() && !afterStartup;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "shell/feature_visibility.h"
+
 namespace shell::ui {
 
 QSplashScreen* makeSplash() {
@@ -15,11 +17,13 @@ QSplashScreen* makeSplash() {
     p.drawText(QRect(0, 60, 480, 70), Qt::AlignCenter, "Tazmero");
     p.setFont(QFont("Liberation Sans", 11));
     p.drawText(QRect(0, 130, 480, 30), Qt::AlignCenter, "Data analysis for test engineers");
-    p.setFont(QFont("Liberation Sans", 9));
-    p.drawText(QRect(0, 215, 470, 30), Qt::AlignRight | Qt::AlignVCenter,
-               "Kavro  -  version " + QString(TAZMERO_VERSION));
     p.end();
-    return new QSplashScreen(picture);
+    auto* splash = new QSplashScreen(picture);
+    splash->setFont(QFont("Liberation Sans", 9));
+    // The version as the title bar and the About box give it.
+    splash->showMessage(QString::fromStdString("Kavro  -  " + shell::ProgramVersion()),
+                        Qt::AlignRight | Qt::AlignBottom, Qt::white);
+    return splash;
 }
 
 } // namespace shell::ui

@@ -4,8 +4,16 @@
 
 namespace shell {
 
+const char* VersionNumber() {
+    return TAZMERO_VERSION;
+}
+
+std::string ProgramVersion() {
+    return std::string("Version ") + VersionNumber();
+}
+
 std::string MainCaption(const std::string& userName) {
-    return std::string("Kavro Tazmero - ") + kProgramVersion + " (" + userName + ")";
+    return "Kavro Tazmero - " + ProgramVersion() + " (" + userName + ")";
 }
 
 const std::vector<FeatureEntry>& FeatureEntries() {
@@ -72,7 +80,8 @@ const std::vector<FeatureButtonGroup>& FeatureButtonGroups() {
     static const std::vector<FeatureButtonGroup> groups = {
         {0, {"Playback"}, nullptr},
         {0, {"Statistics", "Calculator"}, "Space2"},
-        {0, {"TimeHistory", "BurstHistory", "PeakValley", "PVMatrix", "Rainflow", "TimeAtLevel"},
+        {0,
+         {"TimeHistory", "BurstHistory", "PeakValley", "PVMatrix", "Rainflow", "TimeAtLevel"},
          "Space3"},
         {0, {"AutoPower", "Filter"}, "Space4"},
         {1,

@@ -34,8 +34,7 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
     state.viewerInterface = false;
     state.mainFrmEnabled = true;
     state.flags = DisplayFlags{};
-    ParseCommandLine(tokens, state.command,
-                     [](const std::string& p) { return shell::FileExists(p); });
+    ParseCommandLine(tokens, state.command, FileSystemProbes());
     if (!state.command.error.empty())
         ui->MessageBox(state.command.error, Buttons::Ok, titleError);
     state.initialStartup = true;

@@ -14,10 +14,15 @@ struct Case {
     std::vector<std::string> params;
 };
 
-// "data.quf" and "/srv/data.quf" are the only names that exist.
-bool onlyDataExists(const std::string& path) {
-    return path == "data.quf" || path == "my data.quf" || path == "/srv/data.quf";
-}
+// The files and folders there are: "data.quf", "my data.quf" and
+// "/srv/data.quf"; the folders "/srv", "/srv/results", "/xfer" and "/Quartal".
+const shell::PathProbes onlyDataExists{
+    [](const std::string& path) {
+        return path == "data.quf" || path == "my data.quf" || path == "/srv/data.quf";
+    },
+    [](const std::string& path) {
+        return path == "/srv" || path == "/srv/results" || path == "/xfer" || path == "/Quartal";
+    }};
 
 TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
     const Case cases[] = {
@@ -35,7 +40,6 @@ TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
         {"/Q data.quf", true, false, "", "", {"data.quf"}},
         // An existing file whose path begins like a switch is a file.
         {"/srv/data.quf /x", false, true, "", "/srv/data.quf", {"/srv/data.quf"}},
-        {"/srv/none.quf", false, false, "rv/none.quf", "", {}},
         {"a  b", false, false, "", "", {"a", "", "b"}},
         {"a b ", false, false, "", "", {"a", "b"}},
         {"\"a b\" \"\" c", false, false, "", "", {"a b", "", "c"}},
@@ -56,6 +60,49 @@ TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
     }
 }
 
+// Linux paths begin with the switch character: a token that names a file or
+// folder that is there, or whose first folder is there, is a parameter
+// however its first two characters read; anything else is a switch.
+TEST(CommandLine, APathIsNeverTakenForASwitch) {
+    const Case cases[] = {
+        {"/Q /Srun.bas /X /srv/results/out.txt",
+         true,
+         true,
+         "run.bas",
+         "",
+         {"/srv/results/out.txt"}},
+        {"/Srun.bas /xfer/in/a.quf /Quartal/2024/q1.txt",
+         false,
+         false,
+         "run.bas",
+         "",
+         {"/xfer/in/a.quf", "/Quartal/2024/q1.txt"}},
+        // The folder there, and a file in a folder not yet made below it.
+        {"/Srun.bas /srv /srv/new/out.txt",
+         false,
+         false,
+         "run.bas",
+         "",
+         {"/srv", "/srv/new/out.txt"}},
+        // No such first folder: the switches, their rest as ever.
+        {"/Sscripts/run.bas /quartal/x /Xtra", true, true, "scripts/run.bas", "", {}},
+        {"/S/home/u/run.bas", false, false, "/home/u/run.bas", "", {}},
+        {"/srvx/a.txt", false, false, "rvx/a.txt", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CommandLine line;
+        shell::ParseCommandLine(shell::SplitCommandLine(c.text), line, onlyDataExists);
+        EXPECT_EQ(line.quietMode, c.quiet);
+        EXPECT_EQ(line.exitAfterScript, c.exitAfter);
+        EXPECT_EQ(line.startScript, c.script);
+        EXPECT_EQ(line.startFile, c.file);
+        EXPECT_EQ(std::vector<std::string>(line.params.begin() + 1,
+                                           line.params.begin() + 1 + line.paramCount),
+                  c.params);
+    }
+}
+
 TEST(CommandLine, AFirstTokenThatNamesNoFileIsKeptForStartUpToReport) {
     const struct {
         const char* text;
@@ -67,6 +114,8 @@ TEST(CommandLine, AFirstTokenThatNamesNoFileIsKeptForStartUpToReport) {
         {"/Snofile.bas nofile.quf", ""},
         {"/Q nofile.quf", ""},
         {"/S nofile.quf", ""},
+        // A path, not a switch: a data file that is not there.
+        {"/xfer/in/a.quf", "/xfer/in/a.quf"},
         {"\"\" nofile.quf", ""},
         {"", ""},
     };

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFormLayout>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplashScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -40,7 +42,9 @@
 #include "plots/text_windows.h"
 #include "services/window_keys.h"
 #include "shell/application.h"
+#include "shell/feature_visibility.h"
 #include "shell/script_host.h"
+#include "splash.h"
 #include "vbrt/conversions.h"
 #include "widget_ui.h"
 
@@ -676,6 +680,32 @@ TEST_F(MainWindowTest, HelpShowsThePageOfTheTopicAndTheAboutBoxItsVersions) {
 
     QWidget* web = window.ShowWeb("https://example.invalid/");
     EXPECT_EQ(web->windowTitle(), "Tazmero Help");
+}
+
+// The splash, the title bar and the About box name one version: the build's.
+TEST_F(MainWindowTest, TheSplashTheTitleBarAndTheAboutBoxNameOneVersion) {
+    const std::string version = shell::ProgramVersion();
+    EXPECT_EQ(version, "Version 2.5.0");
+    window.ApplyFeatureVisibility();
+    EXPECT_EQ(window.windowTitle().toStdString(), "Kavro Tazmero - " + version + " (tester)");
+
+    std::unique_ptr<QSplashScreen> splash(shell::ui::makeSplash());
+    EXPECT_EQ(splash->message().toStdString(), "Kavro  -  " + version);
+
+    shell::ui::AboutBox about(&window);
+    std::string release;
+    for (auto* form : about.findChildren<QFormLayout*>())
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto* label =
+                qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            if (label && label->text() == "Release :")
+                release = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::FieldRole)->widget())
+                              ->text()
+                              .toStdString();
+        }
+    EXPECT_EQ(release, version);
+    EXPECT_NE(about.StartSysInfo().find(std::string("Kelo kernel ") + shell::VersionNumber()),
+              std::string::npos);
 }
 
 // User shortcuts on two hot keys, as the Shortcuts menu sees them.

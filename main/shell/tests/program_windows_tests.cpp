@@ -11,12 +11,17 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolBar>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "about_help.h"
 #include "channels/chan_list_window.h"
 #include "displays/led_switch.h"
 #include "frm_plot.h"
@@ -141,6 +146,77 @@ TEST_F(ProgramWindowsTest, StartPlotsTiledWithAStretchedListKeepTheMainWindowOnT
     EXPECT_EQ(window.frameGeometry(), maximised);
     session.app->Plots->Clear();
     plots::setWindowFactory(nullptr);
+}
+
+// The start plots laid out over the maximised main window, which the user
+// then restores to a smaller size: the plots past the work area's right and
+// bottom edges are reached with its scroll bars, and the main window keeps the
+// size it was given.
+TEST_F(ProgramWindowsTest, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBars) {
+    plots::ui::installPlotWindows(window.mdiArea());
+    window.showMaximized();
+    QApplication::processEvents();
+    listWindow->setGeometry(0, 0, 300, 200);
+    session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
+    window.plotStartChannels();
+    QApplication::processEvents();
+    ASSERT_GE(session.app->Plots->Count(), 4);
+
+    window.showNormal();
+    const QRect screen = window.screen()->availableGeometry();
+    const QRect restored(screen.topLeft() + QPoint(10, 10), QSize(640, 480));
+    window.setGeometry(restored);
+    QApplication::processEvents();
+    ASSERT_EQ(window.geometry(), restored);
+    QMdiArea& area = *window.mdiArea();
+    auto reach = [&area] {
+        QRect all;
+        for (QMdiSubWindow* w : area.subWindowList())
+            if (w->isVisible())
+                all = all.united(w->geometry());
+        return all;
+    };
+    const QRect view = area.viewport()->rect();
+    ASSERT_GT(reach().right(), view.right()) << "the plots reach past the right edge";
+    ASSERT_GT(reach().bottom(), view.bottom()) << "and past the bottom edge";
+    EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+
+    // Scrolled to the end both ways: the far edges come into view.
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect seen = area.viewport()->rect();
+    EXPECT_LE(reach().right(), seen.right());
+    EXPECT_LE(reach().bottom(), seen.bottom());
+    EXPECT_EQ(window.geometry(), restored);
+    session.app->Plots->Clear();
+    plots::setWindowFactory(nullptr);
+}
+
+// The panel's help names every button by the caption the panel shows on it,
+// and says that a table grid keeps F8 for itself.
+TEST_F(ProgramWindowsTest, TheTestControlHelpNamesThePanelsButtonsAsTheyShow) {
+    session.app->FCNodes->Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(panelWindow->isVisible());
+    window.ShowHelpTopic("TestControlList");
+    auto& help = shell::ui::HelpWindow::instance();
+    const std::string page = help.browser()->toPlainText().simplified().toStdString();
+    help.hide();
+    int buttons = 0;
+    for (QAction* a : panel->Toolbar1->actions()) {
+        const QString caption = a->text().simplified();
+        if (!a->isVisible() || caption.isEmpty())
+            continue;
+        ++buttons;
+        const std::regex named("(^|[^\\w])" + caption.toStdString() + "($|[^\\w])");
+        EXPECT_TRUE(std::regex_search(page, named))
+            << "the page does not name " << caption.toStdString();
+    }
+    EXPECT_GE(buttons, 10);
+    EXPECT_TRUE(std::regex_search(page, std::regex("grid[^.]*keeps F8|F8 rebuilds that grid")))
+        << page;
 }
 
 // A workspace saved from a shortcut's "Save Workspace" holds the channel

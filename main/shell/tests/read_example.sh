@@ -4,6 +4,7 @@
 # example recording (four strain gauges of 10000 points at 500 samples/s,
 # as the recording's generator wrote them) with CR LF line ends. A script
 # that fails must end with a failure code and its error on standard error.
+# Paths on the command line reach a script as its parameters.
 set -euo pipefail
 stage="$1"
 home="$(mktemp -d)"
@@ -43,4 +44,20 @@ if "$stage/tazmero" /Q "/S$home/fails.bas" /X >"$home/out" 2>"$home/err"; then
 fi
 grep -qx "before" "$home/out"
 grep -q "^Tazmero Error: Error 53 in fails.bas at line 3: File not found$" "$home/err"
+# Paths after the switches are the script's parameters, however they begin:
+# /sys is there on every Linux machine, /sys/results is not. /Xtra is the
+# switch /X.
+printf 'Sub Main()\r\n    Dim i As Integer\r\n    For i = 1 To Application.NumParams\r\n        Debug.Print "param " & i & ": " & Application.GetParam(i)\r\n    Next\r\nEnd Sub\r\n' \
+    >"$home/params.bas"
+"$stage/tazmero" /Q "/S$home/params.bas" /sys/results/out.txt /Xtra /sys >"$home/out" 2>"$home/err" || {
+    echo "the parameter script failed:" >&2
+    cat "$home/err" >&2
+    exit 1
+}
+printf 'param 1: /sys/results/out.txt\nparam 2: /sys\n' >"$home/expected"
+if ! cmp -s "$home/expected" "$home/out"; then
+    echo "the script was given other parameters:" >&2
+    diff "$home/expected" "$home/out" >&2 || true
+    exit 1
+fi
 echo "read example: ok"

@@ -152,11 +152,15 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
-double Val(std::string_view text) {
+namespace {
+
+// Val's reading; `whole` tells whether it read every character but blanks.
+double readVal(std::string_view text, bool& whole) {
     std::string packed;
     for (char c : text)
         if (!isBlank(c))
             packed += c;
+    whole = false;
     if (packed.size() > 2 && packed[0] == '&') {
         char k = char(std::toupper(static_cast<unsigned char>(packed[1])));
         int radix = k == 'H' ? 16 : k == 'O' ? 8 : 0;
@@ -166,11 +170,28 @@ double Val(std::string_view text) {
                    (radix == 16 ? std::isxdigit(static_cast<unsigned char>(packed[n]))
                                 : packed[n] >= '0' && packed[n] <= '7'))
                 ++n;
-            return parseRadix(std::string_view(packed).substr(2, n - 2), radix).value_or(0);
+            const auto value = parseRadix(std::string_view(packed).substr(2, n - 2), radix);
+            whole = value && n == packed.size();
+            return value.value_or(0);
         }
     }
     double value = 0;
-    return scanDecimal(packed, value) ? value : 0;
+    const std::size_t used = scanDecimal(packed, value);
+    whole = used > 0 && used == packed.size();
+    return used ? value : 0;
+}
+
+} // namespace
+
+double Val(std::string_view text) {
+    bool whole = false;
+    return readVal(text, whole);
+}
+
+std::optional<double> ValOfWholeText(std::string_view text) {
+    bool whole = false;
+    const double value = readVal(text, whole);
+    return whole ? std::optional<double>(value) : std::nullopt;
 }
 
 int16_t CInt(const Variant& v) {

@@ -55,16 +55,38 @@ TEST(Conversions, BooleansFromTextInAnyCase) {
     EXPECT_EQ(CStr(false), "False");
 }
 
+// Val reads the leading number; ValOfWholeText the same number, but only
+// where it is the whole text, blanks aside.
 TEST(Conversions, ValReadsTheLeadingNumber) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {
-        {"  12 34 abc", 1234}, {"1.5e2x", 150}, {"-3.25", -3.25}, {"abc", 0}, {"&H10", 16},
-        {"&O17", 15},          {".5", 0.5},     {"1e", 1},        {"", 0},    {"2.5.1", 2.5},
-        {"12,5", 12},          {"1.5e3x", 1500}, {"&H1F", 31},    {"x12", 0}, {"-\t1\n2", -12}};
-    for (const auto& c : cases)
+        bool whole;
+    } cases[] = {{"  12 34 abc", 1234, false},
+                 {"1.5e2x", 150, false},
+                 {"-3.25", -3.25, true},
+                 {"abc", 0, false},
+                 {"&H10", 16, true},
+                 {"&O17", 15, true},
+                 {".5", 0.5, true},
+                 {"1e", 1, false},
+                 {"", 0, false},
+                 {"2.5.1", 2.5, false},
+                 {"12,5", 12, false},
+                 {"1234,75", 1234, false},
+                 {"1.5e3x", 1500, false},
+                 {"&H1F", 31, true},
+                 {"&H1G", 1, false},
+                 {"x12", 0, false},
+                 {"-\t1\n2", -12, true},
+                 {" 1 234.75 ", 1234.75, true},
+                 {"1.5E3", 1500, true},
+                 {"-", 0, false}};
+    for (const auto& c : cases) {
         EXPECT_EQ(Val(c.text), c.value) << c.text;
+        EXPECT_EQ(ValOfWholeText(c.text), c.whole ? std::optional<double>(c.value) : std::nullopt)
+            << c.text;
+    }
 }
 
 TEST(NumberFormat, GeneralFormatOfDoublesAndSingles) {

@@ -1,7 +1,9 @@
 // The command line: /S<file> runs a start script, /X ends the program after
 // it, /Q starts quiet and hidden; every other token is a script parameter,
 // and the first token is also the start file when it names an existing file
-// and no script is given.
+// and no script is given. A path is never a switch: a token that names an
+// existing file or folder, or whose first folder exists (/srv/...), is a
+// parameter however it begins.
 #pragma once
 
 #include <functional>
@@ -32,11 +34,19 @@ struct CommandLine {
 // empty token between them; a trailing blank adds no token.
 std::vector<std::string> SplitCommandLine(const std::string& text);
 
+// How the parse asks the file system: whether a file, or a folder, is there.
+struct PathProbes {
+    std::function<bool(const std::string&)> fileExists;
+    std::function<bool(const std::string&)> folderExists;
+};
+// The probes of the program: FileExists and DirExists.
+PathProbes FileSystemProbes();
+
 // Fills `line` from tokens. The parameters and their count are kept from the
 // previous contents, as scripts may have set them; the switches are cleared.
-// fileExists probes the first token for the start file; a token that names
-// an existing file is never taken for a switch.
+// The probes find the start file among the first token and tell paths from
+// switches.
 void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
-                      const std::function<bool(const std::string&)>& fileExists);
+                      const PathProbes& probes);
 
 } // namespace shell

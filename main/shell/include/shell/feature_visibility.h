@@ -12,7 +12,11 @@
 
 namespace shell {
 
-inline constexpr const char* kProgramVersion = "Version 2.5.0";
+// The build's version number (the project's VERSION), "2.5.0"; the title
+// bar, the About box and the splash all show it.
+const char* VersionNumber();
+// "Version 2.5.0".
+std::string ProgramVersion();
 
 // "Kavro Tazmero - Version 2.5.0 (<user>)", in both interfaces.
 std::string MainCaption(const std::string& userName);

@@ -22,6 +22,9 @@ std::optional<double> parseNumber(std::string_view text);
 
 // Val: the longest leading number of the text, blanks inside ignored; 0 if none.
 double Val(std::string_view text);
+// Val of a text that is wholly a number (blanks anywhere aside); nothing when
+// Val would stop before the end ("12,5") or find no number at all.
+std::optional<double> ValOfWholeText(std::string_view text);
 
 int16_t CInt(const Variant& v);  // Overflow outside -32768..32767
 int32_t CLng(const Variant& v);  // Overflow outside the 32-bit range
