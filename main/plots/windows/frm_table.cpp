@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 
+#include <algorithm>
+
 #include "plots/plot_services.h"
 
 namespace plots::ui {
@@ -48,11 +50,15 @@ void frmTable::FormResize() {
     FitPending = false;
     Resizing = true;
     egrid->resize(toPixels(this, egrid->GridWidth), toPixels(this, egrid->GridHeight));
-    double width = egrid->GridWidth + 120, height = egrid->GridHeight + 405;
-    width = std::min(width, windowWidth());
-    height = std::min(height, windowHeight());
-    if (normalState())
-        setWindowSize(width + ScrollerWidth, height);
+    // The window opens wide enough for its columns and its whole caption, up
+    // to the work area's width; it grows no taller than it opened.
+    double width = std::max(double(egrid->GridWidth + 120 + ScrollerWidth), captionWidth());
+    width = std::min(width, roomWidth());
+    const double height = std::min(double(egrid->GridHeight + 405), windowHeight());
+    if (normalState()) {
+        setWindowSize(width, height);
+        keepInsideArea();
+    }
     Resizing = false;
     layoutChildren();
 }
