@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyleOptionTitleBar>
 
 #include <cmath>
@@ -290,6 +291,9 @@ TEST_F(Tables, AHistogramTableHeadsItsColumnsAndOpensWideEnoughForThemAndItsCapt
             plots::ui::toPixels(form, grid.GridWidth) + (frame.width() - form->width());
         if (frame.width() < room) {
             EXPECT_GE(frame.width(), columns) << "the columns are cut";
+            QApplication::processEvents();
+            EXPECT_EQ(grid.ctl()->horizontalScrollBar()->maximum(), 0)
+                << "the columns are cut by the rows' scroll bar";
             EXPECT_TRUE(CaptionShowsWhole(frame));
         }
         EXPECT_TRUE(mdi->viewport()->rect().contains(frame.geometry()));

@@ -1,6 +1,7 @@
 #include "frm_table.h"
 
 #include <QMdiArea>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -51,10 +52,17 @@ void frmTable::FormResize() {
     Resizing = true;
     egrid->resize(toPixels(this, egrid->GridWidth), toPixels(this, egrid->GridHeight));
     // The window opens wide enough for its columns and its whole caption, up
-    // to the work area's width; it grows no taller than it opened.
-    double width = std::max(double(egrid->GridWidth + 120 + ScrollerWidth), captionWidth());
-    width = std::min(width, roomWidth());
+    // to the work area's width; it grows no taller than it opened, and where
+    // that cuts rows the rows' scroll bar takes room beside the columns.
     const double height = std::min(double(egrid->GridHeight + 405), windowHeight());
+    const double rowsBar =
+        height < egrid->GridHeight + 405
+            ? toTwips(this, egrid->ctl()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                               egrid->ctl()))
+            : 0;
+    double width =
+        std::max(double(egrid->GridWidth + 120 + ScrollerWidth) + rowsBar, captionWidth());
+    width = std::min(width, roomWidth());
     if (normalState()) {
         setWindowSize(width, height);
         keepInsideArea();
