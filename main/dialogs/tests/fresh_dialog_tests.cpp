@@ -47,6 +47,18 @@ class FreshDialogTest : public DialogWindowTest {
         ui.shown.clear();
         return texts;
     }
+    // The number box `field` of the dialog, made active with no message
+    // pending; none, and a failure, where the box has no line to type in.
+    QComboBox* numberBox(AnalysisForm& dialog, const std::string& field) {
+        activate(dialog);
+        takeMessages();
+        auto* combo = dialog.form()->findChild<QComboBox*>(QString::fromStdString(field));
+        if (!combo || !combo->lineEdit()) {
+            ADD_FAILURE() << "no number box " << field;
+            return nullptr;
+        }
+        return combo;
+    }
     bool isOpen(const std::string& type) {
         for (const auto& a : session.app->Analyses->members())
             if (a->ObjectName == type)
@@ -227,12 +239,9 @@ TEST_F(FreshDialogTest, EveryRefusedValueIsSaidAndTheFieldKeepsTheValueInForce) 
         SCOPED_TRACE(std::string(c.type) + " " + c.field + " \"" + c.typed + "\"");
         AnalysisForm* dialog = openFresh(c.type);
         ASSERT_NE(dialog, nullptr);
-        activate(*dialog);
-        takeMessages();
-        auto* combo = dialog->form()->findChild<QComboBox*>(c.field);
+        QComboBox* combo = numberBox(*dialog, c.field);
         ASSERT_NE(combo, nullptr);
         QLineEdit* edit = combo->lineEdit();
-        ASSERT_NE(edit, nullptr);
         const std::string rule = c.rule;
         const std::string said = std::string(c.label) + " takes " + rule + ": \"" + c.typed +
                                  "\" is not taken, it stays " + c.kept + ".";
@@ -312,12 +321,9 @@ TEST_F(FreshDialogTest, ANumberBoxTakesAWholeNumberAndSaysWhenTheTextIsNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
-        activate(*dialog);
-        takeMessages();
-        auto* combo = dialog->form()->findChild<QComboBox*>(c.field);
+        QComboBox* combo = numberBox(*dialog, c.field);
         ASSERT_NE(combo, nullptr);
         QLineEdit* edit = combo->lineEdit();
-        ASSERT_NE(edit, nullptr);
         const std::string before = stored(c.field);
         edit->setFocus();
         edit->selectAll();

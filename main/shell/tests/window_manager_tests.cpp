@@ -329,13 +329,7 @@ TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestor
                                  QSize(760, 560)));
         settle();
         QMdiArea& area = *window.mdiArea();
-        auto reach = [&area] {
-            QRect all;
-            for (QMdiSubWindow* w : area.subWindowList())
-                if (w->isVisible())
-                    all = all.united(w->geometry());
-            return all;
-        };
+        auto reach = [&area] { return program_driver::SubWindowsReach(area); };
         ASSERT_GT(reach().right(), area.viewport()->rect().right());
         ASSERT_GT(reach().bottom(), area.viewport()->rect().bottom());
         EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
