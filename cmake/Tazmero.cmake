@@ -103,3 +103,18 @@ function(tz_manual_tool name)
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
 endfunction()
+
+# A German locale (decimal comma) of the build's own, so tests of numbers
+# under a decimal comma run everywhere, not only where the system has
+# generated one: the locale folder TZ_TEST_LOCALES (for LOCPATH), made by the
+# target tz_test_locale.
+find_program(TZ_LOCALEDEF localedef)
+if(TZ_LOCALEDEF AND EXISTS /usr/share/i18n/locales/de_DE)
+    set(TZ_TEST_LOCALES ${CMAKE_BINARY_DIR}/locales)
+    add_custom_command(OUTPUT ${TZ_TEST_LOCALES}/de_DE.UTF-8/LC_NUMERIC
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${TZ_TEST_LOCALES}
+        COMMAND ${TZ_LOCALEDEF} -c -i de_DE -f UTF-8 ${TZ_TEST_LOCALES}/de_DE.UTF-8
+        COMMENT "Making a German locale for the decimal-comma tests"
+        VERBATIM)
+    add_custom_target(tz_test_locale DEPENDS ${TZ_TEST_LOCALES}/de_DE.UTF-8/LC_NUMERIC)
+endif()

@@ -9,7 +9,8 @@ package KELO::HistogramCompression;
 # TableString: a first line of column headings, then one line per row bin:
 # its heading, a tab, and its cells separated by tabs; lines end in CR LF.
 # Headings are the bin centres, or "lower - upper" with "ShowBinLimits". A
-# one-dimensional table has one line per bin: heading, tab, value.
+# one-dimensional table has a first line of captions, the binned dimension's
+# and the values', then one line per bin: heading, tab, value.
 # SparseString: one line per nonzero cell: the bin index of every dimension
 # shown, then the value, separated by tabs.
 # Values are counts, or percent of all counts with "Scaling" "Percent".
@@ -110,6 +111,13 @@ sub _make_texts {
         return "$b" unless defined $lo && defined $hi;
         return $v->{ShowBinLimits} ? _number($lo) . ' - ' . _number($hi) : _number( ( $lo + $hi ) / 2 );
     };
+    # A dimension's label with its units in brackets, as the plots name axes.
+    my $caption = sub {
+        my ($d) = @_;
+        my $dv = $dimensions[$d] ? $dimensions[$d]{_values} : {};
+        my ( $label, $units ) = map { defined && $_ ne 'NA' ? $_ : '' } @{$dv}{qw(AxisLabel AxisUnits)};
+        return length $units ? ( length $label ? "$label ($units)" : $units ) : $label;
+    };
     my $text = '';
     if ( @shown == 2 ) {
         my ( $r, $c ) = ( $row, $column );
@@ -120,6 +128,8 @@ sub _make_texts {
     }
     else {
         my $d = $shown[0];
+        my ( $bins, $values ) = ( $caption->($d), $v->{Scaling} eq 'Percent' ? 'Percent' : $caption->($dims) );
+        $text .= join( "\t", length $bins ? $bins : 'Bin', length $values ? $values : 'Counts' ) . "\r\n";
         $text .= join( "\t", $heading->( $d, $_ ), $cell->("$_") ) . "\r\n" for $lower[$d] .. $upper[$d];
     }
     my $sparse = '';

@@ -30,6 +30,11 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+std::string refusalWords(const std::string& name, const std::string& takes,
+                         const std::string& typed, const std::string& kept) {
+    return name + " takes " + takes + ": \"" + typed + "\" is not taken, it stays " + kept + ".";
+}
+
 // Refusing keeps what the property holds and says so, naming the field as
 // the object labels it.
 std::string refusalText(objects::keloObject& obj, const std::string& prop, const NumberRule& rule,
@@ -37,8 +42,17 @@ std::string refusalText(objects::keloObject& obj, const std::string& prop, const
     std::string name = obj.label(prop);
     if (name.empty())
         name = prop;
-    return name + " takes " + ruleText(rule) + ": \"" + typed + "\" is not taken, it stays " +
-           kept + ".";
+    return refusalWords(name, ruleText(rule), typed, kept);
+}
+
+// Where a decimal comma made the text no number, the number it would be with
+// a point.
+std::string decimalHint(const std::string& typed) {
+    if (typed.find(',') == std::string::npos)
+        return "";
+    std::string pointed = typed;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    return vb::ValOfWholeText(pointed) ? " Decimals follow a point: " + pointed + "." : "";
 }
 
 // The fields whose value was refused, until their dialog takes them.
@@ -91,11 +105,13 @@ void watchNumberField(QWidget& field, QLineEdit* edit, objects::keloObject& obj,
         if (!edit->isEnabled())
             return;
         const QString typed = edit->text();
-        if (fits(keptRule(field), vb::Val(typed.toStdString())))
+        const std::optional<double> number = TypedNumber(typed.toStdString());
+        if (number && fits(keptRule(field), *number))
             return;
         const QString inForce = field.property("numberInForce").toString();
         edit->setText(inForce);
-        refuse(field, field.property("numberRefusal").toString().arg(typed, inForce).toStdString());
+        refuse(field, field.property("numberRefusal").toString().arg(typed, inForce).toStdString() +
+                          (number ? "" : decimalHint(typed.toStdString())));
     });
 }
 
@@ -111,11 +127,11 @@ void storeField(QWidget& field, QLineEdit* edit, objects::keloObject& obj, const
     }
     if (type != "DOUBLE" && type != "LONG")
         return;
-    const double value = vb::Val(text);
+    const std::optional<double> number = TypedNumber(text);
     const NumberRule rule = numberRule(obj, prop, type);
-    const bool taken = fits(rule, value);
+    const bool taken = number && fits(rule, *number);
     if (taken)
-        obj.setValue(prop, -1, vb::Variant(value));
+        obj.setValue(prop, -1, vb::Variant(*number));
     const std::string inForce = vb::CStr(obj.StrValue(prop, -1));
     if (field.property("numberWatched").toBool())
         field.setProperty("numberInForce", q(inForce));
@@ -123,7 +139,7 @@ void storeField(QWidget& field, QLineEdit* edit, objects::keloObject& obj, const
         return;
     if (edit)
         edit->setText(q(inForce));
-    refuse(field, refusalText(obj, prop, rule, text, inForce));
+    refuse(field, refusalText(obj, prop, rule, text, inForce) + (number ? "" : decimalHint(text)));
 }
 
 std::string valueText(objects::keloObject& obj, const std::string& prop) {
@@ -206,6 +222,19 @@ void LoadText(QLineEdit& text, objects::keloObject& obj, const std::string& prop
 
 void StoreText(QLineEdit& text, objects::keloObject& obj, const std::string& prop) {
     storeField(text, &text, obj, prop, text.text().toStdString());
+}
+
+std::optional<double> TypedNumber(const std::string& text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return 0.0;
+    return vb::ValOfWholeText(text);
+}
+
+void RefuseTyped(QLineEdit& field, const std::string& name, const std::string& takes,
+                 const std::string& typed, const std::string& kept) {
+    field.setText(q(kept));
+    refuse(field,
+           refusalWords(name, takes, typed, kept) + (TypedNumber(typed) ? "" : decimalHint(typed)));
 }
 
 int TakeRefusals(const QWidget& dialog) {

@@ -188,14 +188,21 @@ void frmOptions::StoreOptions() {
         tryStore([&] {
             testControl_.setValue("FCExecutables", i, vb::Variant(Paths[i]->text().toStdString()));
         });
-    // A timeout that is not a number leaves the stored one.
-    std::string text = Timeout->text().toStdString();
-    if (vb::IsNumeric(vb::Variant(text)))
-        testControl_.setValue("Timeout", -1, vb::Variant(vb::Val(text) * 1000.0));
+    // A timeout that is not wholly a number leaves the stored one, and says so.
+    const std::string text = Timeout->text().toStdString();
+    if (const std::optional<double> seconds = vb::ValOfWholeText(text))
+        testControl_.setValue("Timeout", -1, vb::Variant(*seconds * 1000.0));
+    else
+        analysis::RefuseTyped(
+            *Timeout, "Timeout Period (secs)", "a number of seconds", text,
+            vb::CStr(vb::Variant(vb::CDbl(testControl_.value("Timeout")) * 0.001)));
 }
 
 void frmOptions::PressOK() {
     StoreOptions();
+    // A refused field keeps the dialog open, showing the value in force.
+    if (analysis::TakeRefusals(*this) > 0)
+        return;
     if (applyFeatureVisibility)
         applyFeatureVisibility();
     accept();

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <QLocale>
+
+#include <cstdlib>
 #include <set>
 
 #include "an_playback.h"
@@ -43,6 +46,18 @@ class FreshDialogTest : public DialogWindowTest {
                 texts.push_back(m.text);
         ui.shown.clear();
         return texts;
+    }
+    // The number box `field` of the dialog, made active with no message
+    // pending; none, and a failure, where the box has no line to type in.
+    QComboBox* numberBox(AnalysisForm& dialog, const std::string& field) {
+        activate(dialog);
+        takeMessages();
+        auto* combo = dialog.form()->findChild<QComboBox*>(QString::fromStdString(field));
+        if (!combo || !combo->lineEdit()) {
+            ADD_FAILURE() << "no number box " << field;
+            return nullptr;
+        }
+        return combo;
     }
     bool isOpen(const std::string& type) {
         for (const auto& a : session.app->Analyses->members())
@@ -224,12 +239,9 @@ TEST_F(FreshDialogTest, EveryRefusedValueIsSaidAndTheFieldKeepsTheValueInForce) 
         SCOPED_TRACE(std::string(c.type) + " " + c.field + " \"" + c.typed + "\"");
         AnalysisForm* dialog = openFresh(c.type);
         ASSERT_NE(dialog, nullptr);
-        activate(*dialog);
-        takeMessages();
-        auto* combo = dialog->form()->findChild<QComboBox*>(c.field);
+        QComboBox* combo = numberBox(*dialog, c.field);
         ASSERT_NE(combo, nullptr);
         QLineEdit* edit = combo->lineEdit();
-        ASSERT_NE(edit, nullptr);
         const std::string rule = c.rule;
         const std::string said = std::string(c.label) + " takes " + rule + ": \"" + c.typed +
                                  "\" is not taken, it stays " + c.kept + ".";
@@ -260,6 +272,79 @@ TEST_F(FreshDialogTest, EveryRefusedValueIsSaidAndTheFieldKeepsTheValueInForce) 
         EXPECT_FALSE(dialog->analysis()->Output().empty());
         closeDialog(*dialog);
     }
+}
+
+// Whether this run is under a locale of decimal commas (the German run of
+// the number-box tests); a failure when such a locale was asked for but did
+// not take, so that run cannot pass without one.
+::testing::AssertionResult LocaleAsAsked(bool& comma) {
+    comma = QLocale::system().decimalPoint() == ",";
+    const char* asked = std::getenv("LC_ALL");
+    if (asked && std::string(asked).rfind("de_DE", 0) == 0 && !comma)
+        return ::testing::AssertionFailure() << asked << " was asked for but numbers have a point";
+    return ::testing::AssertionSuccess();
+}
+
+// A number box takes a text that is wholly a number (blanks aside) whatever
+// the locale: "12,5", typed with a German keypad's decimal comma, is no
+// number, so it is refused with a word and the value in force stays, where it
+// was read up to the comma before. Leaving the dialog stores its boxes.
+TEST_F(FreshDialogTest, ANumberBoxTakesAWholeNumberAndSaysWhenTheTextIsNone) {
+    bool comma = false;
+    ASSERT_TRUE(LocaleAsAsked(comma));
+    std::cout << "decimal separator of the locale: " << (comma ? "comma" : "point") << "\n";
+    openExample();
+    pickChannels({1});
+    auto* dialog = dynamic_cast<dialogs::anPVMatrix*>(openFresh("Rainflow"));
+    ASSERT_NE(dialog, nullptr);
+    auto stored = [&](const std::string& field) {
+        objects::keloObject& obj =
+            field == "Hysteresis"
+                ? dialog->analysis()->KeloObject()
+                : *dialog->analysis()->HistDimensions()->Item(vb::Variant(int32_t(1)));
+        return vb::CStr(obj.StrValue(field, -1));
+    };
+    const struct {
+        const char* field; // Hysteresis, or UpperBound ("Max. Amplitude")
+        const char* typed;
+        const char* taken; // the value stored; nullptr: refused
+        const char* hint;  // what the refusal adds
+    } cases[] = {
+        {"Hysteresis", "12,5", nullptr, " Decimals follow a point: 12.5."},
+        {"Hysteresis", "12.5", "12.5", ""},
+        {"Hysteresis", " 1 2.5 ", "12.5", ""},
+        {"Hysteresis", "1.5e1", "15", ""},
+        {"Hysteresis", "12 units", nullptr, ""},
+        {"UpperBound", "1234,75", nullptr, " Decimals follow a point: 1234.75."},
+        {"UpperBound", "1234.75", "1234.75", ""},
+        {"UpperBound", "1.234,5", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+        QComboBox* combo = numberBox(*dialog, c.field);
+        ASSERT_NE(combo, nullptr);
+        QLineEdit* edit = combo->lineEdit();
+        const std::string before = stored(c.field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        leaveDialog();
+        const std::vector<std::string> said = takeMessages();
+        if (c.taken) {
+            EXPECT_EQ(stored(c.field), c.taken);
+            EXPECT_TRUE(said.empty()) << said.front();
+            continue;
+        }
+        EXPECT_EQ(stored(c.field), before) << "the value in force stays";
+        EXPECT_EQ(combo->currentText().toStdString(), before) << "and the box shows it again";
+        ASSERT_EQ(said.size(), 1u);
+        const std::string tail =
+            ": \"" + std::string(c.typed) + "\" is not taken, it stays " + before + "." + c.hint;
+        EXPECT_TRUE(said.front().size() > tail.size() &&
+                    said.front().compare(said.front().size() - tail.size(), tail.size(), tail) == 0)
+            << said.front();
+    }
+    closeDialog(*dialog);
 }
 
 // The bin-table editor opens centred over the main window.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <cstdlib>
+
 #include "../../testcontrol/tests/workflow_support.h"
 #include "channels_test.h"
 #include "dialogs/options_dialog.h"
@@ -75,19 +79,54 @@ TEST_F(Options, EditsReachTheWorkspaceFileAndComeBackOnTheNextOpening) {
     EXPECT_EQ(again->Paths[1]->text(), "/opt/ostrel/ostrel");
 }
 
-TEST_F(Options, ATimeoutThatIsNoNumberIsDroppedAndCancelWritesNothing) {
-    double before = vb::CDbl(tc().value("Timeout"));
-    auto dialog = open();
-    dialog->Timeout->setText("abc");
-    dialog->HistVAngle->setText("12");
-    dialog->StoreOptions();
-    EXPECT_DOUBLE_EQ(vb::CDbl(tc().value("Timeout")), before);
-    EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), 12);
+// A timeout that is wholly a number of seconds is stored in milliseconds,
+// whatever the locale (this test runs under C and, once more, under a German
+// locale); any other text leaves the timeout in force and says so, and OK
+// keeps the dialog open while every other setting is stored.
+TEST_F(Options, ATimeoutThatIsNoNumberIsRefusedWithAWordAndCancelWritesNothing) {
+    const char* asked = std::getenv("LC_ALL");
+    if (asked && std::string(asked).rfind("de_DE", 0) == 0) {
+        ASSERT_EQ(QLocale::system().decimalPoint(), ",") << "the German locale did not take";
+    }
+    const struct {
+        const char* typed;
+        double stored; // milliseconds; 0: refused
+        const char* hint;
+    } cases[] = {
+        {"1.5", 1500, ""}, {" 2 ", 2000, ""}, {"1,5", 0, " Decimals follow a point: 1.5."},
+        {"abc", 0, ""},    {"", 0, ""},
+    };
+    double angle = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        const double before = vb::CDbl(tc().value("Timeout"));
+        const std::string shown = vb::CStr(vb::Variant(before * 0.001));
+        auto dialog = open();
+        dialog->show();
+        dialog->Timeout->setText(c.typed);
+        dialog->HistVAngle->setText(QString::number(++angle));
+        const std::size_t messages = ui.shown.size();
+        dialog->PressOK();
+        EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), angle);
+        if (c.stored != 0) {
+            EXPECT_DOUBLE_EQ(vb::CDbl(tc().value("Timeout")), c.stored);
+            EXPECT_EQ(ui.shown.size(), messages);
+            EXPECT_FALSE(dialog->isVisible());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(vb::CDbl(tc().value("Timeout")), before);
+        EXPECT_EQ(dialog->Timeout->text().toStdString(), shown);
+        ASSERT_EQ(ui.shown.size(), messages + 1);
+        EXPECT_EQ(ui.shown.back().text, "Timeout Period (secs) takes a number of seconds: \"" +
+                                            std::string(c.typed) + "\" is not taken, it stays " +
+                                            shown + "." + c.hint);
+        EXPECT_TRUE(dialog->isVisible()) << "OK keeps the dialog open";
+    }
 
     auto cancelled = open();
     cancelled->HistVAngle->setText("77");
     cancelled->reject();
-    EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), 12);
+    EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), angle);
 }
 
 TEST_F(Options, BrowseButtonsAskThroughTheProgramFinders) {

@@ -215,10 +215,16 @@ TEST_F(RateDialogTest, RosetteOutputListFollowsTheObject) {
     activate(*rosette);
     EXPECT_EQ(rosette->Options->item(4)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(vb::CBool(rosette->object().value("OutputVonMisesStress")));
+    // A modulus that is no number is refused with a word; the other
+    // settings are stored.
+    const double modulus = vb::CDbl(rosette->object().value("Modulus"));
+    ui.shown.clear();
     rosette->Modulus->setEditText("abc");
     rosette->RosetteType->setCurrentIndex(1);
     leaveDialog();
-    EXPECT_EQ(vb::CDbl(rosette->object().value("Modulus")), 0);
+    EXPECT_EQ(vb::CDbl(rosette->object().value("Modulus")), modulus);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("\"abc\" is not taken"), std::string::npos) << ui.shown[0].text;
     EXPECT_EQ(vb::CStr(rosette->object().value("RosetteType")), "Delta");
 }
 

@@ -8,8 +8,13 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStyleOptionTitleBar>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "frm_table.h"
 #include "plot_fixture.h"
@@ -163,6 +168,142 @@ class Tables : public PlotSession {
         return path;
     }
 };
+
+// Whether the title bar of `frame`, at its width, has room for its whole
+// caption in the title font (bold, the wider of the two).
+::testing::AssertionResult CaptionShowsWhole(QMdiSubWindow& frame) {
+    QStyleOptionTitleBar option;
+    option.initFrom(&frame);
+    option.text = frame.windowTitle();
+    option.titleBarFlags = frame.windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, frame.width(),
+                        frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &frame));
+    const int room =
+        frame.style()
+            ->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, &frame)
+            .width();
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(frame.windowTitle());
+    if (text <= room)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << frame.windowTitle().toStdString() << "\" needs " << text
+           << " px, its title bar has " << room << " of " << frame.width();
+}
+
+// The histogram's own bins, read one by one through the channel in the mode
+// a table shows (every cycle, those its residue closes included), summed onto
+// the table's cells: keyed by {row bin, column bin}, a list's column bin 0.
+// Rows are the second binned dimension where there are two, columns the first.
+std::map<std::pair<int32_t, int32_t>, double> binsAsShown(objects::Channel& channel) {
+    const int32_t dims = vb::CLng(channel.property("NumDims")) - 1;
+    const std::string mode = channel.HistogramReadMode();
+    channel.setHistogramReadMode("ALL_CYCLES");
+    std::map<std::pair<int32_t, int32_t>, double> cells;
+    vb::Array index = vb::Array::vector(vb::VarType::Long, 0, dims - 1);
+    double value = 0;
+    while (channel.GetNextBinValue(value, index, dims)) {
+        const int32_t first = vb::CLng(index.get(0));
+        cells[dims == 1 ? std::pair{first, 0} : std::pair{vb::CLng(index.get(1)), first}] += value;
+    }
+    channel.setHistogramReadMode(mode);
+    return cells;
+}
+
+// Display > Tabular of every kind of histogram result of the example: the
+// captions form the first row, drawn as headings, so every count is in a data
+// cell below them; and the window opens wide enough for its columns and its
+// whole caption, or as wide as the work area.
+TEST_F(Tables, AHistogramTableHeadsItsColumnsAndOpensWideEnoughForThemAndItsCaption) {
+    useGridWindows();
+    const struct {
+        const char* type;
+        std::vector<int> gauges;
+        int32_t dims; // the result's NumDims
+    } cases[] = {
+        {"Rainflow", {1}, 3},
+        {"PeakValleyMatrix", {1}, 3},
+        {"TimeAtLevel", {1}, 2},
+        {"TimeAtLevel", {1, 2}, 3},
+    };
+    auto& library = automation::typeLibrary();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " of " + std::to_string(c.gauges.size()) +
+                     " channel(s)");
+        Variant analysis(library.create(c.type));
+        Variant channels =
+            library.invoke(analysis, "Channels", automation::InvokeKind::PropertyGet, {});
+        for (int g : c.gauges) {
+            std::vector<Variant> gauge{Variant(vb::ObjectRef(channel(g)))};
+            library.invoke(channels, "Add", automation::InvokeKind::Method, gauge);
+        }
+        Variant output(app().NextAvailableOutputName(std::string("Table") + c.type));
+        library.invoke(analysis, "Output", automation::InvokeKind::PropertyLet, {}, &output);
+        ASSERT_TRUE(vb::CBool(library.invoke(analysis, "Run", automation::InvokeKind::Method, {})));
+        const int32_t result = app().ChannelsList->Count() + 1;
+        ASSERT_TRUE(app().ChannelsList->AddFile(vb::CStr(output)));
+        ASSERT_EQ(vb::CLng(channel(result)->property("NumDims")), c.dims);
+
+        select({result});
+        plots::TableSelected();
+        ASSERT_GE(tables().Count(), 1) << (messages().empty() ? "" : messages().back());
+        auto table = tables().Item(Variant(tables().Count()));
+        plots::ui::frmTable* form = plots::ui::windowOf(*table);
+        ASSERT_NE(form, nullptr);
+        controls::GridControl& grid = *form->egrid;
+        ASSERT_GT(grid.rows(), 2);
+        EXPECT_EQ(grid.FixedRows, 1);
+        const int32_t firstColumn = c.dims == 2 ? 0 : 1;
+        EXPECT_EQ(grid.FixedCols, firstColumn);
+        if (c.dims == 2) {
+            // A list: the bins' caption over their column, the values' over theirs.
+            ASSERT_EQ(grid.cols(), 2);
+            for (int32_t col = 0; col < 2; ++col)
+                EXPECT_FALSE(vb::IsNumeric(Variant(table->TextMatrix(0, col))))
+                    << "\"" << table->TextMatrix(0, col) << "\" heads a column";
+        }
+        // Every bin's value is in its data cell, below the headings row and
+        // right of the bins' headings: none was drawn as a heading, none
+        // moved to another bin's cell.
+        const auto bins = binsAsShown(*channel(result));
+        ASSERT_FALSE(bins.empty());
+        double total = 0;
+        for (int32_t row = 1; row < grid.rows(); ++row)
+            for (int32_t col = 1; col < grid.cols(); ++col) {
+                const auto bin = bins.find({row - 1, col - 1});
+                const double expected = bin == bins.end() ? 0 : bin->second;
+                const double shown = vb::Val(table->TextMatrix(row, col));
+                EXPECT_NEAR(shown, expected, 1e-9 * std::abs(expected))
+                    << "row " << row << " column " << col;
+                total += shown;
+            }
+        double binned = 0;
+        for (const auto& [cell, value] : bins)
+            binned += value;
+        EXPECT_NEAR(total, binned, 1e-9 * binned) << "every bin has a cell";
+
+        QMdiSubWindow& frame = *form->subWindow();
+        const int room = mdi->viewport()->width();
+        EXPECT_LE(frame.width(), room);
+        const int columns =
+            plots::ui::toPixels(form, grid.GridWidth) + (frame.width() - form->width());
+        if (frame.width() < room) {
+            EXPECT_GE(frame.width(), columns) << "the columns are cut";
+            QApplication::processEvents();
+            EXPECT_EQ(grid.ctl()->horizontalScrollBar()->maximum(), 0)
+                << "the columns are cut by the rows' scroll bar";
+            EXPECT_TRUE(CaptionShowsWhole(frame));
+        }
+        EXPECT_TRUE(mdi->viewport()->rect().contains(frame.geometry()));
+        screenshot(
+            mdi.get(),
+            (std::string("table-") + c.type + std::to_string(c.gauges.size()) + ".png").c_str());
+        tables().Clear();
+    }
+    EXPECT_TRUE(messages().empty()) << messages().front();
+}
 
 TEST_F(Tables, KeysAndActive) {
     auto first = tables().Add("SEQUENTIAL");

@@ -1,6 +1,9 @@
 #include "frm_table.h"
 
 #include <QMdiArea>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "plots/plot_services.h"
 
@@ -48,11 +51,22 @@ void frmTable::FormResize() {
     FitPending = false;
     Resizing = true;
     egrid->resize(toPixels(this, egrid->GridWidth), toPixels(this, egrid->GridHeight));
-    double width = egrid->GridWidth + 120, height = egrid->GridHeight + 405;
-    width = std::min(width, windowWidth());
-    height = std::min(height, windowHeight());
-    if (normalState())
-        setWindowSize(width + ScrollerWidth, height);
+    // The window opens wide enough for its columns and its whole caption, up
+    // to the work area's width; it grows no taller than it opened, and where
+    // that cuts rows the rows' scroll bar takes room beside the columns.
+    const double height = std::min(double(egrid->GridHeight + 405), windowHeight());
+    const double rowsBar =
+        height < egrid->GridHeight + 405
+            ? toTwips(this, egrid->ctl()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                               egrid->ctl()))
+            : 0;
+    double width =
+        std::max(double(egrid->GridWidth + 120 + ScrollerWidth) + rowsBar, captionWidth());
+    width = std::min(width, roomWidth());
+    if (normalState()) {
+        setWindowSize(width, height);
+        keepInsideArea();
+    }
     Resizing = false;
     layoutChildren();
 }

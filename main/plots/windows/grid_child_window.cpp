@@ -1,8 +1,11 @@
 #include "grid_child_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyleOptionTitleBar>
 
 #include "controls/control_host.h"
 #include "controls/form_helpers.h"
@@ -83,6 +86,40 @@ void GridChildWindow::setWindowVisible(bool visible) {
 
 bool GridChildWindow::normalState() const {
     return !(outer()->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+double GridChildWindow::captionWidth() const {
+    if (!sub_)
+        return 0;
+    QStyleOptionTitleBar option;
+    option.initFrom(sub_);
+    option.text = sub_->windowTitle();
+    option.titleBarFlags = sub_->windowFlags();
+    option.titleBarState = int(sub_->windowState());
+    option.subControls = QStyle::SC_All;
+    option.rect = QRect(0, 0, sub_->width(),
+                        sub_->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub_));
+    // What the frame keeps for its icon and buttons, beside the caption's
+    // text in the title bar's font (bold where a style draws it so).
+    const QRect label =
+        sub_->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub_);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(sub_->windowTitle());
+    const int margin = 8;
+    return toTwips(this, sub_->width() - label.width() + text + margin);
+}
+
+double GridChildWindow::roomWidth() const {
+    if (sub_ && sub_->mdiArea())
+        return toTwips(this, sub_->mdiArea()->viewport()->width());
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? toTwips(this, s->availableGeometry().width()) : windowWidth();
+}
+
+void GridChildWindow::keepInsideArea() {
+    if (sub_)
+        controls::KeepInsideArea(*sub_);
 }
 
 void GridChildWindow::setTitle(const std::string& title) {

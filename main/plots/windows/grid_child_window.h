@@ -47,6 +47,15 @@ class GridChildWindow : public QWidget, public controls::GridEvents {
     void setWindowVisible(bool visible);
     // Neither minimized nor maximized.
     bool normalState() const;
+    // The outer width, in twips, at which the title bar shows the whole
+    // caption beside its buttons; 0 without a work area (the desktop's window
+    // manager draws the title then).
+    double captionWidth() const;
+    // The widest the outer window may be, in twips: the work area's width
+    // (the screen's without a work area).
+    double roomWidth() const;
+    // Moves the window back into the work area where it reaches past an edge.
+    void keepInsideArea();
     void setTitle(const std::string& title);
     void showWindow();
     // Closes for good (from code, not the user's close box).

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -26,6 +28,16 @@ template <class T> T* FindChild(QWidget& parent) {
         if (auto* found = dynamic_cast<T*>(w))
             return found;
     return nullptr;
+}
+
+// What the visible windows of a work area cover together, in its viewport's
+// coordinates.
+inline QRect SubWindowsReach(const QMdiArea& area) {
+    QRect all;
+    for (QMdiSubWindow* w : area.subWindowList())
+        if (w->isVisible())
+            all = all.united(w->geometry());
+    return all;
 }
 
 // Runs the window events until `done` holds or `ms` have passed.

@@ -31,6 +31,7 @@
 #include "objects/object_context.h"
 #include "panel_window.h"
 #include "plots/plots_collection.h"
+#include "program_driver.h"
 #include "program_windows_fixture.h"
 #include "scripting/user_icons.h"
 #include "services/twips.h"
@@ -169,13 +170,7 @@ TEST_F(ProgramWindowsTest, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBars
     QApplication::processEvents();
     ASSERT_EQ(window.geometry(), restored);
     QMdiArea& area = *window.mdiArea();
-    auto reach = [&area] {
-        QRect all;
-        for (QMdiSubWindow* w : area.subWindowList())
-            if (w->isVisible())
-                all = all.united(w->geometry());
-        return all;
-    };
+    auto reach = [&area] { return program_driver::SubWindowsReach(area); };
     const QRect view = area.viewport()->rect();
     ASSERT_GT(reach().right(), view.right()) << "the plots reach past the right edge";
     ASSERT_GT(reach().bottom(), view.bottom()) << "and past the bottom edge";

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -31,17 +32,22 @@
 #include <vector>
 
 #include "about_help.h"
+#include "automation/type_library.h"
 #include "channels/chan_list_window.h"
 #include "frm_plot.h"
 #include "main_window.h"
 #include "panel_window.h"
+#include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "program.h"
 #include "program_driver.h"
+#include "shell/application.h"
+#include "vbrt/conversions.h"
 
 namespace {
 
 using program_driver::WaitUntil;
+using vb::Variant;
 
 const char* const kExample = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
 
@@ -298,6 +304,66 @@ TEST(MainWindow, ComesBackWithinTheScreenStartAfterStart) {
             settle();
         });
     }
+}
+
+// The whole screen, as the user sees it, when TZ_SCREENSHOT_DIR names a folder.
+void screenPicture(const char* name) {
+    const QByteArray dir = qgetenv("TZ_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name);
+}
+
+// The recording's plots laid out over the maximised main window, which the
+// user restores to a smaller size with its title bar's button: the plots past
+// the work area's right and bottom edges are reached with its scroll bars.
+// Then a histogram's table (Display > Tabular of a time at level).
+TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestored) {
+    program_driver::FreshUser user;
+    startProgram({kExample}, [](shell::ui::MainWindow& window) {
+        ASSERT_TRUE(WaitUntil([&] { return window.session()->app->Plots->Count() >= 4; }, 10000));
+        settle();
+        screenPicture("work-area-maximised.png");
+        window.showNormal();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isMaximized(); }, 5000));
+        window.setGeometry(QRect(window.screen()->availableGeometry().topLeft() + QPoint(40, 40),
+                                 QSize(760, 560)));
+        settle();
+        QMdiArea& area = *window.mdiArea();
+        auto reach = [&area] { return program_driver::SubWindowsReach(area); };
+        ASSERT_GT(reach().right(), area.viewport()->rect().right());
+        ASSERT_GT(reach().bottom(), area.viewport()->rect().bottom());
+        EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
+        EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+        screenPicture("work-area-restored.png");
+        area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        settle();
+        EXPECT_LE(reach().right(), area.viewport()->rect().right());
+        EXPECT_LE(reach().bottom(), area.viewport()->rect().bottom());
+        EXPECT_TRUE(window.screen()->geometry().contains(window.frameGeometry()));
+        screenPicture("work-area-scrolled.png");
+
+        if (qgetenv("TZ_SCREENSHOT_DIR").isEmpty())
+            return;
+        auto& library = automation::typeLibrary();
+        auto& app = *window.session()->app;
+        Variant analysis(library.create("TimeAtLevel"));
+        Variant channels =
+            library.invoke(analysis, "Channels", automation::InvokeKind::PropertyGet, {});
+        std::vector<Variant> gauge{
+            Variant(vb::ObjectRef(app.ChannelsList->Item(Variant(int32_t(1)))))};
+        library.invoke(channels, "Add", automation::InvokeKind::Method, gauge);
+        Variant output(app.NextAvailableOutputName("ScreenTimeAtLevel"));
+        library.invoke(analysis, "Output", automation::InvokeKind::PropertyLet, {}, &output);
+        ASSERT_TRUE(vb::CBool(library.invoke(analysis, "Run", automation::InvokeKind::Method, {})));
+        ASSERT_TRUE(app.ChannelsList->AddFile(vb::CStr(output)));
+        app.SelectedChannels->Clear();
+        app.SelectedChannels->Add(
+            Variant(vb::ObjectRef(app.ChannelsList->Item(Variant(app.ChannelsList->Count())))));
+        plots::TableSelected();
+        settle(800);
+        screenPicture("histogram-table.png");
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "objects/kelo_object.h"
@@ -20,9 +21,10 @@ class QWidget;
 namespace analysis {
 
 // A number that a DOUBLE or LONG property does not take (outside its Limits,
-// or past 32 bits for a LONG) is refused: the property keeps its value, the
-// field shows it again and a message says what the field takes. Numeric
-// fields also refuse such a number as soon as the user leaves them.
+// or past 32 bits for a LONG), and a text that is not wholly a number, are
+// refused: the property keeps its value, the field shows it again and a
+// message says what the field takes. Numeric fields also refuse such a text
+// as soon as the user leaves them.
 void LoadCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop);
 void StoreCombo(QComboBox& combo, objects::keloObject& obj, const std::string& prop);
 void LoadText(QLineEdit& text, objects::keloObject& obj, const std::string& prop);
@@ -38,6 +40,17 @@ void LoadChannelList(QListWidget& list);
 // The refusals in the dialog's fields since the last call; a dialog neither
 // runs nor saves over one.
 int TakeRefusals(const QWidget& dialog);
+
+// The number a numeric field's text stands for: the whole text read as a
+// number, blanks aside (an empty field reads 0). None for a text that is not
+// wholly a number, such as "12,5" typed with a keypad's decimal comma: read
+// up to the comma it would be another number than the one meant.
+std::optional<double> TypedNumber(const std::string& text);
+// Refuses what was typed into a numeric field that no property binds: the
+// field shows `kept` again and the user is told, in the words every refused
+// field uses; TakeRefusals of its dialog counts it.
+void RefuseTyped(QLineEdit& field, const std::string& name, const std::string& takes,
+                 const std::string& typed, const std::string& kept);
 
 // The dialog's children UseTrigger, TriggerType, TriggerChannel, Label1, Label2.
 void EnableTriggerControls(QWidget& dialog, int useTrigger);
