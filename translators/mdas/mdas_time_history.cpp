@@ -4,6 +4,7 @@
 
 #include "byte_layouts.h"
 #include "file_slots.h"
+#include "listed_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +37,6 @@ std::string padded(std::string_view text, size_t width) {
 }
 
 // "a", "a and b", "a; b and c".
-std::string listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : "; ") + items[i];
-    return text;
-}
-
 std::string trimmedRight(std::string text) {
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
@@ -271,7 +265,7 @@ bool iflist_type::WriteHeader() {
         warn(FileName +
              " keeps channel names and units of at most 8 characters (an MDAS ID file "
              "holds no more): " +
-             listed(cut) + ".");
+             datamode::listedWithAnd(cut) + ".");
     CountRange.assign(size_t(n), {INT16_MAX, INT16_MIN});
     std::vector<unsigned char> arrays(size_t(10 * n), 0);
     for (int32_t c = 1; c <= n; ++c) {

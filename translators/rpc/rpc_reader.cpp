@@ -4,6 +4,7 @@
 
 #include "file_slots.h"
 #include "keloapi_binding.h"
+#include "listed_text.h"
 #include "rpc_keywords.h"
 #include "told_once.h"
 
@@ -363,14 +364,12 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
                                     std::to_string(points));
             n = last + 1;
         }
-        std::string listed;
-        for (size_t i = 0; i < shortOnes.size(); ++i)
-            listed += (i == 0 ? "" : i + 1 == shortOnes.size() ? " and " : "; ") + shortOnes[i];
+        const std::string listed = datamode::listedWithAnd(shortOnes);
         const std::string text = FileName + " is shorter than its RPC III header says (" +
                                  std::to_string(held) + " bytes of samples and not " +
                                  std::to_string(expected) + "): " + listed + " of the " +
                                  std::to_string(claimed) +
-                                 " points per channel that the header gives; they are read "
+                                 " points per channel that the header gives. They are read "
                                  "as far as they go";
         if (datamode::firstTelling(text))
             reportError(CallerRef, text);

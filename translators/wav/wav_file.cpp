@@ -3,6 +3,7 @@
 #include "file_slots.h"
 #include "ini_file.h"
 #include "keloapi_binding.h"
+#include "listed_text.h"
 #include "tzwin32.h"
 
 #include <algorithm>
@@ -301,21 +302,20 @@ bool iflist_type::WriteHeader(int64_t frames) {
     }
     // Said with the save: on the shared scale a small channel beside a large
     // one keeps few steps. Below half of full scale it lost more than a bit.
-    std::string coarse;
+    std::vector<std::string> coarse;
     for (int32_t i = 1; i <= channels; ++i) {
         const ChannelHeader& c = channel(i);
         double steps = staged(i) ? staged(i)->largestMagnitude() * double(c.Scale) : 0;
         if (c.AbsKnown && !c.UserSet && steps > 0 && steps < scale / 2)
-            coarse += std::string(coarse.empty() ? "" : "; ") +
-                      (c.ChanName.empty() ? "channel " + std::to_string(i) : c.ChanName) +
-                      " keeps " + std::to_string(std::lround(steps)) + " of " +
-                      std::to_string(int32_t(scale)) + " steps";
+            coarse.push_back((c.ChanName.empty() ? "channel " + std::to_string(i) : c.ChanName) +
+                             " keeps " + std::to_string(std::lround(steps)) + " of " +
+                             std::to_string(int32_t(scale)) + " steps");
     }
     if (!coarse.empty())
         warn(FileName +
              " holds all its channels on one scale (that of the largest) as a WAV file "
              "keeps no units: " +
-             coarse + ".");
+             datamode::listedWithAnd(coarse) + ".");
     return true;
 }
 

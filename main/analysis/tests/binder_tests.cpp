@@ -154,19 +154,37 @@ TEST_F(Binders, ChannelComboListsTheSelection) {
 
 TEST_F(Binders, TypedNumbersAreReadAsTheProgramReadsThem) {
     QLineEdit text;
+    // A text that is wholly a number is read as the program reads numbers; any
+    // other text keeps the value in force and says so (a decimal comma with
+    // the number it would be).
     struct Case {
         const char* prop;
         const char* typed;
         const char* stored;
+        const char* refusalEnd;  // nullptr: taken without a word
     } cases[] = {
-        {"Hysteresis", "12,5", "12"},        {"Hysteresis", " 1.5e3x", "1500"},
-        {"Hysteresis", "abc", "0"},          {"TriggerChannelIndex", "&H1F", "31"},
-        {"TriggerChannelIndex", "7.4", "7"}, {"Output", "  a b ", "  a b "},
+        {"Hysteresis", "2.5", "2.5", nullptr},
+        {"Hysteresis", "12,5", "2.5", " Decimals follow a point: 12.5."},
+        {"Hysteresis", " 1.5e3x", "2.5", "it stays 2.5."},
+        {"Hysteresis", "abc", "2.5", "it stays 2.5."},
+        {"TriggerChannelIndex", "&H1F", "31", nullptr},
+        {"TriggerChannelIndex", "7.4", "7", nullptr},
+        {"Output", "  a b ", "  a b ", nullptr},
     };
     for (const Case& c : cases) {
         text.setText(c.typed);
         analysis::StoreText(text, rainflow, c.prop);
         EXPECT_EQ(stored(c.prop), c.stored) << c.typed;
+        if (c.refusalEnd) {
+            ASSERT_EQ(services.messages.size(), 1u) << c.typed;
+            const std::string& message = services.messages[0];
+            EXPECT_NE(message.find(std::string("\"") + c.typed + "\""), std::string::npos)
+                << message;
+            EXPECT_TRUE(message.ends_with(c.refusalEnd)) << message;
+        } else {
+            EXPECT_TRUE(services.messages.empty()) << c.typed;
+        }
+        services.messages.clear();
         text.clear();
         analysis::LoadText(text, rainflow, c.prop);
         EXPECT_EQ(text.text().toStdString(), c.stored);

@@ -63,8 +63,10 @@ TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
              " but channel 4 (SG4_Bushing) has a record at byte 167436 that goes past it. Only "
              "the 3 channels before that are read."},
         {rpc, 2,
-         rpc.string() + " is shorter than its RPC III header says (22 bytes of samples; not 32): "
-                        "only the 7 of 8 points per channel that it holds are read"},
+         rpc.string() +
+             " is shorter than its RPC III header says (22 bytes of samples and not 32): "
+             "channel 1 holds 7 and channel 2 holds 4 of the 8 points per channel that "
+             "the header gives. They are read as far as they go"},
         // Without a whole channel the file is refused, the reason within.
         {early, 0,
          "Cannot open the data file '" + early.string() + "': " + early.string() +

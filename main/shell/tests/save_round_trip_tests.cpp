@@ -248,7 +248,12 @@ class SaveRoundTrip : public ScriptHostTest {
                 padded.push_back(std::string(shape.name) + " was padded with " +
                                  std::to_string(longest - shape.points));
         if (padded.empty()) {
-            EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+            // Channels of one length: at most the word of an MDAS save on
+            // the names it cut to 8 characters.
+            for (const auto& box : ui.shown)
+                EXPECT_NE(box.text.find("keeps channel names and units of at most 8 characters"),
+                          std::string::npos)
+                    << box.text;
             return;
         }
         ASSERT_EQ(ui.shown.size(), 1u);
