@@ -23,14 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using shell_test::shoot;
 using shell_test::writeWav;
-
-// A picture of a window for a person to look at, when TZ_TEST_SCREENSHOTS
-// names a folder.
-void shoot(QWidget& window, const std::string& name) {
-    if (const char* folder = std::getenv("TZ_TEST_SCREENSHOTS"))
-        window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-}
 
 class AnalysisCancel : public shell_test::MainWindowSession {
   protected:

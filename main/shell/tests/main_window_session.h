@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -14,6 +15,13 @@
 #include "shell/session.h"
 
 namespace shell_test {
+
+// A picture of a window for a person to look at, when TZ_TEST_SCREENSHOTS
+// names a folder.
+inline void shoot(QWidget& window, const std::string& name) {
+    if (const char* folder = std::getenv("TZ_TEST_SCREENSHOTS"))
+        window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
 
 class MainWindowSession : public ::testing::Test {
   protected:

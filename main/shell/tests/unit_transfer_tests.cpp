@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using shell_test::shoot;
 using testcontrol::fcCurrentRun;
 
 // What the proxy does with a request.
@@ -145,13 +146,6 @@ std::string readBytes(const fs::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// A picture of a window for a person to look at, when TZ_TEST_SCREENSHOTS
-// names a folder.
-void shoot(QWidget& window, const std::string& name) {
-    if (const char* folder = std::getenv("TZ_TEST_SCREENSHOTS"))
-        window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
 class UnitTransfers : public shell_test::MainWindowSession {
