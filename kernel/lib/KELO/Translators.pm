@@ -153,7 +153,14 @@ my %exported;
 
 sub exports {
     my ( $name, $export ) = @_;
-    return $exported{"$name\0$export"} //= eval { KELO::Native::ffi($name)->find_symbol($export) } ? 1 : 0;
+    return $exported{"$name\0$export"} //= eval {
+        my $ffi = KELO::Native::ffi($name);
+        # A look-up that fails unloads a library no earlier look-up holds,
+        # and its never-freed tables with it: hold it by the export every
+        # translator has before asking for one it may not have.
+        $ffi->find_symbol('IsThisFileThisType');
+        $ffi->find_symbol($export);
+    } ? 1 : 0;
 }
 
 # The address of export $export of translator $name, for native code that
