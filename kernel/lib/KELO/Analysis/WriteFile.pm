@@ -3,8 +3,8 @@ package KELO::Analysis::WriteFile;
 # Channels written into a new data file of the chosen output type, through
 # the translator that writes that type. Each file replaces an older one only
 # when it is whole (KELO::ReplacedFile), so a failed or cancelled run leaves
-# an older file as it was, and a file can be written over while its own
-# channels are read.
+# an older file as it was. The kernel alone could write a file over while its
+# own channels are read; the program refuses such a target before the run.
 
 use strict;
 use warnings;
