@@ -151,6 +151,10 @@ DATAMODE_EXPORT void CloseDataFile(TranslatorHandle h, int32_t flag);
 /* 1: the operating-system file is closed, everything read stays in memory. */
 DATAMODE_EXPORT int32_t CloseButSaveInfo(TranslatorHandle h);
 DATAMODE_EXPORT int32_t ReOpenDataFile(TranslatorHandle h);
+/* Optional, for formats that gather writes before they reach the file: puts
+ * every value written so far into the file. 0 when the file could not take
+ * them (the reason is reported), and on every call after. */
+DATAMODE_EXPORT int32_t FlushDataFile(TranslatorHandle h);
 
 /* ---- Channels and file texts --------------------------------------------- */
 

@@ -112,6 +112,10 @@ class iflist_type : public framework::general_type {
     int32_t GetNextBinValue(float* value, int32_t* indices, int32_t n);
 
   private:
+    // The header could not be written: every value after fails at once
+    // rather than trying the ID file's write again for each.
+    bool HeaderFailed = false;
+
     int32_t openBody(const std::string& name);
     bool ReadHeader();
     bool ReadTHHeader();

@@ -323,8 +323,10 @@ int32_t iflist_type::PutScaledValue(double value) {
     if (!Writing)
         return 0;
     if (HeaderPending) {
-        if (!WriteHeader())
+        if (HeaderFailed || !WriteHeader()) {
+            HeaderFailed = true;
             return 0;
+        }
         HeaderPending = false;
     }
     ChannelHeader& c = *CurrentChan;

@@ -152,6 +152,11 @@ int32_t CloseButSaveInfo(TranslatorHandle h) {
                     [](TranslatorFile&, quf::QufFile& q) { return q.clsCloseButSaveInfo(); });
 }
 
+int32_t FlushDataFile(TranslatorHandle h) {
+    return withFile(h, "FlushDataFile", 0,
+                    [](TranslatorFile&, quf::QufFile& q) { return q.clsFlush(); });
+}
+
 int32_t ReOpenDataFile(TranslatorHandle h) {
     return withFile(h, "ReOpenDataFile", 0,
                     [](TranslatorFile&, quf::QufFile& q) { return q.clsReOpenDataFile(); });

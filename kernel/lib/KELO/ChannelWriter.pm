@@ -316,6 +316,7 @@ sub _output {
     my $file = $self->{_output}
       // $self->_fail( $method, undef, 'the channel has no output file: write its header first' );
     my $h = $file->{_handle};
+    $self->_fail( $method, undef, $file->failed ) if $file->failed;
     $self->_fail( $method, undef, 'its output file was closed' ) unless defined $h;
     if ( ( $file->{_current} // 0 ) != $self->{_output_number} ) {
         KELO::Translators::call( $file->translator, 'SetCurrentLogicalChannel', $h, $self->{_output_number} )
@@ -397,7 +398,11 @@ sub _write_values {
     # A burst channel's count is the sum of its bursts, which the format keeps.
     $self->{_output}->note_points_written( $self->{_output_number}, $self->{_written} )
       if $v->{ChanType} eq 'SEQUENTIAL' && !$self->{_bursts_added};
-    $self->_fail( $method, undef, "only $points of $count points were written" ) if $points < $count;
+    if ( $points < $count ) {
+        # The file cannot be whole: its writer refused values.
+        $self->{_output}{_short} //= "only $points of $count points of $v->{ChanName} could be written";
+        $self->_fail( $method, undef, "only $points of $count points were written" );
+    }
     return $points;
 }
 
@@ -486,6 +491,17 @@ sub keloChannelSetBinValues {
         $self->_fail( $method, undef, 'no such bin: ' . join( ', ', @$address[ 0 .. $used - 1 ] ) );
     }
     return $self->_done($count);
+}
+
+# Puts this channel's values written so far into its output file, so that a
+# writer told of a full disk by the call that wrote is not told of success
+# (engines, which write many small blocks, are told at the file's close).
+# 0 when the file could not take them: the user was told why, and the file
+# it was to replace stays.
+sub FlushOutput {
+    my ($self) = @_;
+    my $file = $self->{_output} or return $self->_done(1);
+    return $self->_done( $file->flush );
 }
 
 sub keloChannelWriteNumPoints {

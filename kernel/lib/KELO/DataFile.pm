@@ -320,6 +320,7 @@ sub shown_path {
 # A new channel of a file being written; its number, made current.
 sub add_channel {
     my ( $self, $owner ) = @_;
+    $owner->_fail( 'keloChannelWriteHeader', undef, $self->{_failed} ) if $self->{_failed};
     my $number = KELO::Translators::call( $self->translator, 'AddLogicalChannel', $self->{_handle} );
     my $path = $self->shown_path;
     $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" ) if $number < 0;
@@ -359,6 +360,8 @@ sub close {
     my ($self) = @_;
     my $handle = delete $self->{_handle};
     delete $open_files{ refaddr $self };
+    # A file dropped when a write failed was told then, to the user and to
+    # the writer whose call answered 0.
     return 1 unless defined $handle;
     my $t = $self->translator;
     # Formats that keep the number of points in a channel's header learn the
@@ -381,6 +384,34 @@ sub close {
     KELO::Message::report( $self->root // $self, 'ERROR', $failure );
     return 0;
 }
+
+# Puts what was written so far into the file, for formats that gather their
+# writes: a full disk is then met by the write that filled it. When the file
+# cannot be whole it is dropped at once (the file it was to replace stays) and
+# the user is told why, once; every later write to it fails. Answers 1 or 0.
+sub flush {
+    my ($self) = @_;
+    return 0 if $self->{_failed};
+    my $handle = $self->{_handle};
+    return 1 unless defined $handle && $self->{_writing};
+    my $t = $self->translator;
+    my $replacing = $self->{_replacing};
+    # The format's own flush first: it knows why its writes failed.
+    my $failed = KELO::Translators::exports( $t, 'FlushDataFile' )
+      && !KELO::Translators::call( $t, 'FlushDataFile', $handle );
+    $failed ||= $self->{_short} || $replacing && $replacing->failure;
+    return 1 unless $failed;
+    my $path = $self->shown_path;
+    # A writer that refused values says why when the file is closed (a full
+    # disk), which the drop does.
+    my $told = $self->discard // "Cannot write $path: " . ( $self->{_short} // 'its writer failed' );
+    $self->{_failed} = $told;
+    KELO::Message::report( $self->root // $self, 'ERROR', $told );
+    return 0;
+}
+
+# Why the file could not be written, once that is known; else undef.
+sub failed { return $_[0]{_failed} }
 
 # Closes a file written to replace another and drops it: the other file
 # stays as it was. Answers the write's failure when one was met (not yet

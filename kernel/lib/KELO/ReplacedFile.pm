@@ -173,7 +173,13 @@ sub write_bytes {
     return ( 0, $refusal ) unless $self;
     my $written = $self->written;
     if ( open( my $handle, '>:raw', $written ) ) {
-        print( {$handle} $bytes ) && close($handle) or $self->fail_by( $! + 0 );
+        # The handle is closed also when the print failed: left to go out of
+        # scope, its failed close would print Perl's own warning.
+        my $printed = print {$handle} $bytes;
+        my $error   = $! + 0;
+        my $closed  = close($handle);
+        $error = $! + 0 if $printed && !$closed;
+        $self->fail_by($error) unless $printed && $closed;
     }
     else {
         $self->fail_by( $! + 0 );

@@ -49,6 +49,7 @@ my %SIGNATURE = (
     CreateDataFile                 => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
     CanWriteFile                   => [ [ 'uint32', 'string', 'sint32' ], 'sint32' ],
     CloseDataFile                  => [ [ 'sint32', 'sint32' ], 'void' ],
+    FlushDataFile                  => [ ['sint32'], 'sint32' ],
     GetNumberOfChannels            => [ ['sint32'], 'sint32' ],
     SetCurrentLogicalChannel       => [ [ 'sint32', 'sint32' ], 'sint32' ],
     AddLogicalChannel              => [ ['sint32'], 'sint32' ],

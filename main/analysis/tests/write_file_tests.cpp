@@ -330,6 +330,76 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
     }
 }
 
+// A script that writes a channel itself on a full disk is told: values that
+// do not fit what the writer keeps make the call that wrote them answer 0;
+// a few values the writer kept fail the run when the script's end finishes
+// the file. Either way the user reads once which file and why, and the old
+// file stays.
+TEST_F(WriteFileTest, AScriptsChannelWritesOnAFullDiskAreToldAndKeepTheOldFile) {
+    const std::vector<WritableType> types = writableTypes();
+    ASSERT_GE(types.size(), 6u);
+    struct Size {
+        int points;
+        rlim_t room;
+        bool toldByTheWrite; // else by the call or by the run
+    } sizes[] = {{300000, 4096, true}, {100, 512, false}};
+    for (const Size& size : sizes) {
+        for (const auto& [type, extension] : types) {
+            SCOPED_TRACE(type + " " + std::to_string(size.points) + " points");
+            const fs::path folder =
+                home / ("script-full-" + type + "-" + std::to_string(size.points));
+            fs::create_directory(folder);
+            const std::string target = (folder / ("made" + extension)).string();
+            writeBytes(target, "the old file");
+            const std::string last = std::to_string(size.points - 1);
+            const std::string code = "Sub Main()\r\n"
+                                     "    Dim c As Object, v() As Double\r\n"
+                                     "    ReDim v(0 To " +
+                                     last +
+                                     ")\r\n"
+                                     "    v(1) = 100: v(2) = -100\r\n"
+                                     "    ChannelsList.AddNew \"TIMHIS\", 2\r\n"
+                                     "    Set c = ChannelsList.Item(ChannelsList.Count)\r\n"
+                                     "    c.ChanName = \"Made\"\r\n"
+                                     "    c.SampleRate = 100\r\n"
+                                     "    c.OutputType = \"" +
+                                     type +
+                                     "\"\r\n"
+                                     "    Debug.Print \"header \" & c.NewWriteHeader(\"" +
+                                     target +
+                                     "\", 0)\r\n"
+                                     "    Debug.Print \"put \" & c.PutDoubleBuffer(v, " +
+                                     std::to_string(size.points) +
+                                     ")\r\n"
+                                     "End Sub\r\n";
+            const fs::path file = script("write_channel.bas", code);
+            ui.shown.clear();
+            ::testing::internal::CaptureStdout();
+            {
+                KernelMessagesShown shown(*session);
+                FullDisk full(size.room);
+                EXPECT_TRUE(scriptHost->RunScript(file.string()));
+            }
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            const bool toldByACall =
+                out.find("header 0") != std::string::npos || out.find("put 0") != std::string::npos;
+            if (size.toldByTheWrite)
+                EXPECT_TRUE(toldByACall) << out;
+            EXPECT_NE(toldByACall, scriptHost->lastRunFailed()) << out;
+            EXPECT_EQ(readBytes(target), "the old file");
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1)
+                << "nothing left beside it";
+            ASSERT_EQ(ui.shown.size(), 1u) << out;
+            const std::string& text = ui.shown.front().text;
+            EXPECT_NE(text.find(type == "MDAS" ? (folder / "made.ID").string() : target),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
+            EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
+        }
+    }
+}
+
 // Two recordings whose names share their first 10 characters would share an
 // MDAS ID file: the second save is refused, naming a name that would serve,
 // and the first recording keeps its values.

@@ -38,6 +38,13 @@ void Channel::checkTransfer(const vb::Array& values, int64_t needed) const {
         vb::raise(vb::errSubscriptOutOfRange);
 }
 
+// A writing call's own answer while everything written so far could go to
+// the file; 0 once the file could not take it (a full disk, told to the
+// user): a script learns of the failure from the call that wrote.
+int32_t Channel::written(int32_t result) {
+    return keloObjectCallSub(h(), "FlushOutput") != 0 ? result : 0;
+}
+
 int32_t Channel::GetDoubleBuffer(vb::Array& values, int32_t numberOfScans) {
     checkTransfer(values, int64_t(numberOfScans) * valuesPerScan());
     auto data = values.values<double>();
@@ -47,7 +54,7 @@ int32_t Channel::GetDoubleBuffer(vb::Array& values, int32_t numberOfScans) {
 int32_t Channel::PutDoubleBuffer(const vb::Array& values, int32_t numberOfScans) {
     checkTransfer(values, int64_t(numberOfScans) * valuesPerScan());
     auto data = values.values<double>();
-    return keloChannelSetDataDouble(h(), numberOfScans, data.data() - values.lbound());
+    return written(keloChannelSetDataDouble(h(), numberOfScans, data.data() - values.lbound()));
 }
 
 int32_t Channel::GetScaledBuffer(vb::Array& values, int32_t numberOfScans) {
@@ -59,7 +66,7 @@ int32_t Channel::GetScaledBuffer(vb::Array& values, int32_t numberOfScans) {
 int32_t Channel::PutScaledBuffer(const vb::Array& values, int32_t numberOfScans) {
     checkTransfer(values, int64_t(numberOfScans) * valuesPerScan());
     auto data = values.values<float>();
-    return keloChannelSetDataFloat(h(), numberOfScans, data.data() - values.lbound());
+    return written(keloChannelSetDataFloat(h(), numberOfScans, data.data() - values.lbound()));
 }
 
 int32_t Channel::NewWriteHeader(const std::string& filename, int32_t writeMode) {
@@ -73,7 +80,7 @@ int32_t Channel::WriteNumPoints() {
 }
 
 int32_t Channel::WriteHeader(const std::string& filename, const std::string& writeMode) {
-    return keloChannelWriteHeader(h(), filename.c_str(), writeMode.c_str());
+    return written(keloChannelWriteHeader(h(), filename.c_str(), writeMode.c_str()));
 }
 
 bool Channel::GetNextBinValue(double& binval, vb::Array& binarray, int32_t size) {
@@ -90,7 +97,7 @@ bool Channel::PutBinValue(double binval, const vb::Array& binarray, int32_t size
         vb::raise(vb::errSubscriptOutOfRange);
     checkTransfer(binarray, size);
     auto data = binarray.values<int32_t>();
-    return keloChannelSetBinValue(h(), binval, data.data() - binarray.lbound(), size) != 0;
+    return written(keloChannelSetBinValue(h(), binval, data.data() - binarray.lbound(), size)) != 0;
 }
 
 vb::Variant Channel::burstValue(const char* prop, int32_t burst, bool isDouble) const {

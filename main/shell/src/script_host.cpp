@@ -6,6 +6,7 @@
 
 #include "basic/show_dialog_window.h"
 #include "objects/kelo_api.h"
+#include "objects/object_context.h"
 #include "scripting/user_form_code.h"
 #include "scripting/user_forms.h"
 #include "services/busy_events.h"
@@ -183,6 +184,12 @@ bool ScriptHost::RunScript(const std::string& path) {
         if (!errorShown_)
             showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
     }
+    // The channel files a script wrote are finished when it ends whole, so
+    // that a file the disk could not take fails the run that wrote it (the
+    // kernel tells why), not some later read or the program's end.
+    if (outermost && !error && !ide_->engine().stoppedByRequest() && objects::context().root &&
+        objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles") == 0)
+        lastRunFailed_ = true;
     if (outermost) {
         if (ide_->engine().stoppedByRequest())
             tellStopped(name);

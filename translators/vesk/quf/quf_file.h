@@ -44,6 +44,10 @@ class QufFile {
     void close(int32_t saveHeaderFlag);
     int32_t clsCloseButSaveInfo();
     int32_t clsReOpenDataFile();
+    // Puts what was written so far into the file, so that a full disk is met
+    // by the write that filled it rather than at the close: 0 (reported) when
+    // the file could not take it.
+    int32_t clsFlush();
 
     // ---- Channel model ---------------------------------------------------------------
     int32_t GetNumberOfChannels();
@@ -309,6 +313,8 @@ class QufFile {
     const QufFile* self_;
     Reporter reporter_;
     std::string name_;
+    // A failed write was reported by clsFlush: the file is only dropped now.
+    bool writeFailureTold_ = false;
     std::unique_ptr<QufStream> stream_;
     // Made by create(): changes derived while reading are written too.
     bool writing_ = false;

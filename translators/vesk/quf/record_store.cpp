@@ -208,7 +208,11 @@ void QufFile::flushChannel(FCD& fcd) {
 }
 
 void QufFile::close(int32_t saveHeaderFlag) {
-    if (stream_) {
+    if (stream_ && writeFailureTold_) {
+        // Every step of saving a file whose write failed, and was told,
+        // would fail again: it is dropped as it is.
+        stream_->close();
+    } else if (stream_) {
         for (auto& fcd : channels_)
             flushChannel(*fcd);
         if (saveHeaderFlag != -1 && headerDirty_)
@@ -221,6 +225,7 @@ void QufFile::close(int32_t saveHeaderFlag) {
     currentIndex_ = -1;
     stream_.reset();
     writing_ = false;
+    writeFailureTold_ = false;
 }
 
 int32_t QufFile::clsCloseButSaveInfo() {
@@ -240,6 +245,18 @@ int32_t QufFile::clsCloseButSaveInfo() {
         return 0;
     }
     return 1;
+}
+
+int32_t QufFile::clsFlush() {
+    if (!stream_)
+        return 0;
+    if (stream_->flush())
+        return 1;
+    if (!writeFailureTold_)
+        report("Cannot write %s: %s", name_.c_str(),
+               tzwin32::describeWriteFailure(stream_->writeError(), name_).c_str());
+    writeFailureTold_ = true;
+    return 0;
 }
 
 int32_t QufFile::clsReOpenDataFile() {

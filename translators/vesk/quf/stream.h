@@ -60,6 +60,8 @@ class QufStream {
     // Puts the gathered writes into the file; false when that failed, now or
     // before.
     bool flush();
+    // The errno value of the write that failed; 0 while none did.
+    int writeError() const { return writeFailed_ ? writeError_ : 0; }
     // The new position, or -1 when it cannot be reached.
     int64_t seek(int64_t offset, Origin origin);
     uint32_t tell() const { return static_cast<uint32_t>(position_); }

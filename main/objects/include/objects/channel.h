@@ -130,6 +130,7 @@ class Channel : public vb::Object, public std::enable_shared_from_this<Channel> 
     KeloHandle keywordObject(bool file) const;
     int32_t valuesPerScan() const;
     void checkTransfer(const vb::Array& values, int64_t needed) const;
+    int32_t written(int32_t result);
     vb::Variant burstValue(const char* prop, int32_t burst, bool isDouble) const;
 
     std::optional<KeloHandle> handle_;
