@@ -311,6 +311,13 @@ sub select_channel {
     return $h;
 }
 
+# What made the write of this file fail, as the user hears it: a translator
+# that refused what it was told and said why. undef while nothing did.
+sub failure {
+    my ($self) = @_;
+    return $self->{_replacing} ? $self->{_replacing}->failure : undef;
+}
+
 # The file's own name, also while it is written in a hidden place.
 sub shown_path {
     my ($self) = @_;
