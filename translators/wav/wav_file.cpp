@@ -331,16 +331,30 @@ int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
     return putValues(buffer, count);
 }
 
+int32_t iflist_type::PutNumberOfPoints(int32_t n) {
+    if (Writing && n >= 0) {
+        int64_t frames = n;
+        for (int32_t i = 1; i <= NumChannels(); ++i)
+            if (i != CurrentChannel)
+                frames = std::max<int64_t>(frames, channel(i).NumPoints);
+        if (!fits(frames))
+            return 0;
+    }
+    return general_type::PutNumberOfPoints(n);
+}
+
 bool iflist_type::fits(int64_t frames) {
     // The RIFF sizes are 32-bit.
     int32_t channels = std::max(NumChannels(), 1);
-    int64_t limit = (int64_t(UINT32_MAX) - 36) / (int64_t(channels) * Resolution);
+    int64_t align = int64_t(channels) * Resolution;
+    int64_t limit = (int64_t(UINT32_MAX) - 36) / align;
     if (frames <= limit)
         return true;
     fail("Cannot write " + FileName + ": a WAV file holds at most 4 GiB of samples (" +
          std::to_string(limit) + " points of " + std::to_string(channels) + " channel" +
          (channels == 1 ? "" : "s") + " at " + std::to_string(8 * Resolution) +
-         " bits) and these channels have " + std::to_string(frames) + " points");
+         " bits) and these channels have " + std::to_string(frames) + " points (" +
+         std::to_string(frames * align) + " bytes)");
     return false;
 }
 

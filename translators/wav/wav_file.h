@@ -37,6 +37,9 @@ class iflist_type : public framework::general_type {
     int32_t AddLogicalChannel();
     int32_t GetChannelBits() const;
     int32_t PutChannelBits(int32_t code) { return 1; }
+    // Refuses a number of points that the file could not hold beside those
+    // of the channels before, so a save fails before any value is read.
+    int32_t PutNumberOfPoints(int32_t n);
 
     int32_t PositionPointInChannel(int32_t point, int32_t mode) override;
     int32_t GetScaledValue(double* value) override;

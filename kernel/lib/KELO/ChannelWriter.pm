@@ -94,7 +94,17 @@ sub keloChannelWriteHeader {
     $self->{_output}        = $file;
     $self->{_output_number} = $number;
     $self->{_written}       = 0;
-    $self->_put_description($file);
+    if ( !eval { $self->_put_description($file); 1 } ) {
+        my $error = $@;
+        # A file that could not be whole is dropped at once, the old one
+        # kept, and the user hears why once.
+        if ( defined $file->failure ) {
+            delete $files->{$path};
+            $self->forget_output;
+            KELO::Message::report( $self->root // $self, 'ERROR', $file->discard );
+        }
+        die $error;
+    }
     if ( my $last = ( $self->{_values}{Dimensions} // [] )->[-1] ) {
         $last->{_writer} = $self;
         weaken( $last->{_writer} );
@@ -256,7 +266,8 @@ sub _put_description {
         }
     }
     if ( $v->{NumPoints} > 0 ) {
-        $put->( 'PutNumberOfPoints', $v->{NumPoints} );
+        my $taken = $put->( 'PutNumberOfPoints', $v->{NumPoints} );
+        $self->_stop_if_refused( $file, 'keloChannelWriteHeader' ) unless $taken;
         $self->{_declared} = $v->{NumPoints};
     }
     $put->( 'PutSampleRate', $v->{SampleRate} );
@@ -276,6 +287,15 @@ sub _put_description {
     $put->( 'PutKeyWord', 'DM_HistType', $kind )
       if $v->{ChanType} ne 'SEQUENTIAL' && $kind ne 'NA' && length $kind
       && !( $v->{ChanType} eq 'HISTOGRAM' && $kind =~ /^RF_/i );
+}
+
+# Fails $method when the translator of $file refused what it was told and
+# said why (a format that cannot hold so many points): nothing more is read
+# or written for a file that could not be whole.
+sub _stop_if_refused {
+    my ( $self, $file, $method ) = @_;
+    my $failure = $file->failure // return;
+    $self->_fail( $method, undef, $failure );
 }
 
 # The value range and user range of the channel's values. Engines learn them
@@ -376,7 +396,7 @@ sub _write_values {
         $ref = \$bytes;
     }
     return $self->_write_residue( $method, $t, $h, $count, $ref, $width ) if $residue;
-    $self->_declare_points( $t, $h, $self->{_written} + $count );
+    $self->_declare_points( $method, $t, $h, $self->{_written} + $count );
     my $unit = KELO::Translators::counts_points($t) ? $per : 1;
     my $written;
     if ($narrowed) {
@@ -410,12 +430,13 @@ sub _write_values {
 # formats refuse values past the number of points they were told: the count
 # grows before a block would pass it. The file gets the real count at its close.
 sub _declare_points {
-    my ( $self, $t, $h, $points ) = @_;
+    my ( $self, $method, $t, $h, $points ) = @_;
     return if $points <= ( $self->{_declared} // 0 );
     my $v = $self->{_values};
     return unless $v->{ChanType} eq 'SEQUENTIAL' && !$self->{_bursts_added};
     return unless KELO::Translators::exports( $t, 'PutNumberOfPoints' );
-    KELO::Translators::call( $t, 'PutNumberOfPoints', $h, $points );
+    KELO::Translators::call( $t, 'PutNumberOfPoints', $h, $points )
+      or $self->_stop_if_refused( $self->{_output}, $method );
     $self->{_declared} = $points;
 }
 

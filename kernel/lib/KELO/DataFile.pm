@@ -311,6 +311,13 @@ sub select_channel {
     return $h;
 }
 
+# What made the write of this file fail, as the user hears it: a translator
+# that refused what it was told and said why. undef while nothing did.
+sub failure {
+    my ($self) = @_;
+    return $self->{_replacing} ? $self->{_replacing}->failure : undef;
+}
+
 # The file's own name, also while it is written in a hidden place.
 sub shown_path {
     my ($self) = @_;
@@ -395,11 +402,10 @@ sub flush {
     my $handle = $self->{_handle};
     return 1 unless defined $handle && $self->{_writing};
     my $t = $self->translator;
-    my $replacing = $self->{_replacing};
     # The format's own flush first: it knows why its writes failed.
     my $failed = KELO::Translators::exports( $t, 'FlushDataFile' )
       && !KELO::Translators::call( $t, 'FlushDataFile', $handle );
-    $failed ||= $self->{_short} || $replacing && $replacing->failure;
+    $failed ||= $self->{_short} || defined $self->failure;
     return 1 unless $failed;
     my $path = $self->shown_path;
     # A writer that refused values says why when the file is closed (a full

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "analysis/analysis.h"
@@ -397,6 +398,102 @@ TEST_F(WriteFileTest, AScriptsChannelWritesOnAFullDiskAreToldAndKeepTheOldFile) 
             EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
             EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
         }
+    }
+}
+
+uint32_t u32At(const std::string& bytes, std::size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+void putU32At(std::string& bytes, std::size_t at, uint32_t v) {
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+
+// A Quf file of two channels whose headers claim `points` each, with no
+// range and no values: a read of any value fails, so a save refused for its
+// size before it reads says so, and one that reads first says something else.
+void claimPoints(const std::string& path, uint32_t points) {
+    std::string bytes = readBytes(path);
+    int channels = 0;
+    for (uint32_t list = u32At(bytes, 88); list != 0; list = u32At(bytes, list + 8), ++channels) {
+        const uint32_t header = u32At(bytes, list + 104);
+        ASSERT_NE(header, 0u);
+        putU32At(bytes, header + 104, points); // the count of dimension 1
+        putU32At(bytes, header + 88, 0);       // no range known
+        putU32At(bytes, list + 108, 0);        // no data records
+        putU32At(bytes, list + 116, 0);
+    }
+    ASSERT_EQ(channels, 2);
+    writeBytes(path, bytes);
+}
+
+// A save whose size is known from its channels' point counts to pass what its
+// format holds is refused before a value of the source is read, whether
+// WriteFile writes it (Save As, the export tool) or a script copies the
+// channels by their headers: one message names the file, the size needed
+// and the limit, and the old file is kept byte for byte.
+TEST_F(WriteFileTest, ASavePastItsFormatsSizeIsRefusedBeforeAValueIsRead) {
+    const std::string claims = out("claims.quf");
+    {
+        auto a = writer("Quf", claims);
+        ASSERT_TRUE(a->Run());
+        a->Delete();
+    }
+    claimPoints(claims, 1200000000);
+    struct Case {
+        std::string type, extension;
+        bool byHeaders; // a script's copy: keloChannelWriteHeader of each channel
+        std::vector<std::string> said;
+    };
+    const std::string quf = "need at least 48000";
+    const std::string qufLimit = "and a Quf file holds at most 4 GiB (4294967295 bytes)";
+    const std::string wav = "1200000000 points (4800000000 bytes)";
+    const std::string wavLimit = "a WAV file holds at most 4 GiB of samples";
+    const Case cases[] = {
+        {"Quf", ".quf", false, {quf, qufLimit}},
+        {"WAV", ".wav", false, {wav, wavLimit}},
+        {"Quf", ".quf", true, {quf, qufLimit}},
+        {"WAV", ".wav", true, {wav, wavLimit}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + (c.byHeaders ? " by headers" : " by WriteFile"));
+        const fs::path folder = home / ("limit-" + c.type + (c.byHeaders ? "-headers" : ""));
+        fs::create_directory(folder);
+        const std::string target = (folder / ("kept" + c.extension)).string();
+        writeBytes(target, "the old file");
+        ui.shown.clear();
+        bool written = true;
+        if (!c.byHeaders) {
+            auto a = writer(c.type, target);
+            a->Channels()->Clear();
+            a->Channels()->AddFile(claims);
+            ASSERT_EQ(a->Channels()->Count(), 2);
+            {
+                KernelMessagesShown shown(*session);
+                written = a->Run();
+            }
+            a->Delete();
+        } else {
+            const KeloHandle root = objects::context().root;
+            KernelMessagesShown shown(*session);
+            for (int32_t n = 1; n <= 2 && written; ++n) {
+                const KeloHandle h = keloChannelOpen(root, claims.c_str(), n);
+                ASSERT_TRUE(h);
+                ASSERT_EQ(vb::CLng(api::GetPropLong(h, "NumPoints", "", -1, int32_t(0))),
+                          1200000000);
+                written = keloChannelWriteHeader(h, target.c_str(), n == 1 ? "WRITE" : "APPEND");
+                keloObjectDelete(h);
+            }
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(readBytes(target), "the old file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        const std::string& text = ui.shown.front().text;
+        EXPECT_EQ(text.rfind("Cannot write " + target + ": ", 0), 0u) << text;
+        for (const std::string& part : c.said)
+            EXPECT_NE(text.find(part), std::string::npos) << text;
     }
 }
 

@@ -251,6 +251,7 @@ int32_t QufFile::AddBurst(double startTime, int32_t points, int32_t pretrigger) 
         scd.headerDirty = true;
     }
     scd.total = -1;
+    scd.valuesPlaced = std::max(scd.valuesPlaced, firstPoint + values);
 
     // The buffer now receives the burst's values, which overwrite the zeros.
     uint32_t window = scd.capacity / v;

@@ -120,6 +120,9 @@ struct SCD {
     bool autoScale = false;
     bool fromTo = false;
     bool scaleZero = false;
+    // Values of the channel already in the file or its buffer, counted to
+    // the furthest: a size check counts only those still to come.
+    uint64_t valuesPlaced = 0;
 
     FastPlotState fastPlot;
 

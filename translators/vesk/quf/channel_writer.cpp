@@ -244,10 +244,33 @@ int32_t QufFile::PutNumberOfPoints(int32_t n) {
         report("PutNumberOfPoints\n\nDimension 0 in header is NULL");
         return 0;
     }
+    if (writing_ && !layoutFits(*fcd, uint32_t(n)))
+        return 0;
     scd.dims[0].count = uint32_t(n);
     scd.total = -1;
     scd.headerDirty = true;
     return 1;
+}
+
+bool QufFile::layoutFits(const FCD& changed, uint32_t points) {
+    // A lower bound: the file as it is, and the bytes of the values still to
+    // come, without the records' heads (bursts place them otherwise).
+    uint64_t needed = stream_->size();
+    for (const auto& fcd : channels_) {
+        const SCD* scd = fcd->scd.get();
+        if (!scd || scd->channelClass != kClassSequential || scd->dims.empty())
+            continue;
+        uint64_t count = fcd.get() == &changed ? points : scd->dims[0].count;
+        uint64_t values = count * valuesPerPoint(*scd);
+        if (values > scd->valuesPlaced)
+            needed += (values - scd->valuesPlaced) * scd->valueBytes();
+    }
+    if (needed <= UINT32_MAX)
+        return true;
+    report("Cannot write %s: its channels need at least %llu bytes and a Quf file holds at most "
+           "4 GiB (4294967295 bytes) as its records are placed by 32-bit positions.",
+           name_.c_str(), static_cast<unsigned long long>(needed));
+    return false;
 }
 
 int32_t QufFile::PutSampleRate(float rate) {

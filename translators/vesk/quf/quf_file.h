@@ -270,6 +270,9 @@ class QufFile {
                                     float value);
     void automaticScaling(FCD& fcd);
     int32_t setStackSize(FCD& fcd, int32_t n);
+    // True when the values still to come, with fcd holding points, fit in the
+    // 4 GiB that 32-bit positions reach; else says what the file would need.
+    bool layoutFits(const FCD& fcd, uint32_t points);
 
     // Writing values.
     int32_t PutScaledBuffer(FCD& fcd, const float* values, int32_t n);

@@ -257,6 +257,8 @@ template <typename T> int32_t QufFile::appendValues(FCD& fcd, const T* values, i
         scd.valuesInBuffer += m;
         scd.record.pdi.count += m;
         scd.readPos += m;
+        scd.valuesPlaced =
+            std::max<uint64_t>(scd.valuesPlaced, uint64_t(scd.bufferFirst) + uint64_t(scd.readPos));
         scd.recordHeaderDirty = true;
         // The channel stays at its end, so the next value is appended too.
         scd.endOfData = true;

@@ -63,6 +63,64 @@ TEST_F(Writer, ARecordPastFourGibibytesIsRefusedSayingTheLimit) {
         << w.messages.all();
 }
 
+// A number of points whose values could not fit in the 4 GiB that 32-bit
+// positions reach is refused when it is put, before any value is, saying
+// the size needed and the limit. A count that fits is taken; values already
+// in the file count once.
+TEST_F(Writer, PointsPastFourGibibytesAreRefusedWhenTheyArePut) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> points; // per channel of floats; the last is checked
+        int32_t valuesFirst;         // put on the last channel before its count
+        bool taken;
+        uint64_t valueBytes; // of the values still to come, when refused
+    };
+    const Case cases[] = {
+        {"one channel too long", {1200000000}, 0, false, 4800000000ull},
+        {"the second channel passes", {600000000, 600000000}, 0, false, 4800000000ull},
+        {"just below the limit", {1073741000}, 0, true, 0},
+        // Without the 1000 values placed it would need 4000 bytes more.
+        {"values placed before the count", {1073741800}, 1000, true, 0},
+        {"the same count and too few placed", {1073741800}, 10, false, 4294967160ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Quf file;
+        const std::string name = (dir / "limit.quf").string();
+        ASSERT_EQ(file->create(name), 1);
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            const bool last = i + 1 == c.points.size();
+            ASSERT_EQ(file->AddLogicalChannel(), int32_t(i + 1));
+            ASSERT_EQ(file->PutChannelType(1), 1);
+            ASSERT_EQ(file->PutNoOfDimensions(2), 1);
+            if (last && c.valuesFirst > 0) {
+                ASSERT_EQ(file->PutNumberOfPoints(c.valuesFirst), 1);
+                std::vector<float> values(size_t(c.valuesFirst), 1.0f);
+                ASSERT_EQ(file->Put4ByteScaledBuffer(values.data(), c.valuesFirst), c.valuesFirst);
+            }
+            ASSERT_EQ(file->PutNumberOfPoints(c.points[i]), last && !c.taken ? 0 : 1);
+        }
+        const std::string said = file.messages.list.empty() ? "" : file.messages.list.front();
+        if (c.taken) {
+            EXPECT_TRUE(file.messages.list.empty()) << file.messages.all();
+            EXPECT_EQ(file->GetNumberOfPoints(), c.points.back());
+        } else {
+            const std::string start = "Cannot write " + name + ": its channels need at least ";
+            ASSERT_EQ(said.rfind(start, 0), 0u) << said;
+            EXPECT_NE(said.find(" bytes and a Quf file holds at most 4 GiB (4294967295 bytes)"),
+                      std::string::npos)
+                << said;
+            // The file so far (a few records), then the values to come.
+            const uint64_t needed = std::stoull(said.substr(start.size()));
+            EXPECT_GT(needed, c.valueBytes);
+            EXPECT_LT(needed, c.valueBytes + 4096);
+            EXPECT_EQ(file->GetNumberOfPoints(), c.valuesFirst);
+        }
+        file->close(0);
+        EXPECT_LT(std::filesystem::file_size(name), 8192u);
+    }
+}
+
 TEST_F(Writer, IntegerValuesAreRoundedHalfAwayFromZeroAndLimited) {
     struct Case {
         int32_t type;

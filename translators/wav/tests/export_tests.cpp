@@ -324,8 +324,10 @@ TEST_F(WavExports, BrokenFilesAreRefusedWithAReason) {
 
 // Past the limits of the format: a file whose channels hold more than 2^31 - 1
 // points is refused on open, and a write whose points would pass the 4 GiB
-// of a RIFF file is refused at its first value, before anything is kept.
-// Both say the limit. The large file is sparse: only its header is written.
+// of a RIFF file is refused when it is told the number of points that
+// passes them, before any value is put; a value put all the same is refused
+// too (the file's failure told once). Each refusal says the limit. The large file is sparse: only
+// its header is written.
 TEST_F(WavExports, PastTheLimitsEachRefusalSaysTheLimit) {
     std::string header = bytes(reference / "mono8.wav").substr(0, 44);
     ASSERT_EQ(header.substr(36, 4), "data");
@@ -343,18 +345,21 @@ TEST_F(WavExports, PastTheLimitsEachRefusalSaysTheLimit) {
     const std::string big = path("big.wav");
     TranslatorHandle h = create(big);
     ASSERT_GE(h, 0);
-    for (int32_t c = 1; c <= 2; ++c) {
-        ASSERT_EQ(AddLogicalChannel(h), c);
-        ASSERT_EQ(PutNumberOfPoints(h, 1500000000), 1);
-    }
+    ASSERT_EQ(AddLogicalChannel(h), 1);
+    ASSERT_EQ(PutNumberOfPoints(h, 1500000000), 1);
+    ASSERT_EQ(AddLogicalChannel(h), 2);
+    kernel.clearMessages();
+    EXPECT_EQ(PutNumberOfPoints(h, 1500000000), 0);
+    const std::string refusal = "Cannot write " + big +
+                                ": a WAV file holds at most 4 GiB of samples (1073741814 points "
+                                "of 2 channels at 16 bits) and these channels have 1500000000 "
+                                "points (6000000000 bytes)";
+    EXPECT_TRUE(kernel.reported(refusal));
+    EXPECT_EQ(GetNumberOfPoints(h), 0);
     kernel.clearMessages();
     ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
     std::vector<float> values(1000, 1.0f);
     EXPECT_EQ(Put4ByteScaledBuffer(h, values.data(), 1000), 0);
-    EXPECT_TRUE(kernel.reported("Cannot write " + big +
-                                ": a WAV file holds at most 4 GiB of samples (1073741814 points "
-                                "of 2 channels at 16 bits) and these channels have 1500000000 "
-                                "points"));
     CloseDataFile(h, 0);
     EXPECT_LT(fs::file_size(big), 4096u);
 }

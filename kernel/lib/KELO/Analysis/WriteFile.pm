@@ -133,9 +133,6 @@ sub _write_all {
     $self->_fail( $method, 'OutputType', "no installed translator writes the output type '$type'" )
       unless $translator && ( !length $type || _output_type_of($translator) eq $type );
 
-    my $learnt = eval { $self->_learn_range($_) for map { @{ $_->[1] } } @plan; 1 };
-    return $self->_cancelled( $v->{Output} ) if !$learnt && $@ eq "cancelled\n";
-    die $@ unless $learnt;
     my $total = 0;
     my @parts;
     for my $file (@plan) {
@@ -195,7 +192,8 @@ sub _output_type_of {
 
 # The range of a sequence's values when its file did not say: formats that
 # keep values as scaled integers (MDAS) scale by it, so it must be known
-# before the values are written. Found in one native pass over the channel.
+# before the values are written. Found in one native pass over the channel;
+# answers true when it was.
 sub _learn_range {
     my ( $self, $channel ) = @_;
     my $cv = $channel->{_values};
@@ -231,6 +229,7 @@ sub _learn_range {
     # The pass answers 0 when the user cancels it (a failure it has reported).
     die "cancelled\n" unless $found;
     @{$lv}{qw(MinValue MaxValue)} = ( $min, $max );
+    return 1;
 }
 
 # What of a channel is written: the scans or bursts within its X range (all
@@ -337,6 +336,11 @@ sub _write_file {
         for my $part (@$parts) {
             $part->{channel}->describe_into( $file,
                 map { exists $part->{$_} ? ( $_ => $part->{$_} ) : () } qw(first count length bursts) );
+        }
+        # Read only now: a format that cannot hold so many points refused
+        # them while the channels were described.
+        for my $channel ( map { $_->{channel} } @$parts ) {
+            $channel->_put_ranges if $self->_learn_range($channel);
         }
         for my $part (@$parts) {
             my $start = $before + $done;
