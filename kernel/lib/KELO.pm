@@ -45,6 +45,12 @@ KELO::Class::declare(
             Label       => 'Cancel request',
             Description => 'Set nonzero to cancel the running operation.'
         },
+        DiscardedOutputFiles => {
+            Type        => 'STRING',
+            Order       => 'COLLECTION',
+            Label       => 'Files not written',
+            Description => 'The data files the last DiscardOutputFiles dropped; the files of their names stay as they were.'
+        },
     ],
     init => sub {
         my ($root) = @_;
@@ -86,7 +92,9 @@ sub CloseOutputFiles {
 # the files they were to replace stay as they were.
 sub DiscardOutputFiles {
     my ($self) = @_;
-    KELO::Channel::discard_output_file( $self, $_ ) for sort keys %{ $self->{_output_files} // {} };
+    my $files = $self->{_output_files} // {};
+    $self->{_values}{DiscardedOutputFiles} = [ map { $files->{$_}->shown_path } sort keys %$files ];
+    KELO::Channel::discard_output_file( $self, $_ ) for sort keys %$files;
     return $self->_done(1);
 }
 

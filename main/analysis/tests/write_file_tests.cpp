@@ -401,6 +401,70 @@ TEST_F(WriteFileTest, AScriptsChannelWritesOnAFullDiskAreToldAndKeepTheOldFile) 
     }
 }
 
+// The channel files a script writes are finished when it ends whole; when
+// an error it does not handle ends it, they are not written, the old files
+// stay, and the error's message names them as it names files For Output
+// left open.
+TEST_F(WriteFileTest, AScriptsChannelFilesAreFinishedAtItsEndOrLeftUnwrittenByItsError) {
+    struct Row {
+        const char* what;
+        const char* ending; // the script's last statements
+        bool whole;
+    } rows[] = {
+        {"ends whole", "", true},
+        {"ends with End", "    End\r\n", true},
+        {"fails", "    Err.Raise 5\r\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = home / ("script-end-" + std::to_string(&row - rows));
+        fs::create_directory(folder);
+        const std::string target = (folder / "made.quf").string();
+        const std::string text = (folder / "notes.txt").string();
+        writeBytes(target, "the old file");
+        const std::string code = std::string("Sub Main()\r\n"
+                                             "    Dim c As Object, v(0 To 99) As Double\r\n"
+                                             "    Open \"") +
+                                 text +
+                                 "\" For Output As #1\r\n"
+                                 "    Print #1, \"notes\"\r\n"
+                                 "    ChannelsList.AddNew \"TIMHIS\", 2\r\n"
+                                 "    Set c = ChannelsList.Item(ChannelsList.Count)\r\n"
+                                 "    c.ChanName = \"Made\"\r\n"
+                                 "    c.SampleRate = 100\r\n"
+                                 "    v(7) = 7\r\n"
+                                 "    Debug.Print \"header \" & c.NewWriteHeader(\"" +
+                                 target +
+                                 "\", 0)\r\n"
+                                 "    Debug.Print \"put \" & c.PutDoubleBuffer(v, 100)\r\n"
+                                 "    Close #1\r\n" +
+                                 row.ending + "End Sub\r\n";
+        const fs::path file = script("write_and_end.bas", code);
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        scriptHost->RunScript(file.string());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("put 100"), std::string::npos) << out;
+        EXPECT_EQ(scriptHost->lastRunFailed(), !row.whole) << out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2) << "nothing hidden beside";
+        if (row.whole) {
+            // On the disk before anything reads it.
+            EXPECT_NE(readBytes(target), "the old file");
+            const ChannelData back = readChannel(target, 1);
+            ASSERT_EQ(back.values.size(), 100u);
+            EXPECT_EQ(back.values[7], 7.0);
+            EXPECT_TRUE(ui.shown.empty());
+        } else {
+            EXPECT_EQ(readBytes(target), "the old file");
+            ASSERT_EQ(ui.shown.size(), 1u);
+            const std::string& said = ui.shown.front().text;
+            EXPECT_NE(said.find("not written: "), std::string::npos) << said;
+            EXPECT_NE(said.find(target), std::string::npos) << said;
+            EXPECT_EQ(said.find(text), std::string::npos) << "closed whole: " << said;
+        }
+    }
+}
+
 uint32_t u32At(const std::string& bytes, std::size_t at) {
     uint32_t v = 0;
     std::memcpy(&v, bytes.data() + at, 4);

@@ -184,11 +184,7 @@ bool ScriptHost::RunScript(const std::string& path) {
         if (!errorShown_)
             showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
     }
-    // The channel files a script wrote are finished when it ends whole, so
-    // that a file the disk could not take fails the run that wrote it (the
-    // kernel tells why), not some later read or the program's end.
-    if (outermost && !error && !ide_->engine().stoppedByRequest() && objects::context().root &&
-        objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles") == 0)
+    if (outermost && std::exchange(outputsFailed_, false))
         lastRunFailed_ = true;
     if (outermost) {
         if (ide_->engine().stoppedByRequest())
@@ -199,6 +195,27 @@ bool ScriptHost::RunScript(const std::string& path) {
     runningPath_ = outerPath;
     errorShown_ = false;
     return true;
+}
+
+// The channel files a run wrote are finished when it ends whole, so that a
+// file the disk could not take fails the run that wrote it (the kernel tells
+// why), not some later read or the program's end. A run that did not end
+// whole leaves them unwritten, as its files For Output.
+void ScriptHost::RunEnded(bool whole, std::vector<std::string>& unwrittenFiles) {
+    using objects::modKELOapi::CallObjectSub;
+    const KeloHandle root = objects::context().root;
+    if (!root)
+        return;
+    if (whole) {
+        if (CallObjectSub(root, "CloseOutputFiles") == 0)
+            outputsFailed_ = true;
+        return;
+    }
+    CallObjectSub(root, "DiscardOutputFiles");
+    const int32_t n = objects::modKELOapi::GetPropSize(root, "DiscardedOutputFiles", "", -1);
+    for (int32_t i = 0; i < n; ++i)
+        unwrittenFiles.push_back(
+            vb::CStr(objects::modKELOapi::GetPropString(root, "DiscardedOutputFiles", "", i, "")));
 }
 
 void ScriptHost::tellStopped(const std::string& name) {

@@ -227,6 +227,14 @@ void Engine::AddGlobal(const std::string& name, vb::Variant object) {
 }
 
 bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
+    const bool outermost = !busy_;
+    const bool ran = runHeld(body, running);
+    if (outermost && host_->events)
+        host_->events->RunEnded(ran && !stoppedByRequest_, host_->unwrittenFiles);
+    return ran;
+}
+
+bool Engine::runHeld(const std::function<void()>& body, LoadedScript* running) {
     lastError_.reset();
     // A host call into the script while it runs (an event) leaves it busy.
     struct Busy {

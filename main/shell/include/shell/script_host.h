@@ -125,6 +125,7 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void DoEvents() override;
     void ParseProperties(const std::string& fileName, std::string& properties,
                          bool& cancel) override;
+    void RunEnded(bool whole, std::vector<std::string>& unwrittenFiles) override;
 
     // basic::HostUi: the scripts' MsgBox and InputBox, through the UI services.
     int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
@@ -157,6 +158,8 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     std::unique_ptr<BreakScope> breakScope_;
     bool engineReady_ = false;
     bool lastRunFailed_ = false;
+    // A channel file the last run wrote could not be finished whole.
+    bool outputsFailed_ = false;
     bool errorShown_ = false;
     // The user closed the program while a script ran: it closes when the
     // script has stopped.
