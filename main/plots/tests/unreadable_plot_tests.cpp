@@ -190,8 +190,9 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
 // A plot window over a file whose header claims points it does not hold,
 // whether the whole channel is reduced to columns (many points) or drawn
 // point by point (few), opened or drawn again after the user had the
-// changed file read anew, zoomed in or not: one message names the file and
-// why, no trace is drawn, and the window asks to be closed.
+// changed file read anew, zoomed in or not, and scaled to its data limits
+// then: one message names the file and why, no trace is drawn, and a window
+// whose draw fails asks to be closed.
 TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsNoTrace) {
     KernelMessagesShown told(*session);
     const struct {
@@ -252,6 +253,22 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
         EXPECT_EQ(w->view().closePending, !c.readAgain);
         EXPECT_EQ(session->state.pendingCloses.take(), c.readAgain ? "" : p->Key);
         EXPECT_EQ(tracePixels(*gdi::surfaceImage(w->dc())), 0) << "no trace, old or new";
+        if (!c.readAgain)
+            continue;
+        // Scaled to the data's minimum and maximum: the translator has told
+        // its account; the kernel's names the file and the point, and the
+        // window that cannot draw asks to be closed.
+        ui.shown.clear();
+        w->view().ButtonClick("DataLimits");
+        settle();
+        ASSERT_EQ(messages().size(), 1u) << ::testing::PrintToString(messages());
+        EXPECT_EQ(messages()[0].rfind("The plot cannot be drawn: the data file '" + file +
+                                          "' could not be read at point ",
+                                      0),
+                  0u)
+            << messages()[0];
+        EXPECT_TRUE(w->view().closePending);
+        EXPECT_EQ(session->state.pendingCloses.take(), p->Key);
     }
 }
 
