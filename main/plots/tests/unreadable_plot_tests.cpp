@@ -19,6 +19,7 @@
 #include "kernel_messages.h"
 #include "objects/object_context.h"
 #include "plot_fixture.h"
+#include "plots/plot_export.h"
 #include "shell/changed_data_files.h"
 
 namespace {
@@ -132,19 +133,38 @@ const Spoiling spoilings[] = {
 };
 
 // The exports of a plot, each of which draws it anew from its channels: true
-// when the export says it wrote its file.
+// when the export says it wrote its file. The Export dialog shows a text of
+// its own in a box when it is not empty.
 struct Export {
     const char* name;
     const char* extension;
-    std::function<bool(plots::Plot&, const std::string&)> write;
+    std::function<bool(plots::Plot&, const std::string&, std::string& box)> write;
 };
+
+bool viaExportDialog(plots::Plot& p, const std::string& file, const char* type, std::string& box) {
+    return plots::exportToFile(
+        p, plots::ExportSettings{4, 3, type}, file, [](const std::string&) { return true; }, box);
+}
 
 const Export exports[] = {
     {"bitmap", ".bmp",
-     [](plots::Plot& p, const std::string& f) { return p.Bitmap(f, 4, 3, "Inches"); }},
+     [](plots::Plot& p, const std::string& f, std::string&) {
+         return p.Bitmap(f, 4, 3, "Inches");
+     }},
     {"metafile", ".svg",
-     [](plots::Plot& p, const std::string& f) { return p.Metafile(f, 4, 3, "Inches"); }},
-    {"pdf", ".pdf", [](plots::Plot& p, const std::string& f) { return p.Pdf(f, 4, 3); }},
+     [](plots::Plot& p, const std::string& f, std::string&) {
+         return p.Metafile(f, 4, 3, "Inches");
+     }},
+    {"pdf", ".pdf",
+     [](plots::Plot& p, const std::string& f, std::string&) { return p.Pdf(f, 4, 3); }},
+    {"Export dialog's SVG", ".svg",
+     [](plots::Plot& p, const std::string& f, std::string& box) {
+         return viaExportDialog(p, f, "EMF", box);
+     }},
+    {"Export dialog's BMP", ".bmp",
+     [](plots::Plot& p, const std::string& f, std::string& box) {
+         return viaExportDialog(p, f, "BMP", box);
+     }},
 };
 
 // Every export of a plot whose file became unreadable after it was drawn,
@@ -154,19 +174,27 @@ const Export exports[] = {
 TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFileAndReason) {
     KernelMessagesShown told(*session);
     int n = 0;
+    // What the user read: the kernel's messages and the export's own box.
+    auto shown = [this](const std::string& box) {
+        std::vector<std::string> all = messages();
+        if (!box.empty())
+            all.push_back(box);
+        return all;
+    };
     for (const Export& out : exports) {
+        std::string box;
         for (const Spoiling& s : spoilings) {
             SCOPED_TRACE(std::string(out.name) + " of a plot over a file " + s.name);
             const std::string name = "export-" + std::to_string(++n);
             const std::string file = recording(name);
             auto p = unshownPlot(listed(file));
-            ASSERT_TRUE(out.write(*p, (home / (name + "-good")).string() + out.extension))
+            ASSERT_TRUE(out.write(*p, (home / (name + "-good")).string() + out.extension, box))
                 << "drawn while the file is as it was read";
             s.spoil(file);
             ui.shown.clear();
             const fs::path target = home / (name + out.extension);
-            EXPECT_FALSE(out.write(*p, target.string()));
-            EXPECT_EQ(messages(), std::vector<std::string>{changedText(file, s.what)});
+            EXPECT_FALSE(out.write(*p, target.string(), box));
+            EXPECT_EQ(shown(box), std::vector<std::string>{changedText(file, s.what)});
             if (std::string(out.extension) == ".bmp")
                 EXPECT_FALSE(fs::exists(target));
             p->Delete();
@@ -176,12 +204,12 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
         const std::string file = claims(name, 10000);
         auto p = unshownPlot(listed(file));
         ui.shown.clear();
-        EXPECT_FALSE(out.write(*p, (home / name).string() + out.extension));
-        EXPECT_EQ(messages(), std::vector<std::string>{claimsText(file, 10000, "Strain")});
+        EXPECT_FALSE(out.write(*p, (home / name).string() + out.extension, box));
+        EXPECT_EQ(shown(box), std::vector<std::string>{claimsText(file, 10000, "Strain")});
         // Told once by the translator; a later draw names the file and the point.
         ui.shown.clear();
-        EXPECT_FALSE(out.write(*p, (home / name).string() + out.extension));
-        EXPECT_EQ(messages(), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
+        EXPECT_FALSE(out.write(*p, (home / name).string() + out.extension, box));
+        EXPECT_EQ(shown(box), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
                                                        file + "' could not be read at point 0."});
         p->Delete();
     }
