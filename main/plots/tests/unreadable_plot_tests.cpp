@@ -64,18 +64,6 @@ class UnreadablePlots : public PlotSession {
         EXPECT_TRUE(app().ChannelsList->AddFile(path)) << path;
         return channel(first);
     }
-    // A drag from x0 to x1 across the middle of the plot area, past the
-    // 100 ms a press must last.
-    static void drag(plots::PlotView& v, int x0, int x1) {
-        uint32_t now = 1000;
-        v.tick = [&now] { return now; };
-        const int y = (v.plotArea.top + v.plotArea.bottom) / 2;
-        v.MouseDown(1, 0, x0, y);
-        now += 150;
-        v.MouseMove(1, 0, x1, y + 5);
-        v.MouseUp(1, 0, x1, y + 5);
-        v.tick = nullptr;
-    }
     // A plot of the channel with no window, as a script makes one to export it.
     std::shared_ptr<plots::Plot> unshownPlot(const std::shared_ptr<objects::Channel>& c) {
         auto p = plots().AddByName("OverPlot");
@@ -84,17 +72,6 @@ class UnreadablePlots : public PlotSession {
         return p;
     }
 };
-
-// Dark blue pixels of the first trace.
-int tracePixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            n += qRed(c) < 60 && qGreen(c) > 20 && qGreen(c) < 90 && qBlue(c) > 170;
-        }
-    return n;
-}
 
 void touch(const fs::path& file) {
     fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
@@ -251,7 +228,7 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
         if (c.readAgain) {
             auto& w = *plots::ui::windowOf(*p);
             ASSERT_TRUE(messages().empty()) << messages().front();
-            ASSERT_GT(tracePixels(*gdi::surfaceImage(w.dc())), 50) << "the good data is drawn";
+            ASSERT_GT(traceBluePixels(*gdi::surfaceImage(w.dc())), 50) << "the good data is drawn";
             if (c.zoomed) {
                 auto& v = w.view();
                 const int left = v.plotArea.left, width = v.plotArea.right - left;
@@ -280,7 +257,7 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
         // file was read again leaves it, empty.
         EXPECT_EQ(w->view().closePending, !c.readAgain);
         EXPECT_EQ(session->state.pendingCloses.take(), c.readAgain ? "" : p->Key);
-        EXPECT_EQ(tracePixels(*gdi::surfaceImage(w->dc())), 0) << "no trace, old or new";
+        EXPECT_EQ(traceBluePixels(*gdi::surfaceImage(w->dc())), 0) << "no trace, old or new";
         if (!c.readAgain)
             continue;
         // Scaled to the data's minimum and maximum: the translator has told
