@@ -283,6 +283,14 @@ sub note_refusal {
     $latest_told    = $told // ucfirst($reason) . '.';
 }
 
+# Refusals that the work which met them has told the user and ended with (a
+# plot drawn while another work pumps events): the work around it does not
+# count them as its own.
+sub refusals_told {
+    my ($count) = @_;
+    $refusals -= $count;
+}
+
 # (count so far, latest reason, the sentence that tells it)
 sub refusals { return ( $refusals, $latest_refusal, $latest_told ) }
 

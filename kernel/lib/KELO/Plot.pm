@@ -226,6 +226,7 @@ sub Draw {
     my ( $after, undef, $told ) = KELO::DataFile::refusals();
     if ( $after != $before ) {
         $self->_tell_refused_read( $told, @held );
+        KELO::DataFile::refusals_told( $after - $before );
         return $self->_done(0);
     }
     KELO::Message::send_held(@held);

@@ -3,15 +3,10 @@
 // its channels were read (touched, removed, written anew, cut short), or its
 // header claims points that no data record holds. Every plot path that reads
 // it tells the user once, naming the file and the reason in the words of
-// whoever refused the read, and leaves no trace or picture as if it were the
-// data. With TZ_PLOT_SCREENSHOTS set, the first message is shown in a box
-// there.
+// whoever refused the read, and draws no trace as if it were the data.
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -275,6 +270,38 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
         EXPECT_TRUE(w->view().closePending);
         EXPECT_EQ(session->state.pendingCloses.take(), p->Key);
     }
+}
+
+// The program runs its events at each progress step of a draw: a plot over a
+// file that claims points, shown meanwhile, fails inside the other's draw.
+// It says why once and closes; the plot around it draws its data whole.
+TEST_F(UnreadablePlots, APlotThatFailsInsideAnothersDrawLeavesThatDrawWhole) {
+    KernelMessagesShown told(*session);
+    const std::string file = claims("inner", 10000);
+    const auto unreadable = listed(file);
+    std::shared_ptr<plots::Plot> inner;
+    display.onShow = [&](const std::string&) {
+        if (inner)
+            return;
+        inner = plots().AddByName("OverPlot");
+        inner->Channels()->Add(Variant(vb::ObjectRef(unreadable)));
+        inner->Show();
+    };
+    ui.shown.clear();
+    select({1});
+    const std::size_t before = plots().members().size();
+    plots::OverPlotSelected();
+    display.onShow = nullptr;
+    ASSERT_GT(plots().members().size(), before);
+    auto outer = plots().members()[before];
+    settle();
+    ASSERT_TRUE(inner) << "the draw showed no progress";
+    EXPECT_EQ(messages(), std::vector<std::string>{claimsText(file, 10000, "Strain")});
+    ASSERT_NE(outer, inner);
+    auto& w = *plots::ui::windowOf(*outer);
+    EXPECT_FALSE(w.view().closePending);
+    EXPECT_GT(traceBluePixels(*gdi::surfaceImage(w.dc())), 50);
+    EXPECT_TRUE(plots::ui::windowOf(*inner)->view().closePending);
 }
 
 } // namespace
