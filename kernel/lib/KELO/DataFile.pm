@@ -263,7 +263,7 @@ sub _unchanged_identity {
     my $text = "The data file '$path' $what after its channels were read: they are not read again until "
       . 'the file is reloaded.';
     KELO::Message::report( $owner, 'ERROR', $text ) unless $change_reported{"$path\0$known"}++;
-    note_refusal("the data file '$path' $what after its channels were read");
+    note_refusal( "the data file '$path' $what after its channels were read", $text );
     $owner->_fail( 'OpenDataFile', undef, $text );
 }
 
@@ -273,16 +273,26 @@ sub _unchanged_identity {
 # translator could not give) counts here, with the latest reason: work that
 # reads channels compares the count before and after, so that an engine that
 # took a refused read for the end of its data passes no result off as whole.
-my ( $refusals, $latest_refusal ) = ( 0, '' );
+# $told: the whole sentence the user is told of it, when there is one.
+my ( $refusals, $latest_refusal, $latest_told ) = ( 0, '', '' );
 
 sub note_refusal {
-    my ($reason) = @_;
+    my ( $reason, $told ) = @_;
     ++$refusals;
     $latest_refusal = $reason;
+    $latest_told    = $told // ucfirst($reason) . '.';
 }
 
-# (count so far, latest reason)
-sub refusals { return ( $refusals, $latest_refusal ) }
+# Refusals that the work which met them has told the user and ended with (a
+# plot drawn while another work pumps events): the work around it does not
+# count them as its own.
+sub refusals_told {
+    my ($count) = @_;
+    $refusals -= $count;
+}
+
+# (count so far, latest reason, the sentence that tells it)
+sub refusals { return ( $refusals, $latest_refusal, $latest_told ) }
 
 sub translator { return $_[0]{_values}{Translator} }
 

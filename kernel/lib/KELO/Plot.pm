@@ -9,7 +9,11 @@ package KELO::Plot;
 use strict;
 use warnings;
 
+use Scalar::Util qw(refaddr);
+
 use KELO::Class;
+use KELO::DataFile;
+use KELO::Message;
 use KELO::Native;
 use KELO::Object;
 
@@ -213,8 +217,43 @@ sub Draw {
     $self->fit_axes;
     # A new drawing shows no cross-hair yet.
     $self->{_crosshair_slots} = [ map { pack 'l<8', (-1) x 8 } 0 .. 1 ];
-    my $result = KELO::Plot::Native::draw( $self, $left, $right, $top, $bottom, $surface );
+    my @held;
+    my ($before) = KELO::DataFile::refusals();
+    my $result = do {
+        local $KELO::Message::HELD = \@held;
+        KELO::Plot::Native::draw( $self, $left, $right, $top, $bottom, $surface );
+    };
+    my ( $after, undef, $told ) = KELO::DataFile::refusals();
+    if ( $after != $before ) {
+        $self->_tell_refused_read( $told, @held );
+        KELO::DataFile::refusals_told( $after - $before );
+        return $self->_done(0);
+    }
+    KELO::Message::send_held(@held);
     return $self->_done( $result ? 1 : 0 );
+}
+
+# A read of a channel was refused while drawing: the user hears why once, in
+# the words of whoever refused it (the kernel for a file that changed, the
+# translator for records it could not give), naming the file. The drawing's
+# own words only say that it read nothing; they, and any further account,
+# stay on the console.
+sub _tell_refused_read {
+    my ( $self, $told, @held ) = @_;
+    my $account;
+    for my $message (@held) {
+        my ( $object, $text ) = @$message;
+        next if $text eq $told;
+        if ( !defined $account && refaddr($object) != refaddr($self) ) {
+            $account = $text;
+            next;
+        }
+        KELO::Message::print_line( KELO::Message::callback_line( 'ERROR', $object, $text ) );
+    }
+    my $why = $account // $told;
+    $why =~ s/^The /the /;
+    $why .= '.' unless $why =~ /[.!?]\z/;
+    KELO::Message::report( $self, 'ERROR', "The plot cannot be drawn: $why" );
 }
 
 # DrawCrossHairs(which, xSteps, ySteps, deviceContext): cross-hair 0 or 1,

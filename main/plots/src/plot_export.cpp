@@ -83,7 +83,8 @@ bool exportToFile(Plot& plot, const ExportSettings& s, const std::string& file,
             },
             &reason);
     }
-    if (!ok)
+    // A plot that could not be drawn has had its reason told once already.
+    if (!ok && !plot.OutputNotDrawn())
         message = "The plot could not be written to " + file +
                   (reason.empty() ? "." : ": " + reason + ".");
     return ok;

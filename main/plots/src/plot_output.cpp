@@ -52,6 +52,7 @@ void Plot::drawCrossHairsInto(int32_t surface) {
 
 bool Plot::Metafile(const std::string& file, double width, double height,
                     const std::string& scaleMode) {
+    outputNotDrawn_ = false;
     // Any other scale mode would draw on surface 0: refused.
     if (scaleMode != "Inches" && scaleMode != "Pixels")
         return false;
@@ -75,6 +76,7 @@ bool Plot::Metafile(const std::string& file, double width, double height,
     if (!dc)
         return false;
     const bool drawn = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    outputNotDrawn_ = !drawn;
     if (drawn)
         drawCrossHairsInto(dc);
     out.object.Delete(); // completes the file
@@ -82,6 +84,7 @@ bool Plot::Metafile(const std::string& file, double width, double height,
 }
 
 bool Plot::Bitmap(const std::string& file, double width, double height, const std::string&) {
+    outputNotDrawn_ = false;
     OutputObject out("Plot::Bitmap");
     if (!out.ok())
         return false;
@@ -98,12 +101,14 @@ bool Plot::Bitmap(const std::string& file, double width, double height, const st
     AlreadyPlotting = true;
     // A failed draw gives no file: a half-drawn picture is not a result.
     const bool drawn = dc && keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    outputNotDrawn_ = dc && !drawn;
     if (drawn)
         drawCrossHairsInto(dc);
     return drawn && out.object.CallSub("keloObjectRunEngine");
 }
 
 bool Plot::Pdf(const std::string& file, double width, double height) {
+    outputNotDrawn_ = false;
     if (!(width > 0) || !(height > 0))
         return false;
     const int dpi = 96;
@@ -112,6 +117,7 @@ bool Plot::Pdf(const std::string& file, double width, double height) {
         return false;
     const int w = int(width * dpi + 0.5), h = int(height * dpi + 0.5);
     bool ok = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    outputNotDrawn_ = !ok;
     if (ok)
         drawCrossHairsInto(dc);
     ok = gdi::finishSurface(dc) && ok;

@@ -109,8 +109,31 @@ class PlotSession : public shell_test::SessionTest {
         EXPECT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
         return path;
     }
+    // A drag from x0 to x1 across the middle of the plot area, past the
+    // 100 ms a press must last.
+    static void drag(plots::PlotView& v, int x0, int x1, int shift = 0) {
+        uint32_t now = 1000;
+        v.tick = [&now] { return now; };
+        const int y = (v.plotArea.top + v.plotArea.bottom) / 2;
+        v.MouseDown(1, shift, x0, y);
+        now += 150;
+        v.MouseMove(1, shift, x1, y + 5);
+        v.MouseUp(1, shift, x1, y + 5);
+        v.tick = nullptr;
+    }
     std::unique_ptr<QMdiArea> mdi;
 };
+
+// Pixels near the colour of the first trace of a plot.
+inline int traceBluePixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            n += qRed(c) < 60 && qGreen(c) > 20 && qGreen(c) < 90 && qBlue(c) > 170;
+        }
+    return n;
+}
 
 // Saves a picture of the window into $TZ_PLOT_SCREENSHOTS when that is set.
 inline void screenshot(QWidget* w, const char* name) {

@@ -51,18 +51,6 @@ class PlotWindow : public PlotSession {
     }
     void settle() { QTest::qWait(700); }
     plots::ui::frmPlot& window(plots::Plot& p) { return *plots::ui::windowOf(p); }
-    // A drag from x0 to x1 across the middle of the plot area, past the
-    // 100 ms a press must last.
-    void drag(PlotView& v, int x0, int x1, int shift = 0) {
-        uint32_t now = 1000;
-        v.tick = [&now] { return now; };
-        const int y = (v.plotArea.top + v.plotArea.bottom) / 2;
-        v.MouseDown(1, shift, x0, y);
-        now += 150;
-        v.MouseMove(1, shift, x1, y + 5);
-        v.MouseUp(1, shift, x1, y + 5);
-        v.tick = nullptr;
-    }
     void screenshot(plots::Plot& p, const char* name) {
         if (const char* folder = std::getenv("TZ_PLOT_SCREENSHOTS"))
             window(p).subWindow()->grab().save(QString(folder) + "/" + name + ".png");
@@ -260,17 +248,6 @@ QImage drawnAlone(plots::Plot& p, QSize size) {
     QImage picture = gdi::surfaceImage(surface)->copy();
     gdi::deleteSurface(surface);
     return picture;
-}
-
-// Pixels near the colour of the first trace of a plot.
-int traceBluePixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            n += qRed(c) < 60 && qGreen(c) > 20 && qGreen(c) < 90 && qBlue(c) > 170;
-        }
-    return n;
 }
 
 TEST_F(PlotWindow, APlotShownWhileAnotherReadsItsDataDrawsOnlyItsOwnChannels) {

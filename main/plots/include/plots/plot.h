@@ -168,6 +168,9 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     bool Bitmap(const std::string& file, double width, double height, const std::string& scaleMode);
     // A one-page PDF of the plot, width x height inches.
     bool Pdf(const std::string& file, double width, double height);
+    // The last output to a file failed in its draw, whose failure the kernel
+    // has told the user (a channel that cannot be read names its file).
+    bool OutputNotDrawn() const { return outputNotDrawn_; }
 
     // For the plot subsystem and the main window.
     bool CreatePlotObject(const std::string& type);
@@ -219,6 +222,7 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     std::unique_ptr<PlotWindow> window_;
     std::string plotType_;
     bool showsUnreadable_ = false;
+    bool outputNotDrawn_ = false;
 };
 
 } // namespace plots

@@ -30,7 +30,8 @@ std::string exportFilter(const std::string& type);
 bool readExportSize(const std::string& text, double& value, std::string& message);
 
 // Writes the plot; an existing file is replaced only when confirm() agrees.
-// False (with a message unless the user declined) when nothing was written.
+// False (with a message unless the user declined, or the plot could not be
+// drawn, which the kernel has told) when nothing was written.
 bool exportToFile(Plot& plot, const ExportSettings& settings, const std::string& file,
                   const std::function<bool(const std::string&)>& confirm, std::string& message);
 
