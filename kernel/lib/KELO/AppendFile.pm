@@ -10,6 +10,7 @@ use strict;
 use warnings;
 
 use KELO::DataFile;
+use KELO::Message;
 use KELO::Object;
 use KELO::Translators;
 
@@ -28,7 +29,10 @@ sub reopen {
     my $error = $@;
     $old->close;
     if ( !$ok ) {
-        $new->discard;
+        # A copy that failed for want of room (its writer said why) is told
+        # once, naming the file; the old file stays as it was.
+        my $failure = $new->discard;
+        KELO::Message::report( $owner->root // $owner, 'ERROR', $failure ) if defined $failure;
         die $error;
     }
     return $new;

@@ -465,6 +465,67 @@ TEST_F(WriteFileTest, AScriptsChannelFilesAreFinishedAtItsEndOrLeftUnwrittenByIt
     }
 }
 
+// Appending a channel copies the file's channels into a new one first: on a
+// full disk, met while the copy runs or when the new channel's header is
+// put, the script's header call answers 0, the user reads once which file
+// and why, and the recording stays as it was.
+TEST_F(WriteFileTest, AScriptsAppendOnAFullDiskIsToldAndKeepsTheRecording) {
+    const auto channelScript = [&](const std::string& name, const std::string& target, int points,
+                                   int mode) {
+        const std::string last = std::to_string(points - 1);
+        return script(name, "Sub Main()\r\n"
+                            "    Dim c As Object, v() As Double\r\n"
+                            "    ReDim v(0 To " +
+                                last +
+                                ")\r\n"
+                                "    ChannelsList.AddNew \"TIMHIS\", 2\r\n"
+                                "    Set c = ChannelsList.Item(ChannelsList.Count)\r\n"
+                                "    c.ChanName = \"Added\"\r\n"
+                                "    c.SampleRate = 100\r\n"
+                                "    Debug.Print \"header \" & c.NewWriteHeader(\"" +
+                                target + "\", " + std::to_string(mode) +
+                                ")\r\n"
+                                "    Debug.Print \"put \" & c.PutDoubleBuffer(v, " +
+                                std::to_string(points) +
+                                ")\r\n"
+                                "End Sub\r\n");
+    };
+    struct Row {
+        const char* what;
+        int points; // of the recording appended to
+    } rows[] = {
+        {"the copy meets it", 400000}, // more than the writer gathers
+        {"the header meets it", 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = home / ("append-full-" + std::to_string(row.points));
+        fs::create_directory(folder);
+        const std::string target = (folder / "recording.quf").string();
+        ASSERT_TRUE(scriptHost->RunScript(
+            channelScript("make_recording.bas", target, row.points, 0).string()));
+        ASSERT_FALSE(scriptHost->lastRunFailed());
+        const std::string before = readBytes(target);
+        ASSERT_GT(before.size(), std::size_t(row.points) * 4);
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        {
+            KernelMessagesShown shown(*session);
+            FullDisk full(before.size() / 2);
+            EXPECT_TRUE(scriptHost->RunScript(
+                channelScript("append_channel.bas", target, 100, 1).string()));
+        }
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("header 0"), std::string::npos) << out;
+        EXPECT_TRUE(readBytes(target) == before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing left beside";
+        ASSERT_EQ(ui.shown.size(), 1u) << out;
+        EXPECT_EQ(ui.shown.front().text.rfind("Cannot write " + target + ": the disk is full", 0),
+                  0u)
+            << ui.shown.front().text;
+    }
+}
+
 uint32_t u32At(const std::string& bytes, std::size_t at) {
     uint32_t v = 0;
     std::memcpy(&v, bytes.data() + at, 4);
