@@ -464,29 +464,13 @@ void frmChanList::RemoveAllChannels() {
     SetSelectedItems();
 }
 
-namespace {
-std::vector<std::string> distinctPaths(const objects::ChannelsCollection& list) {
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (auto& c : list.members()) {
-        std::string p = c->text("FilePath");
-        if (seen.insert(p).second)
-            paths.push_back(p);
-    }
-    return paths;
-}
-} // namespace
-
 void frmChanList::ReloadChanList(int tab) {
     if (tab != 0)
         return;
-    auto paths = distinctPaths(*app_.ChannelsList);
-    if (paths.empty())
+    if (app_.ChannelsList->Count() == 0)
         return;
     views_[0]->setSortingEnabled(false);
-    app_.ChannelsList->Clear();
-    for (const auto& p : paths)
-        app_.ChannelsList->AddFile(p);
+    app_.ChannelsList->ReloadFiles();
     FormChanListString(0);
     UpdateChanList(0);
     DeSelectList(0);
@@ -496,7 +480,7 @@ void frmChanList::ReloadChanList(int tab) {
 void frmChanList::TransferToInputList() {
     if (CurrentTab != 1)
         return;
-    auto paths = distinctPaths(*app_.SelectedChannels);
+    auto paths = app_.SelectedChannels->DataFiles();
     if (paths.empty())
         return;
     for (const auto& p : paths)

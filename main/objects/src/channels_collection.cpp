@@ -1,5 +1,7 @@
 #include "objects/channels_collection.h"
 
+#include <algorithm>
+
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "vbrt/conversions.h"
@@ -265,6 +267,24 @@ void ChannelsCollection::Clear() {
     listChanged();
     // Emptied on purpose, even when it held nothing.
     listEdited();
+}
+
+std::vector<std::string> ChannelsCollection::DataFiles() const {
+    std::vector<std::string> paths;
+    for (const auto& member : members_.items())
+        if (std::string path = member->text("FilePath");
+            std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(std::move(path));
+    return paths;
+}
+
+void ChannelsCollection::ReloadFiles() {
+    const std::vector<std::string> paths = DataFiles();
+    for (int32_t i = Count(); i >= 1; --i)
+        removeMember(i);
+    listChanged();
+    for (const std::string& path : paths)
+        AddFile(path);
 }
 
 void ChannelsCollection::RemoveFile(const std::string& path) {

@@ -424,6 +424,7 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
          },
          {other}},
         {"the listed file removed", {}, [&] { list().RemoveFile(kept); }, {}},
+        {"the list reloaded", {}, [&] { list().ReloadFiles(); }, {gone, kept}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -45,6 +45,12 @@ class ChannelsCollection : public vb::Object {
     bool AddFile(const std::string& filename, const vb::Variant& key = vb::Variant::missing());
     void AddList(ChannelsCollection& source);
     void Clear();
+    // Empties the collection and adds each of its data files again, in the
+    // order of their first members. The list is read anew, not edited: what
+    // the workspace holds back for it stays.
+    void ReloadFiles();
+    // The data files of the members, each once, in member order.
+    std::vector<std::string> DataFiles() const;
     void RemoveFile(const std::string& path);
     // The data files of the members that changed on disk since their channels
     // were read, each named once, in member order.
