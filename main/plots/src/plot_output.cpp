@@ -79,7 +79,9 @@ bool Plot::Metafile(const std::string& file, double width, double height,
     outputNotDrawn_ = !drawn;
     if (drawn)
         drawCrossHairsInto(dc);
-    out.object.Delete(); // completes the file
+    else
+        gdi::abandonSurface(dc); // a blank picture must not replace a file of that name
+    out.object.Delete();         // completes the file
     return drawn && std::filesystem::exists(file);
 }
 
@@ -116,13 +118,15 @@ bool Plot::Pdf(const std::string& file, double width, double height) {
     if (!dc)
         return false;
     const int w = int(width * dpi + 0.5), h = int(height * dpi + 0.5);
-    bool ok = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
-    outputNotDrawn_ = !ok;
-    if (ok)
+    const bool drawn = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+    outputNotDrawn_ = !drawn;
+    if (drawn)
         drawCrossHairsInto(dc);
-    ok = gdi::finishSurface(dc) && ok;
+    else
+        gdi::abandonSurface(dc); // a blank page must not replace a file of that name
+    const bool written = gdi::finishSurface(dc);
     gdi::deleteSurface(dc);
-    return ok;
+    return drawn && written;
 }
 
 void Plot::MetaFileToClipboard(double width, double height, const std::string& scaleMode) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "gdi/gdi.h"
 #include "kernel_messages.h"
@@ -139,10 +140,21 @@ const Export exports[] = {
      }},
 };
 
+// The names in a folder.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 // Every export of a plot whose file became unreadable after it was drawn,
 // and of a plot over a file whose header claims points it does not hold:
 // the export fails and the user reads one message naming the file and why,
-// not the plot's own words for a read that gave nothing.
+// not the plot's own words for a read that gave nothing. A failed export
+// writes nothing: an earlier export of that name keeps its bytes, a new name
+// gets no file, and no temporary is left beside it; a good export replaces
+// the file of its name.
 TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFileAndReason) {
     KernelMessagesShown told(*session);
     int n = 0;
@@ -160,29 +172,51 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
             const std::string name = "export-" + std::to_string(++n);
             const std::string file = recording(name);
             auto p = unshownPlot(listed(file));
-            ASSERT_TRUE(out.write(*p, (home / (name + "-good")).string() + out.extension, box))
+            // The name exported to is a link to a file of the user's that
+            // only its owner may read.
+            const fs::path folder = home / "exports" / name, kept = folder / "kept";
+            fs::create_directories(kept);
+            const std::string fileName = name + out.extension;
+            const fs::path target = folder / fileName, real = kept / fileName;
+            const std::string earlier = "an earlier file of this name";
+            shell_test::writeBytes(real, earlier);
+            const auto mode = fs::perms::owner_read | fs::perms::owner_write;
+            fs::permissions(real, mode);
+            fs::create_symlink(fs::path("kept") / fileName, target);
+            ASSERT_TRUE(out.write(*p, target.string(), box))
                 << "drawn while the file is as it was read";
+            const std::string good = shell_test::readBytes(real);
+            EXPECT_NE(good, earlier) << "a good export replaces the file of its name";
+            EXPECT_GT(good.size(), 100u);
+            EXPECT_TRUE(fs::is_symlink(target));
+            EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, mode);
             s.spoil(file);
             ui.shown.clear();
-            const fs::path target = home / (name + out.extension);
             EXPECT_FALSE(out.write(*p, target.string(), box));
             EXPECT_EQ(shown(box), std::vector<std::string>{changedText(file, s.what)});
-            if (std::string(out.extension) == ".bmp")
-                EXPECT_FALSE(fs::exists(target));
+            EXPECT_TRUE(shell_test::readBytes(real) == good) << "the earlier export is kept";
+            EXPECT_TRUE(fs::is_symlink(target));
+            EXPECT_EQ(namesIn(folder), (std::set<std::string>{fileName, "kept"}));
+            EXPECT_EQ(namesIn(kept), std::set<std::string>{fileName});
             p->Delete();
         }
         SCOPED_TRACE(std::string(out.name) + " of a plot over a file that claims points");
         const std::string name = "export-" + std::to_string(++n);
         const std::string file = claims(name, 10000);
         auto p = unshownPlot(listed(file));
+        const fs::path folder = home / "exports" / name;
+        fs::create_directories(folder);
+        const fs::path target = folder / (name + out.extension);
         ui.shown.clear();
-        EXPECT_FALSE(out.write(*p, (home / name).string() + out.extension, box));
+        EXPECT_FALSE(out.write(*p, target.string(), box));
         EXPECT_EQ(shown(box), std::vector<std::string>{claimsText(file, 10000, "Strain")});
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{}) << "no file, not even an empty one";
         // Told once by the translator; a later draw names the file and the point.
         ui.shown.clear();
-        EXPECT_FALSE(out.write(*p, (home / name).string() + out.extension, box));
+        EXPECT_FALSE(out.write(*p, target.string(), box));
         EXPECT_EQ(shown(box), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
                                                        file + "' could not be read at point 0."});
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{});
         p->Delete();
     }
 }

@@ -36,6 +36,7 @@ struct Surface {
     std::optional<QRect> clip;
     bool finished = false;
     bool written = false;
+    bool abandoned = false; // document surfaces: finished without a file
 };
 
 struct FontRecord {

@@ -2,10 +2,10 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include "registry.h"
+#include "tzwin32/replacing_file.h"
 
 namespace gdi {
 namespace detail {
@@ -30,18 +30,6 @@ QImage::Format formatFor(int bitsPerPixel) {
     default:
         return QImage::Format_Invalid;
     }
-}
-
-// Writes bytes to path whole or not at all.
-bool writeWhole(const std::string& path, const QByteArray& bytes) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -169,8 +157,20 @@ bool finishSurface(SurfaceId id) {
     if (s->painter && s->painter->isActive())
         s->painter->end();
     s->buffer->close();
-    s->written = detail::writeWhole(s->path, s->buffer->data());
+    if (s->abandoned)
+        return false;
+    const QByteArray& bytes = s->buffer->data();
+    s->written =
+        tzwin32::replaceFileSafely(s->path, std::string_view(bytes.constData(), bytes.size()));
     return s->written;
+}
+
+bool abandonSurface(SurfaceId id) {
+    Surface* s = findSurface(id);
+    if (!s || s->kind == SurfaceKind::Image)
+        return false;
+    s->abandoned = true;
+    return true;
 }
 
 bool deleteSurface(SurfaceId id) {

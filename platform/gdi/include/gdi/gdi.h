@@ -37,9 +37,14 @@ SurfaceId createPdfSurface(const std::string& path, double widthInches, double h
                            int dpi = 96);
 
 // Completes a document surface: its file is written whole (temporary file and
-// rename) or not at all. Image surfaces have nothing to complete. The surface
-// stays registered until deleteSurface. False when the file could not be written.
+// rename; a link and the old file's mode kept) or not at all. Image surfaces have nothing to
+// complete. The surface stays registered until deleteSurface. False when the file could not be
+// written.
 bool finishSurface(SurfaceId id);
+// Gives up a document surface whose drawing failed: finishing it then writes
+// nothing and answers false, so a file of its name stays as it was. False for
+// an unknown id or an image surface.
+bool abandonSurface(SurfaceId id);
 // Frees the surface and every object made for it. A document surface that was
 // not finished is finished first. False for an unknown id.
 bool deleteSurface(SurfaceId id);
