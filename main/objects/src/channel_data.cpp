@@ -38,10 +38,18 @@ void Channel::checkTransfer(const vb::Array& values, int64_t needed) const {
         vb::raise(vb::errSubscriptOutOfRange);
 }
 
-// A writing call's own answer while everything written so far could go to
+// A writing call's own answer while what was written so far could go to
 // the file; 0 once the file could not take it (a full disk, told to the
-// user): a script learns of the failure from the call that wrote.
-int32_t Channel::written(int32_t result) {
+// user): a script learns of the failure from a call that wrote, at most
+// 64 KiB of values after the write that filled the disk. The file is not
+// asked at each of a script's many small writes: a syscall each would cost
+// more than the writes.
+int32_t Channel::written(int32_t result, int64_t values) {
+    constexpr int64_t kValuesBetweenFlushes = 16384;
+    unflushed_ += values;
+    if (result != 0 && values != 0 && unflushed_ < kValuesBetweenFlushes)
+        return result;
+    unflushed_ = 0;
     return keloObjectCallSub(h(), "FlushOutput") != 0 ? result : 0;
 }
 
@@ -52,9 +60,11 @@ int32_t Channel::GetDoubleBuffer(vb::Array& values, int32_t numberOfScans) {
 }
 
 int32_t Channel::PutDoubleBuffer(const vb::Array& values, int32_t numberOfScans) {
-    checkTransfer(values, int64_t(numberOfScans) * valuesPerScan());
+    const int64_t count = int64_t(numberOfScans) * valuesPerScan();
+    checkTransfer(values, count);
     auto data = values.values<double>();
-    return written(keloChannelSetDataDouble(h(), numberOfScans, data.data() - values.lbound()));
+    return written(keloChannelSetDataDouble(h(), numberOfScans, data.data() - values.lbound()),
+                   count);
 }
 
 int32_t Channel::GetScaledBuffer(vb::Array& values, int32_t numberOfScans) {
@@ -64,9 +74,11 @@ int32_t Channel::GetScaledBuffer(vb::Array& values, int32_t numberOfScans) {
 }
 
 int32_t Channel::PutScaledBuffer(const vb::Array& values, int32_t numberOfScans) {
-    checkTransfer(values, int64_t(numberOfScans) * valuesPerScan());
+    const int64_t count = int64_t(numberOfScans) * valuesPerScan();
+    checkTransfer(values, count);
     auto data = values.values<float>();
-    return written(keloChannelSetDataFloat(h(), numberOfScans, data.data() - values.lbound()));
+    return written(keloChannelSetDataFloat(h(), numberOfScans, data.data() - values.lbound()),
+                   count);
 }
 
 int32_t Channel::NewWriteHeader(const std::string& filename, int32_t writeMode) {
@@ -80,7 +92,7 @@ int32_t Channel::WriteNumPoints() {
 }
 
 int32_t Channel::WriteHeader(const std::string& filename, const std::string& writeMode) {
-    return written(keloChannelWriteHeader(h(), filename.c_str(), writeMode.c_str()));
+    return written(keloChannelWriteHeader(h(), filename.c_str(), writeMode.c_str()), 0);
 }
 
 bool Channel::GetNextBinValue(double& binval, vb::Array& binarray, int32_t size) {
@@ -97,7 +109,8 @@ bool Channel::PutBinValue(double binval, const vb::Array& binarray, int32_t size
         vb::raise(vb::errSubscriptOutOfRange);
     checkTransfer(binarray, size);
     auto data = binarray.values<int32_t>();
-    return written(keloChannelSetBinValue(h(), binval, data.data() - binarray.lbound(), size)) != 0;
+    return written(keloChannelSetBinValue(h(), binval, data.data() - binarray.lbound(), size), 1) !=
+           0;
 }
 
 vb::Variant Channel::burstValue(const char* prop, int32_t burst, bool isDouble) const {

@@ -130,7 +130,7 @@ class Channel : public vb::Object, public std::enable_shared_from_this<Channel> 
     KeloHandle keywordObject(bool file) const;
     int32_t valuesPerScan() const;
     void checkTransfer(const vb::Array& values, int64_t needed) const;
-    int32_t written(int32_t result);
+    int32_t written(int32_t result, int64_t values);
     vb::Variant burstValue(const char* prop, int32_t burst, bool isDouble) const;
 
     std::optional<KeloHandle> handle_;
@@ -138,6 +138,8 @@ class Channel : public vb::Object, public std::enable_shared_from_this<Channel> 
     std::shared_ptr<keloObject> compression_;
     std::array<std::string, 10> exportText_;
     double maxCounts_ = 0;
+    // Values written since the output file was last asked to take them.
+    int64_t unflushed_ = 0;
 };
 
 } // namespace objects
