@@ -226,10 +226,10 @@ void Engine::AddGlobal(const std::string& name, vb::Variant object) {
     globals_->push_back({name, std::move(object)});
 }
 
-bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
+bool Engine::run(const std::function<void()>& body, LoadedScript* running, bool scriptMain) {
     const bool outermost = !busy_;
     const bool ran = runHeld(body, running);
-    if (outermost && host_->events)
+    if (scriptMain && outermost && host_->events)
         host_->events->RunEnded(ran && !stoppedByRequest_, host_->unwrittenFiles);
     return ran;
 }
@@ -344,7 +344,7 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
                 throw;
             }
         },
-        keep.get());
+        keep.get(), true);
 }
 
 bool Engine::RunFile(std::string_view path) {

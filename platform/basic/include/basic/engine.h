@@ -66,10 +66,11 @@ class EngineEvents {
     virtual void HandleError() {}
     // Each Debug.Print's text, as it also goes to the output.
     virtual void DebugTrace(const std::string& /*text*/) {}
-    // A run that no other run holds ended (a script, or a procedure the host
-    // called while none ran): whole when neither an error it did not handle
-    // nor a stop request ended it. Files the host leaves unwritten because the
-    // run was not whole are added to `unwrittenFiles`.
+    // A script's Main that no other run holds ended: whole when neither an
+    // error it did not handle nor a stop request ended it. Files the host
+    // leaves unwritten because the run was not whole are added to
+    // `unwrittenFiles`. Procedures the host calls (event handlers, timers)
+    // are not runs of their own here: what they write may go on across calls.
     virtual void RunEnded(bool /*whole*/, std::vector<std::string>& /*unwrittenFiles*/) {}
     // RunFile read a class module file whose header holds properties
     // (VERSION, BEGIN ... END, Attribute lines); cancel leaves it unread.
@@ -182,7 +183,10 @@ class Engine {
   private:
     // `running`: the script whose statements `body` runs (the loaded one
     // when null).
-    bool run(const std::function<void()>& body, LoadedScript* running = nullptr);
+    // `scriptMain`: the body runs a script's Main, whose end the host hears
+    // of (RunEnded) when no other run holds it.
+    bool run(const std::function<void()>& body, LoadedScript* running = nullptr,
+             bool scriptMain = false);
     bool runHeld(const std::function<void()>& body, LoadedScript* running);
     std::optional<std::string> readScript(const std::string& path);
     bool loadClassFile(const std::string& path, std::string text);
