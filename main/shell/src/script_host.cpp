@@ -158,6 +158,9 @@ bool ScriptHost::RunScript(const std::string& path) {
     }
     currentMacroFile_ = path;
     lastRunFailed_ = false;
+    // A failure of a run outside RunScript (the editor's) is not this run's.
+    if (ide_ && !ide_->IsBusy())
+        outputsFailed_ = false;
     std::error_code ec;
     if (!ide_)
         return false;
