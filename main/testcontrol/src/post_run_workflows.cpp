@@ -42,7 +42,7 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
     for (int32_t n = 1; n <= net.Count(); ++n) {
         std::shared_ptr<FCNode> node = net.Item(n);
         node->ChooseDefaultFileType();
-        const std::string rest = "_Node_" + std::to_string(n) + "." + node->FileTypeChosen;
+        const std::string rest = "_Node_" + std::to_string(n) + "." + node->TransferType();
         const std::string name = net.TestGetFileStem.empty()
                                      ? ui.NextFreeOutputStem("test") + rest
                                      : unusedName(net.TestGetFileStem, rest);
