@@ -66,6 +66,30 @@ class MainWindowTest : public shell_test::MainWindowSession {
                                                                 property, "", i, ""));
         return values;
     }
+    // The window shown with the plots' windows and the channel list in its
+    // work area, the list holding the example recording; `shown` shows the
+    // list before the recording loads.
+    channels::frmChanList& openChannelList(bool shown) {
+        plots::ui::installPlotWindows(window.mdiArea());
+        window.resize(1200, 800);
+        window.show();
+        chanList = new channels::frmChanList(*session.app, ui);
+        chanListWindow = channels::placeInMdi(*window.mdiArea(), *chanList, [] { return true; });
+        window.setChannelList(chanList, chanListWindow);
+        if (shown)
+            chanListWindow->show();
+        chanList->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+        return *chanList;
+    }
+    void closeChannelListAndPlots() {
+        session.app->Plots->Clear();
+        window.setChannelList(nullptr, nullptr);
+        delete chanListWindow;
+        plots::setWindowFactory(nullptr);
+        window.hide();
+    }
+    channels::frmChanList* chanList = nullptr;
+    QMdiSubWindow* chanListWindow = nullptr;
     QMdiSubWindow* child(const char* form, const char* key) {
         auto* widget = new QWidget;
         widget->setProperty("formName", form);
@@ -222,14 +246,8 @@ TEST_F(MainWindowTest, CascadeAndTileHorizontallyAndVerticallyArrangeThePlotsThe
 // they are activated; the list, activated again, makes its picks the
 // selection again.
 TEST_F(MainWindowTest, ExactlyOneWindowCarriesTheActiveMarkAndTheListGivesBackItsPicks) {
-    plots::ui::installPlotWindows(window.mdiArea());
-    window.resize(1200, 800);
-    window.show();
-    auto* list = new channels::frmChanList(*session.app, ui);
-    QMdiSubWindow* listWindow = channels::placeInMdi(*window.mdiArea(), *list, [] { return true; });
-    window.setChannelList(list, listWindow);
-    listWindow->show();
-    list->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    channels::frmChanList* list = &openChannelList(true);
+    QMdiSubWindow* listWindow = chanListWindow;
     auto& view = list->listView(0);
     ASSERT_GE(view.count(), 3);
     auto pick = [&](int32_t row, Qt::KeyboardModifiers modifiers = {}) {
@@ -299,27 +317,16 @@ TEST_F(MainWindowTest, ExactlyOneWindowCarriesTheActiveMarkAndTheListGivesBackIt
     plots.Remove(vb::Variant(first->Key));
     QApplication::processEvents();
     EXPECT_EQ(shell::windowKeys().keys(), (std::vector<std::string>{second->Key, "ChanList"}));
-    plots.Clear();
-    window.setChannelList(nullptr, nullptr);
-    delete listWindow;
-    plots::setWindowFactory(nullptr);
-    window.hide();
+    closeChannelListAndPlots();
 }
 
 // The Window menu ends with the windows that are open, in the order they
 // opened, the active one checked; its digit chooses one, which becomes the
 // active window, in front. Hidden windows are not open to the user.
 TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsAndItsDigitsActivateThem) {
-    plots::ui::installPlotWindows(window.mdiArea());
-    window.resize(1200, 800);
-    window.show();
+    openChannelList(true);
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    auto* list = new channels::frmChanList(*session.app, ui);
-    QMdiSubWindow* listWindow = channels::placeInMdi(*window.mdiArea(), *list, [] { return true; });
-    window.setChannelList(list, listWindow);
-    listWindow->show();
-    list->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
     // A closed window that only hides, as the test-control panel's.
     auto* hiddenWidget = new QWidget;
     hiddenWidget->setWindowTitle("Test Control Module");
@@ -327,7 +334,7 @@ TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsAndItsDigitsActivateThem)
     hidden->hide();
     window.plotStartChannels();
     QApplication::processEvents();
-    std::vector<QMdiSubWindow*> open{listWindow};
+    std::vector<QMdiSubWindow*> open{chanListWindow};
     for (const auto& p : session.app->Plots->members())
         open.push_back(plots::ui::windowOf(*p)->subWindow());
     ASSERT_GE(open.size(), 3u);
@@ -374,27 +381,18 @@ TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsAndItsDigitsActivateThem)
         EXPECT_EQ(window.mdiArea()->activeSubWindow(), open[choose]) << choose + 1;
         EXPECT_EQ(window.mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), open[choose]);
     }
-    session.app->Plots->Clear();
-    window.setChannelList(nullptr, nullptr);
-    delete listWindow;
     delete hidden;
-    plots::setWindowFactory(nullptr);
-    window.hide();
+    closeChannelListAndPlots();
 }
 
 // F2 puts the keys on the channel list's rows, never on its filter box,
 // where Home and the arrows would switch the filter: at the list's first
 // activation, from a plot, and after the user chose a filter with the box.
 TEST_F(MainWindowTest, F2GivesTheKeysToTheChannelListsRowsNotItsFilterBox) {
-    plots::ui::installPlotWindows(window.mdiArea());
-    window.resize(1200, 800);
-    window.show();
+    channels::frmChanList* list = &openChannelList(false);
+    QMdiSubWindow* listWindow = chanListWindow;
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    auto* list = new channels::frmChanList(*session.app, ui);
-    QMdiSubWindow* listWindow = channels::placeInMdi(*window.mdiArea(), *list, [] { return true; });
-    window.setChannelList(list, listWindow);
-    list->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
     auto& view = list->listView(0);
     const int32_t rows = view.count();
     ASSERT_GE(rows, 2);
@@ -436,11 +434,7 @@ TEST_F(MainWindowTest, F2GivesTheKeysToTheChannelListsRowsNotItsFilterBox) {
         EXPECT_EQ(view.count(), rows);
         EXPECT_EQ(session.app->SelectedChannels->Count(), 1);
     }
-    session.app->Plots->Clear();
-    window.setChannelList(nullptr, nullptr);
-    delete listWindow;
-    plots::setWindowFactory(nullptr);
-    window.hide();
+    closeChannelListAndPlots();
 }
 
 // The program's own UI services pass every request on: File > Save As with a
