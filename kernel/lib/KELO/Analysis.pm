@@ -70,6 +70,7 @@ sub keloObjectRunEngine {
     my $engine = KELO::Class::engine( ref $self )
       // $self->_fail( 'keloObjectRunEngine', undef, 'this analysis type has no engine' );
     my ( $library, $export ) = @$engine;
+    return $self->_done(0) unless $self->dimensions_in_range;
     my $function = KELO::Native::function( $library, $export, ['uint32'], 'sint32' );
     my ( $started, $clock ) = ( time, Time::HiRes::time() );
     my $engine_run = sub { KELO::Native::with_handle( $self, sub { $function->call( $_[0] ) } ) };
@@ -78,6 +79,24 @@ sub keloObjectRunEngine {
     my $history = $root && $root->{_values}{HistoryObj};
     $history->record( $self, $started, Time::HiRes::time() - $clock ) if $history;
     return $self->_done( $result ? 1 : 0 );
+}
+
+# False, saying which and why, when a histogram dimension the analysis holds
+# has a number outside its range (a script's or a file's): the engines size
+# their tables by the bin count.
+sub dimensions_in_range {
+    my ($self) = @_;
+    my $dimensions = $self->{_values}{Dimensions} // return 1;
+    my $position = 0;
+    for my $dimension ( ref $dimensions eq 'ARRAY' ? @$dimensions : ($dimensions) ) {
+        ++$position;
+        next unless blessed $dimension && $dimension->isa('Analysis::HistDimension');
+        my ( $name, $value, $takes ) = $dimension->range_refusal or next;
+        KELO::Message::report( $self, 'ERROR',
+            $self->not_done . ": $name of dimension $position is $value; it takes $takes." );
+        return 0;
+    }
+    return 1;
 }
 
 # Runs $work (which reads the inputs and answers nonzero on success) unless an
