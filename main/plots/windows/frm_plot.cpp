@@ -17,6 +17,7 @@
 #include "plots/plot_services.h"
 #include "plots/plots_collection.h"
 #include "scale_offset_dialog.h"
+#include "services/busy_events.h"
 #include "vbrt/error.h"
 
 namespace plots::ui {
@@ -230,7 +231,7 @@ void frmPlot::unload() {
     settle_.stop();
     QWidget* w = outer(this, sub_);
     w->hide();
-    w->deleteLater();
+    shell::DeleteWhenClosed(w);
 }
 
 void frmPlot::updateToolbar() {
