@@ -1,7 +1,7 @@
 // Plots and text windows that scripts make and remove, through the program's
 // script host, the kernel and the real windows, offscreen and in a quiet run:
 // what a long run leaves behind (memory, kernel handles, descriptors,
-// windows).
+// windows) and the channel selection a removed plot had made.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -188,6 +188,52 @@ TEST_F(ScriptWindowsTest, WindowsAScriptClosesAreFreedWhileItRuns) {
     std::printf("[ figures  ] quiet run without DoEvents, %d cycles: %d windows left as it "
                 "returns\n",
                 kNightCycles, windowsLeft);
+}
+
+TEST_F(ScriptWindowsTest, ARemovedPlotLeavesNoChannelInTheSelection) {
+    session.app->ChannelsList->AddFile(kExample);
+    window.show();
+    QApplication::processEvents();
+    const struct Case {
+        const char* name;
+        bool byScript; // else the user's close box and the close tick
+    } cases[] = {{"removed by a script", true}, {"closed by the user", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("    Dim p As Object\r\n"
+            "    Set p = Application.Plots.Add(0)\r\n"
+            "    p.Channels.Add ChannelsList.Item(1)\r\n"
+            "    p.Channels.Add ChannelsList.Item(2)\r\n"
+            "    p.Show\r\n"
+            "    p.SetSelectedItems\r\n");
+        auto& selected = *session.app->SelectedChannels;
+        ASSERT_EQ(selected.Count(), 2) << "the plot's channels are the selection";
+        const std::string key = session.app->Plots->Item(vb::Variant(1))->Key;
+        EXPECT_EQ(selected.SelectionSource, key);
+
+        testing::internal::CaptureStdout();
+        if (c.byScript) {
+            run("    Application.Plots.Remove 1\r\n");
+        } else {
+            plots::Plot& plot = *session.app->Plots->Item(vb::Variant(1));
+            plots::ui::windowOf(plot)->subWindow()->close();
+            window.tickPendingClose();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(session.app->Plots->Count(), 0);
+        // Every later window opened or closed runs the menu tick, which reads
+        // the selection.
+        run("    Application.TextWins.Add\r\n"
+            "    Application.TextWins.Active.Show\r\n"
+            "    DoEvents\r\n"
+            "    Application.TextWins.Remove 1\r\n");
+        window.tickMenuState();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("is unknown, deleted or no longer valid"), std::string::npos)
+            << printed;
+        EXPECT_EQ(selected.Count(), 0);
+        EXPECT_EQ(errors(), "");
+    }
 }
 
 } // namespace
