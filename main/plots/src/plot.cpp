@@ -292,6 +292,11 @@ bool Plot::ApplyDefaultFont() {
 }
 
 bool Plot::Show() {
+    // A Plot made with New has neither; its window would have nothing to draw.
+    if (!obj_ || !obj_->Handle() || !channels_)
+        throw vb::Error(errNoWindow, "Tazmero",
+                        "The plot has no plot object to show: make it with Plots.Add or "
+                        "Plots.Load.");
     AutoscalePlot = workspaceFlag("Autoscale");
     if (!window_)
         window_ = makeWindow(shared_from_this());

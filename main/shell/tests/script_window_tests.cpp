@@ -1,7 +1,8 @@
 // Plots and text windows that scripts make and remove, through the program's
 // script host, the kernel and the real windows, offscreen and in a quiet run:
 // what a long run leaves behind (memory, kernel handles, descriptors,
-// windows) and the channel selection a removed plot had made.
+// windows), the channel selection a removed plot had made, and a plot made
+// with New and shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -233,6 +234,35 @@ TEST_F(ScriptWindowsTest, ARemovedPlotLeavesNoChannelInTheSelection) {
             << printed;
         EXPECT_EQ(selected.Count(), 0);
         EXPECT_EQ(errors(), "");
+    }
+}
+
+TEST_F(ScriptWindowsTest, APlotMadeWithNewIsRefusedWithAReasonAndAPlotWithoutChannelsShows) {
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet run" : "windows shown");
+        runQuietly(quiet);
+        ui.shown.clear();
+        const int windowsBefore = int(window.mdiArea()->subWindowList().size());
+        run("    Dim p As New Plot\r\n"
+            "    p.Show\r\n"
+            "    Debug.Print \"not reached\"\r\n");
+        ASSERT_EQ(ui.shown.size(), 1u) << errors();
+        EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+        EXPECT_NE(ui.shown[0].text.find("Error 91"), std::string::npos) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find("no plot object to show"), std::string::npos)
+            << ui.shown[0].text;
+        EXPECT_EQ(int(window.mdiArea()->subWindowList().size()), windowsBefore);
+
+        // A plot object without channels shows as an empty plot.
+        ui.shown.clear();
+        run("    Application.Plots.Add(0).Show\r\n");
+        EXPECT_EQ(errors(), "");
+        ASSERT_EQ(session.app->Plots->Count(), 1);
+        plots::ui::frmPlot* shown = plots::ui::windowOf(*session.app->Plots->Item(vb::Variant(1)));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->subWindow()->isVisible(), !quiet);
+        session.app->Plots->Clear();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -149,6 +149,8 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void SetFocus();
     void ZOrder(int16_t position);
 
+    // Makes the window once and shows it; "Object variable not set", and no
+    // window, for a Plot without a plot object (one made with New).
     bool Show();
     void Refresh() { Draw(); }
     int32_t Handle() const { return obj_ ? int32_t(obj_->Handle()) : 0; }
