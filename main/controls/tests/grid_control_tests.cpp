@@ -351,7 +351,8 @@ TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
-        grid.PrintGridTo(printer, 0.5, 0.5);
+        const double margins[4] = {0.5, 0.5, 0.5, 0.5};
+        grid.PrintGridTo(printer, margins);
     }
     QFile pdf(file);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));

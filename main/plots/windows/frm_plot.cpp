@@ -207,6 +207,11 @@ bool frmPlot::printPage(const std::function<std::string(double, double)>& draw) 
     controls::PrintPage page;
     if (!controls::SetUpPrinter(printer, page))
         return false;
+    if (const std::string refusal = controls::NoRoomMessage(page); !refusal.empty()) {
+        if (auto* s = services())
+            s->messageBox(refusal);
+        return true;
+    }
     // The painter's origin is the corner of the printable area.
     const PrintLayout l = printLayout(page.paperWidth, page.paperHeight, page.margins,
                                       page.unprintable[0], page.unprintable[2]);
