@@ -296,10 +296,11 @@ void frmPrintSetup::OrientationClicked(int16_t orientation) {
 
 void frmPrintSetup::MarginLeft(int which) {
     const std::string text = txtMargin[which]->text().trimmed().toStdString();
-    if (model_.setMargin(which, text))
+    const std::string refusal = model_.enterMargin(which, text);
+    if (refusal.empty())
         preview_->update();
     else
-        ui_.MessageBox(PrintSetupModel::invalidMargin, Buttons::Ok, "");
+        ui_.MessageBox(refusal, Buttons::Ok, "");
     txtMargin[which]->setText(QString::fromStdString(vb::CStr(vb::Variant(model_.margins[which]))));
 }
 
@@ -329,6 +330,12 @@ void frmPrintSetup::PressOK() {
             txtMargin[i]->setModified(false);
             MarginLeft(i);
         }
+    // A smaller paper or the stored margins may leave no room: the dialog
+    // stays, so the user can change them.
+    if (const std::string refusal = model_.roomRefusal(); !refusal.empty()) {
+        ui_.MessageBox(refusal, Buttons::Ok, "");
+        return;
+    }
     model_.save(workspace_);
     accept();
 }

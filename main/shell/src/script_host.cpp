@@ -463,6 +463,9 @@ void ScriptHost::pumpEvents(bool all) {
     else
         PumpBusyEvents();
     pumpedAtDepth_ = outer;
+    // A script that opens and closes windows in a loop would otherwise keep
+    // every one of them until it ends.
+    DeleteClosedWindows();
 }
 
 void ScriptHost::showStatus(const std::string& text) {
