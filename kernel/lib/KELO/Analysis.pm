@@ -18,6 +18,7 @@ use KELO::DataFile;
 use KELO::Message;
 use KELO::Native;
 use KELO::Object;
+use KELO::Runs;
 
 # A number outside a property's range is stored as given (a script's, a
 # file's): the run refuses it, so what is saved is what was set.
@@ -104,16 +105,17 @@ sub dimensions_in_range {
 # refused on the way (an engine may take a refused read for the end of its
 # data): what it began writing is dropped, so an older result stays, and the
 # user is told which file and why.
-our $READING_INPUTS;
-
 sub run_reading_inputs {
     my ( $self, $work ) = @_;
-    # A run inside another (a writer's text output) is judged by the outer one.
-    return $work->() if $READING_INPUTS;
-    local $READING_INPUTS = 1;
+    # A run inside another (a writer's text output) is judged by the outer
+    # one; an analysis that another run's script starts meanwhile (its form's
+    # timer) is judged by itself.
+    my $own = KELO::Runs::own();
+    return $work->() if $own->{reading_inputs};
+    local $own->{reading_inputs} = 1;
     return 0 unless $self->inputs_readable;
     my $root = $self->root;
-    my %writing = map { $_ => 1 } keys %{ ( $root && $root->{_output_files} ) // {} };
+    my %writing = map { $_ => 1 } $root ? KELO::Channel::own_output_files($root) : ();
     my ($before) = KELO::DataFile::refusals();
     my $result;
     my $ran = eval { $result = $work->(); 1 };
@@ -124,8 +126,8 @@ sub run_reading_inputs {
         return $result;
     }
     if ($root) {
-        KELO::Channel::discard_output_file( $root, $_ )
-          for grep { !$writing{$_} } sort keys %{ $root->{_output_files} // {} };
+        KELO::Channel::drop_output_file( $root, $_ )
+          for grep { !$writing{$_} } KELO::Channel::own_output_files($root);
     }
     KELO::Message::report( $self, 'ERROR', $self->not_done . ": $reason." );
     return 0;

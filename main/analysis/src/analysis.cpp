@@ -159,7 +159,7 @@ bool Analysis::Run() {
         HasProperty(eHandle, "Append") && vb::CBool(GetPropBool(eHandle, "Append", "", -1, false));
     const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
     if (!services())
-        return FinishOutputFiles(CallSub("keloObjectRunEngine"));
+        return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
     // An append adds to its file and keeps what was there; anything else
     // would replace the file under the channels read from it.
     if (!append && RefuseResultInUse(*this, ResultFiles(*this)))
@@ -168,7 +168,7 @@ bool Analysis::Run() {
     // pace, and a stop of the script cancels the run.
     ProgressShown progress;
     if (output.empty() || append || writer)
-        return FinishOutputFiles(CallSub("keloObjectRunEngine"));
+        return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
     bool placed = false;
     return RunIntoResult(*this, output, placed);
 }

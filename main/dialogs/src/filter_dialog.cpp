@@ -15,6 +15,7 @@
 #include "dialogs/spectral_dialogs.h"
 #include "gdi/gdi.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "services/twips.h"
@@ -433,6 +434,7 @@ bool anFilter::WritePreviewFile(const std::string& path, double nyquist) {
     objects::keloObject& obj = object();
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    objects::OutputRun run;
     objects::ChannelsCollection channels;
     channels.Init();
     struct Series {
@@ -467,7 +469,7 @@ bool anFilter::WritePreviewFile(const std::string& path, double nyquist) {
     channels.Clear();
     channels.Delete();
     // The file is read back at once.
-    keloObjectCallSub(objects::context().root, "CloseOutputFiles");
+    run.finish(true);
     if (!ok)
         Plot->showText(Preview::Message,
                        QString::fromStdString("The response could not be written to " + path));

@@ -9,6 +9,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "testcontrol/ini_xml.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
@@ -505,12 +506,13 @@ bool SaveChannelsToASCII(ChannelsCollection& cl, const std::string& outname, boo
         outname,
         [&](const fs::path& temporary) {
             bool written = false;
+            objects::OutputRun run;
             {
                 Writer writer(working, modes, addtime);
                 written = writer.write(temporary.string());
             }
             // The kernel finishes the file it wrote before it is moved.
-            objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles");
+            run.finish(true);
             return written;
         },
         &reason);

@@ -350,7 +350,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             scriptHost.EndEngine();
             session.Shutdown();
             scriptHost.DeleteScriptBackups();
-            return ran ? 0 : 1;
+            return ran && scriptHost.filesFinishedAtEnd() ? 0 : 1;
         }
         session.app->setTazmerovisible(true);
     }
