@@ -30,6 +30,7 @@
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "copy_as_dialog.h"
+#include "displays/plain_text.h"
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
 #include "frm_plot.h"
@@ -122,8 +123,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         // A second copy ends before it touches anything, and says so.
         std::fprintf(stderr, "tazmero: %s\n", alreadyRunningText);
         if (!noDisplay() && !command.quietMode)
-            QMessageBox::warning(nullptr, QStringLiteral("Tazmero"),
-                                 QString::fromUtf8(alreadyRunningText));
+            displays::PlainMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Tazmero"),
+                                      QString::fromUtf8(alreadyRunningText));
         return 3;
     }
 
