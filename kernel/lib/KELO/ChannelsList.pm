@@ -12,6 +12,7 @@ use warnings;
 use KELO::Channel;
 use KELO::Class;
 use KELO::DataFile;
+use KELO::FileKind;
 use KELO::Message;
 use KELO::Native;
 use KELO::Object;
@@ -149,9 +150,9 @@ sub _not_added {
 # kernel's own.
 sub reason_not_read {
     my ( $path, $error ) = @_;
-    return 'the file does not exist'   unless -e $path;
-    return 'it is a folder'            if -d _;
-    return 'the file cannot be read'   unless -r _;
+    my $not_a_file = KELO::FileKind::why_not_a_file($path);
+    return $not_a_file if defined $not_a_file;
+    return 'the file cannot be read'   unless -r $path;
     return 'the file is empty'         if -z _;
     return 'it is not a data file that any translator reads' if $error =~ /no translator reads/;
     return 'it holds no channel it can read' if $error eq $NO_CHANNEL;
