@@ -174,13 +174,18 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
     fs::create_directories(folder);
     { std::ofstream((folder / "empty.quf").string()); }
     { std::ofstream((folder / "notes.txt").string()) << "Some words, not a data file.\n"; }
+    // Cut where its channels' records are: the reader's own words follow.
+    const std::string whole = shell_test::readBytes(shell_test::exampleFile());
+    shell_test::writeBytes(folder / "cut.quf", whole.substr(0, whole.size() / 2));
     const struct {
         std::string file, reason;
         int32_t channelsAfter;
+        bool more = false; // the reason goes on after these words
     } cases[] = {
         {(folder / "missing.quf").string(), "the file does not exist", restored},
         {(folder / "empty.quf").string(), "the file is empty", 0},
         {(folder / "notes.txt").string(), "it is not a data file that any translator reads", 0},
+        {(folder / "cut.quf").string(), "the file is cut short: it ends at byte", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -197,8 +202,13 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
         EXPECT_FALSE(session->OpenStartFile());
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
-        EXPECT_EQ(ui.shown[0].text,
-                  "Cannot open the data file '" + c.file + "': " + c.reason + ".");
+        const std::string said = ui.shown[0].text;
+        if (c.more)
+            EXPECT_EQ(said.rfind("Cannot open the data file '" + c.file + "': " + c.reason, 0), 0u)
+                << said;
+        else
+            EXPECT_EQ(said, "Cannot open the data file '" + c.file + "': " + c.reason + ".");
+        EXPECT_EQ(said.find(c.file), said.rfind(c.file)) << "the file is named once: " << said;
         EXPECT_EQ(session->app->ChannelsList->Count(), c.channelsAfter);
         session->SetCallbackWindow(0);
         TzDestroyTextWindow(box);
