@@ -83,6 +83,7 @@ TEST(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
     window.scriptHost = &host;
 
     std::vector<Shown> shown;
+    int row = 0; // of the texts below, for the pictures' names
     QTimer answerer;
     answerer.setInterval(10);
     QObject::connect(&answerer, &QTimer::timeout, [&] {
@@ -92,7 +93,8 @@ TEST(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
             shown.push_back({"box", box->text(), box->textFormat(), label ? label->text() : "",
                              label ? label->textFormat() : Qt::AutoText});
             if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"))
-                box->grab().save(QString("%1/plain-text-box-%2.png").arg(folder).arg(shown.size()));
+                box->grab().save(
+                    QString("%1/plain-text-%2-%3.png").arg(folder).arg(row).arg(shown.size()));
             box->accept();
             box->close();
         } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
@@ -121,6 +123,7 @@ TEST(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
     for (const char* raw : texts) {
         const QString text = QString::fromUtf8(raw);
         SCOPED_TRACE(raw);
+        ++row;
         ASSERT_TRUE(Qt::mightBeRichText(text)) << "an automatic format would read it as markup";
         shown.clear();
 
