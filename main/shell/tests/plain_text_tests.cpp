@@ -18,14 +18,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "controls/control_host.h"
-#include "fakes.h"
-#include "main_window.h"
 #include "testcontrol/ruxa_driver.h"
 #include "tzwin32.h"
-#include "widget_ui.h"
+#include "widget_session.h"
 
 namespace {
 
@@ -62,26 +58,9 @@ class LyingUnit {
     QTcpServer server_;
 };
 
-TEST(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
-    shell_test::registerScriptClasses();
-    const fs::path home =
-        fs::temp_directory_path() / ("plain-text-tests-" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    shell::ui::WidgetUi ui;
-    shell::ui::MainWindow window;
-    shell::Session session(ui, window, window);
-    std::string error;
-    ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
-    session.RestoreSession("tester");
-    session.state.opening = false;
-    window.attach(&session);
-    session.SetCallbackWindow(window.callbackBoxHandle());
-    controls::ControlHost controlHost;
-    controlHost.ui = &ui;
-    controls::installHost(&controlHost);
-    shell::ScriptHost host(session, window);
-    window.scriptHost = &host;
+class PlainTexts : public shell_test::WidgetSessionTest {};
 
+TEST_F(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
     std::vector<Shown> shown;
     int row = 0; // of the texts below, for the pictures' names
     QTimer answerer;
@@ -131,7 +110,7 @@ TEST(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
         const fs::path script = home / "quote.bas";
         std::ofstream(script) << "Sub Main()\r\n    MsgBox \"" << raw << "\"\r\n    InputBox \""
                               << raw << "\"\r\nEnd Sub\r\n";
-        ASSERT_TRUE(host.RunScript(script.string()));
+        ASSERT_TRUE(host->RunScript(script.string()));
 
         // The status line, as the kernel and the test-control program write it.
         const std::string status = std::string("Callback=MESSAGE,Type=STATUS,Message=") + raw;
@@ -168,10 +147,6 @@ TEST(PlainTexts, MarkupInQuotedTextsIsShownAsItIs) {
     }
     answerer.stop();
     session.app->FCNodes->Clear();
-    window.scriptHost = nullptr;
-    controls::installHost(nullptr);
-    session.Shutdown();
-    fs::remove_all(home);
 }
 
 } // namespace
