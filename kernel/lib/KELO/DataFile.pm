@@ -16,6 +16,7 @@ use Scalar::Util qw(refaddr weaken);
 use Time::HiRes ();
 
 use KELO::Class;
+use KELO::FileKind;
 use KELO::Native;
 use KELO::Message;
 use KELO::Object;
@@ -172,7 +173,8 @@ sub _open {
     my ( $self, $owner ) = @_;
     my $path = $self->{_values}{FilePath};
     my $identity = $self->_unchanged_identity($owner);
-    $owner->_fail( 'OpenDataFile', undef, "the file '$path' does not exist" ) unless -f $path;
+    my $not_a_file = KELO::FileKind::why_not_a_file($path);
+    $owner->_fail( 'OpenDataFile', undef, "cannot open '$path': $not_a_file" ) if defined $not_a_file;
     my $caller     = $self->_caller_handle($owner);
     my $translator = $self->{_values}{Translator};
     if ( !length $translator ) {

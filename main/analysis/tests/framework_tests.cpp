@@ -590,6 +590,44 @@ TEST_F(Framework, ABinCountOutOfRangeIsStoredAndEveryRunRefusesIt) {
     }
 }
 
+// A file an analysis's own input list cannot read is told as the channel
+// list tells it, and adds nothing; the list then takes a readable file.
+TEST_F(Framework, AFileAnAnalysisCannotReadIsToldWithTheReason) {
+    const fs::path missing = home / "missing.quf";
+    KernelMessagesShown shown(*session);
+    const struct {
+        const char* what;
+        const char* make; // the object, as the script makes it
+    } rows[] = {
+        {"Rainflow", "    Dim obj As New Rainflow\r\n"},
+        {"Analysis", "    Dim obj As New Analysis\r\n    obj.Create \"Statistics\"\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string code = std::string("Sub Main()\r\n") + row.make +
+                                 "    obj.Channels.AddFile \"" + missing.string() +
+                                 "\"\r\n    Debug.Print \"after missing \" & obj.Channels.Count\r\n"
+                                 "    obj.Channels.AddFile \"" +
+                                 exampleFile() +
+                                 "\"\r\n    Debug.Print \"after example \" & "
+                                 "(obj.Channels.Count > 0)\r\nEnd Sub\r\n";
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(scriptHost->RunScript(script("inputs.bas", code).string()));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+        EXPECT_EQ(out, "after missing 0\nafter example True\n");
+        EXPECT_EQ(err.find("Can't locate"), std::string::npos) << err;
+        std::vector<std::string> said;
+        for (const shell::ShownMessage& m : ui.shown)
+            said.push_back(m.text);
+        EXPECT_EQ(said, std::vector<std::string>{"Cannot open the data file '" + missing.string() +
+                                                 "': the file does not exist."});
+    }
+}
+
 // A script's Save that writes no file goes on (the classes raise nothing)
 // but tells the user in one box which file and why; an old file stays.
 TEST_F(Framework, AScriptsSaveThatWritesNoFileSaysWhichAndWhy) {

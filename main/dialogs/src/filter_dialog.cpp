@@ -13,6 +13,7 @@
 #include "analysis/binders.h"
 #include "analysis/control_binders.h"
 #include "dialogs/spectral_dialogs.h"
+#include "displays/plain_text.h"
 #include "gdi/gdi.h"
 #include "objects/object_context.h"
 #include "objects/output_run.h"
@@ -198,9 +199,9 @@ anFilter::anFilter(QMdiArea* area) : AnalysisForm(area, "anFilter", "Digital Fil
     };
     row(0, "Cutoff1", "HScroll1", Cutoff1, HScroll1);
     row(1, "Cutoff2", "HScroll2", Cutoff2, HScroll2);
-    Label4 = new QLabel("0", cutoffs);
+    Label4 = displays::PlainLabel("0", cutoffs);
     Label4->setObjectName("Label4");
-    NyquistLabel = new QLabel(cutoffs);
+    NyquistLabel = displays::PlainLabel(cutoffs);
     NyquistLabel->setObjectName("NyquistLabel");
     NyquistLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cutGrid->addWidget(Label4, 2, 1);

@@ -27,6 +27,7 @@
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "copy_as_dialog.h"
+#include "displays/plain_text.h"
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
 #include "frm_plot.h"
@@ -114,7 +115,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         std::string text = running ? alreadyRunningText : noLockText + lock.error + ".";
         std::fprintf(stderr, "tazmero: %s\n", text.c_str());
         if (!noDisplay() && !command.quietMode)
-            QMessageBox::warning(nullptr, QStringLiteral("Tazmero"), QString::fromStdString(text));
+            displays::PlainMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Tazmero"),
+                                      QString::fromStdString(text));
         return running ? 3 : 1;
     }
 

@@ -12,6 +12,7 @@
 #include "scripting/user_forms.h"
 #include "services/busy_events.h"
 #include "services/message_style.h"
+#include "tzwin32/file_kind.h"
 
 namespace shell {
 
@@ -167,15 +168,12 @@ bool ScriptHost::RunScript(const std::string& path) {
     // A failure of a run outside RunScript (the editor's) is not this run's.
     if (ide_ && !ide_->IsBusy())
         outputsFailed_ = false;
-    std::error_code ec;
     if (!ide_)
         return false;
-    if (!fs::is_regular_file(path, ec)) {
+    if (const std::string why = tzwin32::whyNotAFile(path); !why.empty()) {
         // The engine would only say "file not found"; the user needs the path.
-        ui().MessageBox(
-            "Cannot run the script '" + path +
-                "': " + (fs::exists(path, ec) ? "it is not a file." : "the file does not exist."),
-            Buttons::Ok, titleError);
+        ui().MessageBox("Cannot run the script '" + path + "': " + why + ".", Buttons::Ok,
+                        titleError);
         lastRunFailed_ = true;
         return false;
     }

@@ -6,6 +6,7 @@
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/setup_files.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 
 namespace testcontrol::modTCN {
@@ -259,9 +260,8 @@ std::string LoadSetupString(XMLDoc& doc, const std::string& text,
 
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path) {
     progress(net, "File to String", 0, 1);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        net.Host->MessageBox("The setup file " + path + " does not exist.");
+    if (const std::string why = tzwin32::whyNotAFile(path); !why.empty()) {
+        net.Host->MessageBox("The setup file " + path + " cannot be read: " + why + ".");
         return false;
     }
     std::string text = ReadTextFile(path);
