@@ -151,8 +151,9 @@ class iflist_type : public framework::general_type {
     void storeCountRange();
     void finishWriting();
     bool belongTogether();
-    // The stamp the ID file at path pairs with its data file; 0 for none.
-    static uint16_t stampOf(const std::string& path);
+    // The stamps a data file's pair holds now: those of its ID files (0 for
+    // one without) and the data file's own.
+    static std::vector<uint16_t> stampsOf(const std::string& dataFile);
 
     bool readCalibration();
     void removeUncalibrated();

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 namespace mdas {
 
@@ -69,14 +68,13 @@ uint16_t stampIn(const unsigned char* bytes) {
     return uint16_t(value);
 }
 
-// A stamp that none of the ID files a save replaces holds, so that their
-// data files never pass for the new one's.
+// The stamp of a save's pair: the first after those of the files it
+// replaces and none of theirs, so that no old data file passes for the new
+// one's, while saves of the same channels to new names write the same bytes.
 uint16_t newStamp(const std::vector<uint16_t>& taken) {
-    std::random_device source;
-    std::uniform_int_distribution<unsigned> pick(1, 0xFFFF);
-    uint16_t stamp = 0;
+    uint16_t stamp = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end());
     do
-        stamp = uint16_t(pick(source));
+        stamp = stamp == 0xFFFF ? 1 : uint16_t(stamp + 1);
     while (std::find(taken.begin(), taken.end(), stamp) != taken.end());
     return stamp;
 }
@@ -151,14 +149,37 @@ bool iflist_type::computeScale(ChannelHeader& c) {
 
 // ---- Time histories -------------------------------------------------------------------------
 
-uint16_t iflist_type::stampOf(const std::string& path) {
+namespace {
+
+// Bytes of a file at a position; fewer when it is shorter or not there.
+int64_t bytesAt(const std::string& path, void* bytes, int64_t count, int64_t position) {
     int32_t slot = framework::FileOpenRead(path);
     if (slot < 0)
         return 0;
-    unsigned char bytes[6] = {};
-    const bool read = framework::FileReadAt(slot, bytes, 6, kStampAt) == 6;
+    const int64_t read = framework::FileReadAt(slot, bytes, count, position);
     framework::FileClose(slot);
-    return read ? stampIn(bytes) : 0;
+    return read;
+}
+
+} // namespace
+
+std::vector<uint16_t> iflist_type::stampsOf(const std::string& dataFile) {
+    std::vector<uint16_t> stamps;
+    const std::string read = idFileOf(dataFile), written = idFileToWrite(dataFile);
+    for (const std::string& id : {read, written}) {
+        unsigned char bytes[6] = {};
+        if (bytesAt(id, bytes, 6, kStampAt) == 6)
+            stamps.push_back(stampIn(bytes));
+    }
+    // The data file's own, after the arrays of as many channels as its ID
+    // file gives.
+    unsigned char channels[2] = {}, word[2] = {};
+    if (bytesAt(read, channels, 2, 26) == 2) {
+        const int32_t n = loadLittle16(channels);
+        if (n > 0 && bytesAt(dataFile, word, 2, 8 * int64_t(n)) == 2)
+            stamps.push_back(uint16_t(loadLittle16(word)));
+    }
+    return stamps;
 }
 
 // A data file and an ID file that are not one recording's: the ID file of a
@@ -319,7 +340,7 @@ bool iflist_type::WriteHeader() {
     for (const std::string& old : idFilesReplaced(place))
         ids.push_back(beside(old));
     IdFile = ids.front();
-    PairStamp = newStamp({stampOf(idFileOf(place)), stampOf(idFileToWrite(place))});
+    PairStamp = newStamp(stampsOf(place));
     char stamp[8];
     std::snprintf(stamp, sizeof stamp, "TZ%04X", unsigned(PairStamp));
     putText(Id, kStampAt, stamp);

@@ -247,14 +247,16 @@ TEST(MdasTimeHistory, WrittenFilesHaveTheLayout) {
     EXPECT_NE(word(data, 16), 0);
     EXPECT_EQ(id.substr(106, 6), stamp);
     EXPECT_EQ(word(data, 18), 0);
-    // Values written channel after channel land in the same places; each
-    // save has a stamp of its own.
+    // Values written channel after channel land in the same places.
     writeTwoChannels(dir / "other.th", false);
-    std::string other = readFile(dir / "other.th");
-    ASSERT_EQ(other.size(), data.size());
-    EXPECT_NE(word(other, 16), word(data, 16));
-    EXPECT_EQ(other.substr(18), data.substr(18));
-    EXPECT_EQ(other.substr(0, 16), data.substr(0, 16));
+    EXPECT_EQ(readFile(dir / "other.th"), data);
+    // Saved again, a recording's pair gets a stamp none of its files had.
+    writeTwoChannels(dir / "out.th", false);
+    std::string again = readFile(dir / "out.th");
+    EXPECT_NE(word(again, 16), word(data, 16));
+    EXPECT_NE(word(again, 16), 0);
+    again.replace(16, 2, data.substr(16, 2));
+    EXPECT_EQ(again, data);
 }
 
 // An ID file beside a data file that is not its own: the two of a save that
