@@ -61,8 +61,30 @@ std::vector<QPointer<QWidget>>& refusedFields() {
     return fields;
 }
 
+// The user's correction of a refused field answers its refusal: the next OK
+// or Analyze goes on with what was typed (the store checks it again) instead
+// of stopping once more for a refusal the user has already seen and mended.
+void forgetRefusalOnCorrection(QWidget& field) {
+    if (field.property("refusalCorrectionWatched").toBool())
+        return;
+    // Only typing counts: an editable box's Return (which also activates
+    // its item) is the very key that had the text refused.
+    auto* edit = qobject_cast<QLineEdit*>(&field);
+    if (!edit)
+        edit = field.findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    field.setProperty("refusalCorrectionWatched", true);
+    QPointer<QWidget> watched(&field);
+    QObject::connect(edit, &QLineEdit::textEdited, &field, [watched] {
+        std::erase_if(refusedFields(),
+                      [&](const QPointer<QWidget>& refused) { return refused == watched; });
+    });
+}
+
 void refuse(QWidget& field, const std::string& message) {
     refusedFields().emplace_back(&field);
+    forgetRefusalOnCorrection(field);
     if (auto* s = services())
         s->messageBox(message);
 }

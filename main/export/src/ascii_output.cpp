@@ -1,6 +1,7 @@
 #include "export/ascii_output.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,19 @@ int32_t firstBurstStart(Channel& channel) {
                : 0;
 }
 
+// The file's own time: its modification time, which is UTC. FileDate and
+// FileTime show it in the local zone, so read as UTC they would shift the
+// stamps by the zone the export runs in.
+StartTime fileTime(Channel& channel) {
+    std::error_code error;
+    const auto written = fs::last_write_time(channel.text("FilePath"), error);
+    if (error)
+        return ParseTimeText(channel.text("FileDate") + "T" + channel.text("FileTime"))
+            .value_or(ZeroStartTime());
+    const auto since1970 = std::chrono::file_clock::to_sys(written);
+    return {std::chrono::floor<std::chrono::seconds>(since1970).time_since_epoch().count(), 0.0};
+}
+
 StartTime runStartTime(Channel& channel) {
     std::string text = runStartTimeText(channel, true);
     if (text == "NA")
@@ -100,7 +114,7 @@ StartTime runStartTime(Channel& channel) {
         if (channel.text("TestDate") != "NA")
             text = channel.text("TestDate") + "T" + channel.text("TestTime");
         else if (channel.text("FileDate") != "NA")
-            text = channel.text("FileDate") + "T" + channel.text("FileTime");
+            return fileTime(channel);
         else
             return ZeroStartTime();
     }

@@ -212,6 +212,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // The test-control workflows: their dialogs, the channel lists, plots and
     // playback, and the post-run runner.
     ProgramWorkflows workflows(session, modeUi);
+    workflows.workArea = window.mdiArea();
     session.app->FCNodes->Workflows = &workflows;
     testcontrol::modTCN::InstallPostRunRunner(*session.app->FCNodes, workflows);
     struct UninstallWorkflows {

@@ -40,8 +40,13 @@ std::string CheckTransferredFile(Application& app, const std::string& written,
         reason = "what it sent is not a data file Tazmero reads";
         if (!held.messages.empty())
             reason += " (" + held.messages + ")";
-    } else if (!held.warnings.empty()) {
-        reason = "what it sent is damaged: " + held.warnings;
+    } else if (!held.messages.empty()) {
+        // A reader that has anything to say of a file just made by the unit
+        // found it cut short or damaged, in one channel or in all.
+        const std::string named = fileName + " is ";
+        reason = held.messages.rfind(named, 0) == 0
+                     ? "what it sent is " + held.messages.substr(named.size())
+                     : "what it sent is damaged: " + held.messages;
     } else {
         KeloHandle channel = api::GetPropObject(list, "Channels", "", 0, 0);
         KeloHandle file = channel ? api::GetPropObject(channel, "_InDataObj", "", -1, 0) : 0;
@@ -58,9 +63,8 @@ void InstallUnitTransferChecks(Application& app) {
             return CheckTransferredFile(app, written, fileName, type);
         };
     // A file whose channels are shown is refused as Save As refuses it.
-    testcontrol::modWinsock::SetFileInUseHook([&app](const std::string& fileName) {
-        return ShownFileRefusal(app, fileName);
-    });
+    testcontrol::modWinsock::SetFileInUseHook(
+        [&app](const std::string& fileName) { return ShownFileRefusal(app, fileName); });
 }
 
 void UninstallUnitTransferChecks() {

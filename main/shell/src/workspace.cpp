@@ -178,14 +178,14 @@ void Workspace::wireChannelLists(KeloHandle ws) {
     wiringLists_ = false;
 }
 
-void Workspace::ChannelListEdited(const std::string& list) {
+void Workspace::ChannelListEdited(const std::string& list, const std::string& file) {
     if (!wiringLists_)
-        ForgetHeldBackChannels(list);
+        ForgetHeldBackChannels(list, file);
 }
 
-void Workspace::ForgetHeldBackChannels(const std::string& list) {
-    auto forget = [&list](const HeldBackChannel& h) {
-        if (!list.empty() && h.list != list)
+void Workspace::ForgetHeldBackChannels(const std::string& list, const std::string& file) {
+    auto forget = [&list, &file](const HeldBackChannel& h) {
+        if ((!list.empty() && h.list != list) || (!file.empty() && h.file != file))
             return false;
         DeleteObject(h.channel);
         return true;

@@ -382,9 +382,9 @@ TEST_F(Session, ChannelsOfDataFilesMissingAtStartAreLeftOutAndComeBackWithTheFil
 }
 
 // What the user does with the list while a file is missing wins over the
-// channels held back: they are saved again only while the restored list is
-// left as it was (files may be added to it). A file opened again once it is
-// back is not listed twice; a start file, a Clear or a removal lets them go.
+// channels held back: they are saved again until the user empties their list
+// or removes their file (files may be added, other channels removed). A file
+// opened again once it is back is not listed twice; a start file lets them go.
 TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
     fs::path folder = home / "files";
     fs::create_directories(folder);
@@ -398,6 +398,7 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
         std::vector<std::string> tokens; // of the start while the file is missing
         std::function<void()> during;    // the user, in that session
         std::vector<std::string> after;  // the files listed once the file is back
+        std::size_t fewerOfLast = 0;     // channels of the last file the user removed
     };
     const Case cases[] = {
         {"the file opened again",
@@ -423,7 +424,13 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
              ASSERT_TRUE(list().AddFile(other));
          },
          {other}},
-        {"the listed file removed", {}, [&] { list().RemoveFile(kept); }, {}},
+        {"the listed file removed", {}, [&] { list().RemoveFile(kept); }, {gone}},
+        {"the missing file removed", {}, [&] { list().RemoveFile(gone); }, {kept}},
+        {"a listed channel removed",
+         {},
+         [&] { list().Remove(vb::Variant(int32_t(1))); },
+         {gone, kept},
+         1},
         {"the list reloaded", {}, [&] { list().ReloadFiles(); }, {gone, kept}},
     };
     for (const Case& c : cases) {
@@ -453,6 +460,7 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
             files.push_back(vb::CStr(list().Item(vb::Variant(i))->property("FilePath")));
         for (const std::string& file : c.after)
             expected.insert(expected.end(), std::size_t(perFile), file);
+        expected.resize(expected.size() - c.fewerOfLast);
         EXPECT_EQ(files, expected);
         session->Shutdown();
         fs::remove(session->state.workspaceFile);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,11 @@ bool LoadSetupFile(FCNodesCollection& net, const std::string& path);
 // Fills `doc` from a file: its text, names, time and XML form. A file that
 // cannot be read or is damaged leaves `doc` as it was, with a message.
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path);
+// The XML form of setup text into `doc`, as a setup file's is loaded. Why it
+// is refused as the end of a sentence about it ("is damaged at line 4: ..."),
+// empty when `doc` holds it now. `step` is told each step's name for progress.
+std::string LoadSetupString(XMLDoc& doc, const std::string& text,
+                            const std::function<void(const char*)>& step = {});
 bool ReadSetup(FCNodesCollection& net, int16_t slot);
 // Reads slots 0 to NumSetups - 1 again, in order.
 void RereadAllSetups(FCNodesCollection& net);
