@@ -160,7 +160,7 @@ sub reason_not_read {
     $error =~ s/\n\z//;
     $error =~ s/^[\w:]+ \w+: //;    # the kernel's "Class method: " prefix
     # A translator names the file it read; the message names it once already.
-    $error =~ s/(^|\. )'?\Q$path\E'? /length $1 ? "$1The file " : 'the file '/ge;
+    $error =~ s/(^|\. |)'?\Q$path\E'?(?=$|[\s:;,)]|\.(?:\s|$))/$1 eq '. ' ? '. The file' : "$1the file"/ge;
     return $error;
 }
 
