@@ -167,7 +167,9 @@ TEST_F(ScriptWindowsTest, WindowsAScriptClosesAreFreedWhileItRuns) {
         EXPECT_EQ(session.app->Plots->Count(), 0);
         EXPECT_EQ(after.windows, before.windows);
         EXPECT_EQ(after.handles, before.handles);
-        EXPECT_EQ(after.descriptors, before.descriptors);
+        // Fewer is no leak: under load a descriptor the warm-up opened (a
+        // watcher, a worker's pipe) can be closed before the measurement.
+        EXPECT_LE(after.descriptors, before.descriptors);
         // A text window held about 300 kB and a plot window about 150 kB.
         const long long perCycle = (after.allocated - before.allocated) / kCycles;
         EXPECT_LT(perCycle, 16 * 1024);
