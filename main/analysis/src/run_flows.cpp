@@ -1,16 +1,15 @@
 #include "analysis/run_flows.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "analysis/analysis_services.h"
 #include "analysis/binders.h"
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "tzwin32/replacing_file.h"
 
 namespace analysis {
@@ -62,15 +61,9 @@ struct ResultNamed {
 
 } // namespace
 
-bool FinishOutputFiles(bool ran) {
-    const KeloHandle root = objects::context().root;
-    if (!root)
-        return ran;
-    if (!ran) {
-        CallObjectSub(root, "DiscardOutputFiles");
-        return false;
-    }
-    return CallObjectSub(root, "CloseOutputFiles") != 0;
+bool RunWritingOwnFiles(const std::function<bool()>& work) {
+    objects::OutputRun run;
+    return run.finish(work());
 }
 
 std::string NextFreeOutputName(const std::string& stem) {
@@ -107,8 +100,9 @@ bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::
     bool ran = false;
     {
         ProgressShown progress;
+        objects::OutputRun run;
         ran = obj.CallSub("keloObjectRunEngine");
-        CallObjectSub(objects::context().root, "CloseOutputFiles");
+        run.finish(true);
     }
     if (!ran)
         return false;
@@ -192,7 +186,8 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
     // The kernel lets go of the file it wrote before it is renamed.
-    const bool ran = FinishOutputFiles(analysis.CallSub("keloObjectRunEngine"));
+    const bool ran =
+        RunWritingOwnFiles([&analysis] { return analysis.CallSub("keloObjectRunEngine"); });
     SetPropString(obj.Handle(), "Output", "", -1, file);
     std::error_code error;
     if (!ran) {
@@ -206,19 +201,13 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // The rename alone replaces an older result, whole: at no moment is there
     // no file under its name. Channels still listed from the old result see it
     // changed and are not read again until reloaded. The result keeps who may
-    // read and write the file it replaces.
-    if (::chmod(running.c_str(), mode_t(tzwin32::modeForReplacing(target))) != 0)
-        error.assign(errno, std::generic_category());
-    else
-        fs::rename(running, target, error);
-    if (error) {
-        const int failure = error.value();
+    // read and write the file it replaces, where its disk holds that.
+    if (const int failure = tzwin32::putInPlace(running, target)) {
         fs::remove(running, error);
         s.messageBox("Cannot write the result to " + file + ": " +
                      tzwin32::describeWriteFailure(failure, file));
         return false;
     }
-    tzwin32::syncFolder(target.parent_path());
     placed = true;
     return true;
 }

@@ -40,6 +40,8 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
     state.initialStartup = true;
     state.installDir = installDir;
     LayOutDataFolders(state, documents);
+    if (!state.examplesNotCopied.empty())
+        ui->MessageBox(state.examplesNotCopied, Buttons::Ok, titleWarning);
 
     objects::context().shell = this;
     if (!StartKernel(state, error)) {
@@ -149,11 +151,11 @@ void Session::ChannelRemoved(const objects::Channel& channel) {
             selected.Remove(vb::Variant(i));
 }
 
-void Session::ChannelListEdited(int tab) {
-    // Channels held back for a file missing at the load are saved again only
-    // while the user leaves the restored list as it was.
+void Session::ChannelListEdited(int tab, const std::string& file) {
+    // Channels held back for a file missing at the load are saved again
+    // until the user empties their list or removes their file.
     if (workspace && (tab == 0 || tab == 1))
-        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList");
+        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList", file);
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {
