@@ -9,7 +9,7 @@
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
-#include "objects/output_run.h"
+#include "objects/write_targets.h"
 #include "tzwin32/replacing_file.h"
 
 namespace analysis {
@@ -31,25 +31,6 @@ fs::path runFileFor(const fs::path& result) {
     return run;
 }
 
-// Why the analysis may not write `file`, or "" when it may: a result
-// written over a file that the program shows, or that the analysis reads its
-// own input channels from, would replace the recording under them.
-std::string resultRefusal(AnalysisServices& s, KeloHandle object, const std::string& file) {
-    std::string refusal = s.shownFileRefusal(file);
-    if (!refusal.empty())
-        return refusal;
-    const int32_t inputs =
-        HasProperty(object, "Channels") ? GetPropSize(object, "Channels", "", -1) : 0;
-    for (int32_t i = 0; i < inputs; ++i) {
-        const KeloHandle channel = GetPropObject(object, "Channels", "", i, 0);
-        if (channel && tzwin32::sameFile(GetPropString(channel, "FilePath", "", -1, ""), file))
-            return "'" + file +
-                   "' holds the input channels of this analysis: writing its result there would "
-                   "replace the recording it reads.\r\nWrite the result to another name.";
-    }
-    return {};
-}
-
 // Messages of a run name the user's result, not the running file.
 struct ResultNamed {
     ResultNamed(AnalysisServices& s, const fs::path& running, const std::string& file) : s(s) {
@@ -61,9 +42,15 @@ struct ResultNamed {
 
 } // namespace
 
-bool RunWritingOwnFiles(const std::function<bool()>& work) {
-    objects::OutputRun run;
-    return run.finish(work());
+bool FinishOutputFiles(bool ran) {
+    const KeloHandle root = objects::context().root;
+    if (!root)
+        return ran;
+    if (!ran) {
+        CallObjectSub(root, "DiscardOutputFiles");
+        return false;
+    }
+    return CallObjectSub(root, "CloseOutputFiles") != 0;
 }
 
 std::string NextFreeOutputName(const std::string& stem) {
@@ -100,9 +87,8 @@ bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::
     bool ran = false;
     {
         ProgressShown progress;
-        objects::OutputRun run;
         ran = obj.CallSub("keloObjectRunEngine");
-        run.finish(true);
+        CallObjectSub(objects::context().root, "CloseOutputFiles");
     }
     if (!ran)
         return false;
@@ -130,15 +116,19 @@ bool RunAnalysis(Analysis& analysis) {
     } else {
         file = s.chooseResultFile("Save Analysis Result", "Kavro Information File (*.QUF)|*.QUF",
                                   s.saveChannelsDir());
-        if (file.empty() || RefuseResultInUse(analysis, {file}))
+        // Its own channels' file is refused before the question to replace it.
+        if (file.empty() || RefuseResultInUse(analysis, {file}) ||
+            (fs::exists(file) && !s.confirmReplace(file)))
             return false;
     }
     ProgressShown progress;
     bool placed = false;
     if (!RunIntoResult(analysis, file, placed))
         return false;
-    if (placed)
+    if (placed) {
+        objects::FileReplaced(file);
         AddResultFile(file);
+    }
     if (chosen)
         s.setSaveChannelsDir(fs::path(file).parent_path().string());
     return true;
@@ -159,16 +149,11 @@ std::vector<std::string> ResultFiles(Analysis& analysis) {
 }
 
 bool RefuseResultInUse(Analysis& analysis, const std::vector<std::string>& files) {
-    AnalysisServices* s = services();
-    if (!s)
-        return false;
-    for (const std::string& file : files) {
-        const std::string refusal = resultRefusal(*s, analysis.KeloObject().Handle(), file);
-        if (!refusal.empty()) {
-            s->messageBox(refusal);
+    const auto inputs = objects::FilesOfChannels(analysis.KeloObject().Handle());
+    for (const std::string& file : files)
+        if (objects::RefuseOwnInput(file, inputs,
+                                    "the channels of the " + analysis.ObjectName + " analysis"))
             return true;
-        }
-    }
     return false;
 }
 
@@ -186,8 +171,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
     // The kernel lets go of the file it wrote before it is renamed.
-    const bool ran =
-        RunWritingOwnFiles([&analysis] { return analysis.CallSub("keloObjectRunEngine"); });
+    const bool ran = FinishOutputFiles(analysis.CallSub("keloObjectRunEngine"));
     SetPropString(obj.Handle(), "Output", "", -1, file);
     std::error_code error;
     if (!ran) {
@@ -199,9 +183,8 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     if (!fs::exists(running))
         return true;
     // The rename alone replaces an older result, whole: at no moment is there
-    // no file under its name. Channels still listed from the old result see it
-    // changed and are not read again until reloaded. The result keeps who may
-    // read and write the file it replaces, where its disk holds that.
+    // no file under its name. The result keeps who may read and write the
+    // file it replaces, where its disk holds that.
     if (const int failure = tzwin32::putInPlace(running, target)) {
         fs::remove(running, error);
         s.messageBox("Cannot write the result to " + file + ": " +
@@ -218,7 +201,9 @@ void AddResultFile(const std::string& file) {
     auto list = output ? s.outputChannelsList() : s.channelsList();
     if (!list)
         return;
-    list->AddFile(file);
+    // A result the list showed already was read anew in it when it was replaced.
+    if (!objects::NamesOneOf(file, objects::FilesOfChannels(*list)))
+        list->AddFile(file);
     s.updateChannelList(output ? 1 : 0);
 }
 

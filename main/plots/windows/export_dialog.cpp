@@ -135,15 +135,11 @@ void runExportDialog(Plot& plot, QWidget* parent) {
             QFileDialog::DontConfirmOverwrite);
         if (file.isEmpty())
             return;
-        std::string message;
         auto confirm = [&](const std::string& question) {
             return QMessageBox::question(&dialog, "Tazmero", qt(question)) == QMessageBox::Yes;
         };
-        if (!exportToFile(plot, s, file.toStdString(), confirm, message)) {
-            if (!message.empty())
-                QMessageBox::warning(&dialog, "Tazmero", qt(message));
+        if (!exportToFile(plot, s, file.toStdString(), confirm))
             return;
-        }
         storeExportSettings(s);
         dialog.accept();
     });

@@ -8,6 +8,7 @@
 #include "plots/histogram_dimensions.h"
 #include "services/data_folders.h"
 #include "services/window_keys.h"
+#include "shell/changed_data_files.h"
 #include "shell/kernel_session.h"
 
 namespace shell {
@@ -151,11 +152,11 @@ void Session::ChannelRemoved(const objects::Channel& channel) {
             selected.Remove(vb::Variant(i));
 }
 
-void Session::ChannelListEdited(int tab, const std::string& file) {
-    // Channels held back for a file missing at the load are saved again
-    // until the user empties their list or removes their file.
+void Session::ChannelListEdited(int tab) {
+    // Channels held back for a file missing at the load are saved again only
+    // while the user leaves the restored list as it was.
     if (workspace && (tab == 0 || tab == 1))
-        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList", file);
+        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList");
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {
@@ -166,6 +167,20 @@ bool Session::ShowHistogramCompression(objects::Channel& channel) {
 
 void Session::MessageBox(const std::string& text) {
     ui->MessageBox(text, Buttons::Ok, titleDefault);
+}
+
+void Session::FileReplaced(const std::string& path) {
+    if (!app || state.closing)
+        return;
+    // What the lists meet in the new file is their own word, told even while
+    // the write that replaced it holds its messages back.
+    struct Unheld {
+        bool& capture;
+        bool was = capture;
+        ~Unheld() { capture = was; }
+    } unheld{state.flags.captureMessages};
+    state.flags.captureMessages = false;
+    ReadFileAnew(*app, path);
 }
 
 } // namespace shell
