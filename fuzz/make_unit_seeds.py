@@ -29,6 +29,16 @@ keep("setup", b"[NetNode_1]\r\nNodeName=ruxa1\r\nNodeType=1\r\n"
               b"Prefix=XDMS_LOLEV\r\nID_1=Strain\r\nUnits_1=ue\r\n")
 keep("setup", b"[Main]\r\nDataFormat=QUF\r\n[NetNode_1]\r\nNodeName=ruxa1\r\nNodeType=1\r\n"
               b"[TestInfo]\r\nTitle=Axle\r\nComment=")
+# Counts of its own: [Main] counts its sections, a task its channels; the last
+# channel item lacks only NodeName, which its later keys show was not cut.
+keep("setup", b"[Main]\r\nDataFormat=QUF\r\nNumNetNodes=1\r\nNumChanItems=2\r\n"
+              b"NumPostRunTasks=1\r\n[NetNode_1]\r\nNodeName=ruxa1\r\nNodeType=1\r\n"
+              b"[PostRunTask_1]\r\nType=OverPlot\r\nChecked=True\r\nInputChs=2\r\n"
+              b"InputCh_1=TH@a\r\nInputCh_2=TH@b\r\n"
+              b"[ChanItem_1]\r\nNumIDs=1\r\nNodeName=ruxa1\r\nConnector=LoLev_1.c01\r\n"
+              b"Prefix=XDMS_LOLEV\r\nID_1=a\r\n"
+              b"[ChanItem_2]\r\nNumIDs=1\r\nConnector=LoLev_1.c02\r\n"
+              b"Prefix=XDMS_LOLEV\r\nID_1=b\r\nUnits_1=V\r\n")
 
 status = (b"TestInitialized\tRunPreview\tRun\tErrorFlags\tPCCardUsed\tRamDiskUsed\tSetupFileLong\r\n"
           b"1\t1\t7\t65\t2048K\t12abc\ta.yol\r\n1\t0\t8\t0\t1M\t3\tb.yol\r\n")

@@ -53,11 +53,13 @@ KeloHandle fuzzKernelCaller() {
 
 const std::string& scratchFolder() {
     // Never destroyed: the exit handler that removes the folder still needs its name.
+    // A fresh folder of mode 0700, not a predictable name another user may
+    // have made first: the Ovix stream's server socket lives in it.
     static const std::string* folder = [] {
-        std::filesystem::path base =
-            std::filesystem::temp_directory_path() / ("tzfuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(base);
-        auto* name = new std::string(base.string());
+        std::string pattern = (std::filesystem::temp_directory_path() / "tzfuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        auto* name = new std::string(pattern);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(*folder, ignored);

@@ -9,12 +9,12 @@
 #include "testcontrol/ovix_server.h"
 #include "testcontrol/ruxa_driver.h"
 #include "testcontrol/xml_document.h"
+#include "tzwin32/user_only.h"
 
 #include <QCoreApplication>
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,15 +144,9 @@ bool runOvixStreamInput(const uint8_t* data, size_t size) {
     // whatever the program says until it hangs up.
     static const std::string path = scratchFolder() + "/ovix.sock";
     static const int listener = [] {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || path.size() >= sizeof address.sun_path)
-            std::abort();
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        ::unlink(path.c_str());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 4) != 0)
+        std::string error;
+        int fd = tzwin32::ListenPrivate(path, error);
+        if (fd < 0)
             std::abort();
         return fd;
     }();

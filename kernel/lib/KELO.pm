@@ -18,6 +18,7 @@ use KELO::HTTP;
 use KELO::Plot;
 use KELO::KeloObject;
 use KELO::Ruxa;
+use KELO::Runs;
 
 our $InstallDir;
 our $Debug = 0;
@@ -51,6 +52,12 @@ KELO::Class::declare(
             Label       => 'Files not written',
             Description => 'The data files the last DiscardOutputFiles dropped; the files of their names stay as they were.'
         },
+        CurrentRun => {
+            Type        => 'LONG',
+            Default     => 0,
+            Label       => 'Current run',
+            Description => 'The run (BeginRun) whose work the kernel does now; 0 outside every run. Set it to go on with a run that has not ended.'
+        },
     ],
     init => sub {
         my ($root) = @_;
@@ -77,24 +84,62 @@ sub Shutdown {
     return 1;
 }
 
-# Finishes every data file this root is still writing: 0 when one of them
-# could not be put in place whole (the user was told why).
+# A run of work that writes data files begins inside the current one and
+# becomes current (see KELO::Runs); answers its number.
+sub BeginRun {
+    my ($self) = @_;
+    return $self->_done( KELO::Runs::begin() );
+}
+
+# The current run ends and the one around it becomes current; what it still
+# writes goes to that one (a script run by another: the outer one finishes it).
+sub EndRun {
+    my ($self) = @_;
+    my ( $ended, $parent ) = KELO::Runs::end();
+    if ($ended) {
+        for my $file ( values %{ $self->{_output_files} // {} } ) {
+            $file->{_run} = $parent if $file->{_run} == $ended;
+        }
+    }
+    return $self->_done(1);
+}
+
+# The current run's work returned, but what it writes stays its own and
+# writable (a script whose forms may still call it): the run around it
+# becomes current. A file of such a run is finished when the channels that
+# write it go, or when the run is entered again and ended; one whose
+# channels are already gone is finished now. 0 when such a file could not be
+# put in place whole (the user was told why).
+sub LeaveRun {
+    my ($self) = @_;
+    my $whole = 1;
+    for my $key ( KELO::Channel::own_output_files($self) ) {
+        next if $self->{_output_files}{$key}->has_writers;
+        $whole = 0 unless KELO::Channel::finish_output_file( $self, $key );
+    }
+    KELO::Runs::leave();
+    return $self->_done($whole);
+}
+
+# Finishes every data file the current run is still writing (and the runs
+# begun within it): 0 when one of them could not be put in place whole (the
+# user was told why). Files of other runs are theirs to finish.
 sub CloseOutputFiles {
     my ($self) = @_;
     my $whole = 1;
-    for my $path ( sort keys %{ $self->{_output_files} // {} } ) {
-        $whole = 0 unless KELO::Channel::close_output_file( $self, $path );
+    for my $key ( KELO::Channel::own_output_files($self) ) {
+        $whole = 0 unless KELO::Channel::finish_output_file( $self, $key );
     }
     return $self->_done($whole);
 }
 
-# Drops every data file this root is still writing (a run that failed):
-# the files they were to replace stay as they were.
+# Drops every data file the current run is still writing (a run that
+# failed): the files they were to replace stay as they were.
 sub DiscardOutputFiles {
     my ($self) = @_;
-    my $files = $self->{_output_files} // {};
-    $self->{_values}{DiscardedOutputFiles} = [ map { $files->{$_}->shown_path } sort keys %$files ];
-    KELO::Channel::discard_output_file( $self, $_ ) for sort keys %$files;
+    my @keys = KELO::Channel::own_output_files($self);
+    $self->{_values}{DiscardedOutputFiles} = [ map { $self->{_output_files}{$_}->shown_path } @keys ];
+    KELO::Channel::drop_output_file( $self, $_ ) for @keys;
     return $self->_done(1);
 }
 
@@ -109,8 +154,18 @@ sub _fill_install_dir {
 
 sub Get {
     my $self = shift;
+    return $self->_done( KELO::Runs::current() ) if defined $_[0] && $_[0] eq 'CurrentRun';
     $self->_fill_install_dir( $_[0] );
     return $self->SUPER::Get(@_);
+}
+
+# A run is entered only while it has not ended.
+sub Set {
+    my $self = shift;
+    my ( $name, $value ) = @_;
+    return $self->SUPER::Set(@_) unless defined $name && $name eq 'CurrentRun';
+    $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::enter($value);
+    return $self->_done(1);
 }
 
 sub GetSize {

@@ -27,7 +27,7 @@ subtest '!_!AllProperties: declaration order, parents first, then dynamic ones a
     ok( !eval { $child->Get('Zeta') }, 'which is gone' );
     is_deeply(
         $root->Get('!_!AllProperties'),
-        [qw(ObjectType KELOTmpDir AppDataDir KELOInstallDir HistoryObj WinCallbackHandle ReadTranslatorDisplayChoices WriteTranslatorDisplayChoices WriteTranslatorOutputTypes WinCancelFlag DiscardedOutputFiles)],
+        [qw(ObjectType KELOTmpDir AppDataDir KELOInstallDir HistoryObj WinCallbackHandle ReadTranslatorDisplayChoices WriteTranslatorDisplayChoices WriteTranslatorOutputTypes WinCancelFlag DiscardedOutputFiles CurrentRun)],
         'the root; its link to itself is not listed, so walking the list never loops'
     );
 };

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "testcontrol/ovix_wire.h"
+#include "tzwin32/user_only.h"
 
 namespace {
 
@@ -48,17 +50,29 @@ class Server : public QObject {
         connect(&streamTimer_, &QTimer::timeout, this, [this] { sendLiveValues(); });
     }
 
-    bool listen() {
-        QLocalServer::removeServer(options_.socket);
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        return server_.listen(options_.socket);
+    // Listens at `path`, in a folder of the user's own.
+    bool listen(const std::string& path, std::string& error) {
+        int listener = tzwin32::ListenPrivate(path, error);
+        if (listener < 0)
+            return false;
+        if (!server_.listen(listener)) {
+            ::close(listener);
+            error = server_.errorString().toStdString();
+            return false;
+        }
+        return true;
     }
 
   private:
     void accept() {
         while (QLocalSocket* s = server_.nextPendingConnection()) {
-            if (client_) { // one program at a time
-                s->disconnectFromServer();
+            // Serves the user it runs as, no other account: not a line of a
+            // stranger's is read or answered.
+            std::string stranger = tzwin32::PeerProblem(int(s->socketDescriptor()));
+            if (!stranger.empty())
+                log("REFUSED a program that " + stranger);
+            if (client_ || !stranger.empty()) { // one program at a time
+                s->abort();
                 s->deleteLater();
                 continue;
             }
@@ -350,9 +364,12 @@ int main(int argc, char** argv) {
     }
     if (options.socket.isEmpty())
         options.socket = "OvixServer";
+    std::string path, error;
     Server server(options);
-    if (!server.listen()) {
-        std::fprintf(stderr, "ostrel_sim: cannot listen on %s\n", qPrintable(options.socket));
+    if (!tzwin32::PrivatePath(options.socket.toStdString(), path, error) ||
+        !server.listen(path, error)) {
+        std::fprintf(stderr, "ostrel_sim: cannot listen on %s: %s\n", qPrintable(options.socket),
+                     error.c_str());
         return 1;
     }
     std::printf("ready\n");

@@ -1,6 +1,7 @@
 #include "image_server.h"
 
 #include "live_protocol.h"
+#include "tzwin32/user_only.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace ovix_live {
@@ -62,20 +61,10 @@ int serve(const std::vector<uint8_t>& image, const std::string& socketPath, int 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) {
-        std::fprintf(stderr, "socket path too long\n");
-        return 2;
-    }
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::unlink(socketPath.c_str());
-    mode_t old = ::umask(077);
-    int bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::umask(old);
-    if (listener < 0 || bound != 0 || ::listen(listener, 4) != 0) {
-        std::fprintf(stderr, "cannot listen at %s: %s\n", socketPath.c_str(), std::strerror(errno));
+    std::string error;
+    int listener = tzwin32::ListenPrivate(socketPath, error);
+    if (listener < 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     int client = -1;
@@ -89,6 +78,11 @@ int serve(const std::vector<uint8_t>& image, const std::string& socketPath, int 
         if (client < 0) {
             client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             pending.clear();
+            // The unit's data is the user's: another account gets not a sector.
+            if (client >= 0 && !tzwin32::PeerProblem(client).empty()) {
+                ::close(client);
+                client = -1;
+            }
             continue;
         }
         char buffer[256];

@@ -9,8 +9,10 @@ const char* const kChannels[] = {"ch1", "ch2"};
 } // namespace
 
 std::string SetupText() {
+    // [Main] counts the sections of each kind, the program's own too.
     std::string text = "[Main]\r\nDataFormat=QUF\r\nNumNetNodes=1\r\nNumChanItems=2\r\n"
-                       "NumDataItems=1\r\nNumHardItems=1\r\n"
+                       "NumDataItems=1\r\nNumHardItems=1\r\nNumDisplayItems=2\r\n"
+                       "NumPostRunTasks=1\r\n"
                        "[NetNode_1]\r\nNodeName=127.0.0.1\r\nNodeType=1\r\n";
     int n = 0;
     for (const char* name : kChannels) {

@@ -176,6 +176,17 @@ bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
     return true;
 }
 
+bool FileFlush(int32_t slot, std::string* reason) {
+    FileSlot* s = slotOf(slot);
+    if (s == nullptr || !s->created)
+        return s != nullptr;
+    if (s->created->ok() && ::fsync(s->descriptor) != 0 && errno != EINVAL)
+        s->created->fail(errno);
+    if (!s->created->ok() && reason)
+        *reason = s->created->reason();
+    return s->created->ok();
+}
+
 bool FileClose(int32_t slot, std::string* reason) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr)

@@ -35,6 +35,11 @@ int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position);
 // follows: a header that grew or shrank once every value was in. The file is
 // rewritten under a new temporary name; false (file untouched) on failure.
 bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head);
+// Puts what was written to a created file on the disk, without giving it its
+// name: a writer of two files flushes both before either is renamed, so that
+// a failure met here keeps both old files. False (the file spoilt) on
+// failure, with the reason in the user's words in *reason when it is given.
+bool FileFlush(int32_t slot, std::string* reason = nullptr);
 // Closes the file and frees the slot; a created file gets its real name now,
 // unless a write to it failed or its flush or close fails: then it is removed
 // and the old file of that name stays. False on failure, with the reason in

@@ -2,12 +2,11 @@
 
 #include "byte_layouts.h"
 #include "file_slots.h"
+#include "tzwin32/replacing_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 
 namespace mdas {
 
@@ -23,27 +22,9 @@ namespace {
 // Channels of a file at most: the name arrays of the ID file end there.
 constexpr int32_t kMaxFileChannels = 1024;
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = char(std::toupper((unsigned char)c));
-    return text;
-}
-
 std::string twoDigits(int32_t n) {
     std::string text = std::to_string(n);
     return text.size() < 2 ? "0" + text : text;
-}
-
-// The first count characters of a UTF-8 text: a cut never splits one. A
-// byte that is no part of a UTF-8 sequence counts as a character.
-std::string firstCharacters(const std::string& text, size_t count) {
-    size_t at = 0;
-    for (size_t seen = 0; at < text.size(); ++at) {
-        bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-        if (!continuation && seen++ == count)
-            break;
-    }
-    return text.substr(0, at);
 }
 
 std::string trimmed(std::string text) {
@@ -69,147 +50,6 @@ std::vector<unsigned char> newIdImage() {
     return id;
 }
 
-int16_t NameParts::kind() const {
-    static const char* const kinds[] = {"TH", "PV", "1D", "2D", "MD"};
-    for (int16_t k = 0; k < 5; ++k)
-        if (extension == kinds[k])
-            return int16_t(k + 1);
-    return kNone;
-}
-
-NameParts splitName(const std::string& name) {
-    NameParts parts;
-    size_t separator = name.find_last_of(":\\/");
-    size_t start = separator == std::string::npos ? 0 : separator + 1;
-    parts.folder = name.substr(0, start);
-    // In the file name, everything from the first "-" on is a suffix of the
-    // recorder's (RUN7.TH-2). Folders may hold "-" freely.
-    std::string file = name.substr(start);
-    file = file.substr(0, file.find('-'));
-    size_t dot = file.rfind('.');
-    if (dot != std::string::npos) {
-        parts.extension = upper(file.substr(dot + 1, 3));
-        file.erase(dot);
-    }
-    parts.whole = file;
-    parts.base = firstCharacters(file, 10);
-    return parts;
-}
-
-std::string NameParts::findIdFile() const {
-    std::string exact = idFile();
-    std::error_code error;
-    if (std::filesystem::exists(exact, error))
-        return exact;
-    // Names are compared without case, as where the recordings come from.
-    std::filesystem::path folderPath = folder.empty() ? "." : folder;
-    for (const std::string& cut : {base, whole.substr(0, 10)}) {
-        std::string wanted = upper(cut + ".ID");
-        for (const auto& entry : std::filesystem::directory_iterator(folderPath, error))
-            if (upper(entry.path().filename().string()) == wanted)
-                return folder + entry.path().filename().string();
-    }
-    return exact;
-}
-
-namespace {
-
-// The files of a folder, by name.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
-// The data files among names that read through the ID file of base (names
-// compare without case), but for the one named own.
-std::vector<std::string> recordingsOf(const std::string& base,
-                                      const std::vector<std::string>& names,
-                                      const std::string& own) {
-    std::vector<std::string> found;
-    for (const std::string& name : names) {
-        NameParts parts = splitName(name);
-        if (name != own && parts.kind() != kNone && upper(parts.base) == upper(base))
-            found.push_back(name);
-    }
-    return found;
-}
-
-// A base name that no file of the folder reads through, nor names as its ID
-// file: from the wanted base, cut to ten characters where it must be.
-std::string freeBase(const std::string& wanted, const std::vector<std::string>& names) {
-    auto isFree = [&](const std::string& base) {
-        return !base.empty() && recordingsOf(base, names, "").empty() &&
-               std::none_of(names.begin(), names.end(), [&](const std::string& name) {
-                   return upper(name) == upper(base + ".ID");
-               });
-    };
-    if (wanted.empty())
-        return freeBase("MDAS", names);
-    std::string cut = firstCharacters(wanted, 10);
-    if (cut == wanted && isFree(cut))
-        return cut;
-    // A long name's own end often tells the recordings apart (_A, _B).
-    size_t last = wanted.size() - 1;
-    while (last > 0 && (static_cast<unsigned char>(wanted[last]) & 0xC0) == 0x80)
-        --last;
-    if (cut != wanted && isFree(firstCharacters(wanted, 9) + wanted.substr(last)))
-        return firstCharacters(wanted, 9) + wanted.substr(last);
-    for (int n = 2; n < 10000; ++n) {
-        std::string number = std::to_string(n);
-        std::string numbered = firstCharacters(wanted, 10 - number.size()) + number;
-        if (isFree(numbered))
-            return numbered;
-    }
-    return cut;
-}
-
-} // namespace
-
-std::optional<NameRefusal> refusalOfOutputName(const std::string& path) {
-    NameParts parts = splitName(path);
-    std::string file = path.substr(parts.folder.size());
-    std::vector<std::string> names = namesIn(parts.folder);
-    // The name that would serve: no "-" (it would end the name), the .TH
-    // extension, and a base name of its own.
-    std::string stem = file;
-    std::replace(stem.begin(), stem.end(), '-', '_');
-    std::string extension = ".TH";
-    if (size_t dot = stem.rfind('.'); dot != std::string::npos) {
-        if (upper(stem.substr(dot)) == ".TH")
-            extension = stem.substr(dot);
-        stem.erase(dot);
-    }
-    auto refusal = [&](const std::string& why) {
-        return NameRefusal{why, parts.folder + freeBase(stem, names) + extension};
-    };
-    if (!file.empty() && file[0] == '-')
-        return refusal("an MDAS file is named by what comes before the first \"-\" of its name "
-                       "and this name has nothing there");
-    if (parts.base.empty() || parts.kind() != kTH)
-        return refusal(
-            file.find('-') != std::string::npos
-                ? "an MDAS file is named by what comes before the first \"-\" of its name and "
-                  "there this name has no .TH extension: the file could not be read back"
-                : "an MDAS time history is read by its .TH extension: the file could not be "
-                  "read back");
-    // Another data file that reads through the ID file there is: the ID file
-    // is its recording's header.
-    bool idThere = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        return upper(name) == upper(parts.base + ".ID");
-    });
-    std::vector<std::string> others =
-        idThere ? recordingsOf(parts.base, names, file) : std::vector<std::string>{};
-    if (!others.empty())
-        return refusal("its ID file " + parts.base + ".ID would be the header of " + others[0] +
-                       " too: an MDAS recording's ID file is named by the first 10 characters "
-                       "of its name");
-    return std::nullopt;
-}
-
 std::string floatText(float value) {
     char text[32];
     auto result =
@@ -232,7 +72,7 @@ int32_t iflist_type::IsThisFileThisType(const std::string& name) {
     NameParts parts = splitName(name);
     if (parts.kind() == kNone)
         return 0;
-    int32_t slot = framework::FileOpenRead(parts.findIdFile());
+    int32_t slot = framework::FileOpenRead(idFileOf(name));
     if (slot < 0)
         return 0;
     char text[10] = {};
@@ -275,12 +115,8 @@ int32_t iflist_type::openBody(const std::string& name) {
 }
 
 void iflist_type::CloseDataFile(int32_t flag) {
-    // A block of a file being written that has not been flushed yet.
-    if (Writing && !HeaderPending) {
-        if (MdasBlockRecord* r = record(1))
-            flushBlock(*r);
-        writeCountRange();
-    }
+    if (Writing && !IdWriters.empty())
+        finishWriting();
     general_type::CloseDataFile(flag);
 }
 
@@ -361,7 +197,8 @@ float iflist_type::idFloat(int32_t offset) const {
 
 bool iflist_type::ReadHeader() {
     NameParts parts = splitName(FileName);
-    std::string idFile = parts.findIdFile();
+    std::string idFile = idFileOf(FileName);
+    IdFile = idFile;
     int32_t slot = framework::FileOpenRead(idFile);
     if (slot < 0) {
         failWith("The MDAS ID file " + idFile + " cannot be opened");
@@ -410,6 +247,13 @@ bool iflist_type::ReadHeader() {
         FormatRecords.resize(1);
     FormatRecords[0] = std::make_unique<MdasBlockRecord>();
     RecordCount = int32_t(byte_layouts::loadLittle32(&Id[14]));
+    // Time histories and peak-valley files count their data by it; the
+    // histograms do not use it.
+    if (RecordCount < 0 && (DataKind == kTH || DataKind == kPV)) {
+        failWith("The MDAS ID file " + idFile + " gives a record count of " +
+                 std::to_string(RecordCount) + ", which no data file has");
+        return false;
+    }
     int32_t named = std::min(n, kMaxIdChannels);
     if (Id[1] == 'N')
         for (int32_t c = 1; c <= named; ++c) {

@@ -6,9 +6,11 @@
 #pragma once
 
 #include "general_type.h"
+#include "tzwin32/replacing_file.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,15 +33,36 @@ struct NameParts {
     // are still found.
     std::string whole;
     std::string idFile() const { return folder + base + ".ID"; }
-    // The ID file as it is on disk: its name may differ in case.
-    std::string findIdFile() const;
     int16_t kind() const;
 };
 NameParts splitName(const std::string& name);
 
+// A data file's ID file lies beside the file itself: a name that is a link
+// is taken by the file it leads to first, and by its own name only when no
+// ID file is there for that file.
+// The ID file a reader opens: idFile() as it is on disk (its name may differ
+// in case), else the one the earlier release named by ten bytes; idFile()
+// when there is none.
+std::string idFileOf(const std::string& dataName);
+// The ID file a save writes: idFile() as it is on disk, or made anew.
+std::string idFileToWrite(const std::string& dataName);
+// The ID files beside the one a save writes that the data file could be
+// read through before (the earlier release's, named by ten bytes, or a case
+// variant): the save writes its ID file over them too, so that no reader
+// pairs an old header with the new data.
+std::vector<std::string> idFilesReplaced(const std::string& dataName);
+// The name a data file being written will have. The kernel writes a file
+// that replaces another under the file's own name in a hidden folder beside
+// it (".<name>.writing-XXXXXX") and moves what that folder holds into place
+// once it is whole, the ID files first; the ID files a save writes are
+// named from what is in that place.
+std::string placeOf(const std::string& written);
+
 // Why a time history may not be written under a name, and a name beside it
-// that would serve: the program could not read the file back, or its ID file
-// is another recording's. Empty when the name serves.
+// that would serve: the program could not read the file back, or an ID file
+// it writes or replaces is one another recording is read through (names
+// split as the reader splits them, links followed). Empty when the name
+// serves.
 struct NameRefusal {
     std::string why;
     std::string serving;
@@ -125,8 +148,12 @@ class iflist_type : public framework::general_type {
     bool readHistogramArrays(int32_t bins, int32_t points);
     bool ReadMDHeader();
     bool WriteHeader();
-    bool writeIdFile();
-    bool writeCountRange();
+    void storeCountRange();
+    void finishWriting();
+    bool belongTogether();
+    // The stamps a data file's pair holds now: those of its ID files (0 for
+    // one without) and the data file's own.
+    static std::vector<uint16_t> stampsOf(const std::string& dataFile);
 
     bool readCalibration();
     void removeUncalibrated();
@@ -151,7 +178,9 @@ class iflist_type : public framework::general_type {
 
     int16_t DataKind = kNone;
     bool Scaled = false;
-    int32_t RecordCount = 0;
+    // Read wide: a count near the 32-bit limits must not overflow what is
+    // computed from it.
+    int64_t RecordCount = 0;
     // Channels of the ID file: the width of a scan in the data file.
     int32_t FileChannels = 0;
     // Where the words of a peak-valley file end (the trailer begins).
@@ -159,8 +188,16 @@ class iflist_type : public framework::general_type {
     std::vector<unsigned char> Id;
     // Entry c - 1 for the channel built as number c (its PhysicalChannel).
     std::vector<Calibration> Calibrations;
-    // Writing: the ID file, and the least and greatest count put per channel.
+    // The ID file read or written. Written, it is made beside its name at the
+    // first value and takes its name at the close, just before the data file,
+    // with the ID files it replaces.
     std::string IdFile;
+    std::vector<std::unique_ptr<tzwin32::ReplacingFile>> IdWriters;
+    // The number an ID file written here and its data file both hold (in the
+    // data file's unused array), so that a reader tells a pair apart from an
+    // ID file beside the data file of another save.
+    uint16_t PairStamp = 0;
+    // Writing: the least and greatest count put per channel.
     std::vector<std::pair<int16_t, int16_t>> CountRange;
     // Reading peak-valley words: a window of the file.
     std::vector<unsigned char> WordCache;

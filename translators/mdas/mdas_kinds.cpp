@@ -61,7 +61,7 @@ bool iflist_type::readWord(int64_t position, uint16_t& word) {
 bool iflist_type::ReadPVHeader() {
     if (!readCalibration())
         return false;
-    int64_t words = int64_t(std::max(RecordCount - 6, 0)) * FileChannels;
+    int64_t words = std::max<int64_t>(RecordCount - 6, 0) * FileChannels;
     PvDataEnd = DataStart + 2 * words;
     int64_t trailer = 6 * 2 * int64_t(FileChannels);
     if (framework::FileSize(FileSlot) < PvDataEnd + trailer) {

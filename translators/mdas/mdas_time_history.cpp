@@ -5,10 +5,13 @@
 #include "byte_layouts.h"
 #include "file_slots.h"
 #include "listed_text.h"
+#include "tzwin32/replacing_file.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace mdas {
 
@@ -23,6 +26,9 @@ namespace {
 
 constexpr int32_t kScansPerBlock = 256;
 constexpr const char* kTimeOfRun = "TIME OF RUN [12:00 1JAN90]";
+// Where an ID file written here keeps the stamp of its data file: "TZ" and
+// four hexadecimal digits in bytes the layout leaves blank.
+constexpr int32_t kStampAt = 106;
 
 // A text in a field of width bytes, blank-padded; a cut never splits a
 // UTF-8 character.
@@ -47,6 +53,32 @@ void putText(std::vector<unsigned char>& id, int32_t offset, std::string_view te
     std::copy(text.begin(), text.end(), id.begin() + offset);
 }
 
+// The stamp of an ID image; 0 when it carries none (one of another program).
+uint16_t stampIn(const unsigned char* bytes) {
+    if (bytes[0] != 'T' || bytes[1] != 'Z')
+        return 0;
+    unsigned value = 0;
+    for (int i = 2; i < 6; ++i) {
+        const char c = char(bytes[i]);
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        value = value * 16 + unsigned(digit);
+    }
+    return uint16_t(value);
+}
+
+// The stamp of a save's pair: the first after those of the files it
+// replaces and none of theirs, so that no old data file passes for the new
+// one's, while saves of the same channels to new names write the same bytes.
+uint16_t newStamp(const std::vector<uint16_t>& taken) {
+    uint16_t stamp = taken.empty() ? 0 : *std::max_element(taken.begin(), taken.end());
+    do
+        stamp = stamp == 0xFFFF ? 1 : uint16_t(stamp + 1);
+    while (std::find(taken.begin(), taken.end(), stamp) != taken.end());
+    return stamp;
+}
+
 } // namespace
 
 // ---- Calibration ----------------------------------------------------------------------------
@@ -65,6 +97,7 @@ bool iflist_type::readCalibration() {
         cal.CalCounts = loadLittle16(&arrays[size_t(2 * n + 2 * (c - 1))]);
         cal.CalValue = loadLittleFloat(&arrays[size_t(4 * n + 4 * (c - 1))]);
     }
+    PairStamp = uint16_t(loadLittle16(&arrays[size_t(8 * n)]));
     DataStart = framework::FilePos(FileSlot);
     removeUncalibrated();
     for (int32_t c = 1; c <= NumChannels(); ++c)
@@ -116,8 +149,67 @@ bool iflist_type::computeScale(ChannelHeader& c) {
 
 // ---- Time histories -------------------------------------------------------------------------
 
+namespace {
+
+// Bytes of a file at a position; fewer when it is shorter or not there.
+int64_t bytesAt(const std::string& path, void* bytes, int64_t count, int64_t position) {
+    int32_t slot = framework::FileOpenRead(path);
+    if (slot < 0)
+        return 0;
+    const int64_t read = framework::FileReadAt(slot, bytes, count, position);
+    framework::FileClose(slot);
+    return read;
+}
+
+} // namespace
+
+std::vector<uint16_t> iflist_type::stampsOf(const std::string& dataFile) {
+    std::vector<uint16_t> stamps;
+    const std::string read = idFileOf(dataFile), written = idFileToWrite(dataFile);
+    for (const std::string& id : {read, written}) {
+        unsigned char bytes[6] = {};
+        if (bytesAt(id, bytes, 6, kStampAt) == 6)
+            stamps.push_back(stampIn(bytes));
+    }
+    // The data file's own, after the arrays of as many channels as its ID
+    // file gives.
+    unsigned char channels[2] = {}, word[2] = {};
+    if (bytesAt(read, channels, 2, 26) == 2) {
+        const int32_t n = loadLittle16(channels);
+        if (n > 0 && bytesAt(dataFile, word, 2, 8 * int64_t(n)) == 2)
+            stamps.push_back(uint16_t(loadLittle16(word)));
+    }
+    return stamps;
+}
+
+// A data file and an ID file that are not one recording's: the ID file of a
+// save beside the data file of another (a save killed between renaming the
+// two), or files put together by hand. Their values would be neither.
+bool iflist_type::belongTogether() {
+    auto refuse = [&](const std::string& why) {
+        failWith("The MDAS data file " + FileName + " and its ID file " + IdFile +
+                 " do not belong together: " + why);
+        return false;
+    };
+    const uint16_t stamp = stampIn(&Id[size_t(kStampAt)]);
+    if (stamp != 0 && stamp != PairStamp)
+        return refuse("the ID file was written with another data file (a save that stopped "
+                      "between putting the two in place leaves this)");
+    // Scans come in whole blocks: a data file longer than its last block
+    // holds scans the ID file does not count.
+    const int64_t points = std::max<int64_t>(RecordCount - 5, 0);
+    const int64_t room = DataStart + (points + kScansPerBlock - 1) / kScansPerBlock *
+                                         kScansPerBlock * 2 * int64_t(FileChannels);
+    const int64_t size = framework::FileSize(FileSlot);
+    if (size > room)
+        return refuse("the ID file gives " + std::to_string(FileChannels) + " channels of " +
+                      std::to_string(points) + " points, at most " + std::to_string(room) +
+                      " bytes, and the data file holds " + std::to_string(size) + " bytes");
+    return true;
+}
+
 bool iflist_type::ReadTHHeader() {
-    if (!readCalibration())
+    if (!readCalibration() || !belongTogether())
         return false;
     // The ID file may claim more records than the data file holds (a run cut
     // short, or a damaged ID): the channels have the whole scans it holds.
@@ -238,6 +330,20 @@ bool iflist_type::WriteHeader() {
     Id[31] = 'S';
     putText(Id, 39, padded(TestTitle, 41));
     putText(Id, 80, kTimeOfRun);
+    // Named from the file's place, written beside the file being written.
+    const std::string place = placeOf(FileName);
+    const std::filesystem::path here = std::filesystem::path(FileName).parent_path();
+    auto beside = [&](const std::string& id) {
+        return (here / std::filesystem::path(id).filename()).string();
+    };
+    std::vector<std::string> ids{beside(idFileToWrite(place))};
+    for (const std::string& old : idFilesReplaced(place))
+        ids.push_back(beside(old));
+    IdFile = ids.front();
+    PairStamp = newStamp(stampsOf(place));
+    char stamp[8];
+    std::snprintf(stamp, sizeof stamp, "TZ%04X", unsigned(PairStamp));
+    putText(Id, kStampAt, stamp);
     std::vector<std::string> cut;
     for (int32_t c = 1; c <= n; ++c) {
         ChannelHeader& h = channel(c);
@@ -257,9 +363,17 @@ bool iflist_type::WriteHeader() {
         h.Offset = (max + min) * 0.5f;
         Calibrations[size_t(c - 1)] = Calibration{0, 1000, 1.0f};
     }
-    IdFile = parts.findIdFile();
-    if (!writeIdFile())
-        return false;
+    // The ID files are made now, so that a name they cannot have fails the
+    // first value; they are written at the close, with the counts.
+    IdWriters.clear();
+    for (const std::string& id : ids) {
+        IdWriters.push_back(std::make_unique<tzwin32::ReplacingFile>(id));
+        if (!IdWriters.back()->ok()) {
+            failWith("Cannot write the MDAS ID file " + id + ": " + IdWriters.back()->reason());
+            IdWriters.clear();
+            return false;
+        }
+    }
     // Said with the save: the channels read back under other names.
     if (!cut.empty())
         warn(FileName +
@@ -274,6 +388,8 @@ bool iflist_type::WriteHeader() {
         storeLittle16(&arrays[size_t(2 * n + 2 * (c - 1))], cal.CalCounts);
         storeLittleFloat(&arrays[size_t(4 * n + 4 * (c - 1))], cal.CalValue);
     }
+    // The first word of the unused array holds the stamp of the pair.
+    storeLittle16(&arrays[size_t(8 * n)], int16_t(PairStamp));
     if (framework::FileWrite(FileSlot, arrays.data(), int64_t(arrays.size())) !=
         int64_t(arrays.size()))
         return false;
@@ -288,35 +404,50 @@ bool iflist_type::WriteHeader() {
     return true;
 }
 
-bool iflist_type::writeIdFile() {
-    int32_t slot = framework::FileCreate(IdFile);
-    if (slot < 0) {
-        failWith("Cannot write the MDAS ID file " + IdFile);
-        return false;
-    }
-    // A short write spoils the file, and the close then says why.
-    framework::FileWrite(slot, Id.data(), kIdBytes);
-    std::string reason;
-    if (!framework::FileClose(slot, &reason)) {
-        failWith("Cannot write the MDAS ID file " + IdFile + ": " + reason);
-        return false;
-    }
-    return true;
-}
-
 // The ID file says it holds each channel's absolute minimum and maximum
 // counts: they are known once every value is written.
-bool iflist_type::writeCountRange() {
-    bool any = false;
+void iflist_type::storeCountRange() {
     for (size_t c = 0; c < CountRange.size(); ++c) {
         auto [min, max] = CountRange[c];
         if (min > max)
             continue;
-        any = true;
         storeLittle16(&Id[1408 + 2 * c], min);
         storeLittle16(&Id[1536 + 2 * c], max);
     }
-    return !any || writeIdFile();
+}
+
+// The files reach the disk before any takes its name, so that a failure
+// there keeps the old recording whole; then the ID files take their names,
+// and the data file last. Killed between, a program leaves the new ID file
+// beside the old data file, a pair the reader refuses by their stamps.
+void iflist_type::finishWriting() {
+    std::vector<std::unique_ptr<tzwin32::ReplacingFile>> ids = std::move(IdWriters);
+    MdasBlockRecord* r = record(1);
+    const bool flushed = r == nullptr || flushBlock(*r);
+    storeCountRange();
+    std::string reason;
+    auto drop = [&](const std::string& text) {
+        failWith(text);
+        ids.clear(); // their temporaries go
+        framework::FileDiscard(FileSlot);
+        FileSlot = -1;
+    };
+    if (!framework::FileFlush(FileSlot, &reason) || !flushed)
+        return drop("Cannot write " + FileName + ": " +
+                    (reason.empty() ? "its last values could not be written" : reason));
+    const std::string_view image(reinterpret_cast<const char*>(Id.data()), Id.size());
+    for (const auto& id : ids)
+        if (!id->write(image) || !id->close())
+            return drop("Cannot write the MDAS ID file " + id->target().string() + ": " +
+                        id->reason());
+    for (const auto& id : ids)
+        if (!id->commit())
+            return drop("Cannot write the MDAS ID file " + id->target().string() + ": " +
+                        id->reason());
+    if (!framework::FileClose(FileSlot, &reason))
+        failWith("Cannot write " + FileName + ": " + reason + ". Its ID file " + IdFile +
+                 " is already the new one: the old recording no longer reads");
+    FileSlot = -1;
 }
 
 int32_t iflist_type::PutScaledValue(double value) {

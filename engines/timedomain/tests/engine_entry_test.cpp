@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "entries.h"
 #include "kelo_stack_gtest.h"
 
 namespace {
@@ -191,6 +192,62 @@ TEST(EngineEntries, BinLimitsAreRefused) {
                       "Number of dimensions \"1\" must equal number of input channels \"2\""),
                   std::string::npos)
             << run.messages;
+    }
+}
+
+// A bin count outside 1 to 256 is stored as given (a script or a file may
+// hold one); the run refuses it, naming the dimension, before any engine sizes
+// a table by it. The engines themselves refuse it too, without allocating.
+TEST(EngineEntries, BinCountsOutOfRangeAreStoredAndRefusedByTheRun) {
+    struct Case {
+        const char* type;
+        int32_t (*engine)(KeloHandle);
+        int channels;
+        int32_t dimension; // the one given the bad count, from 0
+    };
+    const Case cases[] = {
+        {"Rainflow", RainflowEngine, 1, 0},
+        {"PeakValleyMatrix", PeakValleyMatrixEngine, 1, 0},
+        {"TimeAtLevel", TimeAtLevelEngine, 1, 0},
+        {"TimeAtLevel", TimeAtLevelEngine, 2, 1},
+    };
+    for (const Case& c : cases) {
+        for (int32_t bins : {0, -3, 257, 300, 2147483647}) {
+            SCOPED_TRACE(std::string(c.type) + " dimension " + std::to_string(c.dimension + 1) +
+                         ", " + std::to_string(bins) + " bins");
+            Analysis analysis(c.type);
+            for (int i = 0; i < c.channels; ++i)
+                analysis.addChannel("C" + std::to_string(i));
+            if (std::string(c.type) == "TimeAtLevel") {
+                for (int32_t d = 0; d < c.channels; ++d) {
+                    KeloHandle made = keloObjectNew(kelo_stack::root(), "Analysis::HistDimension");
+                    ASSERT_TRUE(
+                        keloObjectSetObject(analysis.get(), "Dimensions", nullptr, d, made));
+                    keloObjectDelete(made);
+                }
+            }
+            KeloHandle dim = 0;
+            ASSERT_TRUE(
+                keloObjectGetObject(analysis.get(), "Dimensions", nullptr, c.dimension, &dim));
+            ASSERT_TRUE(keloObjectSetLong(dim, "NumBins", nullptr, -1, bins)) << "stored as set";
+            int32_t read = 0;
+            ASSERT_TRUE(keloObjectGetLong(dim, "NumBins", nullptr, -1, &read));
+            EXPECT_EQ(read, bins) << "reads back as set";
+
+            EngineRun run = runEngine(analysis.get());
+            EXPECT_EQ(run.result, 0);
+            const std::string said = "NumBins of dimension " + std::to_string(c.dimension + 1) +
+                                     " is " + std::to_string(bins) +
+                                     "; it takes a whole number from 1 to 256.";
+            EXPECT_NE(run.messages.find(said), std::string::npos) << run.messages;
+
+            // The engine on its own, as if nothing had looked first.
+            ::testing::internal::CaptureStderr();
+            const int32_t direct = c.engine(analysis.get());
+            const std::string engineSaid = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(direct, 0);
+            EXPECT_NE(engineSaid.find("NumBins"), std::string::npos) << engineSaid;
+        }
     }
 }
 

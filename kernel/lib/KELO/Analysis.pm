@@ -18,6 +18,7 @@ use KELO::DataFile;
 use KELO::Message;
 use KELO::Native;
 use KELO::Object;
+use KELO::Runs;
 
 # A number outside a property's range is stored as given (a script's, a
 # file's): the run refuses it, so what is saved is what was set.
@@ -70,6 +71,7 @@ sub keloObjectRunEngine {
     my $engine = KELO::Class::engine( ref $self )
       // $self->_fail( 'keloObjectRunEngine', undef, 'this analysis type has no engine' );
     my ( $library, $export ) = @$engine;
+    return $self->_done(0) unless $self->dimensions_in_range;
     my $function = KELO::Native::function( $library, $export, ['uint32'], 'sint32' );
     my ( $started, $clock ) = ( time, Time::HiRes::time() );
     my $engine_run = sub { KELO::Native::with_handle( $self, sub { $function->call( $_[0] ) } ) };
@@ -80,21 +82,40 @@ sub keloObjectRunEngine {
     return $self->_done( $result ? 1 : 0 );
 }
 
+# False, saying which and why, when a histogram dimension the analysis holds
+# has a number outside its range (a script's or a file's): the engines size
+# their tables by the bin count.
+sub dimensions_in_range {
+    my ($self) = @_;
+    my $dimensions = $self->{_values}{Dimensions} // return 1;
+    my $position = 0;
+    for my $dimension ( ref $dimensions eq 'ARRAY' ? @$dimensions : ($dimensions) ) {
+        ++$position;
+        next unless blessed $dimension && $dimension->isa('Analysis::HistDimension');
+        my ( $name, $value, $takes ) = $dimension->range_refusal or next;
+        KELO::Message::report( $self, 'ERROR',
+            $self->not_done . ": $name of dimension $position is $value; it takes $takes." );
+        return 0;
+    }
+    return 1;
+}
+
 # Runs $work (which reads the inputs and answers nonzero on success) unless an
 # input cannot be read; its success does not stand when a read of an input was
 # refused on the way (an engine may take a refused read for the end of its
 # data): what it began writing is dropped, so an older result stays, and the
 # user is told which file and why.
-our $READING_INPUTS;
-
 sub run_reading_inputs {
     my ( $self, $work ) = @_;
-    # A run inside another (a writer's text output) is judged by the outer one.
-    return $work->() if $READING_INPUTS;
-    local $READING_INPUTS = 1;
+    # A run inside another (a writer's text output) is judged by the outer
+    # one; an analysis that another run's script starts meanwhile (its form's
+    # timer) is judged by itself.
+    my $own = KELO::Runs::own();
+    return $work->() if $own->{reading_inputs};
+    local $own->{reading_inputs} = 1;
     return 0 unless $self->inputs_readable;
     my $root = $self->root;
-    my %writing = map { $_ => 1 } keys %{ ( $root && $root->{_output_files} ) // {} };
+    my %writing = map { $_ => 1 } $root ? KELO::Channel::own_output_files($root) : ();
     my ($before) = KELO::DataFile::refusals();
     my $result;
     my $ran = eval { $result = $work->(); 1 };
@@ -105,8 +126,8 @@ sub run_reading_inputs {
         return $result;
     }
     if ($root) {
-        KELO::Channel::discard_output_file( $root, $_ )
-          for grep { !$writing{$_} } sort keys %{ $root->{_output_files} // {} };
+        KELO::Channel::drop_output_file( $root, $_ )
+          for grep { !$writing{$_} } KELO::Channel::own_output_files($root);
     }
     KELO::Message::report( $self, 'ERROR', $self->not_done . ": $reason." );
     return 0;

@@ -5,45 +5,70 @@ package KELO::Channel;
 # writing), then its values, bursts or bins follow.
 #
 # Output files stay open in the root object until the file is written anew,
-# read, or the root goes, so channels can be appended after earlier channels
-# of the same file were deleted.
+# read, or the run that began it finishes it (KELO::Runs), so channels can be
+# appended after earlier channels of the same file were deleted. They are
+# found by the file they will be, however its path is spelt.
 
 use strict;
 use warnings;
 
 use KELO::Native;
-use Scalar::Util qw(weaken);
+use Scalar::Util qw(refaddr weaken);
 
 use KELO::AppendFile;
 use KELO::DataFile;
+use KELO::Runs;
 use KELO::Translators;
 
 my %TYPE_CODE = ( SEQUENTIAL => 1, HISTOGRAM => 2, HISTANDSEQ => 3, MESSAGE => 4 );
 
-# The output files a root is writing, by path.
+# The output files a root is writing, by KELO::DataFile::file_key.
 sub _output_files {
     my ($self) = @_;
     my $root = $self->_live_root('keloChannelWriteHeader');
     return $root->{_output_files} //= {};
 }
 
-# Closes the output file at $path, if this root is writing it, so that it can
-# be read whole; called before a file is opened for reading.
+# The keys of the files the current run may finish or drop: its own and
+# those of the runs begun within it, in the order of their names.
+sub own_output_files {
+    my ($root) = @_;
+    my $files = $root->{_output_files} // {};
+    my $run   = KELO::Runs::current();
+    return sort { $files->{$a}->shown_path cmp $files->{$b}->shown_path }
+      grep { KELO::Runs::holds( $run, $files->{$_}{_run} // 0 ) } keys %$files;
+}
+
+# Finishes the output file of $key and lets go of it. Answers 0 when it
+# could not be put in place whole (the user was told).
+sub finish_output_file {
+    my ( $root, $key ) = @_;
+    my $files = $root->{_output_files} or return 1;
+    my $file = delete $files->{$key} or return 1;
+    return $file->close;
+}
+
+# Drops the output file of $key: a file that replaces another leaves the
+# other as it was.
+sub drop_output_file {
+    my ( $root, $key ) = @_;
+    my $files = $root->{_output_files} or return;
+    my $file = delete $files->{$key} or return;
+    $file->discard;
+}
+
+# Finishes the output file at $path when the current run is writing it (or a
+# run around it: a script reads back what it wrote), so that it can be read
+# whole; called before a file is opened for reading. A file another run is
+# still writing is its own: what is on the disk is read.
 # Answers 0 when the file could not be put in place whole (the user was told).
 sub close_output_file {
     my ( $root, $path ) = @_;
     my $files = $root->{_output_files} or return 1;
-    my $file = delete $files->{$path} or return 1;
-    return $file->close;
-}
-
-# Drops the output file at $path, if this root is writing it: a file that
-# replaces another leaves the other as it was.
-sub discard_output_file {
-    my ( $root, $path ) = @_;
-    my $files = $root->{_output_files} or return;
-    my $file = delete $files->{$path} or return;
-    $file->discard;
+    my $key   = KELO::DataFile::file_key($path);
+    my $file  = $files->{$key} or return 1;
+    return 1 unless KELO::Runs::holds( $file->{_run} // 0, KELO::Runs::current() );
+    return finish_output_file( $root, $key );
 }
 
 sub keloChannelWriteHeader {
@@ -54,10 +79,20 @@ sub keloChannelWriteHeader {
     my $path = $argument{OutputFile};
     my $mode = $argument{Mode} // 'WRITE';
     $self->_fail( $method, undef, 'needs an OutputFile' ) unless defined $path && length $path;
-    my $files = $self->_output_files;
     $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" )
       unless $mode eq 'WRITE' || $mode eq 'APPEND';
-    my $file = $mode eq 'APPEND' ? $files->{$path} : undef;
+    my $files   = $self->_output_files;
+    my $key     = KELO::DataFile::file_key($path);
+    my $pending = $files->{$key};
+    if ( $pending && !KELO::Runs::holds( $pending->{_run} // 0, KELO::Runs::current() ) ) {
+        # Another run's file (a script's timer writing it across its calls):
+        # taking it over would lose what that run writes, or this.
+        my $text = "Cannot write $path: it is still being written by another script or analysis, "
+          . 'which puts it in place when it ends.';
+        KELO::Message::report( $self->root // $self, 'ERROR', $text );
+        $self->_fail( $method, undef, $text );
+    }
+    my $file = $mode eq 'APPEND' ? $pending : undef;
     my $translator = $file ? $file->translator : $self->_writer_for( $method, $path );
     # A sequence the format cannot keep is refused before any file is touched:
     # its values would be taken for points of their own.
@@ -67,9 +102,10 @@ sub keloChannelWriteHeader {
       if $self->{_values}{ChanType} eq 'SEQUENTIAL' && $self->{_values}{NumDims} > $most;
     my $reopened;
     if ( $mode eq 'WRITE' ) {
-        if ( my $old = delete $files->{$path} ) { $old->close }
+        if ( my $old = delete $files->{$key} ) { $old->close }
         # A result written anew replaces the old one only once it is whole.
-        $file = $files->{$path} = KELO::DataFile->create_beside( $self, $path, $translator );
+        $file = $files->{$key} = KELO::DataFile->create_beside( $self, $path, $translator );
+        $file->{_run} = KELO::Runs::current();
     }
     elsif ( !$file ) {
         # Appending to a file written earlier, or closed in this run: it is
@@ -79,14 +115,15 @@ sub keloChannelWriteHeader {
           $reopened
           ? KELO::AppendFile::reopen( $self, $path, $translator )
           : KELO::DataFile->create_beside( $self, $path, $translator );
-        $files->{$path} = $file;
+        $files->{$key} = $file;
+        $file->{_run} = KELO::Runs::current();
     }
     my $number = eval { $file->add_channel($self) };
     if ( !defined $number ) {
         my $error = $@;
         # A file copied to append to it stays as it was.
         if ($reopened) {
-            delete $files->{$path};
+            delete $files->{$key};
             $file->discard;
         }
         die $error;
@@ -94,12 +131,13 @@ sub keloChannelWriteHeader {
     $self->{_output}        = $file;
     $self->{_output_number} = $number;
     $self->{_written}       = 0;
+    $file->add_writer($self);
     if ( !eval { $self->_put_description($file); 1 } ) {
         my $error = $@;
         # A file that could not be whole is dropped at once, the old one
         # kept, and the user hears why once.
         if ( defined $file->failure ) {
-            delete $files->{$path};
+            delete $files->{$key};
             $self->forget_output;
             KELO::Message::report( $self->root // $self, 'ERROR', $file->discard );
         }
@@ -328,7 +366,22 @@ sub DESTROY {
     my ($self) = @_;
     local $@;
     eval { $self->_put_ranges };
+    eval { $self->_let_go_of_output };
     $self->SUPER::DESTROY();
+}
+
+# A file whose run's work has returned (a script whose forms may still
+# write) lives with the channels that write it: when the last of them goes,
+# it is finished, and a failure is told once, naming it.
+sub _let_go_of_output {
+    my ($self) = @_;
+    my $file = $self->{_output} or return;
+    return if $file->remove_writer($self);
+    return unless KELO::Runs::is_left( $file->{_run} );
+    my $root  = $file->root or return;
+    my $files = $root->{_output_files} or return;
+    my ($key) = grep { refaddr $files->{$_} == refaddr $file } keys %$files or return;
+    finish_output_file( $root, $key );
 }
 
 sub _output {

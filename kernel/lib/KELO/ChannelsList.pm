@@ -12,6 +12,7 @@ use warnings;
 use KELO::Channel;
 use KELO::Class;
 use KELO::DataFile;
+use KELO::FileKind;
 use KELO::Message;
 use KELO::Native;
 use KELO::Object;
@@ -61,7 +62,7 @@ KELO::Class::declare(
 sub AddFile {
     my ($self) = @_;
     my $path = $self->{_values}{FileToAdd};
-    return $self->_not_added('') unless defined $path && length $path;
+    return _not_added( $self, '' ) unless defined $path && length $path;
     # A translator that refuses the file, or finds no channel in it, says why;
     # that reason and the refusal go to the user as one message.
     my ( @held, $error, @channels, @unread );
@@ -81,12 +82,12 @@ sub AddFile {
     };
     if ( @held && ( $file ? !@channels : $error =~ /could not open/ ) ) {
         ( my $why = join( ' ', map { $_->[1] } @held ) ) =~ s/\.\z//;
-        return $self->_not_added( $path, $why );
+        return _not_added( $self, $path, $why );
     }
     KELO::Message::send_held(@held);
-    return $self->_not_added( $path, $error ) unless $file;
+    return _not_added( $self, $path, $error ) unless $file;
     # A part-written file may hold a header and no channel, or channels cut short.
-    return $self->_not_added( $path, $NO_CHANNEL ) unless @channels;
+    return _not_added( $self, $path, $NO_CHANNEL ) unless @channels;
     KELO::Message::report( $self, 'WARN',
         "The data file '$path': channel" . ( @unread > 1 ? 's ' : ' ' ) . join( ' and ', @unread )
           . ' could not be read. The other channels were added.' )
@@ -136,7 +137,8 @@ sub heading_of {
 
 # A file the user asked for that cannot be read is the user's to know about:
 # the message goes to the program's window (or standard error in a quiet run),
-# and the caller gets 0 with nothing added.
+# and the caller gets 0 with nothing added. Called as a plain sub: AddFile
+# also runs on analyses, which are no channel lists.
 sub _not_added {
     my ( $self, $path, $error ) = @_;
     my $text =
@@ -149,14 +151,16 @@ sub _not_added {
 # kernel's own.
 sub reason_not_read {
     my ( $path, $error ) = @_;
-    return 'the file does not exist'   unless -e $path;
-    return 'it is a folder'            if -d _;
-    return 'the file cannot be read'   unless -r _;
+    my $not_a_file = KELO::FileKind::why_not_a_file($path);
+    return $not_a_file if defined $not_a_file;
+    return 'the file cannot be read'   unless -r $path;
     return 'the file is empty'         if -z _;
     return 'it is not a data file that any translator reads' if $error =~ /no translator reads/;
     return 'it holds no channel it can read' if $error eq $NO_CHANNEL;
     $error =~ s/\n\z//;
     $error =~ s/^[\w:]+ \w+: //;    # the kernel's "Class method: " prefix
+    # A translator names the file it read; the message names it once already.
+    $error =~ s/(^|\. |)'?\Q$path\E'?(?=$|[\s:;,)]|\.(?:\s|$))/$1 eq '. ' ? '. The file' : "$1the file"/ge;
     return $error;
 }
 

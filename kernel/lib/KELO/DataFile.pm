@@ -9,15 +9,19 @@ package KELO::DataFile;
 use strict;
 use warnings;
 
+use Cwd ();
+use File::Basename qw(basename dirname);
 use KELO::Native;
 use Scalar::Util qw(refaddr weaken);
 use Time::HiRes ();
 
 use KELO::Class;
+use KELO::FileKind;
 use KELO::Native;
 use KELO::Message;
 use KELO::Object;
 use KELO::ReplacedFile;
+use KELO::Runs;
 use KELO::Translators;
 
 KELO::Class::declare(
@@ -55,6 +59,18 @@ sub sized_text_from {
     return undef unless $ok;
     $buffer =~ s/\0.*\z//s;
     return $buffer;
+}
+
+# What names the file at $path however the path is spelt ("./w.quf",
+# "sub/../w.quf", a folder reached through a link): the device and inode of
+# its folder and its name there. The file may not exist yet; a link in its
+# place names the file it leads to, which is what a write replaces.
+sub file_key {
+    my ($path) = @_;
+    $path = Cwd::abs_path($path) // $path if -l $path;
+    my $name = basename($path);
+    my @folder = stat( dirname($path) );
+    return @folder ? "$folder[0]:$folder[1]/$name" : "?" . ( Cwd::abs_path(dirname($path)) // dirname($path) ) . "/$name";
 }
 
 # The open data file of $path, read through the translator that says it reads it.
@@ -157,7 +173,8 @@ sub _open {
     my ( $self, $owner ) = @_;
     my $path = $self->{_values}{FilePath};
     my $identity = $self->_unchanged_identity($owner);
-    $owner->_fail( 'OpenDataFile', undef, "the file '$path' does not exist" ) unless -f $path;
+    my $not_a_file = KELO::FileKind::why_not_a_file($path);
+    $owner->_fail( 'OpenDataFile', undef, "cannot open '$path': $not_a_file" ) if defined $not_a_file;
     my $caller     = $self->_caller_handle($owner);
     my $translator = $self->{_values}{Translator};
     if ( !length $translator ) {
@@ -273,14 +290,18 @@ sub _unchanged_identity {
 # translator could not give) counts here, with the latest reason: work that
 # reads channels compares the count before and after, so that an engine that
 # took a refused read for the end of its data passes no result off as whole.
+# They count against the run that read (KELO::Runs): a script's form timer
+# that reads a changed file while an analysis runs fails the timer's read,
+# not the analysis.
 # $told: the whole sentence the user is told of it, when there is one.
-my ( $refusals, $latest_refusal, $latest_told ) = ( 0, '', '' );
+sub _refusal_record { return KELO::Runs::own()->{refusals} //= [ 0, '', '' ] }
 
 sub note_refusal {
     my ( $reason, $told ) = @_;
-    ++$refusals;
-    $latest_refusal = $reason;
-    $latest_told    = $told // ucfirst($reason) . '.';
+    my $record = _refusal_record();
+    ++$record->[0];
+    $record->[1] = $reason;
+    $record->[2] = $told // ucfirst($reason) . '.';
 }
 
 # Refusals that the work which met them has told the user and ended with (a
@@ -288,11 +309,11 @@ sub note_refusal {
 # count them as its own.
 sub refusals_told {
     my ($count) = @_;
-    $refusals -= $count;
+    _refusal_record()->[0] -= $count;
 }
 
-# (count so far, latest reason, the sentence that tells it)
-sub refusals { return ( $refusals, $latest_refusal, $latest_told ) }
+# (count so far, latest reason, the sentence that tells it) of the current run
+sub refusals { return @{ _refusal_record() } }
 
 sub translator { return $_[0]{_values}{Translator} }
 
@@ -333,6 +354,22 @@ sub shown_path {
     my ($self) = @_;
     return $self->{_replacing} ? $self->{_replacing}->path : $self->{_values}{FilePath};
 }
+
+# The channels writing into this file, so it can be finished when they go.
+sub add_writer {
+    my ( $self, $channel ) = @_;
+    $self->{_writers}{ refaddr $channel } = $channel;
+    weaken( $self->{_writers}{ refaddr $channel } );
+}
+
+# $channel no longer writes here; true while another channel still does.
+sub remove_writer {
+    my ( $self, $channel ) = @_;
+    delete $self->{_writers}{ refaddr $channel } if $self->{_writers};
+    return $self->has_writers;
+}
+
+sub has_writers { return scalar grep { defined } values %{ $_[0]{_writers} // {} } }
 
 # A new channel of a file being written; its number, made current.
 sub add_channel {

@@ -12,6 +12,7 @@ package KELO::ObjectFile;
 use strict;
 use warnings;
 
+use KELO::FileKind;
 use KELO::ReplacedFile;
 use File::Spec;
 use JSON::PP;
@@ -243,6 +244,8 @@ sub _bytes {
 sub _document {
     my ( $file, $fail, $cut_short ) = @_;
     $fail->('no Source file given') unless defined $file && length $file;
+    my $not_a_file = KELO::FileKind::why_not_a_file($file);
+    $fail->("cannot be read: $not_a_file") if defined $not_a_file;
     open( my $handle, '<:raw', $file ) or $fail->("cannot be read: $!");
     my $text = do { local $/; <$handle> };
     close $handle;

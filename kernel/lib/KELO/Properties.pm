@@ -176,6 +176,27 @@ sub _checked_value {
     return $stored;
 }
 
+# The first number the object holds outside its property's range, as
+# (property name, value, what it takes), or (). Objects that store such a number (ranges checked
+# at the run) are asked this before a run reads them.
+sub range_refusal {
+    my ($self) = @_;
+    for my $name ( $self->_property_names ) {
+        my $declaration = $self->_declaration($name) // next;
+        my $type = $declaration->{Type};
+        next unless $type eq 'LONG' || $type eq 'DOUBLE';
+        my $limits = $self->_attribute_value( $name, 'Limits', $declaration );
+        my $value  = $self->{_values}{$name};
+        for my $item ( ref $value eq 'ARRAY' ? @$value : ($value) ) {
+            my $error = KELO::Value::check_limits( $type,
+                $self->_attribute_value( $name, 'DisplayType', $declaration ),
+                $limits, $item, 1 );
+            return ( $name, $item, KELO::Value::range_words( $type, $limits ) ) if defined $error;
+        }
+    }
+    return ();
+}
+
 # True when $target is $object or held, directly or below, by $object.
 sub _reaches {
     my ( $object, $target, $seen ) = @_;

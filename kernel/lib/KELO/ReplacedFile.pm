@@ -23,6 +23,8 @@ use File::Temp ();
 use IO::Handle ();
 use Scalar::Util qw(refaddr weaken);
 
+use KELO::FileKind;
+
 # Every folder being written, by address, weakly.
 my %live;
 
@@ -47,6 +49,9 @@ sub reason_for {
 sub new {
     my ( $class, $path ) = @_;
     $path = Cwd::abs_path($path) // $path if -l $path;
+    # A pipe or device in the file's place is no file of the user's to replace.
+    my $special = KELO::FileKind::special_kind($path);
+    return ( undef, "Cannot write $path: it is not a regular file but $special" ) if defined $special;
     my $place = dirname($path);
     my $folder = eval { File::Temp::tempdir( '.' . basename($path) . '.writing-XXXXXX', DIR => $place ) };
     return ( undef, "Cannot write $path: " . reason_for( $! + 0, $path ) ) unless defined $folder;

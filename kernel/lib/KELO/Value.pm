@@ -105,6 +105,21 @@ sub check_limits {
     return "$value is outside the limits [" . _limits_text($limits) . ']';
 }
 
+# What a LONG or DOUBLE with these two Limits takes, in the words the
+# program's number boxes use: "a whole number from 1 to 256", "a number above 0".
+sub range_words {
+    my ( $type, $limits ) = @_;
+    my $text = $type eq 'LONG' ? 'a whole number' : 'a number';
+    my ( $min, $min_open ) = _numeric_limit( $limits->[0] );
+    my ( $max, $max_open ) = _numeric_limit( $limits->[1] );
+    my $from = defined $min ? ( $min_open ? " above $min" : " from $min" ) : '';
+    my $to   = defined $max ? ( $max_open ? " below $max" : " up to $max" ) : '';
+    return "$text from $min to $max" if defined $min && defined $max && !$min_open && !$max_open;
+    return "$text$from and$to" if defined $min && defined $max;
+    return "$text$from" . ( $min_open ? '' : ' up' ) if defined $min;
+    return "$text$to";
+}
+
 # A deep copy of plain data (scalars and lists), for defaults and attributes.
 sub copy {
     my ($value) = @_;

@@ -160,7 +160,7 @@ bool Analysis::Run() {
         HasProperty(eHandle, "Append") && vb::CBool(GetPropBool(eHandle, "Append", "", -1, false));
     const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
     if (!services())
-        return FinishOutputFiles(CallSub("keloObjectRunEngine"));
+        return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
     // An append adds to its file and keeps what was there; anything else
     // would replace the file under the channels read from it.
     const std::vector<std::string> results = ResultFiles(*this);
@@ -172,8 +172,9 @@ bool Analysis::Run() {
         // its pace, and a stop of the script cancels the run.
         ProgressShown progress;
         bool placed = false;
-        ran = output.empty() || append || writer ? FinishOutputFiles(CallSub("keloObjectRunEngine"))
-                                                 : RunIntoResult(*this, output, placed);
+        ran = output.empty() || append || writer
+                  ? RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); })
+                  : RunIntoResult(*this, output, placed);
     }
     // The lists and plots that showed an older result show the new one.
     if (ran)

@@ -35,11 +35,37 @@ std::string refusalWords(const std::string& name, const std::string& takes,
     return name + " takes " + takes + ": \"" + typed + "\" is not taken, it stays " + kept + ".";
 }
 
+// The caption a field shows beside it (its buddy label), without the
+// mnemonic marks and a closing colon; "" when it has none.
+std::string captionOf(const QWidget& field) {
+    for (const QLabel* label : field.window()->findChildren<QLabel*>()) {
+        if (label->buddy() != &field)
+            continue;
+        // "&&" shows one ampersand; a single one marks the mnemonic.
+        const QString text = label->text();
+        QString caption;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != '&')
+                caption += text[i];
+            else if (i + 1 < text.size() && text[i + 1] == '&')
+                caption += text[++i];
+        }
+        caption = caption.trimmed();
+        if (caption.endsWith(':'))
+            caption.chop(1);
+        return caption.trimmed().toStdString();
+    }
+    return "";
+}
+
 // Refusing keeps what the property holds and says so, naming the field as
-// the object labels it.
-std::string refusalText(objects::keloObject& obj, const std::string& prop, const NumberRule& rule,
-                        const std::string& typed, const std::string& kept) {
+// the object labels it, else by the caption the user sees beside it: the
+// property's own name is the program's, not the user's.
+std::string refusalText(const QWidget& field, objects::keloObject& obj, const std::string& prop,
+                        const NumberRule& rule, const std::string& typed, const std::string& kept) {
     std::string name = obj.label(prop);
+    if (name.empty())
+        name = captionOf(field);
     if (name.empty())
         name = prop;
     return refusalWords(name, ruleText(rule), typed, kept);
@@ -61,8 +87,30 @@ std::vector<QPointer<QWidget>>& refusedFields() {
     return fields;
 }
 
+// The user's correction of a refused field answers its refusal: the next OK
+// or Analyze goes on with what was typed (the store checks it again) instead
+// of stopping once more for a refusal the user has already seen and mended.
+void forgetRefusalOnCorrection(QWidget& field) {
+    if (field.property("refusalCorrectionWatched").toBool())
+        return;
+    // Only typing counts: an editable box's Return (which also activates
+    // its item) is the very key that had the text refused.
+    auto* edit = qobject_cast<QLineEdit*>(&field);
+    if (!edit)
+        edit = field.findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    field.setProperty("refusalCorrectionWatched", true);
+    QPointer<QWidget> watched(&field);
+    QObject::connect(edit, &QLineEdit::textEdited, &field, [watched] {
+        std::erase_if(refusedFields(),
+                      [&](const QPointer<QWidget>& refused) { return refused == watched; });
+    });
+}
+
 void refuse(QWidget& field, const std::string& message) {
     refusedFields().emplace_back(&field);
+    forgetRefusalOnCorrection(field);
     if (auto* s = services())
         s->messageBox(message);
 }
@@ -86,7 +134,7 @@ void watchNumberField(QWidget& field, QLineEdit* edit, objects::keloObject& obj,
     if (!edit || (type != "DOUBLE" && type != "LONG"))
         return;
     const NumberRule rule = numberRule(obj, prop, type);
-    field.setProperty("numberRefusal", q(refusalText(obj, prop, rule, "%1", "%2")));
+    field.setProperty("numberRefusal", q(refusalText(field, obj, prop, rule, "%1", "%2")));
     field.setProperty("numberLeast", rule.least ? QVariant(*rule.least) : QVariant());
     field.setProperty("numberGreatest", rule.greatest ? QVariant(*rule.greatest) : QVariant());
     field.setProperty("numberLeastLeftOut", rule.leastLeftOut);
@@ -139,7 +187,8 @@ void storeField(QWidget& field, QLineEdit* edit, objects::keloObject& obj, const
         return;
     if (edit)
         edit->setText(q(inForce));
-    refuse(field, refusalText(obj, prop, rule, text, inForce) + (number ? "" : decimalHint(text)));
+    refuse(field,
+           refusalText(field, obj, prop, rule, text, inForce) + (number ? "" : decimalHint(text)));
 }
 
 std::string valueText(objects::keloObject& obj, const std::string& prop) {

@@ -8,6 +8,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 
 namespace analysis {
@@ -45,11 +46,8 @@ int32_t CopyListedProperties(objects::keloObject& listOwner, const std::string& 
 
 std::string ObjectFileProblem(const std::string& file) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        return "the file does not exist";
-    if (fs::is_directory(file, ec))
-        return "it is a folder";
+    if (std::string why = tzwin32::whyNotAFile(file); !why.empty())
+        return why;
     if (!std::ifstream(file, std::ios::binary))
         return std::string("it cannot be read: ") + std::strerror(errno);
     // The kernel's reading entry by entry says what it met.

@@ -9,6 +9,7 @@
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "objects/write_targets.h"
 #include "tzwin32/replacing_file.h"
 
@@ -42,15 +43,9 @@ struct ResultNamed {
 
 } // namespace
 
-bool FinishOutputFiles(bool ran) {
-    const KeloHandle root = objects::context().root;
-    if (!root)
-        return ran;
-    if (!ran) {
-        CallObjectSub(root, "DiscardOutputFiles");
-        return false;
-    }
-    return CallObjectSub(root, "CloseOutputFiles") != 0;
+bool RunWritingOwnFiles(const std::function<bool()>& work) {
+    objects::OutputRun run;
+    return run.finish(work());
 }
 
 std::string NextFreeOutputName(const std::string& stem) {
@@ -87,8 +82,9 @@ bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::
     bool ran = false;
     {
         ProgressShown progress;
+        objects::OutputRun run;
         ran = obj.CallSub("keloObjectRunEngine");
-        CallObjectSub(objects::context().root, "CloseOutputFiles");
+        run.finish(true);
     }
     if (!ran)
         return false;
@@ -171,7 +167,8 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
     SetPropBool(obj.Handle(), "Append", "", -1, vb::Variant(false));
     // The kernel lets go of the file it wrote before it is renamed.
-    const bool ran = FinishOutputFiles(analysis.CallSub("keloObjectRunEngine"));
+    const bool ran =
+        RunWritingOwnFiles([&analysis] { return analysis.CallSub("keloObjectRunEngine"); });
     SetPropString(obj.Handle(), "Output", "", -1, file);
     std::error_code error;
     if (!ran) {

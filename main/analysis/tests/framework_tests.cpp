@@ -529,6 +529,118 @@ TEST_F(Framework, TheValuesAScriptGivesAreStoredAndOnlyTheRunRefusesThem) {
     }
 }
 
+// A histogram dimension's bin count outside 1 to 256 is stored as given, by
+// a class member or by the dimension's own value, and is saved so; every run
+// that would hand it to an engine refuses it with a message, until it is given
+// one it takes: the class's Run before it starts (a box), the kernel's run of
+// the same object held through Analysis, and of the analysis loaded from its
+// file (the kernel's message, which the program's callback window shows).
+TEST_F(Framework, ABinCountOutOfRangeIsStoredAndEveryRunRefusesIt) {
+    const std::string takes = "takes a whole number from 1 to 256";
+    const auto kernel = [&](const char* type, const char* bins) {
+        return std::string(type) + " gave no result: NumBins of dimension 1 is " + bins + "; it " +
+               takes + ".";
+    };
+    struct Row {
+        const char* make; // the object, as the script makes it
+        const char* assign;
+        const char* reads;
+        const char* value;
+        std::string shown; // by the object's Run; "" when the kernel says it
+        std::string told;  // by the kernel, of the loaded analysis (and the object)
+        const char* fix;
+    } rows[] = {
+        {"    Dim obj As New Rainflow\r\n", "obj.NumBins = 300", "obj.NumBins", "300",
+         "Rainflow.Run did not start: NumBins " + takes + ", not 300.", kernel("Rainflow", "300"),
+         "obj.NumBins = 64"},
+        {"    Dim obj As New PeakValleyMatrix\r\n", "obj.NumBins = 0", "obj.NumBins", "0",
+         "PeakValleyMatrix.Run did not start: NumBins " + takes + ", not 0.",
+         kernel("PeakValleyMatrix", "0"), "obj.NumBins = 1"},
+        {"    Dim obj As New TimeAtLevel\r\n", "obj.NumBins(1) = 300", "obj.NumBins(1)", "300",
+         "TimeAtLevel.Run did not start: NumBins " + takes + ", not 300.",
+         kernel("TimeAtLevel", "300"), "obj.NumBins(1) = 256"},
+        // The dimension's own value, which the analysis does not watch.
+        {"    Dim obj As New Analysis\r\n    obj.Create \"Rainflow\"\r\n",
+         "obj.HistDimensions.Item(1).value(\"NumBins\") = -4",
+         "obj.HistDimensions.Item(1).value(\"NumBins\")", "-4", "", kernel("Rainflow", "-4"),
+         "obj.HistDimensions.Item(1).value(\"NumBins\") = 10"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.assign);
+        const std::string saved = (home / "Bins.ANA").string();
+        const std::string code =
+            std::string("Sub Main()\r\n") + row.make + "    obj." +
+            (std::string(row.make).find("Analysis") != std::string::npos ? "value(\"Output\")"
+                                                                         : "Output") +
+            " = Application.NextAvailableOutputName(\"Bins\")\r\n    obj.Channels.AddFile \"" +
+            exampleFile() + "\"\r\n    " + row.assign + "\r\n    Debug.Print \"reads \" & " +
+            row.reads + "\r\n    obj.Save \"" + saved +
+            "\"\r\n    Debug.Print \"runs \" & obj.Run()\r\n    Dim back As New Analysis\r\n"
+            "    back.Load \"" +
+            saved + "\"\r\n    Debug.Print \"loaded runs \" & back.Run()\r\n    " + row.fix +
+            "\r\n    Debug.Print \"then runs \" & obj.Run()\r\nEnd Sub\r\n";
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(scriptHost->RunScript(script("bins.bas", code).string()));
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+        for (const std::string& line :
+             {std::string("reads ") + row.value, std::string("runs False"),
+              std::string("loaded runs False"), std::string("then runs True")})
+            EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << " in\n" << out;
+        std::vector<std::string> shown;
+        for (const shell::ShownMessage& m : ui.shown)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, row.shown.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{row.shown});
+        // The loaded analysis's run, and the object's own when no box said it.
+        const auto at = told.find("Message=" + row.told);
+        ASSERT_NE(at, std::string::npos) << told;
+        EXPECT_EQ(told.find("Message=" + row.told, at + 1) != std::string::npos, row.shown.empty())
+            << told;
+    }
+}
+
+// A file an analysis's own input list cannot read is told as the channel
+// list tells it, and adds nothing; the list then takes a readable file.
+TEST_F(Framework, AFileAnAnalysisCannotReadIsToldWithTheReason) {
+    const fs::path missing = home / "missing.quf";
+    KernelMessagesShown shown(*session);
+    const struct {
+        const char* what;
+        const char* make; // the object, as the script makes it
+    } rows[] = {
+        {"Rainflow", "    Dim obj As New Rainflow\r\n"},
+        {"Analysis", "    Dim obj As New Analysis\r\n    obj.Create \"Statistics\"\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string code = std::string("Sub Main()\r\n") + row.make +
+                                 "    obj.Channels.AddFile \"" + missing.string() +
+                                 "\"\r\n    Debug.Print \"after missing \" & obj.Channels.Count\r\n"
+                                 "    obj.Channels.AddFile \"" +
+                                 exampleFile() +
+                                 "\"\r\n    Debug.Print \"after example \" & "
+                                 "(obj.Channels.Count > 0)\r\nEnd Sub\r\n";
+        ui.shown.clear();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(scriptHost->RunScript(script("inputs.bas", code).string()));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+        EXPECT_EQ(out, "after missing 0\nafter example True\n");
+        EXPECT_EQ(err.find("Can't locate"), std::string::npos) << err;
+        std::vector<std::string> said;
+        for (const shell::ShownMessage& m : ui.shown)
+            said.push_back(m.text);
+        EXPECT_EQ(said, std::vector<std::string>{"Cannot open the data file '" + missing.string() +
+                                                 "': the file does not exist."});
+    }
+}
+
 // A script's Save that writes no file goes on (the classes raise nothing)
 // but tells the user in one box which file and why; an old file stays.
 TEST_F(Framework, AScriptsSaveThatWritesNoFileSaysWhichAndWhy) {

@@ -323,13 +323,10 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
         for (const std::string& name : names)
             EXPECT_EQ(readBytes(name), "the old file") << name;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), files);
-        // The message names the file (or its companion, for MDAS's ID file)
-        // where it is, never a hidden place.
+        // The message names the file where it is, never a hidden place.
         ASSERT_EQ(ui.shown.size(), 1u);
         const std::string& text = ui.shown.front().text;
-        EXPECT_NE(text.find(type == "MDAS" ? (folder / "kept.ID").string() : names.front()),
-                  std::string::npos)
-            << text;
+        EXPECT_NE(text.find(names.front()), std::string::npos) << text;
         EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
         EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
         // One sentence: the writer's account of its steps is not the user's.
@@ -426,9 +423,7 @@ TEST_F(WriteFileTest, AScriptsChannelWritesOnAFullDiskAreToldAndKeepTheOldFile) 
                 << "nothing left beside it";
             ASSERT_EQ(ui.shown.size(), 1u) << out;
             const std::string& text = ui.shown.front().text;
-            EXPECT_NE(text.find(type == "MDAS" ? (folder / "made.ID").string() : target),
-                      std::string::npos)
-                << text;
+            EXPECT_NE(text.find(target), std::string::npos) << text;
             EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
             EXPECT_EQ(text.find(".writing-"), std::string::npos) << text;
         }

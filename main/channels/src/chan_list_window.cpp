@@ -144,6 +144,12 @@ frmChanList::frmChanList(shell::ApplicationModel& app, shell::UiServices& ui, QW
             views_[tab]->setEnabled(true);
         });
     views_[1]->hide();
+    views_[1]->setFocusPolicy(Qt::NoFocus);
+    // The list comes first in the window's focus chain: a first activation
+    // gives it the keys, not the filter box, where the arrows would switch
+    // the filter.
+    QWidget::setTabOrder(views_[1], tabs_);
+    QWidget::setTabOrder(tabs_, selectMethod_);
 
     SuppressEvents = true;
     for (const FilterEntry& e : filterEntries())
@@ -494,6 +500,8 @@ void frmChanList::EnterTab(int tab) {
         return;
     CurrentTab = tab;
     views_[1 - tab]->hide();
+    views_[1 - tab]->setFocusPolicy(Qt::NoFocus);
+    views_[tab]->setFocusPolicy(Qt::StrongFocus);
     views_[tab]->show();
     views_[tab]->raise();
     if (views_[tab]->isVisible())

@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
+#include "analysis/analysis.h"
+#include "analysis/binders.h"
 #include "channels/chan_filter.h"
 #include "channels/chan_filter_dialog.h"
 #include "channels_test.h"
@@ -382,6 +386,141 @@ TEST_F(ChanListTest, PicksFollowTheirChannelsThroughSortsFiltersAndDoubleClicks)
     EXPECT_EQ(std::count(names.begin(), names.end(), ""), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Result_1"), 1);
     dialog.hide();
+}
+
+// Rows picked with the keys are the selection every command reads, as the
+// same rows picked with the mouse are, whichever of Shift and the arrow the
+// user lets go first: the Over plot, the Cross plot and an analysis all get
+// the rows in the order they were picked.
+TEST_F(ChanListTest, PicksByKeysAndByMouseGiveTheSameSelectionToPlotsAndAnalyses) {
+    window->LoadFile(shell_test::exampleFile());
+    auto& app = *session->app;
+    auto& view = window->listView(0);
+    ASSERT_GE(view.count(), 4);
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    view.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &view);
+
+    // One key going down or up, with the shift state the keyboard has then.
+    auto send = [&](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers held) {
+        QKeyEvent event(type, key, held);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
+    auto plain = [&](Qt::Key key) {
+        send(QEvent::KeyPress, key, {});
+        send(QEvent::KeyRelease, key, {});
+    };
+    // Shift held over the arrow, let go after it or before it.
+    auto shifted = [&](Qt::Key key, bool shiftFirst) {
+        send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        send(QEvent::KeyPress, key, Qt::ShiftModifier);
+        if (shiftFirst) {
+            send(QEvent::KeyRelease, Qt::Key_Shift, {});
+            send(QEvent::KeyRelease, key, {});
+        } else {
+            send(QEvent::KeyRelease, key, Qt::ShiftModifier);
+            send(QEvent::KeyRelease, Qt::Key_Shift, {});
+        }
+    };
+    auto names = [](objects::ChannelsCollection& channels) {
+        std::vector<std::string> out;
+        for (const auto& c : channels.members())
+            out.push_back(c->text("ChanName"));
+        return out;
+    };
+    auto rowNames = [&](Rows rows) {
+        std::vector<std::string> out;
+        for (int32_t r : rows)
+            out.push_back(app.ChannelsList->Item(vb::Variant(r))->text("ChanName"));
+        return out;
+    };
+    auto press = [&](const char* key) {
+        auto* action = window->findChild<QAction*>(key);
+        EXPECT_TRUE(action && action->isEnabled()) << key << " is disabled";
+        if (action && action->isEnabled())
+            action->trigger();
+    };
+    // The channels an analysis takes from the selection, as its run does.
+    auto analysed = [&] {
+        analysis::Analysis statistics;
+        std::vector<std::string> out;
+        EXPECT_TRUE(statistics.Create("Statistics"));
+        EXPECT_TRUE(analysis::ImportSelectedChannels(statistics.KeloObject()));
+        const KeloHandle h = statistics.KeloObject().Handle();
+        for (int32_t i = 0, n = objects::modKELOapi::GetPropSize(h, "Channels", "", -1); i < n; ++i)
+            out.push_back(objects::modKELOapi::GetPropString(
+                objects::modKELOapi::GetPropObject(h, "Channels", "", i, 0), "ChanName", "", -1,
+                ""));
+        statistics.Delete();
+        return out;
+    };
+
+    const struct {
+        const char* how;
+        std::function<void()> pick;
+        Rows rows; // in pick order
+    } cases[] = {
+        {"Home, Shift+Down three times, Shift let go last",
+         [&] {
+             plain(Qt::Key_Home);
+             for (int i = 0; i < 3; ++i)
+                 shifted(Qt::Key_Down, false);
+         },
+         {1, 2, 3, 4}},
+        {"Home, Shift+Down three times, Shift let go first",
+         [&] {
+             plain(Qt::Key_Home);
+             for (int i = 0; i < 3; ++i)
+                 shifted(Qt::Key_Down, true);
+         },
+         {1, 2, 3, 4}},
+        {"a click on 1, Shift+click on 4",
+         [&] {
+             click(1);
+             click(4, Qt::ShiftModifier);
+         },
+         {1, 2, 3, 4}},
+        {"Down to 4, Shift+Up three times, Shift let go first",
+         [&] {
+             plain(Qt::Key_Home);
+             for (int i = 0; i < 3; ++i)
+                 plain(Qt::Key_Down);
+             for (int i = 0; i < 3; ++i)
+                 shifted(Qt::Key_Up, true);
+         },
+         {4, 3, 2, 1}},
+        {"a click on 4, Ctrl+clicks on 3, 2 and 1",
+         [&] {
+             click(4);
+             for (int32_t row : {3, 2, 1})
+                 click(row, Qt::ControlModifier);
+         },
+         {4, 3, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        click(view.count());
+        c.pick();
+        const std::vector<std::string> expected = rowNames(c.rows);
+        ASSERT_EQ(names(*app.SelectedChannels), expected);
+        for (int32_t p = 1; p <= view.count(); ++p)
+            EXPECT_EQ(view.list().selected(p), p <= 4) << "row " << p << " highlighted";
+
+        const int32_t before = app.Plots->Count();
+        press("OverPlot");
+        press("CrossPlot");
+        ASSERT_EQ(app.Plots->Count(), before + 2);
+        const auto over = app.Plots->members()[std::size_t(before)];
+        const auto cross = app.Plots->members()[std::size_t(before + 1)];
+        EXPECT_EQ(over->PlotType(), "OverPlot");
+        EXPECT_EQ(names(*over->Channels()), expected);
+        EXPECT_EQ(cross->PlotType(), "XYPlot");
+        EXPECT_EQ(names(*cross->Channels()), expected);
+        EXPECT_EQ(analysed(), expected);
+        app.Plots->Clear();
+        view.setFocus();
+    }
 }
 
 // Every page a Help button of the channel list, its dialogs, the metadata

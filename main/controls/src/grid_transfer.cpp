@@ -1,19 +1,13 @@
-// The grid's block operations: selection, clipboard, restore, the context
-// menu and printing.
+// The grid's block operations: selection, clipboard, restore and the
+// context menu.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QPainter>
-#include <QPrinter>
 
-#include <cmath>
 #include <sstream>
 
 #include "controls/control_host.h"
 #include "controls/grid_control.h"
-#include "controls/print_page.h"
-#include "services/twips.h"
-#include "vbrt/conversions.h"
 
 namespace controls {
 
@@ -111,69 +105,6 @@ void GridControl::showContextMenu() {
         SelectAll();
     else if (key == "Restore")
         Restore();
-}
-
-namespace {
-
-std::string singleText(double value) {
-    return vb::CStr(vb::Variant(float(value)));
-}
-
-} // namespace
-
-void GridControl::PrintGrid() {
-    QPrinter printer(QPrinter::HighResolution);
-    PrintPage page;
-    if (!SetUpPrinter(printer, page)) {
-        ui().MessageBox("Can't find printer " + page.device, shell::Buttons::Ok, "");
-        return;
-    }
-    ui().MessageBox("Left = " + singleText(page.unprintable[0]) + "\r\n" +
-                        "Right = " + singleText(page.unprintable[1]) + "\r\n" +
-                        "Top = " + singleText(page.unprintable[2]) + "\r\n" +
-                        "Bottom = " + singleText(page.unprintable[3]) + "\r\n",
-                    shell::Buttons::Ok, "");
-    PrintGridTo(printer, page.margins[0], page.margins[2]);
-}
-
-void GridControl::PrintGridTo(QPrinter& printer, double leftInches, double topInches) {
-    printer.setFullPage(true);
-    QPainter painter(&printer);
-    if (!painter.isActive())
-        return;
-    PaintPage(painter, printer.resolution(),
-              printer.pageLayout().fullRectPixels(printer.resolution()), leftInches, topInches);
-    painter.end();
-}
-
-void GridControl::PaintPage(QPainter& painter, double dpi, const QRectF& page, double leftInches,
-                            double topInches) {
-    // Twips of the screen layout to the page's dots.
-    double scale = dpi / 1440.0;
-    double x0 = leftInches * dpi, y0 = topInches * dpi;
-    QFont font = table_->font();
-    font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * dpi / 72.0))));
-    painter.setFont(font);
-    double rowHeight =
-        shell::ui::pixelsToTwips(this, table_->verticalHeader()->defaultSectionSize()) * scale;
-    double y = y0;
-    // One page: what lies beyond its edge is cut.
-    for (int32_t r = 0; r < rows() && y < page.bottom(); ++r) {
-        double x = x0;
-        for (int32_t c = 0; c < cols() && x < page.right(); ++c) {
-            double w = ColWidth(c) * scale;
-            QRectF cell(x, y, w, rowHeight);
-            QColor fill = display_.cellColor(r, c);
-            painter.fillRect(cell, fill == QColor(255, 255, 0) ? QColor(255, 255, 255) : fill);
-            painter.setPen(QColor(160, 160, 160));
-            painter.drawRect(cell);
-            painter.setPen(Qt::black);
-            painter.drawText(cell.adjusted(45 * scale, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             display_.text(r, c));
-            x += w;
-        }
-        y += rowHeight;
-    }
 }
 
 } // namespace controls

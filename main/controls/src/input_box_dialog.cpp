@@ -1,5 +1,6 @@
 #include "controls/input_box_dialog.h"
 
+#include "displays/plain_text.h"
 #include "vbrt/error.h"
 
 namespace controls {
@@ -24,7 +25,7 @@ frmInputBox::frmInputBox(QWidget* parent)
 void frmInputBox::AddParam(int16_t kind, const std::string& label, const std::string& value) {
     if (int32_t(rows_.size()) >= maxInputRows)
         vb::raise(vb::errSubscriptOutOfRange);
-    Row row{kind, value, {}, new QLabel(QString::fromStdString(label), this), nullptr};
+    Row row{kind, value, {}, displays::PlainLabel(QString::fromStdString(label), this), nullptr};
     int top = 240 + 700 * int(rows_.size());
     row.label->setGeometry(twipsToPixels(360), twipsToPixels(top), twipsToPixels(2775),
                            twipsToPixels(255));

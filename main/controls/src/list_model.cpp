@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "displays/plain_text.h"
+
 namespace controls {
 
 void ListModel::setColumns(std::vector<QString> captions) {
@@ -159,7 +161,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
             return {};
         return text(index.row() + 1, index.column());
     case Qt::ToolTipRole:
-        return index.column() == 0 ? text(index.row() + 1, 0) : QVariant();
+        return index.column() == 0 ? displays::PlainToolTip(text(index.row() + 1, 0)) : QVariant();
     case Qt::CheckStateRole:
         if (index.column() == 0 && checkboxes_)
             return r.checked ? Qt::Checked : Qt::Unchecked;

@@ -216,6 +216,7 @@ void ListView::mouseReleaseEvent(QMouseEvent* event) {
 void ListView::keyPressEvent(QKeyEvent* event) {
     int key = vbKeyCode(event->key());
     int shift = vbShiftState(event->modifiers());
+    pressedShift_[key] = shift;
     if (isNavigation(key)) {
         // Alt with a navigation key asks the owner to move rows; the focus stays.
         if (shift & altMask)
@@ -235,8 +236,14 @@ void ListView::keyReleaseEvent(QKeyEvent* event) {
     QTreeView::keyReleaseEvent(event);
     if (event->isAutoRepeat())
         return;
+    const int key = vbKeyCode(event->key());
+    int shift = vbShiftState(event->modifiers());
+    if (auto pressed = pressedShift_.find(key); pressed != pressedShift_.end()) {
+        shift = pressed->second;
+        pressedShift_.erase(pressed);
+    }
     if (onKeyUp)
-        onKeyUp(vbKeyCode(event->key()), vbShiftState(event->modifiers()));
+        onKeyUp(key, shift);
 }
 
 } // namespace controls

@@ -1,13 +1,14 @@
 #include "controls/ordered_list_dialog.h"
 
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 
 namespace controls {
 
 frmOrderedList::frmOrderedList(QWidget* parent)
     : ModalForm("frmOrderedList", parent), InList(new QListWidget(this)),
-      OutList(new QListWidget(this)), Label1(new QLabel("Candidates", this)),
-      Label2(new QLabel("Selections", this)), Add(new QPushButton("Add >>", this)),
+      OutList(new QListWidget(this)), Label1(displays::PlainLabel("Candidates", this)),
+      Label2(displays::PlainLabel("Selections", this)), Add(new QPushButton("Add >>", this)),
       Delete(new QPushButton("<< Remove", this)), Up(new QPushButton("^ Up ^", this)),
       Down(new QPushButton("v Down v", this)), Clear(new QPushButton("<< Clear <<", this)),
       HelpButton(new QPushButton("&Help", this)), OKButton(new QPushButton("OK", this)),

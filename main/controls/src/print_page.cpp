@@ -5,8 +5,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 #include "objects/kelo_object.h"
 #include "objects/object_context.h"
+#include "services/page_room.h"
 #include "vbrt/conversions.h"
 
 namespace controls {
@@ -78,6 +81,30 @@ bool SetUpPrinter(QPrinter& printer, PrintPage& page) {
                      vb::CLng(workspace.value("PrintOrientation")));
     MeasurePage(printer, page);
     return true;
+}
+
+std::vector<std::pair<int32_t, int32_t>> WholeRuns(const std::vector<double>& sizes, int32_t first,
+                                                   double room) {
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    const int32_t count = int32_t(sizes.size());
+    int32_t start = std::max(first, 0);
+    while (start < count) {
+        int32_t end = start;
+        double used = sizes[std::size_t(start)];
+        while (end + 1 < count && used + sizes[std::size_t(end + 1)] <= room)
+            used += sizes[std::size_t(++end)];
+        runs.emplace_back(start, end);
+        start = end + 1;
+    }
+    return runs;
+}
+
+std::string NoRoomMessage(const PrintPage& page) {
+    const std::string why =
+        shell::MarginsLeaveNoRoom(page.paperWidth, page.paperHeight, page.margins);
+    if (why.empty())
+        return why;
+    return "Nothing was printed: " + why + ". Make them smaller in File > Print Setup.";
 }
 
 } // namespace controls

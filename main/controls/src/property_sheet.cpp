@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 #include "services/twips.h"
 
 namespace controls {
@@ -22,11 +23,11 @@ void SheetLayout::build(QWidget* window) {
     listFont.setPointSizeF(8.25);
     prp->setFont(listFont);
     Frame1 = new QGroupBox(window);
-    Header = new QLabel("Header", Frame1);
+    Header = displays::PlainLabel("Header", Frame1);
     QFont bold = Header->font();
     bold.setBold(true);
     Header->setFont(bold);
-    Description = new QLabel("Description", Frame1);
+    Description = displays::PlainLabel("Description", Frame1);
     Description->setWordWrap(true);
     Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "controls/grid_control.h"
+#include "controls/print_page.h"
 #include "controls_test.h"
 #include "keloapi.h"
 #include "objects/object_context.h"
@@ -351,7 +353,8 @@ TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
-        grid.PrintGridTo(printer, 0.5, 0.5);
+        const double margins[4] = {0.5, 0.5, 0.5, 0.5};
+        grid.PrintGridTo(printer, margins);
     }
     QFile pdf(file);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -383,6 +386,71 @@ TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
         EXPECT_NEAR(paper.height(), c.height, 1) << c.paper;
         QFile::remove(file);
     }
+}
+
+TEST(WholeRuns, CutItemsIntoRunsOfWholeItemsThatFit) {
+    using Runs = std::vector<std::pair<int32_t, int32_t>>;
+    const struct Case {
+        std::vector<double> sizes;
+        int32_t first;
+        double room;
+        Runs runs;
+    } cases[] = {
+        {{3, 3, 3}, 0, 6, {{0, 1}, {2, 2}}},
+        {{3, 3, 3}, 0, 5.9, {{0, 0}, {1, 1}, {2, 2}}},
+        {{3, 3, 3}, 0, 9, {{0, 2}}},
+        {{3, 3, 3}, 1, 6, {{1, 2}}},
+        {{2, 8, 2, 2}, 0, 5, {{0, 0}, {1, 1}, {2, 3}}}, // too wide: a run of its own
+        {{3, 3}, 2, 6, {}},
+        {{}, 0, 6, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(controls::WholeRuns(c.sizes, c.first, c.room), c.runs)
+            << c.sizes.size() << " items from " << c.first << " in " << c.room;
+}
+
+TEST_F(GridControlTest, PrintedPagesHoldEveryCellOnceDownTheRowsThenAcross) {
+    std::string text = "Name";
+    for (int c = 1; c <= 8; ++c)
+        text += "\tColumn " + std::to_string(c);
+    text += "\r\n";
+    for (int r = 1; r <= 40; ++r) {
+        text += "row " + std::to_string(r);
+        for (int c = 1; c <= 8; ++c)
+            text += "\t" + std::to_string(r * 1000 + c) + ".125";
+        text += "\r\n";
+    }
+    fill(text, false);
+    double all = 0;
+    for (int32_t c = 0; c < grid.cols(); ++c)
+        all += grid.ColWidth(c);
+    // A room a little over half the table wide and twenty rows high.
+    const double rowTwips =
+        1440.0 * grid.ctl()->verticalHeader()->defaultSectionSize() / grid.logicalDpiX();
+    const double width = all * 0.6, height = rowTwips * 20.5;
+    const auto pages = grid.PrintedPages(width, height);
+    // Row 0 and column 0 head every page: 19 more rows fit below the one,
+    // so 40 rows take three pages down, for each of two across.
+    ASSERT_EQ(pages.size(), 6u);
+    std::map<std::pair<int32_t, int32_t>, int> printed;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto& p = pages[i];
+        EXPECT_EQ(p.headingRows, 1);
+        EXPECT_EQ(p.headingCols, 1);
+        // Down first: the three pages of one run of columns come together.
+        EXPECT_EQ(p.firstCol, pages[i / 3 * 3].firstCol) << "page " << i + 1;
+        double used = grid.ColWidth(0);
+        for (int32_t c = p.firstCol; c <= p.lastCol; ++c)
+            used += grid.ColWidth(c);
+        EXPECT_LE(used, width) << "page " << i + 1;
+        EXPECT_LE((p.lastRow - p.firstRow + 2) * rowTwips, height) << "page " << i + 1;
+        for (int32_t r = p.firstRow; r <= p.lastRow; ++r)
+            for (int32_t c = p.firstCol; c <= p.lastCol; ++c)
+                ++printed[{r, c}];
+    }
+    EXPECT_EQ(printed.size(), std::size_t(40 * 8));
+    for (const auto& [cell, times] : printed)
+        EXPECT_EQ(times, 1) << cell.first << "," << cell.second;
 }
 
 TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {

@@ -116,7 +116,8 @@ void gridShot() {
     QImage page(int(8.5 * 60), 11 * 60, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
-    grid.PaintPage(painter, 60, QRectF(0, 0, page.width(), page.height()), 0.5, 0.5);
+    const auto pages = grid.PrintedPages(7.5 * 1440, 10 * 1440);
+    grid.PaintPage(painter, 60, pages.front(), QRectF(30, 30, 7.5 * 60, 10 * 60));
     painter.end();
     page.save(folder + "/grid_page.png");
 }

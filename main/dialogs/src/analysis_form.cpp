@@ -7,6 +7,7 @@
 #include "analysis/analysis_services.h"
 #include "analysis/control_binders.h"
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 #include "plots/plot_commands.h"
 #include "plots/plot_services.h"
 #include "plots/text_windows.h"
@@ -360,7 +361,7 @@ QComboBox* AnalysisForm::addCombo(QWidget* parent, QGridLayout* grid, int row, c
         combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(rows);
     combo->setMinimumWidth(twips(parent, 1800));
-    auto* text = new QLabel(label, parent);
+    auto* text = displays::PlainLabel(label, parent);
     text->setBuddy(combo);
     grid->addWidget(text, row, 0);
     grid->addWidget(combo, row, 1);

@@ -10,6 +10,7 @@
 #include "analysis/analysis_services.h"
 #include "analysis/control_binders.h"
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 #include "objects/channel.h"
 #include "objects/kelo_api.h"
 #include "vbrt/conversions.h"
@@ -145,7 +146,7 @@ frmBinEdit::frmBinEdit(std::shared_ptr<objects::keloObject> dimension, int32_t a
         box->setEditable(editable);
         if (editable)
             box->setInsertPolicy(QComboBox::NoInsert);
-        auto* text = new QLabel(label, settings);
+        auto* text = displays::PlainLabel(label, settings);
         text->setBuddy(box);
         grid->addWidget(text, row, 0);
         grid->addWidget(box, row, 1);
@@ -161,15 +162,15 @@ frmBinEdit::frmBinEdit(std::shared_ptr<objects::keloObject> dimension, int32_t a
     BinTableFrame = new QGroupBox("User Bin Table", this);
     BinTableFrame->setObjectName("BinTableFrame");
     auto* table = new QGridLayout(BinTableFrame);
-    BinLabel = new QLabel("Bin", BinTableFrame);
-    LowLimitLabel = new QLabel("Low Limit", BinTableFrame);
-    HighLimitlabel = new QLabel("High Limit", BinTableFrame);
+    BinLabel = displays::PlainLabel("Bin", BinTableFrame);
+    LowLimitLabel = displays::PlainLabel("Low Limit", BinTableFrame);
+    HighLimitlabel = displays::PlainLabel("High Limit", BinTableFrame);
     table->addWidget(BinLabel, 0, 0);
     table->addWidget(LowLimitLabel, 0, 1);
     table->addWidget(HighLimitlabel, 0, 2);
     for (int r = 0; r < BinTable::kRows; ++r) {
-        BinNumber[std::size_t(r)] = new QLabel(BinTableFrame);
-        LowLimit[std::size_t(r)] = new QLabel(BinTableFrame);
+        BinNumber[std::size_t(r)] = displays::PlainLabel(BinTableFrame);
+        LowLimit[std::size_t(r)] = displays::PlainLabel(BinTableFrame);
         BinValue[std::size_t(r)] = new QLineEdit(BinTableFrame);
         BinValue[std::size_t(r)]->setObjectName(QString("BinValue%1").arg(r));
         BinValue[std::size_t(r)]->setAlignment(Qt::AlignRight);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "analysis/control_binders.h"
+#include "displays/plain_text.h"
 #include "services/twips.h"
 #include "vbrt/conversions.h"
 
@@ -87,7 +88,7 @@ anCalculator::anCalculator(QMdiArea* area)
     Units = addCombo(definition, grid, 1, "Units", "Units", true);
     Description = new QLineEdit(definition);
     Description->setObjectName("Description");
-    grid->addWidget(new QLabel("Description", definition), 2, 0);
+    grid->addWidget(displays::PlainLabel("Description", definition), 2, 0);
     grid->addWidget(Description, 2, 1, 1, 3);
     UserMin = new QComboBox(definition);
     UserMax = new QComboBox(definition);
@@ -97,7 +98,7 @@ anCalculator::anCalculator(QMdiArea* area)
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         const int row = box == UserMin ? 0 : 1;
-        grid->addWidget(new QLabel(label, definition), row, column);
+        grid->addWidget(displays::PlainLabel(label, definition), row, column);
         grid->addWidget(box, row, column + 1);
     }
     body()->addWidget(definition);
@@ -110,7 +111,7 @@ anCalculator::anCalculator(QMdiArea* area)
     eq->addWidget(Equation, 0, 0, 1, 2);
     RecentEquations = new QComboBox(equation);
     RecentEquations->setObjectName("RecentEquations");
-    eq->addWidget(new QLabel("Recent Equations", equation), 1, 0);
+    eq->addWidget(displays::PlainLabel("Recent Equations", equation), 1, 0);
     eq->addWidget(RecentEquations, 2, 0);
     auto* keys = new QWidget(equation);
     keys->setObjectName("Keypad");
@@ -130,7 +131,7 @@ anCalculator::anCalculator(QMdiArea* area)
     eq->addWidget(keys, 3, 0);
     Channels = new QListWidget(equation);
     Channels->setObjectName("Channels");
-    eq->addWidget(new QLabel("Input Channels", equation), 1, 1);
+    eq->addWidget(displays::PlainLabel("Input Channels", equation), 1, 1);
     eq->addWidget(Channels, 2, 1, 2, 1);
     body()->addWidget(equation);
 

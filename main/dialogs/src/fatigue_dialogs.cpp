@@ -11,6 +11,7 @@
 #include "analysis/listed_properties.h"
 #include "controls/control_host.h"
 #include "controls/property_sheet.h"
+#include "displays/plain_text.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "services/twips.h"
@@ -31,7 +32,7 @@ QLineEdit* addText(QWidget* parent, QGridLayout* grid, int row, const char* name
     box->setObjectName(name);
     box->setMinimumWidth(twips(parent, 1100));
     if (!label.isEmpty()) {
-        auto* text = new QLabel(label, parent);
+        auto* text = displays::PlainLabel(label, parent);
         text->setBuddy(box);
         grid->addWidget(text, row, 0);
     }
@@ -165,7 +166,7 @@ QLabel* LabelFrame(AnalysisForm& dialog, const QString& title, const char* frame
     auto* frame = new QGroupBox(title, dialog.form());
     frame->setObjectName(frameName);
     auto* row = new QHBoxLayout(frame);
-    auto* label = new QLabel(frame);
+    auto* label = displays::PlainLabel(frame);
     label->setObjectName(labelName);
     row->addWidget(label);
     return label;

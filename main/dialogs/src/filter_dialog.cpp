@@ -13,8 +13,10 @@
 #include "analysis/binders.h"
 #include "analysis/control_binders.h"
 #include "dialogs/spectral_dialogs.h"
+#include "displays/plain_text.h"
 #include "gdi/gdi.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "services/twips.h"
@@ -197,9 +199,9 @@ anFilter::anFilter(QMdiArea* area) : AnalysisForm(area, "anFilter", "Digital Fil
     };
     row(0, "Cutoff1", "HScroll1", Cutoff1, HScroll1);
     row(1, "Cutoff2", "HScroll2", Cutoff2, HScroll2);
-    Label4 = new QLabel("0", cutoffs);
+    Label4 = displays::PlainLabel("0", cutoffs);
     Label4->setObjectName("Label4");
-    NyquistLabel = new QLabel(cutoffs);
+    NyquistLabel = displays::PlainLabel(cutoffs);
     NyquistLabel->setObjectName("NyquistLabel");
     NyquistLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cutGrid->addWidget(Label4, 2, 1);
@@ -433,6 +435,7 @@ bool anFilter::WritePreviewFile(const std::string& path, double nyquist) {
     objects::keloObject& obj = object();
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    objects::OutputRun run;
     objects::ChannelsCollection channels;
     channels.Init();
     struct Series {
@@ -467,7 +470,7 @@ bool anFilter::WritePreviewFile(const std::string& path, double nyquist) {
     channels.Clear();
     channels.Delete();
     // The file is read back at once.
-    keloObjectCallSub(objects::context().root, "CloseOutputFiles");
+    run.finish(true);
     if (!ok)
         Plot->showText(Preview::Message,
                        QString::fromStdString("The response could not be written to " + path));

@@ -8,6 +8,7 @@
 #include "controls/ordered_list_dialog.h"
 #include "controls/property_sheet.h"
 #include "dialogs/fatigue_dialogs.h"
+#include "displays/plain_text.h"
 #include "objects/kelo_api.h"
 #include "services/twips.h"
 #include "vbrt/conversions.h"
@@ -43,7 +44,7 @@ anMaterial::anMaterial(QMdiArea* area)
     : AnalysisForm(area, "anMaterial", "Material Property Editor"),
       material_(std::make_shared<objects::keloObject>()) {
     QWidget* f = form();
-    SkippedLines = new QLabel(f);
+    SkippedLines = displays::PlainLabel(f);
     SkippedLines->setObjectName("SkippedLines");
     SkippedLines->setWordWrap(true);
     SkippedLines->setTextFormat(Qt::PlainText);

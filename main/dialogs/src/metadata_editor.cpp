@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "displays/plain_text.h"
 #include "objects/channel.h"
 #include "objects/kelo_api.h"
 #include "vbrt/conversions.h"
@@ -80,7 +81,7 @@ frmEditMetadata::frmEditMetadata(objects::ChannelsCollection& selected, shell::U
     resize(520, 319); // 7800 x 4785 twips
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    EditLabel = new QLabel;
+    EditLabel = displays::PlainLabel();
     EditLabel->setMinimumWidth(160);
     Lines = new QPushButton("Open MultiLine Window");
     top->addWidget(EditLabel);

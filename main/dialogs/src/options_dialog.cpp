@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/control_binders.h"
+#include "displays/plain_text.h"
 #include "testcontrol/fc_chan.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/setup_management.h"
@@ -69,7 +70,7 @@ frmOptions::frmOptions(objects::keloObject& workspace, objects::keloObject& test
     auto* general = new QWidget;
     auto* generalLayout = new QHBoxLayout(general);
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel("Plot/Analysis Preferences"));
+    left->addWidget(displays::PlainLabel("Plot/Analysis Preferences"));
     Options = new QListWidget;
     Options->setObjectName("Options");
     Options->setMinimumWidth(380);

@@ -4,6 +4,7 @@
 #include "analysis/control_binders.h"
 #include "controls/control_host.h"
 #include "dialogs/spectral_dialogs.h"
+#include "displays/plain_text.h"
 #include "vbrt/conversions.h"
 
 namespace dialogs {
@@ -14,8 +15,8 @@ anResample::anResample(QMdiArea* area) : AnalysisForm(area, "anResample", "Resam
     auto* frame = addSettingsFrame("");
     frame->setObjectName("Frame1");
     auto* grid = new QGridLayout(frame);
-    grid->addWidget(new QLabel("Current Sample Rate", frame), 0, 0);
-    CurrentRate = new QLabel("Unavailable", frame);
+    grid->addWidget(displays::PlainLabel("Current Sample Rate", frame), 0, 0);
+    CurrentRate = displays::PlainLabel("Unavailable", frame);
     CurrentRate->setObjectName("CurrentRate");
     grid->addWidget(CurrentRate, 0, 1);
     SampleRate = addCombo(frame, grid, 1, "SampleRate", "New Sample Rate", true);
@@ -56,7 +57,7 @@ anUpsample::anUpsample(QMdiArea* area) : AnalysisForm(area, "anUpsample", "Integ
     auto* top = new QGridLayout;
     Mode = new QComboBox(form());
     Mode->setObjectName("Mode");
-    auto* modeLabel = new QLabel("Mode", form());
+    auto* modeLabel = displays::PlainLabel("Mode", form());
     modeLabel->setBuddy(Mode);
     top->addWidget(modeLabel, 0, 0);
     top->addWidget(Mode, 0, 1);
@@ -68,9 +69,9 @@ anUpsample::anUpsample(QMdiArea* area) : AnalysisForm(area, "anUpsample", "Integ
                       {"2", "3", "4", "5", "6", "8", "10", "16"});
     Label2 = static_cast<QLabel*>(grid->itemAtPosition(0, 0)->widget());
     Label2->setObjectName("Label2");
-    Label4 = new QLabel("Least Common Multiple", frame);
+    Label4 = displays::PlainLabel("Least Common Multiple", frame);
     Label4->setObjectName("Label4");
-    Label3 = new QLabel("N/A", frame);
+    Label3 = displays::PlainLabel("N/A", frame);
     Label3->setObjectName("Label3");
     grid->addWidget(Label4, 1, 0);
     grid->addWidget(Label3, 1, 1);

@@ -2,6 +2,7 @@
 
 #include "analysis/control_binders.h"
 #include "dialogs/spectral_dialogs.h"
+#include "displays/plain_text.h"
 #include "services/twips.h"
 
 namespace dialogs {
@@ -48,7 +49,7 @@ anRosette::anRosette(QMdiArea* area) : AnalysisForm(area, "anRosette", "Rosette 
     angleGrid->setRowStretch(3, 1);
     top->addWidget(angles);
     body()->addLayout(top);
-    body()->addWidget(new QLabel("Rosette Output Options", f));
+    body()->addWidget(displays::PlainLabel("Rosette Output Options", f));
     Options = new QListWidget(f);
     Options->setObjectName("Options");
     body()->addWidget(Options);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/control_binders.h"
+#include "displays/plain_text.h"
 #include "plots/plot_commands.h"
 #include "services/twips.h"
 #include "vbrt/conversions.h"
@@ -69,10 +70,10 @@ QLabel* named(QLabel* label, const char* name) {
 // A labelled read-out: the caption in column 0, the value in column 1.
 QLabel* addReadout(QWidget* parent, QGridLayout* grid, int row, const char* name,
                    const QString& caption, const char* captionName = nullptr) {
-    auto* text = new QLabel(caption, parent);
+    auto* text = displays::PlainLabel(caption, parent);
     if (captionName)
         text->setObjectName(captionName);
-    auto* value = named(new QLabel(parent), name);
+    auto* value = named(displays::PlainLabel(parent), name);
     value->setMinimumWidth(twips(parent, 1200));
     grid->addWidget(text, row, 0);
     grid->addWidget(value, row, 1);
@@ -228,8 +229,8 @@ anFRF::anFRF(QMdiArea* area) : BlockSpectrumForm(area, "anFRF", "Frequency Respo
     auto* channels = new QGroupBox(form());
     channels->setObjectName("Frame3");
     auto* channelsBox = new QVBoxLayout(channels);
-    Reference = named(new QLabel("Refernece:", channels), "Reference");
-    Response = named(new QLabel("Response:", channels), "Response");
+    Reference = named(displays::PlainLabel("Refernece:", channels), "Reference");
+    Response = named(displays::PlainLabel("Response:", channels), "Response");
     Response->setWordWrap(true);
     channelsBox->addWidget(Reference);
     channelsBox->addWidget(Response);
@@ -246,7 +247,7 @@ anFRF::anFRF(QMdiArea* area) : BlockSpectrumForm(area, "anFRF", "Frequency Respo
     IntDiff = addCombo(parameters, grid, 4, "IntDiff", "Integ / Diff.", true);
     dBRef = new QLineEdit(parameters);
     dBRef->setObjectName("dBRef");
-    grid->addWidget(new QLabel("dB Reference", parameters), 5, 0);
+    grid->addWidget(displays::PlainLabel("dB Reference", parameters), 5, 0);
     grid->addWidget(dBRef, 5, 1);
     row->addWidget(parameters);
 

@@ -2,6 +2,7 @@
 
 #include "analysis/control_binders.h"
 #include "controls/ordered_list_dialog.h"
+#include "displays/plain_text.h"
 #include "services/twips.h"
 #include "vbrt/conversions.h"
 
@@ -14,7 +15,7 @@ using shell::ui::twips;
 anStatistics::anStatistics(QMdiArea* area) : AnalysisForm(area, "anStatistics", "Statistics") {
     ExportButton->setToolTip("Exit dialog and save changes");
     auto* grid = new QGridLayout;
-    auto* label = new QLabel("Output Statistics", form());
+    auto* label = displays::PlainLabel("Output Statistics", form());
     label->setObjectName("Output");
     OutputTemplate = new QListWidget(form());
     OutputTemplate->setObjectName("OutputTemplate");
@@ -26,7 +27,7 @@ anStatistics::anStatistics(QMdiArea* area) : AnalysisForm(area, "anStatistics", 
     SignificantDigits->setObjectName("SignificantDigits");
     SignificantDigits->setEditable(true);
     SignificantDigits->setInsertPolicy(QComboBox::NoInsert);
-    grid->addWidget(new QLabel("Significant Digits", form()), 0, 1);
+    grid->addWidget(displays::PlainLabel("Significant Digits", form()), 0, 1);
     grid->addWidget(SignificantDigits, 1, 1);
     ByRows = new QCheckBox("Stats as  Rows", form());
     ByRows->setObjectName("ByRows");

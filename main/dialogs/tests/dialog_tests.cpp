@@ -10,6 +10,7 @@
 #include "dialog_window_test.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/history_dialogs.h"
+#include "dialogs/pv_matrix_dialog.h"
 #include "dialogs/table_dialogs.h"
 #include "dialogs/time_at_level_dialog.h"
 #include "plots/text_windows.h"
@@ -277,6 +278,69 @@ TEST_F(DialogTest, PeakValleySliceModeGovernsTheElapsedTimeBox) {
     auto* th = openFromMenu<dialogs::anTimeHistory>(modes("Time &History..."));
     ASSERT_NE(th, nullptr);
     EXPECT_FALSE(th->form()->findChild<QCheckBox*>("UseTrigger")->isEnabled());
+}
+
+// A bin count outside 1 to 256 reaches no engine from a dialog: typed into
+// the time at level grid it is stored as typed and Analyze refuses it, saying
+// so; typed into a matrix dialog's box it is refused there. Nothing is
+// written either way.
+TEST_F(DialogTest, ABinCountOutOfRangeIsRefusedByAnalyzeWithAMessage) {
+    openExample();
+    pickChannels({1});
+    const auto results = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(session.state.outputFilesDir))
+            n += entry.is_regular_file() ? 1 : 0;
+        return n;
+    };
+    const int before = results();
+
+    auto* tal = openFromMenu<dialogs::anTimeAtLevel>(modes("Time-At-Le&vel..."));
+    ASSERT_NE(tal, nullptr);
+    activate(*tal);
+    auto dims = tal->analysis()->HistDimensions();
+    for (const char* typed : {"300", "0"}) {
+        SCOPED_TRACE(std::string("Time at level, typed ") + typed);
+        QTableView* view = tal->egrid->ctl();
+        view->setCurrentIndex(view->model()->index(1, 1));
+        view->setFocus();
+        // The first key opens the cell's text box, which takes the rest.
+        QTest::keyClick(view, typed[0]);
+        ASSERT_TRUE(tal->egrid->EditBox->isVisible());
+        QTest::keyClicks(tal->egrid->EditBox, typed + 1);
+        QTest::keyClick(tal->egrid->EditBox, Qt::Key_Return);
+        EXPECT_EQ(vb::CStr(dims->Item(vb::Variant(1))->value("NumBins")), typed)
+            << "stored as typed";
+        ui.shown.clear();
+        click(tal->Analyze);
+        EXPECT_EQ(lastMessage(),
+                  std::string("TimeAtLevel gave no result: NumBins of dimension 1 is ") + typed +
+                      "; it takes a whole number from 1 to 256.");
+        EXPECT_EQ(results(), before);
+        EXPECT_EQ(vb::CStr(dims->Item(vb::Variant(1))->value("NumBins")), typed);
+    }
+    leaveDialog();
+
+    // The matrix dialogs' number box refuses the count as it is typed, and
+    // Analyze runs nothing with a value the user did not see.
+    for (const char* entry : {"&Rainflow...", "PV &Matrix..."}) {
+        SCOPED_TRACE(entry);
+        auto* dialog = openFromMenu<dialogs::anPVMatrix>(modes(entry));
+        ASSERT_NE(dialog, nullptr);
+        activate(*dialog);
+        auto dimension = dialog->analysis()->HistDimensions()->Item(vb::Variant(1));
+        const std::string held = vb::CStr(dimension->value("NumBins"));
+        dialog->NumBins->lineEdit()->selectAll();
+        QTest::keyClicks(dialog->NumBins->lineEdit(), "300");
+        ui.shown.clear();
+        click(dialog->Analyze);
+        ASSERT_FALSE(ui.shown.empty()) << "refused without a word";
+        EXPECT_NE(lastMessage().find("300"), std::string::npos) << lastMessage();
+        EXPECT_NE(lastMessage().find("1 to 256"), std::string::npos) << lastMessage();
+        EXPECT_EQ(results(), before);
+        EXPECT_EQ(vb::CStr(dimension->value("NumBins")), held);
+        leaveDialog();
+    }
 }
 
 TEST_F(DialogTest, TimeAtLevelRefusesCrossedAmplitudesAndFollowsTheSelection) {

@@ -347,6 +347,50 @@ TEST_F(FreshDialogTest, ANumberBoxTakesAWholeNumberAndSaysWhenTheTextIsNone) {
     closeDialog(*dialog);
 }
 
+// A refusal said as the box was left is answered by the correction typed
+// after it: one OK then stores the corrected value and closes the dialog.
+TEST_F(FreshDialogTest, ANumberBoxCorrectedAfterItsRefusalNeedsOneOk) {
+    bool comma = false;
+    ASSERT_TRUE(LocaleAsAsked(comma));
+    openExample();
+    pickChannels({1});
+    for (const char* type : {"Rainflow", "PeakValley"}) {
+        SCOPED_TRACE(type);
+        AnalysisForm* dialog = openFresh(type);
+        ASSERT_NE(dialog, nullptr);
+        QComboBox* combo = numberBox(*dialog, "Hysteresis");
+        ASSERT_NE(combo, nullptr);
+        QLineEdit* edit = combo->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "12,5");
+        // Tab leaves the box, as a click on OK first does: said at once.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(takeMessages().size(), 1u) << "the refusal is said as the box is left";
+        ASSERT_TRUE(isOpen(type));
+        // The user mends the text and presses OK once.
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "12.5");
+        click(dialog->OKButton);
+        window.tickPendingClose();
+        EXPECT_TRUE(takeMessages().empty());
+        if (isOpen(type)) {
+            ADD_FAILURE() << "one OK after the correction leaves the dialog open";
+            closeDialog(*dialog);
+            continue;
+        }
+        // Stored: the dialog opened again shows it.
+        dialog = openFresh(type);
+        ASSERT_NE(dialog, nullptr);
+        combo = numberBox(*dialog, "Hysteresis");
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText().toStdString(), "12.5");
+        closeDialog(*dialog);
+    }
+}
+
 // The bin-table editor opens centred over the main window.
 TEST_F(FreshDialogTest, TheBinTableEditorOpensCentred) {
     openExample();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -127,6 +128,42 @@ TEST_F(Options, ATimeoutThatIsNoNumberIsRefusedWithAWordAndCancelWritesNothing) 
     cancelled->HistVAngle->setText("77");
     cancelled->reject();
     EXPECT_DOUBLE_EQ(vb::CDbl(ws().value("3DHistVAngle")), angle);
+}
+
+// The angle boxes refuse a text that is no number, when the user leaves the
+// box and again at OK, naming the box by the caption beside it: the
+// workspace's key for it is no word the user has seen.
+TEST_F(Options, ARefusedAngleIsNamedByTheCaptionTheUserSees) {
+    const struct {
+        QLineEdit* dialogs::frmOptions::*field;
+        const char* caption;
+        const char* key;
+    } boxes[] = {{&dialogs::frmOptions::HistHAngle, "3D H. Angle", "3DHistHAngle"},
+                 {&dialogs::frmOptions::HistVAngle, "3D V. Angle", "3DHistVAngle"}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.caption);
+        const std::string kept = vb::CStr(ws().value(b.key));
+        const std::string said = std::string(b.caption) +
+                                 " takes a number: \"abc\" is not taken, it stays " + kept + ".";
+        auto dialog = open();
+        dialog->show();
+        QLineEdit* box = (*dialog).*b.field;
+        box->setFocus();
+        box->selectAll();
+        const std::size_t before = ui.shown.size();
+        QTest::keyClicks(box, "abc");
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(ui.shown.size(), before + 1) << "leaving the box";
+        EXPECT_EQ(ui.shown.back().text, said);
+        EXPECT_EQ(box->text().toStdString(), kept);
+
+        box->setText("abc");
+        dialog->PressOK();
+        ASSERT_EQ(ui.shown.size(), before + 2) << "at OK";
+        EXPECT_EQ(ui.shown.back().text, said);
+        EXPECT_TRUE(dialog->isVisible()) << "OK keeps the dialog open";
+        EXPECT_EQ(vb::CStr(ws().value(b.key)), kept);
+    }
 }
 
 TEST_F(Options, BrowseButtonsAskThroughTheProgramFinders) {

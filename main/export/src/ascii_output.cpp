@@ -1,6 +1,7 @@
 #include "export/ascii_output.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "testcontrol/ini_xml.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
@@ -92,6 +94,19 @@ int32_t firstBurstStart(Channel& channel) {
                : 0;
 }
 
+// The file's own time: its modification time, which is UTC. FileDate and
+// FileTime show it in the local zone, so read as UTC they would shift the
+// stamps by the zone the export runs in.
+StartTime fileTime(Channel& channel) {
+    std::error_code error;
+    const auto written = fs::last_write_time(channel.text("FilePath"), error);
+    if (error)
+        return ParseTimeText(channel.text("FileDate") + "T" + channel.text("FileTime"))
+            .value_or(ZeroStartTime());
+    const auto since1970 = std::chrono::file_clock::to_sys(written);
+    return {std::chrono::floor<std::chrono::seconds>(since1970).time_since_epoch().count(), 0.0};
+}
+
 StartTime runStartTime(Channel& channel) {
     std::string text = runStartTimeText(channel, true);
     if (text == "NA")
@@ -100,7 +115,7 @@ StartTime runStartTime(Channel& channel) {
         if (channel.text("TestDate") != "NA")
             text = channel.text("TestDate") + "T" + channel.text("TestTime");
         else if (channel.text("FileDate") != "NA")
-            text = channel.text("FileDate") + "T" + channel.text("FileTime");
+            return fileTime(channel);
         else
             return ZeroStartTime();
     }
@@ -491,12 +506,13 @@ bool SaveChannelsToASCII(ChannelsCollection& cl, const std::string& outname, boo
         outname,
         [&](const fs::path& temporary) {
             bool written = false;
+            objects::OutputRun run;
             {
                 Writer writer(working, modes, addtime);
                 written = writer.write(temporary.string());
             }
             // The kernel finishes the file it wrote before it is moved.
-            objects::modKELOapi::CallObjectSub(objects::context().root, "CloseOutputFiles");
+            run.finish(true);
             return written;
         },
         &reason);

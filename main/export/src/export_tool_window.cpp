@@ -13,6 +13,7 @@
 #include "analysis/type_registry.h"
 #include "controls/control_host.h"
 #include "controls/grid_control.h"
+#include "displays/plain_text.h"
 #include "export/naming.h"
 #include "plots/text_windows.h"
 #include "services/application_model.h"
@@ -36,7 +37,7 @@ ExportToolForm::ExportToolForm(anMultiSplitter& owner) {
 
     auto* options = new QGroupBox("Output Options", this);
     auto* grid = new QGridLayout(options);
-    auto label = [options](const char* text) { return new QLabel(text, options); };
+    auto label = [options](const char* text) { return displays::PlainLabel(text, options); };
     FileScheme = new controls::ComboControl(options);
     ChanScheme = new controls::ComboControl(options);
     for (auto* box : {FileScheme, ChanScheme}) {
@@ -84,7 +85,7 @@ ExportToolForm::ExportToolForm(anMultiSplitter& owner) {
     renaming->addWidget(runFrame);
 
     auto* statusFrame = new QGroupBox(this);
-    Status = new QLabel(statusFrame);
+    Status = displays::PlainLabel(statusFrame);
     Status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     (new QVBoxLayout(statusFrame))->addWidget(Status);
 

@@ -223,14 +223,13 @@ std::shared_ptr<Channel> ChannelsCollection::Item(const vb::Variant& indexKey) c
     return members_.at(members_.positionOf(indexKey));
 }
 
-void ChannelsCollection::listEdited() {
+void ChannelsCollection::listEdited(const std::string& file) {
     if (ShellServices* services = context().shell; services && listTab() >= 0)
-        services->ChannelListEdited(listTab());
+        services->ChannelListEdited(listTab(), file);
 }
 
 void ChannelsCollection::Remove(const vb::Variant& indexKey) {
-    if (removeMember(indexKey))
-        listEdited();
+    removeMember(indexKey);
 }
 
 bool ChannelsCollection::removeMember(const vb::Variant& indexKey) {
@@ -266,7 +265,7 @@ void ChannelsCollection::Clear() {
         removeMember(i);
     listChanged();
     // Emptied on purpose, even when it held nothing.
-    listEdited();
+    listEdited("");
 }
 
 std::vector<std::string> ChannelsCollection::DataFiles() const {
@@ -291,6 +290,8 @@ void ChannelsCollection::RemoveFile(const std::string& path) {
     for (int32_t i = Count(); i >= 1; --i)
         if (members_.at(std::size_t(i))->text("FilePath") == path)
             Remove(i);
+    // Also a file the list holds back for a later start: removed by name.
+    listEdited(path);
 }
 
 void ChannelsCollection::Save(const std::string& filename) {

@@ -152,9 +152,9 @@ TEST_F(Collections, AFileCutShortAddsTheChannelsBeforeTheCutWithOneMessage) {
         {path("list-cut.quf"),
          200,
          {},
-         {"Cannot open the data file '" + path("list-cut.quf") + "': " + path("list-cut.quf") +
-          " is cut short: it ends at byte 200 but its channel list goes on at byte 184. No "
-          "channel of it can be read."}},
+         {"Cannot open the data file '" + path("list-cut.quf") +
+          "': the file is cut short: it ends at byte 200 but its channel list goes on at byte "
+          "184. No channel of it can be read."}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.file);

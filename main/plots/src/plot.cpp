@@ -59,6 +59,11 @@ bool isXYType(const std::string& word) {
 
 Plot::~Plot() {
     CloseWindow();
+    try {
+        leaveSelection();
+    } catch (...) {
+        // Ending: the selection is the program's and goes with it.
+    }
     channels_.reset();
     // A plot object deleted by Delete is gone already: the wrapper knows.
     try {
@@ -287,6 +292,11 @@ bool Plot::ApplyDefaultFont() {
 }
 
 bool Plot::Show() {
+    // A Plot made with New has neither; its window would have nothing to draw.
+    if (!obj_ || !obj_->Handle() || !channels_)
+        throw vb::Error(errNoWindow, "Tazmero",
+                        "The plot has no plot object to show: make it with Plots.Add or "
+                        "Plots.Load.");
     AutoscalePlot = workspaceFlag("Autoscale");
     if (!window_)
         window_ = makeWindow(shared_from_this());
@@ -319,9 +329,20 @@ void Plot::setHandle(int32_t handle) {
 }
 
 void Plot::Delete() {
+    leaveSelection();
     // The wrapper records that its object is gone, so the end of the Plot
     // does not delete it a second time.
     obj().Delete();
+}
+
+void Plot::leaveSelection() {
+    // The channels wrap the elements of the plot object's list: a selection
+    // that kept them after the object is deleted would call dead objects.
+    auto* shell = objects::context().shell;
+    if (!shell || !channels_)
+        return;
+    for (const auto& channel : channels_->members())
+        shell->ChannelRemoved(*channel);
 }
 
 bool Plot::Load(const std::string& file) {

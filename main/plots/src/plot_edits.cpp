@@ -61,12 +61,10 @@ std::string freeEditFile() {
 }
 
 // Runs the analysis; the kernel lets go of the file it wrote before the
-// result is read back.
+// result is read back (the run puts its own files in place).
 bool runEdit(analysis::Analysis& a) {
     objects::ProgressScope progress;
-    const bool ran = a.Run();
-    api::CallObjectSub(objects::context().root, "CloseOutputFiles");
-    return ran;
+    return a.Run();
 }
 
 // Every channel of the result file into the plot. A plot's own list reads no

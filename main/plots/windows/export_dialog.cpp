@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
 #include "plots/plot_export.h"
@@ -95,7 +96,7 @@ void runExportDialog(Plot& plot, QWidget* parent) {
         std::string message;
         if (!readExportSize(widthBox->text().toStdString(), s.width, message) ||
             !readExportSize(heightBox->text().toStdString(), s.height, message)) {
-            QMessageBox::warning(&dialog, "Tazmero", qt(message));
+            displays::PlainMessageBox(&dialog, QMessageBox::Warning, "Tazmero", qt(message));
             return false;
         }
         return true;
@@ -136,7 +137,9 @@ void runExportDialog(Plot& plot, QWidget* parent) {
         if (file.isEmpty())
             return;
         auto confirm = [&](const std::string& question) {
-            return QMessageBox::question(&dialog, "Tazmero", qt(question)) == QMessageBox::Yes;
+            return displays::PlainMessageBox(&dialog, QMessageBox::Question, "Tazmero",
+                                             qt(question), QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
         };
         if (!exportToFile(plot, s, file.toStdString(), confirm))
             return;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTextCursor>
 
+#include "displays/plain_text.h"
 #include "grid_child_window.h"
 #include "plots/plot_services.h"
 
@@ -27,7 +28,7 @@ frmFind::frmFind(QWidget* parent, std::function<QPlainTextEdit*()> target)
     setWindowTitle("Find");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* label = new QLabel("Fi&nd What:");
+    auto* label = displays::PlainLabel("Fi&nd What:");
     Text1 = new QLineEdit;
     Text1->setToolTip("Text to Find");
     label->setBuddy(Text1);

@@ -17,6 +17,7 @@
 #include "plots/plot_services.h"
 #include "plots/plots_collection.h"
 #include "scale_offset_dialog.h"
+#include "services/busy_events.h"
 #include "vbrt/error.h"
 
 namespace plots::ui {
@@ -206,6 +207,11 @@ bool frmPlot::printPage(const std::function<std::string(double, double)>& draw) 
     controls::PrintPage page;
     if (!controls::SetUpPrinter(printer, page))
         return false;
+    if (const std::string refusal = controls::NoRoomMessage(page); !refusal.empty()) {
+        if (auto* s = services())
+            s->messageBox(refusal);
+        return true;
+    }
     // The painter's origin is the corner of the printable area.
     const PrintLayout l = printLayout(page.paperWidth, page.paperHeight, page.margins,
                                       page.unprintable[0], page.unprintable[2]);
@@ -230,7 +236,7 @@ void frmPlot::unload() {
     settle_.stop();
     QWidget* w = outer(this, sub_);
     w->hide();
-    w->deleteLater();
+    shell::DeleteWhenClosed(w);
 }
 
 void frmPlot::updateToolbar() {

@@ -10,6 +10,7 @@
 #include "controls/control_host.h"
 #include "controls/form_helpers.h"
 #include "plots/plot_services.h"
+#include "services/busy_events.h"
 
 namespace plots::ui {
 
@@ -144,7 +145,7 @@ void GridChildWindow::unload() {
     egrid->events = nullptr;
     QWidget* w = outer();
     w->hide();
-    w->deleteLater();
+    shell::DeleteWhenClosed(w);
 }
 
 void GridChildWindow::resizeEvent(QResizeEvent*) {

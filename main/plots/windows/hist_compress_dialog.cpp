@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "displays/plain_text.h"
 #include "plots/histogram_dimensions.h"
 
 namespace plots::ui {
@@ -19,7 +20,8 @@ namespace plots::ui {
 bool runHistogramDimensionDialog(objects::Channel& channel, QWidget* parent) {
     HistogramDimensions model(channel);
     if (!model.refusal().empty()) {
-        QMessageBox::warning(parent, "Tazmero", QString::fromStdString(model.refusal()));
+        displays::PlainMessageBox(parent, QMessageBox::Warning, "Tazmero",
+                                  QString::fromStdString(model.refusal()));
         return false;
     }
     QDialog dialog(parent);
@@ -27,17 +29,17 @@ bool runHistogramDimensionDialog(objects::Channel& channel, QWidget* parent) {
     auto* layout = new QVBoxLayout(&dialog);
     auto* frame = new QGroupBox("Dimensions To Display");
     auto* grid = new QGridLayout(frame);
-    grid->addWidget(new QLabel("Histogram Axis"), 0, 0);
-    grid->addWidget(new QLabel("X"), 0, 1);
-    grid->addWidget(new QLabel("Y"), 0, 2);
-    grid->addWidget(new QLabel("Bins To Consider"), 0, 3, 1, 3);
+    grid->addWidget(displays::PlainLabel("Histogram Axis"), 0, 0);
+    grid->addWidget(displays::PlainLabel("X"), 0, 1);
+    grid->addWidget(displays::PlainLabel("Y"), 0, 2);
+    grid->addWidget(displays::PlainLabel("Bins To Consider"), 0, 3, 1, 3);
     QButtonGroup columns, rows;
     std::vector<QComboBox*> lowers, uppers;
     std::vector<QLabel*> tos;
     for (std::size_t i = 0; i < model.axes.size(); ++i) {
         const auto& a = model.axes[i];
         const int r = int(i) + 1;
-        auto* axis = new QLabel(QString::fromStdString(a.caption));
+        auto* axis = displays::PlainLabel(QString::fromStdString(a.caption));
         axis->setFrameShape(QFrame::Box);
         grid->addWidget(axis, r, 0);
         auto* x = new QRadioButton;
@@ -54,7 +56,7 @@ bool runHistogramDimensionDialog(objects::Channel& channel, QWidget* parent) {
         }
         lower->setCurrentIndex(a.lowerPosition);
         upper->setCurrentIndex(a.upperPosition);
-        auto* to = new QLabel("To");
+        auto* to = displays::PlainLabel("To");
         grid->addWidget(lower, r, 3);
         grid->addWidget(to, r, 4);
         grid->addWidget(upper, r, 5);
@@ -97,7 +99,7 @@ bool runHistogramDimensionDialog(objects::Channel& channel, QWidget* parent) {
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("OK");
     auto* cancel = new QPushButton("Cancel");
-    buttons->addWidget(new QLabel("Bin Display"));
+    buttons->addWidget(displays::PlainLabel("Bin Display"));
     buttons->addWidget(display);
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -109,7 +111,8 @@ bool runHistogramDimensionDialog(objects::Channel& channel, QWidget* parent) {
         model.showBinLimits = display->currentIndex() == 1;
         const std::string refusal = model.Accept();
         if (!refusal.empty()) {
-            QMessageBox::warning(&dialog, "Tazmero", QString::fromStdString(refusal));
+            displays::PlainMessageBox(&dialog, QMessageBox::Warning, "Tazmero",
+                                      QString::fromStdString(refusal));
             return;
         }
         dialog.accept();

@@ -17,6 +17,7 @@
 
 #include "controls/control_host.h"
 #include "controls/form_helpers.h"
+#include "displays/plain_text.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plot.h"
@@ -107,8 +108,8 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
 
     auto* fontBox = new QGroupBox("Plot Font");
     auto* fontLayout = new QHBoxLayout(fontBox);
-    auto* fontName = new QLabel;
-    auto* fontSize = new QLabel;
+    auto* fontName = displays::PlainLabel();
+    auto* fontSize = displays::PlainLabel();
     auto* fontEdit = new QPushButton("&Edit...");
     auto* fontDefault = new QPushButton("Save as Default");
     for (QWidget* w : {static_cast<QWidget*>(fontName), static_cast<QWidget*>(fontSize),
@@ -160,7 +161,7 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
         const std::string text = grid->item(row, col)->text().toStdString();
         const std::string message = model.CellChanged(row + 1, col, text);
         if (!message.empty()) {
-            QMessageBox::warning(&dialog, "Tazmero", qt(message));
+            displays::PlainMessageBox(&dialog, QMessageBox::Warning, "Tazmero", qt(message));
             const QSignalBlocker quiet(grid);
             grid->item(row, col)->setText(qt(model.TextMatrix(row + 1, col)));
         }
@@ -170,7 +171,7 @@ bool runOptionsDialog(Plot& plot, PlotView& view, QWidget* parent) {
             std::string message;
             float value = 0;
             if (!accept(box->text().toStdString(), message, value))
-                QMessageBox::warning(&dialog, "Tazmero", qt(message));
+                displays::PlainMessageBox(&dialog, QMessageBox::Warning, "Tazmero", qt(message));
             box->setText(qt(vb::CStr(vb::Variant(value))));
         });
     };

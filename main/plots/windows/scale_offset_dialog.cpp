@@ -1,6 +1,7 @@
 #include "scale_offset_dialog.h"
 
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 
 namespace plots::ui {
 
@@ -15,8 +16,8 @@ constexpr int kButtonLeft = 3480, kButtonWidth = 1095, kButtonHeight = 375;
 } // namespace
 
 frmScaleOffset::frmScaleOffset(ScaleOffsetForm& form, QWidget* parent)
-    : ModalForm("frmScaleOffset", parent), ScaleLabel(new QLabel("Scale", this)),
-      OffsetLabel(new QLabel("Offset", this)), ScaleBox(new QLineEdit(this)),
+    : ModalForm("frmScaleOffset", parent), ScaleLabel(displays::PlainLabel("Scale", this)),
+      OffsetLabel(displays::PlainLabel("Offset", this)), ScaleBox(new QLineEdit(this)),
       OffsetBox(new QLineEdit(this)), OKButton(new QPushButton("OK", this)),
       CancelButton(new QPushButton("Cancel", this)), HelpButton(new QPushButton("&Help", this)),
       form_(form) {

@@ -17,6 +17,7 @@
 #include "scripting/scripting_services.h"
 #include "services/application_model.h"
 #include "services/busy_events.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 
 namespace scripting {
@@ -298,9 +299,8 @@ void ScriptPlayer::TypeScript(const std::string& typed) {
 
 // Why the chosen document cannot be played; empty when it can.
 std::string ScriptPlayer::cannotRun() const {
-    std::error_code ec;
-    if (!fs::is_regular_file(SelectedPath, ec))
-        return "Cannot run '" + SelectedPath + "': the file does not exist.";
+    if (const std::string why = tzwin32::whyNotAFile(SelectedPath); !why.empty())
+        return "Cannot run '" + SelectedPath + "': " + why + ".";
     const std::string type = modPlayback::DocumentType(SelectedPath);
     for (const std::string& extension : Extensions())
         if (type == upper(extension))

@@ -4,6 +4,7 @@
 #include "scripting/playback.h"
 #include "scripting/scripting_services.h"
 #include "scripting/user_icons.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 
 namespace scripting {
@@ -241,10 +242,9 @@ void UserIcon::Run() {
                                      ": a shortcut plays .BAS, .ANA, .PLT and .WRK files only.");
         return;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (const std::string why = tzwin32::whyNotAFile(path); !why.empty()) {
         requireServices().messageBox("The shortcut \"" + Description() + "\" cannot play " + path +
-                                     ": the file does not exist.");
+                                     ": " + why + ".");
         return;
     }
     if (ScriptType == "BAS")

@@ -36,8 +36,15 @@ class MainWindowTest : public ScriptingTest {
         window.scriptHost = nullptr;
         ScriptingTest::TearDown();
     }
-    // Classes the type library needs before the session starts.
-    virtual void registerClasses() {}
+    // Classes the type library needs before the session starts: the
+    // scripting classes (user forms, the Script Player), once.
+    virtual void registerClasses() {
+        static const bool registered = [] {
+            scripting::registerScriptingClasses(automation::typeLibrary());
+            return true;
+        }();
+        (void)registered;
+    }
     // The windows under test, into window.mdiArea().
     virtual void installWindows() {}
 

@@ -32,13 +32,6 @@ using scripting::ui::PlaybackForm;
 
 class ScriptPlayerWindow : public MainWindowTest {
   protected:
-    void registerClasses() override {
-        static const bool registered = [] {
-            scripting::registerScriptingClasses(automation::typeLibrary());
-            return true;
-        }();
-        (void)registered;
-    }
     void installWindows() override {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
         scripting::ui::installUserFormWindows(window.mdiArea());

@@ -97,13 +97,6 @@ class Watchdog {
 
 class ScriptStop : public MainWindowTest {
   protected:
-    void registerClasses() override {
-        static const bool registered = [] {
-            scripting::registerScriptingClasses(automation::typeLibrary());
-            return true;
-        }();
-        (void)registered;
-    }
     void installWindows() override {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
     }

@@ -20,9 +20,7 @@
 #include <QTest>
 
 #include "displays/led_switch.h"
-#include "frm_user_form.h"
-#include "main_window_fixture.h"
-#include "scripting/user_forms.h"
+#include "form_windows_fixture.h"
 #include "scripting/user_icons.h"
 #include "services/twips.h"
 
@@ -32,41 +30,17 @@ using namespace scripting_test;
 using scripting::UserForm;
 using scripting::ui::QtLiveControl;
 
-class UserFormWindows : public MainWindowTest {
+class UserFormWindows : public FormWindowsTest {
   protected:
-    void registerClasses() override {
-        static const bool registered = [] {
-            scripting::registerScriptingClasses(automation::typeLibrary());
-            return true;
-        }();
-        (void)registered;
-    }
-    void installWindows() override { scripting::ui::installUserFormWindows(window.mdiArea()); }
-    void TearDown() override {
-        session->app->UserForms->Clear();
-        scripting::ui::installUserFormWindows(nullptr);
-        MainWindowTest::TearDown();
-    }
     // Runs a script whose subs log through Note "text" into the log file.
     void run(const std::string& body) {
         const fs::path file = home / "form.bas";
-        writeBytes(file, "Dim uf As Object\r\n"
-                         "Sub Note(text As String)\r\n"
-                         "    Open \"" +
-                             log().string() +
-                             "\" For Append As #9\r\n"
-                             "    Print #9, text\r\n"
-                             "    Close #9\r\n"
-                             "End Sub\r\n" +
-                             body);
+        writeBytes(file, "Dim uf As Object\r\n" + noteSub() + body);
         ASSERT_TRUE(scriptHost->RunScript(file.string()));
         for (const auto& shown : ui.shown)
             ADD_FAILURE() << "the script said: " << shown.text;
         ui.shown.clear();
         QApplication::processEvents();
-    }
-    std::shared_ptr<UserForm> form(int32_t i = 1) {
-        return session->app->UserForms->Item(vb::Variant(i));
     }
     // The shown widget of a control.
     template <class W> W* widget(UserForm& f, const std::string& name) {
@@ -79,13 +53,6 @@ class UserFormWindows : public MainWindowTest {
             std::dynamic_pointer_cast<QtLiveControl>(f.Controls()->Item(vb::Variant(name))->Live);
         return live ? live->twipsGeometry : QRect();
     }
-    QWidget* frameOf(UserForm& f) {
-        for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
-            if (sub->windowTitle().toStdString() == f.Caption())
-                return sub;
-        return nullptr;
-    }
-    int32_t forms() { return session->app->UserForms->Count(); }
 };
 
 TEST_F(UserFormWindows, ControlsLandInTwipsWithHalvesRoundedToEven) {

@@ -6,6 +6,7 @@
 #include "analysis/analysis.h"
 #include "analysis/control_binders.h"
 #include "controls/control_host.h"
+#include "displays/plain_text.h"
 #include "scripting/scripting_services.h"
 #include "services/application_model.h"
 #include "services/busy_events.h"
@@ -33,15 +34,15 @@ PlaybackForm::PlaybackForm(anPlayback& owner) {
     auto place = [this](QWidget* w, int left, int top, int width, int height) {
         w->setGeometry(shell::ui::twipsRect(this, left, top, width, height));
     };
-    Label1 = new QLabel("Active Script", this);
+    Label1 = displays::PlainLabel("Active Script", this);
     place(Label1, 120, 150, 1150, 285);
     CurrentScript = new QComboBox(this);
     CurrentScript->setEditable(true);
     CurrentScript->setInsertPolicy(QComboBox::NoInsert);
     place(CurrentScript, 1320, 120, 5175, 315);
-    ScriptType = new QLabel(this);
+    ScriptType = displays::PlainLabel(this);
     place(ScriptType, 6600, 150, 1500, 285);
-    Label2 = new QLabel("Channels", this);
+    Label2 = displays::PlainLabel("Channels", this);
     place(Label2, 120, 510, 1150, 285);
     ChannelMode = new QComboBox(this);
     place(ChannelMode, 1320, 480, 4215, 315);

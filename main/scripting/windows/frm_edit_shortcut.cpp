@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "displays/plain_text.h"
 #include "scripting/scripting_services.h"
 
 namespace scripting::ui {
@@ -20,7 +21,7 @@ FrmEditShortcut::FrmEditShortcut(UserIcon& owner, QWidget* parent)
 
     auto* script = new QGroupBox("Script Information");
     auto* scriptRow = new QHBoxLayout(script);
-    scriptRow->addWidget(new QLabel("Filename"));
+    scriptRow->addWidget(displays::PlainLabel("Filename"));
     ScriptBox = new QLineEdit;
     ScriptBox->setObjectName("ScriptBox");
     ScriptBox->setMinimumWidth(360);
@@ -30,11 +31,11 @@ FrmEditShortcut::FrmEditShortcut(UserIcon& owner, QWidget* parent)
     layout->addWidget(script);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel("Shortcut Description"), 0, 0);
+    fields->addWidget(displays::PlainLabel("Shortcut Description"), 0, 0);
     DescriptionBox = new QLineEdit;
     DescriptionBox->setObjectName("DescriptionBox");
     fields->addWidget(DescriptionBox, 0, 1);
-    fields->addWidget(new QLabel("Argument String"), 1, 0);
+    fields->addWidget(displays::PlainLabel("Argument String"), 1, 0);
     ArgumentsBox = new QLineEdit;
     ArgumentsBox->setObjectName("ArgumentsBox");
     fields->addWidget(ArgumentsBox, 1, 1);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "displays/plain_text.h"
 #include "scripting/scripting_services.h"
 #include "vbrt/conversions.h"
 
@@ -114,11 +115,11 @@ FrmIcon::FrmIcon(UserIcon& owner, QWidget* parent)
     QFont small = font();
     small.setPointSizeF(8);
     setFont(small);
-    scriptName_ = new QLabel(this);
+    scriptName_ = displays::PlainLabel(this);
     scriptName_->setObjectName("ScriptName");
     scriptName_->setWordWrap(true);
     scriptName_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    hotLabel_ = new QLabel(this);
+    hotLabel_ = displays::PlainLabel(this);
     hotLabel_->setObjectName("HotLabel");
     hotLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The tile takes the labels' mouse events: they behave as the tile does.

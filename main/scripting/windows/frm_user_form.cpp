@@ -19,6 +19,7 @@
 #include "controls/control_host.h"
 #include "controls/list_view.h"
 #include "displays/led_switch.h"
+#include "displays/plain_text.h"
 #include "scripting/scripting_services.h"
 #include "services/twips.h"
 #include "services/ui_services.h"
@@ -469,7 +470,7 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
             break;
         }
         case ctlLabel: {
-            auto* l = new QLabel("Label1", parent);
+            auto* l = displays::PlainLabel("Label1", parent);
             l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             l->setWordWrap(true);
             w = l;

@@ -138,6 +138,13 @@ BusyFilter* filter() {
 int pumpDepth = 0;
 Clock::time_point lastPump;
 
+// Windows closed for good that the event loop has not deleted yet; those it
+// deleted read as null.
+std::vector<QPointer<QObject>>& closedWindows() {
+    static std::vector<QPointer<QObject>> windows;
+    return windows;
+}
+
 // Runs the pending events under `filtering`, or under a stricter one that
 // an outer pump set, and restores what was before.
 void runEvents(Filtering filtering) {
@@ -187,6 +194,26 @@ bool PumpBusyEvents(std::chrono::milliseconds interval) {
 
 void PumpAllEvents() {
     runEvents(Filtering::breakOnly);
+}
+
+void DeleteWhenClosed(QObject* window) {
+    if (!window)
+        return;
+    auto& closed = closedWindows();
+    // Those the event loop deleted meanwhile are let go.
+    std::erase_if(closed, [](const QPointer<QObject>& w) { return w.isNull(); });
+    closed.emplace_back(window);
+    window->deleteLater();
+}
+
+void DeleteClosedWindows() {
+    if (pumpDepth > 0 || modalWindow())
+        return;
+    // A window going may close others: they join a new list.
+    std::vector<QPointer<QObject>> closed;
+    closed.swap(closedWindows());
+    for (const QPointer<QObject>& window : closed)
+        delete window.data();
 }
 
 bool PumpingEvents() {

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "automation/object_help.h"
+#include "displays/plain_text.h"
 #include "main_window.h"
 #include "shell/feature_visibility.h"
 
@@ -325,6 +326,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel("<span style='font-size:20pt; font-weight:bold; color:#1f4e79'>"
                             "Kavro Tazmero</span>",
                             this);
+    // The program's own name, styled: nothing quoted.
+    icon->setTextFormat(Qt::RichText);
     icon->setObjectName("picIcon");
     layout->addWidget(icon);
     auto* form = new QFormLayout;
@@ -333,7 +336,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
                                 {"Compatible YOL Version :", "v3.8.6"},
                                 {"Compatible OST Version :", "v2.1.4"},
                                 {"SAX Interface Version :", "1"}}) {
-        auto* v = new QLabel(value, this);
+        auto* v = displays::PlainLabel(value, this);
         QFont bold = v->font();
         bold.setBold(true);
         v->setFont(bold);
@@ -342,7 +345,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     for (const char* line : {"Copyright Kavro. All rights reserved.",
                              "Support: see the Tazmero help pages for contacts."}) {
-        auto* l = new QLabel(line, this);
+        auto* l = displays::PlainLabel(line, this);
         l->setAlignment(Qt::AlignCenter);
         layout->addWidget(l);
     }
@@ -373,8 +376,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     sysInfo->setObjectName("cmdSysInfo");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(sysInfo, &QPushButton::clicked, this, [this] {
-        QMessageBox::information(this, "System Information",
-                                 QString::fromStdString(StartSysInfo()));
+        displays::PlainMessageBox(this, QMessageBox::Information, "System Information",
+                                  QString::fromStdString(StartSysInfo()));
     });
     layout->addWidget(buttons);
     setFixedWidth(460);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWindow>
 
 #include "analysis/run_flows.h"
@@ -286,12 +287,54 @@ void MainWindow::createMenus() {
     addKey(window, "Show Channels List", "ChannelsList", QKeySequence(Qt::Key_F2));
     addKey(window, "Show Script Player", "Playback", QKeySequence(Qt::Key_F3));
     addKey(window, "Show Shortcuts", "ShowIcons", QKeySequence(Qt::Key_F4));
+    // The open windows are listed anew each time the menu opens, as they
+    // come, go and change their captions in between.
+    connect(window, &QMenu::aboutToShow, this, [this, window] { ListOpenWindows(*window); });
 
     QMenu* help = top("&Help");
     addEntry(
         help, "&Contents", [this] { ShowHelpTopic("TazmeroMainHelp"); }, QKeySequence(Qt::Key_F1));
     help->addSeparator();
     addEntry(help, "&About Tazmero", [this] { showAbout(); });
+}
+
+void MainWindow::ListOpenWindows(QMenu& menu) {
+    for (QAction* entry : windowListEntries_) {
+        menu.removeAction(entry);
+        entry->deleteLater();
+    }
+    windowListEntries_.clear();
+    // Hidden windows (the closed channel list, the panel, monitors closed
+    // with their close box) are not open to the user: they are not listed.
+    std::vector<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible())
+            shown.push_back(w);
+    if (shown.empty())
+        return;
+    windowListEntries_.push_back(menu.addSeparator());
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    int number = 0;
+    for (QMdiSubWindow* w : shown) {
+        ++number;
+        QString caption = w->windowTitle();
+        caption.replace('&', "&&");
+        // The first nine are chosen by their digit.
+        const QString label =
+            number <= 9 ? QString("&%1 ").arg(number) : QString("%1 ").arg(number);
+        QAction* entry = menu.addAction(label + caption);
+        entry->setCheckable(true);
+        entry->setChecked(w == active);
+        QPointer<QMdiSubWindow> target(w);
+        connect(entry, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            mdi_->setActiveSubWindow(target);
+        });
+        windowListEntries_.push_back(entry);
+    }
 }
 
 void MainWindow::refuse(const std::string& text) {
@@ -326,6 +369,8 @@ void MainWindow::DispatchToolCommand(const std::string& key) {
         chanListWindow_->show();
         chanListWindow_->raise();
         mdi_->setActiveSubWindow(chanListWindow_);
+        if (chanList_)
+            chanList_->SetFocus();
         SetViewChecks();
     } else if (key == "Playback") {
         if (!session_ || !session_->app || !session_->app->Analyses)

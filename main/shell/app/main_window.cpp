@@ -18,6 +18,7 @@
 #include "services/busy_events.h"
 #include "services/window_keys.h"
 #include "window_command_keys.h"
+#include "work_area.h"
 
 namespace shell::ui {
 
@@ -46,13 +47,7 @@ MainWindow::MainWindow() {
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    mdi_ = new QMdiArea(centre);
-    // A window that reaches past the work area's edge, as plots laid out for
-    // the maximised window do once it is restored, is reached by scrolling.
-    // With the scroll bars on, the work area's least size is no longer that
-    // of its largest window, so the main window never grows for one.
-    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_ = new WorkArea(centre);
     strip_ = new StatusStrip(centre);
     callbackBox_ = new QLineEdit("Text1", strip_);
     callbackBox_->hide();

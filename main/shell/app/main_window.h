@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "progress_window.h"
 #include "shell/feature_visibility.h"
@@ -192,6 +193,9 @@ class MainWindow : public QMainWindow,
     void CopyActiveWindow();
     void SelectAllActiveWindow();
     void CloseAllWindows();
+    // Fills the end of the Window menu with the open child windows, the
+    // active one checked; choosing one activates it.
+    void ListOpenWindows(QMenu& menu);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -268,6 +272,7 @@ class MainWindow : public QMainWindow,
     QMenu* shortcutsMenu_ = nullptr;
     QAction* shortcutsSpace_ = nullptr;
     QAction* shortcut_[19] = {};
+    std::vector<QAction*> windowListEntries_;
     bool viewer() const { return session_ && session_->state.viewerInterface; }
     void disableFeatureEntries();
     PopupMenu popup_;

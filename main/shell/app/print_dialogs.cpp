@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "displays/plain_text.h"
 #include "services/twips.h"
 #include "vbrt/conversions.h"
 
@@ -143,14 +144,14 @@ frmPrintSetup::frmPrintSetup(objects::keloObject& workspace, UiServices& ui,
     }
     auto* printers = new QGroupBox("Printers");
     auto* printerRow = new QHBoxLayout(printers);
-    printerRow->addWidget(new QLabel("Printer:"));
+    printerRow->addWidget(displays::PlainLabel("Printer:"));
     printerRow->addWidget(cboPrinter, 1);
 
     auto* paper = new QGroupBox("Paper");
     auto* paperGrid = new QGridLayout(paper);
-    paperGrid->addWidget(new QLabel("Size:"), 0, 0);
+    paperGrid->addWidget(displays::PlainLabel("Size:"), 0, 0);
     paperGrid->addWidget(cboPaper, 0, 1);
-    paperGrid->addWidget(new QLabel("Source:"), 1, 0);
+    paperGrid->addWidget(displays::PlainLabel("Source:"), 1, 0);
     paperGrid->addWidget(cboSource, 1, 1);
 
     auto* orientation = new QGroupBox("Orientation");
@@ -167,7 +168,7 @@ frmPrintSetup::frmPrintSetup(objects::keloObject& workspace, UiServices& ui,
         txtMargin[i] = new QLineEdit;
         txtMargin[i]->setObjectName(names[i]);
         txtMargin[i]->setMaximumWidth(twips(this, 900));
-        marginGrid->addWidget(new QLabel(names[i]), i / 2, (i % 2) * 2);
+        marginGrid->addWidget(displays::PlainLabel(names[i]), i / 2, (i % 2) * 2);
         marginGrid->addWidget(txtMargin[i], i / 2, (i % 2) * 2 + 1);
         connect(txtMargin[i], &QLineEdit::editingFinished, this, [this, i] { MarginLeft(i); });
     }
@@ -296,10 +297,11 @@ void frmPrintSetup::OrientationClicked(int16_t orientation) {
 
 void frmPrintSetup::MarginLeft(int which) {
     const std::string text = txtMargin[which]->text().trimmed().toStdString();
-    if (model_.setMargin(which, text))
+    const std::string refusal = model_.enterMargin(which, text);
+    if (refusal.empty())
         preview_->update();
     else
-        ui_.MessageBox(PrintSetupModel::invalidMargin, Buttons::Ok, "");
+        ui_.MessageBox(refusal, Buttons::Ok, "");
     txtMargin[which]->setText(QString::fromStdString(vb::CStr(vb::Variant(model_.margins[which]))));
 }
 
@@ -329,6 +331,12 @@ void frmPrintSetup::PressOK() {
             txtMargin[i]->setModified(false);
             MarginLeft(i);
         }
+    // A smaller paper or the stored margins may leave no room: the dialog
+    // stays, so the user can change them.
+    if (const std::string refusal = model_.roomRefusal(); !refusal.empty()) {
+        ui_.MessageBox(refusal, Buttons::Ok, "");
+        return;
+    }
     model_.save(workspace_);
     accept();
 }
@@ -339,7 +347,7 @@ frmPrinter::frmPrinter(objects::keloObject& workspace, UiServices& ui, std::stri
     setWindowTitle("Tazmero Print");
     setObjectName("frmPrinter");
     auto* frame = new QGroupBox("Printer");
-    lblPrinter = new QLabel;
+    lblPrinter = displays::PlainLabel();
     lblPrinter->setMinimumWidth(twips(this, 4800));
     lblPrinter->setWordWrap(true);
     (new QVBoxLayout(frame))->addWidget(lblPrinter);

@@ -14,10 +14,7 @@
 #include "export/export_tool_window.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -30,6 +27,7 @@
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "copy_as_dialog.h"
+#include "displays/plain_text.h"
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
 #include "frm_plot.h"
@@ -50,6 +48,7 @@
 #include "services/utilities.h"
 #include "shell/changed_data_files.h"
 #include "shell/file_save_as.h"
+#include "shell/instance_lock.h"
 #include "shell/script_host.h"
 #include "splash.h"
 #include "test_control_workflows.h"
@@ -69,6 +68,8 @@ const char* const noDisplayText =
 const char* const alreadyRunningText =
     "Tazmero is already running for this user, so this start ends here: nothing was opened "
     "or run.";
+const std::string noLockText = "Tazmero cannot tell whether it is already running for this "
+                               "user, so this start ends here: ";
 
 // Notes of the windowless platform that a window operation does nothing there,
 // and of a shell without a runtime folder: true of every quiet run, and of no
@@ -79,18 +80,6 @@ void dropWindowlessNotes(QtMsgType type, const QMessageLogContext& context, cons
                                  text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))))
         return;
     qtMessages(type, context, text);
-}
-
-// One running copy per user: the lock is keyed by the user's documents folder.
-std::unique_ptr<QLockFile> lockInstance(const std::string& documents) {
-    QByteArray key =
-        QCryptographicHash::hash(QByteArray::fromStdString(documents), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
-    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + "/tazmero-" + key + ".lock");
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
 }
 
 } // namespace
@@ -117,14 +106,18 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     }
 
     std::string documents = GetDocumentsFolder();
-    auto lock = lockInstance(documents);
-    if (!lock) {
-        // A second copy ends before it touches anything, and says so.
-        std::fprintf(stderr, "tazmero: %s\n", alreadyRunningText);
+    // One running copy per user: the lock is keyed by the documents folder.
+    InstanceLock lock = LockInstance(documents);
+    if (lock.state != InstanceLock::State::Taken) {
+        // A second copy ends before it touches anything, and says so; so does
+        // a start that finds no place of the user's own for the lock.
+        const bool running = lock.state == InstanceLock::State::AlreadyRunning;
+        std::string text = running ? alreadyRunningText : noLockText + lock.error + ".";
+        std::fprintf(stderr, "tazmero: %s\n", text.c_str());
         if (!noDisplay() && !command.quietMode)
-            QMessageBox::warning(nullptr, QStringLiteral("Tazmero"),
-                                 QString::fromUtf8(alreadyRunningText));
-        return 3;
+            displays::PlainMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Tazmero"),
+                                      QString::fromStdString(text));
+        return running ? 3 : 1;
     }
 
     ProgramUi modeUi;
@@ -212,6 +205,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // The test-control workflows: their dialogs, the channel lists, plots and
     // playback, and the post-run runner.
     ProgramWorkflows workflows(session, modeUi);
+    workflows.workArea = window.mdiArea();
     session.app->FCNodes->Workflows = &workflows;
     testcontrol::modTCN::InstallPostRunRunner(*session.app->FCNodes, workflows);
     struct UninstallWorkflows {
@@ -358,7 +352,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             scriptHost.EndEngine();
             session.Shutdown();
             scriptHost.DeleteScriptBackups();
-            return ran ? 0 : 1;
+            return ran && scriptHost.filesFinishedAtEnd() ? 0 : 1;
         }
         session.app->setTazmerovisible(true);
     }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "displays/plain_text.h"
 #include "services/busy_events.h"
 #include "services/twips.h"
 
@@ -42,7 +43,7 @@ void ProgressBox::paintEvent(QPaintEvent*) {
 
 StatusStrip::StatusStrip(QWidget* parent) : QWidget(parent) {
     setFixedHeight(twips(this, 360));
-    status_ = new QLabel(this);
+    status_ = displays::PlainLabel(this);
     QFont font("Courier New", 9);
     font.setBold(true);
     status_->setFont(font);

@@ -1,7 +1,9 @@
 #include "test_control_workflows.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "monitorwindows/monitor_room.h"
 #include "objects/kelo_api.h"
 #include "plots/plot_commands.h"
 #include "scripting/playback.h"
@@ -126,25 +128,52 @@ void ProgramWorkflows::RefreshChannelList() {
     session_.app->setChanListVisible(true);
 }
 
+void ProgramWorkflows::openingWindows(const std::function<void()>& step) {
+    std::vector<QMdiSubWindow*> before;
+    if (workArea)
+        for (QMdiSubWindow* w : workArea->subWindowList())
+            if (w->isVisible())
+                before.push_back(w);
+    step();
+    if (!workArea)
+        return;
+    for (QMdiSubWindow* w : workArea->subWindowList())
+        if (w->isVisible() && std::find(before.begin(), before.end(), w) == before.end()) {
+            monitors::KeepClearOfMonitors(*w);
+            postRunWindows_.emplace_back(w);
+        }
+}
+
+void ProgramWorkflows::KeepPostRunWindowsInView() {
+    // The monitors came to the front as the preview went on; a window with
+    // no room beside them comes in front of them again.
+    for (const QPointer<QMdiSubWindow>& w : postRunWindows_)
+        if (w)
+            monitors::KeepClearOfMonitors(*w);
+    postRunWindows_.clear();
+}
+
 void ProgramWorkflows::OverPlotChannels(objects::ChannelsCollection& channels) {
-    plots::OverPlotChannels(channels);
+    openingWindows([&] { plots::OverPlotChannels(channels); });
 }
 
 void ProgramWorkflows::MultiPlotChannels(objects::ChannelsCollection& channels) {
-    plots::MultiPlotChannels(channels);
+    openingWindows([&] { plots::MultiPlotChannels(channels); });
 }
 
 void ProgramWorkflows::XYPlotChannels(objects::ChannelsCollection& channels) {
-    plots::XYPlotChannels(channels, 2);
+    openingWindows([&] { plots::XYPlotChannels(channels, 2); });
 }
 
 void ProgramWorkflows::TableChannels(objects::ChannelsCollection& channels) {
-    plots::TableChannels(channels);
+    openingWindows([&] { plots::TableChannels(channels); });
 }
 
 bool ProgramWorkflows::PlayPostRunDocument(const std::string& file,
                                            objects::ChannelsCollection& channels) {
-    return scripting::modPlayback::PlayPostRunDocument(file, channels);
+    bool played = false;
+    openingWindows([&] { played = scripting::modPlayback::PlayPostRunDocument(file, channels); });
+    return played;
 }
 
 void ProgramWorkflows::StartLaunchTimer(int32_t ms, std::function<void()> fire) {

@@ -3,7 +3,13 @@
 // lists, plots, playback of post-run scripts and the panel's launch timer.
 #pragma once
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 #include "services/ui_services.h"
 #include "shell/session.h"
@@ -36,6 +42,7 @@ class ProgramWorkflows : public testcontrol::WorkflowWindows {
     void TableChannels(objects::ChannelsCollection& channels) override;
     bool PlayPostRunDocument(const std::string& file,
                              objects::ChannelsCollection& channels) override;
+    void KeepPostRunWindowsInView() override;
     void StartLaunchTimer(int32_t ms, std::function<void()> fire) override;
     void WaitWithEvents(int32_t ms) override;
 
@@ -53,12 +60,19 @@ class ProgramWorkflows : public testcontrol::WorkflowWindows {
     std::function<void(int, bool, bool, uint32_t)> setMainLed;
     std::function<void(int)> showOptions;
     std::function<void(const std::string&)> showHelpTopic;
+    // The work area the post-run tasks open their windows in.
+    QMdiArea* workArea = nullptr;
 
   private:
+    // Runs a post-run task's step and keeps the windows it opened clear of
+    // the live monitors.
+    void openingWindows(const std::function<void()>& step);
+
     Session& session_;
     UiServices& ui_;
     QTimer launchTimer_;
     std::function<void()> launch_;
+    std::vector<QPointer<QMdiSubWindow>> postRunWindows_;
 };
 
 } // namespace shell

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 
+#include "displays/plain_text.h"
 #include "shell/popup_menu.h"
 
 #include <QClipboard>
@@ -57,12 +58,15 @@ Answer showBox(QWidget* parent, const std::string& text, Buttons buttons, const 
     QMessageBox::StandardButtons shown;
     for (B b : set)
         shown |= b;
-    QMessageBox box(icon, QString::fromStdString(title.empty() ? titleDefault : title),
-                    QString::fromStdString(text), shown, parent);
     // A default past the last button is the first, as scripts expect.
-    if (defaultButton >= 1)
-        box.setDefaultButton(set[std::size_t(defaultButton) <= set.size() ? defaultButton - 1 : 0]);
-    auto chosen = B(box.exec());
+    const B preset =
+        defaultButton < 1
+            ? B::NoButton
+            : set[std::size_t(defaultButton) <= set.size() ? std::size_t(defaultButton) - 1 : 0];
+    // Boxes quote files, units and scripts: their text is shown as it is.
+    const B chosen = displays::PlainMessageBox(
+        parent, icon, QString::fromStdString(title.empty() ? titleDefault : title),
+        QString::fromStdString(text), shown, preset);
     for (const auto& [button, answer] : answers)
         if (button == chosen)
             return answer;
@@ -102,14 +106,16 @@ Answer WidgetUi::StyledMessageBox(const std::string& text, const MessageStyle& s
 
 std::optional<std::string> WidgetUi::InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) {
-    bool ok = false;
-    QString text =
-        QInputDialog::getText(parent, QString::fromStdString(title.empty() ? titleDefault : title),
-                              QString::fromStdString(prompt), QLineEdit::Normal,
-                              QString::fromStdString(defaultText), &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(title.empty() ? titleDefault : title));
+    dialog.setLabelText(QString::fromStdString(prompt));
+    // The prompt is a script's text, shown as it is.
+    if (auto* label = dialog.findChild<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(QString::fromStdString(defaultText));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text.toStdString();
+    return dialog.textValue().toStdString();
 }
 
 namespace {
@@ -165,8 +171,8 @@ QFileDialog* makeFileDialog(const FileDialogRequest& request, QWidget* parent, b
         dialog->selectFile(QString::fromStdString(request.FileName));
     // The Qt dialog lays itself out on a grid: the note takes a row of its own.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && !request.Note.empty())
-        grid->addWidget(new QLabel(QString::fromStdString(request.Note), dialog), grid->rowCount(),
-                        0, 1, grid->columnCount());
+        grid->addWidget(displays::PlainLabel(QString::fromStdString(request.Note), dialog),
+                        grid->rowCount(), 0, 1, grid->columnCount());
     return dialog;
 }
 

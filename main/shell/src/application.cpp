@@ -100,7 +100,8 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
 
     // The Ovix field computers' server, shared by every Ovix node.
     void installOvix(testcontrol::FCNodesCollection& network) {
-        // Ostrel's server socket; a test or a second Ostrel names its own.
+        // Ostrel's server socket; a test or a second Ostrel names its own,
+        // which is held to the same checks (it must run as the user).
         if (const char* name = std::getenv("TZ_OVIX_SERVER"); name && *name)
             ovix_.serverName = name;
         auto& h = ovix_.hooks;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <strings.h>
 
+#include "services/page_room.h"
 #include "vbrt/conversions.h"
 
 namespace shell {
@@ -15,6 +16,15 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
 
 int32_t round(double v) {
     return int32_t(std::lround(v));
+}
+
+// The chosen paper upright, tenths of a millimetre; a paper of no size is Letter.
+void uprightPaper(const SelectionList& papers, double& width, double& height) {
+    const auto* paper = papers.chosen();
+    width = paper ? paper->width : 0;
+    height = paper ? paper->height : 0;
+    if (width <= 0 || height <= 0)
+        width = 2159, height = 2794;
 }
 
 } // namespace
@@ -83,6 +93,33 @@ bool PrintSetupModel::setMargin(int which, const std::string& text) {
     return true;
 }
 
+std::string PrintSetupModel::enterMargin(int which, const std::string& text) {
+    if (which < 0 || which > 3)
+        return invalidMargin;
+    const double before = margins[which];
+    if (!setMargin(which, text))
+        return invalidMargin;
+    std::string refusal = roomRefusal();
+    if (!refusal.empty())
+        margins[which] = before;
+    return refusal;
+}
+
+std::string PrintSetupModel::roomRefusal() const {
+    double width = 0, height = 0;
+    paperInches(width, height);
+    const std::string why = MarginsLeaveNoRoom(width, height, margins);
+    return why.empty() ? why : "The margins leave no room to print: " + why + ".";
+}
+
+void PrintSetupModel::paperInches(double& width, double& height) const {
+    double w = 0, h = 0;
+    uprightPaper(papers, w, h);
+    // Tenths of a millimetre: 254 an inch.
+    width = (orientation == 2 ? h : w) / 254.0;
+    height = (orientation == 2 ? w : h) / 254.0;
+}
+
 void PrintSetupModel::setOrientation(int16_t value, bool loading) {
     if (value != 1 && value != 2)
         return;
@@ -104,10 +141,8 @@ void PrintSetupModel::rotateMargins() {
 
 PreviewGeometry PrintSetupModel::preview(const PrinterMargins& device) const {
     PreviewGeometry g;
-    const auto* paper = papers.chosen();
-    double w = paper ? paper->width : 0, h = paper ? paper->height : 0;
-    if (w <= 0 || h <= 0)
-        w = 2159, h = 2794; // Letter
+    double w = 0, h = 0;
+    uprightPaper(papers, w, h);
     const double longSide = 2500;
     const double f = w / h * longSide;
     const double gap = (longSide - f) / 2;

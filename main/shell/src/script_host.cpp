@@ -7,10 +7,12 @@
 #include "basic/show_dialog_window.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "scripting/user_form_code.h"
 #include "scripting/user_forms.h"
 #include "services/busy_events.h"
 #include "services/message_style.h"
+#include "tzwin32/file_kind.h"
 
 namespace shell {
 
@@ -129,6 +131,11 @@ ScriptHost::~ScriptHost() {
 void ScriptHost::EndEngine() {
     timer2_.stop();
     timer5_.stop();
+    // While the kernel can still tell the user (a box, or the console of a
+    // quiet run) which file could not be written.
+    for (const int32_t run : std::exchange(lingering_, {}))
+        if (!finishLingering(run))
+            filesFinishedAtEnd_ = false;
     if (ide_)
         ide_->setEvents(nullptr);
     scripting::setFormScriptIde(nullptr, nullptr);
@@ -161,15 +168,12 @@ bool ScriptHost::RunScript(const std::string& path) {
     // A failure of a run outside RunScript (the editor's) is not this run's.
     if (ide_ && !ide_->IsBusy())
         outputsFailed_ = false;
-    std::error_code ec;
     if (!ide_)
         return false;
-    if (!fs::is_regular_file(path, ec)) {
+    if (const std::string why = tzwin32::whyNotAFile(path); !why.empty()) {
         // The engine would only say "file not found"; the user needs the path.
-        ui().MessageBox(
-            "Cannot run the script '" + path +
-                "': " + (fs::exists(path, ec) ? "it is not a file." : "the file does not exist."),
-            Buttons::Ok, titleError);
+        ui().MessageBox("Cannot run the script '" + path + "': " + why + ".", Buttons::Ok,
+                        titleError);
         lastRunFailed_ = true;
         return false;
     }
@@ -200,25 +204,69 @@ bool ScriptHost::RunScript(const std::string& path) {
     return true;
 }
 
+// A script's channel files are its own run's: an analysis, a save or
+// another script that runs meanwhile neither finishes nor drops them. A
+// script started while other work lets events run is no part of that work.
+std::int64_t ScriptHost::RunBegins(bool nested) {
+    runsBefore_.push_back(objects::runs::current());
+    if (!nested)
+        objects::runs::enter(0);
+    return objects::runs::begin();
+}
+
 // The channel files a run wrote are finished when it ends whole, so that a
 // file the disk could not take fails the run that wrote it (the kernel tells
 // why), not some later read or the program's end. A run that did not end
-// whole leaves them unwritten, as its files For Output.
-void ScriptHost::RunEnded(bool whole, std::vector<std::string>& unwrittenFiles) {
-    using objects::modKELOapi::CallObjectSub;
-    const KeloHandle root = objects::context().root;
-    if (!root)
-        return;
-    if (whole) {
-        if (CallObjectSub(root, "CloseOutputFiles") == 0)
-            outputsFailed_ = true;
-        return;
+// whole leaves them unwritten, as its files For Output. A script run by
+// another leaves what it wrote whole to the outer one; a script whose forms
+// may still call it keeps its files writable until its last form goes.
+void ScriptHost::RunEnded(const basic::RunEnd& end, std::vector<std::string>& unwrittenFiles) {
+    namespace runs = objects::runs;
+    const auto run = int32_t(end.run);
+    if (run != 0 && runs::enter(run)) {
+        if (!end.whole)
+            runs::finish(false, &unwrittenFiles);
+        if (end.callable) {
+            if (!runs::leave() && !end.nested)
+                outputsFailed_ = true;
+            lingering_.insert(run);
+        } else {
+            if (!end.nested && end.whole && !runs::finish(true))
+                outputsFailed_ = true;
+            runs::end();
+        }
     }
-    CallObjectSub(root, "DiscardOutputFiles");
-    const int32_t n = objects::modKELOapi::GetPropSize(root, "DiscardedOutputFiles", "", -1);
-    for (int32_t i = 0; i < n; ++i)
-        unwrittenFiles.push_back(
-            vb::CStr(objects::modKELOapi::GetPropString(root, "DiscardedOutputFiles", "", i, "")));
+    if (!runsBefore_.empty()) {
+        runs::enter(runsBefore_.back());
+        runsBefore_.pop_back();
+    }
+}
+
+std::int64_t ScriptHost::RunEntered(std::int64_t run) {
+    const int32_t before = objects::runs::current();
+    return run != 0 && objects::runs::enter(int32_t(run)) ? before : -1;
+}
+
+void ScriptHost::RunLeft(std::int64_t entered) {
+    if (entered >= 0)
+        objects::runs::enter(int32_t(entered));
+}
+
+void ScriptHost::RunReleased(std::int64_t run) {
+    if (lingering_.erase(int32_t(run)))
+        finishLingering(int32_t(run));
+}
+
+bool ScriptHost::finishLingering(int32_t run) {
+    namespace runs = objects::runs;
+    const int32_t before = runs::current();
+    if (!runs::enter(run))
+        return true;
+    const bool whole = runs::finish(true);
+    runs::end();
+    // The run that was current goes on, unless it was the one just ended.
+    runs::enter(before);
+    return whole;
 }
 
 void ScriptHost::tellStopped(const std::string& name) {
@@ -463,6 +511,9 @@ void ScriptHost::pumpEvents(bool all) {
     else
         PumpBusyEvents();
     pumpedAtDepth_ = outer;
+    // A script that opens and closes windows in a loop would otherwise keep
+    // every one of them until it ends.
+    DeleteClosedWindows();
 }
 
 void ScriptHost::showStatus(const std::string& text) {

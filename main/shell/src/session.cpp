@@ -152,11 +152,11 @@ void Session::ChannelRemoved(const objects::Channel& channel) {
             selected.Remove(vb::Variant(i));
 }
 
-void Session::ChannelListEdited(int tab) {
-    // Channels held back for a file missing at the load are saved again only
-    // while the user leaves the restored list as it was.
+void Session::ChannelListEdited(int tab, const std::string& file) {
+    // Channels held back for a file missing at the load are saved again
+    // until the user empties their list or removes their file.
     if (workspace && (tab == 0 || tab == 1))
-        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList");
+        workspace->ChannelListEdited(tab == 0 ? "ChannelsList" : "OutputChannelsList", file);
 }
 
 bool Session::ShowHistogramCompression(objects::Channel& channel) {

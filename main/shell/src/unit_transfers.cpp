@@ -40,8 +40,13 @@ std::string CheckTransferredFile(Application& app, const std::string& written,
         reason = "what it sent is not a data file Tazmero reads";
         if (!held.messages.empty())
             reason += " (" + held.messages + ")";
-    } else if (!held.warnings.empty()) {
-        reason = "what it sent is damaged: " + held.warnings;
+    } else if (!held.messages.empty()) {
+        // A reader that has anything to say of a file just made by the unit
+        // found it cut short or damaged, in one channel or in all.
+        const std::string named = fileName + " is ";
+        reason = held.messages.rfind(named, 0) == 0
+                     ? "what it sent is " + held.messages.substr(named.size())
+                     : "what it sent is damaged: " + held.messages;
     } else {
         KeloHandle channel = api::GetPropObject(list, "Channels", "", 0, 0);
         KeloHandle file = channel ? api::GetPropObject(channel, "_InDataObj", "", -1, 0) : 0;

@@ -11,6 +11,7 @@
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
 #include "scripting/user_forms.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -178,14 +179,14 @@ void Workspace::wireChannelLists(KeloHandle ws) {
     wiringLists_ = false;
 }
 
-void Workspace::ChannelListEdited(const std::string& list) {
+void Workspace::ChannelListEdited(const std::string& list, const std::string& file) {
     if (!wiringLists_)
-        ForgetHeldBackChannels(list);
+        ForgetHeldBackChannels(list, file);
 }
 
-void Workspace::ForgetHeldBackChannels(const std::string& list) {
-    auto forget = [&list](const HeldBackChannel& h) {
-        if (!list.empty() && h.list != list)
+void Workspace::ForgetHeldBackChannels(const std::string& list, const std::string& file) {
+    auto forget = [&list, &file](const HeldBackChannel& h) {
+        if ((!list.empty() && h.list != list) || (!file.empty() && h.file != file))
             return false;
         DeleteObject(h.channel);
         return true;
@@ -271,6 +272,15 @@ void Workspace::restoreAtStartup(const std::string& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         ws.Create("User");
+        return;
+    }
+    // A folder, pipe or device under the workspace's name is neither read (a
+    // pipe would hold the start for good) nor copied aside as damaged.
+    if (const std::string why = tzwin32::whyNotAFile(file); !why.empty()) {
+        ws.Create("User");
+        ui_.MessageBox("The workspace file " + file + " cannot be read: " + why +
+                           ".\nTazmero starts with a new workspace.",
+                       Buttons::Ok, titleWarning);
         return;
     }
     // A sound file the quick way; only a damaged one is read entry by entry.

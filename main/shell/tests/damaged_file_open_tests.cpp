@@ -67,16 +67,17 @@ TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
              " is shorter than its RPC III header says (22 bytes of samples and not 32): "
              "channel 1 holds 7 and channel 2 holds 4 of the 8 points per channel that "
              "the header gives. They are read as far as they go"},
-        // Without a whole channel the file is refused, the reason within.
+        // Without a whole channel the file is refused, the reason within; the
+        // file is named once.
         {early, 0,
-         "Cannot open the data file '" + early.string() + "': " + early.string() +
-             " is cut short: it ends at byte 200 but its channel list goes on at byte 184. No "
-             "channel of it can be read."},
+         "Cannot open the data file '" + early.string() +
+             "': the file is cut short: it ends at byte 200 but its channel list goes on at "
+             "byte 184. No channel of it can be read."},
         // The translator's reason and the refusal in one box.
         {bad, 0,
-         "Cannot open the data file '" + bad.string() + "': Cannot read " + bad.string() +
-             " as an RPC III file: its PTS_PER_GROUP (6) is not a whole multiple of its "
-             "PTS_PER_FRAME (4)."},
+         "Cannot open the data file '" + bad.string() +
+             "': Cannot read the file as an RPC III file: its PTS_PER_GROUP (6) is not a whole "
+             "multiple of its PTS_PER_FRAME (4)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());

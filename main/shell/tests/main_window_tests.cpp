@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplashScreen>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -64,6 +66,30 @@ class MainWindowTest : public shell_test::MainWindowSession {
                                                                 property, "", i, ""));
         return values;
     }
+    // The window shown with the plots' windows and the channel list in its
+    // work area, the list holding the example recording; `shown` shows the
+    // list before the recording loads.
+    channels::frmChanList& openChannelList(bool shown) {
+        plots::ui::installPlotWindows(window.mdiArea());
+        window.resize(1200, 800);
+        window.show();
+        chanList = new channels::frmChanList(*session.app, ui);
+        chanListWindow = channels::placeInMdi(*window.mdiArea(), *chanList, [] { return true; });
+        window.setChannelList(chanList, chanListWindow);
+        if (shown)
+            chanListWindow->show();
+        chanList->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+        return *chanList;
+    }
+    void closeChannelListAndPlots() {
+        session.app->Plots->Clear();
+        window.setChannelList(nullptr, nullptr);
+        delete chanListWindow;
+        plots::setWindowFactory(nullptr);
+        window.hide();
+    }
+    channels::frmChanList* chanList = nullptr;
+    QMdiSubWindow* chanListWindow = nullptr;
     QMdiSubWindow* child(const char* form, const char* key) {
         auto* widget = new QWidget;
         widget->setProperty("formName", form);
@@ -220,14 +246,8 @@ TEST_F(MainWindowTest, CascadeAndTileHorizontallyAndVerticallyArrangeThePlotsThe
 // they are activated; the list, activated again, makes its picks the
 // selection again.
 TEST_F(MainWindowTest, ExactlyOneWindowCarriesTheActiveMarkAndTheListGivesBackItsPicks) {
-    plots::ui::installPlotWindows(window.mdiArea());
-    window.resize(1200, 800);
-    window.show();
-    auto* list = new channels::frmChanList(*session.app, ui);
-    QMdiSubWindow* listWindow = channels::placeInMdi(*window.mdiArea(), *list, [] { return true; });
-    window.setChannelList(list, listWindow);
-    listWindow->show();
-    list->LoadFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    channels::frmChanList* list = &openChannelList(true);
+    QMdiSubWindow* listWindow = chanListWindow;
     auto& view = list->listView(0);
     ASSERT_GE(view.count(), 3);
     auto pick = [&](int32_t row, Qt::KeyboardModifiers modifiers = {}) {
@@ -297,11 +317,124 @@ TEST_F(MainWindowTest, ExactlyOneWindowCarriesTheActiveMarkAndTheListGivesBackIt
     plots.Remove(vb::Variant(first->Key));
     QApplication::processEvents();
     EXPECT_EQ(shell::windowKeys().keys(), (std::vector<std::string>{second->Key, "ChanList"}));
-    plots.Clear();
-    window.setChannelList(nullptr, nullptr);
-    delete listWindow;
-    plots::setWindowFactory(nullptr);
-    window.hide();
+    closeChannelListAndPlots();
+}
+
+// The Window menu ends with the windows that are open, in the order they
+// opened, the active one checked; its digit chooses one, which becomes the
+// active window, in front. Hidden windows are not open to the user.
+TEST_F(MainWindowTest, TheWindowMenuListsTheOpenWindowsAndItsDigitsActivateThem) {
+    openChannelList(true);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    // A closed window that only hides, as the test-control panel's.
+    auto* hiddenWidget = new QWidget;
+    hiddenWidget->setWindowTitle("Test Control Module");
+    QMdiSubWindow* hidden = window.mdiArea()->addSubWindow(hiddenWidget);
+    hidden->hide();
+    window.plotStartChannels();
+    QApplication::processEvents();
+    std::vector<QMdiSubWindow*> open{chanListWindow};
+    for (const auto& p : session.app->Plots->members())
+        open.push_back(plots::ui::windowOf(*p)->subWindow());
+    ASSERT_GE(open.size(), 3u);
+    // A caption with an ampersand shows it, not a mnemonic.
+    open[1]->setWindowTitle("Load & Strain");
+
+    auto openMenu = [&]() -> QMenu* {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_W, Qt::AltModifier);
+        QApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    // The entries after the menu's last separator, and which one is checked.
+    auto listed = [](QMenu& menu, int& checked) {
+        std::vector<QString> texts;
+        checked = -1;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator()) {
+                texts.clear();
+                continue;
+            }
+            if (a->isChecked())
+                checked = int(texts.size());
+            texts.push_back(a->text());
+        }
+        return texts;
+    };
+    for (std::size_t choose : {std::size_t(1), std::size_t(0), open.size() - 1}) {
+        QMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr) << "Alt+W opened no menu";
+        ASSERT_EQ(menu, window.topMenu("&Window"));
+        int checked = -1;
+        const std::vector<QString> texts = listed(*menu, checked);
+        ASSERT_EQ(texts.size(), open.size()) << "listed anew, once each time";
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            QString caption = open[i]->windowTitle();
+            EXPECT_EQ(texts[i], QString("&%1 ").arg(i + 1) + caption.replace("&", "&&"));
+        }
+        ASSERT_GE(checked, 0) << "no window is checked";
+        EXPECT_EQ(open[std::size_t(checked)], window.mdiArea()->activeSubWindow());
+        QTest::keyClick(menu, Qt::Key(Qt::Key_1 + int(choose)));
+        QApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(window.mdiArea()->activeSubWindow(), open[choose]) << choose + 1;
+        EXPECT_EQ(window.mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), open[choose]);
+    }
+    delete hidden;
+    closeChannelListAndPlots();
+}
+
+// F2 puts the keys on the channel list's rows, never on its filter box,
+// where Home and the arrows would switch the filter: at the list's first
+// activation, from a plot, and after the user chose a filter with the box.
+TEST_F(MainWindowTest, F2GivesTheKeysToTheChannelListsRowsNotItsFilterBox) {
+    channels::frmChanList* list = &openChannelList(false);
+    QMdiSubWindow* listWindow = chanListWindow;
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    auto& view = list->listView(0);
+    const int32_t rows = view.count();
+    ASSERT_GE(rows, 2);
+    auto pressWhereTheFocusIs = [&](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* before;
+        std::function<void()> step;
+    } cases[] = {
+        {"the list's first showing", [&] { listWindow->show(); }},
+        {"a plot active",
+         [&] {
+             plots::OverPlotSelected();
+             QApplication::processEvents();
+         }},
+        {"the filter box used last",
+         [&] {
+             list->selectMethod().setFocus();
+             QApplication::processEvents();
+             plots::OverPlotSelected();
+             QApplication::processEvents();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        c.step();
+        pressWhereTheFocusIs(Qt::Key_F2);
+        EXPECT_EQ(window.mdiArea()->activeSubWindow(), listWindow);
+        EXPECT_EQ(QApplication::focusWidget(), &view)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing")
+            << " has the keys";
+        pressWhereTheFocusIs(Qt::Key_Home);
+        pressWhereTheFocusIs(Qt::Key_Down);
+        EXPECT_EQ(list->selectMethod().currentIndex(), 0) << "the filter switched";
+        EXPECT_EQ(view.count(), rows);
+        EXPECT_EQ(session.app->SelectedChannels->Count(), 1);
+    }
+    closeChannelListAndPlots();
 }
 
 // The program's own UI services pass every request on: File > Save As with a

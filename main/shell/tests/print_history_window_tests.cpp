@@ -1,26 +1,37 @@
 // The print dialogs and the execution history window over a started
 // session and the main window, offscreen: print settings edited and kept in
-// the workspace, a plot printed to PDF through File > Print, and executions
-// of real analyses listed with their results.
+// the workspace, margins that leave no room refused, a plot and a wide table
+// printed to PDF through File > Print, and executions of real analyses
+// listed with their results.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QRegularExpression>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
+#include "../../controls/tests/pdf_page.h"
 #include "analysis/analysis.h"
+#include "controls/control_host.h"
 #include "frm_plot.h"
+#include "grid_child_window.h"
 #include "history_window.h"
 #include "main_window.h"
 #include "main_window_session.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "print_dialogs.h"
 #include "services/twips.h"
 
@@ -38,6 +49,15 @@ class PrintHistoryTest : public shell_test::MainWindowSession {
     void SetUp() override {
         MainWindowSession::SetUp();
         ws = objects::context().workspace;
+        // The grids print through the program's controls host, as they do
+        // in the program.
+        controlHost.ui = &ui;
+        controlHost.mainWindow = &window;
+        controls::installHost(&controlHost);
+    }
+    void TearDown() override {
+        controls::installHost(nullptr);
+        MainWindowSession::TearDown();
     }
     void setMargins(std::initializer_list<double> thousandths) {
         int i = 0;
@@ -46,6 +66,7 @@ class PrintHistoryTest : public shell_test::MainWindowSession {
     }
     double margin(int i) { return vb::CDbl(api::GetPropDouble(ws, "PrintMargins", "", i, -1)); }
     KeloHandle ws = 0;
+    controls::ControlHost controlHost;
 };
 
 TEST_F(PrintHistoryTest, PrintSetupEditsTheSettingsAndOkKeepsThem) {
@@ -150,6 +171,157 @@ TEST_F(PrintHistoryTest, FilePrintPrintsTheActivePlotToPdfWithItsMargins) {
     window.hide();
     if (const char* keep = std::getenv("TZ_KEEP_PRINT_PDF"))
         fs::copy_file(pdf, keep, fs::copy_options::overwrite_existing);
+}
+
+TEST_F(PrintHistoryTest, PrintSetupRefusesMarginsThatLeaveNoRoomOnThePaper) {
+    const std::string pdf = (home / "setup.pdf").string();
+    api::SetPropString(ws, "PrinterDeviceName", "", -1, pdf);
+    setMargins({500, 500, 500, 500});
+    api::SetPropLong(ws, "PaperSize", "", -1, vb::Variant(int32_t(1))); // Letter
+    bool stayed = false;
+    ui.dialogAnswers.push_back([&](shell::ModalDialog& d) {
+        auto& setup = dynamic_cast<frmPrintSetup&>(d);
+        // Typed and left: refused, the box shows the margin kept.
+        setup.txtMargin[0]->setText("20");
+        setup.MarginLeft(0);
+        EXPECT_EQ(lastMessage(), "The margins leave no room to print: the left and right margins "
+                                 "(20 and 0.5 inches) leave less than 0.1 inch of the paper's "
+                                 "width (8.5 inches).");
+        EXPECT_EQ(setup.txtMargin[0]->text(), "0.5");
+        setup.txtMargin[1]->setText("5.5");
+        setup.MarginLeft(1);
+        EXPECT_EQ(setup.txtMargin[1]->text(), "5.5");
+        // Margins that fit Letter leave nothing of A5 (5.83 inches): OK
+        // says so and the dialog stays.
+        setup.PaperChosen("A5");
+        setup.PressOK();
+        EXPECT_NE(lastMessage().find("the left and right margins (0.5 and 5.5 inches)"),
+                  std::string::npos)
+            << lastMessage();
+        stayed = setup.result() != QDialog::Accepted;
+        setup.PaperChosen("Letter");
+        setup.PressOK();
+    });
+    window.ShowPrintSetup();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(margin(0), 500);
+    EXPECT_EQ(margin(1), 5500);
+    EXPECT_EQ(vb::CLng(api::GetPropLong(ws, "PaperSize", "", -1, 0)), 1);
+}
+
+TEST_F(PrintHistoryTest, MarginsThatLeaveNoRoomPrintNothingAndSaySo) {
+    const fs::path pdf = home / "nothing.pdf";
+    api::SetPropString(ws, "PrinterDeviceName", "", -1, pdf.string());
+    // Stored before, by an older workspace or for a larger paper.
+    setMargins({20000, 500, 500, 500});
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(1)))));
+    window.resize(1000, 800);
+    window.show();
+    plots::ui::installPlotWindows(window.mdiArea());
+    plots::ui::installGridWindows(window.mdiArea());
+    const struct Case {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"plot", [&] { window.DispatchToolCommand("SinglePlot"); }},
+        {"text window",
+         [&] { plots::ShowGridWindow(*session.app->TextWins, "a\tb\r\n1\t2\r\n", "Cells", 1, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.shown.clear();
+        c.open();
+        QApplication::processEvents();
+        ui.dialogAnswers.push_back(
+            [](shell::ModalDialog& d) { dynamic_cast<frmPrinter&>(d).PressOK(); });
+        window.ShowPrintDialog();
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(lastMessage(), "Nothing was printed: the left and right margins (20 and 0.5 "
+                                 "inches) leave less than 0.1 inch of the paper's width (8.5 "
+                                 "inches). Make them smaller in File > Print Setup.");
+        for (const auto& shown : ui.shown)
+            EXPECT_EQ(shown.text.find("CreateCompatibleBitmap"), std::string::npos) << shown.text;
+        EXPECT_FALSE(fs::exists(pdf)) << "not even a blank page";
+    }
+    window.hide();
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
+}
+
+TEST_F(PrintHistoryTest, ATableWiderThanThePagePrintsWholeColumnsOnTheNextPages) {
+    const fs::path pdf = home / "table.pdf";
+    api::SetPropString(ws, "PrinterDeviceName", "", -1, pdf.string());
+    api::SetPropLong(ws, "PaperSize", "", -1, vb::Variant(int32_t(1))); // Letter
+    api::SetPropLong(ws, "PrintOrientation", "", -1, vb::Variant(int32_t(1)));
+    setMargins({500, 500, 500, 500});
+    // A statistics table of eleven columns, a heading row and a channel a row.
+    std::string table = "Channel\tMinimum\tMaximum\tMean\tRMS\tStd. Deviation\tSkewness\t"
+                        "Kurtosis\tRange\tCrest Factor\tSample Count\r\n";
+    for (int row = 1; row <= 6; ++row)
+        table += "StrainGauge_" + std::to_string(row) +
+                 "\t-1523.416789\t1987.250013\t12.345678901\t456.7890123\t455.1234567\t"
+                 "0.012345678\t3.189012345\t3510.666802\t4.350412345\t1048576\r\n";
+    window.resize(1000, 800);
+    window.show();
+    plots::ui::installGridWindows(window.mdiArea());
+    auto win = plots::ShowGridWindow(*session.app->TextWins, table, "Statistics Table", 1, 0);
+    QApplication::processEvents();
+    window.tickMenuState();
+    ASSERT_EQ(window.activeWindowKey(), win->key);
+    ui.dialogAnswers.push_back(
+        [](shell::ModalDialog& d) { dynamic_cast<frmPrinter&>(d).PressOK(); });
+    window.ShowPrintDialog();
+    const QByteArray bytes = pdf_page::bytes(QString::fromStdString(pdf.string()));
+    ASSERT_TRUE(bytes.startsWith("%PDF")) << lastMessage();
+    const int printed =
+        int(QString::fromLatin1(bytes).count(QRegularExpression(R"(/Type\s*/Page(?!s))")));
+
+    // The room inside the margins: 7.5 by 10 inches.
+    auto& grid =
+        *dynamic_cast<plots::ui::GridChildWindow*>(window.mdiArea()->activeSubWindow()->widget())
+             ->egrid;
+    const auto pages = grid.PrintedPages(7.5 * 1440, 10 * 1440);
+    ASSERT_GE(pages.size(), 2u) << "eleven columns are wider than a Letter page";
+    EXPECT_EQ(printed, int(pages.size()));
+    std::vector<int> timesPrinted(std::size_t(grid.cols()), 0);
+    for (const auto& page : pages) {
+        EXPECT_EQ(page.headingRows, 1) << "the heading row on every page";
+        EXPECT_EQ(page.firstRow, 1);
+        EXPECT_EQ(page.lastRow, grid.rows() - 1);
+        double width = 0;
+        for (int32_t c = page.firstCol; c <= page.lastCol; ++c) {
+            ++timesPrinted[std::size_t(c)];
+            width += grid.ColWidth(c);
+        }
+        EXPECT_LE(width, 7.5 * 1440) << "whole columns inside the margins";
+    }
+    EXPECT_EQ(timesPrinted, std::vector<int>(std::size_t(grid.cols()), 1));
+
+    // Drawn as the printer gets it, at 50 dots an inch: nothing reaches past
+    // the right margin, and each page holds its columns' text.
+    constexpr double dpi = 50;
+    const QRectF room(0.5 * dpi, 0.5 * dpi, 7.5 * dpi, 10 * dpi);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        QImage page(int(8.5 * dpi), int(11 * dpi), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        grid.PaintPage(painter, dpi, pages[i], room);
+        painter.end();
+        int inkInRoom = 0, inkPastMargin = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) != Qt::white)
+                    ++(x >= int(std::ceil(room.right())) + 1 ? inkPastMargin : inkInRoom);
+        EXPECT_GT(inkInRoom, 0) << "page " << i + 1;
+        EXPECT_EQ(inkPastMargin, 0) << "page " << i + 1;
+    }
+    window.hide();
+    if (const char* keep = std::getenv("TZ_KEEP_PRINT_PDF"))
+        fs::copy_file(pdf, keep, fs::copy_options::overwrite_existing);
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
 }
 
 TEST_F(PrintHistoryTest, TheHistoryListsEachRecordedRunWithItsResult) {

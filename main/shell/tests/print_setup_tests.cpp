@@ -82,6 +82,64 @@ TEST(PrintSetup, AMarginMustBeANumberAboveZero) {
     EXPECT_FALSE(m.setMargin(4, "1"));
 }
 
+TEST(PrintSetup, AMarginThatLeavesNoRoomOnThePaperIsRefusedAndKeepsItsValue) {
+    // Letter is 8.5 by 11 inches; A5 5.83 by 8.27. Margins start at 0.5.
+    const struct Case {
+        const char* paper;
+        int16_t orientation;
+        int which;
+        const char* text;
+        const char* refusal; // "" when taken
+    } cases[] = {
+        {"Letter", 1, 0, "20",
+         "the left and right margins (20 and 0.5 inches) leave less than "
+         "0.1 inch of the paper's width (8.5 inches)"},
+        {"Letter", 1, 1, "7.9", ""}, // 0.1 inch is left
+        {"Letter", 1, 1, "7.95", "the left and right margins (0.5 and 7.95 inches)"},
+        {"Letter", 1, 3, "10.5",
+         "the top and bottom margins (0.5 and 10.5 inches) leave less "
+         "than 0.1 inch of the paper's height (11 inches)"},
+        // Turned, the paper is 11 inches wide and 8.5 high.
+        {"Letter", 2, 0, "10", ""},
+        {"Letter", 2, 2, "8", "of the paper's height (8.5 inches)"},
+        {"A5", 1, 0, "6", "of the paper's width (5.827 inches)"},
+        {"Letter", 1, 0, "abc", "Invalid entry, must be a number greater than 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.paper) + " " + c.text);
+        PrintSetupModel m;
+        m.papers.entries = {{"Letter", 1, 2159, 2794}, {"A5", 11, 1480, 2100}};
+        m.papers.select(c.paper, 0);
+        m.orientation = c.orientation;
+        const std::string refusal = m.enterMargin(c.which, c.text);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(m.margins[c.which], std::stod(c.text));
+        } else {
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+            EXPECT_EQ(m.margins[c.which], 0.5);
+            EXPECT_EQ(m.roomRefusal(), "") << "the margins kept leave room";
+        }
+    }
+}
+
+TEST(PrintSetup, MarginsThatFitOnePaperLeaveNoRoomOnASmallerOne) {
+    PrintSetupModel m;
+    m.papers.entries = {{"Letter", 1, 2159, 2794}, {"A6", 70, 1050, 1480}};
+    m.papers.select("Letter", 0);
+    ASSERT_EQ(m.enterMargin(0, "2.5"), "");
+    ASSERT_EQ(m.enterMargin(1, "2.5"), "");
+    EXPECT_EQ(m.roomRefusal(), "");
+    m.papers.select("A6", 0); // 4.13 inches wide
+    EXPECT_EQ(m.roomRefusal(),
+              "The margins leave no room to print: the left and right margins (2.5 and 2.5 "
+              "inches) leave less than 0.1 inch of the paper's width (4.134 inches).");
+    // Turning the page turns the margins with it: room stays room.
+    m.papers.select("Letter", 0);
+    m.setOrientation(2, false);
+    EXPECT_EQ(m.roomRefusal(), "");
+}
+
 TEST(PrintSetup, TheLetterPreviewFillsTheLongSideAndScalesTheMargins) {
     PrintSetupModel m;
     m.papers.entries = {{"Letter", 1, 2159, 2794}};

@@ -21,6 +21,7 @@
 #include "export/export_tool_window.h"
 #include "fakes.h"
 #include "main_window.h"
+#include "widget_session.h"
 #include "widget_ui.h"
 
 namespace {
@@ -190,85 +191,56 @@ TEST_F(ScriptMenuTest, ClosingWithTheExportToolOpenEndsCleanly) {
 
 // A script's MsgBox and its MessageBox object show the icon and default
 // button their style asks for, in the real box; Return presses the default.
-TEST(StyledMessages, ScriptsShowTheIconAndDefaultButtonOfTheirStyle) {
-    shell_test::registerScriptClasses();
-    static const bool controlClasses = [] {
-        controls::registerControlClasses(automation::typeLibrary());
-        return true;
-    }();
-    (void)controlClasses;
-    const fs::path home =
-        fs::temp_directory_path() / ("styled-message-tests-" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    shell::ui::WidgetUi ui;
-    shell::ui::MainWindow window;
-    {
-        shell::Session session(ui, window, window);
-        std::string error;
-        ASSERT_TRUE(session.Start({}, TZ_STAGE_DIR, (home / "Documents").string(), error)) << error;
-        session.RestoreSession("tester");
-        session.state.opening = false;
-        window.attach(&session);
-        controls::ControlHost controlHost;
-        controlHost.ui = &ui;
-        controls::installHost(&controlHost);
-        shell::ScriptHost host(session, window);
-        window.scriptHost = &host;
+class StyledMessages : public shell_test::WidgetSessionTest {};
 
-        struct Seen {
-            QMessageBox::Icon icon;
-            QMessageBox::StandardButton defaultButton;
-        };
-        std::vector<Seen> seen;
-        QTimer answerer;
-        answerer.setInterval(10);
-        QObject::connect(&answerer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen.push_back({box->icon(), box->standardButton(box->defaultButton())});
-            if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"))
-                box->grab().save(QString("%1/styled-box-%2.png").arg(folder).arg(seen.size()));
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        answerer.start();
-        const fs::path file = home / "styled.bas";
-        std::ofstream(file)
-            << "Sub Main()\r\n"
-               "    Debug.Print MsgBox(\"Go on?\", vbYesNo + vbQuestion + "
-               "vbDefaultButton2, \"Check\")\r\n"
-               "    Debug.Print MsgBox(\"Stop?\", vbAbortRetryIgnore + vbCritical + "
-               "vbDefaultButton3)\r\n"
-               "    Debug.Print MsgBox(\"Past the end\", vbOKCancel + "
-               "vbDefaultButton4)\r\n"
-               "    Dim box As New MessageBox\r\n"
-               "    box.Style = vbYesNoCancel + vbExclamation + vbDefaultButton3\r\n"
-               "    box.Add \"first\"\r\n"
-               "    Debug.Print box.Show()\r\n"
-               "    box.Style = vbOKOnly + vbInformation\r\n"
-               "    Debug.Print box.Show()\r\n"
-               "    box.Style = vbOKOnly\r\n"
-               "    Debug.Print box.Show()\r\n"
-               "End Sub\r\n";
-        ::testing::internal::CaptureStdout();
-        EXPECT_TRUE(host.RunScript(file.string()));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), " 7 \n 5 \n 1 \n 2 \n 1 \n 1 \n");
-        answerer.stop();
-        using B = QMessageBox::StandardButton;
-        const Seen expected[] = {
-            {QMessageBox::Question, B::No},    {QMessageBox::Critical, B::Ignore},
-            {QMessageBox::NoIcon, B::Ok},      {QMessageBox::Warning, B::Cancel},
-            {QMessageBox::Information, B::Ok}, {QMessageBox::NoIcon, B::Ok}};
-        ASSERT_EQ(seen.size(), std::size(expected));
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            EXPECT_EQ(seen[i].icon, expected[i].icon) << "box " << i + 1;
-            EXPECT_EQ(seen[i].defaultButton, expected[i].defaultButton) << "box " << i + 1;
-        }
-        window.scriptHost = nullptr;
-        controls::installHost(nullptr);
-        session.Shutdown();
+TEST_F(StyledMessages, ScriptsShowTheIconAndDefaultButtonOfTheirStyle) {
+    struct Seen {
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton;
+    };
+    std::vector<Seen> seen;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.push_back({box->icon(), box->standardButton(box->defaultButton())});
+        if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"))
+            box->grab().save(QString("%1/styled-box-%2.png").arg(folder).arg(seen.size()));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    answerer.start();
+    const fs::path file = home / "styled.bas";
+    std::ofstream(file) << "Sub Main()\r\n"
+                           "    Debug.Print MsgBox(\"Go on?\", vbYesNo + vbQuestion + "
+                           "vbDefaultButton2, \"Check\")\r\n"
+                           "    Debug.Print MsgBox(\"Stop?\", vbAbortRetryIgnore + vbCritical + "
+                           "vbDefaultButton3)\r\n"
+                           "    Debug.Print MsgBox(\"Past the end\", vbOKCancel + "
+                           "vbDefaultButton4)\r\n"
+                           "    Dim box As New MessageBox\r\n"
+                           "    box.Style = vbYesNoCancel + vbExclamation + vbDefaultButton3\r\n"
+                           "    box.Add \"first\"\r\n"
+                           "    Debug.Print box.Show()\r\n"
+                           "    box.Style = vbOKOnly + vbInformation\r\n"
+                           "    Debug.Print box.Show()\r\n"
+                           "    box.Style = vbOKOnly\r\n"
+                           "    Debug.Print box.Show()\r\n"
+                           "End Sub\r\n";
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(host->RunScript(file.string()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), " 7 \n 5 \n 1 \n 2 \n 1 \n 1 \n");
+    answerer.stop();
+    using B = QMessageBox::StandardButton;
+    const Seen expected[] = {{QMessageBox::Question, B::No},    {QMessageBox::Critical, B::Ignore},
+                             {QMessageBox::NoIcon, B::Ok},      {QMessageBox::Warning, B::Cancel},
+                             {QMessageBox::Information, B::Ok}, {QMessageBox::NoIcon, B::Ok}};
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].icon, expected[i].icon) << "box " << i + 1;
+        EXPECT_EQ(seen[i].defaultButton, expected[i].defaultButton) << "box " << i + 1;
     }
-    fs::remove_all(home);
 }
 
 } // namespace

@@ -1,4 +1,12 @@
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +14,7 @@
 
 #include "fakes.h"
 #include "full_disk.h"
+#include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "refused_modes.h"
 #include "script_host_fixture.h"
@@ -221,13 +230,18 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
     fs::create_directories(folder);
     { std::ofstream((folder / "empty.quf").string()); }
     { std::ofstream((folder / "notes.txt").string()) << "Some words, not a data file.\n"; }
+    // Cut where its channels' records are: the reader's own words follow.
+    const std::string whole = shell_test::readBytes(shell_test::exampleFile());
+    shell_test::writeBytes(folder / "cut.quf", whole.substr(0, whole.size() / 2));
     const struct {
         std::string file, reason;
         int32_t channelsAfter;
+        bool more = false; // the reason goes on after these words
     } cases[] = {
         {(folder / "missing.quf").string(), "the file does not exist", restored},
         {(folder / "empty.quf").string(), "the file is empty", 0},
         {(folder / "notes.txt").string(), "it is not a data file that any translator reads", 0},
+        {(folder / "cut.quf").string(), "the file is cut short: it ends at byte", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -244,12 +258,119 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
         EXPECT_FALSE(session->OpenStartFile());
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
-        EXPECT_EQ(ui.shown[0].text,
-                  "Cannot open the data file '" + c.file + "': " + c.reason + ".");
+        const std::string said = ui.shown[0].text;
+        if (c.more)
+            EXPECT_EQ(said.rfind("Cannot open the data file '" + c.file + "': " + c.reason, 0), 0u)
+                << said;
+        else
+            EXPECT_EQ(said, "Cannot open the data file '" + c.file + "': " + c.reason + ".");
+        EXPECT_EQ(said.find(c.file), said.rfind(c.file)) << "the file is named once: " << said;
         EXPECT_EQ(session->app->ChannelsList->Count(), c.channelsAfter);
         session->SetCallbackWindow(0);
         TzDestroyTextWindow(box);
         session->Shutdown();
+    }
+}
+
+// A named pipe, a socket, a device and a folder given where a data file, a
+// script, a setup or a workspace is read are refused at once, and the
+// message says what the name is; none is waited on, read or replaced.
+TEST_F(Session, ANameThatIsNoRegularFileIsRefusedSayingWhatItIs) {
+    shell_test::registerScriptClasses();
+    // Made in place, as another program would leave it; bound from its
+    // folder, since a socket's address has room for a short name only.
+    auto socketAt = [](const fs::path& path) {
+        const fs::path was = fs::current_path();
+        fs::current_path(path.parent_path());
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = path.filename().string();
+        name.copy(address.sun_path, name.size());
+        const int bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::close(listener);
+        fs::current_path(was);
+        ASSERT_EQ(bound, 0) << path;
+    };
+    const struct Kind {
+        const char* what;
+        std::function<void(const fs::path&)> make; // empty: the name is /dev/zero itself
+        const char* why;
+    } kinds[] = {
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is not a regular file but a named pipe"},
+        {"a socket", socketAt, "it is not a regular file but a socket"},
+        {"a device", {}, "it is not a regular file but a device"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder"},
+    };
+    const fs::path place = home / "kinds";
+    fs::create_directories(place);
+    auto make = [&](const Kind& kind, const std::string& name) {
+        if (!kind.make)
+            return fs::path("/dev/zero");
+        const fs::path path = place / name;
+        fs::remove_all(path);
+        kind.make(path);
+        return path;
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        start();
+        session->RestoreSession("tester");
+        session->state.opening = false;
+        auto messages = std::make_unique<KernelMessagesShown>(*session);
+        const auto said = [&]() {
+            std::vector<std::string> texts;
+            for (const shell::ShownMessage& m : ui.shown)
+                texts.push_back(m.text);
+            ui.shown.clear();
+            return texts;
+        };
+        ui.shown.clear();
+
+        const fs::path dataFile = make(kind, "d.quf");
+        EXPECT_FALSE(session->app->ChannelsList->AddFile(dataFile.string()));
+        EXPECT_EQ(session->app->ChannelsList->Count(), 0);
+        EXPECT_EQ(said(), std::vector<std::string>{"Cannot open the data file '" +
+                                                   dataFile.string() + "': " + kind.why + "."});
+
+        const fs::path script = make(kind, "s.bas");
+        {
+            shell_test::FakeWindow window;
+            shell::ScriptHost scripts(*session, window);
+            window.host = &scripts;
+            EXPECT_FALSE(scripts.RunScript(script.string()));
+        }
+        EXPECT_EQ(said(), std::vector<std::string>{"Cannot run the script '" + script.string() +
+                                                   "': " + kind.why + "."});
+
+        const fs::path setup = make(kind, "u.yol");
+        EXPECT_FALSE(session->app->FCNodes->LoadSetup(setup.string()));
+        EXPECT_EQ(said(), std::vector<std::string>{"The setup file " + setup.string() +
+                                                   " cannot be read: " + kind.why + "."});
+
+        messages.reset();
+        session->Shutdown();
+
+        // The workspace read at start: a new one is made, and the thing in
+        // its place is not replaced by the save at exit.
+        const fs::path workspace = data() / "Users" / "tester.cfg";
+        fs::remove_all(workspace);
+        if (kind.make)
+            kind.make(workspace);
+        else
+            fs::create_symlink("/dev/zero", workspace);
+        const fs::file_type type = fs::status(workspace).type();
+        start();
+        session->RestoreSession("tester");
+        EXPECT_NE(session->app->workspace->Handle(), 0u);
+        EXPECT_EQ(said(), std::vector<std::string>{"The workspace file " + workspace.string() +
+                                                   " cannot be read: " + kind.why +
+                                                   ".\nTazmero starts with a new workspace."});
+        EXPECT_FALSE(session->SaveSession());
+        EXPECT_EQ(fs::status(workspace).type(), type);
+        session->Shutdown();
+        fs::remove_all(workspace);
     }
 }
 
@@ -439,9 +560,9 @@ TEST_F(Session, ChannelsOfDataFilesMissingAtStartAreLeftOutAndComeBackWithTheFil
 }
 
 // What the user does with the list while a file is missing wins over the
-// channels held back: they are saved again only while the restored list is
-// left as it was (files may be added to it). A file opened again once it is
-// back is not listed twice; a start file, a Clear or a removal lets them go.
+// channels held back: they are saved again until the user empties their list
+// or removes their file (files may be added, other channels removed). A file
+// opened again once it is back is not listed twice; a start file lets them go.
 TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
     fs::path folder = home / "files";
     fs::create_directories(folder);
@@ -455,6 +576,7 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
         std::vector<std::string> tokens; // of the start while the file is missing
         std::function<void()> during;    // the user, in that session
         std::vector<std::string> after;  // the files listed once the file is back
+        std::size_t fewerOfLast = 0;     // channels of the last file the user removed
     };
     const Case cases[] = {
         {"the file opened again",
@@ -480,7 +602,13 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
              ASSERT_TRUE(list().AddFile(other));
          },
          {other}},
-        {"the listed file removed", {}, [&] { list().RemoveFile(kept); }, {}},
+        {"the listed file removed", {}, [&] { list().RemoveFile(kept); }, {gone}},
+        {"the missing file removed", {}, [&] { list().RemoveFile(gone); }, {kept}},
+        {"a listed channel removed",
+         {},
+         [&] { list().Remove(vb::Variant(int32_t(1))); },
+         {gone, kept},
+         1},
         {"the list reloaded", {}, [&] { list().ReloadFiles(); }, {gone, kept}},
     };
     for (const Case& c : cases) {
@@ -510,6 +638,7 @@ TEST_F(Session, ChannelsHeldBackForAMissingFileYieldToTheUsersList) {
             files.push_back(vb::CStr(list().Item(vb::Variant(i))->property("FilePath")));
         for (const std::string& file : c.after)
             expected.insert(expected.end(), std::size_t(perFile), file);
+        expected.resize(expected.size() - c.fewerOfLast);
         EXPECT_EQ(files, expected);
         session->Shutdown();
         fs::remove(session->state.workspaceFile);

@@ -56,7 +56,11 @@ Tazmero Error: Cannot open the data file '$home/nothere.quf': the file does not 
     fail "the unreadable files were not reported, each once and alone"
 
 # A second start while one runs: the first holds on until the test releases
-# it (at most a minute), so a slow machine cannot let it end first.
+# it (at most a minute), so a slow machine cannot let it end first. The lock
+# is in the user's private folder, never in the shared temporary one.
+mkdir -m 0700 "$home/run"
+mkdir -m 1777 "$home/tmp"
+export XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
 printf 'Sub Main()\r\n    Open "%s" For Output As #1\r\n    Close #1\r\n    Dim i As Integer\r\n    Do While Not Application.FileExists("%s") And i < 600\r\n        Application.Sleep 100\r\n        i = i + 1\r\n    Loop\r\nEnd Sub\r\n' \
     "$home/running" "$home/release" >"$home/wait.bas"
 printf 'Sub Main()\r\n    Debug.Print "second ran"\r\nEnd Sub\r\n' >"$home/second.bas"
@@ -68,11 +72,40 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -e "$home/running" ] || fail "the first start did not run its script"
+lock="$(echo "$home"/run/tazmero-*.lock)"
+[ -f "$lock" ] || fail "the running copy keeps no lock in the private folder"
 start /Q "/S$home/second.bas" /X
 : >"$home/release"
 wait "$first"
-[ "$rc" -ne 0 ] || fail "the second start ended with success"
+[ "$rc" -eq 3 ] || fail "the second start did not end with code 3"
 ! grep -q "second ran" "$home/out" || fail "the second start ran its script"
 grep -qx "tazmero: Tazmero is already running for this user, so this start ends here: nothing was opened or run." \
     "$home/err" || fail "the second start gave no reason"
+[ ! -e "$home/tmp/$(basename "$lock")" ] || fail "a start put its lock in the shared temporary folder"
+
+# What is at the lock's name and is no running copy's lock does not keep the
+# program from starting: a link to nowhere, a file of another account, and
+# either of them at the name the lock had in the shared temporary folder.
+old_place="$home/tmp/$(basename "$lock")"
+plant() { # what where
+    rm -f "$lock" "$old_place"
+    case "$1" in
+    link) ln -s "$home/nowhere" "$2" ;;
+    foreign) echo 1 >"$2" && chown 65534:65534 "$2" ;;
+    esac
+}
+kinds=(link)
+if [ "$(id -u)" -eq 0 ]; then
+    kinds+=(foreign)
+else
+    echo "start failures: files of another account left out (only root can make them)"
+fi
+for kind in "${kinds[@]}"; do
+    for where in "$lock" "$old_place"; do
+        plant "$kind" "$where"
+        start /Q "/S$home/second.bas" /X
+        [ "$rc" -eq 0 ] || fail "with a $kind at $where the start ended with $rc"
+        grep -qx "second ran" "$home/out" || fail "with a $kind at $where the script did not run"
+    done
+done
 echo "start failures: ok"

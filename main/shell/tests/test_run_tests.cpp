@@ -30,15 +30,18 @@
 #include "displays/angular_gauge.h"
 #include "displays/live_plot.h"
 #include "displays/strip_chart.h"
+#include "frm_plot.h"
 #include "hhd_window.h"
 #include "keloapi.h"
 #include "main_window.h"
 #include "monitors/controls/annunciator.h"
 #include "monitors/controls/tz_button.h"
+#include "monitorwindows/frm_rt_plot.h"
 #include "objects/channel.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
 #include "panel_window.h"
+#include "plots/plots_collection.h"
 #include "program.h"
 #include "program_driver.h"
 #include "shell/application.h"
@@ -92,6 +95,31 @@ size_t PointsOf(displays::LivePlot& plot) {
     return points;
 }
 
+// The last plot, a post-run task's, lies where the monitors leave room for
+// it, whole in the work area: the monitors that came back to the front for
+// the preview after the run cover none of it.
+::testing::AssertionResult ClearOfTheMonitors(shell::ui::MainWindow& window) {
+    auto& plots = *window.session()->app->Plots;
+    if (plots.Count() == 0)
+        return ::testing::AssertionFailure() << "no plot";
+    QMdiSubWindow* plot = plots::ui::windowOf(*plots.members().back())->subWindow();
+    if (!plot->isVisible())
+        return ::testing::AssertionFailure() << "the plot is hidden";
+    if (!window.mdiArea()->viewport()->rect().contains(plot->geometry()))
+        return ::testing::AssertionFailure() << "the plot reaches past the work area";
+    int shown = 0;
+    for (QMdiSubWindow* w : window.mdiArea()->subWindowList())
+        if (w->isVisible() && dynamic_cast<monitors::frmRTPlot*>(w->widget())) {
+            ++shown;
+            if (w->geometry().intersects(plot->geometry()))
+                return ::testing::AssertionFailure()
+                       << w->windowTitle().toStdString() << " covers part of the plot";
+        }
+    if (shown != 2)
+        return ::testing::AssertionFailure() << shown << " monitors show, not 2";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask) {
     program_driver::FreshUser user;
     SimulatedUnitBeside unit;
@@ -123,6 +151,9 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 CloseAtEnd closeAtEnd{window};
                 shell::Session& session = *window.session();
                 testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+                // The main window as it is maximised on a 1024 x 768 screen.
+                window.showNormal();
+                window.setGeometry(0, 0, 1024, 740);
                 testcontrol::frmTCN* panel = OpenThePanel(window);
                 ASSERT_NE(panel, nullptr);
 
@@ -272,6 +303,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
                 // The run interrupted a preview, which goes on after it.
                 EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
                     << panel->model().StatusText;
+                EXPECT_TRUE(ClearOfTheMonitors(window));
+                program_driver::Picture(window, "test_run_post_run_plot.png");
                 EXPECT_TRUE(net.DataAvailable()) << "the first run is not there to upload";
                 std::vector<double> first = SamplesOf(*ch1), second = SamplesOf(*ch2);
                 EXPECT_GE(first.size(), size_t(received) * 9 / 10);

@@ -28,6 +28,8 @@
 #include "objects/channels_collection.h"
 #include "plots/plot.h"
 #include "plots/plots_collection.h"
+#include "ruxa_window.h"
+#include "test_control_workflows.h"
 #include "testcontrol/setup_management.h"
 
 namespace {
@@ -36,10 +38,14 @@ namespace fs = std::filesystem;
 using shell_test::shoot;
 using testcontrol::fcCurrentRun;
 
-// What the proxy does with a request.
+// What the proxy does with a request. `cut` bytes are left off the end of
+// the body where a reply says so.
 enum class Reply {
     Pass,       // the unit's reply as it is
-    NoLength,   // without Content-Length, cut at half the body
+    NoLength,   // without Content-Length, less `cut` bytes
+    Matching,   // less `cut` bytes, with a Content-Length that says so
+    NoBlank,    // the whole reply, "Content-Length:<n>" without a blank
+    Endless,    // a Content-Length of 10^12, then the body over and over
     CutAtHalf,  // the right Content-Length, cut at half the body
     HalfLength, // Content-Length half the body, the body whole in four pieces
     Garbage,    // the right length, other bytes
@@ -66,6 +72,7 @@ class Proxy {
     }
     int port() const { return server_.serverPort(); }
     Reply mode = Reply::Pass;
+    int cut = 0;
 
   private:
     void answer(QTcpSocket* client, const QByteArray& request) {
@@ -86,20 +93,36 @@ class Proxy {
         reply += unit.readAll();
         const qsizetype split = reply.indexOf("\r\n\r\n") + 4;
         QByteArray head = reply.left(split), body = reply.mid(split);
-        auto withLength = [&](qsizetype length) {
+        auto withLength = [&](qsizetype length, const char* field = "Content-Length: ") {
             QByteArray h;
             for (const QByteArray& line : head.split('\n'))
                 if (!line.toLower().startsWith("content-length") && !line.trimmed().isEmpty())
                     h += line + "\n";
             if (length >= 0)
-                h += "Content-Length: " + QByteArray::number(length) + "\r\n";
+                h += field + QByteArray::number(length) + "\r\n";
             return h + "\r\n";
         };
-        const qsizetype half = body.size() / 2;
+        const qsizetype half = body.size() / 2, kept = body.size() - cut;
         switch (mode) {
         case Reply::NoLength:
-            send(client, {withLength(-1) + body.left(half)}, 0);
+            send(client, {withLength(-1) + body.left(kept)}, 0);
             break;
+        case Reply::Matching:
+            send(client, {withLength(kept) + body.left(kept)}, 0);
+            break;
+        case Reply::NoBlank:
+            send(client, {withLength(body.size(), "Content-Length:") + body}, 0);
+            break;
+        case Reply::Endless: {
+            client->write(withLength(qsizetype(1000000000000)));
+            auto* more = new QTimer(client);
+            QObject::connect(more, &QTimer::timeout, client, [client, body] {
+                if (client->state() == QAbstractSocket::ConnectedState)
+                    client->write(body);
+            });
+            more->start(5);
+            break;
+        }
         case Reply::CutAtHalf:
             send(client, {head + body.left(half)}, 0);
             break;
@@ -151,6 +174,26 @@ std::string readBytes(const fs::path& file) {
     text << in.rdbuf();
     return text.str();
 }
+
+// A file holds exactly `bytes` (said by sizes, not by the binary bytes).
+::testing::AssertionResult holds(const fs::path& file, const std::string& bytes) {
+    const std::string now = readBytes(file);
+    if (now == bytes)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << file << " holds " << now.size() << " bytes, not the " << bytes.size() << " expected";
+}
+
+// The driver windows of the program, remembering the one shown last.
+class RecordingRuxaWindows : public testcontrol::RuxaWindows {
+  public:
+    using RuxaWindows::RuxaWindows;
+    void Show(testcontrol::frmRUXA& driver) override {
+        RuxaWindows::Show(driver);
+        shown = window(driver);
+    }
+    testcontrol::RuxaWindow* shown = nullptr;
+};
 
 class UnitTransfers : public shell_test::MainWindowSession {
   protected:
@@ -222,7 +265,6 @@ TEST_F(UnitTransfers, ABadReplyKeepsTheOlderFileAndSaysWhyNamingTheUnit) {
         Reply reply;
         const char* cause;
     } cases[] = {
-        {"no length, cut at half", Reply::NoLength, "did not say how long its reply is"},
         {"cut at half of its length", Reply::CutAtHalf, "closed the connection after"},
         {"a length of half the body", Reply::HalfLength, "sent more than the"},
         {"garbage of the right length", Reply::Garbage, "not a data file Tazmero reads"},
@@ -297,13 +339,14 @@ TEST_F(UnitTransfers, ATransferHoldsTheNetworksBusyMark) {
     });
     EXPECT_TRUE(transfer(file)) << lastMessage();
     EXPECT_FALSE(secondTransfer);
+    // Nothing waits for the mark: what did not run says so.
     EXPECT_EQ(during, (std::vector<std::string>{
-                          "The test network is busy; transferring data files waits until the "
-                          "running command ends.",
-                          "The test network is busy; the post-run tasks waits until the running "
-                          "command ends.",
-                          "The test network is busy; initialising the test waits until the "
-                          "running command ends."}));
+                          "The test network is busy transferring data files, so transferring "
+                          "data files was not started.",
+                          "The test network is busy transferring data files, so the post-run "
+                          "tasks were not run.",
+                          "The test network is busy transferring data files, so initialising "
+                          "the test was not started."}));
     EXPECT_FALSE(fs::exists(other));
     proxy->mode = Reply::Pass;
     ASSERT_TRUE(transfer(other));
@@ -370,7 +413,6 @@ TEST_F(UnitTransfers, ASetupIsTakenFromTheUnitOnlyWhole) {
         Reply reply;
         const char* cause;
     } cases[] = {
-        {"no length, cut at half", Reply::NoLength, "did not say how long the setup is"},
         {"cut at half of its length", Reply::CutAtHalf, "closed the connection after"},
         {"a length of half the body", Reply::HalfLength, "sent more than the"},
         {"garbage of the right length", Reply::Garbage, "not a setup"},
@@ -388,6 +430,224 @@ TEST_F(UnitTransfers, ASetupIsTakenFromTheUnitOnlyWhole) {
             << ui.shown[0].text;
         EXPECT_NE(ui.shown[0].text.find(c.cause), std::string::npos) << ui.shown[0].text;
     }
+}
+
+// What the program takes from a unit's replies, as they come through the
+// proxy: data files of the current run and of all runs, the unit's setup
+// (saved in the data folder under a name of the unit's, loaded), and the
+// driver window's Upload while another transfer runs.
+TEST_F(UnitTransfers, RepliesAndWhatIsTakenFromThem) {
+    enum class Ask { CurrentRun, AllRuns, CurrentRunQuv, Setup, UploadDuringTransfer };
+    const fs::path data = session.state.appDataDir;
+    const fs::path older = folder / "older.quf";
+    ASSERT_TRUE(transfer(older)) << lastMessage();
+    // A second run, so that the current run, all runs and the older file differ.
+    int16_t run = 0;
+    ASSERT_EQ(node->TestStart("", run), "Recording, Run = 2");
+    PumpEventsUntil([] { return false; }, 200);
+    ASSERT_NE(node->TestStop(), "");
+    const fs::path currentRun = folder / "current.quf", allRuns = folder / "all.quf";
+    ASSERT_TRUE(transfer(currentRun)) << lastMessage();
+    ASSERT_TRUE(node->TestGetDataFile(allRuns.string(), testcontrol::fcAllRuns, false));
+    const fs::path currentQuv = folder / "current.quv";
+    node->FileTypeChosen = "QUV";
+    ASSERT_TRUE(transfer(currentQuv)) << lastMessage();
+    const std::string olderBytes = readBytes(older);
+    ASSERT_NE(olderBytes, readBytes(currentRun));
+    ASSERT_NE(readBytes(allRuns), readBytes(currentRun));
+    const std::string setupText = testcontrol::modTCN::ReadSetupFromUnit(net(), "127.0.0.1");
+    ASSERT_NE(setupText, "");
+    const std::string masterList = "<MasterChannels>mine</MasterChannels>\r\n";
+    std::ofstream(data / "masterchannels.xml", std::ios::binary) << masterList;
+    ASSERT_TRUE(ui.shown.empty()) << lastMessage();
+
+    std::error_code ec;
+    const std::string qufLimit = fs::space(folder, ec).available < 4294967296.0
+                                     ? "bytes free on the disk of " + folder.string() + "."
+                                     : "a QUF file can hold (4294967296 bytes).";
+    struct Row {
+        const char* what;
+        Ask ask;
+        Reply reply;
+        int cut;
+        // Setups: the name the unit gives its setup file.
+        const char* unitNames;
+        bool taken;
+        // Taken setups: the file of the data folder it is saved in; refusals:
+        // words of the message.
+        std::string outcome;
+    } rows[] = {
+        {"no length, whole", Ask::CurrentRun, Reply::NoLength, 0, "", true, ""},
+        {"no length, 500 bytes short", Ask::CurrentRun, Reply::NoLength, 500, "", false,
+         "is cut short"},
+        {"no length, 1 byte short", Ask::AllRuns, Reply::NoLength, 1, "", false, "is cut short"},
+        {"its length, 1 byte short", Ask::CurrentRun, Reply::Matching, 1, "", false,
+         "is cut short"},
+        {"its length, 500 bytes short", Ask::CurrentRun, Reply::Matching, 500, "", false,
+         "is cut short"},
+        {"its length, 1 byte short", Ask::AllRuns, Reply::Matching, 1, "", false, "is cut short"},
+        {"its length, 500 bytes short", Ask::AllRuns, Reply::Matching, 500, "", false,
+         "is cut short"},
+        {"a length without a blank", Ask::CurrentRun, Reply::NoBlank, 0, "", true, ""},
+        {"no length, whole", Ask::CurrentRunQuv, Reply::NoLength, 0, "", true, ""},
+        {"its length, 1 byte short", Ask::CurrentRunQuv, Reply::Matching, 1, "", false,
+         "could not be opened"},
+        {"its length, 500 bytes short", Ask::CurrentRunQuv, Reply::Matching, 500, "", false,
+         "could not be opened"},
+        {"10^12 bytes announced and sent without end", Ask::CurrentRun, Reply::Endless, 0, "",
+         false, "it announced 1000000000000 bytes, more than " + qufLimit},
+        {"the driver window's Upload", Ask::UploadDuringTransfer, Reply::Slow, 0, "", true, ""},
+        {"setup, no length, whole", Ask::Setup, Reply::NoLength, 0, "sim.yol", true, "sim.yol"},
+        // The last line is "InputCh_2=TH@ch2": cut inside its key's name.
+        {"setup, no length, cut inside a line", Ask::Setup, Reply::NoLength, 12, "sim.yol", false,
+         "is damaged at line"},
+        {"setup, a length without a blank", Ask::Setup, Reply::NoBlank, 0, "sim.yol", true,
+         "sim.yol"},
+        {"setup named as a Basic script", Ask::Setup, Reply::Pass, 0, "unitsetup.bas", true,
+         "127.0.0.1.yol"},
+        {"setup named as the master channel list", Ask::Setup, Reply::Pass, 0, "masterchannels.xml",
+         true, "127.0.0.1.yol"},
+        {"setup named as an Ostrel setup", Ask::Setup, Reply::Pass, 0, "Rig_A.INI", true,
+         "Rig_A.INI"},
+    };
+    const auto programUnit = [&](const std::string& name) {
+        testcontrol::SocketRequest r;
+        r.Timeout = 3000;
+        using testcontrol::modWinsock::PercentEncode;
+        return testcontrol::modWinsock::GetText(r,
+                                                "http://127.0.0.1:" + std::to_string(sim.testPort) +
+                                                    "/yolinit?Setup=" + PercentEncode(name) +
+                                                    "&Content=" + PercentEncode(setupText));
+    };
+    RecordingRuxaWindows windows(&window);
+    testcontrol::setRuxaDriverWindows(&windows);
+    shell::ProgramWorkflows workflows(session, ui);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.shown.clear();
+        proxy->mode = row.reply;
+        proxy->cut = row.cut;
+        // The unit as the network has it now: a setup loaded replaces it.
+        std::shared_ptr<testcontrol::FCNode> unit = net().Item(1);
+        unit->FileTypeChosen = "QUF";
+        const fs::path target = folder / "run.quf";
+        fs::copy_file(older, target, fs::copy_options::overwrite_existing);
+        bool taken = false;
+        std::string expected;
+        switch (row.ask) {
+        case Ask::CurrentRun:
+        case Ask::AllRuns:
+        case Ask::CurrentRunQuv: {
+            const bool all = row.ask == Ask::AllRuns, quv = row.ask == Ask::CurrentRunQuv;
+            if (quv)
+                unit->FileTypeChosen = "QUV";
+            QElapsedTimer clock;
+            clock.start();
+            taken = unit->TestGetDataFile(target.string(),
+                                          all ? testcontrol::fcAllRuns : fcCurrentRun, false);
+            EXPECT_LT(clock.elapsed(), 5000);
+            expected = readBytes(all ? allRuns : quv ? currentQuv : currentRun);
+            break;
+        }
+        case Ask::UploadDuringTransfer: {
+            // Pressed as a user would, half way through the transfer.
+            const fs::path uploaded = data / "test.quf";
+            QTimer::singleShot(400, [&] {
+                unit->Show();
+                ASSERT_NE(windows.shown, nullptr);
+                QTest::keyClick(windows.shown, Qt::Key_E, Qt::ControlModifier);
+                QTest::mouseClick(windows.shown->button("Upload"), Qt::LeftButton);
+                shoot(*windows.shown, "upload_during_transfer");
+            });
+            taken = unit->TestGetDataFile(target.string(), fcCurrentRun, false);
+            expected = readBytes(currentRun);
+            EXPECT_EQ(shownTexts(),
+                      std::vector<std::string>{"The test network is busy transferring data "
+                                               "files, so transferring data files was not "
+                                               "started."});
+            EXPECT_FALSE(fs::exists(uploaded));
+            // Once the transfer is over, the button fetches all runs.
+            ui.shown.clear();
+            proxy->mode = Reply::Pass;
+            QTest::mouseClick(windows.shown->button("Upload"), Qt::LeftButton);
+            EXPECT_TRUE(holds(uploaded, readBytes(allRuns))) << lastMessage();
+            fs::remove(uploaded);
+            break;
+        }
+        case Ask::Setup: {
+            ASSERT_NE(programUnit(row.unitNames), "");
+            fs::remove(data / row.outcome, ec);
+            taken = testcontrol::modTCN::LoadSetupFromUnit(net(), workflows, "127.0.0.1");
+            if (taken) {
+                EXPECT_EQ(readBytes(data / row.outcome), setupText + "\r\n");
+                EXPECT_EQ(session.app->FCNodes->Xml(0)->INIfilename, (data / row.outcome).string());
+            }
+            // A name that is no setup's is not written, and the user's own
+            // master channel list stays.
+            if (taken && row.outcome != row.unitNames &&
+                std::string(row.unitNames) != "masterchannels.xml") {
+                EXPECT_FALSE(fs::exists(data / row.unitNames));
+            }
+            EXPECT_EQ(readBytes(data / "masterchannels.xml"), masterList);
+            break;
+        }
+        }
+        EXPECT_EQ(taken, row.taken);
+        if (row.ask == Ask::Setup) {
+            if (!row.taken) {
+                if (ui.shown.size() != 1u) {
+                    ADD_FAILURE() << ui.shown.size() << " messages, not one";
+                    continue;
+                }
+                EXPECT_EQ(ui.shown[0].text.rfind(
+                              "The setup of the Ruxa unit at 127.0.0.1 could not be read: ", 0),
+                          0u)
+                    << ui.shown[0].text;
+                EXPECT_NE(ui.shown[0].text.find(row.outcome), std::string::npos)
+                    << ui.shown[0].text;
+            } else {
+                EXPECT_TRUE(ui.shown.empty()) << lastMessage();
+            }
+            continue;
+        }
+        // A data file replaces the older one only whole, and nothing is left beside it.
+        EXPECT_TRUE(holds(target, row.taken ? expected : olderBytes));
+        EXPECT_EQ(filesIn(folder).size(), 5u) << "older, the three runs and run only";
+        if (row.taken) {
+            EXPECT_TRUE(ui.shown.empty()) << lastMessage();
+            continue;
+        }
+        if (ui.shown.size() != 1u) {
+            ADD_FAILURE() << ui.shown.size() << " messages, not one";
+            continue;
+        }
+        const std::string& text = ui.shown[0].text;
+        EXPECT_EQ(text.rfind("Transfer of " + target.string() + " from the Ruxa unit ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(" at 127.0.0.1 failed: "), std::string::npos) << text;
+        EXPECT_NE(text.find(row.outcome), std::string::npos) << text;
+    }
+    testcontrol::setRuxaDriverWindows(nullptr);
+}
+
+// A network transfer names each node's file by the type it fetches, also
+// before a type was chosen: the file and every word of it carry that
+// extension, never a bare dot.
+TEST_F(UnitTransfers, ATransferBeforeATypeIsChosenIsNamedByTheFileItFetches) {
+    const fs::path quf = folder / "quf.quf";
+    ASSERT_TRUE(transfer(quf)) << lastMessage();
+    node->FileTypeChosen.clear();
+    const fs::path named = folder / "gui_Node_1.QUF";
+    EXPECT_TRUE(net().TestGetDataFile((folder / "gui.dat").string(), fcCurrentRun, false))
+        << lastMessage();
+    EXPECT_TRUE(holds(named, readBytes(quf)));
+    proxy->mode = Reply::Garbage;
+    ui.shown.clear();
+    EXPECT_FALSE(net().TestGetDataFile((folder / "gui.dat").string(), fcCurrentRun, false));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text.rfind("Transfer of " + named.string() + " from ", 0), 0u)
+        << ui.shown[0].text;
+    EXPECT_EQ(filesIn(folder).size(), 2u) << "nothing left beside them";
 }
 
 TEST_F(UnitTransfers, AUnitGoneIsToldOnceNamingItAndTheCause) {

@@ -316,19 +316,44 @@ void screenPicture(const char* name) {
 // The recording's plots laid out over the maximised main window, which the
 // user restores to a smaller size with its title bar's button: the plots past
 // the work area's right and bottom edges are reached with its scroll bars.
-// Then a histogram's table (Display > Tabular of a time at level).
+// Maximised again, scrolled or not, every window is back where it was laid
+// out, whole, and the bars are gone. Then a histogram's table (Display >
+// Tabular of a time at level).
 TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestored) {
     program_driver::FreshUser user;
     startProgram({kExample}, [](shell::ui::MainWindow& window) {
         ASSERT_TRUE(WaitUntil([&] { return window.session()->app->Plots->Count() >= 4; }, 10000));
         settle();
         screenPicture("work-area-maximised.png");
+        QMdiArea& area = *window.mdiArea();
+        auto places = [&area] {
+            std::vector<QRect> out;
+            for (QMdiSubWindow* w : area.subWindowList(QMdiArea::CreationOrder))
+                if (w->isVisible())
+                    out.push_back(w->geometry());
+            return out;
+        };
+        const std::vector<QRect> laidOut = places();
+        ASSERT_GE(laidOut.size(), 5u) << "the channel list and four plots";
+        for (const QRect& place : laidOut)
+            ASSERT_TRUE(area.viewport()->rect().contains(place));
+        auto backWhereLaidOut = [&](const char* after) {
+            window.showMaximized();
+            ASSERT_TRUE(WaitUntil([&] { return window.isMaximized(); }, 5000)) << after;
+            settle();
+            EXPECT_EQ(places(), laidOut) << after;
+            EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << after;
+            EXPECT_FALSE(area.verticalScrollBar()->isVisible()) << after;
+        };
+        window.showNormal();
+        ASSERT_TRUE(WaitUntil([&] { return !window.isMaximized(); }, 5000));
+        settle();
+        backWhereLaidOut("restored and maximised again");
         window.showNormal();
         ASSERT_TRUE(WaitUntil([&] { return !window.isMaximized(); }, 5000));
         window.setGeometry(QRect(window.screen()->availableGeometry().topLeft() + QPoint(40, 40),
                                  QSize(760, 560)));
         settle();
-        QMdiArea& area = *window.mdiArea();
         auto reach = [&area] { return program_driver::SubWindowsReach(area); };
         ASSERT_GT(reach().right(), area.viewport()->rect().right());
         ASSERT_GT(reach().bottom(), area.viewport()->rect().bottom());
@@ -342,6 +367,8 @@ TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestor
         EXPECT_LE(reach().bottom(), area.viewport()->rect().bottom());
         EXPECT_TRUE(window.screen()->geometry().contains(window.frameGeometry()));
         screenPicture("work-area-scrolled.png");
+        backWhereLaidOut("scrolled to the far corner and maximised again");
+        screenPicture("work-area-maximised-again.png");
 
         if (qgetenv("TZ_SCREENSHOT_DIR").isEmpty())
             return;

@@ -145,21 +145,17 @@ std::string FCNode::GetHardwareInfo() {
     return IsRuxa() ? ruxa().GetHardwareInfo() : "";
 }
 
-namespace {
-
-// Runs a transfer under the network's busy mark; a trial names files only
-// and needs none.
-template <class Transfer> bool underBusyMark(FCNode& node, bool testing, Transfer transfer) {
-    if (testing || !node.Owner)
+bool FCNode::UnderBusyMark(const std::function<bool()>& transfer) {
+    if (!Owner)
         return transfer();
-    BusyScope busy(*node.Owner, "transferring data files");
+    BusyScope busy(*Owner, "transferring data files");
     return busy.ok && transfer();
 }
 
-} // namespace
-
+// A trial names files only and needs no busy mark.
 bool FCNode::TestGetDataFile(const std::string& filename, int32_t mode, bool testing) {
-    return underBusyMark(*this, testing, [&] { return TransferDataFile(filename, mode, testing); });
+    auto transfer = [&] { return TransferDataFile(filename, mode, testing); };
+    return testing ? transfer() : UnderBusyMark(transfer);
 }
 
 bool FCNode::TransferDataFile(const std::string& filename, int32_t mode, bool testing) {
@@ -173,7 +169,8 @@ bool FCNode::TransferDataFile(const std::string& filename, int32_t mode, bool te
 }
 
 bool FCNode::GetDataFile(const std::string& filename, int16_t run, bool testing) {
-    return underBusyMark(*this, testing, [&] { return getDataFile(filename, run, testing); });
+    auto transfer = [&] { return getDataFile(filename, run, testing); };
+    return testing ? transfer() : UnderBusyMark(transfer);
 }
 
 bool FCNode::getDataFile(const std::string& filename, int16_t run, bool testing) {
@@ -373,6 +370,14 @@ void FCNode::setFileTypeAvailable(const std::string& s) {
 std::string FCNode::FileTypeAvailable() const {
     if (IsRuxa())
         return fileTypeAvailable_;
+    return NodeType == fcOvix ? "DAT" : "";
+}
+
+std::string FCNode::TransferType() const {
+    if (!FileTypeChosen.empty())
+        return FileTypeChosen;
+    if (IsRuxa())
+        return "QUF"; // a Ruxa unit asked for no type sends its Quf file
     return NodeType == fcOvix ? "DAT" : "";
 }
 

@@ -91,13 +91,14 @@ void FCNodesCollection::setXml(int32_t index, std::shared_ptr<XMLDoc> doc) {
     slots_[std::size_t(index)] = std::move(doc);
 }
 
-bool FCNodesCollection::beginBusy(const char* what) {
-    if (busy_) {
-        Host->MessageBox(std::string("The test network is busy; ") + what +
-                         " waits until the running command ends.");
+bool FCNodesCollection::beginBusy(const char* doing, const char* refused) {
+    if (!busyWith_.empty()) {
+        Host->MessageBox(
+            "The test network is busy " + busyWith_ + ", so " +
+            (refused ? std::string(refused) : doing + std::string(" was not started")) + ".");
         return false;
     }
-    busy_ = true;
+    busyWith_ = doing;
     return true;
 }
 
@@ -463,7 +464,7 @@ bool FCNodesCollection::TestGetDataFile(const std::string& filename, int32_t mod
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         auto node = nodes_[i];
         std::string target =
-            folder + stem + "_Node_" + std::to_string(i + 1) + "." + node->FileTypeChosen;
+            folder + stem + "_Node_" + std::to_string(i + 1) + "." + node->TransferType();
         if (!node->TransferDataFile(target, mode, testing))
             return false;
     }
@@ -471,7 +472,7 @@ bool FCNodesCollection::TestGetDataFile(const std::string& filename, int32_t mod
 }
 
 void FCNodesCollection::PerformPostRunTasks() {
-    BusyScope busy(*this, "the post-run tasks");
+    BusyScope busy(*this, "running the post-run tasks", "the post-run tasks were not run");
     if (busy.ok)
         Tasks->PerformPostRunTasks();
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <strings.h>
 
 #include "testcontrol/neighbours.h"
@@ -25,8 +26,30 @@ TestControlHost* host_ = nullptr;
 std::function<void(const std::string&)> fileReplaced_;
 std::vector<std::string> localIPs_;
 
-bool StartsWithNoCase(const std::string& line, const char* prefix) {
-    return strncasecmp(line.c_str(), prefix, std::strlen(prefix)) == 0;
+// Blanks and tabs around a header value are no part of it.
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A Content-Length value: decimal digits only. A sign, a fraction or other
+// text is no length.
+bool LengthValue(const std::string& text, double& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value))
+        value = std::numeric_limits<double>::max();
+    return true;
+}
+
+// A count of bytes as messages show it (whole, however large a unit claims).
+std::string ByteCount(double bytes) {
+    char text[400]; // room for the largest double's 309 digits
+    std::snprintf(text, sizeof text, "%.0f", bytes);
+    return text;
 }
 
 // The leading number of a header value; false when there is none.
@@ -71,16 +94,23 @@ void ParseHeader(SocketRequest& r) {
     while (start <= r.HeaderText.size()) {
         std::size_t end = r.HeaderText.find("\r\n", start);
         std::string line = r.HeaderText.substr(start, end == std::string::npos ? end : end - start);
-        // Header names compare without regard to case, as HTTP says.
-        if (StartsWithNoCase(line, "Content-Length"))
-            r.LengthGiven = LeadingNumber(AfterFirstBlank(line), r.ContentLength);
-        else if (StartsWithNoCase(line, "Location"))
-            r.Location = AfterFirstBlank(line);
-        else if (line.starts_with("HTTP/1.1") || line.starts_with("HTTP/1.0")) {
+        const std::size_t colon = line.find(':');
+        if (line.starts_with("HTTP/1.1") || line.starts_with("HTTP/1.0")) {
             std::string word = AfterFirstBlank(line);
             double code;
             if (LeadingNumber(word.substr(0, word.find(' ')), code))
                 r.StatusCode = int32_t(code);
+        } else if (colon != std::string::npos) {
+            // A field is its name, a colon and its value with blanks about
+            // it or none; names compare without regard to case.
+            const std::string name = Trimmed(line.substr(0, colon));
+            const std::string value = Trimmed(line.substr(colon + 1));
+            if (strcasecmp(name.c_str(), "Content-Length") == 0) {
+                r.ContentLength = 0;
+                r.LengthGiven = LengthValue(value, r.ContentLength);
+            } else if (strcasecmp(name.c_str(), "Location") == 0) {
+                r.Location = value;
+            }
         }
         if (end == std::string::npos)
             break;
@@ -95,9 +125,8 @@ bool IsDownload(const SocketRequest& r) {
 
 std::string TransferText(const SocketRequest& r) {
     double percent = std::nearbyint(r.BytesReceived / (r.ContentLength / 100));
-    return "Transferred " + std::to_string(int64_t(r.BytesReceived)) + " of " +
-           std::to_string(int64_t(r.ContentLength)) + " (" + std::to_string(int64_t(percent)) +
-           "%)";
+    return "Transferred " + ByteCount(r.BytesReceived) + " of " + ByteCount(r.ContentLength) +
+           " (" + ByteCount(percent) + "%)";
 }
 
 void ReportTransfer(SocketRequest& r) {
@@ -215,10 +244,14 @@ void FailByStatus(SocketRequest& r) {
 bool DownloadGoesOn(SocketRequest& r, int64_t elapsedMs) {
     if (!host_)
         return true;
-    const std::string text = r.HeadersDone && r.ContentLength > 0
-                                 ? TransferText(r)
-                                 : "Waiting for " + modWinsock::PeerOf(r) + ": " +
-                                       std::to_string(elapsedMs / 1000) + " s";
+    std::string text;
+    if (r.HeadersDone && r.ContentLength > 0)
+        text = TransferText(r);
+    else if (r.HeadersDone && !r.LengthGiven && r.BytesReceived > 0)
+        text = "Transferred " + ByteCount(r.BytesReceived);
+    else
+        text =
+            "Waiting for " + modWinsock::PeerOf(r) + ": " + std::to_string(elapsedMs / 1000) + " s";
     return host_->TransferGoesOn(text, r.BytesReceived, r.ContentLength);
 }
 
@@ -432,16 +465,24 @@ void ProcessArrival(SocketRequest& r, std::span<const uint8_t> bytes) {
         if (!r.HeadersDone)
             return;
         if ((r.Mode.empty() || r.Mode == "Modal") && r.ContentLength > MaxModalBytes) {
-            Fail(r, "The unit's reply of " + std::to_string(int64_t(r.ContentLength)) +
+            Fail(r, "The unit's reply of " + ByteCount(r.ContentLength) +
                         " bytes is too large to be read whole.");
             Close(r);
             return;
         }
-        // Only a length tells a whole file from one cut short: a download
-        // without it is not taken.
-        if (IsDownload(r) && r.StatusCode == 200 && !r.LengthGiven) {
+        // Without a length, only the file's reader can tell a whole file
+        // from one cut short: a download with none to ask is not taken.
+        if (IsDownload(r) && r.StatusCode == 200 && !r.LengthGiven && !r.ReadToClose) {
             Fail(r, "the unit did not say how long its reply is, so a reply cut short could "
                     "not be told from a whole one");
+            Close(r);
+            r.Buffer.clear();
+            return;
+        }
+        if (IsDownload(r) && r.StatusCode == 200 && r.LengthGiven && r.MaxBodyBytes > 0 &&
+            r.ContentLength > r.MaxBodyBytes) {
+            Fail(r, "it announced " + ByteCount(r.ContentLength) + " bytes, more than " +
+                        r.MaxBodyText);
             Close(r);
             r.Buffer.clear();
             return;
@@ -449,12 +490,19 @@ void ProcessArrival(SocketRequest& r, std::span<const uint8_t> bytes) {
     }
     if (r.Buffer.empty())
         return;
+    // Whatever the unit announced, a download stops at its limit.
+    if (IsDownload(r) && r.MaxBodyBytes > 0 && r.BytesReceived > r.MaxBodyBytes) {
+        Fail(r, "it sent more than " + r.MaxBodyText);
+        Close(r);
+        r.Buffer.clear();
+        return;
+    }
     // Bytes beyond the announced length show that the length was wrong: a
     // reply read whole is then not taken.
     if ((IsDownload(r) || r.Mode.empty() || r.Mode == "Modal") && r.LengthGiven &&
         r.BytesReceived > r.ContentLength) {
-        Fail(r, "the unit sent more than the " + std::to_string(int64_t(r.ContentLength)) +
-                    " bytes it announced");
+        Fail(r,
+             "the unit sent more than the " + ByteCount(r.ContentLength) + " bytes it announced");
         Close(r);
         r.Buffer.clear();
         return;
@@ -484,8 +532,8 @@ void OnClose(SocketRequest& r) {
     else if (r.ContentLength <= 0)
         r.State = r.State == 0 ? 1 : r.State;
     else if (r.State == 0)
-        Fail(r, "The unit closed the connection after " + std::to_string(int64_t(r.BytesReceived)) +
-                    " of " + std::to_string(int64_t(r.ContentLength)) + " bytes.");
+        Fail(r, "The unit closed the connection after " + ByteCount(r.BytesReceived) + " of " +
+                    ByteCount(r.ContentLength) + " bytes.");
     r.Writing = false;
     Close(r);
     if (r.Owner)
@@ -566,8 +614,34 @@ std::string PeerOf(const SocketRequest& r) {
     return r.PeerName.empty() ? "the unit at " + r.Host : r.PeerName;
 }
 
+namespace {
+
+// The most a download into `fileName` may write: what its format holds, and
+// no more than its file system has free (the old file stays until the new
+// one is whole, so its room does not count).
+void SetBodyLimit(SocketRequest& r, const std::string& fileName, const FormatLimit& format) {
+    r.MaxBodyBytes = format.bytes;
+    r.MaxBodyText = format.bytes > 0
+                        ? format.kind + " can hold (" + ByteCount(format.bytes) + " bytes)"
+                        : std::string();
+    const std::filesystem::path folder = tzwin32::replacedFile(fileName).parent_path();
+    std::error_code ec;
+    const std::filesystem::space_info space =
+        std::filesystem::space(folder.empty() ? "." : folder, ec);
+    if (ec)
+        return; // the file cannot be made there either; that says why
+    const double free = double(space.available);
+    if (r.MaxBodyBytes <= 0 || free < r.MaxBodyBytes) {
+        r.MaxBodyBytes = free;
+        r.MaxBodyText = "the " + ByteCount(free) + " bytes free on the disk of " +
+                        (folder.empty() ? std::string(".") : folder.string());
+    }
+}
+
+} // namespace
+
 bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::string& url,
-                    const DownloadCheck& check) {
+                    const DownloadCheck& check, const FormatLimit& format) {
     if (fileName.empty())
         return false;
     ParseURL(r, url); // the unit's address for the messages below
@@ -586,6 +660,8 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
     r.Error.clear();
     r.Failed = false;
     r.Download = std::make_unique<tzwin32::ReplacingFile>(fileName);
+    r.ReadToClose = bool(check);
+    SetBodyLimit(r, fileName, format);
     bool ok = false;
     if (!r.Download->ok()) {
         Fail(r, r.Download->reason());

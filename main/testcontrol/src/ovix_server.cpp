@@ -14,6 +14,7 @@
 
 #include "testcontrol/ovix_wire.h"
 #include "testcontrol/setup_files.h"
+#include "tzwin32/user_only.h"
 
 namespace testcontrol {
 
@@ -164,11 +165,26 @@ void OvixServerConnection::wait(int32_t ms) {
 bool OvixServerConnection::ConnectServer() {
     if (Connected())
         return true;
+    std::string path, error;
+    if (!tzwin32::PrivatePath(serverName, path, error)) {
+        fail("The Ovix server cannot be reached: " + error + ".");
+        return false;
+    }
     socket_ = std::make_unique<QLocalSocket>();
-    socket_->connectToServer(QString::fromStdString(serverName));
+    socket_->connectToServer(QString::fromStdString(path));
     if (!socket_->waitForConnected(2000)) {
         // No Ostrel running: the node's initialisation fails.
         socket_.reset();
+        return false;
+    }
+    // Whoever listens there must be the user's own server: another account's
+    // listener would be handed the user's files, paths and downloads.
+    if (std::string problem = tzwin32::PeerProblem(int(socket_->socketDescriptor()));
+        !problem.empty()) {
+        socket_->abort();
+        socket_.reset();
+        fail("The Ovix server at '" + path + "' was not used, nothing was sent to it: " + problem +
+             ".");
         return false;
     }
     // The server calls whenever it has something (live values while the

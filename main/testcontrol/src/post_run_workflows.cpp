@@ -42,7 +42,7 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
     for (int32_t n = 1; n <= net.Count(); ++n) {
         std::shared_ptr<FCNode> node = net.Item(n);
         node->ChooseDefaultFileType();
-        const std::string rest = "_Node_" + std::to_string(n) + "." + node->FileTypeChosen;
+        const std::string rest = "_Node_" + std::to_string(n) + "." + node->TransferType();
         const std::string name = net.TestGetFileStem.empty()
                                      ? ui.NextFreeOutputStem("test") + rest
                                      : unusedName(net.TestGetFileStem, rest);
@@ -178,7 +178,8 @@ void RunLaunchedCommand(FCNodesCollection& net, WorkflowServices& ui, const std:
     int32_t checked = 0;
     for (int32_t i = 1; i <= net.Tasks->Count(); ++i)
         checked += net.Tasks->Item(i).Checked ? 1 : 0;
-    if (net.Initialized() && checked > 0 && !net.SingleNodeMode()) {
+    const bool tasksRan = net.Initialized() && checked > 0 && !net.SingleNodeMode();
+    if (tasksRan) {
         net.setStreaming(false);
         net.PerformPostRunTasks();
     } else if (monitors.HandHeldVisible() && monitors.HandHeld().UploadOnTestStop) {
@@ -195,6 +196,8 @@ void RunLaunchedCommand(FCNodesCollection& net, WorkflowServices& ui, const std:
         showStatus(net, "Starting Preview...");
         net.TestPreview();
     }
+    if (tasksRan)
+        ui.KeepPostRunWindowsInView();
     if (monitors.HandHeldVisible()) {
         monitors.HandHeldUpdateStatus(1);
         monitors.HandHeldShowMe();

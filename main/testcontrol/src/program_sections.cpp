@@ -215,9 +215,7 @@ void WriteDisplayItems(FCNodesCollection& net) {
     LiveMonitors& monitors = *net.Monitors;
     monitors.RecordPositions();
     pugi::xml_node section = rebuildSection(net, "DisplayItems", monitors.Count() > 0);
-    if (!section)
-        return;
-    for (int32_t i = 1; i <= monitors.Count(); ++i) {
+    for (int32_t i = 1; section && i <= monitors.Count(); ++i) {
         const MonitorSettings& m = monitors.Item(i);
         pugi::xml_node e = section.append_child("DisplayItem");
         set(e, "Type", m.PlotMode);
@@ -234,6 +232,7 @@ void WriteDisplayItems(FCNodesCollection& net) {
             set(e, "LogScale", boolText(m.LogScale));
         writeChannelTriples(e, *m.RTChans);
     }
+    UpdateSectionCounts(net.Xml(0)->documentElement());
 }
 
 void WriteHandHeldDisplay(FCNodesCollection& net) {
@@ -261,9 +260,7 @@ void WriteHandHeldDisplay(FCNodesCollection& net) {
 void WritePostRunTasks(FCNodesCollection& net) {
     PostRunTasks& tasks = *net.Tasks;
     pugi::xml_node section = rebuildSection(net, "PostRunTasks", tasks.Count() > 0);
-    if (!section)
-        return;
-    for (int32_t i = 1; i <= tasks.Count(); ++i) {
+    for (int32_t i = 1; section && i <= tasks.Count(); ++i) {
         const PostRunTaskSettings& t = tasks.Item(i);
         pugi::xml_node e = section.append_child("PostRunTask");
         set(e, "Type", t.TaskMode);
@@ -274,6 +271,7 @@ void WritePostRunTasks(FCNodesCollection& net) {
         for (const auto& chan : t.PRChans->items())
             set(e, "InputCh_" + std::to_string(++j), chan->ChanName);
     }
+    UpdateSectionCounts(net.Xml(0)->documentElement());
 }
 
 void WriteChannelLimits(FCNodesCollection& net) {
@@ -304,6 +302,7 @@ bool SaveSetupFile(FCNodesCollection& net, int16_t slot, const std::string& path
     WriteHandHeldDisplay(net);
     WritePostRunTasks(net);
     WriteChannelLimits(net);
+    UpdateSectionCounts(doc->documentElement());
     std::string text = ConvertXMLToINI(*doc);
     if (!WriteTextFile(path, text)) {
         net.Host->MessageBox("The setup could not be written to " + path + ".");

@@ -457,12 +457,16 @@ bool frmRUXA::GetDataFile(const std::string& filename, int16_t run, bool testing
     lastPath_ = path;
     ws_[1].PeerName = UnitName();
     const std::string type = quv ? "QUV" : "QUF";
-    bool ok = modWinsock::DownloadToFile(
-        ws_[1], filename, WebServerURL(path),
-        [type](const std::string& written, const std::string& target) {
-            return RuxaConfig().CheckDataFile ? RuxaConfig().CheckDataFile(written, target, type)
-                                              : std::string();
-        });
+    // A Quf file finds its records by 32-bit offsets; a Quv file has no
+    // such bound of its own.
+    const modWinsock::FormatLimit format =
+        quv ? modWinsock::FormatLimit{} : modWinsock::FormatLimit{4294967296.0, "a QUF file"};
+    modWinsock::DownloadCheck check;
+    if (RuxaConfig().CheckDataFile)
+        check = [type](const std::string& written, const std::string& target) {
+            return RuxaConfig().CheckDataFile(written, target, type);
+        };
+    bool ok = modWinsock::DownloadToFile(ws_[1], filename, WebServerURL(path), check, format);
     h.EndProgress();
     if (ok)
         node_.AddRecentTransfer(filename);
@@ -502,21 +506,20 @@ std::string frmRUXA::GetYOLFileString() {
         SocketRequest& r = ws_[0];
         text = modWinsock::GetText(
             r, WebServerURL("/Ruxa/System/RamDiskFile?File=\\setup\\" + setupFile_));
-        // A setup is taken only whole: by the length the unit announced, and
-        // read as a setup to its last line.
+        // A setup is taken only whole: by the length the unit announced when
+        // it gave one (else read to the close), and read as the setup reader
+        // reads a setup file.
         std::string why;
+        XMLDoc read;
         if (text.empty() && r.StatusCode != 404)
             why = r.Error; // a unit without a setup answers 404 or nothing
-        else if (!text.empty() && !r.LengthGiven)
-            why = "it did not say how long the setup is, so a setup cut short could not be "
-                  "told from a whole one";
-        else if (!text.empty() && !modWinsock::EndsWhole(r))
+        else if (!text.empty() && r.LengthGiven && !modWinsock::EndsWhole(r))
             why = r.Error;
         else if (!text.empty() && !LooksLikeSetup(text))
             why = "what it sent is not a setup";
-        else if (auto damage = modTCN::FindSetupDamage(text))
-            why = "the setup it sent is cut short or damaged at line " +
-                  std::to_string(damage->line) + " (" + damage->reason + ")";
+        else if (std::string refused = text.empty() ? "" : modTCN::LoadSetupString(read, text);
+                 !refused.empty())
+            why = "the setup it sent " + refused;
         if (!why.empty()) {
             setupFailure_ =
                 "The setup of " + UnitName() + " could not be read: " + modWinsock::Sentence(why);

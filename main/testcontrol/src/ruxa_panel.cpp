@@ -111,7 +111,8 @@ void RuxaPanel::Press(const std::string& caption) {
         Feedback = driver_.GetYOLFileString();
         return;
     } else if (caption == "Upload") {
-        driver_.GetDataFile(UploadFile, 0, false);
+        // The same connection serves every transfer from the unit.
+        node_.UnderBusyMark([this] { return driver_.GetDataFile(UploadFile, 0, false); });
     } else if (caption == "Quv ON") {
         auto chans = node_.RTChans()->items();
         for (const auto& c : chans) {

@@ -1,6 +1,9 @@
 // Comparing a loaded setup with the text a unit holds, reading a unit's
 // setup through a temporary node, and merging Ovix sections into slot 0.
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
@@ -33,24 +36,43 @@ void AddSetupDifference(FCNodesCollection& net, const std::string& line) {
     net.Module.SetupDifferences += line + "\r\n";
 }
 
+namespace {
+
+// An element's keys and values in order; those of [Main] without the
+// program's counts of its own sections, which the comparison passes over.
+std::vector<std::pair<std::string, std::string>> comparedAttributes(const XMLNode& e) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    const bool main = e.NodeName() == "Main";
+    for (int32_t i = 1; i <= e.NumAttributes(); ++i) {
+        std::string key = e.AttributeKey(i);
+        if (main && std::find(std::begin(kProgramCounts), std::end(kProgramCounts), key) !=
+                        std::end(kProgramCounts))
+            continue;
+        keys.emplace_back(std::move(key), e.AttributeValue(vb::Variant{int32_t(i)}));
+    }
+    return keys;
+}
+
+} // namespace
+
 bool CompareSetupElements(FCNodesCollection& net, const XMLNode* a, const XMLNode* b) {
     if (!a || !b || !a->valid() || !b->valid())
         return false;
     const std::string name = a->NodeName();
-    const int32_t count = a->NumAttributes();
-    if (count != b->NumAttributes()) {
-        AddSetupDifference(net, name + " has different number attributes " + std::to_string(count) +
-                                    " " + std::to_string(b->NumAttributes()));
+    const auto keysA = comparedAttributes(*a), keysB = comparedAttributes(*b);
+    if (keysA.size() != keysB.size()) {
+        AddSetupDifference(net, name + " has different number attributes " +
+                                    std::to_string(keysA.size()) + " " +
+                                    std::to_string(keysB.size()));
         return false;
     }
-    for (int32_t i = 1; i <= count; ++i) {
-        vb::Variant at{int32_t(i)};
-        std::string keyA = a->AttributeKey(i), keyB = b->AttributeKey(i);
+    for (std::size_t i = 0; i < keysA.size(); ++i) {
+        const auto& [keyA, valueA] = keysA[i];
+        const auto& [keyB, valueB] = keysB[i];
         if (keyA != keyB) {
             AddSetupDifference(net, name + "  AttributeKey mismatch " + keyA + " " + keyB);
             return false;
         }
-        std::string valueA = a->AttributeValue(at), valueB = b->AttributeValue(at);
         if (valueA != valueB) {
             AddSetupDifference(net,
                                name + "  AttributeValue of " + keyA + " " + valueA + " " + valueB);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,17 +11,22 @@ namespace testcontrol::modTCN {
 
 namespace {
 
-struct OpenSection {
+struct Key {
+    std::string value;
+    int32_t line = 0;
+};
+
+struct Section {
     SectionHeader header;
     int32_t line = 0;
-    std::map<std::string, std::string, std::less<>> keys;
+    std::map<std::string, Key, std::less<>> keys;
 };
 
 // The keys the reader makes a node or a channel row of. Missing from the
-// last section they mark a file cut short (missing from another, the reader
-// takes them as empty). ID_1 names the channels of an item, so an item of no
-// channels (NumIDs 0) needs none. (A later ID_n may be missing: such a
-// channel is read unnamed, as files have it.)
+// last section they may mark a file cut short (missing from another, the
+// reader takes them as empty). ID_1 names the channels of an item, so an
+// item of no channels (NumIDs 0) needs none. (A later ID_n may be missing:
+// such a channel is read unnamed, as files have it.)
 const std::map<std::string, std::vector<std::string>, std::less<>>& neededKeys() {
     static const std::map<std::string, std::vector<std::string>, std::less<>> needed = {
         {"NetNode", {"NodeName"}},
@@ -32,16 +38,49 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& neededKeys()
     return needed;
 }
 
-std::optional<SetupDamage> missingKey(const OpenSection& s) {
+// The keys of those sections in the order they are written. A cut keeps the
+// keys before it: a needed key is lost to one only when no key after it is
+// there.
+const std::map<std::string, std::vector<std::string>, std::less<>>& keyOrder() {
+    static const std::map<std::string, std::vector<std::string>, std::less<>> order = {
+        {"NetNode", {"NodeName", "NodeType"}},
+        {"NODE", {"NodeName", "SerialNum"}},
+        {"ChanItem",
+         {"NumIDs", "NodeName", "Connector", "Prefix", "ID_1", "ID_n", "Units_1", "FS_Min_1",
+          "FS_Max_1", "SampleRate", "CalDate", "BreakFreq"}},
+        {"SoftItem",
+         {"NumIDs", "NodeName", "Prefix", "ID_1", "ID_n", "Units_1", "FS_Min_1", "FS_Max_1",
+          "TrigIndex"}},
+        {"CHAN", {"NodeName", "ModuleID", "ChanName", "Units", "FullScaleMin", "FullScaleMax"}},
+    };
+    return order;
+}
+
+// Where a key stands in the order of its section; -1 for a key the order
+// does not hold, which tells nothing of a cut.
+int rankOf(const std::vector<std::string>& order, const std::string& key) {
+    std::string name = key;
+    if (key.rfind("ID_", 0) == 0 && key != "ID_1" && key.size() > 3 &&
+        std::all_of(key.begin() + 3, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        name = "ID_n";
+    auto at = std::find(order.begin(), order.end(), name);
+    return at == order.end() ? -1 : int(at - order.begin());
+}
+
+std::optional<SetupDamage> missingKey(const Section& s) {
     const auto rule = neededKeys().find(s.header.baseName);
     if (s.header.number == 0 || rule == neededKeys().end())
         return std::nullopt;
+    const std::vector<std::string>& order = keyOrder().at(s.header.baseName);
+    int latest = -1;
+    for (const auto& [name, key] : s.keys)
+        latest = std::max(latest, rankOf(order, name));
     for (const auto& name : rule->second) {
-        if (s.keys.count(name))
+        if (s.keys.count(name) || rankOf(order, name) < latest)
             continue;
         if (name == "ID_1") {
             const auto ids = s.keys.find("NumIDs");
-            if (ids != s.keys.end() && IntOrDefault(ids->second, 0) <= 0)
+            if (ids != s.keys.end() && IntOrDefault(ids->second.value, 0) <= 0)
                 continue;
         }
         return SetupDamage{s.line, "the section [" + s.header.fullName + "] has no " + name};
@@ -49,10 +88,62 @@ std::optional<SetupDamage> missingKey(const OpenSection& s) {
     return std::nullopt;
 }
 
+std::string plural(int32_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The counts a setup gives of its own sections and of the channels a section
+// names: sections or keys lost to a cut at a line end leave fewer than they
+// say.
+std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections) {
+    std::map<std::string, int32_t, std::less<>> held;
+    for (const Section& s : sections)
+        if (s.header.number > 0)
+            ++held[s.header.baseName];
+    std::vector<SetupDamage> found;
+    for (const Section& s : sections) {
+        if (s.header.fullName == "Main")
+            for (const char* container : kCountedContainers) {
+                const auto key = s.keys.find(std::string("Num") + container);
+                if (key == s.keys.end() || key->second.value.empty())
+                    continue;
+                const std::string base(container, std::char_traits<char>::length(container) - 1);
+                const int32_t declared = LongOrDefault(key->second.value, -1);
+                const int32_t there = held.count(base) ? held.at(base) : 0;
+                // More sections than counted were not lost to a cut: the
+                // reader reads them all.
+                if (declared > there)
+                    found.push_back({key->second.line, "Num" + std::string(container) + "=" +
+                                                           key->second.value +
+                                                           " in [Main], but the file holds " +
+                                                           plural(there, "section", "sections") +
+                                                           " [" + base + "_n]"});
+            }
+        const auto inputs = s.keys.find("InputChs");
+        if (inputs == s.keys.end())
+            continue;
+        const int16_t declared = IntOrDefault(inputs->second.value, 0);
+        for (int16_t j = 1; j <= declared; ++j)
+            if (!s.keys.count("InputCh_" + std::to_string(j))) {
+                found.push_back(
+                    {inputs->second.line, "the section [" + s.header.fullName + "] counts " +
+                                              plural(declared, "channel", "channels") +
+                                              " (InputChs=" + inputs->second.value +
+                                              ") but has no InputCh_" + std::to_string(j)});
+                break;
+            }
+    }
+    if (found.empty())
+        return std::nullopt;
+    return *std::min_element(
+        found.begin(), found.end(),
+        [](const SetupDamage& a, const SetupDamage& b) { return a.line < b.line; });
+}
+
 } // namespace
 
 std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
-    OpenSection section;
+    std::vector<Section> sections;
     int32_t line = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -75,14 +166,37 @@ std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
             (l[0] == '[' || eq == std::string_view::npos))
             return SetupDamage{line, "the line ends in the middle"};
         if (!header.fullName.empty()) {
-            // A key missing from a section that others follow was not lost to
-            // a cut: the reader takes it as an empty value.
-            section = OpenSection{std::move(header), line, {}};
-        } else if (eq != std::string_view::npos) {
-            section.keys.emplace(std::string(l.substr(0, eq)), std::string(l.substr(eq + 1)));
+            sections.push_back(Section{std::move(header), line, {}});
+        } else if (eq != std::string_view::npos && !sections.empty()) {
+            sections.back().keys.emplace(std::string(l.substr(0, eq)),
+                                         Key{std::string(l.substr(eq + 1)), line});
         }
     }
-    return missingKey(section);
+    // A key missing from a section that others follow was not lost to a cut:
+    // the reader takes it as an empty value.
+    if (!sections.empty())
+        if (auto damage = missingKey(sections.back()))
+            return damage;
+    return shortOfItsCounts(sections);
+}
+
+void UpdateSectionCounts(pugi::xml_node root) {
+    pugi::xml_node main = root.child("Main");
+    if (!main)
+        return;
+    for (const char* container : kCountedContainers) {
+        const std::string key = std::string("Num") + container;
+        int32_t n = 0;
+        for (pugi::xml_node c : root.child(container).children())
+            n += c.type() == pugi::node_element;
+        pugi::xml_attribute count = main.attribute(key.c_str());
+        const bool own = std::find(std::begin(kProgramCounts), std::end(kProgramCounts), key) !=
+                         std::end(kProgramCounts);
+        if (!count && own && n > 0)
+            count = main.append_attribute(key.c_str());
+        if (count)
+            count.set_value(std::to_string(n).c_str());
+    }
 }
 
 } // namespace testcontrol::modTCN

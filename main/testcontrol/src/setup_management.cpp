@@ -1,7 +1,9 @@
 // The setup operations the panel's commands run: they ask the user through
 // the program's dialogs and then load, merge, reload or show setups.
+#include <cctype>
 #include <filesystem>
 #include <memory>
+#include <strings.h>
 #include <vector>
 
 #include "testcontrol/fc_nodes.h"
@@ -25,13 +27,34 @@ std::string browse(FCNodesCollection& net, WorkflowServices& ui, FileDialogChoic
     return path;
 }
 
-// The unit's name for its setup file, as a file name of the data folder: a
-// unit must not place files elsewhere through "..", separators or a root.
-std::string unitFileName(const std::string& reported) {
+// Setups are the only files a unit may name: the program's own files of the
+// data folder (masterchannels.xml, RunDescriptions.txt, scripts, the
+// workspace) carry none of these extensions.
+bool isSetupName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    const std::string ext = name.substr(dot + 1);
+    for (const char* setup : {"yol", "ov1", "ini", "tcn"})
+        if (strcasecmp(ext.c_str(), setup) == 0)
+            return true;
+    return false;
+}
+
+// The file of the data folder a unit's setup is saved in: the name the unit
+// gives it when that is a setup's name (folder parts dropped: a unit must
+// not place files elsewhere), else the unit's own address as a YOL setup.
+std::string unitFileName(const std::string& reported, const std::string& ip) {
     std::string name = reported.substr(reported.find_last_of("/\\") + 1);
-    if (name.empty() || name == "." || name == "..")
-        return "";
-    return name;
+    if (isSetupName(name))
+        return name;
+    name.clear();
+    for (unsigned char c : ip)
+        name += std::isalnum(c) || c == '.' || c == '-' ? char(c) : '_';
+    return name.empty() ? "" : name + ".yol";
 }
 
 // The input box of the units found by discovery; the chosen address, ""
@@ -131,7 +154,7 @@ bool LoadSetupFromUnit(FCNodesCollection& net, WorkflowServices& ui, const std::
     std::string text = ReadSetupFromUnit(net, ip);
     bool loaded = false;
     if (!text.empty()) {
-        std::string name = unitFileName(net.Module.UnitSetupFileName);
+        std::string name = unitFileName(net.Module.UnitSetupFileName, ip);
         if (name.empty()) {
             ui.MessageBox("The Ruxa at " + ip + " names no setup file.", vbOK, "");
         } else {

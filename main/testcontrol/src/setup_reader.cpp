@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/setup_files.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 
 namespace testcontrol::modTCN {
@@ -237,27 +239,35 @@ int32_t LongOrDefault(std::string_view text, int32_t fallback) {
     return value >= -2147483648.0 && value <= 2147483647.0 ? int32_t(value) : fallback;
 }
 
+std::string LoadSetupString(XMLDoc& doc, const std::string& text,
+                            const std::function<void(const char*)>& step) {
+    // Every check a setup's text must pass belongs here: a setup a unit
+    // sends is read through this as well as a setup file.
+    // A damaged file would give rows without names: it is refused whole, and
+    // whatever the slot held stays.
+    if (auto damage = FindSetupDamage(text))
+        return "is damaged at line " + std::to_string(damage->line) + ": " + damage->reason +
+               ". It was not loaded.";
+    if (step)
+        step("INI to XML");
+    const std::string xml = ConvertINIToXML("TCNSetup", text);
+    if (step)
+        step("Load XML");
+    if (!doc.LoadXML(xml))
+        return "could not be read: " + doc.lastError();
+    return "";
+}
+
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path) {
     progress(net, "File to String", 0, 1);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        net.Host->MessageBox("The setup file " + path + " does not exist.");
+    if (const std::string why = tzwin32::whyNotAFile(path); !why.empty()) {
+        net.Host->MessageBox("The setup file " + path + " cannot be read: " + why + ".");
         return false;
     }
     std::string text = ReadTextFile(path);
-    // A damaged file would give rows without names: it is refused whole, and
-    // whatever the slot held stays.
-    if (auto damage = FindSetupDamage(text)) {
-        net.Host->MessageBox("The setup file " + path + " is damaged at line " +
-                             std::to_string(damage->line) + ": " + damage->reason +
-                             ". It was not loaded.");
-        return false;
-    }
-    progress(net, "INI to XML", 0, 1);
-    std::string xml = ConvertINIToXML("TCNSetup", text);
-    progress(net, "Load XML", 0, 1);
-    if (!doc.LoadXML(xml)) {
-        net.Host->MessageBox("The setup file " + path + " could not be read: " + doc.lastError());
+    const auto step = [&net](const char* text) { progress(net, text, 0, 1); };
+    if (std::string why = LoadSetupString(doc, text, step); !why.empty()) {
+        net.Host->MessageBox("The setup file " + path + " " + why);
         return false;
     }
     doc.INIFileString = std::move(text);

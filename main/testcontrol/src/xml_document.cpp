@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "testcontrol/xml_browser_model.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -258,9 +259,9 @@ bool XMLDoc::adoptParsed(std::unique_ptr<pugi::xml_document> tree,
 }
 
 bool XMLDoc::Load(const std::string& xmlFile) {
-    std::error_code ec;
-    if (xmlFile.empty() || !std::filesystem::is_regular_file(xmlFile, ec)) {
-        lastError_ = "no file " + xmlFile;
+    // A pipe or device is refused before the parser would wait on it.
+    if (const std::string why = tzwin32::whyNotAFile(xmlFile); !why.empty()) {
+        lastError_ = xmlFile + ": " + why;
         return false;
     }
     auto tree = std::make_unique<pugi::xml_document>();

@@ -352,3 +352,146 @@ TEST(HttpClient, AStreamRestartedWhileItsArrivalIsHandledStillGetsItsReply) {
     EXPECT_FALSE(r.TimedOut);
     EXPECT_NE(owner.seen.find("new frames"), std::string::npos) << owner.seen;
 }
+
+// Header fields as HTTP writes them: any case, blanks about the value or
+// none. Only decimal digits make a length.
+TEST(HttpClient, HeaderFieldsReadWithOrWithoutBlanks) {
+    struct Case {
+        const char* field;
+        bool lengthGiven;
+        double length;
+        const char* location;
+    } cases[] = {
+        {"Content-Length:1234", true, 1234, ""},
+        {"content-LENGTH:   1234  ", true, 1234, ""},
+        {"Content-Length:\t77", true, 77, ""},
+        {"Content-Length: 0", true, 0, ""},
+        {"Content-Length: 1000000000000000000000000000000", true, 1e30, ""},
+        {"Content-Length: 12abc", false, 0, ""},
+        {"Content-Length: -5", false, 0, ""},
+        {"Content-Length: 1e3", false, 0, ""},
+        {"Content-Length:", false, 0, ""},
+        {"Content-Length-Range: 5", false, 0, ""},
+        {"X-Content-Length: 5", false, 0, ""},
+        {"Location:/new", false, 0, "/new"},
+        {"LOCATION:  http://u/x ", false, 0, "http://u/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        SocketRequest r;
+        r.Mode = "Modal";
+        modWinsock::ProcessArrival(
+            r, Bytes(std::string("HTTP/1.1 200 OK\r\n") + c.field + "\r\n\r\n"));
+        ASSERT_TRUE(r.HeadersDone);
+        EXPECT_EQ(r.StatusCode, 200);
+        EXPECT_EQ(r.LengthGiven, c.lengthGiven);
+        EXPECT_EQ(r.ContentLength, c.length);
+        EXPECT_EQ(r.Location, c.location);
+    }
+}
+
+// What a download may write: no more than its format holds nor than its
+// disk has free, announced or sent; a reply without a length is read to the
+// close only when a check can tell a whole file from a cut one.
+TEST(HttpClient, ADownloadStaysWithinItsLimitsAndReadsToTheCloseOnlyWithACheck) {
+    struct Host : TestControlHost {
+        std::vector<std::string> shown;
+        void MessageBox(const std::string& text) override { shown.push_back(text); }
+    } host;
+    modWinsock::SetHost(&host);
+    const fs::path dir =
+        fs::temp_directory_path() / ("tz_http_limit_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "run.quf";
+    const std::string body(2000, 'b');
+    std::vector<std::string> endless{"HTTP/1.1 200 OK\r\n\r\n"};
+    for (int i = 0; i < 200; ++i)
+        endless.push_back(std::string(100, 'e'));
+    const auto accepts = [](const std::string&, const std::string&) { return std::string(); };
+    const auto refusesCut = [&](const std::string& written, const std::string&) {
+        return ReadFile(written) == body ? std::string() : std::string("it is cut short");
+    };
+    const modWinsock::FormatLimit small{1000, "a test file"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> reply;
+        bool closes;
+        modWinsock::DownloadCheck check;
+        modWinsock::FormatLimit format;
+        bool taken;
+        std::string cause;
+    } cases[] = {
+        {"a length past the format's",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n", body},
+         true,
+         accepts,
+         small,
+         false,
+         "it announced 5000 bytes, more than a test file can hold (1000 bytes)."},
+        {"a length past the free space",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000\r\n\r\n", body},
+         true,
+         accepts,
+         {1e18, "a huge file"},
+         false,
+         "bytes free on the disk of " + dir.string() + "."},
+        {"no length, sending on past the format's", endless, false, accepts, small, false,
+         "it sent more than a test file can hold (1000 bytes)."},
+        {"no length, whole, with a check",
+         {"HTTP/1.1 200 OK\r\n\r\n", body},
+         true,
+         refusesCut,
+         {},
+         true,
+         ""},
+        {"no length, cut, with a check",
+         {"HTTP/1.1 200 OK\r\n\r\n", body.substr(0, 1500)},
+         true,
+         refusesCut,
+         {},
+         false,
+         "it is cut short."},
+        {"no length, no check",
+         {"HTTP/1.1 200 OK\r\n\r\n", body},
+         true,
+         {},
+         {},
+         false,
+         "did not say how long its reply is"},
+        {"the right length, blank-less",
+         {"HTTP/1.1 200 OK\r\nContent-Length:2000\r\n\r\n", body},
+         true,
+         {},
+         {},
+         true,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::trunc) << "old";
+        host.shown.clear();
+        Peer peer(Reply(c.reply), c.closes, 5);
+        SocketRequest r;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(modWinsock::DownloadToFile(r, file.string(), peer.url("/Ruxa/Data/GetQuf"),
+                                             c.check, c.format),
+                  c.taken)
+            << r.Error;
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(ReadFile(file), c.taken ? body : "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "nothing left beside it";
+        if (c.taken) {
+            EXPECT_TRUE(host.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].rfind(
+                      "Transfer of " + file.string() + " from the unit at 127.0.0.1 failed: ", 0),
+                  0u)
+            << host.shown[0];
+        EXPECT_NE(host.shown[0].find(c.cause), std::string::npos) << host.shown[0];
+    }
+    modWinsock::SetHost(nullptr);
+    fs::remove_all(dir);
+}

@@ -2,9 +2,16 @@
 // are recorded instead of slept, so the busy protocol is seen exactly.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "another_user.h"
 #include "ostrel_process.h"
 #include "testcontrol/ovix_server.h"
 
@@ -176,4 +183,115 @@ TEST(OvixServer, NoServerMeansNoConnection) {
     server.serverName = "/nonexistent/ovix.sock";
     EXPECT_FALSE(server.ConnectServer());
     EXPECT_EQ(server.ServerCommand("STATUS"), "");
+}
+
+namespace {
+
+// Points the user's private folder and the shared temporary folder at
+// folders of the test's own for one scope.
+struct PrivatePlaces {
+    PrivatePlaces() {
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+            if (const char* value = std::getenv(name))
+                saved.emplace_back(name, value);
+            else
+                saved.emplace_back(name, std::nullopt);
+        ::chmod(runtime.path().toLocal8Bit().constData(), 0700);
+        ::chmod(shared.path().toLocal8Bit().constData(), 01777);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+        ::setenv("TMPDIR", shared.path().toLocal8Bit().constData(), 1);
+    }
+    ~PrivatePlaces() {
+        for (const auto& [name, value] : saved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    std::string inShared(const std::string& name) const {
+        return shared.filePath(QString::fromStdString(name)).toStdString();
+    }
+    QTemporaryDir runtime, shared;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+} // namespace
+
+TEST(OvixServer, TheUsersOwnServerIsInThePrivateFolderWhateverSitsInTheSharedOne) {
+    PrivatePlaces places;
+    // Another account got to the shared folder's "OvixServer" first (as
+    // root the test runs its listener as another user; otherwise as a
+    // listener of its own that must not be asked either).
+    std::string squatter = places.inShared("OvixServer"), bound = places.inShared("bound");
+    pid_t listener = another_user::Possible() ? another_user::Start([&] {
+        return another_user::ListenAndReport(squatter.c_str(), bound.c_str());
+    })
+                                              : ::fork();
+    if (listener == 0) // the listener of the user's own
+        ::_exit(another_user::ListenAndReport(squatter.c_str(), bound.c_str()));
+    ASSERT_TRUE(another_user::WaitForSocket(squatter));
+
+    // The user's own server still starts, under its bare name.
+    OstrelProcess sim({"--socket", "OvixServer"});
+    ASSERT_TRUE(sim.running());
+    OvixServerConnection server; // its default name: "OvixServer"
+    Recorder rec;
+    rec.attach(server, sim.socket());
+    server.serverName = "OvixServer";
+    ASSERT_TRUE(server.ConnectServer());
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_EQ(sim.log().front(), "CMD VERSION");
+    EXPECT_TRUE(std::filesystem::is_socket(places.runtime.filePath("OvixServer").toStdString()));
+    server.DisconnectServer();
+
+    // Nothing went to the shared folder's listener: it is never connected to
+    // (it reports no peer, or waits for one until it is ended).
+    ::kill(listener, SIGTERM);
+    int outcome = another_user::Finish(listener);
+    EXPECT_NE(outcome, another_user::kHeardSomething);
+    EXPECT_NE(outcome, another_user::kHungUpSilently);
+}
+
+TEST(OvixServer, AListenerOfAnotherAccountIsRefusedBeforeAnythingIsSent) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can act as another user; PeerProblem's tests fake one";
+    another_user::Listener theirs("OvixServer");
+    ASSERT_TRUE(theirs.ready());
+    const std::string& socket = theirs.path();
+
+    // Named by path, as TZ_OVIX_SERVER names one.
+    OvixServerConnection server;
+    Recorder rec;
+    rec.attach(server, socket);
+    EXPECT_FALSE(server.ConnectServer());
+    EXPECT_FALSE(server.Connected());
+    EXPECT_TRUE(rec.events.empty()); // no command was sent
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0], "The Ovix server at '" + socket +
+                                   "' was not used, nothing was sent to it: it runs as another "
+                                   "user (user id " +
+                                   std::to_string(another_user::kUid) + ").");
+    EXPECT_EQ(theirs.outcome(), another_user::kHungUpSilently);
+}
+
+TEST(OvixServer, TheStandInServerServesNoProgramOfAnotherAccount) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can act as another user";
+    OstrelProcess sim;
+    ASSERT_TRUE(sim.running());
+    // Open the way to the socket, as a careless setup of the user's would.
+    ::chmod(sim.dir().toLocal8Bit().constData(), 0711);
+    ::chmod(sim.socket().c_str(), 0777);
+    std::string socket = sim.socket();
+    pid_t stranger = another_user::Start(
+        [&] { return another_user::ConnectAndReport(socket.c_str(), "CMD VERSION\n"); });
+    EXPECT_EQ(another_user::Finish(stranger), another_user::kHungUpSilently);
+    std::vector<std::string> log = sim.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "REFUSED a program that it runs as another user (user id " +
+                          std::to_string(another_user::kUid) + ")");
+
+    // The user's own program is still served.
+    OvixServerConnection server;
+    Recorder rec;
+    rec.attach(server, sim.socket());
+    EXPECT_TRUE(server.ConnectServer());
+    EXPECT_EQ(sim.log()[1], "CMD VERSION");
 }

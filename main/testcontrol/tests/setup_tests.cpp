@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "fake_drivers.h"
+#include "ruxa/setup.h"
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/setup_files.h"
 
@@ -210,6 +212,84 @@ TEST_F(Setups, SaveAndLoadAgainGivesTheSameSetup) {
     EXPECT_EQ(again.net.TotalChans->Count(), net.TotalChans->Count());
     ASSERT_TRUE(again.net.SaveSetup(second));
     EXPECT_EQ(ReadTextFile(second), saved);
+}
+
+// A setup cut at a line end, between sections or inside its last one, is told
+// from a whole one by its own counts ([Main]'s counts of each kind of section,
+// a section's InputChs) and by the keys of its last section: a key the reader
+// needs is lost to a cut only when no key after it is there; otherwise it
+// reads as empty, as in any other section. The reader refuses the first kind
+// at its line and loads the second.
+TEST_F(Setups, ASetupIsRefusedWhereItsCountsOrItsLastKeysShowACut) {
+    const std::string unit = ruxasim::SetupText();
+    auto upTo = [&](const std::string& text, const std::string& before) {
+        return text.substr(0, text.find(before));
+    };
+    auto without = [](std::string text, const std::string& part) {
+        return text.erase(text.find(part), part.size());
+    };
+    const std::string lastNodeName = "NodeName=127.0.0.1\r\nConnector=LoLev_1.c02";
+    const std::string secondItem = unit.substr(
+        unit.find("[ChanItem_2]"), unit.find("[HardItem_1]") - unit.find("[ChanItem_2]"));
+    // The second channel item last, as a unit may order its sections.
+    const std::string itemLast = without(unit, secondItem) + secondItem;
+    // The same setup as the program saves it, from one whose [Main] counts
+    // none of the program's own sections.
+    ASSERT_TRUE(net.LoadSetup(file(
+        "plain.yol", without(without(unit, "NumDisplayItems=2\r\n"), "NumPostRunTasks=1\r\n"))));
+    ASSERT_TRUE(net.SaveSetup((dir / "saved.yol").string()));
+    const std::string saved = ReadTextFile((dir / "saved.yol").string());
+    const struct Case {
+        const char* what;
+        std::string text;
+        const char* at; // the line the damage is told at (its first text); empty: it loads
+        std::string reason;
+    } cases[] = {
+        {"the unit's setup", unit, "", ""},
+        {"the program's save of it", saved, "", ""},
+        {"the last channel item without NodeName",
+         upTo(itemLast, lastNodeName) + itemLast.substr(itemLast.find("Connector=LoLev_1.c02")), "",
+         ""},
+        {"cut before the second channel item", upTo(unit, "[ChanItem_2]"),
+         "NumChanItems=", "NumChanItems=2 in [Main], but the file holds 1 section [ChanItem_n]"},
+        {"cut before the live monitors", upTo(unit, "[DisplayItem_1]"), "NumDisplayItems=",
+         "NumDisplayItems=2 in [Main], but the file holds 0 sections [DisplayItem_n]"},
+        {"the program's save cut before the live monitors", upTo(saved, "[DisplayItem_1]"),
+         "NumDisplayItems=",
+         "NumDisplayItems=2 in [Main], but the file holds 0 sections [DisplayItem_n]"},
+        {"cut inside the post-run task's channels", upTo(unit, "InputCh_2=TH@ch2"),
+         "InputChs=2\r\nInputCh_1=TH@",
+         "the section [PostRunTask_1] counts 2 channels (InputChs=2) but has no InputCh_2"},
+        {"a monitor short of a channel mid-file",
+         without(unit, "InputCh_2=ch2\r\nFSMin_2=-10\r\nFSMax_2=10\r\n"),
+         "InputChs=2\r\nInputCh_1=ch1\r\nFSMin",
+         "the section [DisplayItem_1] counts 2 channels (InputChs=2) but has no InputCh_2"},
+        {"the last channel item cut before its NodeName", upTo(itemLast, lastNodeName),
+         "[ChanItem_2]", "the section [ChanItem_2] has no NodeName"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("cut.yol", c.text);
+        host.messages.clear();
+        const bool loaded = net.LoadSetup(path);
+        if (*c.at == '\0') {
+            EXPECT_TRUE(loaded) << (host.messages.empty() ? "" : host.messages.front());
+            EXPECT_EQ(net.TotalChans->Count(), 2);
+            EXPECT_EQ(net.Tasks->Count(), 1);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        const std::size_t at = c.text.find(c.at);
+        ASSERT_NE(at, std::string::npos);
+        const auto line = std::count(c.text.begin(), c.text.begin() + long(at), '\n') + 1;
+        EXPECT_EQ(host.messages,
+                  std::vector<std::string>{"The setup file " + path + " is damaged at line " +
+                                           std::to_string(line) + ": " + c.reason +
+                                           ". It was not loaded."});
+    }
+    // What [Main] of the program's save counts.
+    EXPECT_NE(saved.find("NumDisplayItems=2\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("NumPostRunTasks=1\r\n"), std::string::npos);
 }
 
 TEST_F(Setups, TheLastSetupOfTheWorkspace) {

@@ -110,6 +110,13 @@ TEST_F(SetupWorkflows, CompareGivesExactDifferenceLinesAndIgnoresOtherSections) 
          "Main has different number attributes 2 1\r\nNetNode  AttributeValue of NodeName X Y\r\n"
          "ChanItems has different number children 2 1\r\n"},
         {base + "[TestInfo]\r\nTitle=t\r\n", "TestInfo does not exist both sides\r\n"},
+        // The program's counts of its own sections, like the sections, may differ.
+        {"[Main]\r\nA=1\r\nNumDisplayItems=2\r\nB=2\r\nNumPostRunTasks=1\r\n"
+         "[NetNode_1]\r\nNodeName=X\r\n[ChanItem_1]\r\nID_1=S1\r\n[ChanItem_2]\r\nID_1=S2\r\n",
+         ""},
+        {"[Main]\r\nA=1\r\nB=2\r\nNumChanItems=2\r\n[NetNode_1]\r\nNodeName=X\r\n"
+         "[ChanItem_1]\r\nID_1=S1\r\n[ChanItem_2]\r\nID_1=S2\r\n",
+         "Main has different number attributes 2 3\r\n"},
         {"[Main]\r\nA=1\r\nB=2\r\n[NetNode_1]\r\nNodeName=X\r\n[ChanItem_1]\r\nID_1=S1\r\n"
          "[ChanItem_2]\r\nID_1=S9\r\n",
          "ChanItem  AttributeValue of ID_1 S2 S9\r\n"},

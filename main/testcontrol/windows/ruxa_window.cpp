@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "displays/live_plot.h"
+#include "displays/plain_text.h"
 #include "testcontrol/fc_node.h"
 #include "testcontrol/ruxa_driver.h"
 
@@ -72,7 +73,8 @@ RuxaWindow::RuxaWindow(frmRUXA& driver, FCNode& node, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       panel_(driver, node) {
     panel_.ShowMessage = [this](const std::string& text) {
-        QMessageBox::information(this, "Tazmero", QString::fromStdString(text));
+        displays::PlainMessageBox(this, QMessageBox::Information, "Tazmero",
+                                  QString::fromStdString(text));
     };
     setWindowTitle(QString::fromStdString(panel_.Caption));
 
@@ -86,7 +88,7 @@ RuxaWindow::RuxaWindow(frmRUXA& driver, FCNode& node, QWidget* parent)
                 [this, i](bool on) { panel_.Triggers[std::size_t(i)].checked = on; });
         triggers_[std::size_t(i)] = box;
     }
-    auto* label = new QLabel("Checked Box ==>> Trigger is TRUE", this);
+    auto* label = displays::PlainLabel("Checked Box ==>> Trigger is TRUE", this);
     label->setWordWrap(true); // the window is narrow: the label takes two lines
     label->setGeometry(Px(120), Px(3150), Px(3150), Px(480));
     simulation_ = new QCheckBox("Simulation", this);

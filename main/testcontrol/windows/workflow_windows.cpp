@@ -13,6 +13,7 @@
 #include "controls/input_box_dialog.h"
 #include "controls/ordered_list_dialog.h"
 #include "controls/small_dialogs.h"
+#include "displays/plain_text.h"
 #include "testcontrol/fc_nodes.h"
 
 namespace testcontrol {
@@ -33,8 +34,9 @@ void placeTwips(const controls::ModalForm& form, QWidget* w, int left, int top, 
 } // namespace
 
 frmRunPrompt::frmRunPrompt(FCNodesCollection& net, QWidget* parent)
-    : ModalForm("frmRunPrompt", parent), Label1(new QLabel("Run Description (63 chars max)", this)),
-      Label2(new QLabel("Run Number = ", this)), RunNum(new QLineEdit(this)),
+    : ModalForm("frmRunPrompt", parent),
+      Label1(displays::PlainLabel("Run Description (63 chars max)", this)),
+      Label2(displays::PlainLabel("Run Number = ", this)), RunNum(new QLineEdit(this)),
       RunDesc(new QComboBox(this)), Start(new QPushButton("Start Run", this)),
       Cancel(new QPushButton("Cancel", this)), model_(net) {
     setModal(false);

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "displays/plain_text.h"
+
 namespace basic {
 
 namespace {
@@ -167,14 +169,14 @@ void DialogWindow::build() {
             w = new QGroupBox(this);
             break;
         case DialogControlKind::Picture: {
-            auto* picture = new QLabel(this);
+            auto* picture = displays::PlainLabel(this);
             picture->setScaledContents(true);
             picture->setPixmap(QPixmap(qt(c.caption)));
             w = picture;
             break;
         }
         case DialogControlKind::Text: {
-            auto* label = new QLabel(this);
+            auto* label = displays::PlainLabel(this);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             w = label;

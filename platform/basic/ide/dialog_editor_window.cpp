@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "basic/dialog_window.h"
+#include "displays/plain_text.h"
 
 namespace basic::ide {
 
@@ -101,7 +102,7 @@ DialogEditorWindow::DialogEditorWindow(DialogEditor editor, QWidget* parent)
     Preview->setBackgroundRole(QPalette::Mid);
     Preview->setAutoFillBackground(true);
     Preview->installEventFilter(this);
-    previewTitle_ = new QLabel(Preview);
+    previewTitle_ = displays::PlainLabel(Preview);
     previewTitle_->setBackgroundRole(QPalette::Highlight);
     previewTitle_->setForegroundRole(QPalette::HighlightedText);
     previewTitle_->setAutoFillBackground(true);
@@ -109,7 +110,7 @@ DialogEditorWindow::DialogEditorWindow(DialogEditor editor, QWidget* parent)
     scroll->setWidget(Preview);
     scroll->setMinimumSize(360, 240);
 
-    Problem = new QLabel(this);
+    Problem = displays::PlainLabel(this);
     Problem->setWordWrap(true);
     Problem->setStyleSheet(QStringLiteral("color: #a00000"));
     OKButton = new QPushButton(QStringLiteral("OK"), this);

@@ -19,6 +19,7 @@
 #include "automation/type_library.h"
 #include "basic/script_ide.h"
 #include "code_editor.h"
+#include "displays/plain_text.h"
 #include "text_lines.h"
 
 namespace basic::ide {
@@ -48,10 +49,10 @@ IdeWindow::IdeWindow(ScriptIde& ide)
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     resizeDocks({dock}, {120}, Qt::Vertical);
     askToSave = [this](const QString& name) {
-        return QMessageBox::question(this, QStringLiteral("Tazmero Basic"),
-                                     QStringLiteral("Save the changes to %1?").arg(name),
-                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                     QMessageBox::Save);
+        return displays::PlainMessageBox(
+            this, QMessageBox::Question, QStringLiteral("Tazmero Basic"),
+            QStringLiteral("Save the changes to %1?").arg(name),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     };
     buildMenus();
     windowsChanged();
@@ -346,6 +347,7 @@ void IdeWindow::showQuickWatch(const std::string& text) {
     if (!quickWatchBox_) {
         quickWatchBox_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Quick Watch"),
                                          QString(), QMessageBox::Close, this);
+        quickWatchBox_->setTextFormat(Qt::PlainText);
         quickWatchBox_->setModal(false);
     }
     quickWatchBox_->setText(qt(text));
@@ -390,7 +392,9 @@ void IdeWindow::editUserDialog() {
     DialogEditor editor = DialogEditor::openAt(code, ide_.CaretPosition());
     if (!editor.error.empty()) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Edit UserDialog"),
-                                    qt(editor.error), QMessageBox::Ok, this);
+                                    QString(), QMessageBox::Ok, this);
+        box->setTextFormat(Qt::PlainText);
+        box->setText(qt(editor.error));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return;
@@ -403,9 +407,9 @@ void IdeWindow::editUserDialog() {
     connect(dialogEditor_, &QDialog::accepted, this, [this, window, code] {
         const DialogEditor& e = dialogEditor_->editor();
         if (ide_.WindowCode(window) != code) {
-            QMessageBox::warning(this, QStringLiteral("Edit UserDialog"),
-                                 QStringLiteral("The script changed while the dialog was "
-                                                "edited; the dialog was not written."));
+            displays::PlainMessageBox(this, QMessageBox::Warning, QStringLiteral("Edit UserDialog"),
+                                      QStringLiteral("The script changed while the dialog was "
+                                                     "edited; the dialog was not written."));
             return;
         }
         ide_.CurrentWindow(window);
@@ -427,7 +431,7 @@ void IdeWindow::browse() {
         if (!info)
             continue;
         auto* item = new QTreeWidgetItem(tree, {qt(info->name), QStringLiteral("Class")});
-        item->setToolTip(0, qt(info->description));
+        item->setToolTip(0, displays::PlainToolTip(qt(info->description)));
         for (const auto& member : info->members)
             new QTreeWidgetItem(item,
                                 {qt(member.name), member.isProperty() ? QStringLiteral("Property")

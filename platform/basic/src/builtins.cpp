@@ -486,8 +486,23 @@ Variant fIsObject(Interpreter&, const Args& a) {
 Variant fIsMissing(Interpreter&, const Args& a) {
     return Variant(a[0].isMissing());
 }
+// A date, or a text that reads as one; numbers are not dates.
 Variant fIsDate(Interpreter&, const Args& a) {
+    if (a[0].isString())
+        return Variant(vb::parseDate(a[0].get<std::string>()).has_value());
     return Variant(a[0].type() == vb::VarType::Date);
+}
+// DateValue and TimeValue: the day and the time of day of a date or its text.
+Variant fDateValue(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    return Variant(vb::Date{std::trunc(vb::CDate(a[0]).value)});
+}
+Variant fTimeValue(Interpreter&, const Args& a) {
+    if (a[0].isNull())
+        return a[0];
+    double value = vb::CDate(a[0]).value;
+    return Variant(vb::Date{std::fabs(value - std::trunc(value))});
 }
 Variant fVarType(Interpreter&, const Args& a) {
     if (a[0].isArray())
@@ -709,8 +724,7 @@ Variant fWeekday(Interpreter&, const Args& a) {
         raiseError(vb::errInvalidProcedureCall);
     if (first == 0)
         first = 1;
-    int64_t days = int64_t(std::floor(vb::CDate(a[0]).value));
-    int64_t sundayBased = ((days + 6) % 7 + 7) % 7;
+    int sundayBased = vb::weekdayOf(vb::CDate(a[0])) - 1;
     return Variant(int16_t((sundayBased - (first - 1) + 7) % 7 + 1));
 }
 Variant fCreateObject(Interpreter&, const Args& a) {
@@ -792,6 +806,8 @@ const Builtin builtins[] = {
     {"isobject", 1, 1, fIsObject},
     {"ismissing", 1, 1, fIsMissing},
     {"isdate", 1, 1, fIsDate},
+    {"datevalue", 1, 1, fDateValue},
+    {"timevalue", 1, 1, fTimeValue},
     {"vartype", 1, 1, fVarType},
     {"typename", 1, 1, fTypeName},
     {"lbound", 1, 2, fLBound},

@@ -226,15 +226,7 @@ void Engine::AddGlobal(const std::string& name, vb::Variant object) {
     globals_->push_back({name, std::move(object)});
 }
 
-bool Engine::run(const std::function<void()>& body, LoadedScript* running, bool scriptMain) {
-    const bool outermost = !busy_;
-    const bool ran = runHeld(body, running);
-    if (scriptMain && outermost && host_->events)
-        host_->events->RunEnded(ran && !stoppedByRequest_, host_->unwrittenFiles);
-    return ran;
-}
-
-bool Engine::runHeld(const std::function<void()>& body, LoadedScript* running) {
+bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
     lastError_.reset();
     // A host call into the script while it runs (an event) leaves it busy.
     struct Busy {
@@ -322,18 +314,36 @@ bool Engine::loadClassModule(const std::string& name, std::string_view source) {
 }
 
 bool Engine::runSource(std::string_view source, std::string moduleName) {
+    // The host names the run before the module's own code runs, and hears of
+    // its end on every way out.
+    const bool nested = busy_;
+    RunEnd end;
+    end.nested = nested;
+    end.run = host_->events ? host_->events->RunBegins(nested) : 0;
+    std::shared_ptr<LoadedScript> keep;
+    struct Ended {
+        Engine& engine;
+        RunEnd& end;
+        std::shared_ptr<LoadedScript>& script;
+        ~Ended() {
+            end.callable = script && script->callable();
+            if (engine.host_->events)
+                engine.host_->events->RunEnded(end, engine.host_->unwrittenFiles);
+        }
+    } ended{*this, end, keep};
     if (!load(source, std::move(moduleName)))
         return false;
+    keep = script_;
+    keep->run = end.run;
     Procedure* main = nullptr;
-    for (auto& p : script_->module->procedures)
+    for (auto& p : keep->module->procedures)
         if (automation::sameName(p->name, "Main") && p->parameters.empty())
             main = p.get();
     if (!main) {
         lastError_ = ScriptError{errSubNotDefined, errorText(errSubNotDefined), "Tazmero Basic", 0};
         return false;
     }
-    auto keep = script_;
-    return run(
+    const bool ran = run(
         [&] {
             try {
                 keep->interpreter->call(*main, {});
@@ -344,7 +354,9 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
                 throw;
             }
         },
-        keep.get(), true);
+        keep.get());
+    end.whole = ran && !stoppedByRequest_;
+    return ran;
 }
 
 bool Engine::RunFile(std::string_view path) {
@@ -423,7 +435,7 @@ std::shared_ptr<ScriptProcedure> Engine::FindProc(std::string_view declaration) 
     std::string wanted = normalizedDeclaration(declaration);
     for (auto& p : script_->module->procedures)
         if (normalizedDeclaration(p->declaration) == wanted)
-            return std::make_shared<ScriptProcedure>(script_, p.get());
+            return std::make_shared<ScriptProcedure>(script_, p.get(), script_->holdRun(host_));
     return nullptr;
 }
 
@@ -432,6 +444,16 @@ vb::Variant Engine::CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
     if (!procedure)
         raiseError(errObjectNotSet);
     vb::Variant result;
+    // The procedure goes on with its script's run, whatever runs meanwhile.
+    struct Entered {
+        EngineEvents* events;
+        std::int64_t entered;
+        ~Entered() {
+            if (events)
+                events->RunLeft(entered);
+        }
+    } entered{host_->events,
+              host_->events ? host_->events->RunEntered(procedure->script_->run) : 0};
     bool ok = run(
         [&] {
             try {

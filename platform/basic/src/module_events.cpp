@@ -14,8 +14,9 @@ namespace {
 // procedure of the sub prefix + event name.
 class ScriptEventHandler : public vb::Object {
   public:
-    ScriptEventHandler(std::shared_ptr<LoadedScript> script, std::string prefix)
-        : script_(std::move(script)), prefix_(std::move(prefix)) {}
+    ScriptEventHandler(std::shared_ptr<LoadedScript> script, std::string prefix,
+                       std::shared_ptr<RunHold> hold)
+        : script_(std::move(script)), prefix_(std::move(prefix)), hold_(std::move(hold)) {}
     std::string className() const override { return "ScriptEventHandler"; }
 
     vb::Variant procedureFor(const std::string& eventName) const {
@@ -24,7 +25,7 @@ class ScriptEventHandler : public vb::Object {
             for (auto& p : script_->module->procedures)
                 if (p->kind == ProcedureKind::Sub && automation::sameName(p->name, wanted))
                     return vb::Variant(
-                        vb::ObjectRef(std::make_shared<ScriptProcedure>(script_, p.get())));
+                        vb::ObjectRef(std::make_shared<ScriptProcedure>(script_, p.get(), hold_)));
         }
         return vb::Variant(vb::ObjectRef());
     }
@@ -32,6 +33,8 @@ class ScriptEventHandler : public vb::Object {
   private:
     std::shared_ptr<LoadedScript> script_;
     std::string prefix_;
+    // While a form can raise its events, its script's run may go on.
+    std::shared_ptr<RunHold> hold_;
 };
 
 void registerClasses() {
@@ -74,7 +77,8 @@ vb::Variant Engine::BindEvents(const std::string& prefix, vb::Variant eventSourc
     // fire through it, and a reference back would make the pair a cycle that
     // keeps the whole script alive.
     (void)eventSource;
-    return vb::Variant(vb::ObjectRef(std::make_shared<ScriptEventHandler>(script_, prefix)));
+    return vb::Variant(vb::ObjectRef(std::make_shared<ScriptEventHandler>(
+        script_, prefix, script_ ? script_->holdRun(host_) : nullptr)));
 }
 
 bool Engine::InstanceModule(const std::string& moduleName) {

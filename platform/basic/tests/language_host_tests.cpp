@@ -112,6 +112,67 @@ End Sub
     EXPECT_EQ(r.log.seen, (std::vector<std::string>{"HandleError"}));
 }
 
+// The runs the host names: each script's Main is one, a script run inside
+// another is nested, a procedure the host calls later goes on in its
+// script's run, and the host hears when nothing can call the script any more.
+struct RunLog : basic::EngineEvents {
+    basic::Engine* engine = nullptr;
+    std::vector<std::string> seen;
+    std::shared_ptr<basic::ScriptProcedure> held;
+    std::int64_t next = 7;
+
+    std::int64_t RunBegins(bool nested) override {
+        seen.push_back("begin " + std::string(nested ? "nested " : "") + std::to_string(next));
+        return next++;
+    }
+    void RunEnded(const basic::RunEnd& end, std::vector<std::string>& unwritten) override {
+        seen.push_back("end " + std::to_string(end.run) + (end.whole ? " whole" : " failed") +
+                       (end.nested ? " nested" : "") + (end.callable ? " callable" : ""));
+        if (!end.whole)
+            unwritten.push_back("file of run " + std::to_string(end.run));
+    }
+    std::int64_t RunEntered(std::int64_t run) override {
+        seen.push_back("enter " + std::to_string(run));
+        return 100 + run;
+    }
+    void RunLeft(std::int64_t entered) override {
+        seen.push_back("left " + std::to_string(entered));
+    }
+    void RunReleased(std::int64_t run) override {
+        seen.push_back("released " + std::to_string(run));
+    }
+    // What the script prints is the host's cue: "hold" keeps a procedure as a
+    // form's handler would, "nest" runs a failing script inside.
+    void DebugTrace(const std::string& text) override {
+        seen.push_back("print " + text.substr(0, text.find_first_of("\r\n")));
+        if (text.rfind("hold", 0) == 0)
+            held = engine->FindProc("Sub Tick()");
+        if (text.rfind("nest", 0) == 0)
+            engine->runSource("Sub Main()\n    Err.Raise 5\nEnd Sub\n", "Inner");
+    }
+};
+
+TEST(EngineEvents, EachScriptsMainIsARunThatItsHeldProceduresGoOnWith) {
+    ScriptRun r;
+    RunLog log;
+    log.engine = &r.engine;
+    r.engine.setEvents(&log);
+    ASSERT_TRUE(
+        r.engine.runSource("Sub Main()\n    Debug.Print \"hold\"\n    Debug.Print \"nest\"\n"
+                           "End Sub\nSub Tick()\n    Debug.Print \"tick\"\nEnd Sub\n"))
+        << r.engine.ErrorText();
+    EXPECT_EQ(r.engine.unwrittenFiles(), std::vector<std::string>{"file of run 8"});
+    std::vector<Variant> none;
+    r.engine.CallProc(log.held, none);
+    log.held.reset();
+    // A script whose procedures nothing holds ends its run at its end.
+    ASSERT_FALSE(r.engine.runSource("Sub Main()\n    Err.Raise 5\nEnd Sub\n", "Plain"));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{
+                            "begin 7", "print hold", "print nest", "begin nested 8",
+                            "end 8 failed nested", "end 7 whole callable", "enter 7", "print tick",
+                            "left 107", "released 7", "begin 9", "end 9 failed"}));
+}
+
 const char* gaugeClassFile = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"
                              "Attribute VB_Name = \"Gauge\"\r\n"
                              "Public Reading As Double\r\n"

@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include "displays/plain_text.h"
+
 namespace proplist {
 
 namespace {
@@ -47,7 +49,7 @@ class ValueDelegate : public QStyledItemDelegate {
             box->setAutoFillBackground(true);
             auto* layout = new QHBoxLayout(box);
             layout->setContentsMargins(2, 0, 0, 0);
-            layout->addWidget(new QLabel(list_->value(item), box), 1);
+            layout->addWidget(displays::PlainLabel(list_->value(item), box), 1);
             auto* button = new QToolButton(box);
             button->setText("...");
             layout->addWidget(button);
@@ -134,7 +136,7 @@ int PropertyList::AddItem(const QString& caption, ItemKind kind, const QString& 
     row->setText(1, value);
     row->setData(0, indexRole, index);
     row->setData(1, indexRole, index);
-    row->setToolTip(0, caption);
+    row->setToolTip(0, displays::PlainToolTip(caption));
     if (kind == ItemKind::Group) {
         currentGroup_ = row;
         row->setFirstColumnSpanned(true);

@@ -268,7 +268,12 @@ std::string CStr(const Variant& v) {
 Date CDate(const Variant& v) {
     if (v.type() == VarType::Date)
         return v.get<Date>();
-    if (v.isString() || !v.isNumber())
+    if (v.isString()) {
+        if (auto date = parseDate(v.get<std::string>()))
+            return *date;
+        mismatch();
+    }
+    if (!v.isNumber())
         mismatch();
     return Date{toDouble(v)};
 }

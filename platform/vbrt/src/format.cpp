@@ -170,60 +170,132 @@ bool isDateFormat(const std::string& f) {
             l += char(std::tolower(static_cast<unsigned char>(f[i])));
         }
     }
-    return l.find_first_of("ydhns") != std::string::npos ||
+    return l.find_first_of("ydhnswqc") != std::string::npos ||
            (l.find('m') != std::string::npos && l.find_first_of("0#") == std::string::npos);
 }
 
+// Week of the year, the week holding January 1 the first, weeks from Sunday.
+int weekOfYear(const DateParts& p, Date date) {
+    Date first = DateSerial(p.year, 1, 1);
+    double dayOfYear = std::trunc(date.value) - first.value;
+    return int((dayOfYear + weekdayOf(first) - 1) / 7) + 1;
+}
+
 std::string formatDate(double value, const std::string& format) {
-    DateParts p = dateParts(Date{value});
+    Date date{value};
+    DateParts p = dateParts(date);
+    bool twelveHour = false;
+    {
+        std::string l = lower(format);
+        twelveHour = l.find("am/pm") != std::string::npos || l.find("a/p") != std::string::npos ||
+                     l.find("ampm") != std::string::npos;
+    }
     std::string out;
     bool afterHour = false;
     char buf[16];
+    auto number = [&](int v, bool pad) {
+        std::snprintf(buf, sizeof buf, pad ? "%02d" : "%d", v);
+        out += buf;
+    };
+    // A run of m is a minute right after an hour, or right before seconds.
+    auto beforeSeconds = [&](std::size_t at) {
+        while (at < format.size() && (format[at] == ' ' || format[at] == ':'))
+            ++at;
+        return at < format.size() && std::tolower(static_cast<unsigned char>(format[at])) == 's';
+    };
     for (std::size_t i = 0; i < format.size();) {
         char c = char(std::tolower(static_cast<unsigned char>(format[i])));
         std::size_t run = 1;
         while (i + run < format.size() &&
                std::tolower(static_cast<unsigned char>(format[i + run])) == c)
             ++run;
-        auto two = [&](int v, bool pad) {
-            std::snprintf(buf, sizeof buf, pad ? "%02d" : "%d", v);
-            out += buf;
-        };
-        if (lower(format.substr(i, 5)) == "am/pm") {
-            out += p.hour < 12 ? "AM" : "PM";
-            i += 5;
+        std::string rest = lower(format.substr(i, 5));
+        if (rest == "am/pm" || rest.substr(0, 3) == "a/p" || rest.substr(0, 4) == "ampm") {
+            bool upper = std::isupper(static_cast<unsigned char>(format[i]));
+            if (rest.substr(0, 3) == "a/p") {
+                out += p.hour < 12 ? (upper ? "A" : "a") : (upper ? "P" : "p");
+                i += 3;
+            } else {
+                out += p.hour < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
+                i += rest == "am/pm" ? 5 : 4;
+            }
+            afterHour = false;
             continue;
         }
+        std::size_t used = run;
         switch (c) {
+        case 'c':
+            out += formatGeneralDate(date);
+            used = 1;
+            break;
         case 'y':
-            if (run >= 4)
-                two(p.year, false);
-            else
-                two(p.year % 100, true);
+            // yyyy the year, yy its last two digits, y the day of the year.
+            if (run >= 4) {
+                number(p.year, false);
+                used = 4;
+            } else if (run >= 2) {
+                number(p.year % 100, true);
+                used = 2;
+            } else {
+                number(int(std::trunc(value) - DateSerial(p.year, 1, 1).value) + 1, false);
+            }
             break;
         case 'm':
-            if (afterHour)
-                two(p.minute, run >= 2);
-            else
-                two(p.month, run >= 2);
+            if (run <= 2 && (afterHour || beforeSeconds(i + run))) {
+                number(p.minute, run == 2);
+            } else if (run >= 4) {
+                out += monthName(p.month, false);
+                used = 4;
+            } else if (run == 3) {
+                out += monthName(p.month, true);
+            } else {
+                number(p.month, run == 2);
+            }
             break;
         case 'd':
-            two(p.day, run >= 2);
+            if (run >= 5) {
+                // ddddd is the short date, dddddd the long one; both are the
+                // general date's day here.
+                used = run >= 6 ? 6 : 5;
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+                out += buf;
+            } else if (run == 4) {
+                out += weekdayName(weekdayOf(date), false);
+            } else if (run == 3) {
+                out += weekdayName(weekdayOf(date), true);
+            } else {
+                number(p.day, run == 2);
+            }
+            break;
+        case 'w':
+            if (run >= 2) {
+                number(weekOfYear(p, date), false);
+                used = 2;
+            } else {
+                number(weekdayOf(date), false);
+            }
+            break;
+        case 'q':
+            number((p.month - 1) / 3 + 1, false);
+            used = 1;
             break;
         case 'h': {
             int h = p.hour;
-            if (lower(format).find("am/pm") != std::string::npos)
+            if (twelveHour)
                 h = h % 12 == 0 ? 12 : h % 12;
-            two(h, run >= 2);
+            used = std::min<std::size_t>(run, 2);
+            number(h, used == 2);
             afterHour = true;
-            i += run;
+            i += used;
             continue;
         }
         case 'n':
-            two(p.minute, run >= 2);
+            used = std::min<std::size_t>(run, 2);
+            number(p.minute, used == 2);
             break;
         case 's':
-            two(p.second, run >= 2);
+            used = std::min<std::size_t>(run, 2);
+            number(p.second, used == 2);
             break;
         case '"': {
             auto close = format.find('"', i + 1);
@@ -243,7 +315,7 @@ std::string formatDate(double value, const std::string& format) {
         }
         if (c != ' ' && c != ':' && c != 'm')
             afterHour = false;
-        i += run;
+        i += used;
     }
     return out;
 }
@@ -284,8 +356,13 @@ std::string Format(const Variant& value, std::string_view format) {
     else if (name == "short time")
         f = "hh:nn";
 
-    if (value.isString() && !parseNumber(value.get<std::string>()))
+    if (value.isString() && !parseNumber(value.get<std::string>())) {
+        // A text that reads as a date takes a date format; any other text stays.
+        if (isDateFormat(f))
+            if (auto date = parseDate(value.get<std::string>()))
+                return formatDate(date->value, f);
         return value.get<std::string>();
+    }
     if (isDateFormat(f))
         return formatDate(CDate(Variant(CDbl(value))).value, f);
     double d = CDbl(value);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tzwin32/file_kind.h"
+
 namespace tzwin32 {
 
 namespace fs = std::filesystem;
@@ -114,6 +116,13 @@ std::string describeWriteFailure(int error, const fs::path& target) {
 ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(target)) {
     if (target_.filename().empty()) {
         fail(EISDIR);
+        return;
+    }
+    // A pipe or device in the file's place (or where its link points) is no
+    // file of the user's to replace.
+    if (const std::string kind = specialFileKind(target_); !kind.empty()) {
+        error_ = EEXIST;
+        reason_ = "it is not a regular file but " + kind;
         return;
     }
     std::string pattern = (folderOf(target_) / ("." + target_.filename().string() + ".XXXXXX"));

@@ -63,6 +63,34 @@ TEST_F(ReplacingFileTest, ALinkIsFollowedAndStaysALink) {
     EXPECT_EQ(read(real), "through the link");
 }
 
+// A pipe or a device in the file's place, or where its link points, is
+// never replaced by a file: the write fails and says what is there.
+TEST_F(ReplacingFileTest, APipeOrDeviceIsNotReplaced) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(path("pipe"), path("to-pipe.txt"));
+    std::filesystem::create_symlink("/dev/null", path("to-device.txt"));
+    const struct {
+        const char* name;
+        std::filesystem::file_type kept;
+        const char* why;
+    } cases[] = {
+        {"pipe", std::filesystem::file_type::fifo, "it is not a regular file but a named pipe"},
+        {"to-pipe.txt", std::filesystem::file_type::fifo,
+         "it is not a regular file but a named pipe"},
+        {"to-device.txt", std::filesystem::file_type::character,
+         "it is not a regular file but a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reason;
+        EXPECT_FALSE(tzwin32::replaceFileSafely(path(c.name), "bytes", &reason));
+        EXPECT_EQ(reason, c.why);
+        EXPECT_EQ(std::filesystem::status(path(c.name)).type(), c.kept);
+    }
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"pipe", "to-device.txt", "to-pipe.txt"}))
+        << "no temporary is left";
+}
+
 // Each failure keeps the old file, leaves no temporary and says why.
 TEST_F(ReplacingFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
     const std::string target = write("kept.txt", "the old file");

@@ -65,6 +65,28 @@ TEST(MdasPeakValley, AFileWithoutItsTrailerIsRefused) {
     EXPECT_NE(file.failure().find("shorter"), std::string::npos) << file.failure();
 }
 
+// A record count below zero is no count of data: read into 32 bits, the
+// count less the trailer's records once overflowed.
+TEST(MdasPeakValley, RecordCountsBelowZeroAreRefused) {
+    for (const char* name : {"run.pv", "run.th"})
+        for (int32_t records : {INT32_MIN, INT32_MIN + 5, -1}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(records));
+            TempDir dir;
+            IdFile id;
+            id.channels = 2;
+            id.records = records;
+            writeFile(dir / "RUN.ID", id.bytes());
+            Bytes data = calibration({0, 0}, {1000, 1000}, {1000.0f, 1000.0f});
+            data.data.append(64, '\0');
+            writeFile(dir / name, data.data);
+            mdas::iflist_type file;
+            EXPECT_EQ(file.openFile(dir / name), -1);
+            EXPECT_NE(file.failure().find("gives a record count of " + std::to_string(records)),
+                      std::string::npos)
+                << file.failure();
+        }
+}
+
 // Positioning goes from the nearest known point; known or not, the value
 // that follows is the point asked for.
 TEST(MdasPeakValley, PositioningFindsThePoint) {

@@ -86,7 +86,7 @@ struct IdFile {
         id.put(10, Bytes{}.i16(1));
         id.put(12, std::string("TH"));
         id.put(14, Bytes{}.i32(records));
-        id.put(18, Bytes{}.f32(float(records - 5) / rate));
+        id.put(18, Bytes{}.f32(float(int64_t(records) - 5) / rate));
         id.put(22, Bytes{}.f32(rate));
         id.put(26, Bytes{}.i16(channels));
         if (scaled)

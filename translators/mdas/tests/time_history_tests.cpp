@@ -3,6 +3,7 @@
 #include "mdas_fixtures.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -239,9 +240,71 @@ TEST(MdasTimeHistory, WrittenFilesHaveTheLayout) {
     EXPECT_EQ(word(data, 20 + 200 * 4 + 2), -16000);
     for (int scan = 300; scan < 512; ++scan)
         ASSERT_EQ(word(data, size_t(20 + scan * 4)), 0) << scan;
+    // The first word of the unused array is the stamp the ID file pairs with
+    // ("TZ" and four hexadecimal digits where the layout leaves blanks).
+    char stamp[8];
+    std::snprintf(stamp, sizeof stamp, "TZ%04X", unsigned(uint16_t(word(data, 16))));
+    EXPECT_NE(word(data, 16), 0);
+    EXPECT_EQ(id.substr(106, 6), stamp);
+    EXPECT_EQ(word(data, 18), 0);
     // Values written channel after channel land in the same places.
     writeTwoChannels(dir / "other.th", false);
     EXPECT_EQ(readFile(dir / "other.th"), data);
+    // Saved again, a recording's pair gets a stamp none of its files had.
+    writeTwoChannels(dir / "out.th", false);
+    std::string again = readFile(dir / "out.th");
+    EXPECT_NE(word(again, 16), word(data, 16));
+    EXPECT_NE(word(again, 16), 0);
+    again.replace(16, 2, data.substr(16, 2));
+    EXPECT_EQ(again, data);
+}
+
+// An ID file beside a data file that is not its own: the two of a save that
+// stopped between putting them in place, or files put together by hand. The
+// reader refuses the pair, naming both, whether or not their sizes agree.
+TEST(MdasTimeHistory, ADataFileAndAnIdFileOfDifferentSavesAreRefused) {
+    TempDir dir;
+    writeTwoChannels(dir / "old.th", true);
+    const std::string oldData = readFile(dir / "old.th");
+    writeTwoChannels(dir / "old.th", false);
+    const std::string id = readFile(dir / "old.ID");
+    // The earlier release wrote no stamp: its ID file pairs by sizes alone.
+    std::string unstamped = id;
+    unstamped.replace(106, 6, "      ");
+    struct Case {
+        const char* what;
+        std::string id, data;
+        const char* reason; // empty: the pair reads
+    } cases[] = {
+        {"the ID file of the next save beside the data of the one before", id, oldData,
+         "the ID file was written with another data file"},
+        {"data that hold more scans than the ID file counts", id,
+         readFile(dir / "old.th") + std::string(4 * 256, '\0'),
+         "and the data file holds 3092 bytes"},
+        {"an ID file without a stamp beside data of its size", unstamped, oldData, ""},
+        {"an ID file without a stamp beside longer data", unstamped, oldData + std::string(4, '\0'),
+         "at most 2068 bytes"},
+        {"the pair of one save", id, readFile(dir / "old.th"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir / "pair.ID", c.id);
+        writeFile(dir / "pair.th", c.data);
+        mdas::iflist_type file;
+        const int32_t opened = file.openFile(dir / "pair.th");
+        if (*c.reason == '\0') {
+            EXPECT_EQ(opened, 1) << file.failure();
+            continue;
+        }
+        EXPECT_EQ(opened, -1);
+        EXPECT_EQ(file.failure().rfind("The MDAS data file " + (dir / "pair.th") +
+                                           " and its ID file " + (dir / "pair.ID") +
+                                           " do not belong together: ",
+                                       0),
+                  0u)
+            << file.failure();
+        EXPECT_NE(file.failure().find(c.reason), std::string::npos) << file.failure();
+    }
 }
 
 TEST(MdasTimeHistory, WrittenFilesReadBack) {

@@ -1,6 +1,7 @@
 #include "live_source.h"
 
 #include "live_protocol.h"
+#include "tzwin32/user_only.h"
 
 #include <cerrno>
 #include <cstring>
@@ -111,6 +112,14 @@ std::unique_ptr<SectorFetcher> connectLiveServer(const std::string& socketPath,
     }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         error = "cannot reach the live server at " + socketPath + ": " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    // A file names the socket, and anyone may have written the file: only
+    // the user's own server is asked, so another account cannot feed a
+    // recording of its choice.
+    if (std::string problem = tzwin32::PeerProblem(fd); !problem.empty()) {
+        error = "the live server at " + socketPath + " was not used: " + problem;
         ::close(fd);
         return nullptr;
     }

@@ -12,7 +12,11 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+
+#include "another_user.h"
 
 namespace ovix_test {
 namespace {
@@ -431,6 +435,54 @@ TEST(Live, ExportsReadTheUnitAsTheyReadItsFile) {
         EXPECT_EQ(live[i].name, fromFile[i].name) << i;
         EXPECT_EQ(live[i].values, fromFile[i].values) << i;
     }
+}
+
+// The small local file that opens a unit live through the server at socket.
+std::string liveFileNaming(const std::string& name, const std::string& socket) {
+    Bytes live;
+    putU16(live, 32);
+    putU8(live, 7);
+    for (char c : std::string("OSTlive"))
+        putU8(live, uint8_t(c));
+    putZeros(live, 76 - 8);
+    for (char c : socket + "\n")
+        putU8(live, uint8_t(c));
+    std::string path = scratchPath(name);
+    writeFile(path, live);
+    return path;
+}
+
+TEST(Live, AFileNamingAnotherAccountsServerReadsNothingFromIt) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can act as another user; PeerProblem's tests fake one";
+    another_user::Listener theirs("unit.sock");
+    ASSERT_TRUE(theirs.ready());
+    const std::string& socket = theirs.path();
+    session.clearMessages();
+    EXPECT_EQ(open(liveFileNaming("theirs-live.dat", socket)), DM_INVALID_HANDLE);
+    EXPECT_TRUE(session.reported("live reading failed: the live server at " + socket +
+                                 " was not used: it runs as another user (user id " +
+                                 std::to_string(another_user::kUid) + ")"));
+    EXPECT_EQ(theirs.outcome(), another_user::kHungUpSilently); // not even asked
+}
+
+TEST(Live, TheLiveServerGivesAnotherAccountNoSector) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can act as another user";
+    std::string image = fixtureFile("unit3.dat", multiRunSpec());
+    LiveServerProcess server;
+    std::string socket = scratchPath("unit3.sock"), liveFile = scratchPath("unit3-live.dat");
+    ASSERT_TRUE(server.start(image, socket, liveFile));
+    // Open the way to the socket, as a careless setup of the user's would.
+    std::string folder = std::filesystem::path(socket).parent_path().string();
+    ::chmod(folder.c_str(), 0711);
+    ::chmod(socket.c_str(), 0777);
+    pid_t stranger = another_user::Start(
+        [&] { return another_user::ConnectAndReport(socket.c_str(), "getsector 0\n"); });
+    EXPECT_EQ(another_user::Finish(stranger), another_user::kHungUpSilently);
+    ::chmod(folder.c_str(), 0700);
+    // The user's own reading goes on.
+    EXPECT_EQ(readThroughExports(liveFile).size(), 12u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@ package Analysis::HistDimension;
 # The bins of one histogram axis: N equal-width bins from LowerBound to
 # UpperBound, or, with BinType "UserDefined", the edges in BinUppers (which
 # then set the bounds and the bin count). ChanName: the channel it bins.
+# A bin count outside its range is stored as given, like an analysis' own
+# numbers: the run of the analysis that holds it refuses it.
 
 use strict;
 use warnings;
@@ -12,6 +14,7 @@ use KELO::Class;
 KELO::Class::declare(
     'Analysis::HistDimension',
     type       => 'HistDimension',
+    ranges     => 'run',
     properties => [
         ChanName => { Type => 'STRING', Default => '', Label => 'Channel' },
         # In the order of the script enum tzBinTypes, whose values are positions here.

@@ -20,11 +20,12 @@ struct ProgressShown {
     ProgressShown& operator=(const ProgressShown&) = delete;
 };
 
-// Ends a run's result files: put in place whole when the run succeeded
-// (ran), else dropped, so the files they replace stay as they were. true
-// when the run succeeded and every result is in place; the kernel has told
-// the user why not.
-bool FinishOutputFiles(bool ran);
+// Runs `work` (an engine's run) as a run of its own: the result files it
+// began are put in place whole when it succeeded, else dropped, so the files
+// they replace stay as they were; files other work writes meanwhile are not
+// touched. true when the work succeeded and every result is in place; the
+// kernel has told the user why not.
+bool RunWritingOwnFiles(const std::function<bool()>& work);
 // modMain.NextFreeOutputName: the first OutputFiles/<stem>_NNNNN.quf that names no file.
 std::string NextFreeOutputName(const std::string& stem);
 // The name before its first ".RN_", or the whole name.

@@ -50,6 +50,9 @@ class frmChanList : public QWidget {
     void Activate();
     std::string key() const { return "ChanList" + std::to_string(CurrentTab); }
     void SetSelectedItems() { SyncSelectedChannels(CurrentTab); }
+    // The window takes the focus on the current tab's list (when it shows),
+    // so the keys go to the rows and never to the filter box.
+    void SetFocus() { lists_[CurrentTab]->SetFocus(); }
     void SelectAllChannels();
     void ChanListToClipboard();
     void RemoveChannels();

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "controls/grid_display.h"
 #include "controls/grid_frozen.h"
@@ -89,13 +90,26 @@ class GridControl : public QWidget, public vb::Object {
     void Restore();
     void SetGridArray(const TextGrid& cells) { gridArray_ = cells; }
     const TextGrid& gridArray() const { return gridArray_; }
-    // Prints on the workspace's printer; a message names a missing one.
+    // Prints on the workspace's printer; a message names a missing one, or
+    // margins that leave no room on the paper.
     void PrintGrid();
-    // Draws the table on one page of the printer with the margins in inches.
-    void PrintGridTo(QPrinter& printer, double leftInches, double topInches);
-    // Draws what one printed page shows on any device with dpi dots an inch.
-    void PaintPage(QPainter& painter, double dpi, const QRectF& page, double leftInches,
-                   double topInches);
+    // One printed page of the table: the heading (fixed) rows and columns,
+    // repeated on every page, and the rows and columns from first to last
+    // beside them.
+    struct PrintedPage {
+        int32_t headingRows = 0, headingCols = 0;
+        int32_t firstRow = 0, lastRow = -1, firstCol = 0, lastCol = -1;
+    };
+    // The pages that print the whole table within a room of this size
+    // (twips), each in whole rows and columns: down the rows first, then
+    // across.
+    std::vector<PrintedPage> PrintedPages(double widthTwips, double heightTwips) const;
+    // Prints the table on as many pages of the printer as it takes, inside
+    // the margins in inches (left, right, top, bottom).
+    void PrintGridTo(QPrinter& printer, const double margins[4]);
+    // Draws one printed page on any device with dpi dots an inch, in the
+    // room inside the margins (dots).
+    void PaintPage(QPainter& painter, double dpi, const PrintedPage& page, const QRectF& room);
 
     // The cell editors, laid over the current cell while an edit runs.
     QLineEdit* EditBox;

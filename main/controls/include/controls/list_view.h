@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <map>
 
 #include "controls/list_model.h"
 
@@ -60,6 +61,10 @@ class ListView : public QTreeView {
                       QMouseEvent* event);
 
     ListModel model_;
+    // The shift state each key was pressed with, by key code: the key up
+    // reports it, as the rows moved with it, even when Shift or Alt was
+    // let go before the key.
+    std::map<int, int> pressedShift_;
     QPoint pressPoint_;
     bool dragReported_ = true;
 };

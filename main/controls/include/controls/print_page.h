@@ -7,7 +7,10 @@
 // edges.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QPrinter;
 
@@ -34,5 +37,15 @@ void MeasurePage(QPrinter& printer, PrintPage& page);
 // Finds the printer of the workspace's settings (the last of that name) and
 // sets it up; false when there is none. page.device is the stored name.
 bool SetUpPrinter(QPrinter& printer, PrintPage& page);
+
+// Items laid side by side (columns or rows, by their sizes) from `first`
+// on, cut into runs of whole items that fit in `room` each: the first and
+// last index of every run. An item larger than the room is a run of its own.
+std::vector<std::pair<int32_t, int32_t>> WholeRuns(const std::vector<double>& sizes, int32_t first,
+                                                   double room);
+
+// "" when the page's margins leave room to print on its paper, else the
+// message that says nothing was printed and why.
+std::string NoRoomMessage(const PrintPage& page);
 
 } // namespace controls

@@ -14,6 +14,7 @@
 
 #include "controls/form_helpers.h"
 #include "displays/colour.h"
+#include "displays/plain_text.h"
 #include "displays/strip_chart.h"
 #include "displays/twips.h"
 #include "monitors/controls/annunciator.h"
@@ -137,7 +138,7 @@ void frmHHD::buildConfigPage() {
                             const char* caption) {
         // The frame's own caption stays empty: its label names it.
         auto* box = new QGroupBox(contain[5]);
-        auto* label = new QLabel(title, box);
+        auto* label = displays::PlainLabel(title, box);
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
@@ -192,7 +193,7 @@ void frmHHD::buildPickFrame() {
     PickFrame->setAutoFillBackground(true);
     QFont big = font();
     big.setPointSize(24);
-    auto* label = new QLabel("Channels", PickFrame);
+    auto* label = displays::PlainLabel("Channels", PickFrame);
     label->setFont(big);
     place(label, {360, 120, 3855, 615});
     Pick = new QListWidget(PickFrame);

@@ -85,10 +85,10 @@ class ChannelsCollection : public vb::Object {
     int listTab() const;
     // Tells the channel-list window that this list (when it is one of its two) changed.
     void listChanged();
-    // Tells the shell that this list (when it is one of the two) lost members
-    // on purpose.
-    void listEdited();
-    // Remove without listEdited; false when no member has `indexKey` as key.
+    // Tells the shell that this list (when it is one of the two) was emptied
+    // on purpose (`file` empty) or lost the channels of `file`.
+    void listEdited(const std::string& file);
+    // Remove; false when no member has `indexKey` as key.
     bool removeMember(const vb::Variant& indexKey);
     // Stores an owned channel handle as the next element and wraps the stored one.
     std::shared_ptr<Channel> appendOwned(KeloHandle owned);

@@ -30,10 +30,10 @@ class ShellServices {
     virtual void ChannelListChanged(int tab) { UpdateChannelList(tab); }
     // A channel left the channel lists: the selection no longer holds it.
     virtual void ChannelRemoved(const Channel& channel) {}
-    // The main (tab 0) or output list (tab 1) was emptied or had members
-    // removed on purpose (Clear, Remove, RemoveFile): it is no longer the
-    // list the workspace restored.
-    virtual void ChannelListEdited(int tab) {}
+    // The main (tab 0) or output list (tab 1) was emptied on purpose
+    // (`file` empty), or the channels of `file` were removed from it
+    // (RemoveFile): what the workspace restored of them is no longer wanted.
+    virtual void ChannelListEdited(int tab, const std::string& file) {}
     // The modal histogram compression dialog over CurrentChannel; true when
     // the user ends it with OK.
     virtual bool ShowHistogramCompression(Channel& channel) = 0;

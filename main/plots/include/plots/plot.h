@@ -149,6 +149,8 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void SetFocus();
     void ZOrder(int16_t position);
 
+    // Makes the window once and shows it; "Object variable not set", and no
+    // window, for a Plot without a plot object (one made with New).
     bool Show();
     void Refresh() { Draw(); }
     int32_t Handle() const { return obj_ ? int32_t(obj_->Handle()) : 0; }
@@ -206,6 +208,9 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     int32_t PropertySize(const std::string& key, int32_t e) { return obj().size(key, e); }
 
   private:
+    // The plot object is about to be deleted: the channel selection lets go
+    // of its channels.
+    void leaveSelection();
     // True, and the program told, when a channel's data file changed on disk.
     bool readsChangedDataFile() const;
     void drawUnreadable(int32_t surface, int width, int height) const;

@@ -38,7 +38,8 @@ class PlotWindow {
     // Prints one page on the printer of the workspace's print settings:
     // draw gets the picture's width and height in inches (the page that
     // Print Setup chose, less the margins) and answers the picture file
-    // ("" ends the print); false when there is no such printer.
+    // ("" ends the print); false when there is no such printer. Margins
+    // that leave no room on the paper print nothing, and the user is told.
     virtual bool printPage(const std::function<std::string(double width, double height)>& draw) = 0;
     // Closes the window for good; the Plot forgets it right after.
     virtual void unload() = 0;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 
+class QObject;
+
 namespace shell {
 
 inline constexpr const char* stopControlProperty = "stopControl";
@@ -50,5 +52,14 @@ bool PumpingEvents();
 bool InputHeldBack();
 // What Ctrl+Break does: every stop action of a BreakScope, latest first.
 void RequestBreak();
+
+// A window closed for good is deleted when the event loop next runs, since
+// its own event may still be on the stack. A script keeps the loop from
+// running until it ends, so the windows it closes would stay until then:
+// the script host calls DeleteClosedWindows between statements, where none
+// of them is on the stack. It does nothing inside a pump or under a modal
+// window, whose nested loop may be one of those windows' own.
+void DeleteWhenClosed(QObject* window);
+void DeleteClosedWindows();
 
 } // namespace shell

@@ -75,6 +75,16 @@ class PrintSetupModel {
     // A margin box left with this text: true when it is a number above 0,
     // which the margin (0 left, 1 right, 2 top, 3 bottom) then takes.
     bool setMargin(int which, const std::string& text);
+    // The same, also refusing a margin that leaves no room on the chosen
+    // paper: "" when the margin took the value, else the message to show
+    // (the margin keeps its value).
+    std::string enterMargin(int which, const std::string& text);
+    // "" when the margins leave room on the chosen paper in the chosen
+    // orientation, else the message that OK shows instead of closing.
+    std::string roomRefusal() const;
+    // The chosen paper as it lies in the chosen orientation, inches; a paper
+    // of no size is Letter.
+    void paperInches(double& width, double& height) const;
     // Orientation 1 or 2 chosen; the margins turn with the page unless the
     // dialog is still loading.
     void setOrientation(int16_t value, bool loading);

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "basic/script_ide.h"
 #include "basic/user_dialog.h"
@@ -77,8 +79,11 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void Startup();
     bool engineReady() const { return engineReady_; }
     // Ends the engine and the IDE before the kernel ends; Unload does it, and
-    // so must every other end of the program. Afterwards no script runs.
+    // so must every other end of the program. Afterwards no script runs. The
+    // channel files of scripts whose forms were still open are finished
+    // first (filesFinishedAtEnd tells whether they all could be).
     void EndEngine();
+    bool filesFinishedAtEnd() const { return filesFinishedAtEnd_; }
 
     // Runs a script file and returns when it has ended. False only for a
     // file that does not exist; a script that fails was reported and still
@@ -125,7 +130,11 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void DoEvents() override;
     void ParseProperties(const std::string& fileName, std::string& properties,
                          bool& cancel) override;
-    void RunEnded(bool whole, std::vector<std::string>& unwrittenFiles) override;
+    std::int64_t RunBegins(bool nested) override;
+    void RunEnded(const basic::RunEnd& end, std::vector<std::string>& unwrittenFiles) override;
+    std::int64_t RunEntered(std::int64_t run) override;
+    void RunLeft(std::int64_t entered) override;
+    void RunReleased(std::int64_t run) override;
 
     // basic::HostUi: the scripts' MsgBox and InputBox, through the UI services.
     int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
@@ -160,6 +169,16 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     bool lastRunFailed_ = false;
     // A channel file the last run wrote could not be finished whole.
     bool outputsFailed_ = false;
+    // For each script's Main in progress, innermost last: the kernel's run
+    // that was current before it.
+    std::vector<int32_t> runsBefore_;
+    // Runs of scripts whose Main ended while their forms may still call them:
+    // their channel files stay writable until the last form goes.
+    std::set<int32_t> lingering_;
+    bool filesFinishedAtEnd_ = true;
+    // Finishes a lingering run's channel files; false when one could not be
+    // put in place whole (the kernel told the user why).
+    bool finishLingering(int32_t run);
     bool errorShown_ = false;
     // The user closed the program while a script ran: it closes when the
     // script has stopped.

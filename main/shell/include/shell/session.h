@@ -69,7 +69,7 @@ class Session : public objects::ShellServices {
     // Coalesced: one rebuild of a tab after the changes of one event.
     void ChannelListChanged(int tab) override;
     void ChannelRemoved(const objects::Channel& channel) override;
-    void ChannelListEdited(int tab) override;
+    void ChannelListEdited(int tab, const std::string& file) override;
     void FocusChannelList() override {}
     bool ShowHistogramCompression(objects::Channel&) override;
     void MessageBox(const std::string& text) override;

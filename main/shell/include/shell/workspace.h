@@ -42,12 +42,13 @@ class Workspace {
     // their file is listed anew. The running lists are kept as they are.
     // false, with a message, when the file cannot be written.
     bool SaveWorkspace(const std::string& file);
-    // The held-back channels of `list` ("" for both) are no longer saved:
-    // the list was emptied or had members removed on purpose.
-    void ForgetHeldBackChannels(const std::string& list = "");
-    // `list` had members removed or was emptied: by the user, so its
-    // held-back channels go, unless the load itself is wrapping the list.
-    void ChannelListEdited(const std::string& list);
+    // The held-back channels of `list` ("" for both), of `file` or of every
+    // file (""), are no longer saved.
+    void ForgetHeldBackChannels(const std::string& list = "", const std::string& file = "");
+    // `list` was emptied (`file` empty) or lost the channels of `file`: by
+    // the user, so those held-back channels go, unless the load itself is
+    // wrapping the list. Removing other channels keeps them.
+    void ChannelListEdited(const std::string& list, const std::string& file);
     // Reads the last-used folders from the workspace; "NONE" takes a default.
     void ReadFolders();
     // Deletes the workspace object; the wrappers of objects inside it are dropped.

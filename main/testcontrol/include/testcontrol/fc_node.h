@@ -9,6 +9,7 @@
 // empty), and a command raises "Object variable not set" (91).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ class FCNode : public vb::Object {
     std::shared_ptr<XMLDoc> Xml;
     bool Simulation = false;
     std::string FileTypeChosen;
+    // The type of file a transfer fetches, the extension of its name: the
+    // chosen one, or before any is chosen the one the unit then sends.
+    std::string TransferType() const;
     bool Checked = true;
 
     bool Init();
@@ -92,6 +96,9 @@ class FCNode : public vb::Object {
     bool GetDataFile(const std::string& filename, int16_t run, bool testing);
     // TestGetDataFile for a command that holds the busy mark itself.
     bool TransferDataFile(const std::string& filename, int32_t mode, bool testing);
+    // Runs a transfer from this node's unit under the network's busy mark:
+    // false, after saying so, while another command holds it.
+    bool UnderBusyMark(const std::function<bool()>& transfer);
     int32_t DataFileSize(int16_t run);
     std::string TestStatus(const vb::Variant& timeout = vb::Variant::missing());
     bool StartContinuousStatus();

@@ -164,10 +164,13 @@ class FCNodesCollection : public vb::Object,
     // driver marked it Offline): the live stream stops, the monitors drop
     // the values they showed, the panel follows, and `message` is shown.
     void UnitLost(FCNode& node, const std::string& message);
-    // True while a command that waits on units runs; nested ones are refused.
-    bool Busy() const { return busy_; }
-    bool beginBusy(const char* what);
-    void endBusy() { busy_ = false; }
+    // True while a command that waits on units runs; nested ones are refused
+    // (nothing queues them), and the refusal says what runs and what did not.
+    // `doing` names a command as "busy <doing>" reads; `refused` is what a
+    // refusal says of it ("<doing> was not started" when empty).
+    bool Busy() const { return !busyWith_.empty(); }
+    bool beginBusy(const char* doing, const char* refused = nullptr);
+    void endBusy() { busyWith_.clear(); }
 
   private:
     FCNode& selected();
@@ -180,7 +183,7 @@ class FCNodesCollection : public vb::Object,
     bool streaming_ = false;
     int16_t selectedNodeIndex_ = 0;
     bool resumePreview_ = false;
-    bool busy_ = false;
+    std::string busyWith_;
     bool visible_ = false;
     TestControlHost defaultHost_;
     PlainLiveMonitors plainMonitors_;
@@ -191,7 +194,8 @@ class FCNodesCollection : public vb::Object,
 // command already holds it.
 class BusyScope {
   public:
-    BusyScope(FCNodesCollection& net, const char* what) : net_(net), ok(net.beginBusy(what)) {}
+    BusyScope(FCNodesCollection& net, const char* doing, const char* refused = nullptr)
+        : net_(net), ok(net.beginBusy(doing, refused)) {}
     ~BusyScope() {
         if (ok)
             net_.endBusy();

@@ -64,6 +64,15 @@ struct SocketRequest {
     std::string Error;
     // A download is written beside FileName, which it replaces only whole.
     std::unique_ptr<tzwin32::ReplacingFile> Download;
+    // The most a download's body may hold (0: no limit), and that limit as
+    // messages name it ("a QUF file can hold (4294967296 bytes)"). A reply
+    // that announces more is refused before a byte is written; one that
+    // sends more is cut off there.
+    double MaxBodyBytes = 0;
+    std::string MaxBodyText;
+    // A download without a length is read to the close: its file is then
+    // taken only when its reader finds it whole.
+    bool ReadToClose = false;
     std::string FileName;
     // Who answers, as messages name it ("the Ruxa unit at 10.0.0.5"); the
     // host of the URL when empty.
@@ -92,6 +101,12 @@ void SetFileReplacedHook(std::function<void(const std::string& fileName)> hook);
 // what it should be, empty when it is.
 using DownloadCheck =
     std::function<std::string(const std::string& written, const std::string& fileName)>;
+// The most a file of the kind a download fetches can hold (0: no limit of
+// its own), and the kind as messages name it ("a QUF file").
+struct FormatLimit {
+    double bytes = 0;
+    std::string kind;
+};
 
 std::string MakeURL(const std::string& host, const std::string& path);
 // Every byte but letters, digits and "-_.~" as %XX (UTF-8 bytes one by one),
@@ -118,10 +133,13 @@ double GetContentLength(SocketRequest& request, const std::string& url);
 bool StartRequest(SocketRequest& request, const std::string& url);
 // Replaces fileName only with a reply that is whole by the length the unit
 // announced and that `check` accepts; otherwise the old file stays and one
-// message names the unit and says why. While it waits, the host shows it and
+// message names the unit and says why. A reply without a length is read to
+// the close when there is a `check` to find it whole, and refused when there
+// is none. The body may hold no more than `format` allows nor than the free
+// space of the target's file system. While it waits, the host shows it and
 // the user's Cancel or Ctrl+Break abandons it at once.
 bool DownloadToFile(SocketRequest& request, const std::string& fileName, const std::string& url,
-                    const DownloadCheck& check = {});
+                    const DownloadCheck& check = {}, const FormatLimit& format = {});
 // After a reply has come to the length it announced: waits up to graceMs for
 // the unit to close, and answers whether nothing came beyond that length
 // (more would show the length was wrong).

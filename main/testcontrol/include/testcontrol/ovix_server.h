@@ -59,7 +59,8 @@ class OvixServerConnection : public OvixServerLink {
     // The main window the server is handed as "Tazmero"; while none is
     // given it answers only AreYouThere.
     OvixMainWindow* mainWindow = nullptr;
-    // The local-socket name (or path) the server listens on.
+    // The local socket the server listens on: a bare name is in the user's
+    // private folder (tzwin32::PrivatePath), a name holding '/' is a path.
     std::string serverName = "OvixServer";
     // Busy polls before giving up (500 ms each: one hour).
     int32_t maxBusyPolls = 7200;

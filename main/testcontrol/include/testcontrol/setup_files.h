@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,11 @@ bool LoadSetupFile(FCNodesCollection& net, const std::string& path);
 // Fills `doc` from a file: its text, names, time and XML form. A file that
 // cannot be read or is damaged leaves `doc` as it was, with a message.
 bool LoadSetupText(FCNodesCollection& net, XMLDoc& doc, const std::string& path);
+// The XML form of setup text into `doc`, as a setup file's is loaded. Why it
+// is refused as the end of a sentence about it ("is damaged at line 4: ..."),
+// empty when `doc` holds it now. `step` is told each step's name for progress.
+std::string LoadSetupString(XMLDoc& doc, const std::string& text,
+                            const std::function<void(const char*)>& step = {});
 bool ReadSetup(FCNodesCollection& net, int16_t slot);
 // Reads slots 0 to NumSetups - 1 again, in order.
 void RereadAllSetups(FCNodesCollection& net);
@@ -57,12 +63,28 @@ std::string ComputedSpecifics(pugi::xml_node item);
 
 // Where a setup text is damaged (cut short: in the middle of its last line,
 // or after the header or some keys of its last node or channel section,
-// without the keys its row is made of): the 1-based line and the reason.
+// without the keys its row is made of and without any key that follows
+// them; or it holds less than its own counts say: a count in [Main] of a
+// container's sections, or a section's InputChs): the 1-based line and the
+// reason.
 struct SetupDamage {
     int32_t line = 0;
     std::string reason;
 };
 std::optional<SetupDamage> FindSetupDamage(std::string_view text);
+
+// The containers whose sections [Main] counts, as "Num" and the container
+// name: the units' own, and those of the program.
+inline constexpr const char* kCountedContainers[] = {
+    "NetNodes",  "NODEs",     "ChanItems", "SoftItems",    "CHANs",
+    "HardItems", "DataItems", "DataModes", "DisplayItems", "PostRunTasks"};
+// The counts the program keeps of its own sections. A setup comparison
+// passes over them, as over the sections.
+inline constexpr const char* kProgramCounts[] = {"NumDisplayItems", "NumPostRunTasks"};
+// Sets each count that [Main] holds to what the document holds, and adds
+// the program's own where it has such sections, so that a file cut before
+// them is told from a whole one. A document without [Main] is left alone.
+void UpdateSectionCounts(pugi::xml_node root);
 
 // Numbers in setups: blanks, a sign, digits with one period, an exponent;
 // what follows is ignored; no number reads 0. Always the C locale.

@@ -117,6 +117,9 @@ class WorkflowServices {
                                      objects::ChannelsCollection& channels) {
         return false;
     }
+    // The windows the post-run tasks opened are seen whole once the live
+    // monitors have come back to the front after the run.
+    virtual void KeepPostRunWindowsInView() {}
 
     // The panel's one-shot launch timer: calls `fire` once, `ms` milliseconds
     // later, from the event loop; a new start replaces a pending one.

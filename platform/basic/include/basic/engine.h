@@ -34,11 +34,14 @@ struct ScriptError {
     int line = 0;
 };
 
-// A procedure of the loaded script, as FindProc gives it.
+// A procedure of the loaded script, as FindProc gives it. While any exists
+// (a form's handlers hold them), the host can still call the script: `hold`
+// keeps its run going after its Main ended (EngineEvents::RunReleased).
 class ScriptProcedure : public vb::Object {
   public:
-    ScriptProcedure(std::shared_ptr<LoadedScript> script, Procedure* procedure)
-        : script_(std::move(script)), procedure_(procedure) {}
+    ScriptProcedure(std::shared_ptr<LoadedScript> script, Procedure* procedure,
+                    std::shared_ptr<void> hold = nullptr)
+        : script_(std::move(script)), procedure_(procedure), hold_(std::move(hold)) {}
     std::string className() const override { return "ScriptProcedure"; }
     const std::string& name() const;
 
@@ -46,6 +49,20 @@ class ScriptProcedure : public vb::Object {
     friend class Engine;
     std::shared_ptr<LoadedScript> script_;
     Procedure* procedure_;
+    std::shared_ptr<void> hold_;
+};
+
+// How a script's Main ended (EngineEvents::RunEnded).
+struct RunEnd {
+    // The number the host gave the run when it began.
+    std::int64_t run = 0;
+    // Neither an error it did not handle nor a stop request ended it.
+    bool whole = false;
+    // It ran inside another script's run, or a procedure the host called.
+    bool nested = false;
+    // The host can still call the script's procedures (its forms hold them):
+    // what it began may go on being written by them.
+    bool callable = false;
 };
 
 class UserDialog;
@@ -66,12 +83,21 @@ class EngineEvents {
     virtual void HandleError() {}
     // Each Debug.Print's text, as it also goes to the output.
     virtual void DebugTrace(const std::string& /*text*/) {}
-    // A script's Main that no other run holds ended: whole when neither an
-    // error it did not handle nor a stop request ended it. Files the host
-    // leaves unwritten because the run was not whole are added to
-    // `unwrittenFiles`. Procedures the host calls (event handlers, timers)
-    // are not runs of their own here: what they write may go on across calls.
-    virtual void RunEnded(bool /*whole*/, std::vector<std::string>& /*unwrittenFiles*/) {}
+    // A script's Main is about to run; `nested` when it runs inside another
+    // script's run or a procedure the host called. The host answers a number
+    // that names the run (0: none); the script's procedures it calls later
+    // (event handlers, timers) run under it (RunEntered).
+    virtual std::int64_t RunBegins(bool /*nested*/) { return 0; }
+    // A script's Main ended. Files the host leaves unwritten because the run
+    // was not whole are added to `unwrittenFiles`.
+    virtual void RunEnded(const RunEnd& /*end*/, std::vector<std::string>& /*unwrittenFiles*/) {}
+    // The host calls a procedure of the script of `run`; what it answers goes
+    // back to RunLeft when the procedure returns.
+    virtual std::int64_t RunEntered(std::int64_t /*run*/) { return 0; }
+    virtual void RunLeft(std::int64_t /*entered*/) {}
+    // Nothing holds a procedure of the script of `run` any more (its last
+    // form went): after its Main ended, nothing can write for it.
+    virtual void RunReleased(std::int64_t /*run*/) {}
     // RunFile read a class module file whose header holds properties
     // (VERSION, BEGIN ... END, Attribute lines); cancel leaves it unread.
     virtual void ParseProperties(const std::string& /*fileName*/, std::string& /*properties*/,
@@ -183,11 +209,7 @@ class Engine {
   private:
     // `running`: the script whose statements `body` runs (the loaded one
     // when null).
-    // `scriptMain`: the body runs a script's Main, whose end the host hears
-    // of (RunEnded) when no other run holds it.
-    bool run(const std::function<void()>& body, LoadedScript* running = nullptr,
-             bool scriptMain = false);
-    bool runHeld(const std::function<void()>& body, LoadedScript* running);
+    bool run(const std::function<void()>& body, LoadedScript* running = nullptr);
     std::optional<std::string> readScript(const std::string& path);
     bool loadClassFile(const std::string& path, std::string text);
 

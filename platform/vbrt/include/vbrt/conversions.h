@@ -33,7 +33,7 @@ float CSng(const Variant& v);
 double CDbl(const Variant& v);
 bool CBool(const Variant& v); // texts "True"/"False" in any case, or numbers
 std::string CStr(const Variant& v);
-Date CDate(const Variant& v); // numbers and dates only
+Date CDate(const Variant& v); // numbers, dates and texts that parseDate reads
 
 bool IsNumeric(const Variant& v);
 

@@ -10,6 +10,7 @@
 
 #include "controls/control_host.h"
 #include "controls/form_helpers.h"
+#include "displays/plain_text.h"
 #include "monitors/live/rt_plot.h"
 #include "services/twips.h"
 #include "testcontrol/fc_nodes.h"
@@ -101,9 +102,9 @@ void MonitorOptionsDialog::placeButtons(int top, int helpLeft) {
 }
 
 frmRTPlotOptions::frmRTPlotOptions(MonitorOptionsHost& host, QWidget* parent)
-    : MonitorOptionsDialog(parent), Label1(new QLabel("Channels Per Tab", this)),
-      Label2(new QLabel("Live Display Channel Limits", this)),
-      Label3(new QLabel("Width In Seconds", this)), ChansPerTab(new QLineEdit(this)),
+    : MonitorOptionsDialog(parent), Label1(displays::PlainLabel("Channels Per Tab", this)),
+      Label2(displays::PlainLabel("Live Display Channel Limits", this)),
+      Label3(displays::PlainLabel("Width In Seconds", this)), ChansPerTab(new QLineEdit(this)),
       Seconds(new QLineEdit(this)), LogScale(boxAtRight("Log 10 Scale", this)),
       PointsOnly(boxAtRight("No Lines Between Data Points", this)),
       MaxMinCheck(boxAtRight("Show Max-Mins", this)), egrid(new controls::GridControl(this)),
@@ -234,8 +235,8 @@ void frmRTPlotOptions::pick() {
 }
 
 frmRTTableOptions::frmRTTableOptions(MonitorOptionsHost& host, QWidget* parent)
-    : MonitorOptionsDialog(parent), Label8(new QLabel("Number Cols", this)),
-      Label9(new QLabel("Number Rows", this)), TableCols(new QComboBox(this)),
+    : MonitorOptionsDialog(parent), Label8(displays::PlainLabel("Number Cols", this)),
+      Label9(displays::PlainLabel("Number Rows", this)), TableCols(new QComboBox(this)),
       TableRows(new QComboBox(this)), model_(host) {
     setObjectName("frmRTTableOptions");
     setWindowTitle("Table Options");

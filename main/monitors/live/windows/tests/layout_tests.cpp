@@ -1,7 +1,11 @@
 // The layout of a monitor window's displays, in twips.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "monitorwindows/monitor_layout.h"
+#include "monitorwindows/monitor_room.h"
 
 using namespace monitors;
 
@@ -86,5 +90,44 @@ TEST(MonitorLayout, TableCellsFillEachTabColumnByColumn) {
         EXPECT_EQ(cell.row, c.row) << "channel " << c.channel;
         EXPECT_EQ(cell.column, c.column) << "channel " << c.channel;
         EXPECT_EQ(cell.rect, (DisplayRect{2100 * c.column, 300 * c.row, 2000, 300}));
+    }
+}
+
+// A window opened over the monitors goes into the largest strip beside,
+// above or below all of them that holds at least its least size, moved as
+// little as it takes; with no such strip it has no room.
+TEST(MonitorRoom, AWindowGoesWhereTheMonitorsLeaveRoomMovedTheLeast) {
+    // Two monitors side by side at the top left, as a unit's setup places
+    // its strip chart and gauge, in the work area of a 1024 x 768 screen.
+    const std::vector<QRect> monitors{QRect(0, 0, 480, 280), QRect(480, 0, 240, 280)};
+    const QRect area(0, 0, 1024, 620);
+    const QSize least(320, 210);
+    struct Case {
+        const char* what;
+        QRect area, window;
+        std::optional<QRect> place;
+    };
+    const Case cases[] = {
+        {"clear of them already: left alone", area, QRect(730, 10, 280, 400),
+         QRect(730, 10, 280, 400)},
+        {"over the first: down below them, as far across as it was", area, QRect(384, 0, 640, 420),
+         QRect(384, 280, 640, 340)},
+        {"over both, too little room beside them: straight down", area, QRect(100, 50, 300, 300),
+         QRect(100, 280, 300, 300)},
+        {"a tall window only fits beside them", QRect(0, 0, 1100, 480), QRect(600, 20, 330, 450),
+         QRect(720, 20, 330, 450)},
+        {"whole either way: the shorter move", QRect(0, 0, 1100, 620), QRect(600, 50, 300, 300),
+         QRect(720, 50, 300, 300)},
+        {"too little room anywhere", QRect(0, 0, 800, 420), QRect(100, 50, 640, 420), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QRect> place = RoomClearOfMonitors(c.area, monitors, c.window, least);
+        ASSERT_EQ(place.has_value(), c.place.has_value()) << c.what;
+        if (!place)
+            continue;
+        EXPECT_EQ(*place, *c.place) << c.what;
+        for (const QRect& m : monitors)
+            EXPECT_FALSE(place->intersects(m)) << c.what;
+        EXPECT_TRUE(c.area.contains(*place)) << c.what;
     }
 }

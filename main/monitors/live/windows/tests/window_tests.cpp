@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <tuple>
 
 #include "displays/angular_gauge.h"
 #include "displays/live_plot.h"
@@ -17,6 +20,7 @@
 #include "monitors/live/rt_plot.h"
 #include "monitorwindows/annunciator_cells.h"
 #include "monitorwindows/frm_rt_plot.h"
+#include "monitorwindows/monitor_room.h"
 #include "monitorwindows/option_dialogs.h"
 
 using namespace monitors;
@@ -356,6 +360,69 @@ TEST_F(MonitorWindowTest, AWindowOpensInsideTheMdiAreaWhereverItsPlaceWasStored)
                                displays::TwipsToPixels(300, &form),
                                displays::TwipsToPixels(6000, &form),
                                displays::TwipsToPixels(4000, &form)));
+        }
+        plots.Clear();
+        fake.net.TotalChans->Clear();
+    }
+}
+
+// A window opened where the monitors show (a post-run task's plot, at
+// Qt's own place for it) moves into the room they leave; where they leave
+// too little it comes in front of them, also after they came to the front
+// again.
+TEST_F(MonitorWindowTest, AWindowOpenedOverTheMonitorsMovesBesideThemOrComesInFront) {
+    const struct {
+        QSize area;
+        QRect opens; // where the area put the window
+        bool room;
+    } cases[] = {{QSize(1024, 620), QRect(384, 0, 640, 420), true},
+                 {QSize(800, 420), QRect(160, 0, 640, 420), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.width()) + " x " + std::to_string(c.area.height()));
+        QMdiArea area;
+        area.resize(c.area);
+        area.show();
+        QApplication::processEvents();
+        plots.setWindowFactory(MakeMonitorWindowFactory(&area));
+        // A strip chart and a gauge side by side at the top left.
+        std::vector<QMdiSubWindow*> monitors;
+        for (const auto& [kind, left, width] :
+             {std::tuple{"StripChart", 0, 7200}, std::tuple{"AngularGauge", 7200, 3600}}) {
+            RTPlot& monitor = add(kind, 1);
+            monitor.Left = left;
+            monitor.Top = 0;
+            monitor.Width = width;
+            monitor.Height = 4200;
+            monitor.Show();
+            monitors.push_back(qobject_cast<QMdiSubWindow*>(
+                static_cast<MonitorWindow*>(monitor.Window())->form()->frame()));
+        }
+        auto* content = new QWidget;
+        QMdiSubWindow* opened = area.addSubWindow(content);
+        opened->setGeometry(c.opens);
+        opened->show();
+        area.setActiveSubWindow(monitors[0]);
+        auto covered = [&] {
+            const auto order = area.subWindowList(QMdiArea::StackingOrder);
+            for (QMdiSubWindow* m : monitors)
+                if (m->geometry().intersects(opened->geometry()) &&
+                    order.indexOf(m) > order.indexOf(opened))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(covered()) << "the window opened under a monitor";
+        for (int round = 0; round < 2; ++round) {
+            KeepClearOfMonitors(*opened);
+            EXPECT_FALSE(covered()) << round;
+            bool clear = true;
+            for (QMdiSubWindow* m : monitors)
+                clear = clear && !m->geometry().intersects(opened->geometry());
+            EXPECT_EQ(clear, c.room) << round;
+            EXPECT_TRUE(area.viewport()->rect().contains(opened->geometry())) << round;
+            // The monitors come to the front again, as the preview goes on.
+            for (int32_t i = 1; i <= plots.Count(); ++i)
+                plots.BringMonitorToFront(i);
+            EXPECT_EQ(covered(), !c.room) << round;
         }
         plots.Clear();
         fake.net.TotalChans->Clear();

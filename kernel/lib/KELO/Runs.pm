@@ -1,0 +1,89 @@
+package KELO::Runs;
+
+# The runs of work that write data files and read channels: a script, an
+# analysis's run, a dialog's save. The program begins a run around each piece
+# of work; the files a run begins are its own, and only that run (or one
+# around it) finishes or drops them, and a read refused while it works counts
+# against it alone. A script's form timer writing a file across its calls
+# is thereby safe from an analysis, a save or another script that runs
+# meanwhile, and its refused read fails none of them.
+#
+# Runs nest: a script run by another script, an analysis a script runs. Run 0
+# holds every other one; work outside any run is its work. The program
+# switches to another run while a script's procedure runs for its form (the
+# procedure goes on with what its script began) and back after.
+
+use strict;
+use warnings;
+
+# The run whose work the kernel does now.
+my $current = 0;
+# Every run's parent; run 0 has none.
+my %parent_of = ( 0 => undef );
+# Runs whose work returned while what they began may still be written: a
+# script whose forms can still call it. Their files are finished when
+# their writers go.
+my %left;
+# What each run keeps of its own (refused reads), dropped when it ends.
+my %own;
+my $last = 0;
+
+sub current { return $current }
+
+sub known { return defined $_[0] && exists $parent_of{ $_[0] } }
+
+# A new run inside the current one, which it becomes; its number.
+sub begin {
+    my $run = ++$last;
+    $parent_of{$run} = $current;
+    $current = $run;
+    return $run;
+}
+
+# Makes the run current again (a procedure of the script that began it runs);
+# false for a run that has ended.
+sub enter {
+    my ($run) = @_;
+    return 0 unless known($run);
+    $current = $run;
+    return 1;
+}
+
+# True when $run is $inner or $inner was begun within it.
+sub holds {
+    my ( $run, $inner ) = @_;
+    for ( my $r = $inner ; defined $r ; $r = $parent_of{$r} ) {
+        return 1 if $r == $run;
+    }
+    return 0;
+}
+
+# Ends the current run; the one around it becomes current and takes what the
+# ended one began within it. Answers (ended run, its parent); nothing for run 0.
+sub end {
+    my $run = $current;
+    return unless $run;
+    my $parent = $parent_of{$run};
+    $parent_of{$_} = $parent for grep { defined $parent_of{$_} && $parent_of{$_} == $run } keys %parent_of;
+    delete $parent_of{$run};
+    delete $left{$run};
+    delete $own{$run};
+    $current = $parent;
+    return ( $run, $parent );
+}
+
+# The current run's work returned, but what it began may still be written:
+# the run around it becomes current, and this one waits to be entered again
+# or ended.
+sub leave {
+    return unless $current;
+    $left{$current} = 1;
+    $current = $parent_of{$current};
+}
+
+sub is_left { return $left{ $_[0] // 0 } }
+
+# The current run's own record, for bookkeeping that must not mix runs.
+sub own { return $own{$current} //= {} }
+
+1;

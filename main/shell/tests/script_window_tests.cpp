@@ -1,0 +1,269 @@
+// Plots and text windows that scripts make and remove, through the program's
+// script host, the kernel and the real windows, offscreen and in a quiet run:
+// what a long run leaves behind (memory, kernel handles, descriptors,
+// windows), the channel selection a removed plot had made, and a plot made
+// with New and shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "fakes.h"
+#include "frm_plot.h"
+#include "grid_child_window.h"
+#include "main_window.h"
+#include "main_window_session.h"
+#include "plots/plots_collection.h"
+#include "plots/registration.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
+#include "shell/script_host.h"
+
+extern "C" int32_t keloapiLiveHandleCount(void);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExample = TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf";
+
+// What the process holds at one moment.
+struct Footprint {
+    long long allocated = 0; // bytes in use from the heap, mapped blocks too
+    long long residentKb = 0;
+    int handles = 0; // the kernel's owned handles
+    int descriptors = 0;
+    int windows = 0; // sub-windows of the work area, hidden ones too
+};
+
+class ScriptWindowsTest : public shell_test::MainWindowSession {
+  protected:
+    ScriptWindowsTest() : MainWindowSession("script-window-tests") {}
+    void SetUp() override {
+        MainWindowSession::SetUp();
+        if (HasFatalFailure())
+            return;
+        shell_test::registerScriptClasses();
+        plots::registerPlotClasses(automation::typeLibrary());
+        session.state.opening = false;
+        session.state.initialStartup = false;
+        window.resize(1000, 700);
+        // As the program does, quiet runs too: their windows stay hidden.
+        plots::ui::installPlotWindows(window.mdiArea());
+        plots::ui::installGridWindows(window.mdiArea());
+        host = std::make_unique<shell::ScriptHost>(session, window);
+        window.scriptHost = host.get();
+    }
+    void TearDown() override {
+        window.scriptHost = nullptr;
+        host.reset();
+        plots::setTextWinWindowFactory(nullptr);
+        plots::setTableWindowFactory(nullptr);
+        plots::setWindowFactory(nullptr);
+        window.hide();
+        MainWindowSession::TearDown();
+    }
+    // A quiet run hides the main window, as /Q does.
+    void runQuietly(bool quiet) {
+        session.state.command.quietMode = quiet;
+        window.setVisible(!quiet);
+        QApplication::processEvents();
+    }
+    // Runs a script from the event loop, as a menu command or a timer of
+    // the program does; atEnd runs as soon as the script has returned,
+    // before the loop goes on.
+    void run(const std::string& body, const std::function<void()>& atEnd = nullptr) {
+        const fs::path file = home / "run.bas";
+        std::ofstream(file, std::ios::binary) << "Sub Main()\r\n" << body << "End Sub\r\n";
+        bool ran = false;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            ran = host->RunScript(file.string());
+            if (atEnd)
+                atEnd();
+            loop.quit();
+        });
+        loop.exec();
+        ASSERT_TRUE(ran);
+    }
+    Footprint footprint() {
+        Footprint f;
+        const struct mallinfo2 heap = mallinfo2();
+        f.allocated = (long long)(heap.uordblks + heap.hblkhd);
+        long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        f.residentKb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
+        f.handles = keloapiLiveHandleCount();
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            ++f.descriptors;
+        f.windows = int(window.mdiArea()->subWindowList().size());
+        return f;
+    }
+    std::string errors() const {
+        std::string text;
+        for (const auto& m : ui.shown)
+            text += m.title + ": " + m.text + "\n";
+        return text;
+    }
+
+    std::unique_ptr<shell::ScriptHost> host;
+};
+
+// One cycle: a text window and a plot of one channel, each made, shown and
+// removed again.
+std::string cycles(int count) {
+    return "    Dim i As Long, t As Object, p As Object\r\n"
+           "    For i = 1 To " +
+           std::to_string(count) +
+           "\r\n"
+           "        Application.TextWins.Add\r\n"
+           "        Set t = Application.TextWins.Active\r\n"
+           "        t.Show\r\n"
+           "        t.ShowText \"line \" & i\r\n"
+           "        Application.TextWins.Remove 1\r\n"
+           "        Set p = Application.Plots.Add(0)\r\n"
+           "        p.Channels.Add ChannelsList.Item(1)\r\n"
+           "        p.Show\r\n"
+           "        Application.Plots.Remove 1\r\n"
+           "    Next i\r\n"
+           "    Set t = Nothing\r\n"
+           "    Set p = Nothing\r\n";
+}
+
+TEST_F(ScriptWindowsTest, WindowsAScriptClosesAreFreedWhileItRuns) {
+    session.app->ChannelsList->AddFile(kExample);
+    ASSERT_GT(session.app->ChannelsList->Count(), 0);
+    constexpr int kCycles = 200;
+    for (bool quiet : {false, true}) {
+        const char* mode = quiet ? "quiet run" : "windows shown";
+        SCOPED_TRACE(mode);
+        runQuietly(quiet);
+        // Caches that the first windows fill (fonts, styles, the kernel's
+        // classes) are not what is measured.
+        run(cycles(10) + "    DoEvents\r\n");
+        const Footprint before = footprint();
+        // Taken as the script returns, before the event loop runs again:
+        // what a script still running holds after its DoEvents.
+        Footprint after;
+        run(cycles(kCycles) + "    DoEvents\r\n", [&] { after = footprint(); });
+        EXPECT_EQ(errors(), "");
+        EXPECT_EQ(session.app->TextWins->Count(), 0);
+        EXPECT_EQ(session.app->Plots->Count(), 0);
+        EXPECT_EQ(after.windows, before.windows);
+        EXPECT_EQ(after.handles, before.handles);
+        EXPECT_EQ(after.descriptors, before.descriptors);
+        // A text window held about 300 kB and a plot window about 150 kB.
+        const long long perCycle = (after.allocated - before.allocated) / kCycles;
+        EXPECT_LT(perCycle, 16 * 1024);
+        std::printf("[ figures  ] %s, %d cycles: windows %d -> %d, heap %+lld bytes (%+lld a "
+                    "cycle), resident %+lld kB, kernel handles %d -> %d, descriptors %d -> %d\n",
+                    mode, kCycles, before.windows, after.windows,
+                    after.allocated - before.allocated, perCycle,
+                    after.residentKb - before.residentKb, before.handles, after.handles,
+                    before.descriptors, after.descriptors);
+    }
+    // A script that never lets events run: the windows of the cycles since
+    // its last statement pump are still there when it returns. Two windows
+    // are made a cycle, and a pump comes every few dozen of them.
+    constexpr int kNightCycles = 100;
+    const int windowsBefore = footprint().windows;
+    int windowsLeft = 0;
+    run(cycles(kNightCycles), [&] { windowsLeft = footprint().windows - windowsBefore; });
+    EXPECT_LT(windowsLeft, kNightCycles);
+    std::printf("[ figures  ] quiet run without DoEvents, %d cycles: %d windows left as it "
+                "returns\n",
+                kNightCycles, windowsLeft);
+}
+
+TEST_F(ScriptWindowsTest, ARemovedPlotLeavesNoChannelInTheSelection) {
+    session.app->ChannelsList->AddFile(kExample);
+    window.show();
+    QApplication::processEvents();
+    const struct Case {
+        const char* name;
+        bool byScript; // else the user's close box and the close tick
+    } cases[] = {{"removed by a script", true}, {"closed by the user", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("    Dim p As Object\r\n"
+            "    Set p = Application.Plots.Add(0)\r\n"
+            "    p.Channels.Add ChannelsList.Item(1)\r\n"
+            "    p.Channels.Add ChannelsList.Item(2)\r\n"
+            "    p.Show\r\n"
+            "    p.SetSelectedItems\r\n");
+        auto& selected = *session.app->SelectedChannels;
+        ASSERT_EQ(selected.Count(), 2) << "the plot's channels are the selection";
+        const std::string key = session.app->Plots->Item(vb::Variant(1))->Key;
+        EXPECT_EQ(selected.SelectionSource, key);
+
+        testing::internal::CaptureStdout();
+        if (c.byScript) {
+            run("    Application.Plots.Remove 1\r\n");
+        } else {
+            plots::Plot& plot = *session.app->Plots->Item(vb::Variant(1));
+            plots::ui::windowOf(plot)->subWindow()->close();
+            window.tickPendingClose();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(session.app->Plots->Count(), 0);
+        // Every later window opened or closed runs the menu tick, which reads
+        // the selection.
+        run("    Application.TextWins.Add\r\n"
+            "    Application.TextWins.Active.Show\r\n"
+            "    DoEvents\r\n"
+            "    Application.TextWins.Remove 1\r\n");
+        window.tickMenuState();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("is unknown, deleted or no longer valid"), std::string::npos)
+            << printed;
+        EXPECT_EQ(selected.Count(), 0);
+        EXPECT_EQ(errors(), "");
+    }
+}
+
+TEST_F(ScriptWindowsTest, APlotMadeWithNewIsRefusedWithAReasonAndAPlotWithoutChannelsShows) {
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet run" : "windows shown");
+        runQuietly(quiet);
+        ui.shown.clear();
+        const int windowsBefore = int(window.mdiArea()->subWindowList().size());
+        run("    Dim p As New Plot\r\n"
+            "    p.Show\r\n"
+            "    Debug.Print \"not reached\"\r\n");
+        ASSERT_EQ(ui.shown.size(), 1u) << errors();
+        EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
+        EXPECT_NE(ui.shown[0].text.find("Error 91"), std::string::npos) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find("no plot object to show"), std::string::npos)
+            << ui.shown[0].text;
+        EXPECT_EQ(int(window.mdiArea()->subWindowList().size()), windowsBefore);
+
+        // A plot object without channels shows as an empty plot.
+        ui.shown.clear();
+        run("    Application.Plots.Add(0).Show\r\n");
+        EXPECT_EQ(errors(), "");
+        ASSERT_EQ(session.app->Plots->Count(), 1);
+        plots::ui::frmPlot* shown = plots::ui::windowOf(*session.app->Plots->Item(vb::Variant(1)));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->subWindow()->isVisible(), !quiet);
+        session.app->Plots->Clear();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace

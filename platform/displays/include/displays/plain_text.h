@@ -1,0 +1,28 @@
+// Labels, tool tips and message boxes that show their text as it is, as the
+// Windows controls do. Qt takes a text that looks like markup as rich text:
+// a file name, a unit's reply or a script's string could then show itself as
+// a large green success, an image, or hide the sentence around it. A window
+// that builds markup on purpose sets Qt::RichText itself and escapes every
+// part it quotes (QString::toHtmlEscaped).
+#pragma once
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QString>
+
+namespace displays {
+
+QLabel* PlainLabel(QWidget* parent = nullptr);
+QLabel* PlainLabel(const QString& text, QWidget* parent = nullptr);
+
+// A tool tip that shows `text` as it is, on one line per line of the text.
+QString PlainToolTip(const QString& text);
+
+// A modal box showing `text` as it is; the button pressed, or the escape
+// button's when the box was closed without one.
+QMessageBox::StandardButton
+PlainMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+} // namespace displays

@@ -1,0 +1,48 @@
+// Places and peers only the user who runs the program can reach. Anyone on
+// the machine can create names in the shared temporary folder before us, and
+// can listen on or connect to any local socket they can reach; neither may
+// pass for the user's own. So local sockets and locks live in a folder of the
+// user's own, and the other end of a local socket must run as the same user
+// before a command goes to it or is taken from it.
+#ifndef TZWIN32_USER_ONLY_H
+#define TZWIN32_USER_ONLY_H
+
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace tzwin32 {
+
+// Why `folder` cannot hold the user's sockets and locks, "" when it can: it
+// is a folder itself (a link is not followed), belongs to `owner`, and gives
+// its group and others no access at all.
+std::string PrivateFolderProblem(const std::string& folder, uid_t owner = ::geteuid());
+
+// The user's folder for local sockets and locks, the first that passes
+// PrivateFolderProblem: $XDG_RUNTIME_DIR; "tazmero" in $XDG_CACHE_HOME (or
+// ~/.cache); "tazmero-<user id>" in the temporary folder. The last two are
+// made with mode 0700 when missing; a folder that is there is never loosened
+// or taken over. False, with every place's reason in `error`, when none fits.
+bool UserPrivateFolder(std::string& folder, std::string& error);
+
+// Where a socket or lock called `name` lives: a name holding '/' is a path
+// and stays as given (its folder is the caller's choice); a bare name goes in
+// the user's private folder. False, with the reason, when there is no such
+// folder or the path is too long for a local socket.
+bool PrivatePath(const std::string& name, std::string& path, std::string& error);
+
+// Why the process at the other end of the connected local socket
+// `descriptor` is not to be trusted as user `expected`, "" when it runs as
+// that user. The kernel records the peer's user when it listened or
+// connected, so a peer cannot lie about it.
+std::string PeerProblem(int descriptor, uid_t expected = ::geteuid());
+
+// Listens on a local stream socket at `path`, whose folder must pass
+// PrivateFolderProblem; whatever was at the path before goes. The socket is
+// readable and writable by the user alone. The listening descriptor (close
+// it with close()), or -1 with the reason in `error`.
+int ListenPrivate(const std::string& path, std::string& error);
+
+} // namespace tzwin32
+
+#endif

@@ -1,0 +1,189 @@
+#include "tzwin32/user_only.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <vector>
+
+namespace tzwin32 {
+
+namespace {
+
+// The longest name the program gives a socket or lock in the folder
+// ("tazmero-" and 16 hex digits ".lock" is the longest today), so that a
+// folder is taken only when every such name fits a socket address.
+constexpr std::size_t kLongestName = 40;
+constexpr std::size_t kLongestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+std::string inQuotes(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return "";
+}
+
+// Makes the folder with mode 0700 when it is missing. One that is there is
+// left as it is, and any failure too: the check then says what is wrong.
+void makeFolder(const std::string& folder) {
+    ::mkdir(folder.c_str(), 0700);
+}
+
+std::string fitsSockets(const std::string& folder) {
+    if (folder.size() + 1 + kLongestName > kLongestSocketPath)
+        return "the folder " + inQuotes(folder) + " has too long a path for local sockets";
+    return "";
+}
+
+} // namespace
+
+std::string PrivateFolderProblem(const std::string& folder, uid_t owner) {
+    struct stat info {};
+    if (folder.empty() || folder.front() != '/')
+        return "the folder " + inQuotes(folder) + " is not a full path";
+    if (::lstat(folder.c_str(), &info) != 0)
+        return "the folder " + inQuotes(folder) + " cannot be used: " + std::strerror(errno);
+    if (S_ISLNK(info.st_mode))
+        return inQuotes(folder) + " is a symbolic link, not a folder of the user's own";
+    if (!S_ISDIR(info.st_mode))
+        return inQuotes(folder) + " is not a folder";
+    if (info.st_uid != owner)
+        return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
+               std::to_string(info.st_uid) + ")";
+    if (info.st_mode & 077)
+        return "other users can reach the folder " + inQuotes(folder) + " (mode " +
+               octal(info.st_mode) + ")";
+    return "";
+}
+
+bool UserPrivateFolder(std::string& folder, std::string& error) {
+    std::vector<std::string> reasons;
+    auto take = [&](const std::string& candidate) {
+        std::string problem = PrivateFolderProblem(candidate);
+        if (problem.empty())
+            problem = fitsSockets(candidate);
+        if (problem.empty()) {
+            folder = candidate;
+            return true;
+        }
+        reasons.push_back(problem);
+        return false;
+    };
+
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) {
+        if (take(runtime))
+            return true;
+    } else {
+        reasons.push_back("XDG_RUNTIME_DIR is not set");
+    }
+
+    std::string cache;
+    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
+        cache = cacheHome;
+    else if (std::string home = homeFolder(); !home.empty())
+        cache = home + "/.cache";
+    if (!cache.empty()) {
+        makeFolder(cache);
+        makeFolder(cache + "/tazmero");
+        if (take(cache + "/tazmero"))
+            return true;
+    } else {
+        reasons.push_back("the user has no home folder");
+    }
+
+    std::error_code ignored;
+    std::string temporary = std::filesystem::temp_directory_path(ignored).string();
+    if (temporary.empty())
+        temporary = "/tmp";
+    while (temporary.size() > 1 && temporary.back() == '/')
+        temporary.pop_back();
+    std::string own = temporary + "/tazmero-" + std::to_string(::geteuid());
+    makeFolder(own);
+    if (take(own))
+        return true;
+
+    error = "no folder that only this user can reach was found for the program's sockets and "
+            "locks: ";
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        error += (i ? "; " : "") + reasons[i];
+    return false;
+}
+
+bool PrivatePath(const std::string& name, std::string& path, std::string& error) {
+    if (name.empty()) {
+        error = "no socket name was given";
+        return false;
+    }
+    if (name.find('/') != std::string::npos) {
+        path = name;
+    } else {
+        std::string folder;
+        if (!UserPrivateFolder(folder, error))
+            return false;
+        path = folder + "/" + name;
+    }
+    if (path.size() > kLongestSocketPath) {
+        error = "the path " + inQuotes(path) + " is too long for a local socket";
+        return false;
+    }
+    return true;
+}
+
+std::string PeerProblem(int descriptor, uid_t expected) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return std::string("the user it runs as cannot be told (") + std::strerror(errno) + ")";
+    if (peer.uid != expected)
+        return "it runs as another user (user id " + std::to_string(peer.uid) + ")";
+    return "";
+}
+
+int ListenPrivate(const std::string& path, std::string& error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() > kLongestSocketPath) {
+        error = "the path " + inQuotes(path) + " cannot name a local socket";
+        return -1;
+    }
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (std::string problem = PrivateFolderProblem(folder); !problem.empty()) {
+        error = "will not listen at " + inQuotes(path) + ": " + problem;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    // Only the user can have put anything in the folder: a socket left by an
+    // earlier run goes.
+    ::unlink(path.c_str());
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 4) != 0) {
+        error = "cannot listen at " + inQuotes(path) + ": " + std::strerror(errno);
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+} // namespace tzwin32

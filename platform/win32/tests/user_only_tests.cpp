@@ -1,0 +1,225 @@
+// The user's private folder for sockets and locks, and the check of the user
+// at the other end of a local socket: what another account can put in the
+// way, and that none of it passes for the user's own.
+#include "another_user.h"
+#include "profile_fixture.h"
+#include "tzwin32/user_only.h"
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+namespace {
+
+using UserOnlyTest = ProfileFileTest;
+
+mode_t permissionsOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment {
+  public:
+    void set(const char* name, const std::optional<std::string>& value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(UserOnlyTest, OnlyARealFolderOfTheUsersOwnWithNoAccessForOthersIsPrivate) {
+    std::filesystem::create_directory(folder / "own");
+    ::chmod(path("own").c_str(), 0700);
+    std::filesystem::create_directory_symlink(folder / "own", folder / "link");
+    write("file", "x");
+    struct Case {
+        std::string path;
+        mode_t mode; // 0: left as made
+        std::string problem;
+    } cases[] = {
+        {path("own"), 0700, ""},
+        {path("own"), 0750, "other users can reach the folder '" + path("own") + "' (mode 0750)"},
+        {path("own"), 0701, "other users can reach"},
+        {path("own"), 0702, "other users can reach"},
+        {path("link"), 0700, "is a symbolic link"},
+        {path("file"), 0, "is not a folder"},
+        {path("missing"), 0, "cannot be used: No such file or directory"},
+        {"relative/folder", 0, "is not a full path"},
+    };
+    for (const Case& c : cases) {
+        if (c.mode)
+            ::chmod(path("own").c_str(), c.mode);
+        std::string problem = tzwin32::PrivateFolderProblem(c.path);
+        if (c.problem.empty())
+            EXPECT_EQ(problem, "") << c.path;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.path << ": " << problem;
+    }
+    // A folder that is the user's own by every other measure is still not
+    // private to someone else.
+    ::chmod(path("own").c_str(), 0700);
+    EXPECT_EQ(tzwin32::PrivateFolderProblem(path("own"), ::geteuid() + 1),
+              "the folder '" + path("own") + "' belongs to another user (user id " +
+                  std::to_string(::geteuid()) + ")");
+}
+
+TEST_F(UserOnlyTest, AFolderOfAnotherAccountIsNeverPrivate) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can make a folder of another user";
+    std::filesystem::create_directory(folder / "theirs");
+    ASSERT_EQ(::chmod(path("theirs").c_str(), 0700), 0);
+    ASSERT_EQ(::chown(path("theirs").c_str(), another_user::kUid, another_user::kGid), 0);
+    EXPECT_NE(tzwin32::PrivateFolderProblem(path("theirs"))
+                  .find("belongs to another user (user id " + std::to_string(another_user::kUid)),
+              std::string::npos);
+}
+
+TEST_F(UserOnlyTest, ThePrivateFolderIsTheFirstPlaceThatIsTheUsersAlone) {
+    // Each case sets up the places, then names the folder it must give.
+    const std::string runtime = path("runtime"), cache = path("cache"), temp = path("temp");
+    const std::string ownTemp = temp + "/tazmero-" + std::to_string(::geteuid());
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool runtimeSet;
+        std::string expected;
+    } cases[] = {
+        {"the runtime folder", [&] { ::chmod(runtime.c_str(), 0700); }, true, runtime},
+        {"no runtime folder: the cache's", [] {}, false, cache + "/tazmero"},
+        {"a runtime folder others can enter", [&] { ::chmod(runtime.c_str(), 0711); }, true,
+         cache + "/tazmero"},
+        {"a runtime folder that is a link",
+         [&] {
+             std::filesystem::remove_all(runtime);
+             std::filesystem::create_directory_symlink(cache, runtime);
+         },
+         true, cache + "/tazmero"},
+        {"a cache folder left open is not taken over",
+         [&] {
+             std::filesystem::create_directories(cache + "/tazmero");
+             ::chmod((cache + "/tazmero").c_str(), 0777);
+         },
+         false, ownTemp},
+    };
+    for (Case& c : cases) {
+        std::filesystem::remove_all(runtime);
+        std::filesystem::remove_all(cache);
+        std::filesystem::remove_all(temp);
+        std::filesystem::create_directory(runtime);
+        std::filesystem::create_directory(cache);
+        std::filesystem::create_directory(temp);
+        c.arrange();
+        ScopedEnvironment env;
+        env.set("XDG_RUNTIME_DIR", c.runtimeSet ? std::optional(runtime) : std::nullopt);
+        env.set("XDG_CACHE_HOME", cache);
+        env.set("TMPDIR", temp);
+        std::string chosen, error;
+        ASSERT_TRUE(tzwin32::UserPrivateFolder(chosen, error)) << c.what << ": " << error;
+        EXPECT_EQ(chosen, c.expected) << c.what;
+        EXPECT_EQ(permissionsOf(chosen), 0700u) << c.what;
+    }
+    // The open cache folder stayed as it was.
+    EXPECT_EQ(permissionsOf(cache + "/tazmero"), 0777u);
+
+    // With no place left, the reason names each one.
+    ::chmod(ownTemp.c_str(), 0755);
+    ScopedEnvironment env;
+    env.set("XDG_RUNTIME_DIR", std::nullopt);
+    env.set("XDG_CACHE_HOME", cache);
+    env.set("TMPDIR", temp);
+    std::string chosen, error;
+    EXPECT_FALSE(tzwin32::UserPrivateFolder(chosen, error));
+    EXPECT_NE(error.find("XDG_RUNTIME_DIR is not set"), std::string::npos) << error;
+    EXPECT_NE(error.find("'" + cache + "/tazmero' (mode 0777)"), std::string::npos) << error;
+    EXPECT_NE(error.find("'" + ownTemp + "' (mode 0755)"), std::string::npos) << error;
+    std::string socket;
+    EXPECT_FALSE(tzwin32::PrivatePath("OvixServer", socket, error));
+    // A path is the caller's choice and needs no private folder.
+    ASSERT_TRUE(tzwin32::PrivatePath(path("s.sock"), socket, error)) << error;
+    EXPECT_EQ(socket, path("s.sock"));
+    EXPECT_FALSE(tzwin32::PrivatePath("/" + std::string(120, 'x'), socket, error));
+}
+
+TEST_F(UserOnlyTest, APeerIsTheUserOnlyWhenTheKernelSaysSo) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(tzwin32::PeerProblem(pair[0]), "");
+    // The same connection judged for another user: the check compares.
+    EXPECT_EQ(tzwin32::PeerProblem(pair[0], ::geteuid() + 1),
+              "it runs as another user (user id " + std::to_string(::geteuid()) + ")");
+    ::close(pair[0]);
+    ::close(pair[1]);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_NE(tzwin32::PeerProblem(pipeEnds[0]).find("cannot be told"), std::string::npos);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST_F(UserOnlyTest, AnotherAccountIsSeenAtEitherEndOfASocket) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can act as another user";
+    const std::string uidText = "user id " + std::to_string(another_user::kUid);
+    // It connects to a listener of ours.
+    ::chmod(folder.c_str(), 0700);
+    std::string ours = path("ours.sock"), error;
+    int listener = tzwin32::ListenPrivate(ours, error);
+    ASSERT_GE(listener, 0) << error;
+    ::chmod(folder.c_str(), 0711); // let the other account reach the socket
+    ::chmod(ours.c_str(), 0777);
+    pid_t child = another_user::Start(
+        [&] { return another_user::ConnectAndReport(ours.c_str(), "hello\n"); });
+    int client = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(client, 0);
+    EXPECT_NE(tzwin32::PeerProblem(client).find(uidText), std::string::npos);
+    ::close(client);
+    EXPECT_EQ(another_user::Finish(child), another_user::kHungUpSilently);
+    ::close(listener);
+
+    // We connect to a listener of theirs.
+    another_user::Listener theirs("OvixServer");
+    ASSERT_TRUE(theirs.ready());
+    sockaddr_un address;
+    ASSERT_TRUE(another_user::FillAddress(theirs.path(), address));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_NE(tzwin32::PeerProblem(fd).find(uidText), std::string::npos);
+    ::close(fd);
+    EXPECT_EQ(theirs.outcome(), another_user::kHungUpSilently);
+}
+
+TEST_F(UserOnlyTest, AListenerGoesOnlyInAPrivateFolderAndIsTheUsersAlone) {
+    ::chmod(folder.c_str(), 0700);
+    std::string socket = write("s.sock", "left over"), error;
+    int listener = tzwin32::ListenPrivate(socket, error);
+    ASSERT_GE(listener, 0) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ::close(listener);
+
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(tzwin32::ListenPrivate(path("t.sock"), error), -1);
+    EXPECT_NE(error.find("other users can reach the folder"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path("t.sock")));
+}
+
+} // namespace
