@@ -159,7 +159,9 @@ sub reason_not_read {
     return 'it holds no channel it can read' if $error eq $NO_CHANNEL;
     $error =~ s/\n\z//;
     $error =~ s/^[\w:]+ \w+: //;    # the kernel's "Class method: " prefix
-    # A translator names the file it read; the message names it once already.
+    # A translator names the file it read; the message names it once already:
+    # "data file <path> and ..." keeps its words, any other mention is "the file".
+    $error =~ s/\bfile '?\Q$path\E'?(?=$|[\s:;,)]|\.(?:\s|$))/file/g;
     $error =~ s/(^|\. |)'?\Q$path\E'?(?=$|[\s:;,)]|\.(?:\s|$))/$1 eq '. ' ? '. The file' : "$1the file"/ge;
     return $error;
 }

@@ -392,7 +392,9 @@ TEST_F(Exports, ASaveKilledAtItsRenamesLeavesNoPairThatReadsWrongValues) {
         ASSERT_EQ(keloObjectGetSize(list, "Channels", nullptr, -1, &count), 1);
         keloObjectDelete(list);
         EXPECT_EQ(count, 0);
-        EXPECT_TRUE(kernel.reported("The MDAS data file " + file + " and its ID file " + id +
+        // The refusal names the data file once, at its start.
+        EXPECT_TRUE(kernel.reported("Cannot open the data file '" + file +
+                                    "': The MDAS data file and its ID file " + id +
                                     " do not belong together: the ID file was written with "
                                     "another data file"))
             << (kernel.messages().empty() ? "" : kernel.messages().front());
