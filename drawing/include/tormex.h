@@ -38,8 +38,9 @@ TORMEX_EXPORT int MSSaveBitmapFile(TormexHandle error, int32_t deviceContext, co
 /* An SVG document (the metafile); width and height: inches in, pixels out. */
 TORMEX_EXPORT int32_t MSCreateMetaFileDC(int32_t unused, const char* fileName, double* width,
                                          double* height);
-/* Completes the file and frees the surface; nonzero when the file was written. */
-TORMEX_EXPORT int MSSaveMetaFile(int32_t unused, int32_t deviceContext);
+/* Completes the file and frees the surface; nonzero when the file was written.
+   A file that could not be written is told on `error` when it is not 0. */
+TORMEX_EXPORT int MSSaveMetaFile(TormexHandle error, int32_t deviceContext);
 
 /* Lines, markers and cross-hairs. Counts are counts of doubles. */
 TORMEX_EXPORT int MSNewPen(TormexHandle error, int32_t* pen, const char* style, int32_t width,

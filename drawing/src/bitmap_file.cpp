@@ -1,10 +1,11 @@
 // MSSaveBitmapFile: a surface's pixels as an uncompressed BMP file.
 #include <QImage>
-#include <QSaveFile>
 
 #include <cstring>
+#include <string>
 
 #include "gdi_state.h"
+#include "tzwin32/replacing_file.h"
 
 using namespace tormex;
 
@@ -85,11 +86,18 @@ std::vector<uint8_t> pixelRows(const QImage& source, const BitmapHeader& h) {
     return rows;
 }
 
-// Writes the file whole or not at all; the step number of a failure, or 0.
-int createBmpFile(const char* fileName, const BitmapHeader& h, const std::vector<uint8_t>& rows) {
-    QSaveFile file(QString::fromLocal8Bit(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return 163;
+// A step of the file's writing that failed: its number and why.
+struct Failure {
+    int step = 0;
+    std::string reason;
+};
+
+// Writes the file whole or not at all (a link and the old file's mode kept).
+Failure createBmpFile(const char* fileName, const BitmapHeader& h,
+                      const std::vector<uint8_t>& rows) {
+    tzwin32::ReplacingFile file(fileName);
+    if (!file.ok())
+        return {163, file.reason()};
     std::vector<uint8_t> fileHeader(14, 0);
     const uint32_t offset = 14 + uint32_t(h.info.size());
     fileHeader[0] = 'B';
@@ -97,22 +105,16 @@ int createBmpFile(const char* fileName, const BitmapHeader& h, const std::vector
     put32(fileHeader, 2, offset + h.imageSize);
     put32(fileHeader, 10, offset);
     auto write = [&](const std::vector<uint8_t>& bytes) {
-        return file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-               qint64(bytes.size());
+        return file.write(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     };
-    if (!write(fileHeader)) {
-        file.cancelWriting();
-        return 178;
-    }
-    if (!write(h.info)) {
-        file.cancelWriting();
-        return 184;
-    }
-    if (!write(rows)) {
-        file.cancelWriting();
-        return 192;
-    }
-    return file.commit() ? 0 : 198;
+    if (!write(fileHeader))
+        return {178, file.reason()};
+    if (!write(h.info))
+        return {184, file.reason()};
+    if (!write(rows))
+        return {192, file.reason()};
+    return file.commit() ? Failure{} : Failure{198, file.reason()};
 }
 
 } // namespace
@@ -128,8 +130,11 @@ extern "C" TORMEX_EXPORT int MSSaveBitmapFile(TormexHandle error, int32_t device
     if (!fileName || !*fileName)
         return reportf(error, "Error in CreateBMPFile line %d\n", 163);
     const std::vector<uint8_t> rows = pixelRows(*image, header);
-    if (int step = createBmpFile(fileName, header, rows))
-        return reportf(error, "Error in CreateBMPFile line %d\n", step);
+    // The step that failed, and what it means to the user, naming the file.
+    if (const Failure failure = createBmpFile(fileName, header, rows); failure.step)
+        return report(error, ("Cannot write " + std::string(fileName) + ": " + failure.reason +
+                              " (Error in CreateBMPFile line " + std::to_string(failure.step) + ")")
+                                 .c_str());
     gdi::deleteSurface(deviceContext);
     return 1;
 }

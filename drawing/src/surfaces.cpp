@@ -124,11 +124,16 @@ TORMEX_EXPORT int32_t MSCreateMetaFileDC(int32_t, const char* fileName, double* 
     return id;
 }
 
-TORMEX_EXPORT int MSSaveMetaFile(int32_t, int32_t deviceContext) {
+TORMEX_EXPORT int MSSaveMetaFile(TormexHandle error, int32_t deviceContext) {
     if (!gdi::surfaceExists(deviceContext) ||
         gdi::surfaceKind(deviceContext) != gdi::SurfaceKind::Svg)
         return 0;
     const bool written = gdi::finishSurface(deviceContext);
+    // A file that could not be written says why, where a caller gave the
+    // object to tell it on (a surface whose drawing failed has said so).
+    if (const std::string failure = gdi::surfaceWriteFailure(deviceContext);
+        !written && error && !failure.empty())
+        report(error, failure.c_str());
     gdi::deleteSurface(deviceContext);
     return written ? 1 : 0;
 }

@@ -34,7 +34,7 @@ sub reason_for {
     my $folder = dirname($path);
     local $! = $error;
     return 'the disk is full' if $!{ENOSPC} || $!{EDQUOT};
-    return 'the disk is full (the file is larger than it may grow here)' if $!{EFBIG};
+    return "the file is larger than the disk of '$folder' allows" if $!{EFBIG};
     return "the folder '$folder' does not exist" if $!{ENOENT} || $!{ENOTDIR};
     return "the folder '$folder' cannot be written" if $!{EACCES} || $!{EPERM};
     return "the disk of '$folder' is read-only" if $!{EROFS};
@@ -101,7 +101,9 @@ sub commit {
     for my $file ( @companions, $main ) {
         last if $self->{failure};
         my $place = "$self->{place}/" . basename($file);
-        # A file replaced keeps who may read and write it.
+        # A file replaced keeps who may read and write it, where the disk
+        # holds modes: FAT and exFAT drivers refuse every change, and the
+        # file then keeps the mode it was made with.
         my @old = stat $place;
         chmod( $old[2] & 07777, $file ) if @old;
         rename( $file, $place ) or $self->fail_by( $! + 0 );

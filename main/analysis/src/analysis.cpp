@@ -6,6 +6,7 @@
 #include "analysis/type_registry.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/write_targets.h"
 #include "vbrt/error.h"
 
 namespace analysis {
@@ -162,15 +163,24 @@ bool Analysis::Run() {
         return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
     // An append adds to its file and keeps what was there; anything else
     // would replace the file under the channels read from it.
-    if (!append && RefuseResultInUse(*this, ResultFiles(*this)))
+    const std::vector<std::string> results = ResultFiles(*this);
+    if (!append && RefuseResultInUse(*this, results))
         return false;
-    // As in a dialog's run: the bar and its Cancel show, events run at its
-    // pace, and a stop of the script cancels the run.
-    ProgressShown progress;
-    if (output.empty() || append || writer)
-        return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
-    bool placed = false;
-    return RunIntoResult(*this, output, placed);
+    bool ran = false;
+    {
+        // As in a dialog's run: the bar and its Cancel show, events run at
+        // its pace, and a stop of the script cancels the run.
+        ProgressShown progress;
+        bool placed = false;
+        ran = output.empty() || append || writer
+                  ? RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); })
+                  : RunIntoResult(*this, output, placed);
+    }
+    // The lists and plots that showed an older result show the new one.
+    if (ran)
+        for (const std::string& file : results)
+            objects::FileReplaced(file);
+    return ran;
 }
 
 void Analysis::noteScriptValue(const std::string& property, std::string refusal) {

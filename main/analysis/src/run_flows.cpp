@@ -1,10 +1,8 @@
 #include "analysis/run_flows.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "analysis/analysis_services.h"
 #include "analysis/binders.h"
@@ -12,6 +10,7 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "objects/output_run.h"
+#include "objects/write_targets.h"
 #include "tzwin32/replacing_file.h"
 
 namespace analysis {
@@ -31,25 +30,6 @@ fs::path runFileFor(const fs::path& result) {
     fs::path run = result;
     run.replace_filename(result.stem().string() + ".running" + result.extension().string());
     return run;
-}
-
-// Why the analysis may not write `file`, or "" when it may: a result
-// written over a file that the program shows, or that the analysis reads its
-// own input channels from, would replace the recording under them.
-std::string resultRefusal(AnalysisServices& s, KeloHandle object, const std::string& file) {
-    std::string refusal = s.shownFileRefusal(file);
-    if (!refusal.empty())
-        return refusal;
-    const int32_t inputs =
-        HasProperty(object, "Channels") ? GetPropSize(object, "Channels", "", -1) : 0;
-    for (int32_t i = 0; i < inputs; ++i) {
-        const KeloHandle channel = GetPropObject(object, "Channels", "", i, 0);
-        if (channel && tzwin32::sameFile(GetPropString(channel, "FilePath", "", -1, ""), file))
-            return "'" + file +
-                   "' holds the input channels of this analysis: writing its result there would "
-                   "replace the recording it reads.\r\nWrite the result to another name.";
-    }
-    return {};
 }
 
 // Messages of a run name the user's result, not the running file.
@@ -132,15 +112,19 @@ bool RunAnalysis(Analysis& analysis) {
     } else {
         file = s.chooseResultFile("Save Analysis Result", "Kavro Information File (*.QUF)|*.QUF",
                                   s.saveChannelsDir());
-        if (file.empty() || RefuseResultInUse(analysis, {file}))
+        // Its own channels' file is refused before the question to replace it.
+        if (file.empty() || RefuseResultInUse(analysis, {file}) ||
+            (fs::exists(file) && !s.confirmReplace(file)))
             return false;
     }
     ProgressShown progress;
     bool placed = false;
     if (!RunIntoResult(analysis, file, placed))
         return false;
-    if (placed)
+    if (placed) {
+        objects::FileReplaced(file);
         AddResultFile(file);
+    }
     if (chosen)
         s.setSaveChannelsDir(fs::path(file).parent_path().string());
     return true;
@@ -161,16 +145,11 @@ std::vector<std::string> ResultFiles(Analysis& analysis) {
 }
 
 bool RefuseResultInUse(Analysis& analysis, const std::vector<std::string>& files) {
-    AnalysisServices* s = services();
-    if (!s)
-        return false;
-    for (const std::string& file : files) {
-        const std::string refusal = resultRefusal(*s, analysis.KeloObject().Handle(), file);
-        if (!refusal.empty()) {
-            s->messageBox(refusal);
+    const auto inputs = objects::FilesOfChannels(analysis.KeloObject().Handle());
+    for (const std::string& file : files)
+        if (objects::RefuseOwnInput(file, inputs,
+                                    "the channels of the " + analysis.ObjectName + " analysis"))
             return true;
-        }
-    }
     return false;
 }
 
@@ -201,21 +180,14 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     if (!fs::exists(running))
         return true;
     // The rename alone replaces an older result, whole: at no moment is there
-    // no file under its name. Channels still listed from the old result see it
-    // changed and are not read again until reloaded. The result keeps who may
-    // read and write the file it replaces.
-    if (::chmod(running.c_str(), mode_t(tzwin32::modeForReplacing(target))) != 0)
-        error.assign(errno, std::generic_category());
-    else
-        fs::rename(running, target, error);
-    if (error) {
-        const int failure = error.value();
+    // no file under its name. The result keeps who may read and write the
+    // file it replaces, where its disk holds that.
+    if (const int failure = tzwin32::putInPlace(running, target)) {
         fs::remove(running, error);
         s.messageBox("Cannot write the result to " + file + ": " +
                      tzwin32::describeWriteFailure(failure, file));
         return false;
     }
-    tzwin32::syncFolder(target.parent_path());
     placed = true;
     return true;
 }
@@ -226,7 +198,9 @@ void AddResultFile(const std::string& file) {
     auto list = output ? s.outputChannelsList() : s.channelsList();
     if (!list)
         return;
-    list->AddFile(file);
+    // A result the list showed already was read anew in it when it was replaced.
+    if (!objects::NamesOneOf(file, objects::FilesOfChannels(*list)))
+        list->AddFile(file);
     s.updateChannelList(output ? 1 : 0);
 }
 

@@ -54,6 +54,7 @@ struct SelectionServices : analysis::AnalysisServices {
                                  const std::string&) override {
         return "";
     }
+    bool confirmReplace(const std::string&) override { return false; }
     bool deleteFile(const std::string&) override { return true; }
     void openProgress() override {}
     void closeProgress() override {}
@@ -161,7 +162,7 @@ TEST_F(Binders, TypedNumbersAreReadAsTheProgramReadsThem) {
         const char* prop;
         const char* typed;
         const char* stored;
-        const char* refusalEnd;  // nullptr: taken without a word
+        const char* refusalEnd; // nullptr: taken without a word
     } cases[] = {
         {"Hysteresis", "2.5", "2.5", nullptr},
         {"Hysteresis", "12,5", "2.5", " Decimals follow a point: 12.5."},

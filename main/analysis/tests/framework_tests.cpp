@@ -324,6 +324,7 @@ TEST_F(Framework, ANewResultReplacesTheOldOneWithoutItsNameEverMissing) {
             ran = a.Run();
         } else {
             ui.saveAnswers.push_back({result.string()});
+            ui.answers.push_back(shell::Answer::Yes); // replace the older result
             ran = analysis::RunAnalysis(a);
         }
         a.Delete();
@@ -354,7 +355,9 @@ TEST_F(Framework, WithoutAutomaticNamesTheResultGoesWhereTheSaveDialogSays) {
     EXPECT_EQ(asked.DialogTitle, "Save Analysis Result");
     EXPECT_EQ(asked.Filters, std::vector<std::string>{"Kavro Information File (*.QUF)|*.QUF"});
     EXPECT_EQ(asked.InitDir, home.string());
-    EXPECT_TRUE(asked.OverwritePrompt);
+    // The program asks before it replaces a file, once it knows the name is
+    // not the file of the analysis's own channels.
+    EXPECT_FALSE(asked.OverwritePrompt);
 
     const fs::path chosen = home / "results" / "cycles.quf";
     fs::create_directories(chosen.parent_path());
@@ -367,6 +370,16 @@ TEST_F(Framework, WithoutAutomaticNamesTheResultGoesWhereTheSaveDialogSays) {
     EXPECT_FALSE(fs::exists(fs::path(session->state.outputFilesDir) / "Rainflow_00000.quf"));
     // The next dialog opens where this one ended.
     EXPECT_EQ(session->state.saveChannelsDir, chosen.parent_path().string());
+
+    // Run again into that name: asked, and No keeps the result.
+    const std::string first = readBytes(chosen);
+    ui.shown.clear();
+    ui.saveAnswers.push_back({chosen.string()});
+    ui.answers.push_back(shell::Answer::No);
+    EXPECT_FALSE(analysis::RunAnalysis(a));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, chosen.string() + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(readBytes(chosen), first);
     a.Delete();
 }
 

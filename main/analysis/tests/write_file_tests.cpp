@@ -15,6 +15,7 @@
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "refused_modes.h"
 #include "script_host_fixture.h"
 #include "tzwin32.h"
 
@@ -75,6 +76,17 @@ class WriteFileTest : public ScriptHostTest {
         return a;
     }
     std::string out(const std::string& name) { return (home / name).string(); }
+    // Every file the writer's run would write, made there already with old contents.
+    std::vector<std::string> olderFiles(const analysis::Analysis& a) {
+        const int32_t files = api::GetPropSize(KeloHandle(a.eHandle), "OutputNames", "", -1);
+        std::vector<std::string> names;
+        for (int32_t f = 0; f < files; ++f) {
+            names.push_back(
+                vb::CStr(api::GetPropString(KeloHandle(a.eHandle), "OutputNames", "", f, "")));
+            writeBytes(names.back(), "the old file");
+        }
+        return names;
+    }
     std::string source;
     ChannelData first, second;
 };
@@ -297,14 +309,8 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
         const fs::path folder = home / ("full-" + type);
         fs::create_directory(folder);
         auto a = writer(type, (folder / ("kept" + extension)).string());
-        // Every file the run would write is there already, with old contents.
-        const int32_t files = api::GetPropSize(KeloHandle(a->eHandle), "OutputNames", "", -1);
-        std::vector<std::string> names;
-        for (int32_t f = 0; f < files; ++f) {
-            names.push_back(
-                vb::CStr(api::GetPropString(KeloHandle(a->eHandle), "OutputNames", "", f, "")));
-            writeBytes(names.back(), "the old file");
-        }
+        const std::vector<std::string> names = olderFiles(*a);
+        const auto files = std::ptrdiff_t(names.size());
         ui.shown.clear();
         bool ran = true;
         {
@@ -325,6 +331,34 @@ TEST_F(WriteFileTest, AFullDiskKeepsTheOldFileOfEveryWritableType) {
         EXPECT_NE(text.find("disk is full"), std::string::npos) << text;
         // One sentence: the writer's account of its steps is not the user's.
         EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    }
+}
+
+// Every writable type on a stick whose driver refuses any change of mode
+// (ENOSYS, as FAT and exFAT drivers answer): the run writes every file,
+// over older ones, and says nothing of the modes it could not keep.
+TEST_F(WriteFileTest, EveryWritableTypeIsWrittenWhereTheDiskRefusesModes) {
+    for (const auto& [type, extension] : writableTypes()) {
+        SCOPED_TRACE(type);
+        const fs::path folder = home / ("stick-" + type);
+        fs::create_directory(folder);
+        auto a = writer(type, (folder / ("older" + extension)).string());
+        const std::vector<std::string> names = olderFiles(*a);
+        ui.shown.clear();
+        bool ran = false;
+        {
+            KernelMessagesShown shown(*session);
+            RefusedModes stick(ENOSYS);
+            ran = a->Run();
+            EXPECT_GT(stick.refused(), 0);
+        }
+        a->Delete();
+        EXPECT_TRUE(ran);
+        for (const std::string& name : names)
+            EXPECT_NE(readBytes(name), "the old file") << name;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "left beside: " << entry.path();
+        EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
     }
 }
 

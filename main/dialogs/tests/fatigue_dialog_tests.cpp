@@ -370,8 +370,7 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
     };
     EXPECT_EQ(exportFull(dialog->ExportButton, kept),
               std::vector<std::string>{"The StrainLife analysis was not saved to " + kept +
-                                       ": the disk is full (the file is larger than it may "
-                                       "grow here)."});
+                                       ": the disk is full."});
     click(dialog->CancelButton);
     window.tickPendingClose();
 
@@ -386,10 +385,9 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
                                        "whole. The dialog keeps the values it had.");
     // Its Export says why a material file was not written.
     clickRow(*editor, rowOf(*editor, "AISI 1045 HR"));
-    EXPECT_EQ(exportFull(editor->ExportButton, steel),
-              std::vector<std::string>{"The material was not saved to " + steel +
-                                       ": the disk is full (the file is larger than it may "
-                                       "grow here)."});
+    EXPECT_EQ(
+        exportFull(editor->ExportButton, steel),
+        std::vector<std::string>{"The material was not saved to " + steel + ": the disk is full."});
 }
 
 // A result with its cycle and damage histograms, as the user goes on with it:

@@ -5,6 +5,7 @@
 
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
+#include "vbrt/conversions.h"
 
 namespace objects {
 
@@ -51,6 +52,24 @@ bool ChannelsCollection::ReloadFile(const std::string& path) {
         removeMember(vb::Variant(int32_t(*position)));
     listChanged();
     return true;
+}
+
+bool ChannelsCollection::ReadFileAnew(const std::string& path) {
+    if (!ReloadFile(path))
+        return false;
+    std::set<int32_t> shown;
+    for (const auto& channel : members_.items())
+        if (channel->text("FilePath") == path)
+            shown.insert(vb::CLng(channel->property("ChanNum")));
+    ChannelsCollection file;
+    file.Init();
+    const bool read = file.AddFile(path);
+    for (const auto& channel : file.members())
+        if (!shown.count(vb::CLng(channel->property("ChanNum"))))
+            Add(vb::Variant(vb::ObjectRef(channel)));
+    file.Clear();
+    file.Delete();
+    return read;
 }
 
 } // namespace objects

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/object_context.h"
+#include "objects/write_targets.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
@@ -75,6 +76,13 @@ std::string kernelSaveFailure(const std::string& temporary, const std::string& f
 } // namespace
 
 bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::string* reason) {
+    // An object saved over the file its own channels are read from would destroy them.
+    if (std::string own = OwnInputReason(fileName, FilesOfChannels(handle), "its channels");
+        !own.empty()) {
+        if (reason)
+            *reason = own;
+        return false;
+    }
     std::string kernelReason;
     const bool saved = tzwin32::replaceFileByName(
         fileName,
@@ -87,6 +95,8 @@ bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::st
         reason);
     if (!saved && reason && reason->empty())
         *reason = kernelReason;
+    if (saved)
+        FileReplaced(fileName);
     return saved;
 }
 

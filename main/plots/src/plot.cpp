@@ -356,10 +356,14 @@ bool Plot::Load(const std::string& file) {
     return true;
 }
 
-void Plot::Save(const std::string& file) {
+bool Plot::Save(const std::string& file) {
     SetValue("VBPlotType", -1, plotType_);
     SavePosition();
-    obj().Save(file);
+    // Written beside the file first, so a failure can say why and the old
+    // file stays whole; refused over the file of its own channels.
+    return writeTellingOnce(file, [&](std::string& reason) {
+        return objects::modKELOapi::SaveObjectReplacing(KeloHandle(Handle()), file, &reason);
+    });
 }
 
 bool Plot::Draw() {

@@ -4,9 +4,9 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/write_targets.h"
 #include "plots/plot.h"
 #include "plots/workspace_options.h"
-#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace plots {
@@ -62,32 +62,18 @@ bool readExportSize(const std::string& text, double& value, std::string& message
 }
 
 bool exportToFile(Plot& plot, const ExportSettings& s, const std::string& file,
-                  const std::function<bool(const std::string&)>& confirm, std::string& message) {
-    message.clear();
+                  const std::function<bool(const std::string&)>& confirm) {
+    // The file of the plot's own channels is refused before the question.
+    if (objects::RefuseOwnInput(file, objects::FilesOfChannels(KeloHandle(plot.Handle())),
+                                "the plot's channels"))
+        return false;
     if (std::filesystem::exists(file) && !confirm(file + " already exists. Replace it?"))
         return false;
-    bool ok;
-    std::string reason;
     if (s.type == "EMF")
-        ok = plot.Metafile(file, s.width, s.height, "Inches");
-    else if (s.type == "BMP")
-        ok = plot.Bitmap(file, s.width, s.height, "Inches");
-    else {
-        ok = tzwin32::replaceFileByName(
-            file,
-            [&](const std::filesystem::path& temporary) {
-                plot.Save(temporary.string());
-                // The plot's own save says nothing; an empty file is one it did not write.
-                std::error_code error;
-                return std::filesystem::file_size(temporary, error) > 0 && !error;
-            },
-            &reason);
-    }
-    // A plot that could not be drawn has had its reason told once already.
-    if (!ok && !plot.OutputNotDrawn())
-        message = "The plot could not be written to " + file +
-                  (reason.empty() ? "." : ": " + reason + ".");
-    return ok;
+        return plot.Metafile(file, s.width, s.height, "Inches");
+    if (s.type == "BMP")
+        return plot.Bitmap(file, s.width, s.height, "Inches");
+    return plot.Save(file);
 }
 
 } // namespace plots

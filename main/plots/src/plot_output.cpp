@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "gdi/gdi.h"
+#include "objects/write_targets.h"
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "plots/workspace_options.h"
@@ -42,6 +43,16 @@ struct OutputObject {
 
 } // namespace
 
+bool Plot::drawDocument(int32_t surface, int width, int height) {
+    const bool drawn = keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface) != 0;
+    outputNotDrawn_ = !drawn;
+    if (drawn)
+        drawCrossHairsInto(surface);
+    else
+        gdi::abandonSurface(surface); // a blank page must not replace a file of that name
+    return drawn;
+}
+
 void Plot::drawCrossHairsInto(int32_t surface) {
     if (!window_ || !window_->crosshair())
         return;
@@ -50,63 +61,81 @@ void Plot::drawCrossHairsInto(int32_t surface) {
         keloPlotDrawCrossHairs(KeloHandle(Handle()), 1, 0, 0, surface);
 }
 
+bool Plot::writeTellingOnce(const std::string& file,
+                            const std::function<bool(std::string& reason)>& write) {
+    if (PlotServices* s = services())
+        return s->writeTellingOnce(file, write);
+    std::string reason;
+    return write(reason);
+}
+
+bool Plot::writePicture(const std::string& file, const std::function<bool()>& write) {
+    if (objects::RefuseOwnInput(file, objects::FilesOfChannels(KeloHandle(Handle())),
+                                "the plot's channels"))
+        return false;
+    const bool written = writeTellingOnce(file, [&](std::string&) { return write(); });
+    if (written)
+        objects::FileReplaced(file);
+    return written;
+}
+
 bool Plot::Metafile(const std::string& file, double width, double height,
                     const std::string& scaleMode) {
     outputNotDrawn_ = false;
     // Any other scale mode would draw on surface 0: refused.
     if (scaleMode != "Inches" && scaleMode != "Pixels")
         return false;
-    OutputObject out("Plot::MetaFile");
-    if (!out.ok())
-        return false;
-    int w = 0, h = 0;
-    if (scaleMode == "Inches") {
-        out.object.setValue("WidthInches", -1, width);
-        out.object.setValue("HeightInches", -1, height);
-        out.object.setValue("FileName", -1, file);
-    } else {
-        out.object.setValue("FileName", -1, file);
-        window().surface(w, h);
-        out.object.setValue("WidthPixels", -1, int32_t(w));
-        out.object.setValue("HeightPixels", -1, int32_t(h));
-    }
-    const int32_t dc = out.number("MetaFileDC");
-    w = out.number("WidthPixels");
-    h = out.number("HeightPixels");
-    if (!dc)
-        return false;
-    const bool drawn = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
-    outputNotDrawn_ = !drawn;
-    if (drawn)
-        drawCrossHairsInto(dc);
-    else
-        gdi::abandonSurface(dc); // a blank picture must not replace a file of that name
-    out.object.Delete();         // completes the file
-    return drawn && std::filesystem::exists(file);
+    return writePicture(file, [&] {
+        OutputObject out("Plot::MetaFile");
+        if (!out.ok())
+            return false;
+        int w = 0, h = 0;
+        if (scaleMode == "Inches") {
+            out.object.setValue("WidthInches", -1, width);
+            out.object.setValue("HeightInches", -1, height);
+            out.object.setValue("FileName", -1, file);
+        } else {
+            out.object.setValue("FileName", -1, file);
+            window().surface(w, h);
+            out.object.setValue("WidthPixels", -1, int32_t(w));
+            out.object.setValue("HeightPixels", -1, int32_t(h));
+        }
+        const int32_t dc = out.number("MetaFileDC");
+        w = out.number("WidthPixels");
+        h = out.number("HeightPixels");
+        if (!dc)
+            return false;
+        const bool drawn = drawDocument(dc, w, h);
+        // Completes the file; a file that could not be written says why.
+        const bool written = out.object.CallSub("keloObjectRunEngine");
+        return drawn && written;
+    });
 }
 
 bool Plot::Bitmap(const std::string& file, double width, double height, const std::string&) {
     outputNotDrawn_ = false;
-    OutputObject out("Plot::Bitmap");
-    if (!out.ok())
-        return false;
-    out.object.setValue("FileName", -1, file);
-    out.object.setValue("WidthInches", -1, width);
-    out.object.setValue("HeightInches", -1, height);
-    out.object.setValue("FileName", -1, file);
-    const int32_t dc = out.number("BitmapDC");
-    const int32_t w = out.number("WidthPixels"), h = out.number("HeightPixels");
-    struct Busy {
-        bool& flag;
-        ~Busy() { flag = false; }
-    } busy{AlreadyPlotting};
-    AlreadyPlotting = true;
-    // A failed draw gives no file: a half-drawn picture is not a result.
-    const bool drawn = dc && keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
-    outputNotDrawn_ = dc && !drawn;
-    if (drawn)
-        drawCrossHairsInto(dc);
-    return drawn && out.object.CallSub("keloObjectRunEngine");
+    return writePicture(file, [&] {
+        OutputObject out("Plot::Bitmap");
+        if (!out.ok())
+            return false;
+        out.object.setValue("FileName", -1, file);
+        out.object.setValue("WidthInches", -1, width);
+        out.object.setValue("HeightInches", -1, height);
+        out.object.setValue("FileName", -1, file);
+        const int32_t dc = out.number("BitmapDC");
+        const int32_t w = out.number("WidthPixels"), h = out.number("HeightPixels");
+        struct Busy {
+            bool& flag;
+            ~Busy() { flag = false; }
+        } busy{AlreadyPlotting};
+        AlreadyPlotting = true;
+        // A failed draw gives no file: a half-drawn picture is not a result.
+        const bool drawn = dc && keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
+        outputNotDrawn_ = dc && !drawn;
+        if (drawn)
+            drawCrossHairsInto(dc);
+        return drawn && out.object.CallSub("keloObjectRunEngine");
+    });
 }
 
 bool Plot::Pdf(const std::string& file, double width, double height) {
@@ -117,13 +146,7 @@ bool Plot::Pdf(const std::string& file, double width, double height) {
     const gdi::SurfaceId dc = gdi::createPdfSurface(file, width, height, dpi);
     if (!dc)
         return false;
-    const int w = int(width * dpi + 0.5), h = int(height * dpi + 0.5);
-    const bool drawn = keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
-    outputNotDrawn_ = !drawn;
-    if (drawn)
-        drawCrossHairsInto(dc);
-    else
-        gdi::abandonSurface(dc); // a blank page must not replace a file of that name
+    const bool drawn = drawDocument(dc, int(width * dpi + 0.5), int(height * dpi + 0.5));
     const bool written = gdi::finishSurface(dc);
     gdi::deleteSurface(dc);
     return drawn && written;

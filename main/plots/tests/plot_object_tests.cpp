@@ -267,15 +267,14 @@ TEST_F(PlotObject, ExportRefusesBadSizesAndAsksBeforeReplacing) {
         asked.push_back(q);
         return false;
     };
-    EXPECT_TRUE(plots::exportToFile(*plot, s, file.string(), decline, message));
+    EXPECT_TRUE(plots::exportToFile(*plot, s, file.string(), decline));
     EXPECT_TRUE(asked.empty());
     const auto size = fs::file_size(file);
     plot->setTitle(1, std::string(500, 'x'));
-    EXPECT_FALSE(plots::exportToFile(*plot, s, file.string(), decline, message));
+    EXPECT_FALSE(plots::exportToFile(*plot, s, file.string(), decline));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(fs::file_size(file), size); // declined: the old file stays
-    EXPECT_TRUE(plots::exportToFile(
-        *plot, s, file.string(), [](auto&) { return true; }, message));
+    EXPECT_TRUE(plots::exportToFile(*plot, s, file.string(), [](auto&) { return true; }));
     EXPECT_GT(fs::file_size(file), size);
     auto again = plots().Load(Variant(file.string()));
     ASSERT_TRUE(again);

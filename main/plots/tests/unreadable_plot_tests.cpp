@@ -106,38 +106,28 @@ const Spoiling spoilings[] = {
 };
 
 // The exports of a plot, each of which draws it anew from its channels: true
-// when the export says it wrote its file. The Export dialog shows a text of
-// its own in a box when it is not empty.
+// when the export says it wrote its file.
 struct Export {
     const char* name;
     const char* extension;
-    std::function<bool(plots::Plot&, const std::string&, std::string& box)> write;
+    std::function<bool(plots::Plot&, const std::string&)> write;
 };
 
-bool viaExportDialog(plots::Plot& p, const std::string& file, const char* type, std::string& box) {
-    return plots::exportToFile(
-        p, plots::ExportSettings{4, 3, type}, file, [](const std::string&) { return true; }, box);
+bool viaExportDialog(plots::Plot& p, const std::string& file, const char* type) {
+    return plots::exportToFile(p, plots::ExportSettings{4, 3, type}, file,
+                               [](const std::string&) { return true; });
 }
 
 const Export exports[] = {
     {"bitmap", ".bmp",
-     [](plots::Plot& p, const std::string& f, std::string&) {
-         return p.Bitmap(f, 4, 3, "Inches");
-     }},
+     [](plots::Plot& p, const std::string& f) { return p.Bitmap(f, 4, 3, "Inches"); }},
     {"metafile", ".svg",
-     [](plots::Plot& p, const std::string& f, std::string&) {
-         return p.Metafile(f, 4, 3, "Inches");
-     }},
-    {"pdf", ".pdf",
-     [](plots::Plot& p, const std::string& f, std::string&) { return p.Pdf(f, 4, 3); }},
+     [](plots::Plot& p, const std::string& f) { return p.Metafile(f, 4, 3, "Inches"); }},
+    {"pdf", ".pdf", [](plots::Plot& p, const std::string& f) { return p.Pdf(f, 4, 3); }},
     {"Export dialog's SVG", ".svg",
-     [](plots::Plot& p, const std::string& f, std::string& box) {
-         return viaExportDialog(p, f, "EMF", box);
-     }},
+     [](plots::Plot& p, const std::string& f) { return viaExportDialog(p, f, "EMF"); }},
     {"Export dialog's BMP", ".bmp",
-     [](plots::Plot& p, const std::string& f, std::string& box) {
-         return viaExportDialog(p, f, "BMP", box);
-     }},
+     [](plots::Plot& p, const std::string& f) { return viaExportDialog(p, f, "BMP"); }},
 };
 
 // The names in a folder.
@@ -158,15 +148,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFileAndReason) {
     KernelMessagesShown told(*session);
     int n = 0;
-    // What the user read: the kernel's messages and the export's own box.
-    auto shown = [this](const std::string& box) {
-        std::vector<std::string> all = messages();
-        if (!box.empty())
-            all.push_back(box);
-        return all;
-    };
     for (const Export& out : exports) {
-        std::string box;
         for (const Spoiling& s : spoilings) {
             SCOPED_TRACE(std::string(out.name) + " of a plot over a file " + s.name);
             const std::string name = "export-" + std::to_string(++n);
@@ -183,8 +165,7 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
             const auto mode = fs::perms::owner_read | fs::perms::owner_write;
             fs::permissions(real, mode);
             fs::create_symlink(fs::path("kept") / fileName, target);
-            ASSERT_TRUE(out.write(*p, target.string(), box))
-                << "drawn while the file is as it was read";
+            ASSERT_TRUE(out.write(*p, target.string())) << "drawn while the file is as it was read";
             const std::string good = shell_test::readBytes(real);
             EXPECT_NE(good, earlier) << "a good export replaces the file of its name";
             EXPECT_GT(good.size(), 100u);
@@ -192,8 +173,8 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
             EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, mode);
             s.spoil(file);
             ui.shown.clear();
-            EXPECT_FALSE(out.write(*p, target.string(), box));
-            EXPECT_EQ(shown(box), std::vector<std::string>{changedText(file, s.what)});
+            EXPECT_FALSE(out.write(*p, target.string()));
+            EXPECT_EQ(messages(), std::vector<std::string>{changedText(file, s.what)});
             EXPECT_TRUE(shell_test::readBytes(real) == good) << "the earlier export is kept";
             EXPECT_TRUE(fs::is_symlink(target));
             EXPECT_EQ(namesIn(folder), (std::set<std::string>{fileName, "kept"}));
@@ -208,13 +189,13 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
         fs::create_directories(folder);
         const fs::path target = folder / (name + out.extension);
         ui.shown.clear();
-        EXPECT_FALSE(out.write(*p, target.string(), box));
-        EXPECT_EQ(shown(box), std::vector<std::string>{claimsText(file, 10000, "Strain")});
+        EXPECT_FALSE(out.write(*p, target.string()));
+        EXPECT_EQ(messages(), std::vector<std::string>{claimsText(file, 10000, "Strain")});
         EXPECT_EQ(namesIn(folder), std::set<std::string>{}) << "no file, not even an empty one";
         // Told once by the translator; a later draw names the file and the point.
         ui.shown.clear();
-        EXPECT_FALSE(out.write(*p, target.string(), box));
-        EXPECT_EQ(shown(box), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
+        EXPECT_FALSE(out.write(*p, target.string()));
+        EXPECT_EQ(messages(), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
                                                        file + "' could not be read at point 0."});
         EXPECT_EQ(namesIn(folder), std::set<std::string>{});
         p->Delete();

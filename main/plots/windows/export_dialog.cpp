@@ -136,17 +136,13 @@ void runExportDialog(Plot& plot, QWidget* parent) {
             QFileDialog::DontConfirmOverwrite);
         if (file.isEmpty())
             return;
-        std::string message;
         auto confirm = [&](const std::string& question) {
             return displays::PlainMessageBox(&dialog, QMessageBox::Question, "Tazmero",
                                              qt(question), QMessageBox::Yes | QMessageBox::No) ==
                    QMessageBox::Yes;
         };
-        if (!exportToFile(plot, s, file.toStdString(), confirm, message)) {
-            if (!message.empty())
-                displays::PlainMessageBox(&dialog, QMessageBox::Warning, "Tazmero", qt(message));
+        if (!exportToFile(plot, s, file.toStdString(), confirm))
             return;
-        }
         storeExportSettings(s);
         dialog.accept();
     });

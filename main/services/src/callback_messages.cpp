@@ -50,6 +50,21 @@ HeldMessages RunWithMessagesHeld(DisplayFlags& flags, const std::function<bool()
     return held;
 }
 
+bool WriteTellingOnce(DisplayFlags& flags, UiServices* ui,
+                      const std::function<bool(std::string& reason)>& write,
+                      const std::string& notWritten, bool withoutReason) {
+    std::string reason;
+    const HeldMessages held = RunWithMessagesHeld(flags, [&] { return write(reason); });
+    std::string failure = held.messages;
+    if (failure.empty() && !notWritten.empty() && (withoutReason || !reason.empty()))
+        failure = notWritten + (reason.empty() ? "." : ": " + reason + ".");
+    if (ui && !held.succeeded && !failure.empty())
+        ui->MessageBox(failure, Buttons::Ok, titleError);
+    else if (ui && held.succeeded && !held.warnings.empty())
+        ui->MessageBox(held.warnings, Buttons::Ok, titleWarning);
+    return held.succeeded;
+}
+
 bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
     std::string text = received + ",";
     std::string callback = GetMessageField(text, "Callback");

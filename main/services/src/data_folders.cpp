@@ -3,6 +3,11 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "tzwin32/replacing_file.h"
 
 namespace shell {
 
@@ -28,11 +33,47 @@ std::string makeDataSubdir(const ShellState& state, const std::string& name) {
     return path;
 }
 
-void copyFolder(const std::string& from, const std::string& to) {
+// Marks a home whose copy of the shipped examples and scripts is complete.
+constexpr const char* copiedMark = ".examples-copied";
+
+// Copies one file whole or not at all. The new file gets the mode of any
+// file the user makes, where its disk holds modes. "" or why not.
+std::string copyWhole(const fs::path& from, const fs::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        return "the shipped file cannot be read";
+    tzwin32::ReplacingFile out(to);
+    std::vector<char> buffer(64 * 1024);
+    while (out.ok() && in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        out.write(std::string_view(buffer.data(), std::size_t(in.gcount())));
+    }
+    if (in.bad())
+        return "the shipped file cannot be read";
+    return out.commit() ? std::string() : out.reason();
+}
+
+// Copies each file of the shipped folder `from` that `to` lacks, or holds
+// empty while the shipped one is not (a copy cut short by an older start).
+// Each file not copied is added to `failures`, a line with its name and why.
+void copyShipped(const fs::path& from, const fs::path& to, std::string& failures) {
     std::error_code ec;
     if (!fs::is_directory(from, ec))
         return;
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    for (auto entry = fs::recursive_directory_iterator(from, ec);
+         !ec && entry != fs::recursive_directory_iterator(); entry.increment(ec)) {
+        const fs::path copy = to / fs::relative(entry->path(), from, ec);
+        if (entry->is_directory(ec)) {
+            fs::create_directories(copy, ec);
+            continue;
+        }
+        std::error_code missing;
+        const auto size = fs::file_size(copy, missing);
+        if (!missing && (size > 0 || entry->file_size(ec) == 0))
+            continue;
+        if (const std::string why = copyWhole(entry->path(), copy); !why.empty())
+            failures += "\n" + copy.string() + ": " + why;
+    }
 }
 
 } // namespace
@@ -43,19 +84,29 @@ bool LayOutDataFolders(ShellState& state, const std::string& documents) {
     state.makerDir = documents + "/Kavro";
     state.appDataDir = state.makerDir + "/Tazmero";
     std::error_code ec;
-    bool firstRun = !fs::exists(state.appDataDir, ec);
-    if (firstRun) {
-        fs::create_directories(state.appDataDir, ec);
-        for (const char* name : {"Users", "OutputFiles", "Examples", "VBScripts", "Tmp"})
-            makeDataSubdir(state, name);
-        copyFolder(state.installDir + "/Examples", state.appDataDir + "/Examples");
-        copyFolder(state.installDir + "/VBScripts", state.appDataDir + "/VBScripts");
-    }
+    const bool firstRun = !fs::exists(state.appDataDir, ec);
     state.usersDir = makeDataSubdir(state, "Users");
     state.outputFilesDir = makeDataSubdir(state, "OutputFiles");
     state.examplesDir = makeDataSubdir(state, "Examples");
     state.vbScriptsDir = makeDataSubdir(state, "VBScripts");
     state.tmpDir = makeDataSubdir(state, "Tmp");
+    // Until the shipped examples and scripts are all in place, each start
+    // copies what is missing, so a copy a full disk cut short is made whole.
+    state.examplesNotCopied.clear();
+    const fs::path mark = fs::path(state.appDataDir) / copiedMark;
+    if (!fs::exists(mark, ec)) {
+        std::string failures;
+        for (const char* name : {"Examples", "VBScripts"})
+            copyShipped(fs::path(state.installDir) / name, fs::path(state.appDataDir) / name,
+                        failures);
+        if (failures.empty())
+            tzwin32::replaceFileSafely(mark, "");
+        else
+            state.examplesNotCopied =
+                "These files were not copied to your Tazmero folder; the next start copies "
+                "them again:" +
+                failures;
+    }
     return firstRun;
 }
 

@@ -11,7 +11,7 @@
 #include "services/busy_events.h"
 #include "services/callback_messages.h"
 #include "shell/application.h"
-#include "shell/changed_data_files.h"
+#include "shell/file_save_as.h"
 
 namespace shell {
 
@@ -42,7 +42,6 @@ class AnalysisShell : public analysis::AnalysisServices {
         if (auto* s = objects::context().shell)
             s->MessageBox(text);
     }
-    // The save dialog asks before it replaces a file.
     std::string chooseResultFile(const std::string& title, const std::string& filter,
                                  const std::string& initialFolder) override {
         if (!app_.ui)
@@ -51,11 +50,11 @@ class AnalysisShell : public analysis::AnalysisServices {
         request.DialogTitle = title;
         request.Filters = {filter};
         request.InitDir = initialFolder;
-        request.OverwritePrompt = true;
+        request.OverwritePrompt = false;
         return app_.ui->ShowSaveDialog(request);
     }
-    std::string shownFileRefusal(const std::string& path) override {
-        return ShownFileRefusal(app_, path);
+    bool confirmReplace(const std::string& path) override {
+        return app_.ui && modMain::ConfirmReplaceFile(path, *app_.ui);
     }
     // A name that names no file is free: there is nothing to delete.
     bool deleteFile(const std::string& path) override {
@@ -102,12 +101,7 @@ class AnalysisShell : public analysis::AnalysisServices {
         plots::PreferredPlot(channel);
     }
     bool writeTellingOnce(const std::function<bool()>& write) override {
-        const HeldMessages held = RunWithMessagesHeld(app_.state().flags, write);
-        if (app_.ui && !held.succeeded && !held.messages.empty())
-            app_.ui->MessageBox(held.messages, Buttons::Ok, titleError);
-        else if (app_.ui && held.succeeded && !held.warnings.empty())
-            app_.ui->MessageBox(held.warnings, Buttons::Ok, titleWarning);
-        return held.succeeded;
+        return WriteTellingOnce(app_.state().flags, app_.ui, [&](std::string&) { return write(); });
     }
 
   private:

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "objects/write_targets.h"
 #include "plots/plot.h"
 #include "plots/plots_collection.h"
 #include "services/application_model.h"
@@ -44,29 +45,55 @@ std::vector<std::shared_ptr<objects::ChannelsCollection>> ShownChannelLists(Appl
     return lists;
 }
 
-bool DataFileIsShown(ApplicationModel& app, const std::string& path) {
-    for (const auto& list : ShownChannelLists(app))
-        for (const auto& channel : list->members())
-            if (tzwin32::sameFile(channel->text("FilePath"), path))
-                return true;
-    return false;
+namespace {
+
+// The names the members of `list` give the file at `path`, each once.
+std::vector<std::string> namesOf(const objects::ChannelsCollection& list, const std::string& path) {
+    std::vector<std::string> names;
+    for (const std::string& name : objects::FilesOfChannels(list))
+        if (tzwin32::sameFile(name, path))
+            names.push_back(name);
+    return names;
 }
 
-std::string ShownFileRefusal(ApplicationModel& app, const std::string& path) {
-    if (!DataFileIsShown(app, path))
-        return {};
-    return "'" + path +
-           "' is open in Tazmero: its channels are in the channel lists or a plot, and are read "
-           "from it.\r\nSave to another name, or remove its channels from the lists and plots "
-           "first.";
+// The plot windows over channels of the file at `path`.
+std::vector<std::shared_ptr<plots::Plot>> plotsOver(ApplicationModel& app,
+                                                    const std::string& path) {
+    std::vector<std::shared_ptr<plots::Plot>> over;
+    if (app.Plots)
+        for (const auto& plot : app.Plots->members())
+            if (plot && plot->Window() && plot->Channels() &&
+                !namesOf(*plot->Channels(), path).empty())
+                over.push_back(plot);
+    return over;
 }
 
-bool RefuseWritingShownFile(Session& session, const std::string& path) {
-    const std::string refusal = session.app ? ShownFileRefusal(*session.app, path) : "";
-    if (refusal.empty())
-        return false;
-    session.ui->MessageBox(refusal, Buttons::Ok, titleError);
-    return true;
+void refresh(const std::vector<std::shared_ptr<plots::Plot>>& plots) {
+    for (const auto& plot : plots) {
+        try {
+            plot->Refresh();
+        } catch (const vb::Error&) {
+        }
+    }
+}
+
+} // namespace
+
+bool ReadFileAnew(ApplicationModel& app, const std::string& path) {
+    const auto drawn = plotsOver(app, path);
+    bool read = true;
+    for (const auto& list : ShownChannelLists(app)) {
+        // A channel list lists the file as it is now; a plot keeps to the
+        // channels it shows.
+        const bool channelList = list == app.ChannelsList || list == app.OutputChannelsList;
+        for (const std::string& name : namesOf(*list, path))
+            // A file that cannot be read now is told once, by the kernel.
+            if (read && !(channelList ? list->ReadFileAnew(name) : list->ReloadFile(name)))
+                read = false;
+    }
+    // A plot over a file that could not be read says so where it drew.
+    refresh(drawn);
+    return read;
 }
 
 ChangedDataFiles::ChangedDataFiles(Session& session) : session_(session) {
@@ -120,7 +147,7 @@ void ChangedDataFiles::Check() {
                                         "cannot be read.",
                                     Buttons::Ok, titleWarning);
             // The plots over it stay, and now say that they cannot be read.
-            refresh(plotsOver(path));
+            refresh(plotsOver(*session_.app, path));
             continue;
         }
         const Answer answer = session_.ui->MessageBox(
@@ -129,35 +156,8 @@ void ChangedDataFiles::Check() {
                 "again in the channel lists and plots?\r\n(No: they stay as they are and are "
                 "not read until the file is reloaded.)",
             Buttons::YesNo, titleWarning);
-        if (answer == Answer::Yes)
-            reload(path);
-    }
-}
-
-std::vector<std::shared_ptr<plots::Plot>> ChangedDataFiles::plotsOver(const std::string& path) {
-    std::vector<std::shared_ptr<plots::Plot>> over;
-    if (session_.app->Plots)
-        for (const auto& plot : session_.app->Plots->members())
-            if (plot && plot->Window() && plot->Channels() && plot->Channels()->HoldsFile(path))
-                over.push_back(plot);
-    return over;
-}
-
-void ChangedDataFiles::reload(const std::string& path) {
-    const auto drawn = plotsOver(path);
-    for (const auto& list : ShownChannelLists(*session_.app))
-        if (list->HoldsFile(path) && !list->ReloadFile(path))
-            return; // the file cannot be read now; the kernel said why
-    leftUnread_.erase(path);
-    refresh(drawn);
-}
-
-void ChangedDataFiles::refresh(const std::vector<std::shared_ptr<plots::Plot>>& plots) {
-    for (const auto& plot : plots) {
-        try {
-            plot->Refresh();
-        } catch (const vb::Error&) {
-        }
+        if (answer == Answer::Yes && ReadFileAnew(*session_.app, path))
+            leftUnread_.erase(path);
     }
 }
 

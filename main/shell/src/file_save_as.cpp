@@ -10,12 +10,12 @@
 #include "export/ascii_output.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/write_targets.h"
 #include "plots/copy_as.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
 #include "plots/text_windows.h"
 #include "services/callback_messages.h"
-#include "shell/changed_data_files.h"
 #include "shell/session.h"
 #include "vbrt/conversions.h"
 
@@ -56,18 +56,16 @@ void reportNotWritten(Session& session, const std::string& path, const std::stri
 // a format does not keep). Answers whether the write succeeded.
 bool writeTellingOnce(Session& session, const std::string& path,
                       const std::function<bool()>& write) {
-    const HeldMessages held = RunWithMessagesHeld(session.state.flags, [&] {
-        try {
-            return write();
-        } catch (const vb::Error&) {
-            return false;
-        }
-    });
-    if (!held.succeeded)
-        reportNotWritten(session, path, held.messages);
-    else if (!held.warnings.empty())
-        session.ui->MessageBox(held.warnings, Buttons::Ok, titleWarning);
-    return held.succeeded;
+    return WriteTellingOnce(
+        session.state.flags, session.ui,
+        [&](std::string&) {
+            try {
+                return write();
+            } catch (const vb::Error&) {
+                return false;
+            }
+        },
+        path + " was not written");
 }
 
 // What a save writes, said in its dialog: how many channels, and the window
@@ -323,7 +321,9 @@ void SaveDataFileAs(Session& session) {
     const int32_t d = FilterForName(request.Filters, request.FilterIndex, typed);
     const std::string path =
         d >= 1 && d <= n ? withFilterExtension(request.Filters[std::size_t(d - 1)], typed) : typed;
-    if (RefuseWritingShownFile(session, path))
+    // A file of the channels being saved is refused before anything is asked.
+    const auto& saved = d == n + 3 ? *session.app->ChannelsList : *session.app->SelectedChannels;
+    if (objects::RefuseOwnInput(path, objects::FilesOfChannels(saved), "the channels to save"))
         return;
     if (d >= 1 && d <= n) {
         if (saveThroughTranslator(session, types[std::size_t(d - 1)], path, d, request.InitDir) &&
@@ -335,14 +335,17 @@ void SaveDataFileAs(Session& session) {
     } else if (d == n + 1 || d == n + 2) {
         if (!ConfirmReplaceFile(path, *session.ui))
             return;
-        writeTellingOnce(session, path, [&] {
-            return modASCII::SaveChannelsToASCII(*session.app->SelectedChannels, path, d == n + 2);
-        });
+        if (writeTellingOnce(session, path, [&] {
+                return modASCII::SaveChannelsToASCII(*session.app->SelectedChannels, path,
+                                                     d == n + 2);
+            }))
+            objects::FileReplaced(path);
         rememberSave(session, d, request.InitDir);
     } else if (d == n + 3) {
         if (!ConfirmReplaceFile(path, *session.ui))
             return;
         session.app->ChannelsList->Save(path);
+        objects::FileReplaced(path);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "objects/object_context.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "services/callback_messages.h"
 #include "services/window_keys.h"
 #include "shell/application.h"
 #include "vbrt/error.h"
@@ -56,6 +57,13 @@ void PlotsShell::moveWindowKeyToEnd(const std::string& key) {
     // Marked at once: the plot clicked becomes the selection before any command.
     windowKeys().MoveWindowKeyToEnd(key);
     windowKeys().RefreshActiveMarks();
+}
+
+bool PlotsShell::writeTellingOnce(const std::string& file,
+                                  const std::function<bool(std::string&)>& write) {
+    // A picture's every failure is the kernel's to tell.
+    return WriteTellingOnce(app_.state().flags, app_.ui, write,
+                            "The plot was not written to " + file, false);
 }
 
 void PlotsShell::removeWindowKey(const std::string& key) {

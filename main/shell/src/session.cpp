@@ -8,6 +8,7 @@
 #include "plots/histogram_dimensions.h"
 #include "services/data_folders.h"
 #include "services/window_keys.h"
+#include "shell/changed_data_files.h"
 #include "shell/kernel_session.h"
 
 namespace shell {
@@ -40,6 +41,8 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
     state.initialStartup = true;
     state.installDir = installDir;
     LayOutDataFolders(state, documents);
+    if (!state.examplesNotCopied.empty())
+        ui->MessageBox(state.examplesNotCopied, Buttons::Ok, titleWarning);
 
     objects::context().shell = this;
     if (!StartKernel(state, error)) {
@@ -164,6 +167,20 @@ bool Session::ShowHistogramCompression(objects::Channel& channel) {
 
 void Session::MessageBox(const std::string& text) {
     ui->MessageBox(text, Buttons::Ok, titleDefault);
+}
+
+void Session::FileReplaced(const std::string& path) {
+    if (!app || state.closing)
+        return;
+    // What the lists meet in the new file is their own word, told even while
+    // the write that replaced it holds its messages back.
+    struct Unheld {
+        bool& capture;
+        bool was = capture;
+        ~Unheld() { capture = was; }
+    } unheld{state.flags.captureMessages};
+    state.flags.captureMessages = false;
+    ReadFileAnew(*app, path);
 }
 
 } // namespace shell

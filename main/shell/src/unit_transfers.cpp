@@ -1,9 +1,9 @@
 #include "shell/unit_transfers.h"
 
 #include "objects/kelo_api.h"
+#include "objects/write_targets.h"
 #include "services/callback_messages.h"
 #include "shell/application.h"
-#include "shell/changed_data_files.h"
 #include "testcontrol/http_client.h"
 #include "testcontrol/ruxa_driver.h"
 
@@ -62,14 +62,14 @@ void InstallUnitTransferChecks(Application& app) {
         [&app](const std::string& written, const std::string& fileName, const std::string& type) {
             return CheckTransferredFile(app, written, fileName, type);
         };
-    // A file whose channels are shown is refused as Save As refuses it.
-    testcontrol::modWinsock::SetFileInUseHook(
-        [&app](const std::string& fileName) { return ShownFileRefusal(app, fileName); });
+    // A run file replaces one whose channels are shown like any other write.
+    testcontrol::modWinsock::SetFileReplacedHook(
+        [](const std::string& fileName) { objects::FileReplaced(fileName); });
 }
 
 void UninstallUnitTransferChecks() {
     testcontrol::RuxaConfig().CheckDataFile = nullptr;
-    testcontrol::modWinsock::SetFileInUseHook(nullptr);
+    testcontrol::modWinsock::SetFileReplacedHook(nullptr);
 }
 
 } // namespace shell

@@ -1,7 +1,7 @@
 // Data files changed on disk while their channels are in the lists and a
 // plot: the user is asked once per change; Yes reads the channels again
-// everywhere, No leaves them unread. Save As does not write over a file
-// whose channels are shown.
+// everywhere, No leaves them unread. Save As does not write over the file
+// of the channels it saves, and a file it replaces is read anew where shown.
 #include <optional>
 
 #include <QCoreApplication>
@@ -50,15 +50,7 @@ class ChangedDataFiles : public ScriptHostTest {
         write(fresh, channels);
         fs::rename(fresh, file);
     }
-    // The channel's first value; nullopt when the read is refused.
-    static std::optional<double> first(const objects::Channel& c) {
-        double value = 0;
-        const auto h = KeloHandle(c.Handle());
-        if (keloChannelDataSeek(h, 0, "POSITION_ABSOLUTE") != 1 ||
-            keloChannelGetDataDouble(h, 1, &value) != 1)
-            return std::nullopt;
-        return value;
-    }
+    static std::optional<double> first(const objects::Channel& c) { return firstValue(c); }
     std::optional<double> listed(int32_t i) { return first(*app().ChannelsList->Item(Variant(i))); }
     // "data.quf" with Torque and Speed in the main list, Torque in a plot.
     void openAndPlot() {
@@ -123,36 +115,54 @@ TEST_F(ChangedDataFiles, TheUserIsAskedOncePerChangeAndYesReadsTheChannelsAgainE
     EXPECT_EQ(ui.shown.size(), shown + 2);
 }
 
-TEST_F(ChangedDataFiles, SaveAsDoesNotWriteOverAFileWhoseChannelsAreShown) {
+TEST_F(ChangedDataFiles, SaveAsRefusesItsOwnChannelsFileAndReplacesOneThatIsOnlyShown) {
     openAndPlot();
     const std::string before = readBytes(data);
     app().SelectedChannels->Add(Variant(vb::ObjectRef(app().ChannelsList->Item(Variant(2)))));
     auto refusal = [](const fs::path& file) {
-        return "'" + file.string() +
-               "' is open in Tazmero: its channels are in the channel lists or a plot, and are "
-               "read from it.\r\nSave to another name, or remove its channels from the lists "
-               "and plots first.";
+        return "Cannot write " + file.string() +
+               ": the channels to save are read from that file, and writing it would destroy "
+               "them as they are read.\r\nWrite to another name.";
     };
-    // By its own name, and by another name of the same file.
+    // By its own name, and by another name of the same file: refused before
+    // the question to replace it.
     for (const fs::path& target : {data, home / "." / "data.quf"}) {
+        const std::size_t shown = ui.shown.size();
         ui.saveAnswers.push_back({target.string(), 1});
-        ui.answers.push_back(Answer::Yes); // to "Do you want to replace it?", were it asked
         shell::modMain::SaveDataFileAs(*session);
-        ASSERT_FALSE(ui.shown.empty()) << target;
+        ASSERT_EQ(ui.shown.size(), shown + 1) << target;
         EXPECT_EQ(ui.shown.back().text, refusal(target)) << target;
         EXPECT_EQ(readBytes(data), before) << target;
     }
     EXPECT_EQ(listed(2), 2.0);
     EXPECT_EQ(first(*plotted()), 1.0);
-    ui.answers.clear();
 
-    // Another name is written.
+    // Channels of another file replace it, after the question, and the list
+    // and the plot read it anew: Torque of its new value in place, Speed gone
+    // with the old file, Power listed as the new file's.
     const fs::path other = home / "other.quf";
+    write(other, {{"Torque (Nm)", 5}, {"Power", 6}});
+    ASSERT_TRUE(app().ChannelsList->AddFile(other.string()));
+    app().SelectedChannels->Clear();
+    for (int32_t i : {3, 4})
+        app().SelectedChannels->Add(Variant(vb::ObjectRef(app().ChannelsList->Item(Variant(i)))));
+    const auto torque = app().ChannelsList->Item(Variant(1));
     const std::size_t shown = ui.shown.size();
-    ui.saveAnswers.push_back({other.string(), 1});
+    ui.saveAnswers.push_back({data.string(), 1});
+    ui.answers.push_back(Answer::Yes);
     shell::modMain::SaveDataFileAs(*session);
-    EXPECT_EQ(ui.shown.size(), shown) << (ui.shown.empty() ? "" : ui.shown.back().text);
-    EXPECT_TRUE(fs::exists(other));
+    ASSERT_EQ(ui.shown.size(), shown + 1);
+    EXPECT_EQ(ui.shown.back().buttons, shell::Buttons::YesNo) << ui.shown.back().text;
+    EXPECT_NE(readBytes(data), before);
+    std::vector<std::string> ofData;
+    for (const auto& c : app().ChannelsList->members())
+        if (c->text("FilePath") == data.string())
+            ofData.push_back(c->text("ChanName") + "=" + std::to_string(first(*c).value_or(-1)));
+    EXPECT_EQ(ofData, (std::vector<std::string>{"Torque (Nm)=" + std::to_string(5.0),
+                                                "Power=" + std::to_string(6.0)}));
+    EXPECT_EQ(app().ChannelsList->Item(Variant(1)), torque) << "read in place";
+    EXPECT_EQ(plotted()->text("ChanName"), "Torque (Nm)");
+    EXPECT_EQ(first(*plotted()), 5.0);
 }
 
 } // namespace

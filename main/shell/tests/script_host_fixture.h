@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "automation/type_library.h"
 #include "fakes.h"
+#include "keloapi.h"
+#include "objects/channel.h"
 #include "objects/registration.h"
 
 namespace shell_test {
@@ -23,6 +26,16 @@ inline std::string readBytes(const fs::path& file) {
 
 inline void writeBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The channel's first value; nullopt when its file cannot be read.
+inline std::optional<double> firstValue(const objects::Channel& c) {
+    double value = 0;
+    const auto h = KeloHandle(c.Handle());
+    if (keloChannelDataSeek(h, 0, "POSITION_ABSOLUTE") != 1 ||
+        keloChannelGetDataDouble(h, 1, &value) != 1)
+        return std::nullopt;
+    return value;
 }
 
 // The main window as the host sees it; closing runs the host's close

@@ -16,6 +16,7 @@
 #include "full_disk.h"
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
+#include "refused_modes.h"
 #include "script_host_fixture.h"
 #include "tzwin32.h"
 #include "vbrt/conversions.h"
@@ -68,6 +69,61 @@ TEST_F(Session, FirstStartLaysOutFoldersAndTheNextStartRestoresTheLists) {
     EXPECT_EQ(session->app->ChannelsList->Count(), channels);
     EXPECT_EQ(session->state.scriptsDir, "/somewhere/scripts");
     EXPECT_NE(session->workspace->TestControlObject->Handle(), 0u);
+    session->Shutdown();
+}
+
+// The first start's copy of the examples into a home on a stick that holds
+// no modes, or on a disk that fills: each file whole or not there, the user
+// told which were not copied, and the next start copies those again, also
+// the empty file an older start left. The stick takes the workspace too.
+TEST_F(Session, TheExamplesAreCopiedWholeOrToldAndCopiedAgainNextTime) {
+    auto examples = [this] { return data() / "Examples"; };
+    const std::string script =
+        shell_test::readBytes(shell_test::stageDir() + "/Examples/ReadExample.bas");
+    const std::string recording = shell_test::readBytes(shell_test::exampleFile());
+    ASSERT_LT(script.size(), 16u * 1024);
+    ASSERT_GT(recording.size(), 64u * 1024);
+    auto copied = [&] {
+        return std::make_pair(shell_test::readBytes(examples() / "ReadExample.bas"),
+                              fs::exists(examples() / "StrainGaugeRecording.quf")
+                                  ? shell_test::readBytes(examples() / "StrainGaugeRecording.quf")
+                                  : std::string("(none)"));
+    };
+    {
+        RefusedModes stick(ENOSYS);
+        start();
+        EXPECT_GT(stick.refused(), 0);
+    }
+    EXPECT_EQ(copied(), std::make_pair(script, recording));
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+    // The workspace is saved there too, the first time and over itself.
+    session->RestoreSession("tester");
+    for (int save = 0; save < 2; ++save) {
+        RefusedModes stick(EPERM);
+        EXPECT_TRUE(session->SaveSession());
+    }
+    EXPECT_TRUE(fs::exists(session->state.workspaceFile));
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+    session->Shutdown();
+
+    home = shell_test::freshHome("TheExamplesOnAFullDisk");
+    {
+        FullDisk full(64 * 1024);
+        start();
+    }
+    EXPECT_EQ(copied(), std::make_pair(script, std::string("(none)")));
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "These files were not copied to your Tazmero folder; the next start copies them "
+              "again:\n" +
+                  (examples() / "StrainGaugeRecording.quf").string() + ": the disk is full");
+    session->Shutdown();
+    ui.shown.clear();
+    // An older start left the script empty.
+    shell_test::writeBytes(examples() / "ReadExample.bas", "");
+    start();
+    EXPECT_EQ(copied(), std::make_pair(script, recording));
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
     session->Shutdown();
 }
 

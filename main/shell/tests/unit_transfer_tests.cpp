@@ -23,7 +23,11 @@
 
 #include "../../testcontrol/tests/pump_events.h"
 #include "../../testcontrol/tests/unit_simulator.h"
+#include "keloapi.h"
 #include "main_window_session.h"
+#include "objects/channels_collection.h"
+#include "plots/plot.h"
+#include "plots/plots_collection.h"
 #include "ruxa_window.h"
 #include "test_control_workflows.h"
 #include "testcontrol/setup_management.h"
@@ -349,31 +353,56 @@ TEST_F(UnitTransfers, ATransferHoldsTheNetworksBusyMark) {
     EXPECT_EQ(readBytes(file), readBytes(other));
 }
 
-// A file whose channels are listed is not replaced: they are read from it.
-TEST_F(UnitTransfers, AFileWhoseChannelsAreListedIsNotReplaced) {
-    const fs::path file = folder / "run.quf";
-    ASSERT_TRUE(transfer(file));
-    const std::string good = readBytes(file);
+// A transfer reads no channels of its own: a file whose channels a list or a
+// plot shows is replaced like any other, and they read the unit's new run.
+TEST_F(UnitTransfers, AFileThatAListOrAPlotShowsIsReplacedAndReadAnew) {
     auto& list = *session.app->ChannelsList;
-    ASSERT_TRUE(list.AddFile(file.string()));
-    const int32_t channels = list.Count();
-    // The unit's next run differs from the listed one.
-    int16_t run = 0;
-    ASSERT_NE(node->TestStart("", run), "");
-    PumpEventsUntil([] { return false; }, 200);
-    ASSERT_NE(node->TestStop(), "");
-    ui.shown.clear();
-    EXPECT_FALSE(transfer(file));
-    EXPECT_EQ(readBytes(file), good);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_NE(ui.shown[0].text.find("'" + file.string() + "' is open in Tazmero"),
-              std::string::npos)
-        << ui.shown[0].text;
-    EXPECT_EQ(list.Count(), channels);
-    // Once the channels are removed, the run comes.
-    list.RemoveFile(file.string());
-    EXPECT_TRUE(transfer(file)) << lastMessage();
-    EXPECT_NE(readBytes(file), good);
+    auto pointsOf = [](const objects::Channel& c) { return vb::CLng(c.property("NumPoints")); };
+    for (const char* shown : {"listed", "plotted", "shown nowhere"}) {
+        SCOPED_TRACE(shown);
+        const fs::path file = folder / (std::string(shown) + ".quf");
+        ASSERT_TRUE(transfer(file)) << lastMessage();
+        const std::string older = readBytes(file);
+        std::shared_ptr<objects::Channel> channel;
+        std::shared_ptr<plots::Plot> plot;
+        if (shown == std::string("listed")) {
+            const int32_t first = list.Count() + 1;
+            ASSERT_TRUE(list.AddFile(file.string()));
+            channel = list.Item(vb::Variant(first));
+        } else if (shown == std::string("plotted")) {
+            objects::ChannelsCollection run;
+            run.Init();
+            ASSERT_TRUE(run.AddFile(file.string()));
+            plot = session.app->Plots->AddByName("OverPlot");
+            ASSERT_TRUE(plot);
+            plot->Channels()->Add(vb::Variant(vb::ObjectRef(run.Item(vb::Variant(int32_t(1))))));
+            channel = plot->Channels()->Item(vb::Variant(int32_t(1)));
+            run.Clear();
+            run.Delete();
+        }
+        // The unit's next run is longer than the one shown.
+        int16_t run = 0;
+        ASSERT_NE(node->TestStart("", run), "");
+        PumpEventsUntil([] { return false; }, 600);
+        ASSERT_NE(node->TestStop(), "");
+        ui.shown.clear();
+        EXPECT_TRUE(transfer(file)) << lastMessage();
+        EXPECT_NE(readBytes(file), older);
+        EXPECT_TRUE(ui.shown.empty()) << lastMessage();
+        if (channel) {
+            objects::ChannelsCollection fresh;
+            fresh.Init();
+            ASSERT_TRUE(fresh.AddFile(file.string()));
+            EXPECT_EQ(pointsOf(*channel), pointsOf(*fresh.Item(vb::Variant(int32_t(1)))));
+            // Not refused as a file changed since it was read: it was read anew.
+            EXPECT_EQ(keloChannelDataSeek(KeloHandle(channel->Handle()), 0, "POSITION_ABSOLUTE"),
+                      1);
+            fresh.Clear();
+            fresh.Delete();
+        }
+        list.Clear();
+        session.app->Plots->Clear();
+    }
 }
 
 TEST_F(UnitTransfers, ASetupIsTakenFromTheUnitOnlyWhole) {

@@ -23,7 +23,7 @@ namespace testcontrol {
 namespace {
 
 TestControlHost* host_ = nullptr;
-std::function<std::string(const std::string&)> fileInUse_;
+std::function<void(const std::string&)> fileReplaced_;
 std::vector<std::string> localIPs_;
 
 // Blanks and tabs around a header value are no part of it.
@@ -357,8 +357,8 @@ void SetHost(TestControlHost* host) {
     host_ = host;
 }
 
-void SetFileInUseHook(std::function<std::string(const std::string&)> hook) {
-    fileInUse_ = std::move(hook);
+void SetFileReplacedHook(std::function<void(const std::string&)> hook) {
+    fileReplaced_ = std::move(hook);
 }
 
 std::string MakeURL(const std::string& host, const std::string& path) {
@@ -650,10 +650,6 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
             host_->MessageBox("Transfer of " + fileName + " from " + PeerOf(r) +
                               " failed: " + reason);
     };
-    if (std::string inUse = fileInUse_ ? fileInUse_(fileName) : ""; !inUse.empty()) {
-        tell(inUse);
-        return false;
-    }
     r.Timeout = 300000;
     if (host_) {
         host_->BeginProgress();
@@ -712,16 +708,12 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
                 Fail(r, wrong);
             }
         }
-        if (ok && fileInUse_) {
-            if (std::string inUse = fileInUse_(fileName); !inUse.empty()) {
-                ok = false;
-                Fail(r, inUse);
-            }
-        }
         if (ok && !r.Download->commit()) {
             ok = false;
             Fail(r, r.Download->reason());
         }
+        if (ok && fileReplaced_)
+            fileReplaced_(fileName);
     }
     CloseFile(r);
     if (host_)

@@ -200,27 +200,22 @@ TEST(HttpClient, DownloadsReplaceTheOldFileOnlyWhenWhole) {
     std::ofstream(file) << "old";
     std::string body(5000, 'q');
     SocketRequest r;
+    // The program is told of each file put in place, and only then.
+    std::vector<std::string> replaced;
+    modWinsock::SetFileReplacedHook([&](const std::string& name) { replaced.push_back(name); });
 
     Peer cut(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.substr(0, 100)}));
     EXPECT_FALSE(modWinsock::DownloadToFile(r, file.string(), cut.url("/Ruxa/Data/GetQuf")));
     EXPECT_EQ(ReadFile(file), "old");
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
+    EXPECT_TRUE(replaced.empty());
 
     Peer whole(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + body.substr(0, 1000),
                       body.substr(1000)}));
-    // A file in use (its channels shown) is not replaced, before the transfer
-    // or when it would take the file's place.
-    for (int askedAt : {1, 2}) {
-        int asked = 0;
-        modWinsock::SetFileInUseHook([&](const std::string& name) {
-            return ++asked == askedAt ? "'" + name + "' is in use." : std::string();
-        });
-        EXPECT_FALSE(modWinsock::DownloadToFile(r, file.string(), whole.url("/Ruxa/Data/GetQuf")));
-        EXPECT_EQ(ReadFile(file), "old") << "refused at " << askedAt;
-    }
-    modWinsock::SetFileInUseHook(nullptr);
     EXPECT_TRUE(modWinsock::DownloadToFile(r, file.string(), whole.url("/Ruxa/Data/GetQuf")));
     EXPECT_EQ(ReadFile(file), body);
+    EXPECT_EQ(replaced, std::vector<std::string>{file.string()});
+    modWinsock::SetFileReplacedHook(nullptr);
     EXPECT_FALSE(modWinsock::DownloadToFile(r, "", whole.url("/")));
     fs::remove_all(dir);
 }

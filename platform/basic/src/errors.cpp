@@ -72,7 +72,11 @@ void raiseError(int32_t number) {
 }
 
 void raiseWriteError(int error) {
-    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    // A file past its file system's own limit (FAT: 4 GiB) keeps the number
+    // scripts test for a full disk, and says what it is.
+    if (error == EFBIG)
+        throw vb::Error(errDiskFull, "Tazmero Basic", "File larger than its disk allows");
+    const bool full = error == ENOSPC || error == EDQUOT;
     raiseError(full ? errDiskFull : errPathFileAccess);
 }
 

@@ -141,6 +141,20 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
         for (const auto& entry : fs::directory_iterator(folder.path))
             EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
     }
+    // A file past its disk's own size limit raises the same number, and says so.
+    std::optional<basic::ScriptError> error;
+    {
+        basic::Engine engine;
+        FileSizeLimit limit(0);
+        EXPECT_FALSE(engine.runSource("Sub Main()\nOpen " + basicText(kept) +
+                                      " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n"
+                                      "End Sub\n"));
+        error = engine.lastError();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->number, 61);
+    EXPECT_EQ(error->description, "File larger than its disk allows");
+    EXPECT_EQ(contents(kept), "old\r\n");
 }
 
 TEST(FileStatements, EndClosesTheScriptsFiles) {

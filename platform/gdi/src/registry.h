@@ -37,6 +37,7 @@ struct Surface {
     bool finished = false;
     bool written = false;
     bool abandoned = false; // document surfaces: finished without a file
+    std::string failure;    // document surfaces: why the file was not written
 };
 
 struct FontRecord {

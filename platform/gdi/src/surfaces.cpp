@@ -160,9 +160,17 @@ bool finishSurface(SurfaceId id) {
     if (s->abandoned)
         return false;
     const QByteArray& bytes = s->buffer->data();
-    s->written =
-        tzwin32::replaceFileSafely(s->path, std::string_view(bytes.constData(), bytes.size()));
+    std::string reason;
+    s->written = tzwin32::replaceFileSafely(
+        s->path, std::string_view(bytes.constData(), bytes.size()), &reason);
+    if (!s->written)
+        s->failure = "Cannot write " + s->path + ": " + reason;
     return s->written;
+}
+
+std::string surfaceWriteFailure(SurfaceId id) {
+    Surface* s = findSurface(id);
+    return s ? s->failure : std::string();
 }
 
 bool abandonSurface(SurfaceId id) {

@@ -50,6 +50,21 @@ unsigned modeForReplacing(const fs::path& replaced) {
     return ::stat(replaced.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
 }
 
+void keepModeOf(int descriptor, const fs::path& replaced) {
+    // Whatever the answer, the file is written: a file system that holds no
+    // modes refuses every change, and the file keeps the mode it was made with.
+    (void)::fchmod(descriptor, mode_t(modeForReplacing(replaced)));
+}
+
+int putInPlace(const fs::path& written, const fs::path& target) {
+    (void)::chmod(written.c_str(), mode_t(modeForReplacing(target)));
+    if (::rename(written.c_str(), target.c_str()) != 0)
+        return errno;
+    // The rename is done; a folder that cannot be flushed changes nothing of it.
+    syncFolder(folderOf(target));
+    return 0;
+}
+
 bool sameFile(const fs::path& a, const fs::path& b) {
     if (a == b)
         return true;
@@ -74,7 +89,7 @@ std::string describeWriteFailure(int error, const fs::path& target) {
     case EDQUOT:
         return "the disk is full";
     case EFBIG:
-        return "the disk is full (the file is larger than it may grow here)";
+        return "the file is larger than the disk of '" + folder + "' allows";
     case ENOENT:
     case ENOTDIR:
         return "the folder '" + folder + "' does not exist";
@@ -117,8 +132,7 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
         return;
     }
     temporary_ = pattern;
-    if (::fchmod(descriptor_, mode_t(modeForReplacing(target_))) != 0)
-        fail(errno);
+    keepModeOf(descriptor_, target_);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -164,15 +178,18 @@ bool ReplacingFile::close() {
 }
 
 bool ReplacingFile::commit() {
-    if (close() && ::rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(errno);
+    if (close()) {
+        // The mode was given at the start, while the descriptor was open.
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            fail(errno);
+        else
+            syncFolder(folderOf(target_));
+    }
     if (!ok()) {
         discard();
         return false;
     }
     temporary_.clear();
-    // The rename is done; a folder that cannot be flushed changes nothing of it.
-    syncFolder(folderOf(target_));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // leaves behind (the old file, no temporary, a reason a user understands).
 #include "full_disk.h"
 #include "profile_fixture.h"
+#include "refused_modes.h"
 #include "tzwin32/replacing_file.h"
 
 #include <algorithm>
@@ -147,12 +148,47 @@ TEST_F(ReplacingFileTest, EveryFailureKeepsTheOldFileAndSaysWhy) {
         EXPECT_EQ(read(target), "the old file");
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept.txt"});
     }
+}
+
+// A full disk and a file system's own limit on a file's size are told apart.
+TEST_F(ReplacingFileTest, AFullDiskAndAFileTooLargeForItsDiskSayWhich) {
+    const std::string target = write("kept.txt", "the old file");
+    const std::string big(64 * 1024, 'x');
     std::string reason;
     {
         FullDisk full(4096);
         EXPECT_FALSE(tzwin32::replaceFileSafely(target, big, &reason));
     }
-    EXPECT_NE(reason.find("the disk is full"), std::string::npos) << reason;
+    EXPECT_EQ(reason, "the disk is full");
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(tzwin32::replaceFileSafely(target, big, &reason));
+    }
+    EXPECT_EQ(reason, "the file is larger than the disk of '" + folder.string() + "' allows");
+    EXPECT_EQ(read(target), "the old file");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept.txt"});
+}
+
+// FAT and exFAT drivers refuse every change of mode: the file is written all
+// the same, by each way a writer puts a file in place.
+TEST_F(ReplacingFileTest, AFileSystemThatHoldsNoModesIsWrittenAllTheSame) {
+    for (const int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal == ENOSYS ? "ENOSYS" : "EPERM");
+        const std::string old = write("old.txt", "old");
+        ::chmod(old.c_str(), 0640);
+        RefusedModes modes(refusal);
+        std::string reason;
+        EXPECT_TRUE(tzwin32::replaceFileSafely(old, "replaced", &reason)) << reason;
+        EXPECT_TRUE(tzwin32::replaceFileSafely(path("new.txt"), "first", &reason)) << reason;
+        const std::filesystem::path finished = path("finished.txt");
+        std::ofstream(finished) << "put in place";
+        EXPECT_EQ(tzwin32::putInPlace(finished, old), 0);
+        EXPECT_GT(modes.refused(), 0); // the writers did ask
+        EXPECT_EQ(read(old), "put in place");
+        EXPECT_EQ(read(path("new.txt")), "first");
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"new.txt", "old.txt"}));
+        std::filesystem::remove(path("new.txt"));
+    }
 }
 
 TEST_F(ReplacingFileTest, AFolderThatIsMissingOrReadOnlyIsNamed) {

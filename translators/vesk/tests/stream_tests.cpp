@@ -126,9 +126,11 @@ TEST(QufStream, AFailureFoundLateFailsEveryLaterWrite) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(flushed);
     EXPECT_EQ(later, 0u);
-    // The close keeps the old file and says why.
+    // The close keeps the old file and says why: the file-size limit is the
+    // disk's own limit on a file, not a full disk.
     EXPECT_FALSE(stream.finish());
-    EXPECT_NE(stream.failure().find("the disk is full"), std::string::npos) << stream.failure();
+    EXPECT_NE(stream.failure().find("the file is larger than the disk of"), std::string::npos)
+        << stream.failure();
     EXPECT_EQ(fileBytes(dir / "limited.bin"),
               std::vector<uint8_t>({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -93,8 +93,8 @@ for my $class ( keys %SURFACE_PROPERTY ) {
     };
 }
 
-# A metafile is complete when its object goes; a bitmap that was never saved
-# gives its surface back.
+# A metafile not completed by its run is completed when its object goes,
+# without a word; a bitmap that was never saved gives its surface back.
 sub _finish {
     my ($self) = @_;
     my $property = $SURFACE_PROPERTY{ ref $self };
@@ -103,12 +103,24 @@ sub _finish {
     local $@;
     eval {
         if ( ref $self eq 'KELO::Plot::MetaFile' ) {
-            _tormex( 'MSSaveMetaFile', [ 'sint32', 'sint32' ], 'sint32' )->call( 0, $surface );
+            _tormex( 'MSSaveMetaFile', [ 'uint32', 'sint32' ], 'sint32' )->call( 0, $surface );
         }
         else {
             KELO::Plot::Native::delete_surface($surface);
         }
     };
+}
+
+# Completes the metafile from the drawn surface, which is used up: a file that
+# could not be written fails the run, saying why.
+sub KELO::Plot::MetaFile::keloObjectRunEngine {
+    my ($self) = @_;
+    my $surface = $self->{_values}{MetaFileDC}
+      or $self->_fail( 'keloObjectRunEngine', 'MetaFileDC', 'the metafile has no drawing surface' );
+    $self->{_values}{MetaFileDC} = 0;
+    my $save = _tormex( 'MSSaveMetaFile', [ 'uint32', 'sint32' ], 'sint32' );
+    my $ok = KELO::Native::with_handle( $self, sub { $save->call( $_[0], $surface ) } );
+    return $self->_done( $ok ? 1 : 0 );
 }
 
 # Writes the bitmap file from the drawn surface, which is used up.

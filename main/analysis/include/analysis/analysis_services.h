@@ -27,12 +27,13 @@ class AnalysisServices {
     virtual std::string usersDir() = 0;
     // An OK box titled "Tazmero".
     virtual void messageBox(const std::string& text) = 0;
-    // The "Save Analysis Result" dialog; "" when cancelled.
+    // The "Save Analysis Result" dialog; "" when cancelled. It does not ask
+    // before a file is replaced: confirmReplace does, once the name is known
+    // to be one the analysis may write.
     virtual std::string chooseResultFile(const std::string& title, const std::string& filter,
                                          const std::string& initialFolder) = 0;
-    // Why a data file may not be written over, or "" when it may: the
-    // program shows its channels (the channel lists, the plots).
-    virtual std::string shownFileRefusal(const std::string& /*path*/) { return {}; }
+    // Asks whether the existing file at `path` is to be replaced.
+    virtual bool confirmReplace(const std::string& path) = 0;
     // Has the kernel delete a file; false when the program still uses it.
     virtual bool deleteFile(const std::string& path) = 0;
     virtual void openProgress() = 0;

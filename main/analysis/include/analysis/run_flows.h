@@ -37,9 +37,9 @@ bool RunAnalysis(Analysis& analysis);
 // The files a run of the analysis writes: its "OutputNames" where the kernel
 // works them out (a writer of one file per channel), else its "Output".
 std::vector<std::string> ResultFiles(Analysis& analysis);
-// Refuses, with a message, a result written over a file that the program
-// shows or that the analysis reads its own input channels from: the run
-// would replace the recording under them. true when refused.
+// Refuses, with a message, a result written over a file that the analysis
+// reads its own channels from: the run would replace the recording under
+// them. A file the lists or plots merely show is no reason. true when refused.
 bool RefuseResultInUse(Analysis& analysis, const std::vector<std::string>& files);
 // Runs the analysis into a running file beside `file` (beside the file a link names) ("Output"
 // names it meanwhile, "Append" is false) and renames it over `file` only when the run succeeded and

@@ -60,6 +60,10 @@ class ChannelsCollection : public vb::Object {
     // False when the file could not be read (the kernel told the user why):
     // the members stay as they were.
     bool ReloadFile(const std::string& path);
+    // ReloadFile, then the channels of the file that no member shows join
+    // the collection: it lists the file as it is now. False when the file
+    // could not be read (the kernel told the user why).
+    bool ReadFileAnew(const std::string& path);
     // True when a member was read from `path`.
     bool HoldsFile(const std::string& path) const;
     void Save(const std::string& filename);

@@ -41,6 +41,9 @@ class ShellServices {
     virtual void MessageBox(const std::string& text) = 0;
     // Replaces the clipboard's contents with text.
     virtual void SetClipboardText(const std::string& text) {}
+    // A write put the file at `path` in place: the lists and plots that
+    // showed its channels read them anew.
+    virtual void FileReplaced(const std::string& path) {}
 };
 
 } // namespace objects

@@ -158,7 +158,9 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void setHandle(int32_t handle);
     void Delete();
     bool Load(const std::string& file);
-    void Save(const std::string& file);
+    // Saves the plot object (a plot script) to `file`; a save refused or
+    // failed is told in one box, naming the file. True when it was written.
+    bool Save(const std::string& file);
     void Clear(const std::string& prop) { obj().Clear(prop); }
 
     // Output (files, clipboard, printer).
@@ -221,6 +223,17 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     int32_t channelCount() const { return channels_ ? channels_->Count() : 0; }
     void applyFonts(int32_t count);
     void drawCrossHairsInto(int32_t surface);
+    // Draws the plot and its cross-hairs into a document surface (SVG, PDF);
+    // a draw that failed gives the surface up, so it writes no file.
+    bool drawDocument(int32_t surface, int width, int height);
+    // A write of the plot to `file`, told in one box when it fails: the
+    // kernel's word, or the reason `write` gives where the kernel said nothing.
+    bool writeTellingOnce(const std::string& file,
+                          const std::function<bool(std::string& reason)>& write);
+    // A picture of the plot written to `file` the same way; refused over its
+    // own channels' file, and the lists and plots that showed the file read
+    // it anew once it went through.
+    bool writePicture(const std::string& file, const std::function<bool()>& write);
 
     std::shared_ptr<objects::keloObject> obj_;
     std::shared_ptr<objects::ChannelsCollection> channels_;

@@ -29,10 +29,10 @@ std::string exportFilter(const std::string& type);
 // message to show) unless it is a number greater than 0.
 bool readExportSize(const std::string& text, double& value, std::string& message);
 
-// Writes the plot; an existing file is replaced only when confirm() agrees.
-// False (with a message unless the user declined, or the plot could not be
-// drawn, which the kernel has told) when nothing was written.
+// Writes the plot; an existing file is replaced only when confirm() agrees,
+// and the file of the plot's own channels not at all. False when nothing was
+// written: the user declined, or was told why in one box.
 bool exportToFile(Plot& plot, const ExportSettings& settings, const std::string& file,
-                  const std::function<bool(const std::string&)>& confirm, std::string& message);
+                  const std::function<bool(const std::string&)>& confirm);
 
 } // namespace plots

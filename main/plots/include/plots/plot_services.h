@@ -3,6 +3,7 @@
 // implements it; tests install their own. Nothing here may block a quiet run.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,14 @@ class PlotServices {
     virtual void addWindowKey(const std::string& key) {}
     virtual void moveWindowKeyToEnd(const std::string& key) {}
     virtual void removeWindowKey(const std::string& key) {}
+    // Runs a write of the plot to `file` with the kernel's messages held
+    // back, and tells in one box why it failed, naming the file (the kernel's
+    // word, or the reason `write` gave). Answers what `write` answered.
+    virtual bool writeTellingOnce(const std::string& file,
+                                  const std::function<bool(std::string& reason)>& write) {
+        std::string reason;
+        return write(reason);
+    }
 };
 
 PlotServices* services();

@@ -28,6 +28,16 @@ struct HeldMessages {
 // Runs `work` with the messages held. Work that runs inside other work whose
 // messages are held already leaves them to it (both texts stay empty).
 HeldMessages RunWithMessagesHeld(DisplayFlags& flags, const std::function<bool()>& work);
+// Runs a write with the messages held and tells them in one box after it:
+// its errors when it failed, its warnings when it went through. A write that
+// failed without a message is told as `notWritten` followed by the reason
+// the write gave itself ("<notWritten>: <reason>."); without a reason only
+// when `withoutReason` says so (a writer whose every failure the kernel
+// tells, where it may have told it elsewhere, adds nothing).
+// Answers what `write` answered.
+bool WriteTellingOnce(DisplayFlags& flags, UiServices* ui,
+                      const std::function<bool(std::string& reason)>& write,
+                      const std::string& notWritten = {}, bool withoutReason = true);
 
 class CallbackHandler {
   public:

@@ -19,6 +19,9 @@ struct ShellState {
     std::string makerDir;   // <Documents>/Kavro
     std::string appDataDir; // <Documents>/Kavro/Tazmero
     std::string usersDir, outputFilesDir, examplesDir, vbScriptsDir, tmpDir;
+    // The shipped examples and scripts this start could not copy into the
+    // data folder, and why; "" when none.
+    std::string examplesNotCopied;
     // Last-used folders, read from the workspace and written back to it.
     std::string inputChannelsDir, saveChannelsDir, xmlDir, scriptsDir, vbideDir;
     bool replaceCurrent = false;

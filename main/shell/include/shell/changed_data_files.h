@@ -28,19 +28,11 @@ class Session;
 // every plot's.
 std::vector<std::shared_ptr<objects::ChannelsCollection>> ShownChannelLists(ApplicationModel& app);
 
-// True when a list or a plot shows a channel of the file at `path` (by that
-// name or another name of the same file).
-bool DataFileIsShown(ApplicationModel& app, const std::string& path);
-
-// Why the file at `path` may not be written over, or "" when it may: its
-// channels are shown, so writing it would change them under every list and
-// plot that shows them.
-std::string ShownFileRefusal(ApplicationModel& app, const std::string& path);
-
-// Refuses, with a message, to write over a file whose channels are shown:
-// they are read from it, so writing it would change them under every list
-// and plot that shows them. True when refused.
-bool RefuseWritingShownFile(Session& session, const std::string& path);
+// The lists and plots that show channels of the file at `path` (by that name
+// or another name of the same file) read them anew from the file as it is
+// now, and the plots draw again. False when the file could not be read (the
+// kernel said why); the lists then keep the channels as they were.
+bool ReadFileAnew(ApplicationModel& app, const std::string& path);
 
 class ChangedDataFiles : public QObject {
   public:
@@ -56,11 +48,6 @@ class ChangedDataFiles : public QObject {
     void Check();
 
   private:
-    void reload(const std::string& path);
-    // The shown plots that hold channels of the file.
-    std::vector<std::shared_ptr<plots::Plot>> plotsOver(const std::string& path);
-    static void refresh(const std::vector<std::shared_ptr<plots::Plot>>& plots);
-
     Session& session_;
     QTimer timer_;
     std::function<bool()> mayAsk_, atRest_;

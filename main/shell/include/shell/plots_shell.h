@@ -27,6 +27,8 @@ class PlotsShell : public plots::PlotServices {
     void addWindowKey(const std::string& key) override;
     void moveWindowKeyToEnd(const std::string& key) override;
     void removeWindowKey(const std::string& key) override;
+    bool writeTellingOnce(const std::string& file,
+                          const std::function<bool(std::string&)>& write) override;
 
     // The main window's inner size in twips; set by the main window.
     std::function<std::pair<double, double>()> innerSize;

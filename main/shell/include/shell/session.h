@@ -74,6 +74,7 @@ class Session : public objects::ShellServices {
     bool ShowHistogramCompression(objects::Channel&) override;
     void MessageBox(const std::string& text) override;
     void SetClipboardText(const std::string& text) override { ui->SetClipboardText(text); }
+    void FileReplaced(const std::string& path) override;
 
     // Called when a channel list changes (the channel-list window listens).
     std::function<void(int)> onChannelListChanged;

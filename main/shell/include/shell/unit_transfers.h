@@ -1,7 +1,7 @@
 // What the program asks of a file a unit sends before it takes the place of
-// an older file of that name: that no list or plot shows the older file's
-// channels (they are read from it), and that the new file reads, through the
-// translators, as the data file it should be.
+// an older file of that name: that it reads, through the translators, as the
+// data file it should be. Once in place, the lists and plots that showed the
+// older file read it anew.
 #pragma once
 
 #include <string>
@@ -15,8 +15,8 @@ class Application;
 std::string CheckTransferredFile(Application& app, const std::string& written,
                                  const std::string& fileName, const std::string& type);
 
-// Gives the unit drivers both questions; UninstallUnitTransferChecks takes
-// them back before the application goes.
+// Gives the unit drivers the question and the word of a file put in place;
+// UninstallUnitTransferChecks takes them back before the application goes.
 void InstallUnitTransferChecks(Application& app);
 void UninstallUnitTransferChecks();
 

@@ -94,10 +94,9 @@ inline constexpr int MaxRedirects = 10;
 
 // Progress and message sink of the module (the program's host); may be null.
 void SetHost(TestControlHost* host);
-// Why a file may not be replaced now (its channels are shown and read from
-// it), empty when it may. Asked before a download starts and again before it
-// takes the file's place.
-void SetFileInUseHook(std::function<std::string(const std::string& fileName)> hook);
+// Told each file a download put in place, so that the lists and plots that
+// showed an older file of that name read it anew.
+void SetFileReplacedHook(std::function<void(const std::string& fileName)> hook);
 // Why the file a download wrote (`written`, to replace `fileName`) is not
 // what it should be, empty when it is.
 using DownloadCheck =

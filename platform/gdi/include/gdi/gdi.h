@@ -41,6 +41,9 @@ SurfaceId createPdfSurface(const std::string& path, double widthInches, double h
 // complete. The surface stays registered until deleteSurface. False when the file could not be
 // written.
 bool finishSurface(SurfaceId id);
+// Why a finished document surface's file could not be written ("Cannot write
+// <path>: the disk is full"); "" when it was, or was abandoned.
+std::string surfaceWriteFailure(SurfaceId id);
 // Gives up a document surface whose drawing failed: finishing it then writes
 // nothing and answers false, so a file of its name stays as it was. False for
 // an unknown id or an image surface.

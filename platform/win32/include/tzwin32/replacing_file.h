@@ -69,6 +69,17 @@ std::filesystem::path replacedFile(const std::filesystem::path& target);
 // old file's own, or those of any new file the user makes.
 unsigned modeForReplacing(const std::filesystem::path& replaced);
 
+// Gives the open file those permissions, as far as its file system holds
+// them: FAT and exFAT drivers refuse any change of mode (ENOSYS, EPERM), and
+// the file then keeps the mode it was made with while the write goes on.
+void keepModeOf(int descriptor, const std::filesystem::path& replaced);
+
+// Puts the finished file `written` in the place of `target` (the file a
+// write replaces, a link's target): its permissions as keepModeOf gives them,
+// the rename, the folder flushed. 0, or the errno value of a failed rename
+// (`written` is then still there).
+int putInPlace(const std::filesystem::path& written, const std::filesystem::path& target);
+
 // True when the two names name one file: the same text, or the same file on
 // disk (links followed).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);

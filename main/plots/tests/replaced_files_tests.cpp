@@ -1,0 +1,531 @@
+// Files written over a file already there, by every writer that replaces
+// files, through the real stack (session, kernel, translators, script
+// engine, plots):
+// - a write whose own channels are read from the target is refused with one
+//   box naming it, before anything is asked, and the file stays;
+// - a target whose channels a list or a plot merely shows is replaced, and
+//   the list and the plot read it anew;
+// - a symbolic link keeps naming the file it named, which takes the new
+//   content, and a file keeps who may read and write it;
+// - on a file system that holds no modes (FAT and exFAT drivers refuse every
+//   change of mode) every save goes through.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
+#include "analysis/analysis.h"
+#include "analysis/run_flows.h"
+#include "full_disk.h"
+#include "kernel_messages.h"
+#include "objects/kelo_api.h"
+#include "objects/object_context.h"
+#include "plots/plot.h"
+#include "plots/plot_export.h"
+#include "plots/plots_collection.h"
+#include "plots/registration.h"
+#include "refused_modes.h"
+#include "script_host_fixture.h"
+#include "shell/file_save_as.h"
+
+namespace {
+
+using namespace shell_test;
+namespace api = objects::modKELOapi;
+using vb::Variant;
+
+enum class Writer {
+    DialogAnalysis,
+    ScriptAnalysis,
+    ScriptWriteFile,
+    SaveAs,
+    ClassSave,
+    PlotBitmap,
+    PlotMetafile,
+    PlotSave,
+    ExportDialog,
+    BasicPrint,
+};
+enum class Target { OwnInput, Listed, Plotted, Neither, Link, PrivateFile };
+
+const char* nameOf(Writer w) {
+    switch (w) {
+    case Writer::DialogAnalysis:
+        return "a dialog's Filter";
+    case Writer::ScriptAnalysis:
+        return "a script's Filter";
+    case Writer::ScriptWriteFile:
+        return "a script's WriteFile";
+    case Writer::SaveAs:
+        return "Save As";
+    case Writer::ClassSave:
+        return "a script's Rainflow.Save";
+    case Writer::PlotBitmap:
+        return "a script's Plot.Bitmap";
+    case Writer::PlotMetafile:
+        return "a script's Plot.Metafile";
+    case Writer::PlotSave:
+        return "a script's Plot.Save";
+    case Writer::ExportDialog:
+        return "the Export dialog's BMP";
+    case Writer::BasicPrint:
+        return "Basic Print #";
+    }
+    return "";
+}
+
+const char* nameOf(Target t) {
+    switch (t) {
+    case Target::OwnInput:
+        return "over the file its own channels are read from";
+    case Target::Listed:
+        return "over a file the channel list shows";
+    case Target::Plotted:
+        return "over a file a plot shows";
+    case Target::Neither:
+        return "over a file nothing shows";
+    case Target::Link:
+        return "over a link";
+    case Target::PrivateFile:
+        return "over a file only its owner may read";
+    }
+    return "";
+}
+
+// The writers whose file is a data file the lists can read again.
+bool writesData(Writer w) {
+    return w == Writer::DialogAnalysis || w == Writer::ScriptAnalysis ||
+           w == Writer::ScriptWriteFile || w == Writer::SaveAs;
+}
+
+// The writers that ask before they replace a file.
+bool asks(Writer w) {
+    return w == Writer::DialogAnalysis || w == Writer::SaveAs || w == Writer::ExportDialog;
+}
+
+unsigned modeOf(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+class ReplacedResults : public ScriptHostTest {
+  protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        static const bool registered = [] {
+            plots::registerPlotClasses(automation::typeLibrary());
+            return true;
+        }();
+        (void)registered;
+        api::SetPropBool(objects::context().workspace, "AutomaticOutputNames", "", -1,
+                         vb::Variant(false));
+        // The kernel's messages reach the user in boxes, as in the program.
+        told = std::make_unique<KernelMessagesShown>(*session);
+    }
+    void TearDown() override {
+        told.reset();
+        ScriptHostTest::TearDown();
+    }
+    shell::Application& app() { return *session->app; }
+    // What the file reads as now, through a list of its own: its channels'
+    // names and first values.
+    std::vector<std::string> readsAs(const fs::path& file) {
+        objects::ChannelsCollection list;
+        list.Init();
+        list.AddFile(file.string());
+        std::vector<std::string> seen;
+        for (const auto& c : list.members()) {
+            const auto v = firstValue(*c);
+            seen.push_back(c->text("ChanName") + "=" + (v ? std::to_string(*v) : "unread"));
+        }
+        list.Clear();
+        list.Delete();
+        return seen;
+    }
+    // Runs a script's Main; what it printed.
+    std::string runScript(const std::string& body) {
+        ::testing::internal::CaptureStdout();
+        const bool ran = scriptHost->RunScript(
+            script("write.bas", "Sub Main()\r\n" + body + "End Sub\r\n").string());
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        return ran ? printed : printed + "(the script failed)";
+    }
+    bool ranTrue(const std::string& body) {
+        return runScript(body).find("ran True") != std::string::npos;
+    }
+    // The first channel of `source` in the channel list, selected.
+    void selectFrom(const fs::path& source) {
+        const int32_t first = app().ChannelsList->Count() + 1;
+        app().ChannelsList->AddFile(source.string());
+        app().SelectedChannels->Add(
+            Variant(vb::ObjectRef(app().ChannelsList->Item(Variant(first)))));
+    }
+    // A script's plot of `source` written to `out` by `call` ("Bitmap(...)").
+    std::string plotScript(const std::string& source, const std::string& call) {
+        return "    Dim recording As New ChannelsCollection\r\n    recording.Init\r\n"
+               "    recording.AddFile \"" +
+               source +
+               "\"\r\n    Set p = Application.Plots.Add(plotOverPlot)\r\n"
+               "    p.Channels.Add recording.Item(1)\r\n    " +
+               call + "\r\n";
+    }
+    // A plot of the first channel of `file`.
+    std::shared_ptr<plots::Plot> plotOf(const fs::path& file) {
+        objects::ChannelsCollection recording;
+        recording.Init();
+        EXPECT_TRUE(recording.AddFile(file.string()));
+        auto plot = app().Plots->AddByName("OverPlot");
+        EXPECT_TRUE(plot);
+        plot->Channels()->Add(Variant(vb::ObjectRef(recording.Item(Variant(int32_t(1))))));
+        recording.Clear();
+        recording.Delete();
+        return plot;
+    }
+    // Writes `out` from the channels of `source`, answering Yes to a question
+    // before a file is replaced; true when the writer said it wrote (a save
+    // that answers nothing: when the file is what it wrote).
+    bool write(Writer writer, const fs::path& source, const fs::path& out) {
+        const std::string src = source.string(), dst = out.string();
+        ui.answers.push_back(shell::Answer::Yes);
+        switch (writer) {
+        case Writer::DialogAnalysis: {
+            selectFrom(source);
+            analysis::Analysis filter;
+            EXPECT_TRUE(filter.Create("Filter"));
+            ui.saveAnswers.push_back({dst});
+            const bool ran = analysis::RunAnalysis(filter);
+            filter.Delete();
+            return ran;
+        }
+        case Writer::ScriptAnalysis:
+            return ranTrue("    Dim f As New Filter\r\n    f.Channels.AddFile \"" + src +
+                           "\"\r\n    f.Output = \"" + dst +
+                           "\"\r\n    Debug.Print \"ran \" & f.Run()\r\n");
+        case Writer::ScriptWriteFile:
+            return ranTrue("    Dim w As New WriteFile\r\n    w.OutputType = wfQUF\r\n"
+                           "    w.Channels.AddFile \"" +
+                           src + "\"\r\n    w.Output = \"" + dst +
+                           "\"\r\n    Debug.Print \"ran \" & w.Run()\r\n");
+        case Writer::SaveAs: {
+            selectFrom(source);
+            ui.saveAnswers.push_back({dst});
+            const std::size_t told = ui.shown.size();
+            shell::modMain::SaveDataFileAs(*session);
+            for (std::size_t i = told; i < ui.shown.size(); ++i)
+                if (ui.shown[i].buttons == shell::Buttons::Ok)
+                    return false;
+            return true;
+        }
+        case Writer::ClassSave: {
+            const std::string before = readBytes(out);
+            runScript("    Dim r As New Rainflow\r\n    r.Channels.AddFile \"" + src +
+                      "\"\r\n    r.Save \"" + dst + "\"\r\n");
+            return readBytes(out) != before;
+        }
+        case Writer::PlotBitmap:
+            return ranTrue(plotScript(src, "Debug.Print \"ran \" & p.Bitmap(\"" + dst +
+                                               "\", 4, 3, \"Inches\")"));
+        case Writer::PlotMetafile:
+            return ranTrue(plotScript(src, "Debug.Print \"ran \" & p.Metafile(\"" + dst +
+                                               "\", 4, 3, \"Inches\")"));
+        case Writer::PlotSave: {
+            const std::string before = readBytes(out);
+            runScript(plotScript(src, "p.Save \"" + dst + "\""));
+            return readBytes(out) != before;
+        }
+        case Writer::ExportDialog: {
+            auto plot = plotOf(source);
+            return plots::exportToFile(*plot, plots::ExportSettings{4, 3, "BMP"}, dst,
+                                       [this](const std::string& question) {
+                                           return ui.MessageBox(question, shell::Buttons::YesNo,
+                                                                "") == shell::Answer::Yes;
+                                       });
+        }
+        case Writer::BasicPrint:
+            return ranTrue("    Open \"" + dst +
+                           "\" For Output As #1\r\n    Print #1, \"new\"\r\n" +
+                           "    Close #1\r\n    Debug.Print \"ran True\"\r\n");
+        }
+        return false;
+    }
+    // The boxes shown since `from`: questions and messages.
+    std::vector<shell::ShownMessage> shownSince(std::size_t from) const {
+        return {ui.shown.begin() + std::ptrdiff_t(from), ui.shown.end()};
+    }
+    std::unique_ptr<KernelMessagesShown> told;
+
+    void clear() {
+        app().SelectedChannels->Clear();
+        app().ChannelsList->Clear();
+        app().Plots->Clear();
+        ui.answers.clear();
+        ui.saveAnswers.clear();
+        ui.shown.clear();
+    }
+};
+
+// The file at a name: another file (a rename put it there) or the same.
+ino_t fileAt(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// One table: every writer over each kind of target. A file that a list or a
+// plot shows holds what the writer wrote before (a result run again, a save
+// made again), or for a writer of pictures and objects a recording; after
+// the write the channel shown reads the file as it is now, or, where it is
+// no data file any more, says once that it cannot.
+TEST_F(ReplacedResults, AWriteRefusesItsOwnInputAndReplacesWhatListsAndPlotsShow) {
+    const std::vector<Writer> writers = {
+        Writer::DialogAnalysis, Writer::ScriptAnalysis, Writer::ScriptWriteFile,
+        Writer::SaveAs,         Writer::ClassSave,      Writer::PlotBitmap,
+        Writer::PlotMetafile,   Writer::PlotSave,       Writer::ExportDialog};
+    const std::string recording = readBytes(exampleFile());
+    int row = 0;
+    for (const Writer writer : writers)
+        for (const Target target :
+             {Target::OwnInput, Target::Listed, Target::Plotted, Target::Neither}) {
+            SCOPED_TRACE(std::string(nameOf(writer)) + " " + nameOf(target));
+            const fs::path folder = home / ("kinds" + std::to_string(++row));
+            fs::create_directories(folder);
+            const fs::path source = folder / "source.quf";
+            writeBytes(source, recording);
+            fs::path out = folder / "shown.quf";
+            if (target == Target::OwnInput) {
+                out = source;
+            } else if (writesData(writer)) {
+                ASSERT_TRUE(write(writer, source, folder / "earlier.quf"));
+                clear();
+                fs::rename(folder / "earlier.quf", out);
+            } else {
+                writeBytes(out, recording);
+            }
+            std::shared_ptr<plots::Plot> viewer;
+            if (target == Target::Listed)
+                ASSERT_TRUE(app().ChannelsList->AddFile(out.string()));
+            if (target == Target::Plotted)
+                viewer = plotOf(out);
+            const std::string before = readBytes(out);
+            const ino_t old = fileAt(out);
+            const std::size_t from = ui.shown.size();
+
+            const bool wrote = write(writer, source, out);
+
+            const auto shown = shownSince(from);
+            if (target == Target::OwnInput) {
+                EXPECT_FALSE(wrote);
+                EXPECT_EQ(readBytes(out), before);
+                EXPECT_EQ(fileAt(out), old);
+                // One box, naming the file; nothing asked before it.
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].buttons, shell::Buttons::Ok);
+                EXPECT_NE(shown[0].text.find(out.string()), std::string::npos) << shown[0].text;
+                EXPECT_NE(shown[0].text.find("read from that file"), std::string::npos)
+                    << shown[0].text;
+                clear();
+                continue;
+            }
+            EXPECT_TRUE(wrote);
+            EXPECT_NE(fileAt(out), old) << "a new file took the old one's place";
+            // The question where the writer asks one, and no message, but the
+            // word of what showed a data file that now is none.
+            const std::size_t questions = asks(writer) ? 1 : 0;
+            const bool unreadable = !writesData(writer) && target != Target::Neither;
+            ASSERT_EQ(shown.size(), questions + (unreadable ? 1 : 0));
+            if (questions)
+                EXPECT_EQ(shown[0].buttons, shell::Buttons::YesNo) << shown[0].text;
+            std::shared_ptr<objects::Channel> shownChannel;
+            if (target == Target::Listed) {
+                int members = 0;
+                for (const auto& c : app().ChannelsList->members())
+                    if (c->text("FilePath") == out.string()) {
+                        if (!shownChannel)
+                            shownChannel = c;
+                        ++members;
+                    }
+                ASSERT_TRUE(shownChannel);
+                EXPECT_EQ(size_t(members), writesData(writer) ? readsAs(out).size() : 4u)
+                    << "read anew, not added again";
+            }
+            if (target == Target::Plotted) {
+                ASSERT_EQ(viewer->Channels()->Count(), 1);
+                shownChannel = viewer->Channels()->Item(Variant(int32_t(1)));
+            }
+            if (shownChannel && !unreadable) {
+                const auto v = firstValue(*shownChannel);
+                ASSERT_TRUE(v) << "the channel shown reads the new file";
+                EXPECT_EQ(readsAs(out).front(),
+                          shownChannel->text("ChanName") + "=" + std::to_string(*v));
+            } else if (shownChannel) {
+                EXPECT_FALSE(firstValue(*shownChannel));
+                EXPECT_NE(shown.back().text.find(out.string()), std::string::npos)
+                    << shown.back().text;
+            }
+            clear();
+        }
+}
+
+TEST_F(ReplacedResults, LinksAndPermissionsAreKept) {
+    struct Case {
+        Writer writer;
+        Target target;
+    };
+    std::vector<Case> cases;
+    for (const Writer writer : {Writer::DialogAnalysis, Writer::ScriptAnalysis,
+                                Writer::ScriptWriteFile, Writer::SaveAs, Writer::BasicPrint})
+        for (const Target target : {Target::Link, Target::PrivateFile})
+            cases.push_back({writer, target});
+    const std::string recording = readBytes(exampleFile());
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.writer)) + " " + nameOf(c.target));
+        const fs::path folder = home / ("row" + std::to_string(++row));
+        fs::create_directories(folder / "elsewhere");
+        const fs::path source = folder / "source.quf";
+        writeBytes(source, recording);
+        const fs::path out = folder / "result.quf";
+        // The file whose content the write must replace.
+        fs::path replaced = out;
+        const std::string before = "the old file";
+        if (c.target == Target::Link) {
+            replaced = folder / "elsewhere" / "named.quf";
+            writeBytes(replaced, before);
+            fs::create_symlink("elsewhere/named.quf", out);
+        } else {
+            writeBytes(out, before);
+            fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        const unsigned mode = modeOf(replaced);
+
+        EXPECT_TRUE(write(c.writer, source, out));
+
+        EXPECT_NE(readBytes(replaced), before);
+        if (c.writer == Writer::BasicPrint)
+            EXPECT_EQ(readBytes(replaced).rfind("new", 0), 0u);
+        else
+            EXPECT_FALSE(readsAs(replaced).empty());
+        EXPECT_EQ(modeOf(replaced), mode);
+        if (c.target == Target::Link) {
+            std::error_code error;
+            EXPECT_EQ(fs::read_symlink(out, error), fs::path("elsewhere/named.quf"));
+        }
+        // Nothing the write made meanwhile is left beside the file.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            left.push_back(entry.path().lexically_relative(folder).string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {"elsewhere", "result.quf", "source.quf"};
+        if (c.target == Target::Link)
+            expected.push_back("elsewhere/named.quf");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        clear();
+    }
+}
+
+// A FAT or exFAT stick through its user-space driver answers ENOSYS to any
+// change of mode, and a driver that cannot hold a mode EPERM: every writer
+// writes there all the same, a first file and over an older one, and says
+// nothing of it.
+TEST_F(ReplacedResults, EverySaveGoesThroughWhereTheDiskRefusesModes) {
+    const std::vector<Writer> writers = {
+        Writer::DialogAnalysis, Writer::ScriptAnalysis, Writer::ScriptWriteFile,
+        Writer::SaveAs,         Writer::ClassSave,      Writer::PlotBitmap,
+        Writer::PlotMetafile,   Writer::PlotSave,       Writer::BasicPrint};
+    const std::string recording = readBytes(exampleFile());
+    int row = 0;
+    for (const int refusal : {ENOSYS, EPERM})
+        for (const Writer writer : writers)
+            for (const bool older : {false, true}) {
+                SCOPED_TRACE(std::string(nameOf(writer)) + (older ? " over an older file" : "") +
+                             (refusal == ENOSYS ? " (ENOSYS)" : " (EPERM)"));
+                const fs::path folder = home / ("stick" + std::to_string(++row));
+                fs::create_directories(folder);
+                const fs::path source = folder / "source.quf", out = folder / "result.quf";
+                writeBytes(source, recording);
+                if (older)
+                    writeBytes(out, "the old file");
+                bool wrote = false;
+                int refused = 0;
+                {
+                    RefusedModes stick(refusal);
+                    wrote = write(writer, source, out);
+                    refused = stick.refused();
+                }
+                EXPECT_TRUE(wrote);
+                EXPECT_TRUE(fs::exists(out));
+                EXPECT_NE(readBytes(out), older ? "the old file" : "");
+                if (older)
+                    EXPECT_GT(refused, 0) << "the writer asked for the old file's mode";
+                std::vector<std::string> told;
+                for (const auto& box : ui.shown)
+                    if (box.buttons == shell::Buttons::Ok)
+                        told.push_back(box.text);
+                EXPECT_EQ(told, std::vector<std::string>{});
+                clear();
+            }
+}
+
+// A plot export on a full disk: it answers False, the user reads one box
+// that names the file and why, and an older file of that name is kept with
+// nothing left beside it.
+TEST_F(ReplacedResults, APlotExportOnAFullDiskFailsWithOneBoxNamingTheFileAndWhy) {
+    struct Export {
+        const char* name;
+        const char* extension;
+        std::function<bool(plots::Plot&, const std::string&)> write;
+    };
+    auto viaDialog = [](const char* type) {
+        return [type](plots::Plot& p, const std::string& file) {
+            return plots::exportToFile(p, plots::ExportSettings{4, 3, type}, file,
+                                       [](const std::string&) { return true; });
+        };
+    };
+    const Export exports[] = {
+        {"Plot.Metafile", ".svg",
+         [](plots::Plot& p, const std::string& f) { return p.Metafile(f, 4, 3, "Inches"); }},
+        {"Plot.Bitmap", ".bmp",
+         [](plots::Plot& p, const std::string& f) { return p.Bitmap(f, 4, 3, "Inches"); }},
+        {"Plot.Save", ".plt", [](plots::Plot& p, const std::string& f) { return p.Save(f); }},
+        {"the Export dialog's SVG", ".svg", viaDialog("EMF")},
+        {"the Export dialog's BMP", ".bmp", viaDialog("BMP")},
+        {"the Export dialog's plot script", ".plt", viaDialog("PLT")},
+    };
+    const fs::path source = home / "source.quf";
+    writeBytes(source, readBytes(exampleFile()));
+    int row = 0;
+    for (const Export& e : exports)
+        for (const bool older : {true, false}) {
+            SCOPED_TRACE(std::string(e.name) + (older ? " over an older file" : " to a new name"));
+            const fs::path folder = home / ("full" + std::to_string(++row));
+            fs::create_directories(folder);
+            const fs::path file = folder / (std::string("picture") + e.extension);
+            if (older)
+                writeBytes(file, "an older picture");
+            auto plot = plotOf(source);
+            ui.shown.clear();
+            bool wrote = true;
+            {
+                FullDisk full(1024);
+                wrote = e.write(*plot, file.string());
+            }
+            EXPECT_FALSE(wrote);
+            ASSERT_EQ(ui.shown.size(), 1u);
+            const std::string& told = ui.shown[0].text;
+            EXPECT_NE(told.find(file.string()), std::string::npos) << told;
+            EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(folder))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, older ? std::vector<std::string>{file.filename().string()}
+                                  : std::vector<std::string>{});
+            if (older)
+                EXPECT_EQ(readBytes(file), "an older picture");
+            clear();
+        }
+}
+
+} // namespace
