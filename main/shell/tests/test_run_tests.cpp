@@ -131,206 +131,201 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
     std::vector<std::string> refusals;
 
     bool reachedEnd = false;
-    int rc =
-        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
-            boxes.emplace();
-            boxes->add(ChooseFirstUnit(&unitsOffered, &unitChosen));
-            // The run prompt's refusals, read and closed.
-            boxes->add([&refusals](QWidget& box) {
-                auto* message = qobject_cast<QMessageBox*>(&box);
-                if (!message || !message->text().startsWith("The run "))
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        boxes.emplace();
+        boxes->add(ChooseFirstUnit(&unitsOffered, &unitChosen));
+        // The run prompt's refusals, read and closed.
+        boxes->add([&refusals](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || !message->text().startsWith("The run "))
+                return false;
+            refusals.push_back(message->text().toStdString());
+            message->accept();
+            return true;
+        });
+        // Transfer: the upload options as they come, then the file to write.
+        boxes->add(UploadOk());
+        boxes->add(SaveTo(user.home.path() + "/upload.QUF", &uploadAsked));
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            shell::Session& session = *window.session();
+            testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+            // The main window as it is maximised on a 1024 x 768 screen.
+            window.showNormal();
+            window.setGeometry(0, 0, 1024, 740);
+            testcontrol::frmTCN* panel = OpenThePanel(window);
+            ASSERT_NE(panel, nullptr);
+
+            // Ruxa: discovery lists the unit where it answers; its setup loads.
+            Press(*panel, "OpenFromIP");
+            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                << "no setup loaded; units offered " << unitsOffered << ", boxes "
+                << ::testing::PrintToString(boxes->unexpected);
+            EXPECT_EQ(unitsOffered, 1);
+            EXPECT_NE(unitChosen.find("(127.0.0.1)"), std::string::npos) << unitChosen;
+            ASSERT_EQ(net.Count(), 1);
+            EXPECT_EQ(net.Item(1)->IP, "127.0.0.1");
+            EXPECT_GT(net.Item(1)->ScanRate, 0) << "the setup gives no frame rate";
+            ASSERT_EQ(net.Monitors->Count(), 2);
+            ASSERT_EQ(net.Tasks->Count(), 1);
+
+            // Init: YOL's stand-in programs the unit with the loaded setup.
+            Press(*panel, "Initialize");
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                << "the unit is not initialised: " << panel->model().StatusText;
+            EXPECT_TRUE(net.Initialized());
+            EXPECT_TRUE(net.SetupsMatch());
+            // A second Init finds the unit initialised with this setup.
+            EXPECT_EQ(panel->model().StatusText.find("Improperly"), std::string::npos);
+
+            // F6 Preview, F8 the live monitors: both show the unit's samples.
+            PressKey(*panel, Qt::Key_F6);
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+                << panel->model().StatusText;
+            PressKey(*panel, Qt::Key_F8);
+            ASSERT_TRUE(WaitUntil([&] { return net.Streaming(); }, 10000));
+            auto plots = [&] { return window.mdiArea()->findChildren<displays::LivePlot*>(); };
+            auto gauges = [&] { return window.mdiArea()->findChildren<displays::AngularGauge*>(); };
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (displays::LivePlot* p : plots())
+                        if (p->isVisible() && PointsOf(*p) >= 50)
+                            return true;
                     return false;
-                refusals.push_back(message->text().toStdString());
-                message->accept();
-                return true;
-            });
-            // Transfer: the upload options as they come, then the file to write.
-            boxes->add(UploadOk());
-            boxes->add(SaveTo(user.home.path() + "/upload.QUF", &uploadAsked));
-            QTimer::singleShot(0, &window, [&] {
-                CloseAtEnd closeAtEnd{window};
-                shell::Session& session = *window.session();
-                testcontrol::FCNodesCollection& net = *session.app->FCNodes;
-                // The main window as it is maximised on a 1024 x 768 screen.
-                window.showNormal();
-                window.setGeometry(0, 0, 1024, 740);
-                testcontrol::frmTCN* panel = OpenThePanel(window);
-                ASSERT_NE(panel, nullptr);
+                },
+                15000))
+                << "no strip chart shows samples";
+            std::vector<double> needle;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (displays::AngularGauge* g : gauges())
+                        if (g->isVisible()) {
+                            if (needle.empty() || needle.back() != g->Position())
+                                needle.push_back(g->Position());
+                        }
+                    return needle.size() >= 3;
+                },
+                15000))
+                << "no gauge follows the samples";
+            for (double v : needle) {
+                EXPECT_GE(v, -10);
+                EXPECT_LE(v, 10);
+            }
+            // The main window with the panel and the monitors showing samples.
+            program_driver::Picture(window, "test_run_preview.png");
 
-                // Ruxa: discovery lists the unit where it answers; its setup loads.
-                Press(*panel, "OpenFromIP");
-                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                    << "no setup loaded; units offered " << unitsOffered << ", boxes "
-                    << ::testing::PrintToString(boxes->unexpected);
-                EXPECT_EQ(unitsOffered, 1);
-                EXPECT_NE(unitChosen.find("(127.0.0.1)"), std::string::npos) << unitChosen;
-                ASSERT_EQ(net.Count(), 1);
-                EXPECT_EQ(net.Item(1)->IP, "127.0.0.1");
-                EXPECT_GT(net.Item(1)->ScanRate, 0) << "the setup gives no frame rate";
-                ASSERT_EQ(net.Monitors->Count(), 2);
-                ASSERT_EQ(net.Tasks->Count(), 1);
-
-                // Init: YOL's stand-in programs the unit with the loaded setup.
-                Press(*panel, "Initialize");
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
-                    << "the unit is not initialised: " << panel->model().StatusText;
-                EXPECT_TRUE(net.Initialized());
-                EXPECT_TRUE(net.SetupsMatch());
-                // A second Init finds the unit initialised with this setup.
-                EXPECT_EQ(panel->model().StatusText.find("Improperly"), std::string::npos);
-
-                // F6 Preview, F8 the live monitors: both show the unit's samples.
-                PressKey(*panel, Qt::Key_F6);
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
-                    << panel->model().StatusText;
-                PressKey(*panel, Qt::Key_F8);
-                ASSERT_TRUE(WaitUntil([&] { return net.Streaming(); }, 10000));
-                auto plots = [&] { return window.mdiArea()->findChildren<displays::LivePlot*>(); };
-                auto gauges = [&] {
-                    return window.mdiArea()->findChildren<displays::AngularGauge*>();
-                };
-                ASSERT_TRUE(WaitUntil(
-                    [&] {
-                        for (displays::LivePlot* p : plots())
-                            if (p->isVisible() && PointsOf(*p) >= 50)
-                                return true;
-                        return false;
-                    },
-                    15000))
-                    << "no strip chart shows samples";
-                std::vector<double> needle;
-                ASSERT_TRUE(WaitUntil(
-                    [&] {
-                        for (displays::AngularGauge* g : gauges())
-                            if (g->isVisible()) {
-                                if (needle.empty() || needle.back() != g->Position())
-                                    needle.push_back(g->Position());
-                            }
-                        return needle.size() >= 3;
-                    },
-                    15000))
-                    << "no gauge follows the samples";
-                for (double v : needle) {
-                    EXPECT_GE(v, -10);
-                    EXPECT_LE(v, 10);
-                }
-                // The main window with the panel and the monitors showing samples.
-                program_driver::Picture(window, "test_run_preview.png");
-
-                // F7 Record (the run prompt's Start), then F7 again to stop.
-                auto channel = net.TotalChans->Item(1);
-                PressKey(*panel, Qt::Key_F7);
-                testcontrol::frmRunPrompt* prompt = nullptr;
-                ASSERT_TRUE(WaitUntil(
-                    [&] {
-                        for (QWidget* w : QApplication::topLevelWidgets())
-                            if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
-                                p && p->isVisible())
-                                prompt = p;
-                        return prompt != nullptr;
-                    },
-                    10000))
-                    << "no run prompt";
-                // What the prompt does not take it refuses, naming its limit;
-                // what was typed stays and no run starts.
-                const std::string runNumber = prompt->RunNum->text().toStdString();
-                auto type = [](QLineEdit* field, const std::string& text) {
-                    field->selectAll();
-                    QTest::keyClicks(field, QString::fromStdString(text));
-                };
-                const struct {
-                    const char* number;
-                    std::string description;
-                    const char* says;
-                } refused[] = {
-                    {"abc", "Braking", "takes a whole number from 0 to 32767: \"abc\""},
-                    {"40000", "Braking", "takes a whole number from 0 to 32767: \"40000\""},
-                    {"7", std::string(64, 'b'), "takes at most 63 characters: this one has 64"},
-                };
-                for (const auto& r : refused) {
-                    type(prompt->RunNum, r.number);
-                    type(prompt->RunDesc->lineEdit(), r.description);
-                    refusals.clear();
-                    QTest::mouseClick(prompt->Start, Qt::LeftButton);
-                    ASSERT_EQ(refusals.size(), 1u) << r.number;
-                    EXPECT_NE(refusals[0].find(r.says), std::string::npos) << refusals[0];
-                    EXPECT_TRUE(prompt->isVisible()) << r.number;
-                    EXPECT_EQ(prompt->RunNum->text().toStdString(), r.number);
-                    EXPECT_EQ(prompt->RunDesc->currentText().toStdString(), r.description);
-                    EXPECT_EQ(net.CurrentStatus(), 4) << "a refused prompt starts no run";
-                }
-                // At its limits it takes them.
-                type(prompt->RunNum, runNumber);
-                type(prompt->RunDesc->lineEdit(), std::string(63, 'b'));
+            // F7 Record (the run prompt's Start), then F7 again to stop.
+            auto channel = net.TotalChans->Item(1);
+            PressKey(*panel, Qt::Key_F7);
+            testcontrol::frmRunPrompt* prompt = nullptr;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
+                            p && p->isVisible())
+                            prompt = p;
+                    return prompt != nullptr;
+                },
+                10000))
+                << "no run prompt";
+            // What the prompt does not take it refuses, naming its limit;
+            // what was typed stays and no run starts.
+            const std::string runNumber = prompt->RunNum->text().toStdString();
+            auto type = [](QLineEdit* field, const std::string& text) {
+                field->selectAll();
+                QTest::keyClicks(field, QString::fromStdString(text));
+            };
+            const struct {
+                const char* number;
+                std::string description;
+                const char* says;
+            } refused[] = {
+                {"abc", "Braking", "takes a whole number from 0 to 32767: \"abc\""},
+                {"40000", "Braking", "takes a whole number from 0 to 32767: \"40000\""},
+                {"7", std::string(64, 'b'), "takes at most 63 characters: this one has 64"},
+            };
+            for (const auto& r : refused) {
+                type(prompt->RunNum, r.number);
+                type(prompt->RunDesc->lineEdit(), r.description);
                 refusals.clear();
                 QTest::mouseClick(prompt->Start, Qt::LeftButton);
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
-                    << panel->model().StatusText;
-                EXPECT_EQ(refusals, std::vector<std::string>{});
-                const int32_t atStart = channel->CurrentCount(0);
-                ASSERT_TRUE(
-                    WaitUntil([&] { return channel->CurrentCount(0) >= atStart + 150; }, 15000))
-                    << "the recording streams no samples";
-                const int32_t received = channel->CurrentCount(0) - atStart;
-                program_driver::Picture(window, "test_run_recording.png");
-                program_driver::Picture(*panel->frame(), "test_run_panel_recording.png");
-                for (displays::LivePlot* p : plots())
-                    for (QWidget* w = p; w; w = w->parentWidget())
-                        if (auto* frame = qobject_cast<QMdiSubWindow*>(w);
-                            frame && p->isVisible()) {
-                            program_driver::Picture(*frame, "test_run_strip_chart.png");
-                            break;
-                        }
-                PressKey(*panel, Qt::Key_F7);
+                ASSERT_EQ(refusals.size(), 1u) << r.number;
+                EXPECT_NE(refusals[0].find(r.says), std::string::npos) << refusals[0];
+                EXPECT_TRUE(prompt->isVisible()) << r.number;
+                EXPECT_EQ(prompt->RunNum->text().toStdString(), r.number);
+                EXPECT_EQ(prompt->RunDesc->currentText().toStdString(), r.description);
+                EXPECT_EQ(net.CurrentStatus(), 4) << "a refused prompt starts no run";
+            }
+            // At its limits it takes them.
+            type(prompt->RunNum, runNumber);
+            type(prompt->RunDesc->lineEdit(), std::string(63, 'b'));
+            refusals.clear();
+            QTest::mouseClick(prompt->Start, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
+                << panel->model().StatusText;
+            EXPECT_EQ(refusals, std::vector<std::string>{});
+            const int32_t atStart = channel->CurrentCount(0);
+            ASSERT_TRUE(WaitUntil([&] { return channel->CurrentCount(0) >= atStart + 150; }, 15000))
+                << "the recording streams no samples";
+            const int32_t received = channel->CurrentCount(0) - atStart;
+            program_driver::Picture(window, "test_run_recording.png");
+            program_driver::Picture(*panel->frame(), "test_run_panel_recording.png");
+            for (displays::LivePlot* p : plots())
+                for (QWidget* w = p; w; w = w->parentWidget())
+                    if (auto* frame = qobject_cast<QMdiSubWindow*>(w); frame && p->isVisible()) {
+                        program_driver::Picture(*frame, "test_run_strip_chart.png");
+                        break;
+                    }
+            PressKey(*panel, Qt::Key_F7);
 
-                // The post-run task uploads the run into the channel list and
-                // plots it.
-                auto list = session.app->ChannelsList;
-                std::shared_ptr<objects::Channel> ch1, ch2;
-                ASSERT_TRUE(WaitUntil(
-                    [&] {
-                        for (const auto& c : list->members()) {
-                            std::string n = c->text("ChanName");
-                            if (n == "TH@ch1")
-                                ch1 = c;
-                            if (n == "TH@ch2")
-                                ch2 = c;
-                        }
-                        return ch1 && ch2;
-                    },
-                    30000))
-                    << "the run is not in the channel list (" << list->Count() << " channels)";
-                // The run interrupted a preview, which goes on after it.
-                EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
-                    << panel->model().StatusText;
-                EXPECT_TRUE(ClearOfTheMonitors(window));
-                program_driver::Picture(window, "test_run_post_run_plot.png");
-                EXPECT_TRUE(net.DataAvailable()) << "the first run is not there to upload";
-                std::vector<double> first = SamplesOf(*ch1), second = SamplesOf(*ch2);
-                EXPECT_GE(first.size(), size_t(received) * 9 / 10);
-                EXPECT_EQ(first.size(), second.size());
-                EXPECT_TRUE(AreRecordedScans(first, 0));
-                EXPECT_TRUE(AreRecordedScans(second, 1));
-                EXPECT_DOUBLE_EQ(vb::CDbl(ch1->property("SampleRate")), 100);
+            // The post-run task uploads the run into the channel list and
+            // plots it.
+            auto list = session.app->ChannelsList;
+            std::shared_ptr<objects::Channel> ch1, ch2;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (const auto& c : list->members()) {
+                        std::string n = c->text("ChanName");
+                        if (n == "TH@ch1")
+                            ch1 = c;
+                        if (n == "TH@ch2")
+                            ch2 = c;
+                    }
+                    return ch1 && ch2;
+                },
+                30000))
+                << "the run is not in the channel list (" << list->Count() << " channels)";
+            // The run interrupted a preview, which goes on after it.
+            EXPECT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+                << panel->model().StatusText;
+            EXPECT_TRUE(ClearOfTheMonitors(window));
+            program_driver::Picture(window, "test_run_post_run_plot.png");
+            EXPECT_TRUE(net.DataAvailable()) << "the first run is not there to upload";
+            std::vector<double> first = SamplesOf(*ch1), second = SamplesOf(*ch2);
+            EXPECT_GE(first.size(), size_t(received) * 9 / 10);
+            EXPECT_EQ(first.size(), second.size());
+            EXPECT_TRUE(AreRecordedScans(first, 0));
+            EXPECT_TRUE(AreRecordedScans(second, 1));
+            EXPECT_DOUBLE_EQ(vb::CDbl(ch1->property("SampleRate")), 100);
 
-                // F6 ends the preview; Transfer uploads the unit's run again,
-                // with the same samples.
-                PressKey(*panel, Qt::Key_F6);
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
-                    << panel->model().StatusText;
-                const int32_t before = list->Count();
-                Press(*panel, "Transfer");
-                ASSERT_TRUE(WaitUntil([&] { return list->Count() >= before + 2; }, 20000))
-                    << "nothing uploaded; asked " << uploadAsked;
-                EXPECT_EQ(uploadAsked, "Get Current Run from All FC Nodes");
-                std::shared_ptr<objects::Channel> uploaded = list->members()[std::size_t(before)];
-                EXPECT_EQ(uploaded->text("ChanName"), "TH@ch1");
-                EXPECT_NE(uploaded->text("FilePath").find("upload"), std::string::npos)
-                    << uploaded->text("FilePath");
-                EXPECT_EQ(SamplesOf(*uploaded), first);
-                reachedEnd = true;
-            });
+            // F6 ends the preview; Transfer uploads the unit's run again,
+            // with the same samples.
+            PressKey(*panel, Qt::Key_F6);
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
+                << panel->model().StatusText;
+            const int32_t before = list->Count();
+            Press(*panel, "Transfer");
+            ASSERT_TRUE(WaitUntil([&] { return list->Count() >= before + 2; }, 20000))
+                << "nothing uploaded; asked " << uploadAsked;
+            EXPECT_EQ(uploadAsked, "Get Current Run from All FC Nodes");
+            std::shared_ptr<objects::Channel> uploaded = list->members()[std::size_t(before)];
+            EXPECT_EQ(uploaded->text("ChanName"), "TH@ch1");
+            EXPECT_NE(uploaded->text("FilePath").find("upload"), std::string::npos)
+                << uploaded->text("FilePath");
+            EXPECT_EQ(SamplesOf(*uploaded), first);
+            reachedEnd = true;
         });
+    });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
@@ -350,115 +345,112 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
     const QString uploaded = user.home.path() + "/handheld_run";
 
     bool reachedEnd = false;
-    int rc =
-        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
-            boxes.emplace();
-            boxes->add(ChooseFirstUnit());
-            boxes->add(UploadOk(&uploadOptions));
-            boxes->add(SaveTo(uploaded));
-            QTimer::singleShot(0, &window, [&] {
-                CloseAtEnd closeAtEnd{window};
-                shell::Session& session = *window.session();
-                testcontrol::FCNodesCollection& net = *session.app->FCNodes;
-                testcontrol::frmTCN* panel = OpenThePanel(window);
-                ASSERT_NE(panel, nullptr);
-                Press(*panel, "OpenFromIP");
-                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                    << ::testing::PrintToString(boxes->unexpected);
-                Press(*panel, "Initialize");
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
-                    << panel->model().StatusText;
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        boxes.emplace();
+        boxes->add(ChooseFirstUnit());
+        boxes->add(UploadOk(&uploadOptions));
+        boxes->add(SaveTo(uploaded));
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            shell::Session& session = *window.session();
+            testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+            testcontrol::frmTCN* panel = OpenThePanel(window);
+            ASSERT_NE(panel, nullptr);
+            Press(*panel, "OpenFromIP");
+            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                << ::testing::PrintToString(boxes->unexpected);
+            Press(*panel, "Initialize");
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                << panel->model().StatusText;
 
-                // The panel's Handheld button: the display in the panel's place.
-                Press(*panel, "HHD");
-                auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
-                ASSERT_NE(hhd, nullptr);
-                ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
-                EXPECT_FALSE(panel->frame()->isVisible());
-                EXPECT_FALSE(session.state.mainFrmEnabled);
-                handheld::HandHeldDisplay& m = hhd->model();
-                // Slot 1 (DIGI 1) and slot 14 (TRACE) bound by touching them.
-                Touch(hhd->an[1]);
-                ASSERT_TRUE(Pick(*hhd, "ch1"));
-                Touch(hhd->btn[3]);
-                Touch(hhd->strip);
-                ASSERT_TRUE(Pick(*hhd, "ch2"));
-                auto slot1 = m.Owner->RTChans().Item(1), slot14 = m.Owner->RTChans().Item(14);
-                ASSERT_EQ(slot1->ChanName, "ch1");
-                ASSERT_EQ(slot14->ChanName, "ch2");
+            // The panel's Handheld button: the display in the panel's place.
+            Press(*panel, "HHD");
+            auto* hhd = program_driver::FindChild<handheld::frmHHD>(window);
+            ASSERT_NE(hhd, nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return hhd->Visible(); }, 5000));
+            EXPECT_FALSE(panel->frame()->isVisible());
+            EXPECT_FALSE(session.state.mainFrmEnabled);
+            handheld::HandHeldDisplay& m = hhd->model();
+            // Slot 1 (DIGI 1) and slot 14 (TRACE) bound by touching them.
+            Touch(hhd->an[1]);
+            ASSERT_TRUE(Pick(*hhd, "ch1"));
+            Touch(hhd->btn[3]);
+            Touch(hhd->strip);
+            ASSERT_TRUE(Pick(*hhd, "ch2"));
+            auto slot1 = m.Owner->RTChans().Item(1), slot14 = m.Owner->RTChans().Item(14);
+            ASSERT_EQ(slot1->ChanName, "ch1");
+            ASSERT_EQ(slot14->ChanName, "ch2");
 
-                // PREVIEW: the unit previews and the display shows its samples.
-                Touch(hhd->btn[8]);
-                ASSERT_TRUE(WaitUntil(
-                    [&] {
-                        return net.CurrentStatus() == 4 && m.Buttons[8].Running &&
-                               m.Annunciators[1].Data && slot14->CurrentCount(0) > 50;
-                    },
-                    15000))
-                    << "status " << net.CurrentStatus() << ", trace samples "
-                    << slot14->CurrentCount(0) << ", boxes "
-                    << ::testing::PrintToString(boxes->unexpected);
-                EXPECT_LE(std::fabs(*m.Annunciators[1].Data), 10);
-                EXPECT_GT(hhd->strip->model().plot().Title.size(), 0u);
+            // PREVIEW: the unit previews and the display shows its samples.
+            Touch(hhd->btn[8]);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return net.CurrentStatus() == 4 && m.Buttons[8].Running &&
+                           m.Annunciators[1].Data && slot14->CurrentCount(0) > 50;
+                },
+                15000))
+                << "status " << net.CurrentStatus() << ", trace samples " << slot14->CurrentCount(0)
+                << ", boxes " << ::testing::PrintToString(boxes->unexpected);
+            EXPECT_LE(std::fabs(*m.Annunciators[1].Data), 10);
+            EXPECT_GT(hhd->strip->model().plot().Title.size(), 0u);
 
-                // RECORD: the run prompt starts the run; RECORD again stops it.
-                Touch(hhd->btn[9]);
-                testcontrol::frmRunPrompt* prompt = nullptr;
-                ASSERT_TRUE(WaitUntil(
-                    [&] {
-                        for (QWidget* w : QApplication::topLevelWidgets())
-                            if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
-                                p && p->isVisible())
-                                prompt = p;
-                        return prompt != nullptr;
-                    },
-                    10000))
-                    << "no run prompt";
-                QTest::mouseClick(prompt->Start, Qt::LeftButton);
-                ASSERT_TRUE(WaitUntil([&] { return m.Buttons[9].Running; }, 10000))
-                    << "RECORD is not lit: status " << net.CurrentStatus();
-                EXPECT_FALSE(m.Buttons[6].Enabled) << "no UPLOAD while recording";
-                const int32_t atStart = slot1->CurrentCount(0);
-                ASSERT_TRUE(
-                    WaitUntil([&] { return slot1->CurrentCount(0) >= atStart + 150; }, 15000));
-                Touch(hhd->btn[9]);
-                // The stop's processing (the setup's post-run task) brings the
-                // preview back, and the display stays up.
-                ASSERT_TRUE(WaitUntil(
-                    [&] { return !m.Buttons[9].Running && net.CurrentStatus() == 4; }, 30000))
-                    << "status " << net.CurrentStatus();
-                EXPECT_TRUE(hhd->Visible());
-                EXPECT_TRUE(net.DataAvailable());
+            // RECORD: the run prompt starts the run; RECORD again stops it.
+            Touch(hhd->btn[9]);
+            testcontrol::frmRunPrompt* prompt = nullptr;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
+                            p && p->isVisible())
+                            prompt = p;
+                    return prompt != nullptr;
+                },
+                10000))
+                << "no run prompt";
+            QTest::mouseClick(prompt->Start, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return m.Buttons[9].Running; }, 10000))
+                << "RECORD is not lit: status " << net.CurrentStatus();
+            EXPECT_FALSE(m.Buttons[6].Enabled) << "no UPLOAD while recording";
+            const int32_t atStart = slot1->CurrentCount(0);
+            ASSERT_TRUE(WaitUntil([&] { return slot1->CurrentCount(0) >= atStart + 150; }, 15000));
+            Touch(hhd->btn[9]);
+            // The stop's processing (the setup's post-run task) brings the
+            // preview back, and the display stays up.
+            ASSERT_TRUE(
+                WaitUntil([&] { return !m.Buttons[9].Running && net.CurrentStatus() == 4; }, 30000))
+                << "status " << net.CurrentStatus();
+            EXPECT_TRUE(hhd->Visible());
+            EXPECT_TRUE(net.DataAvailable());
 
-                // PREVIEW ends the preview; UPLOAD writes the run.
-                Touch(hhd->btn[8]);
-                ASSERT_TRUE(WaitUntil([&] { return m.Buttons[6].Enabled; }, 15000))
-                    << "UPLOAD stays disabled: status " << net.CurrentStatus();
-                auto list = session.app->ChannelsList;
-                const int32_t listed = list->Count();
-                Touch(hhd->btn[6]);
-                EXPECT_EQ(uploadOptions, 1);
-                ASSERT_TRUE(WaitUntil([&] { return list->Count() > listed; }, 30000))
-                    << "the upload added no channels; boxes "
-                    << ::testing::PrintToString(boxes->unexpected);
-                // The uploaded run's channels come after those already listed.
-                std::shared_ptr<objects::Channel> ch1;
-                const auto members = list->members();
-                for (std::size_t i = std::size_t(listed); i < members.size(); ++i)
-                    if (members[i]->text("ChanName") == "TH@ch1")
-                        ch1 = members[i];
-                ASSERT_NE(ch1, nullptr) << "no ch1 of the uploaded run in the channel list";
-                EXPECT_TRUE(AreRecordedScans(SamplesOf(*ch1), 0));
-                EXPECT_TRUE(hhd->Visible()) << "UPLOAD keeps the display up";
+            // PREVIEW ends the preview; UPLOAD writes the run.
+            Touch(hhd->btn[8]);
+            ASSERT_TRUE(WaitUntil([&] { return m.Buttons[6].Enabled; }, 15000))
+                << "UPLOAD stays disabled: status " << net.CurrentStatus();
+            auto list = session.app->ChannelsList;
+            const int32_t listed = list->Count();
+            Touch(hhd->btn[6]);
+            EXPECT_EQ(uploadOptions, 1);
+            ASSERT_TRUE(WaitUntil([&] { return list->Count() > listed; }, 30000))
+                << "the upload added no channels; boxes "
+                << ::testing::PrintToString(boxes->unexpected);
+            // The uploaded run's channels come after those already listed.
+            std::shared_ptr<objects::Channel> ch1;
+            const auto members = list->members();
+            for (std::size_t i = std::size_t(listed); i < members.size(); ++i)
+                if (members[i]->text("ChanName") == "TH@ch1")
+                    ch1 = members[i];
+            ASSERT_NE(ch1, nullptr) << "no ch1 of the uploaded run in the channel list";
+            EXPECT_TRUE(AreRecordedScans(SamplesOf(*ch1), 0));
+            EXPECT_TRUE(hhd->Visible()) << "UPLOAD keeps the display up";
 
-                // EXIT: the panel and the menus come back.
-                Touch(hhd->btn[7]);
-                EXPECT_FALSE(hhd->Visible());
-                EXPECT_TRUE(panel->frame()->isVisible());
-                EXPECT_TRUE(session.state.mainFrmEnabled);
-                reachedEnd = true;
-            });
+            // EXIT: the panel and the menus come back.
+            Touch(hhd->btn[7]);
+            EXPECT_FALSE(hhd->Visible());
+            EXPECT_TRUE(panel->frame()->isVisible());
+            EXPECT_TRUE(session.state.mainFrmEnabled);
+            reachedEnd = true;
         });
+    });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
@@ -477,74 +469,72 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
     std::vector<std::string> refusals;
 
     bool reachedEnd = false;
-    int rc =
-        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
-            boxes.emplace();
-            boxes->add(ChooseFirstUnit());
-            // Reload: yes the first time; no once the file was refused.
-            boxes->add([&](QWidget& box) {
-                auto* message = qobject_cast<QMessageBox*>(&box);
-                if (!message || message->windowTitle() != "Reload Setup File")
-                    return false;
-                QTest::mouseClick(
-                    message->button(++reloadsAsked == 1 ? QMessageBox::Yes : QMessageBox::No),
-                    Qt::LeftButton);
-                return true;
-            });
-            boxes->add([&](QWidget& box) {
-                auto* message = qobject_cast<QMessageBox*>(&box);
-                if (!message || !message->text().contains("NumIDs"))
-                    return false;
-                refusals.push_back(message->text().toStdString());
-                message->accept();
-                return true;
-            });
-            QTimer::singleShot(0, &window, [&] {
-                CloseAtEnd closeAtEnd{window};
-                testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
-                testcontrol::frmTCN* panel = OpenThePanel(window);
-                ASSERT_NE(panel, nullptr);
-                Press(*panel, "OpenFromIP");
-                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                    << ::testing::PrintToString(boxes->unexpected);
-                const std::string file(net.Xml(0)->INIfilename);
-                const std::string loaded(net.Xml(0)->INIFileString);
-                ASSERT_NE(loaded.find("NumIDs=1\r\n"), std::string::npos);
-                ASSERT_EQ(net.TotalChans->Count(), 2);
-
-                std::string refused = loaded;
-                for (std::size_t at; (at = refused.find("NumIDs=1\r\n")) != std::string::npos;)
-                    refused.replace(at, 8, "NumIDs=40000");
-                {
-                    QFile out(QString::fromStdString(file));
-                    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                    out.write(refused.data(), qint64(refused.size()));
-                }
-                ASSERT_TRUE(WaitUntil([&] { return !refusals.empty(); }, 15000))
-                    << "asked to reload " << reloadsAsked << " times; boxes "
-                    << ::testing::PrintToString(boxes->unexpected);
-                // The watch asks once more about the file it did not load (No).
-                WaitUntil([&] { return reloadsAsked >= 2; }, 6000);
-                ASSERT_EQ(refusals.size(), 1u) << ::testing::PrintToString(refusals);
-                EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
-                EXPECT_EQ(net.Xml(0)->INIFileString, loaded);
-                EXPECT_EQ(net.TotalChans->Count(), 2);
-
-                Press(*panel, "Initialize");
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
-                    << "the unit is not initialised: " << panel->model().StatusText << "; boxes "
-                    << ::testing::PrintToString(boxes->unexpected);
-                // YOL programmed the unit with the setup that stayed loaded.
-                QFile starts(QString::fromStdString(net.Host->AppDataDir() + "/yol_starts.log"));
-                EXPECT_TRUE(starts.exists()) << "YOL was not started";
-                const std::string programmed =
-                    testcontrol::modTCN::ReadSetupFromUnit(net, "127.0.0.1");
-                EXPECT_NE(programmed.find("ID_1=ch2"), std::string::npos) << programmed;
-                EXPECT_EQ(programmed.find("NumIDs=40000"), std::string::npos) << programmed;
-                EXPECT_TRUE(net.SetupsMatch());
-                reachedEnd = true;
-            });
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        boxes.emplace();
+        boxes->add(ChooseFirstUnit());
+        // Reload: yes the first time; no once the file was refused.
+        boxes->add([&](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || message->windowTitle() != "Reload Setup File")
+                return false;
+            QTest::mouseClick(
+                message->button(++reloadsAsked == 1 ? QMessageBox::Yes : QMessageBox::No),
+                Qt::LeftButton);
+            return true;
         });
+        boxes->add([&](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || !message->text().contains("NumIDs"))
+                return false;
+            refusals.push_back(message->text().toStdString());
+            message->accept();
+            return true;
+        });
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+            testcontrol::frmTCN* panel = OpenThePanel(window);
+            ASSERT_NE(panel, nullptr);
+            Press(*panel, "OpenFromIP");
+            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                << ::testing::PrintToString(boxes->unexpected);
+            const std::string file(net.Xml(0)->INIfilename);
+            const std::string loaded(net.Xml(0)->INIFileString);
+            ASSERT_NE(loaded.find("NumIDs=1\r\n"), std::string::npos);
+            ASSERT_EQ(net.TotalChans->Count(), 2);
+
+            std::string refused = loaded;
+            for (std::size_t at; (at = refused.find("NumIDs=1\r\n")) != std::string::npos;)
+                refused.replace(at, 8, "NumIDs=40000");
+            {
+                QFile out(QString::fromStdString(file));
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(refused.data(), qint64(refused.size()));
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !refusals.empty(); }, 15000))
+                << "asked to reload " << reloadsAsked << " times; boxes "
+                << ::testing::PrintToString(boxes->unexpected);
+            // The watch asks once more about the file it did not load (No).
+            WaitUntil([&] { return reloadsAsked >= 2; }, 6000);
+            ASSERT_EQ(refusals.size(), 1u) << ::testing::PrintToString(refusals);
+            EXPECT_NE(refusals[0].find(file), std::string::npos) << refusals[0];
+            EXPECT_EQ(net.Xml(0)->INIFileString, loaded);
+            EXPECT_EQ(net.TotalChans->Count(), 2);
+
+            Press(*panel, "Initialize");
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                << "the unit is not initialised: " << panel->model().StatusText << "; boxes "
+                << ::testing::PrintToString(boxes->unexpected);
+            // YOL programmed the unit with the setup that stayed loaded.
+            QFile starts(QString::fromStdString(net.Host->AppDataDir() + "/yol_starts.log"));
+            EXPECT_TRUE(starts.exists()) << "YOL was not started";
+            const std::string programmed = testcontrol::modTCN::ReadSetupFromUnit(net, "127.0.0.1");
+            EXPECT_NE(programmed.find("ID_1=ch2"), std::string::npos) << programmed;
+            EXPECT_EQ(programmed.find("NumIDs=40000"), std::string::npos) << programmed;
+            EXPECT_TRUE(net.SetupsMatch());
+            reachedEnd = true;
+        });
+    });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
