@@ -260,6 +260,11 @@ void MainWindow::setChannelList(channels::frmChanList* list, QMdiSubWindow* wind
     chanListWindow_ = window;
     if (chanListWindow_)
         chanListWindow_->installEventFilter(this);
+    // A script's ChannelsList.SetFocus does what F2 does. The window outlives
+    // the session, so the session may hold it.
+    if (session_)
+        session_->onFocusChannelList =
+            list ? std::function<void()>([this] { DispatchToolCommand("ChannelsList"); }) : nullptr;
     updateChannelsListCheck();
 }
 

@@ -124,6 +124,11 @@ void Session::UpdateChannelList(int tab) {
         onChannelListChanged(tab);
 }
 
+void Session::FocusChannelList() {
+    if (onFocusChannelList)
+        onFocusChannelList();
+}
+
 void Session::ChannelListChanged(int tab) {
     if (tab < 0 || tab > 1 || !onChannelListChanged || state.closing)
         return;

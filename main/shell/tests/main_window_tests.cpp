@@ -419,21 +419,35 @@ TEST_F(MainWindowTest, F2GivesTheKeysToTheChannelListsRowsNotItsFilterBox) {
              QApplication::processEvents();
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.before);
-        c.step();
-        pressWhereTheFocusIs(Qt::Key_F2);
-        EXPECT_EQ(window.mdiArea()->activeSubWindow(), listWindow);
-        EXPECT_EQ(QApplication::focusWidget(), &view)
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                            : "nothing")
-            << " has the keys";
-        pressWhereTheFocusIs(Qt::Key_Home);
-        pressWhereTheFocusIs(Qt::Key_Down);
-        EXPECT_EQ(list->selectMethod().currentIndex(), 0) << "the filter switched";
-        EXPECT_EQ(view.count(), rows);
-        EXPECT_EQ(session.app->SelectedChannels->Count(), 1);
-    }
+    // F2, and a script's ChannelsList.SetFocus, which does the same.
+    const struct {
+        const char* name;
+        std::function<void()> give;
+    } ways[] = {
+        {"F2", [&] { pressWhereTheFocusIs(Qt::Key_F2); }},
+        {"ChannelsList.SetFocus",
+         [&] {
+             session.app->ChannelsList->SetFocus();
+             QApplication::processEvents();
+         }},
+    };
+    for (const auto& way : ways)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + " after " + c.before);
+            c.step();
+            way.give();
+            EXPECT_EQ(window.mdiArea()->activeSubWindow(), listWindow);
+            EXPECT_EQ(QApplication::focusWidget(), &view)
+                << (QApplication::focusWidget()
+                        ? QApplication::focusWidget()->metaObject()->className()
+                        : "nothing")
+                << " has the keys";
+            pressWhereTheFocusIs(Qt::Key_Home);
+            pressWhereTheFocusIs(Qt::Key_Down);
+            EXPECT_EQ(list->selectMethod().currentIndex(), 0) << "the filter switched";
+            EXPECT_EQ(view.count(), rows);
+            EXPECT_EQ(session.app->SelectedChannels->Count(), 1);
+        }
     closeChannelListAndPlots();
 }
 

@@ -70,7 +70,7 @@ class Session : public objects::ShellServices {
     void ChannelListChanged(int tab) override;
     void ChannelRemoved(const objects::Channel& channel) override;
     void ChannelListEdited(int tab, const std::string& file) override;
-    void FocusChannelList() override {}
+    void FocusChannelList() override;
     bool ShowHistogramCompression(objects::Channel&) override;
     void MessageBox(const std::string& text) override;
     void SetClipboardText(const std::string& text) override { ui->SetClipboardText(text); }
@@ -78,6 +78,8 @@ class Session : public objects::ShellServices {
 
     // Called when a channel list changes (the channel-list window listens).
     std::function<void(int)> onChannelListChanged;
+    // Brings the channel-list window forward with the keys (ChannelsList.SetFocus).
+    std::function<void()> onFocusChannelList;
     // The histogram dimension dialog; without it the split it would propose.
     std::function<bool(objects::Channel&)> onHistogramCompression;
 
