@@ -103,20 +103,6 @@ program_driver::ModalAnswers::Answer UploadWith(bool allRuns, int* opened) {
     };
 }
 
-// The run prompt once it shows, or null.
-testcontrol::frmRunPrompt* RunPrompt() {
-    testcontrol::frmRunPrompt* prompt = nullptr;
-    WaitUntil(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w); p && p->isVisible())
-                    prompt = p;
-            return prompt != nullptr;
-        },
-        10000);
-    return prompt;
-}
-
 // The program with the simulated unit's setup loaded and the unit
 // initialised from the panel, then `steps`; the boxes nobody expected are
 // checked at the end.
@@ -127,29 +113,21 @@ void RunWithAnInitialisedUnit(
     const std::function<void(program_driver::ModalAnswers&)>& answers = {}) {
     std::optional<program_driver::ModalAnswers> boxes;
     bool reachedEnd = false;
-    int rc =
-        RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
-            boxes.emplace();
-            boxes->add(ChooseFirstUnit());
-            if (answers)
-                answers(*boxes);
-            QTimer::singleShot(0, &window, [&] {
-                CloseAtEnd closeAtEnd{window};
-                testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
-                testcontrol::frmTCN* panel = OpenThePanel(window);
-                ASSERT_NE(panel, nullptr);
-                Press(*panel, "OpenFromIP");
-                ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                    << ::testing::PrintToString(boxes->unexpected);
-                Press(*panel, "Initialize");
-                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
-                    << panel->model().StatusText;
-                window.activateWindow();
-                QApplication::setActiveWindow(&window);
-                steps(window, *panel, *boxes);
-                reachedEnd = !::testing::Test::HasFatalFailure();
-            });
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        boxes.emplace();
+        boxes->add(ChooseFirstUnit());
+        if (answers)
+            answers(*boxes);
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            testcontrol::frmTCN* panel = OpenTheUnitInitialised(window, boxes->unexpected);
+            ASSERT_NE(panel, nullptr);
+            window.activateWindow();
+            QApplication::setActiveWindow(&window);
+            steps(window, *panel, *boxes);
+            reachedEnd = !::testing::Test::HasFatalFailure();
         });
+    });
     EXPECT_TRUE(reachedEnd);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/input_box_dialog.h"
 #include "hhd_window.h"
@@ -161,6 +162,44 @@ inline testcontrol::frmTCN* OpenThePanel(shell::ui::MainWindow& window) {
     if (!panel || !WaitUntil([&] { return panel->isVisible(); }, 5000))
         return nullptr;
     return panel;
+}
+
+// The panel with the simulated unit's setup loaded (Open From IP) and the
+// unit initialised, or null: the test's failure then says which step did not
+// come and the boxes no answer expected.
+inline testcontrol::frmTCN* OpenTheUnitInitialised(shell::ui::MainWindow& window,
+                                                   const std::vector<std::string>& unexpected) {
+    testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+    testcontrol::frmTCN* panel = OpenThePanel(window);
+    if (!panel) {
+        ADD_FAILURE() << "the test control panel did not show";
+        return nullptr;
+    }
+    Press(*panel, "OpenFromIP");
+    if (!WaitUntil([&] { return net.NumSetups == 1; }, 20000)) {
+        ADD_FAILURE() << "no setup loaded; boxes " << ::testing::PrintToString(unexpected);
+        return nullptr;
+    }
+    Press(*panel, "Initialize");
+    if (!WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000)) {
+        ADD_FAILURE() << "the unit is not initialised: " << panel->model().StatusText;
+        return nullptr;
+    }
+    return panel;
+}
+
+// The run prompt once it shows, or null.
+inline testcontrol::frmRunPrompt* RunPrompt() {
+    testcontrol::frmRunPrompt* prompt = nullptr;
+    WaitUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w); p && p->isVisible())
+                    prompt = p;
+            return prompt != nullptr;
+        },
+        10000);
+    return prompt;
 }
 
 // A function key pressed in the panel, inside the program's active window:

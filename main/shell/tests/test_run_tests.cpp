@@ -217,17 +217,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
             // F7 Record (the run prompt's Start), then F7 again to stop.
             auto channel = net.TotalChans->Item(1);
             PressKey(*panel, Qt::Key_F7);
-            testcontrol::frmRunPrompt* prompt = nullptr;
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
-                            p && p->isVisible())
-                            prompt = p;
-                    return prompt != nullptr;
-                },
-                10000))
-                << "no run prompt";
+            testcontrol::frmRunPrompt* prompt = RunPrompt();
+            ASSERT_NE(prompt, nullptr) << "no run prompt";
             // What the prompt does not take it refuses, naming its limit;
             // what was typed stays and no run starts.
             const std::string runNumber = prompt->RunNum->text().toStdString();
@@ -354,14 +345,8 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
             CloseAtEnd closeAtEnd{window};
             shell::Session& session = *window.session();
             testcontrol::FCNodesCollection& net = *session.app->FCNodes;
-            testcontrol::frmTCN* panel = OpenThePanel(window);
+            testcontrol::frmTCN* panel = OpenTheUnitInitialised(window, boxes->unexpected);
             ASSERT_NE(panel, nullptr);
-            Press(*panel, "OpenFromIP");
-            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                << ::testing::PrintToString(boxes->unexpected);
-            Press(*panel, "Initialize");
-            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
-                << panel->model().StatusText;
 
             // The panel's Handheld button: the display in the panel's place.
             Press(*panel, "HHD");
@@ -396,17 +381,8 @@ TEST(TestRunFromTheWindows, TheSameRunFromTheHandHeldDisplay) {
 
             // RECORD: the run prompt starts the run; RECORD again stops it.
             Touch(hhd->btn[9]);
-            testcontrol::frmRunPrompt* prompt = nullptr;
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    for (QWidget* w : QApplication::topLevelWidgets())
-                        if (auto* p = dynamic_cast<testcontrol::frmRunPrompt*>(w);
-                            p && p->isVisible())
-                            prompt = p;
-                    return prompt != nullptr;
-                },
-                10000))
-                << "no run prompt";
+            testcontrol::frmRunPrompt* prompt = RunPrompt();
+            ASSERT_NE(prompt, nullptr) << "no run prompt";
             QTest::mouseClick(prompt->Start, Qt::LeftButton);
             ASSERT_TRUE(WaitUntil([&] { return m.Buttons[9].Running; }, 10000))
                 << "RECORD is not lit: status " << net.CurrentStatus();
