@@ -82,9 +82,7 @@ bool RunCurvePlot(objects::keloObject& obj, const std::string& mode, const std::
     bool ran = false;
     {
         ProgressShown progress;
-        objects::OutputRun run;
-        ran = obj.CallSub("keloObjectRunEngine");
-        run.finish(true);
+        ran = RunWritingOwnFiles([&obj] { return obj.CallSub("keloObjectRunEngine"); });
     }
     if (!ran)
         return false;

@@ -469,8 +469,8 @@ bool anFilter::WritePreviewFile(const std::string& path, double nyquist) {
     }
     channels.Clear();
     channels.Delete();
-    // The file is read back at once.
-    run.finish(true);
+    // The file is read back at once; a half file is dropped.
+    ok = run.finish(ok) && ok;
     if (!ok)
         Plot->showText(Preview::Message,
                        QString::fromStdString("The response could not be written to " + path));

@@ -511,9 +511,9 @@ bool SaveChannelsToASCII(ChannelsCollection& cl, const std::string& outname, boo
                 Writer writer(working, modes, addtime);
                 written = writer.write(temporary.string());
             }
-            // The kernel finishes the file it wrote before it is moved.
-            run.finish(true);
-            return written;
+            // The kernel finishes the file it wrote before it is moved; one it
+            // could not finish (a full disk) replaces nothing.
+            return run.finish(written) && written;
         },
         &reason);
     working.Delete();

@@ -5,6 +5,7 @@
 
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
+#include "objects/object_context.h"
 #include "vbrt/conversions.h"
 
 namespace objects {
@@ -22,13 +23,6 @@ std::vector<std::string> ChannelsCollection::ChangedFiles() const {
             changed.push_back(path);
     }
     return changed;
-}
-
-bool ChannelsCollection::HoldsFile(const std::string& path) const {
-    for (const auto& channel : members_.items())
-        if (channel->text("FilePath") == path)
-            return true;
-    return false;
 }
 
 bool ChannelsCollection::ReloadFile(const std::string& path) {
@@ -63,10 +57,13 @@ bool ChannelsCollection::ReadFileAnew(const std::string& path) {
             shown.insert(vb::CLng(channel->property("ChanNum")));
     ChannelsCollection file;
     file.Init();
+    // Reading a file anew moves no script's current channel.
+    const auto current = context().currentChannel;
     const bool read = file.AddFile(path);
     for (const auto& channel : file.members())
         if (!shown.count(vb::CLng(channel->property("ChanNum"))))
             Add(vb::Variant(vb::ObjectRef(channel)));
+    context().currentChannel = current;
     file.Clear();
     file.Delete();
     return read;

@@ -62,18 +62,24 @@ void copyShipped(const fs::path& from, const fs::path& to, std::string& failures
         return;
     for (auto entry = fs::recursive_directory_iterator(from, ec);
          !ec && entry != fs::recursive_directory_iterator(); entry.increment(ec)) {
-        const fs::path copy = to / fs::relative(entry->path(), from, ec);
-        if (entry->is_directory(ec)) {
-            fs::create_directories(copy, ec);
+        // The walk's own error ends it; each entry's failure is told, and the
+        // walk goes on.
+        const fs::path copy = to / entry->path().lexically_relative(from);
+        std::error_code failed;
+        if (entry->is_directory(failed)) {
+            if (!fs::create_directories(copy, failed) && failed)
+                failures += "\n" + copy.string() + ": " + failed.message();
             continue;
         }
         std::error_code missing;
         const auto size = fs::file_size(copy, missing);
-        if (!missing && (size > 0 || entry->file_size(ec) == 0))
+        if (!missing && (size > 0 || entry->file_size(failed) == 0))
             continue;
         if (const std::string why = copyWhole(entry->path(), copy); !why.empty())
             failures += "\n" + copy.string() + ": " + why;
     }
+    if (ec)
+        failures += "\n" + from.string() + ": " + ec.message();
 }
 
 } // namespace

@@ -265,7 +265,8 @@ bool ScriptHost::finishLingering(int32_t run) {
     const bool whole = runs::finish(true);
     runs::end();
     // The run that was current goes on, unless it was the one just ended.
-    runs::enter(before);
+    if (before != run)
+        runs::enter(before);
     return whole;
 }
 

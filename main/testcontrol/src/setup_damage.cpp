@@ -22,38 +22,35 @@ struct Section {
     std::map<std::string, Key, std::less<>> keys;
 };
 
-// The keys the reader makes a node or a channel row of. Missing from the
-// last section they may mark a file cut short (missing from another, the
-// reader takes them as empty). ID_1 names the channels of an item, so an
-// item of no channels (NumIDs 0) needs none. (A later ID_n may be missing:
-// such a channel is read unnamed, as files have it.)
-const std::map<std::string, std::vector<std::string>, std::less<>>& neededKeys() {
-    static const std::map<std::string, std::vector<std::string>, std::less<>> needed = {
-        {"NetNode", {"NodeName"}},
-        {"NODE", {"NodeName"}},
-        {"ChanItem", {"NodeName", "NumIDs", "ID_1"}},
-        {"SoftItem", {"NodeName", "NumIDs", "ID_1"}},
-        {"CHAN", {"NodeName", "ChanName"}},
-    };
-    return needed;
-}
+// The sections a cut can be seen in. `needed`: the keys the reader makes a
+// node or a channel row of. Missing from the last section they may mark a
+// file cut short (missing from another, the reader takes them as empty).
+// ID_1 names the channels of an item, so an item of no channels (NumIDs 0)
+// needs none. (A later ID_n may be missing: such a channel is read unnamed,
+// as files have it.) `order`: the section's keys in the order they are
+// written. A cut keeps the keys before it: a needed key is lost to one only
+// when no key after it is there.
+struct SectionKeys {
+    std::vector<std::string> needed, order;
+};
 
-// The keys of those sections in the order they are written. A cut keeps the
-// keys before it: a needed key is lost to one only when no key after it is
-// there.
-const std::map<std::string, std::vector<std::string>, std::less<>>& keyOrder() {
-    static const std::map<std::string, std::vector<std::string>, std::less<>> order = {
-        {"NetNode", {"NodeName", "NodeType"}},
-        {"NODE", {"NodeName", "SerialNum"}},
+const std::map<std::string, SectionKeys, std::less<>>& sectionKeys() {
+    static const std::map<std::string, SectionKeys, std::less<>> keys = {
+        {"NetNode", {{"NodeName"}, {"NodeName", "NodeType"}}},
+        {"NODE", {{"NodeName"}, {"NodeName", "SerialNum"}}},
         {"ChanItem",
-         {"NumIDs", "NodeName", "Connector", "Prefix", "ID_1", "ID_n", "Units_1", "FS_Min_1",
-          "FS_Max_1", "SampleRate", "CalDate", "BreakFreq"}},
+         {{"NodeName", "NumIDs", "ID_1"},
+          {"NumIDs", "NodeName", "Connector", "Prefix", "ID_1", "ID_n", "Units_1", "FS_Min_1",
+           "FS_Max_1", "SampleRate", "CalDate", "BreakFreq"}}},
         {"SoftItem",
-         {"NumIDs", "NodeName", "Prefix", "ID_1", "ID_n", "Units_1", "FS_Min_1", "FS_Max_1",
-          "TrigIndex"}},
-        {"CHAN", {"NodeName", "ModuleID", "ChanName", "Units", "FullScaleMin", "FullScaleMax"}},
+         {{"NodeName", "NumIDs", "ID_1"},
+          {"NumIDs", "NodeName", "Prefix", "ID_1", "ID_n", "Units_1", "FS_Min_1", "FS_Max_1",
+           "TrigIndex"}}},
+        {"CHAN",
+         {{"NodeName", "ChanName"},
+          {"NodeName", "ModuleID", "ChanName", "Units", "FullScaleMin", "FullScaleMax"}}},
     };
-    return order;
+    return keys;
 }
 
 // Where a key stands in the order of its section; -1 for a key the order
@@ -68,14 +65,14 @@ int rankOf(const std::vector<std::string>& order, const std::string& key) {
 }
 
 std::optional<SetupDamage> missingKey(const Section& s) {
-    const auto rule = neededKeys().find(s.header.baseName);
-    if (s.header.number == 0 || rule == neededKeys().end())
+    const auto rule = sectionKeys().find(s.header.baseName);
+    if (s.header.number == 0 || rule == sectionKeys().end())
         return std::nullopt;
-    const std::vector<std::string>& order = keyOrder().at(s.header.baseName);
+    const std::vector<std::string>& order = rule->second.order;
     int latest = -1;
     for (const auto& [name, key] : s.keys)
         latest = std::max(latest, rankOf(order, name));
-    for (const auto& name : rule->second) {
+    for (const auto& name : rule->second.needed) {
         if (s.keys.count(name) || rankOf(order, name) < latest)
             continue;
         if (name == "ID_1") {
@@ -123,7 +120,7 @@ std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections
         if (inputs == s.keys.end())
             continue;
         const int16_t declared = IntOrDefault(inputs->second.value, 0);
-        for (int16_t j = 1; j <= declared; ++j)
+        for (int32_t j = 1; j <= declared; ++j)
             if (!s.keys.count("InputCh_" + std::to_string(j))) {
                 found.push_back(
                     {inputs->second.line, "the section [" + s.header.fullName + "] counts " +

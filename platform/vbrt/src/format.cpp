@@ -170,8 +170,11 @@ bool isDateFormat(const std::string& f) {
             l += char(std::tolower(static_cast<unsigned char>(f[i])));
         }
     }
-    return l.find_first_of("ydhnswqc") != std::string::npos ||
-           (l.find('m') != std::string::npos && l.find_first_of("0#") == std::string::npos);
+    // m, w, q and c are letters a number format may hold as text ("0.0 cm"):
+    // they make a date format only where no digit placeholder stands.
+    return l.find_first_of("ydhns") != std::string::npos ||
+           (l.find_first_of("mwqc") != std::string::npos &&
+            l.find_first_of("0#") == std::string::npos);
 }
 
 // Week of the year, the week holding January 1 the first, weeks from Sunday.

@@ -149,8 +149,10 @@ bool PrivatePath(const std::string& name, std::string& path, std::string& error)
 std::string PeerProblem(int descriptor, uid_t expected) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return std::string("the user it runs as cannot be told (") + std::strerror(errno) + ")";
+    if (size != sizeof peer)
+        return "the user it runs as cannot be told (the system gave no credentials)";
     if (peer.uid != expected)
         return "it runs as another user (user id " + std::to_string(peer.uid) + ")";
     return "";

@@ -64,8 +64,6 @@ class ChannelsCollection : public vb::Object {
     // the collection: it lists the file as it is now. False when the file
     // could not be read (the kernel told the user why).
     bool ReadFileAnew(const std::string& path);
-    // True when a member was read from `path`.
-    bool HoldsFile(const std::string& path) const;
     void Save(const std::string& filename);
     int32_t Count() const { return int32_t(members_.count()); }
     std::shared_ptr<Channel> Item(const vb::Variant& indexKey) const;

@@ -5,4 +5,6 @@ Sub Main()
     Debug.Print Format(-3, "0;(0)"); " "; Format(0, "0;(0);\z\e\r\o"); " "; Format(7, """n="" 0")
     Debug.Print Format(#2024-03-05 14:07:09#, "yyyy-mm-dd hh:nn:ss"); " "; Format(#2024-03-05#, "d/m/yy")
     Debug.Print Format(#2024-03-05 14:07:09#, "h:mm AM/PM"); " "; Format(123); " "; Format("text", "0.00")
+    ' Unit letters beside digit placeholders stay text.
+    Debug.Print Format(1.5, "0.0 cm"); " "; Format(1.5, "0.0 kW"); " "; Format(2.25, "0.00 q")
 End Sub
