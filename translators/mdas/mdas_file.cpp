@@ -2,7 +2,6 @@
 
 #include "byte_layouts.h"
 #include "file_slots.h"
-#include "tzwin32/replacing_file.h"
 
 #include <algorithm>
 #include <charconv>

@@ -47,7 +47,6 @@ anMaterial::anMaterial(QMdiArea* area)
     SkippedLines = displays::PlainLabel(f);
     SkippedLines->setObjectName("SkippedLines");
     SkippedLines->setWordWrap(true);
-    SkippedLines->setTextFormat(Qt::PlainText);
     SkippedLines->setStyleSheet("color: #a00000;");
     SkippedLines->hide();
     body()->addWidget(SkippedLines);

@@ -121,7 +121,6 @@ bool Plot::Bitmap(const std::string& file, double width, double height, const st
         out.object.setValue("FileName", -1, file);
         out.object.setValue("WidthInches", -1, width);
         out.object.setValue("HeightInches", -1, height);
-        out.object.setValue("FileName", -1, file);
         const int32_t dc = out.number("BitmapDC");
         const int32_t w = out.number("WidthPixels"), h = out.number("HeightPixels");
         struct Busy {
@@ -130,11 +129,7 @@ bool Plot::Bitmap(const std::string& file, double width, double height, const st
         } busy{AlreadyPlotting};
         AlreadyPlotting = true;
         // A failed draw gives no file: a half-drawn picture is not a result.
-        const bool drawn = dc && keloPlotDraw(KeloHandle(Handle()), 0, w, 0, h, dc) != 0;
-        outputNotDrawn_ = dc && !drawn;
-        if (drawn)
-            drawCrossHairsInto(dc);
-        return drawn && out.object.CallSub("keloObjectRunEngine");
+        return dc && drawDocument(dc, w, h) && out.object.CallSub("keloObjectRunEngine");
     });
 }
 

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "another_user.h"
+#include "scoped_environment.h"
 #include "shell/instance_lock.h"
 
 namespace {
@@ -42,29 +42,14 @@ class InstanceLockTest : public ::testing::Test {
         fs::create_directory(shared);
         ::chmod(runtime.c_str(), 0700);
         ::chmod(shared.c_str(), 01777); // as the machine's temporary folder
-        save("XDG_RUNTIME_DIR", runtime.string());
-        save("TMPDIR", shared.string());
+        environment.set("XDG_RUNTIME_DIR", runtime.string());
+        environment.set("TMPDIR", shared.string());
     }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value.second)
-                ::setenv(name.c_str(), value.first.c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-        fs::remove_all(folder);
-    }
-    void save(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_[name] = {old ? old : "", old != nullptr};
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    void TearDown() override { fs::remove_all(folder); }
 
     fs::path folder, runtime, shared;
     const std::string documents = "/home/someone/Documents";
-
-  private:
-    std::map<std::string, std::pair<std::string, bool>> saved_;
+    ScopedEnvironment environment;
 };
 
 // A process id that no process has now: a child that has ended.
@@ -170,7 +155,7 @@ TEST_F(InstanceLockTest, WithoutAPlaceOfTheUsersOwnTheStartIsRefusedWithTheReaso
     fs::create_directory(ownTemp);
     ::chmod(ownTemp.c_str(), 0755);
     ::chmod(runtime.c_str(), 0750);
-    save("XDG_CACHE_HOME", cache.string());
+    environment.set("XDG_CACHE_HOME", cache.string());
     InstanceLock lock = LockInstance(documents);
     EXPECT_EQ(lock.state, InstanceLock::State::Failed);
     EXPECT_FALSE(lock.file);

@@ -376,9 +376,8 @@ std::string FCNode::FileTypeAvailable() const {
 std::string FCNode::TransferType() const {
     if (!FileTypeChosen.empty())
         return FileTypeChosen;
-    if (IsRuxa())
-        return "QUF"; // a Ruxa unit asked for no type sends its Quf file
-    return NodeType == fcOvix ? "DAT" : "";
+    // A Ruxa unit asked for no type sends its Quf file.
+    return IsRuxa() ? "QUF" : FileTypeAvailable();
 }
 
 void FCNode::ChooseDefaultFileType() {

@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "another_user.h"
 #include "ostrel_process.h"
+#include "scoped_environment.h"
 #include "testcontrol/ovix_server.h"
 
 using namespace testcontrol;
@@ -191,25 +191,16 @@ namespace {
 // folders of the test's own for one scope.
 struct PrivatePlaces {
     PrivatePlaces() {
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
-            if (const char* value = std::getenv(name))
-                saved.emplace_back(name, value);
-            else
-                saved.emplace_back(name, std::nullopt);
         ::chmod(runtime.path().toLocal8Bit().constData(), 0700);
         ::chmod(shared.path().toLocal8Bit().constData(), 01777);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-        ::setenv("TMPDIR", shared.path().toLocal8Bit().constData(), 1);
-    }
-    ~PrivatePlaces() {
-        for (const auto& [name, value] : saved)
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        environment.set("XDG_RUNTIME_DIR", runtime.path().toStdString());
+        environment.set("TMPDIR", shared.path().toStdString());
     }
     std::string inShared(const std::string& name) const {
         return shared.filePath(QString::fromStdString(name)).toStdString();
     }
     QTemporaryDir runtime, shared;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    ScopedEnvironment environment;
 };
 
 } // namespace

@@ -45,6 +45,10 @@ fs::path replacedFile(const fs::path& target) {
     return error ? file : resolved;
 }
 
+namespace {
+
+// The permissions a file written to take the place of `replaced` gets: the
+// old file's own, or those of any new file the user makes.
 unsigned modeForReplacing(const fs::path& replaced) {
     struct stat existing {};
     return ::stat(replaced.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
@@ -55,6 +59,8 @@ void keepModeOf(int descriptor, const fs::path& replaced) {
     // modes refuses every change, and the file keeps the mode it was made with.
     (void)::fchmod(descriptor, mode_t(modeForReplacing(replaced)));
 }
+
+} // namespace
 
 int putInPlace(const fs::path& written, const fs::path& target) {
     (void)::chmod(written.c_str(), mode_t(modeForReplacing(target)));

@@ -3,6 +3,7 @@
 // way, and that none of it passes for the user's own.
 #include "another_user.h"
 #include "profile_fixture.h"
+#include "scoped_environment.h"
 #include "tzwin32/user_only.h"
 
 #include <cstdlib>
@@ -19,30 +20,6 @@ mode_t permissionsOf(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
-
-// Sets environment variables for one scope and puts the old values back.
-class ScopedEnvironment {
-  public:
-    void set(const char* name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST_F(UserOnlyTest, OnlyARealFolderOfTheUsersOwnWithNoAccessForOthersIsPrivate) {
     std::filesystem::create_directory(folder / "own");

@@ -65,19 +65,12 @@ class ReplacingFile {
 // through every link on the way (the links stay), else `target` itself.
 std::filesystem::path replacedFile(const std::filesystem::path& target);
 
-// The permissions a file written to take the place of `replaced` gets: the
-// old file's own, or those of any new file the user makes.
-unsigned modeForReplacing(const std::filesystem::path& replaced);
-
-// Gives the open file those permissions, as far as its file system holds
-// them: FAT and exFAT drivers refuse any change of mode (ENOSYS, EPERM), and
-// the file then keeps the mode it was made with while the write goes on.
-void keepModeOf(int descriptor, const std::filesystem::path& replaced);
-
 // Puts the finished file `written` in the place of `target` (the file a
-// write replaces, a link's target): its permissions as keepModeOf gives them,
-// the rename, the folder flushed. 0, or the errno value of a failed rename
-// (`written` is then still there).
+// write replaces, a link's target): the old file's permissions (or a new
+// file's) as far as its file system holds them (FAT and exFAT refuse any
+// change of mode, and the file then keeps its own), the rename, the folder
+// flushed. 0, or the errno value of a failed rename (`written` is then
+// still there).
 int putInPlace(const std::filesystem::path& written, const std::filesystem::path& target);
 
 // True when the two names name one file: the same text, or the same file on
