@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -55,6 +56,14 @@ class HelpBrowser : public QTextBrowser {
         return QTextBrowser::loadResource(type, name);
     }
 };
+
+// A window's frame on the screen as the window system last told it.
+// QWidget's own frameGeometry() adds margins it caches apart, and can lag
+// behind: a dialog just shown read as 1x1 there.
+QRect frameOnScreen(const QWidget& w) {
+    const QWindow* handle = w.windowHandle();
+    return handle ? handle->frameGeometry() : w.frameGeometry();
+}
 
 } // namespace
 
@@ -197,7 +206,7 @@ namespace {
 // that is up, else the MDI child holding the focus, else the active window.
 std::optional<QRect> askingWindow(const QWidget* help) {
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != help)
-        return modal->frameGeometry();
+        return frameOnScreen(*modal);
     for (QWidget* w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget())
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
             return QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size());
@@ -206,7 +215,7 @@ std::optional<QRect> askingWindow(const QWidget* help) {
         active = QApplication::activeWindow();
     if (!active || active == help)
         return std::nullopt;
-    return active->frameGeometry();
+    return frameOnScreen(*active);
 }
 
 } // namespace

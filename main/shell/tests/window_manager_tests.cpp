@@ -56,25 +56,52 @@ void settle(int ms = 300) {
     QTest::qWait(ms);
 }
 
-// A window's place on the screen, frame included, as the window manager has it.
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+template <typename Reply> using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// A window's place on the screen, frame included, as the X server has it: the
+// window manager's frame is the window's ancestor just below the root. Qt's
+// own frameGeometry() is worked out from margins it caches, which it can
+// take while the window manager is still framing the window.
 QRect onScreen(const QWidget& w) {
-    return w.isWindow() ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+    if (!w.isWindow())
+        return QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+    xcb_connection_t* c = xConnection();
+    if (!c)
+        return w.frameGeometry();
+    xcb_window_t frame = xcb_window_t(w.winId());
+    for (;;) {
+        XReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr), &std::free);
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        frame = tree->parent;
+    }
+    XReply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr), &std::free);
+    if (!g)
+        return w.frameGeometry();
+    const int border = g->border_width;
+    return QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
 }
 
 // The client windows from bottom to top, as the window manager stacks them.
 std::vector<uint32_t> stackingOrder() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t* c = xConnection();
+    if (!c)
         return {};
-    xcb_connection_t* c = x11->connection();
     const char name[] = "_NET_CLIENT_LIST_STACKING";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+    XReply<xcb_intern_atom_reply_t> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr),
         &std::free);
     if (!atom)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+    XReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(
             c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr),
         &std::free);
@@ -122,9 +149,9 @@ shell::ui::HelpWindow& placedHelp() {
     return help;
 }
 
-::testing::AssertionResult PlacedBeside(const QWidget& help, const QRect& asker,
-                                        const shell::ui::MainWindow& window) {
-    const QRect place = help.frameGeometry();
+::testing::AssertionResult PlacedBesideNow(const QWidget& help, const QRect& asker,
+                                           const shell::ui::MainWindow& window) {
+    const QRect place = onScreen(help);
     const QRect screen = window.screen()->availableGeometry();
     const QRect menuBar = onScreen(*window.menuWidget());
     auto where = [](const QRect& r) {
@@ -139,6 +166,21 @@ shell::ui::HelpWindow& placedHelp() {
         return ::testing::AssertionFailure()
                << where(place) << " covers the window that asked, " << where(asker);
     return ::testing::AssertionSuccess();
+}
+
+// The window manager frames the help window after it is shown, and the
+// program sets its place again once it is framed: a busy machine can take a
+// while over both, so the place is the one it has come to within 5 s.
+::testing::AssertionResult PlacedBeside(const QWidget& help, const QRect& asker,
+                                        const shell::ui::MainWindow& window) {
+    ::testing::AssertionResult last = ::testing::AssertionFailure();
+    WaitUntil(
+        [&] {
+            last = PlacedBesideNow(help, asker, window);
+            return bool(last);
+        },
+        5000);
+    return last;
 }
 
 // Starts the program on `args` and runs `steps` once it is up; the program
@@ -230,11 +272,15 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
             EXPECT_NE(helpButton, nullptr);
             EXPECT_TRUE(WaitUntil(
                 [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, 5000));
+            // The help is placed by the dialog's frame, which the program
+            // learns a moment after the window manager framed the dialog.
+            EXPECT_TRUE(WaitUntil(
+                [&] { return dialog.windowHandle()->frameGeometry() == onScreen(dialog); }, 5000));
             settle();
             if (helpButton)
                 QTest::mouseClick(helpButton, Qt::LeftButton);
             auto& help = placedHelp();
-            EXPECT_TRUE(PlacedBeside(help, dialog.frameGeometry(), window));
+            EXPECT_TRUE(PlacedBeside(help, onScreen(dialog), window));
             EXPECT_TRUE(StackedAbove(help, dialog));
 
             clickAt(dialog.mapToGlobal(QPoint(dialog.width() - 4, dialog.height() - 4)));
@@ -262,7 +308,7 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
         const QRect area = window.mdiArea()->viewport()->rect();
         const QPoint inMain =
             window.mdiArea()->viewport()->mapToGlobal(area.bottomRight() - QPoint(10, 10));
-        ASSERT_FALSE(help.frameGeometry().contains(inMain));
+        ASSERT_FALSE(onScreen(help).contains(inMain));
         clickAt(inMain);
         EXPECT_TRUE(help.isVisible());
         EXPECT_TRUE(StackedAbove(help, window)) << "after a click into the main window";
@@ -283,17 +329,16 @@ TEST(MainWindow, ComesBackWithinTheScreenStartAfterStart) {
             args.push_back(kExample);
         startProgram(args, [](shell::ui::MainWindow& window) {
             const QRect screen = window.screen()->geometry();
-            EXPECT_TRUE(screen.contains(window.frameGeometry()))
-                << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+            EXPECT_TRUE(screen.contains(onScreen(window)))
+                << onScreen(window).width() << "x" << onScreen(window).height();
             EXPECT_TRUE(window.isMaximized());
             // Restored from maximised, as with its title bar's button, it
             // fits the screen too.
             window.showNormal();
             EXPECT_TRUE(WaitUntil([&] { return !window.isMaximized(); }, 5000));
             settle();
-            EXPECT_TRUE(screen.contains(window.frameGeometry()))
-                << "restored " << window.frameGeometry().width() << "x"
-                << window.frameGeometry().height();
+            EXPECT_TRUE(screen.contains(onScreen(window)))
+                << "restored " << onScreen(window).width() << "x" << onScreen(window).height();
             window.showMaximized();
             settle();
             window.menuEntry({"&Tools", "Test Control Dialog..."})->trigger();
@@ -340,7 +385,14 @@ TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestor
         auto backWhereLaidOut = [&](const char* after) {
             window.showMaximized();
             ASSERT_TRUE(WaitUntil([&] { return window.isMaximized(); }, 5000)) << after;
-            settle();
+            // The window manager can give the main window its full size in
+            // steps, a while after it says it is maximised.
+            WaitUntil(
+                [&] {
+                    return places() == laidOut && !area.horizontalScrollBar()->isVisible() &&
+                           !area.verticalScrollBar()->isVisible();
+                },
+                5000);
             EXPECT_EQ(places(), laidOut) << after;
             EXPECT_FALSE(area.horizontalScrollBar()->isVisible()) << after;
             EXPECT_FALSE(area.verticalScrollBar()->isVisible()) << after;
@@ -365,7 +417,7 @@ TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestor
         settle();
         EXPECT_LE(reach().right(), area.viewport()->rect().right());
         EXPECT_LE(reach().bottom(), area.viewport()->rect().bottom());
-        EXPECT_TRUE(window.screen()->geometry().contains(window.frameGeometry()));
+        EXPECT_TRUE(window.screen()->geometry().contains(onScreen(window)));
         screenPicture("work-area-scrolled.png");
         backWhereLaidOut("scrolled to the far corner and maximised again");
         screenPicture("work-area-maximised-again.png");
