@@ -177,8 +177,10 @@ int ListenPrivate(const std::string& path, std::string& error) {
         return -1;
     }
     // Only the user can have put anything in the folder: a socket left by an
-    // earlier run goes.
-    ::unlink(path.c_str());
+    // earlier run goes. Anything else at that name is the user's own and
+    // stays; binding then fails and says so.
+    if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+        ::unlink(path.c_str());
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 4) != 0) {
         error = "cannot listen at " + inQuotes(path) + ": " + std::strerror(errno);

@@ -184,14 +184,22 @@ TEST_F(UserOnlyTest, AnotherAccountIsSeenAtEitherEndOfASocket) {
 
 TEST_F(UserOnlyTest, AListenerGoesOnlyInAPrivateFolderAndIsTheUsersAlone) {
     ::chmod(folder.c_str(), 0700);
-    std::string socket = write("s.sock", "left over"), error;
-    int listener = tzwin32::ListenPrivate(socket, error);
-    ASSERT_GE(listener, 0) << error;
-    struct stat info {};
-    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISSOCK(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ::close(listener);
+    std::string socket = path("s.sock"), error;
+    // Twice: the second listens in place of the socket the first left.
+    for (int run = 1; run <= 2; ++run) {
+        int listener = tzwin32::ListenPrivate(socket, error);
+        ASSERT_GE(listener, 0) << error;
+        struct stat info {};
+        ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ::close(listener);
+    }
+    // A file of the user's at that name is not a socket to clear away.
+    std::string file = write("f.sock", "the user's text");
+    EXPECT_EQ(tzwin32::ListenPrivate(file, error), -1);
+    EXPECT_NE(error.find("cannot listen at"), std::string::npos) << error;
+    EXPECT_EQ(read(file), "the user's text");
 
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(tzwin32::ListenPrivate(path("t.sock"), error), -1);
