@@ -30,13 +30,14 @@ sub _output_files {
 }
 
 # The keys of the files the current run may finish or drop: its own and
-# those of the runs begun within it, in the order of their names.
+# those of the runs begun within it, but not of one among them left for its
+# forms, in the order of their names.
 sub own_output_files {
     my ($root) = @_;
     my $files = $root->{_output_files} // {};
     my $run   = KELO::Runs::current();
     return sort { $files->{$a}->shown_path cmp $files->{$b}->shown_path }
-      grep { KELO::Runs::holds( $run, $files->{$_}{_run} // 0 ) } keys %$files;
+      grep { KELO::Runs::holds_active( $run, $files->{$_}{_run} // 0 ) } keys %$files;
 }
 
 # Finishes the output file of $key and lets go of it. Answers 0 when it

@@ -58,6 +58,18 @@ sub holds {
     return 0;
 }
 
+# True when $run holds $inner and no run between them was left, $inner
+# included: a script run by another whose forms may still call it finishes
+# what it began itself, when its writers go.
+sub holds_active {
+    my ( $run, $inner ) = @_;
+    for ( my $r = $inner ; defined $r ; $r = $parent_of{$r} ) {
+        return 1 if $r == $run;
+        return 0 if $left{$r};
+    }
+    return 0;
+}
+
 # Ends the current run; the one around it becomes current and takes what the
 # ended one began within it. Answers (ended run, its parent); nothing for run 0.
 sub end {

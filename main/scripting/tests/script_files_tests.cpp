@@ -51,6 +51,18 @@ const char* const kTimerForm = "    Set uf = UserForms.Add()\r\n"
                                "    uf.Controls(\"Tick\").Enabled = True\r\n"
                                "    uf.Show\r\n";
 
+// The timer of kTimerForm adds 1000 points to c at each of four ticks, then
+// stops and calls TickDone.
+const char* const kFourTicks = "Sub Tick_Timer()\r\n"
+                               "    If ticks = 4 Then Exit Sub\r\n"
+                               "    ticks = ticks + 1\r\n"
+                               "    Note \"tick put \" & Fill(c, ticks * 1000, 1000)\r\n"
+                               "    If ticks = 4 Then\r\n"
+                               "        uf.Controls(\"Tick\").Interval = 0\r\n"
+                               "        TickDone\r\n"
+                               "    End If\r\n"
+                               "End Sub\r\n";
+
 // A file of the row's folder when the row is done.
 struct FileWant {
     const char* name;
@@ -180,17 +192,7 @@ TEST_F(ScriptFilesTest, AScriptsChannelFilesAreFinishedOrDroppedByItsOwnRunAlone
                                                 "    Note \"main header \" & "
                                                 "c.NewWriteHeader(\"{F}/w.quf\", whWrite)\r\n"
                                                 "    Note \"main put \" & Fill(c, 0, 1000)\r\n") +
-                                    kTimerForm +
-                                    "End Sub\r\n"
-                                    "Sub Tick_Timer()\r\n"
-                                    "    If ticks = 4 Then Exit Sub\r\n"
-                                    "    ticks = ticks + 1\r\n"
-                                    "    Note \"tick put \" & Fill(c, ticks * 1000, 1000)\r\n"
-                                    "    If ticks = 4 Then\r\n"
-                                    "        uf.Controls(\"Tick\").Interval = 0\r\n"
-                                    "        TickDone\r\n"
-                                    "    End If\r\n"
-                                    "End Sub\r\n";
+                                    kTimerForm + "End Sub\r\n" + kFourTicks;
     const std::string tickDone = "Sub TickDone()\r\n    Note \"tick done\"\r\nEnd Sub\r\n";
     const char* const wholeTimerFile = "    Set c = Made(\"W\")\r\n"
                                        "    c.NewWriteHeader \"{R}\", whWrite\r\n"
@@ -393,6 +395,30 @@ TEST_F(ScriptFilesTest, AScriptsChannelFilesAreFinishedOrDroppedByItsOwnRunAlone
          {{"a.quf", wholeOuterFile}, {"n.quf", nullptr}, {"notes.txt", nullptr}},
          {{"Error 5 in nested.bas", "n.quf", "notes.txt"}},
          {"a.quf"}},
+        {"a script it ran writes on from its form's timer after the outer one ended",
+         runsNested,
+         {{"nested.bas", std::string("Dim uf As Object, c As Object, ticks As Long\r\n"
+                                     "Sub Main()\r\n"
+                                     "    Set c = Made(\"N\")\r\n"
+                                     "    Note \"nested header \" & "
+                                     "c.NewWriteHeader(\"{F}/n.quf\", whWrite)\r\n"
+                                     "    Note \"nested put \" & Fill(c, 0, 1000)\r\n") +
+                             kTimerForm + "End Sub\r\n" + kFourTicks + tickDone}},
+         [](ScriptFilesTest& t) {
+             ASSERT_TRUE(t.waitNoted("tick done"));
+             EXPECT_TRUE(holds(t.folder / "n.quf", "old n.quf")) << "still being written";
+             t.closeForms();
+         },
+         with(nestedAnswers,
+              {"tick put 1000", "tick put 1000", "tick put 1000", "tick put 1000", "tick done"}),
+         {{"a.quf", wholeOuterFile},
+          {"n.quf", "    Set c = Made(\"N\")\r\n"
+                    "    c.NewWriteHeader \"{R}\", whWrite\r\n"
+                    "    For i = 0 To 4\r\n"
+                    "        Fill c, i * 1000, 1000\r\n"
+                    "    Next i\r\n"}},
+         {},
+         {}},
         {"spellings of one path",
          "Sub Main()\r\n"
          "    Dim c As Object, d As Object, e As Object\r\n"
