@@ -194,9 +194,9 @@ namespace {
 
 // A recording that a save would take the ID file of.
 struct Conflict {
-    std::string idFile;    // the ID file written or removed
+    std::string idFile;    // the ID file the save writes
     std::string recording; // the data file read through it
-    bool removed = false;  // the save removes it (else writes it)
+    bool replaced = false; // an old ID file the save writes over (else its own)
     std::string through;   // the file the name given leads to, when it is a link
 };
 
@@ -205,10 +205,10 @@ std::optional<Conflict> conflictOfSave(const std::string& dataName) {
     const fs::path own = identity(dataName);
     const std::string resolved = namesOfDataFile(dataName).front();
     const std::string through = resolved == dataName ? "" : resolved;
-    // What the save writes and removes, by the files they are.
+    // What the save writes, by the files they are.
     struct Touched {
         std::string name;
-        bool removed;
+        bool replaced;
     };
     std::map<fs::path, Touched> touched;
     const std::string written = idFileToWrite(dataName);
@@ -235,7 +235,7 @@ std::optional<Conflict> conflictOfSave(const std::string& dataName) {
                 ids.push_back(splitName(alias).idFile());
             for (const std::string& id : ids)
                 if (auto hit = touched.find(identity(id)); hit != touched.end())
-                    return Conflict{hit->second.name, name, hit->second.removed, through};
+                    return Conflict{hit->second.name, name, hit->second.replaced, through};
         }
     return std::nullopt;
 }
@@ -343,8 +343,8 @@ std::optional<NameRefusal> refusalOfOutputName(const std::string& path) {
     const std::string id = shown(conflict->idFile), recording = shown(conflict->recording);
     const std::string link =
         conflict->through.empty() ? "" : "it is a link to " + shown(conflict->through) + ", and ";
-    if (conflict->removed)
-        return refusal(link + "the save would remove " + id + ", the ID file of " + recording +
+    if (conflict->replaced)
+        return refusal(link + "the save would write over " + id + ", the ID file of " + recording +
                        ", which this name is read through too");
     return refusal(link + "its ID file " + id + " would be the header of " + recording +
                    " too: an MDAS recording's ID file is named by the first 10 characters of "
