@@ -92,6 +92,24 @@ TEST_F(Collections, AddFileWrapsOnlyTheNewChannels) {
     EXPECT_EQ(shell.depth, 0);
 }
 
+// A listed file replaced by one of more channels (a result written over it)
+// is read anew: the list gains the new channel once, and the channel a
+// running script works with stays its current one.
+TEST_F(Collections, AFileReadAnewAddsItsNewChannelsAndLeavesCurrentChannel) {
+    ChannelsCollection c;
+    ASSERT_TRUE(c.Init());
+    const std::string replaced = path("replaced.quf");
+    std::filesystem::copy_file(first, replaced);
+    ASSERT_TRUE(c.AddFile(replaced));
+    auto current = std::make_shared<Channel>();
+    context().currentChannel = current;
+    std::filesystem::copy_file(second, replaced, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(c.ReadFileAnew(replaced));
+    EXPECT_EQ(c.Count(), 4);
+    EXPECT_EQ(c.Item(4)->text("ChanName"), "b4");
+    EXPECT_EQ(context().currentChannel, current);
+}
+
 TEST_F(Collections, AFileThatCannotBeReadIsReportedToTheUserAndAddsNothing) {
     std::filesystem::create_directories(path("folder.quf"));
     { std::ofstream(path("empty.quf")); }

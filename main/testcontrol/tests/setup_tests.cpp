@@ -292,6 +292,23 @@ TEST_F(Setups, ASetupIsRefusedWhereItsCountsOrItsLastKeysShowACut) {
     EXPECT_NE(saved.find("NumPostRunTasks=1\r\n"), std::string::npos);
 }
 
+// InputChs is counted up to the largest count a setup holds, 32767: every
+// one of its channels there, the section is whole; its last one missing, the
+// section is short of it.
+TEST(SetupDamage, AMonitorOfTheLargestChannelCountIsCountedToItsEnd) {
+    std::string channels;
+    for (int j = 1; j <= 32766; ++j)
+        channels += "InputCh_" + std::to_string(j) + "=ch\r\n";
+    const std::string head = "[Main]\r\nNumDisplayItems=1\r\n"
+                             "[DisplayItem_1]\r\nType=StripChart\r\nInputChs=32767\r\n";
+    EXPECT_FALSE(modTCN::FindSetupDamage(head + channels + "InputCh_32767=ch\r\n"));
+    const auto shortOne = modTCN::FindSetupDamage(head + channels);
+    ASSERT_TRUE(shortOne);
+    EXPECT_EQ(shortOne->line, 5);
+    EXPECT_EQ(shortOne->reason, "the section [DisplayItem_1] counts 32767 channels "
+                                "(InputChs=32767) but has no InputCh_32767");
+}
+
 TEST_F(Setups, TheLastSetupOfTheWorkspace) {
     EXPECT_FALSE(net.LoadLastSetup());
     EXPECT_EQ(host.messages, std::vector<std::string>{"There is no recent setup file to load."});
