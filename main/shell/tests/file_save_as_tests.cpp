@@ -385,6 +385,29 @@ TEST_F(FileSaveAs, ACancelledAsciiOutputLeavesTheOldFile) {
     EXPECT_TRUE(ui.answers.empty());
 }
 
+// A disk that fills while the ASCII text is written, at any point of it:
+// the save answers False and the old file stays, with nothing beside it.
+TEST_F(FileSaveAs, AnAsciiOutputOnAFullDiskLeavesTheOldFile) {
+    listFixture(5000);
+    const fs::path folder = home / "full";
+    fs::create_directory(folder);
+    const std::string file = (folder / "kept.txt").string();
+    ASSERT_TRUE(modASCII::SaveChannelsToASCII(*app().ChannelsList, file, true));
+    const auto whole = fs::file_size(file);
+    for (const double part : {0.1, 0.5, 0.9, 0.999}) {
+        SCOPED_TRACE(part);
+        writeBytes(file, "the old file");
+        bool saved = true;
+        {
+            FullDisk full(rlim_t(double(whole) * part));
+            saved = modASCII::SaveChannelsToASCII(*app().ChannelsList, file, true);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readBytes(file), "the old file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+    }
+}
+
 TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
     auto& list = *app().ChannelsList;
     ASSERT_TRUE(list.AddFile(exampleFile()));
