@@ -178,6 +178,9 @@ std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
             end = ini.size();
         std::string_view line = ini.substr(start, end - start);
         start = end + 1;
+        // XML holds no NUL byte, so a value could not keep what follows one;
+        // the line ends there, and reads the same when it comes back.
+        line = line.substr(0, line.find('\0'));
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty())

@@ -75,10 +75,13 @@ TEST(IniXml, ConversionKeepsWhatTheFileSays) {
          "[A]\r\na=1\r\nb=2\r\n\r\n"},
         {"zero and leading-zero numbers keep their names", "[C_0]\na=1\n[C_01]\nb=2\n",
          "[C_0]\r\na=1\r\n\r\n[C_01]\r\nb=2\r\n\r\n"},
+        {"a NUL byte ends its line", std::string("[A]\na=1\0tail\n[=]\0x\nb=2\n", 23),
+         "[A]\r\na=1\r\n\r\n[=]\r\nb=2\r\n\r\n"},
     };
     for (const Case& c : cases) {
-        XMLDoc doc;
+        XMLDoc doc, again;
         EXPECT_EQ(roundTrip(c.ini, doc), c.back) << c.what;
+        EXPECT_EQ(roundTrip(c.back, again), c.back) << c.what << ", a second time";
     }
 }
 
