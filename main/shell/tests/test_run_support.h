@@ -105,6 +105,14 @@ inline program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* ca
             *caption = dialog->windowTitle().toStdString();
         name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
+        // Once, on a loaded machine, the dialog stayed open after the Return
+        // and the run waited on it for good. The typed name is then accepted
+        // as the Save button would, and a dialog that still stays is
+        // cancelled, so the test fails on what follows instead of hanging.
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible())
+            dialog->reject();
         return true;
     };
 }
