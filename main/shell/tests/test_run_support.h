@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -113,6 +114,20 @@ inline program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* ca
             static_cast<QDialog*>(dialog)->accept();
         if (dialog->isVisible())
             dialog->reject();
+        return true;
+    };
+}
+
+// A message box whose text `matches`: its text is noted in `into` and it is
+// closed with OK.
+inline program_driver::ModalAnswers::Answer
+NoteMessage(std::vector<std::string>& into, std::function<bool(const QString& text)> matches) {
+    return [&into, matches = std::move(matches)](QWidget& box) {
+        auto* message = qobject_cast<QMessageBox*>(&box);
+        if (!message || !matches(message->text()))
+            return false;
+        into.push_back(message->text().toStdString());
+        message->accept();
         return true;
     };
 }

@@ -135,14 +135,8 @@ TEST(TestRunFromTheWindows, RecordsAndUploadsARunWithLiveMonitorsAndAPostRunTask
         boxes.emplace();
         boxes->add(ChooseFirstUnit(&unitsOffered, &unitChosen));
         // The run prompt's refusals, read and closed.
-        boxes->add([&refusals](QWidget& box) {
-            auto* message = qobject_cast<QMessageBox*>(&box);
-            if (!message || !message->text().startsWith("The run "))
-                return false;
-            refusals.push_back(message->text().toStdString());
-            message->accept();
-            return true;
-        });
+        boxes->add(
+            NoteMessage(refusals, [](const QString& text) { return text.startsWith("The run "); }));
         // Transfer: the upload options as they come, then the file to write.
         boxes->add(UploadOk());
         boxes->add(SaveTo(user.home.path() + "/upload.QUF", &uploadAsked));
@@ -458,14 +452,8 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
                 Qt::LeftButton);
             return true;
         });
-        boxes->add([&](QWidget& box) {
-            auto* message = qobject_cast<QMessageBox*>(&box);
-            if (!message || !message->text().contains("NumIDs"))
-                return false;
-            refusals.push_back(message->text().toStdString());
-            message->accept();
-            return true;
-        });
+        boxes->add(
+            NoteMessage(refusals, [](const QString& text) { return text.contains("NumIDs"); }));
         QTimer::singleShot(0, &window, [&] {
             CloseAtEnd closeAtEnd{window};
             testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
