@@ -107,6 +107,8 @@ double toDouble(const Variant& v) {
         auto n = parseNumber(v.get<std::string>());
         if (!n)
             mismatch();
+        if (!std::isfinite(*n))
+            raise(errOverflow); // "1E400"
         return *n;
     }
     default:
@@ -185,7 +187,10 @@ double readVal(std::string_view text, bool& whole) {
 
 double Val(std::string_view text) {
     bool whole = false;
-    return readVal(text, whole);
+    const double value = readVal(text, whole);
+    if (!std::isfinite(value))
+        raise(errOverflow);
+    return value;
 }
 
 std::optional<double> ValOfWholeText(std::string_view text) {
@@ -275,7 +280,11 @@ Date CDate(const Variant& v) {
     }
     if (!v.isNumber())
         mismatch();
-    return Date{toDouble(v)};
+    // Dates run from the year 100 to 9999.
+    const double days = toDouble(v);
+    if (!(days >= -657434.0 && days < 2958466.0))
+        raise(errOverflow);
+    return Date{days};
 }
 
 bool IsNumeric(const Variant& v) {

@@ -148,7 +148,8 @@ std::optional<Date> parseDate(std::string_view text) {
     std::vector<DateNumber> numbers;
     int namedMonth = 0;
     int hour = -1, minute = 0, second = 0;
-    int meridiem = 0; // 1 = AM, 2 = PM
+    int meridiem = 0;    // 1 = AM, 2 = PM
+    bool dotted = false; // "01.02.2026" is written day first
     std::size_t i = 0, n = text.size();
     auto digitsAt = [&](std::size_t at) {
         return at < n && std::isdigit(static_cast<unsigned char>(text[at]));
@@ -166,6 +167,8 @@ std::optional<Date> parseDate(std::string_view text) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (std::isspace(c) || c == ',' || c == '/' || c == '-' || c == '.') {
+            if (c == '.' && !numbers.empty() && digitsAt(i + 1))
+                dotted = true;
             ++i;
         } else if (std::isalpha(c)) {
             std::string word;
@@ -253,7 +256,7 @@ std::optional<Date> parseDate(std::string_view text) {
             month = numbers[0].value;
             day = numbers[1].value;
             year = numbers[2].value;
-            if (month > 12 && day <= 12)
+            if ((month > 12 && day <= 12) || dotted)
                 std::swap(month, day);
         }
     } else if (numbers.size() == 2) {
@@ -264,7 +267,7 @@ std::optional<Date> parseDate(std::string_view text) {
         } else {
             month = numbers[0].value;
             day = numbers[1].value;
-            if (month > 12 && day <= 12)
+            if ((month > 12 && day <= 12) || dotted)
                 std::swap(month, day);
             year = currentYear();
         }

@@ -8,6 +8,7 @@
 
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
+#include "vbrt/error.h"
 
 namespace vb {
 
@@ -98,6 +99,12 @@ std::string formatNumber(double value, const std::string& section, bool withSign
     std::string mantissa = pattern.substr(0, ePos);
     auto point = mantissa.find('.');
     std::string whole = mantissa.substr(0, point);
+    // Commas right before the decimal point (or the end of the digits) scale
+    // the value by a thousand each: "0,," shows millions.
+    while (!whole.empty() && whole.back() == ',') {
+        whole.pop_back();
+        value /= 1000;
+    }
     std::string fraction = point == std::string::npos ? "" : mantissa.substr(point + 1);
     bool thousands = whole.find(',') != std::string::npos;
     int minWhole = 0;
@@ -157,8 +164,8 @@ std::string formatNumber(double value, const std::string& section, bool withSign
     return (negative && withSign ? "-" : "") + prefix + number + suffix;
 }
 
-bool isDateFormat(const std::string& f) {
-    // Only what is outside quotes and escapes counts.
+// The characters of a format outside quotes and escapes, in lower case.
+std::string unquoted(const std::string& f) {
     std::string l;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] == '"') {
@@ -170,11 +177,114 @@ bool isDateFormat(const std::string& f) {
             l += char(std::tolower(static_cast<unsigned char>(f[i])));
         }
     }
-    // m, w, q and c are letters a number format may hold as text ("0.0 cm"):
-    // they make a date format only where no digit placeholder stands.
-    return l.find_first_of("ydhns") != std::string::npos ||
-           (l.find_first_of("mwqc") != std::string::npos &&
-            l.find_first_of("0#") == std::string::npos);
+    return l;
+}
+
+// A format with a digit placeholder is a number format, whatever letters it
+// holds as text besides ("0.00 s", "0 Hz", "#,##0.0 mph").
+bool isDateFormat(const std::string& f) {
+    std::string l = unquoted(f);
+    if (l.find_first_of("0#") != std::string::npos)
+        return false;
+    return l.find_first_of("ydhnsmwqct") != std::string::npos ||
+           l.find("a/p") != std::string::npos || l.find("ampm") != std::string::npos;
+}
+
+// @ and & are text placeholders; < > and ! alone change case and alignment.
+bool isTextFormat(const std::string& f) {
+    std::string l = unquoted(f);
+    return !l.empty() && l.find_first_of("0#") == std::string::npos &&
+           (l.find_first_of("@&") != std::string::npos ||
+            l.find_first_not_of("<>!") == std::string::npos);
+}
+
+// Splits UTF-8 text into its characters.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (unsigned char c : text) {
+        if (out.empty() || (c & 0xC0) != 0x80)
+            out.emplace_back();
+        out.back() += char(c);
+    }
+    return out;
+}
+
+// Fills the placeholders of a text format: right to left (so "@@@@@@" puts
+// "abc" at the right), or left to right after "!". @ stands for a blank
+// where the text has run out, & for nothing; characters beyond the
+// placeholders go before the first one (after the last with "!").
+std::string formatText(const std::string& text, const std::string& section) {
+    struct Item {
+        bool placeholder = false, blank = false;
+        std::string literal;
+    };
+    std::vector<Item> items;
+    bool leftToRight = false;
+    int fold = 0; // 1 upper, -1 lower
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        char c = section[i];
+        if (c == '"') {
+            auto close = section.find('"', i + 1);
+            items.push_back({false, false,
+                             section.substr(i + 1, close == std::string::npos ? std::string::npos
+                                                                              : close - i - 1)});
+            i = close == std::string::npos ? section.size() : close;
+        } else if (c == '\\' && i + 1 < section.size()) {
+            items.push_back({false, false, std::string(1, section[++i])});
+        } else if (c == '@' || c == '&') {
+            items.push_back({true, c == '@', {}});
+        } else if (c == '!') {
+            leftToRight = true;
+        } else if (c == '<' || c == '>') {
+            fold = c == '>' ? 1 : -1;
+        } else {
+            items.push_back({false, false, std::string(1, c)});
+        }
+    }
+    std::string folded = text;
+    for (auto& ch : folded)
+        ch = char(fold > 0   ? std::toupper(static_cast<unsigned char>(ch))
+                  : fold < 0 ? std::tolower(static_cast<unsigned char>(ch))
+                             : ch);
+    std::vector<std::string> chars = characters(folded);
+    std::vector<std::string> filled(items.size());
+    std::size_t first = items.size(), last = items.size();
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (items[k].placeholder) {
+            first = std::min(first, k);
+            last = k;
+        }
+    if (first == items.size()) {
+        // No placeholder: only the literals, or the text itself after < or >.
+        if (items.empty())
+            return folded;
+        std::string out;
+        for (const auto& item : items)
+            out += item.literal;
+        return out;
+    }
+    std::string rest;
+    if (leftToRight) {
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < items.size(); ++k)
+            if (items[k].placeholder)
+                filled[k] = next < chars.size() ? chars[next++] : items[k].blank ? " " : "";
+        for (; next < chars.size(); ++next)
+            rest += chars[next];
+        filled[last] += rest;
+    } else {
+        std::size_t left = chars.size();
+        for (std::size_t k = items.size(); k-- > 0;)
+            if (items[k].placeholder)
+                filled[k] = left > 0 ? chars[--left] : items[k].blank ? " " : "";
+        for (std::size_t n = 0; n < left; ++n)
+            rest += chars[n];
+        filled[first] = rest + filled[first];
+    }
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        out += items[k].placeholder ? filled[k] : items[k].literal;
+    return out;
 }
 
 // Week of the year, the week holding January 1 the first, weeks from Sunday.
@@ -282,6 +392,16 @@ std::string formatDate(double value, const std::string& format) {
             number((p.month - 1) / 3 + 1, false);
             used = 1;
             break;
+        case 't':
+            // ttttt is the time in full; a shorter run of t is text.
+            if (run >= 5) {
+                std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+                out += buf;
+                used = 5;
+            } else {
+                out.append(run, format[i]);
+            }
+            break;
         case 'h': {
             int h = p.hour;
             if (twelveHour)
@@ -326,9 +446,17 @@ std::string formatDate(double value, const std::string& format) {
 } // namespace
 
 std::string Format(const Variant& value, std::string_view format) {
+    std::string f(format);
+    if (isTextFormat(f)) {
+        // The second section is for an empty text and Null.
+        auto parts = sections(f);
+        std::string text = value.isNull() || value.isEmpty() ? "" : CStr(value);
+        if (text.empty() && parts.size() >= 2)
+            return formatText(text, parts[1]);
+        return formatText(text, parts[0]);
+    }
     if (value.isNull())
         return "";
-    std::string f(format);
     std::string name = lower(f);
     if (f.empty())
         return value.isEmpty() ? "" : CStr(value);
@@ -369,6 +497,8 @@ std::string Format(const Variant& value, std::string_view format) {
     if (isDateFormat(f))
         return formatDate(CDate(Variant(CDbl(value))).value, f);
     double d = CDbl(value);
+    if (!std::isfinite(d))
+        raise(errOverflow);
     auto parts = sections(f);
     if (d < 0 && parts.size() >= 2 && !parts[1].empty())
         return formatNumber(-d, parts[1], false);

@@ -12,8 +12,10 @@ namespace vb {
 
 namespace {
 
-// Rank of a numeric subtype in the widening order of arithmetic results.
-enum Rank { RByte, RBoolean, RInteger, RLong, RSingle, RDouble, RCurrency, RDate };
+// Rank of a numeric subtype in the widening order of arithmetic results:
+// Currency gives way to Double, as its four decimals cannot hold a Double's
+// fraction (1@ * 0.00001 is 0.00001).
+enum Rank { RByte, RBoolean, RInteger, RLong, RSingle, RCurrency, RDouble, RDate };
 
 Rank rankOf(const Variant& v) {
     switch (v.type()) {
@@ -52,10 +54,18 @@ Variant wholeResult(double value, Rank rank) {
     return Variant(value);
 }
 
+// A Double result past its range is an overflow: no script sees Infinity.
+double finite(double value) {
+    if (!std::isfinite(value))
+        raise(errOverflow);
+    return value;
+}
+
 Variant numericResult(double value, Rank rank) {
+    finite(value);
     switch (rank) {
     case RSingle:
-        if (std::fabs(value) <= 3.402823466e38 || !std::isfinite(value))
+        if (std::fabs(value) <= 3.402823466e38)
             return Variant(float(value));
         return Variant(value);
     case RDouble:
@@ -86,6 +96,9 @@ Variant arithmetic(BinaryOperator op, const Variant& a, const Variant& b) {
     Rank rank = std::max(ra, rb);
     if (rank == RBoolean)
         rank = RInteger;
+    // A Single keeps 24 bits: with a Long the result is a Double.
+    if (std::min(ra, rb) == RLong && rank == RSingle)
+        rank = RDouble;
     double x = number(a), y = number(b);
     switch (op) {
     case BinaryOperator::Add:
@@ -93,15 +106,16 @@ Variant arithmetic(BinaryOperator op, const Variant& a, const Variant& b) {
     case BinaryOperator::Subtract:
         // A date minus a date is a count of days.
         if (ra == RDate && rb == RDate)
-            return Variant(x - y);
+            return Variant(finite(x - y));
         return numericResult(x - y, rank);
     case BinaryOperator::Multiply:
         return numericResult(x * y, rank == RDate ? RDouble : rank);
     case BinaryOperator::Divide:
         if (y == 0)
             raise(x == 0 ? errOverflow : errDivisionByZero);
-        return (ra <= RSingle && rb <= RSingle && rank == RSingle) ? Variant(float(x / y))
-                                                                   : Variant(x / y);
+        if (ra <= RSingle && rb <= RSingle && rank == RSingle)
+            return numericResult(x / y, RSingle);
+        return Variant(finite(x / y));
     case BinaryOperator::IntegerDivide:
     case BinaryOperator::Modulo: {
         double p = roundHalfEven(x), q = roundHalfEven(y);
@@ -113,8 +127,13 @@ Variant arithmetic(BinaryOperator op, const Variant& a, const Variant& b) {
             raise(errOverflow);
         return wholeResult(r, whole);
     }
-    case BinaryOperator::Power:
-        return Variant(std::pow(x, y));
+    case BinaryOperator::Power: {
+        // A negative base takes whole exponents only.
+        double r = std::pow(x, y);
+        if (std::isnan(r))
+            raise(errInvalidProcedureCall);
+        return Variant(finite(r));
+    }
     default:
         raise(errTypeMismatch);
     }

@@ -7,6 +7,8 @@
 #include "vbrt/dates.h"
 #include "vbrt/error.h"
 
+#include "error_of.h"
+
 using namespace vb;
 
 namespace {
@@ -39,6 +41,27 @@ TEST(Dates, TimesAndParts) {
     EXPECT_EQ(p.hour, 6);
     EXPECT_EQ(fromParts(p).value, -1.25);
     EXPECT_EQ(Today().value, std::trunc(Now().value));
+}
+
+TEST(Dates, DotsWriteTheDayFirst) {
+    struct Case {
+        const char* text;
+        int year, month, day;
+    } cases[] = {
+        {"01.02.2026", 2026, 2, 1}, {"13.02.2026", 2026, 2, 13},
+        {"1.2.26", 2026, 2, 1},     {"01.02.2026 14:30:15.25", 2026, 2, 1},
+        {"2026.02.01", 2026, 2, 1}, {"01/02/2026", 2026, 1, 2}, // slashes stay month first
+        {"01-02-2026", 2026, 1, 2},
+    };
+    for (const auto& c : cases) {
+        auto date = parseDate(c.text);
+        ASSERT_TRUE(date) << c.text;
+        DateParts p = dateParts(*date);
+        EXPECT_EQ(p.year * 10000 + p.month * 100 + p.day, c.year * 10000 + c.month * 100 + c.day)
+            << c.text;
+    }
+    EXPECT_FALSE(parseDate("01.13.2026")) << "no 13th month";
+    EXPECT_EQ(errorOf([] { CDate(1e10); }), errOverflow);
 }
 
 } // namespace

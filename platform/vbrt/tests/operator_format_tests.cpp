@@ -1,6 +1,8 @@
 // Operators between Variants (result subtypes, Null, errors) and Format.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "vbrt/error.h"
 #include "vbrt/format.h"
 #include "vbrt/operators.h"
@@ -47,6 +49,15 @@ TEST(Operators, ResultSubtypesWidenAsFarAsTheValueNeeds) {
         {Op::Equal, Null{}, Null{}, Null{}},
         {Op::Subtract, Date{10.5}, Date{10.0}, 0.5},
         {Op::Add, Date{10.0}, int16_t(1), Date{11.0}},
+        // A Single with a Long keeps every digit of the Long as a Double.
+        {Op::Add, float(0), int32_t(16777217), 16777217.0},
+        {Op::Add, float(1.5f), int16_t(1), float(2.5f)},
+        // Currency gives way to Double: the fraction beyond four places stays.
+        {Op::Multiply, Currency{10000}, 0.00001, 0.00001},
+        {Op::Add, Currency{10000}, Currency{5000}, Currency{15000}},
+        {Op::Power, int16_t(-8), int16_t(3), -512.0},
+        // A Single past its range widens, as a Variant does.
+        {Op::Multiply, float(3e38f), int16_t(10), double(3e38f) * 10},
     };
     for (const auto& c : cases)
         EXPECT_EQ(binary(c.op, c.a, c.b), c.result)
@@ -59,6 +70,13 @@ TEST(Operators, ErrorsAndUnaryOperators) {
     EXPECT_EQ(errorOf([] { binary(Op::Divide, int16_t(0), int16_t(0)); }), errOverflow);
     EXPECT_EQ(errorOf([] { binary(Op::Modulo, int16_t(1), int16_t(0)); }), errDivisionByZero);
     EXPECT_EQ(errorOf([] { binary(Op::Add, "abc", int16_t(1)); }), errTypeMismatch);
+    // No Infinity and no NaN reach a script.
+    EXPECT_EQ(errorOf([] { binary(Op::Multiply, 1e300, 1e300); }), errOverflow);
+    EXPECT_EQ(errorOf([] { binary(Op::Add, 1.7e308, 1.7e308); }), errOverflow);
+    EXPECT_EQ(errorOf([] { binary(Op::Divide, 1e300, 1e-300); }), errOverflow);
+    EXPECT_EQ(errorOf([] { binary(Op::Power, int16_t(10), int16_t(400)); }), errOverflow);
+    EXPECT_EQ(errorOf([] { binary(Op::Power, int16_t(-8), 1.0 / 3); }), errInvalidProcedureCall);
+    EXPECT_EQ(errorOf([] { binary(Op::Add, "1E400", int16_t(1)); }), errOverflow);
     EXPECT_EQ(negate(int16_t(-32768)), Variant(int32_t(32768)));
     EXPECT_EQ(negate(Variant()), Variant(int16_t(0)));
     EXPECT_EQ(logicalNot(true), Variant(false));
@@ -116,6 +134,76 @@ TEST(Format, NumberDateAndNamedFormats) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+}
+
+TEST(Format, UnitsBesideDigitPlaceholdersStayText) {
+    struct Case {
+        Variant value;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {3.25, "0.00 s", "3.25 s"},
+        {50, "0 Hz", "50 Hz"},
+        {1234.56, "#,##0.0 mph", "1,234.6 mph"},
+        {12.5, "0.0 ms", "12.5 ms"},
+        {2.5, "0.0 kHz", "2.5 kHz"},
+        {-3, "0 dB", "-3 dB"},
+        {4.2, "0.0 kN", "4.2 kN"},
+        {15, "0 Nm", "15 Nm"},
+        {30.25, "0.0 psi", "30.3 psi"},
+        {90, "0 deg", "90 deg"},
+        {7, "0 days", "7 days"},
+        {1.5, "0.0 h", "1.5 h"},
+        {45, "0 min", "45 min"},
+        {0.5, "0.00 mm/s", "0.50 mm/s"},
+        {0.5, "0.0 \"hours\"", "0.5 hours"},
+        // Commas right before the point (or the end) divide by a thousand each.
+        {1234567, "0,,", "1"},
+        {1234567, "0,,.0", "1.2"},
+        {1234567890, "#,##0,,", "1,235"},
+        {123456, "0, \"k\"", "123 k"},
+        {1234567, "#,##0", "1,234,567"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+}
+
+TEST(Format, TextPlaceholdersAndDateWords) {
+    struct Case {
+        Variant value;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"abc", "@@@@@@", "   abc"},
+        {"abc", "!@@@@@@", "abc   "},
+        {"abc", "&&&&&&", "abc"},
+        {"abc", ">@@@@", " ABC"},
+        {"ABC", "<", "abc"},
+        {"abcdef", "(@@@)", "(abcdef)"},
+        {"abcdef", "!(@@@)", "(abcdef)"},
+        {"5551234", "@@@-@@@@", "555-1234"},
+        {"12", "@@@-@@@@", "   -  12"},
+        {"Grüße", "@@@@@@@", "  Grüße"}, // ü and ß are one character each
+        {"°C", "!@@@@", "°C  "},
+        {42, "@@@@@", "   42"},
+        {"", "@@@;\"none\"", "none"},
+        {Null{}, "@;\"null\"", "null"},
+        {Date{45356.58853}, "A/P", "P"},
+        {Date{45356.25}, "a/p", "a"},
+        {Date{45356.58853}, "ttttt", "14:07:29"},
+        {Date{45356.58853}, "yyyy-mm-dd ttttt", "2024-03-05 14:07:29"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+}
+
+TEST(Format, ValuesOutsideTheirRangeOverflow) {
+    EXPECT_EQ(errorOf([] { Format(-1e300, "yyyy-mm-dd"); }), errOverflow);
+    EXPECT_EQ(errorOf([] { Format(3e6, "yyyy-mm-dd"); }), errOverflow);
+    EXPECT_EQ(Format(2958465, "yyyy-mm-dd"), "9999-12-31");
+    EXPECT_EQ(Format(-657434, "yyyy-mm-dd"), "100-01-01");
+    EXPECT_EQ(errorOf([] { Format(std::numeric_limits<double>::infinity(), "0.00"); }),
+              errOverflow);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ Date Now();   // local date and time
 // A date, a time or both read from a text, as CDate, IsDate, DateValue and
 // TimeValue read it: the general date text this run time writes
 // ("2024-03-05 14:07:29"), month/day/year with "/" or "-" (day/month when the
-// first number cannot be a month), names of months and days in English
+// first number cannot be a month), day.month.year with dots in every locale,
+// names of months and days in English
 // ("5 Mar 2024", "Tuesday, March 5, 2024"), and times with AM/PM. A date
 // without a year takes the current year. Nothing when the text is no date or
 // names a day that does not exist (Feb 30).
