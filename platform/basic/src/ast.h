@@ -227,6 +227,7 @@ struct Module {
     bool isClass = false; // a class module: Me names the running instance
     bool optionExplicit = false;
     bool textCompare = false;
+    int optionBase = 0; // the lower bound of Array() and of "Dim a(3)"
     std::vector<Declaration> variables;
     std::vector<VariableInfo> variableInfo;
     std::vector<Declaration> constants; // in source order (Enum members included)

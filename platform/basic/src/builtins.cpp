@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <map>
-#include <random>
 #include <string>
 
 #include "automation/type_library.h"
@@ -299,22 +299,25 @@ Variant fChr(Interpreter&, const Args& a) {
         return Variant(std::string(1, char(c)));
     return Variant(vb::fromSystemCodePage(std::string(1, char(c))));
 }
-Variant fHex(Interpreter&, const Args& a) {
+// Hex and Oct write an Integer (and a negative number that fits one, unless
+// it is a Long) in 16 bits: Oct(-1) is "177777", Hex(-1&) "FFFFFFFF".
+Variant radixText(const Args& a, const char* format) {
     if (a[0].isNull())
         return a[0];
     char buf[16];
     int32_t v = whole(a, 0);
     if (a[0].type() == vb::VarType::Integer ||
         (v >= -32768 && v < 0 && a[0].type() != vb::VarType::Long))
-        std::snprintf(buf, sizeof buf, "%X", unsigned(uint16_t(v)));
+        std::snprintf(buf, sizeof buf, format, unsigned(uint16_t(v)));
     else
-        std::snprintf(buf, sizeof buf, "%X", unsigned(v));
+        std::snprintf(buf, sizeof buf, format, unsigned(v));
     return Variant(std::string(buf));
 }
+Variant fHex(Interpreter&, const Args& a) {
+    return radixText(a, "%X");
+}
 Variant fOct(Interpreter&, const Args& a) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%o", unsigned(whole(a, 0)));
-    return Variant(std::string(buf));
+    return radixText(a, "%o");
 }
 Variant fStr(Interpreter&, const Args& a) {
     if (a[0].isNull())
@@ -442,15 +445,51 @@ Variant fTan(Interpreter&, const Args& a) {
 Variant fAtn(Interpreter&, const Args& a) {
     return Variant(std::atan(real(a, 0)));
 }
-std::mt19937& generator() {
-    static std::mt19937 g(12345);
-    return g;
+// Seconds since local midnight with their fraction.
+float secondsSinceMidnight() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
+    double fraction = double(micros.count() % 1000000) / 1e6;
+    return float(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction);
 }
+// The run time's generator: a 24-bit linear congruence, so Rnd is k / 2^24,
+// never 1, and a script that seeds it gets the same numbers on every run.
+uint32_t& rndSeed() {
+    static uint32_t seed = 0x50000;
+    return seed;
+}
+uint32_t singleBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+// Rnd(n): n < 0 seeds from n's bits and draws, n = 0 repeats the last number.
 Variant fRnd(Interpreter&, const Args& a) {
-    return Variant(float(std::uniform_real_distribution<double>(0, 1)(generator())));
+    uint32_t& seed = rndSeed();
+    if (a.has(0)) {
+        float n = vb::CSng(a[0]);
+        if (n == 0)
+            return Variant(float(seed) / 16777216.0f);
+        if (n < 0) {
+            uint32_t bits = singleBits(n);
+            seed = (bits + (bits >> 24)) & 0xFFFFFF;
+        }
+    }
+    seed = (seed * 1140671485u + 12820163u) & 0xFFFFFF;
+    return Variant(float(seed) / 16777216.0f);
 }
+// Randomize n mixes n into the middle of the seed (Timer without n), so a
+// Randomize n after Rnd(-1) repeats the same sequence.
 Variant fRandomize(Interpreter&, const Args& a) {
-    generator().seed(a.has(0) ? unsigned(whole(a, 0)) : unsigned(std::random_device{}()));
+    double n = a.has(0) ? real(a, 0) : double(secondsSinceMidnight());
+    uint64_t bits;
+    std::memcpy(&bits, &n, sizeof bits);
+    uint32_t high = uint32_t(bits >> 32);
+    uint32_t mixed = ((high ^ (high >> 16)) & 0xFFFF) << 8;
+    rndSeed() = (rndSeed() & 0xFF) | mixed;
     return {};
 }
 Variant fRound(Interpreter&, const Args& a) {
@@ -522,10 +561,12 @@ Variant fLBound(Interpreter&, const Args& a) {
 Variant fUBound(Interpreter&, const Args& a) {
     return Variant(a[0].array().ubound(a.has(1) ? whole(a, 1) : 1));
 }
-Variant fArray(Interpreter&, const Args& a) {
-    vb::Array out = vb::Array::vector(vb::VarType::Variant, 0, int32_t(a.size()) - 1);
+// Array follows Option Base, as the module's Dim does.
+Variant fArray(Interpreter& in, const Args& a) {
+    const int32_t base = in.optionBase();
+    vb::Array out = vb::Array::vector(vb::VarType::Variant, base, base + int32_t(a.size()) - 1);
     for (std::size_t i = 0; i < a.size(); ++i)
-        out.set(int32_t(i), a[i]);
+        out.set(base + int32_t(i), a[i]);
     return Variant(std::move(out));
 }
 Variant fIIf(Interpreter&, const Args& a) {
@@ -540,19 +581,20 @@ Variant fNow(Interpreter&, const Args&) {
 Variant fDate(Interpreter&, const Args&) {
     return Variant(vb::Today());
 }
+// Date$ and Time$ are texts: "mm-dd-yyyy" and "hh:mm:ss".
+Variant fDateText(Interpreter&, const Args&) {
+    return Variant(vb::Format(Variant(vb::Today()), "mm-dd-yyyy"));
+}
+Variant fTimeText(Interpreter&, const Args&) {
+    return Variant(vb::Format(Variant(vb::Now()), "hh:nn:ss"));
+}
 Variant fTime(Interpreter&, const Args&) {
     double n = vb::Now().value;
     return Variant(vb::Date{n - std::floor(n)});
 }
 // Seconds since local midnight with their fraction, so scripts can time themselves.
 Variant fTimer(Interpreter&, const Args&) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
-    double fraction = double(micros.count() % 1000000) / 1e6;
-    return Variant(float(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction));
+    return Variant(secondsSinceMidnight());
 }
 
 // Dates before day 0 keep their time counting forward from midnight; date
@@ -818,6 +860,8 @@ const Builtin builtins[] = {
     {"now", 0, 0, fNow},
     {"date", 0, 0, fDate},
     {"time", 0, 0, fTime},
+    {"date$", 0, 0, fDateText},
+    {"time$", 0, 0, fTimeText},
     {"timer", 0, 0, fTimer},
     {"dateadd", 3, 3, fDateAdd},
     {"datediff", 3, 5, fDateDiff},

@@ -78,21 +78,22 @@ bool fastArithmetic(vb::BinaryOperator op, const Variant& a, const Variant& b, V
     if ((ad && (bd || bi)) || (bd && ai)) {
         double x = ad ? a.get<double>() : a.holds<int32_t>() ? a.get<int32_t>() : a.get<int16_t>();
         double y = bd ? b.get<double>() : b.holds<int32_t>() ? b.get<int32_t>() : b.get<int16_t>();
+        double r;
         switch (op) {
         case Op::Add:
-            out = Variant(x + y);
-            return true;
+            r = x + y;
+            break;
         case Op::Subtract:
-            out = Variant(x - y);
-            return true;
+            r = x - y;
+            break;
         case Op::Multiply:
-            out = Variant(x * y);
-            return true;
+            r = x * y;
+            break;
         case Op::Divide:
             if (y == 0)
                 return false;
-            out = Variant(x / y);
-            return true;
+            r = x / y;
+            break;
         case Op::Equal:
             out = Variant(x == y);
             return true;
@@ -114,6 +115,11 @@ bool fastArithmetic(vb::BinaryOperator op, const Variant& a, const Variant& b, V
         default:
             return false;
         }
+        // Past the Double range vb::binary raises the Overflow.
+        if (!std::isfinite(r))
+            return false;
+        out = Variant(r);
+        return true;
     }
     return false;
 }
@@ -160,7 +166,7 @@ bool Interpreter::evalNumber(Expr& e, Number& out) {
             if (b.value == 0)
                 return false;
             out = {a.value / b.value, false};
-            return true;
+            return std::isfinite(out.value);
         case Op::Modulo:
         case Op::IntegerDivide: {
             if (!whole || b.value == 0)
@@ -172,6 +178,8 @@ bool Interpreter::evalNumber(Expr& e, Number& out) {
         default:
             return false;
         }
+        if (!std::isfinite(out.value))
+            return false; // the general path raises the Overflow
         // A whole result beyond the Long range is a Double in the general rules.
         if (out.whole && (out.value > 2147483647.0 || out.value < -2147483648.0))
             out.whole = false;

@@ -1,5 +1,8 @@
 // The file statements over the interpreter's file table: Open, Print #,
 // Write #, Input #, Line Input #, Get, Put, Seek and Close.
+#include <cmath>
+#include <optional>
+
 #include "basic/errors.h"
 #include "interpreter.h"
 #include "record_io.h"
@@ -29,9 +32,21 @@ std::string writeItem(const vb::Variant& v) {
         return "#ERROR " + std::to_string(v.get<vb::ErrorCode>().code) + "#";
     case vb::VarType::String:
         return "\"" + v.get<std::string>() + "\"";
+    case vb::VarType::Double:
+        // A value past the Double range (from an object) is no number to read back.
+        if (!std::isfinite(v.get<double>()))
+            vb::raise(vb::errOverflow);
+        return vb::CStr(v);
     default:
         return vb::CStr(v);
     }
+}
+
+// A date as Write # writes it: #yyyy-mm-dd hh:nn:ss#, or either half.
+std::optional<vb::Date> writtenDate(const std::string& field) {
+    if (field.size() < 3 || field.front() != '#' || field.back() != '#')
+        return std::nullopt;
+    return vb::parseDate(std::string_view(field).substr(1, field.size() - 2));
 }
 
 // A field of Input # as a Variant takes it: quoted text stays text, the
@@ -41,6 +56,8 @@ vb::Variant inputValue(std::string field, bool quoted) {
         return vb::Variant(std::move(field));
     if (field.empty())
         return {};
+    if (auto date = writtenDate(field))
+        return vb::Variant(*date);
     if (field == "#TRUE#" || field == "#FALSE#")
         return vb::Variant(field == "#TRUE#");
     if (field == "#NULL#")
@@ -98,7 +115,12 @@ void Interpreter::execFileStatement(Stmt& s) {
             std::string field = files_->ReadField(number, quoted);
             const VariableInfo* info = variableInfo(*target);
             bool variant = !info || info->type == vb::VarType::Variant;
-            assign(*target, variant ? inputValue(std::move(field), quoted) : vb::Variant(field),
+            // A written date reads into a typed variable as the date it is.
+            std::optional<vb::Date> date = quoted ? std::nullopt : writtenDate(field);
+            assign(*target,
+                   variant ? inputValue(std::move(field), quoted)
+                   : date  ? vb::Variant(*date)
+                           : vb::Variant(field),
                    false);
         }
         return;

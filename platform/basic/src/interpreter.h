@@ -96,6 +96,7 @@ class Interpreter {
     // Used by the built-ins.
     ErrObject& err() { return *err_; }
     bool textCompare() const { return module_.textCompare; }
+    int optionBase() const { return module_.optionBase; }
     void print(const std::string& text) { output_(text); }
     vb::Variant evaluate(Expr& e) { return eval(e); }
     // A procedure of this module by name (a dialog's function); nullptr when none.

@@ -54,7 +54,9 @@ vb::Variant dateLiteral(std::string_view text, int line) {
     char sep1 = 0;
     std::string t(text);
     double value = 0;
-    bool haveDate = std::sscanf(t.c_str(), "%d%c%d%*c%d", &a, &sep1, &b, &c) == 4;
+    // A time alone (#14:30:05#) has no date part.
+    bool haveDate = std::sscanf(t.c_str(), "%d%c%d%*c%d", &a, &sep1, &b, &c) == 4 &&
+                    (sep1 == '-' || sep1 == '/');
     if (haveDate)
         value = sep1 == '-' ? vb::DateSerial(a, b, c).value : vb::DateSerial(c, a, b).value;
     auto colon = t.find(':');
@@ -250,9 +252,16 @@ std::vector<Token> tokenize(std::string_view src) {
             bool isLong = i < src.size() && src[i] == '&';
             if (isLong)
                 ++i;
-            vb::Variant value = vb::Variant(int32_t(*v));
-            if (!isLong && *v >= -32768 && *v <= 32767)
-                value = vb::Variant(int16_t(*v));
+            double number = *v;
+            // Four hex (six octal) digits read as an Integer; with the Long
+            // suffix they are that Long itself: &HFFFF& is 65535, not -1.
+            if (isLong && number < 0 && number >= -32768 &&
+                text.size() - 2 <=
+                    (std::tolower(static_cast<unsigned char>(text[1])) == 'h' ? 4u : 6u))
+                number += 65536;
+            vb::Variant value = vb::Variant(int32_t(number));
+            if (!isLong && number >= -32768 && number <= 32767)
+                value = vb::Variant(int16_t(number));
             push(TokenKind::Number, text, value);
             continue;
         }
@@ -269,11 +278,16 @@ std::vector<Token> tokenize(std::string_view src) {
                 while (i < src.size() && isNameChar(src[i]))
                     ++i;
                 name = std::string(src.substr(start, i - start));
-                // Type suffixes (Left$, count%) say nothing the interpreter needs.
+                // Type suffixes (Left$, count%) say nothing the interpreter
+                // needs, but Date$ and Time$ give texts where Date and Time
+                // give dates.
                 if (i < src.size() &&
                     std::string_view("$%&!#@").find(src[i]) != std::string_view::npos &&
-                    !(i + 1 < src.size() && (isNameChar(src[i + 1]) || src[i + 1] == '"')))
+                    !(i + 1 < src.size() && (isNameChar(src[i + 1]) || src[i + 1] == '"'))) {
+                    if (src[i] == '$' && (lowerOf(name) == "date" || lowerOf(name) == "time"))
+                        name += '$';
                     ++i;
+                }
             }
             if (lowerOf(name) == "rem") {
                 while (i < src.size() && src[i] != '\n' && src[i] != '\r')

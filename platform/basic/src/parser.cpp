@@ -42,7 +42,12 @@ void Parser::moduleItem(Module& m) {
             m.textCompare = isWord("text");
             ++pos_;
         } else if (acceptWord("base")) {
-            ++pos_;
+            const Token& base = next();
+            if (base.kind != TokenKind::Number || !base.value.isNumber() ||
+                (vb::CDbl(base.value) != 0 && vb::CDbl(base.value) != 1))
+                fail("Option Base takes 0 or 1");
+            optionBase_ = int(vb::CDbl(base.value));
+            m.optionBase = optionBase_;
         } else {
             ++pos_;
         }
@@ -318,9 +323,12 @@ Parameter Parser::parameter() {
 std::vector<std::pair<ExprPtr, ExprPtr>> Parser::boundList() {
     std::vector<std::pair<ExprPtr, ExprPtr>> out;
     do {
+        int line = peek().line;
         ExprPtr a = expression();
         if (acceptWord("to"))
             out.emplace_back(std::move(a), expression());
+        else if (optionBase_)
+            out.emplace_back(literal(vb::Variant(int16_t(optionBase_)), line), std::move(a));
         else
             out.emplace_back(nullptr, std::move(a));
     } while (acceptSymbol(","));

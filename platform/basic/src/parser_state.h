@@ -184,6 +184,7 @@ class Parser {
     std::string_view source_;
     std::size_t pos_ = 0;
     std::string defaultMember_, attributeName_;
+    int optionBase_ = 0; // the lower bound of "Dim a(3)": Option Base 0 or 1
 };
 
 } // namespace basic::parsing
