@@ -2,6 +2,11 @@
 // registered in the type library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
 #include "automation/class_builder.h"
 #include "basic/engine.h"
 #include "script_run.h"
@@ -213,6 +218,37 @@ TEST(Engine, UnhandledAutomationErrorEndsTheScriptWithNumberAndLine) {
     EXPECT_EQ(r.output, " 1 \n");
     EXPECT_EQ(r.engine.ErrorText(),
               "Line 3: Run-time error -2147221497: The instrument is not ready.");
+}
+
+// A value past the Double range that an object hands over is no number a
+// script can write or show: Write # and Format raise 6 (Overflow).
+TEST(Engine, AnInfiniteValueFromAnObjectRaisesOverflowInWriteAndFormat) {
+    auto instrument = makeInstrument();
+    static_cast<Channel&>(*instrument->channels[0].object()).value =
+        std::numeric_limits<double>::infinity();
+    ScriptRun r;
+    r.engine.AddGlobal("Rig", Variant(instrument));
+    std::string path = ::testing::TempDir() + "/infinite_value.txt";
+    bool ok = r.engine.runSource(R"(
+Sub Main()
+    On Error Resume Next
+    Open ")" + path + R"(" For Output As #1
+    Write #1, Rig.Channels(1).Value
+    Debug.Print "Write #:"; Err.Number
+    Err.Clear
+    Debug.Print Format(Rig.Channels(1).Value, "0.00")
+    Debug.Print "Format:"; Err.Number
+    Err.Clear
+    Write #1, Rig.Channels(2).Value
+    Close #1
+End Sub
+)");
+    ASSERT_TRUE(ok) << r.engine.ErrorText();
+    EXPECT_EQ(r.output, "Write #: 6 \nFormat: 6 \n");
+    std::ifstream in(path, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "3\r\n") << "only the finite value is written";
+    std::remove(path.c_str());
 }
 
 TEST(Engine, FindProcByDeclarationAndCallProcByReference) {
