@@ -104,12 +104,19 @@ TEST(Operators, Like) {
     EXPECT_FALSE(like("ABC", "a?c", false));
 }
 
+struct FormatCase {
+    Variant value;
+    const char* format;
+    const char* text;
+};
+
+void expectFormats(std::initializer_list<FormatCase> cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+}
+
 TEST(Format, NumberDateAndNamedFormats) {
-    struct Case {
-        Variant value;
-        const char* format;
-        const char* text;
-    } cases[] = {
+    expectFormats({
         {3.14159, "0.00", "3.14"},
         {2.5, "0", "3"}, // Format rounds halves away from zero
         {-2.5, "0", "-3"},
@@ -131,17 +138,11 @@ TEST(Format, NumberDateAndNamedFormats) {
         {123, "", "123"},
         {"text", "0.00", "text"},
         {Null{}, "0", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+    });
 }
 
 TEST(Format, UnitsBesideDigitPlaceholdersStayText) {
-    struct Case {
-        Variant value;
-        const char* format;
-        const char* text;
-    } cases[] = {
+    expectFormats({
         {3.25, "0.00 s", "3.25 s"},
         {50, "0 Hz", "50 Hz"},
         {1234.56, "#,##0.0 mph", "1,234.6 mph"},
@@ -163,17 +164,11 @@ TEST(Format, UnitsBesideDigitPlaceholdersStayText) {
         {1234567890, "#,##0,,", "1,235"},
         {123456, "0, \"k\"", "123 k"},
         {1234567, "#,##0", "1,234,567"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+    });
 }
 
 TEST(Format, TextPlaceholdersAndDateWords) {
-    struct Case {
-        Variant value;
-        const char* format;
-        const char* text;
-    } cases[] = {
+    expectFormats({
         {"abc", "@@@@@@", "   abc"},
         {"abc", "!@@@@@@", "abc   "},
         {"abc", "&&&&&&", "abc"},
@@ -192,9 +187,7 @@ TEST(Format, TextPlaceholdersAndDateWords) {
         {Date{45356.25}, "a/p", "a"},
         {Date{45356.58853}, "ttttt", "14:07:29"},
         {Date{45356.58853}, "yyyy-mm-dd ttttt", "2024-03-05 14:07:29"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Format(c.value, c.format), c.text) << c.format;
+    });
 }
 
 TEST(Format, ValuesOutsideTheirRangeOverflow) {
