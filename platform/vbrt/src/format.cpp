@@ -448,11 +448,14 @@ std::string formatDate(double value, const std::string& format) {
 std::string Format(const Variant& value, std::string_view format) {
     std::string f(format);
     if (isTextFormat(f)) {
-        // The second section is for an empty text and Null.
+        // The second section is for an empty text and Null; without it Null
+        // gives nothing, as with any other format.
         auto parts = sections(f);
         std::string text = value.isNull() || value.isEmpty() ? "" : CStr(value);
         if (text.empty() && parts.size() >= 2)
             return formatText(text, parts[1]);
+        if (value.isNull())
+            return "";
         return formatText(text, parts[0]);
     }
     if (value.isNull())

@@ -183,6 +183,7 @@ TEST(Format, TextPlaceholdersAndDateWords) {
         {42, "@@@@@", "   42"},
         {"", "@@@;\"none\"", "none"},
         {Null{}, "@;\"null\"", "null"},
+        {Null{}, "@@@", ""},
         {Date{45356.58853}, "A/P", "P"},
         {Date{45356.25}, "a/p", "a"},
         {Date{45356.58853}, "ttttt", "14:07:29"},
