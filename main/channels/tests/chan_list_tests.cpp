@@ -456,6 +456,14 @@ TEST_F(ChanListTest, PicksByKeysAndByMouseGiveTheSameSelectionToPlotsAndAnalyses
         return out;
     };
 
+    // Ctrl held over a key, let go last, as a hand does.
+    auto withCtrl = [&](Qt::Key key) {
+        send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        send(QEvent::KeyPress, key, Qt::ControlModifier);
+        send(QEvent::KeyRelease, key, Qt::ControlModifier);
+        send(QEvent::KeyRelease, Qt::Key_Control, {});
+    };
+
     const struct {
         const char* how;
         std::function<void()> pick;
@@ -497,6 +505,43 @@ TEST_F(ChanListTest, PicksByKeysAndByMouseGiveTheSameSelectionToPlotsAndAnalyses
                  click(row, Qt::ControlModifier);
          },
          {4, 3, 2, 1}},
+        {"a click on 4, Ctrl+clicks on 3, 2 and 1, then Ctrl+Down and Ctrl+Up move the cursor only",
+         [&] {
+             click(4);
+             for (int32_t row : {3, 2, 1})
+                 click(row, Qt::ControlModifier);
+             withCtrl(Qt::Key_Down);
+             withCtrl(Qt::Key_Down);
+             withCtrl(Qt::Key_Down);
+             withCtrl(Qt::Key_Up);
+         },
+         {4, 3, 2, 1}},
+        {"Home, then Ctrl+Space on 1, Ctrl+Down and Ctrl+Space on 2, 3 and 4",
+         [&] {
+             plain(Qt::Key_Home);
+             withCtrl(Qt::Key_Space); // the row was picked: Ctrl+Space takes it away
+             withCtrl(Qt::Key_Space);
+             for (int i = 0; i < 3; ++i) {
+                 withCtrl(Qt::Key_Down);
+                 withCtrl(Qt::Key_Space);
+             }
+         },
+         {1, 2, 3, 4}},
+        {"Home, Shift+Down, Ctrl+Down to 4, Ctrl+Space on 4 twice, Ctrl+Up to 3, Ctrl+Space, "
+         "Ctrl+Down to 4, Ctrl+Space",
+         [&] {
+             plain(Qt::Key_Home);
+             shifted(Qt::Key_Down, false);
+             withCtrl(Qt::Key_Down);
+             withCtrl(Qt::Key_Down);
+             withCtrl(Qt::Key_Space);
+             withCtrl(Qt::Key_Space);
+             withCtrl(Qt::Key_Up);
+             withCtrl(Qt::Key_Space);
+             withCtrl(Qt::Key_Down);
+             withCtrl(Qt::Key_Space);
+         },
+         {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);

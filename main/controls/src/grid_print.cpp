@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/control_host.h"
@@ -75,8 +76,16 @@ std::vector<GridControl::PrintedPage> GridControl::PrintedPages(double widthTwip
     const double rowHeight =
         shell::ui::pixelsToTwips(this, table_->verticalHeader()->defaultSectionSize());
     heights.assign(std::size_t(rows()), rowHeight);
-    const Axis across = splitAxis(widths, display_.fixedCols(), widthTwips);
-    const Axis down = splitAxis(heights, display_.fixedRows(), heightTwips);
+    // A table shown with a heading row or a heading column prints both on
+    // every page: a statistics table keeps only one of them in view on
+    // screen, yet a later page without its channel names could not be read.
+    int32_t headingRows = display_.fixedRows(), headingCols = display_.fixedCols();
+    if (headingRows > 0 || headingCols > 0) {
+        headingRows = std::max(headingRows, 1);
+        headingCols = std::max(headingCols, 1);
+    }
+    const Axis across = splitAxis(widths, headingCols, widthTwips);
+    const Axis down = splitAxis(heights, headingRows, heightTwips);
     // Down the rows first, then across: a wide table's columns go on in the
     // same order as its rows do.
     std::vector<PrintedPage> pages;

@@ -518,14 +518,7 @@ void ListObject::lv_MouseUp(int button, int shift, float x, float y) {
                     for (int32_t r = startRow_; r >= upRow_; --r)
                         AddPick(r);
                 } else {
-                    picks_.resize(std::size_t(numPicked_));
-                    auto last = std::find(picks_.rbegin(), picks_.rend(), startRow_);
-                    if (last != picks_.rend()) {
-                        picks_.erase(std::next(last).base());
-                        --numPicked_;
-                    } else {
-                        AddPick(startRow_);
-                    }
+                    TogglePick(startRow_);
                 }
                 anchorRow_ = upRow_;
             }
@@ -538,12 +531,36 @@ void ListObject::lv_MouseUp(int button, int shift, float x, float y) {
         RequestPopup();
 }
 
+void ListObject::TogglePick(int32_t row) {
+    picks_.resize(std::size_t(numPicked_));
+    auto last = std::find(picks_.rbegin(), picks_.rend(), row);
+    if (last != picks_.rend()) {
+        picks_.erase(std::next(last).base());
+        --numPicked_;
+    } else {
+        AddPick(row);
+    }
+}
+
 void ListObject::lv_KeyUp(int keyCode, int shift) {
     if (Count() == 0)
         return;
     if (keyCode == keyDelete) {
         if (frm)
             ignoringErrors([this] { frm->DeleteAction(); });
+        return;
+    }
+    // Ctrl+Space picks or unpicks the cursor row, as Ctrl+click does, so
+    // the keyboard alone can make any pick the mouse can.
+    if (keyCode == keySpace && (shift & ctrlMask) && !(shift & (shiftMask | altMask))) {
+        const int32_t current = lv->selectedItem();
+        if (!validRow(current))
+            return;
+        TogglePick(current);
+        anchorRow_ = current;
+        lv->list().setAllSelected(false);
+        SelectPickedRows();
+        NotifySelectionChanged();
         return;
     }
     bool navigation = keyCode == keyDown || keyCode == keyPageDown || keyCode == keyUp ||
@@ -556,6 +573,10 @@ void ListObject::lv_KeyUp(int keyCode, int shift) {
             ignoringErrors([this, &direction] { frm->MoveRow(direction); });
         return;
     }
+    // Ctrl moves the cursor only: the rows stay highlighted, and the
+    // highlighted rows are the picks the commands take.
+    if ((shift & ctrlMask) && !(shift & shiftMask))
+        return;
     if (!(shift & shiftMask)) {
         resetPicksToSelected();
         NotifySelectionChanged();

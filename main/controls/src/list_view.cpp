@@ -229,6 +229,12 @@ void ListView::keyPressEvent(QKeyEvent* event) {
             model_.setSelected(current, true);
         return;
     }
+    // Space belongs to the driver's picks: the view's own handling would
+    // search the rows for a name and move the cursor under the user.
+    if (key == keySpace) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

@@ -453,6 +453,53 @@ TEST_F(GridControlTest, PrintedPagesHoldEveryCellOnceDownTheRowsThenAcross) {
         EXPECT_EQ(times, 1) << cell.first << "," << cell.second;
 }
 
+// A table shown with only its heading row or only its heading column fixed
+// (the statistics tables by columns and by rows) still prints both headings
+// on every page, so each page's rows and columns can be told apart; a grid
+// with neither has no headings to repeat.
+TEST_F(GridControlTest, EveryPageOfATableRepeatsItsRowAndColumnHeadings) {
+    std::string text = "Channel Name";
+    for (int c = 1; c <= 12; ++c)
+        text += "\tStatistic " + std::to_string(c);
+    text += "\r\n";
+    for (int r = 1; r <= 30; ++r) {
+        text += "channel " + std::to_string(r);
+        for (int c = 1; c <= 12; ++c)
+            text += "\t" + std::to_string(r * 1000 + c) + ".125";
+        text += "\r\n";
+    }
+    const struct {
+        int32_t fixedRows, fixedCols;
+        int32_t headingRows, headingCols;
+    } cases[] = {{1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fixedRows) + " fixed rows, " + std::to_string(c.fixedCols) +
+                     " fixed columns");
+        fill(text, false);
+        grid.FixedRows = c.fixedRows;
+        grid.FixedCols = c.fixedCols;
+        grid.FillGridSheet();
+        double all = 0;
+        for (int32_t col = 0; col < grid.cols(); ++col)
+            all += grid.ColWidth(col);
+        const double rowTwips =
+            1440.0 * grid.ctl()->verticalHeader()->defaultSectionSize() / grid.logicalDpiX();
+        const auto pages = grid.PrintedPages(all * 0.4, rowTwips * 12.5);
+        ASSERT_GT(pages.size(), 4u);
+        std::map<std::pair<int32_t, int32_t>, int> printed;
+        for (const auto& p : pages) {
+            EXPECT_EQ(p.headingRows, c.headingRows);
+            EXPECT_EQ(p.headingCols, c.headingCols);
+            for (int32_t r = p.firstRow; r <= p.lastRow; ++r)
+                for (int32_t col = p.firstCol; col <= p.lastCol; ++col)
+                    ++printed[{r, col}];
+        }
+        // Headings that repeat are printed beside each page's cells, not among them.
+        const std::size_t cells = std::size_t((31 - c.headingRows) * (13 - c.headingCols));
+        EXPECT_EQ(printed.size(), cells);
+    }
+}
+
 TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {
     fill(table, false);
     ui.popupAnswers.push_back("SelectAll");

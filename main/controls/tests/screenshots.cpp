@@ -122,6 +122,40 @@ void gridShot() {
     page.save(folder + "/grid_page.png");
 }
 
+// A statistics table by columns, wider than the page: its second page
+// across repeats the channel names beside the heading row.
+void wideTablePageShot() {
+    controls::GridControl grid;
+    grid.InitGrid();
+    grid.FixedRows = 1;
+    grid.FixedCols = 0;
+    std::string text = "Channel Name";
+    for (const char* s : {"Minimum", "Maximum", "Mean", "RMS", "Std. Dev.", "Skewness", "Kurtosis",
+                          "Crest Factor", "Samples", "Range", "Median", "First", "Last"})
+        text += std::string("\t") + s;
+    text += "\r\n";
+    for (int r = 1; r <= 6; ++r) {
+        text += "SG" + std::to_string(r) + "_Strain";
+        for (int c = 1; c <= 13; ++c)
+            text += "\t" + std::to_string((r * 37 + c * 11) % 2000 - 1000) + ".125";
+        text += "\r\n";
+    }
+    grid.GetGridFromString(text);
+    grid.FillGridSheet();
+    grid.resize(520, 260);
+    grid.show();
+    QApplication::processEvents();
+    const auto pages = grid.PrintedPages(4 * 1440, 10 * 1440);
+    for (std::size_t i = 0; i < pages.size() && i < 2; ++i) {
+        QImage page(int(5 * 60), 11 * 60, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        grid.PaintPage(painter, 60, pages[i], QRectF(30, 30, 4 * 60, 10 * 60));
+        painter.end();
+        page.save(folder + "/wide_table_page" + QString::number(i + 1) + ".png");
+    }
+}
+
 void scrolledGridShot() {
     controls::GridControl grid;
     grid.InitGrid();
@@ -229,6 +263,7 @@ int main(int argc, char** argv) {
     listShot();
     gridShot();
     scrolledGridShot();
+    wideTablePageShot();
     sheetShot();
     dialogShots();
     controls::installHost(nullptr);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,12 +178,32 @@ void Plot::PrintPlot() {
     try {
         auto& w = window();
         const std::string file = requireServices().dataFolder() + "/print.bmp";
-        const bool found = w.printPage([this, &file](double width, double height) {
-            return Bitmap(file, width, height, "Inches") ? file : std::string();
+        std::string tooSmall;
+        const bool found = w.printPage([&](double width, double height) {
+            if (!Bitmap(file, width, height, "Inches"))
+                return std::string();
+            // The room the margins leave can be too small for the axes and
+            // their text: a blank page would print without a word.
+            if (PlotAreaRight() <= PlotAreaLeft()) {
+                // Inches to four digits, as the margins' own refusals say them.
+                auto inches = [](double v) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.4g", v);
+                    return std::string(text);
+                };
+                tooSmall = "Nothing was printed: the margins leave " + inches(width) + " by " +
+                           inches(height) +
+                           " inches of the paper, too little to draw the plot in. Make them "
+                           "smaller in File > Print Setup.";
+                return std::string();
+            }
+            return file;
         });
         if (!found)
             requireServices().messageBox("Can't find printer " +
                                          workspaceText("PrinterDeviceName"));
+        else if (!tooSmall.empty())
+            requireServices().messageBox(tooSmall);
     } catch (const vb::Error&) {
         // Any failure while printing ends it without a message.
     }

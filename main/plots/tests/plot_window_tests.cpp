@@ -568,6 +568,37 @@ TEST_F(PlotWindow, PrintingFollowsPrintSetupsPrinterPaperOrientationAndMargins) 
         const double high = c.height / 72 - c.margins[2] - c.margins[3];
         EXPECT_NEAR(double(picture.width()) / picture.height(), wide / high, 0.02) << c.paper;
     }
+    // Margins that leave some paper, yet too little for the axes and their
+    // text, print nothing and say so with the sizes; a room that holds the
+    // plot prints it.
+    const struct {
+        double width, height; // inches the margins leave
+        bool printed;
+    } rooms[] = {{0.3, 10, false}, {0.8, 10, false}, {7.5, 0.5, false}, {2.5, 2.5, true}};
+    for (const auto& r : rooms) {
+        const std::string room = std::to_string(r.width) + " by " + std::to_string(r.height);
+        const std::string pdf = (home / ("room-" + room + ".pdf")).string();
+        objects::modKELOapi::SetPropString(ws, "PrinterDeviceName", "", -1, pdf);
+        objects::modKELOapi::SetPropLong(ws, "PaperSize", "", -1, 1);
+        objects::modKELOapi::SetPropLong(ws, "PrintOrientation", "", -1, 1);
+        const double m[4] = {(8.5 - r.width) / 2, (8.5 - r.width) / 2, (11 - r.height) / 2,
+                             (11 - r.height) / 2};
+        for (int i = 0; i < 4; ++i)
+            objects::modKELOapi::SetPropDouble(ws, "PrintMargins", "", i, m[i] * 1000);
+        ui.shown.clear();
+        p->PrintPlot();
+        EXPECT_EQ(std::filesystem::exists(pdf), r.printed) << room;
+        if (r.printed) {
+            EXPECT_TRUE(messages().empty()) << room;
+            continue;
+        }
+        char sizes[64];
+        std::snprintf(sizes, sizeof sizes, "%g by %g inches", r.width, r.height);
+        ASSERT_EQ(messages().size(), 1u) << room;
+        EXPECT_EQ(messages()[0], std::string("Nothing was printed: the margins leave ") + sizes +
+                                     " of the paper, too little to draw the plot in. Make them "
+                                     "smaller in File > Print Setup.");
+    }
 }
 
 } // namespace

@@ -498,8 +498,17 @@ void MainWindow::tickMenuState() {
     int n = 0;
     std::string append = "ScaleOffset";
     if (session_->app && session_->app->SelectedChannels) {
-        n = session_->app->SelectedChannels->Count();
-        append = AppendState(*session_->app->SelectedChannels);
+        auto& selected = *session_->app->SelectedChannels;
+        n = selected.Count();
+        const auto members = selected.members();
+        bool same = members.size() == appendChannels_.size();
+        for (std::size_t i = 0; same && i < members.size(); ++i)
+            same = appendChannels_[i].lock() == members[i];
+        if (!same) {
+            appendState_ = AppendState(selected);
+            appendChannels_.assign(members.begin(), members.end());
+        }
+        append = appendState_;
     }
     enabling_ = ComputeMenuEnabling(info, n, append);
     applyEnabling();

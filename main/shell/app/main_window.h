@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "progress_window.h"
@@ -262,6 +263,12 @@ class MainWindow : public QMainWindow,
     QTimer timer1_, timer3_;
     std::string activeWindowKey_;
     MenuEnabling enabling_;
+    // The selection the Append state was found for: the menu tick looks at
+    // every selected channel in the kernel only when the selection changed,
+    // so a large selection costs nothing while the user does nothing.
+    // Weak, so the menu never keeps a channel (and the file it writes) alive.
+    std::vector<std::weak_ptr<objects::Channel>> appendChannels_;
+    std::string appendState_ = "ScaleOffset";
     bool shortcutsInFront_ = false;
     ToolbarLayout toolbars_;
     QWidget* toolPicture_ = nullptr;

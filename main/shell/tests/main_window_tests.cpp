@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -557,6 +558,50 @@ TEST_F(MainWindowTest, TheTickFollowsTheActiveWindowAndTheSelection) {
     window.tickMenuState();
     EXPECT_TRUE(window.menuEntry({"&Display", "Cross Plot"})->isEnabled());
     (void)table;
+    window.hide();
+}
+
+// The menu tick runs ten times a second: with thousands of channels picked
+// (Ctrl+A in a wide file's list) it looks at them once, not at every tick,
+// so the program does nothing while the user does nothing.
+TEST_F(MainWindowTest, ALargeSelectionIsLookedAtOnceNotAtEveryTick) {
+    auto& list = *session.app->ChannelsList;
+    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+    ASSERT_GE(list.Count(), 1);
+    auto& selected = *session.app->SelectedChannels;
+    while (selected.Count() < 3200)
+        for (int32_t i = 1; i <= list.Count(); ++i)
+            selected.Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(i)))));
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    window.show();
+    child("frmTable", "Table1"); // the tick looks at the selection for an active window
+    double start = cpuSeconds();
+    window.tickMenuState();
+    const double lookingOnce = cpuSeconds() - start;
+    const bool appendEnabled = window.menuEntry({"&Edit", "&Append Data"})->isEnabled();
+    EXPECT_EQ(appendEnabled, shell::AppendState(selected) != "None");
+    // About ten ticks of the window's own timer, with nothing changed: were
+    // each to look at the selection again, they would cost ten looks.
+    QTest::qWait(300);
+    start = cpuSeconds();
+    QTest::qWait(1000);
+    const double waiting = cpuSeconds() - start;
+    EXPECT_LT(waiting, 3 * lookingOnce)
+        << "one look " << lookingOnce << " s, a second idle " << waiting << " s";
+    // A changed selection is looked at again.
+    selected.Clear();
+    window.tickMenuState();
+    EXPECT_FALSE(window.menuEntry({"&File", "Save &As..."})->isEnabled());
+    for (int32_t i = 1; i <= 2; ++i)
+        selected.Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(i)))));
+    window.tickMenuState();
+    EXPECT_TRUE(window.menuEntry({"&File", "Save &As..."})->isEnabled());
+    EXPECT_EQ(window.menuEntry({"&Edit", "&Append Data"})->isEnabled(),
+              shell::AppendState(selected) != "None");
     window.hide();
 }
 

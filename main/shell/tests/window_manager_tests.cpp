@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -442,6 +443,68 @@ TEST(MainWindow, PlotsPastTheWorkAreasEdgesAreReachedWithItsScrollBarsOnceRestor
         plots::TableSelected();
         settle(800);
         screenPicture("histogram-table.png");
+    });
+}
+
+// Keys the user types into the channel list through the X server: Ctrl with
+// an arrow moves the cursor only and Ctrl+Space picks or unpicks the cursor
+// row, so the rows shown highlighted are always the rows a plot takes, in
+// the order they were picked.
+TEST(ChannelList, RowsPickedWithCtrlAndTheArrowsAreTheRowsHighlightedAndPlotted) {
+    program_driver::FreshUser user;
+    startProgram({kExample}, [](shell::ui::MainWindow& window) {
+        auto& app = *window.session()->app;
+        ASSERT_TRUE(WaitUntil([&] { return app.Plots->Count() >= 4; }, 10000));
+        auto* list = program_driver::FindChild<channels::frmChanList>(window);
+        ASSERT_NE(list, nullptr);
+        auto& view = list->listView(0);
+        ASSERT_GE(view.count(), 4);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
+            window.mdiArea()->setActiveSubWindow(sub);
+        settle();
+        const QRect first = view.visualRect(view.model()->index(0, 1));
+        clickAt(view.viewport()->mapToGlobal(first.center()));
+        auto type = [](const QStringList& keys) {
+            QProcess xdotool;
+            xdotool.start("xdotool", QStringList{"key", "--delay", "60"} + keys);
+            ASSERT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0)
+                << xdotool.readAllStandardError().toStdString();
+            settle();
+        };
+        auto rowName = [&](int32_t row) {
+            return app.ChannelsList->Item(Variant(view.list().row(row).source))->text("ChanName");
+        };
+        auto highlighted = [&] {
+            std::vector<std::string> rows;
+            for (int32_t r = 1; r <= view.count(); ++r)
+                if (view.list().selected(r))
+                    rows.push_back(rowName(r));
+            return rows;
+        };
+        auto selected = [&] {
+            std::vector<std::string> names;
+            for (const auto& c : app.SelectedChannels->members())
+                names.push_back(c->text("ChanName"));
+            return names;
+        };
+        type({"ctrl+Down", "ctrl+Down", "ctrl+space", "ctrl+Up"});
+        EXPECT_EQ(highlighted(), (std::vector<std::string>{rowName(1), rowName(3)}));
+        EXPECT_EQ(selected(), (std::vector<std::string>{rowName(1), rowName(3)}));
+        type({"ctrl+Down", "ctrl+Down", "ctrl+space", "ctrl+Up", "ctrl+Up", "ctrl+Up",
+              "ctrl+space"});
+        const std::vector<std::string> picked{rowName(3), rowName(4)};
+        EXPECT_EQ(selected(), picked) << "row 1 unpicked, 4 picked after 3";
+        EXPECT_EQ(highlighted(), (std::vector<std::string>{rowName(3), rowName(4)}));
+        screenPicture("channel-list-ctrl-picks.png");
+        const int32_t before = app.Plots->Count();
+        auto* overPlot = list->findChild<QAction*>("OverPlot");
+        ASSERT_TRUE(overPlot && overPlot->isEnabled());
+        overPlot->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return app.Plots->Count() == before + 1; }, 5000));
+        std::vector<std::string> plotted;
+        for (const auto& c : app.Plots->members().back()->Channels()->members())
+            plotted.push_back(c->text("ChanName"));
+        EXPECT_EQ(plotted, picked);
     });
 }
 

@@ -331,8 +331,12 @@ bool drawPlot(KeloHandle plot, int left, int right, int top, int bottom, int32_t
     }
 
     const DrawBox frame{left, top, right, bottom};
-    if (!placePanels(canvas, m, layout, xRanges, yRanges, frame))
-        return true; // too small to hold axes: nothing drawn, nothing wrong
+    if (!placePanels(canvas, m, layout, xRanges, yRanges, frame)) {
+        // Too small to hold axes: nothing drawn, nothing wrong; the empty
+        // area tells a caller that prints or exports the picture so.
+        writePlotArea(plot, 0, 0, 0, 0);
+        return true;
+    }
     if (m.histogramDisplay == "3D" && layout.series.size() == 1 &&
         layout.series.front().histogram2d)
         return drawHistogramView(canvas, m, layout, frame);

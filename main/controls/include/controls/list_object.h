@@ -108,6 +108,8 @@ class ListObject {
     void UpdateDragPointer(float x, float y);
     void EndDrag();
     void resetPicksToSelected();
+    // Adds the row at the end of the picks, or removes its last pick.
+    void TogglePick(int32_t row);
     // Focus for a list that is on screen only: a list in a hidden MDI child
     // that took it would make that child the active one and show it again.
     void takeFocus();

@@ -17,7 +17,7 @@ namespace controls {
 inline constexpr int buttonLeft = 1, buttonRight = 2, buttonMiddle = 4;
 inline constexpr int shiftMask = 1, ctrlMask = 2, altMask = 4;
 inline constexpr int keyDelete = 46, keyDown = 40, keyPageDown = 34, keyUp = 38, keyPageUp = 33,
-                     keyHome = 36, keyEnd = 35;
+                     keyHome = 36, keyEnd = 35, keySpace = 32;
 
 class ListView : public QTreeView {
     Q_OBJECT
