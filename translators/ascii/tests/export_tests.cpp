@@ -2,6 +2,7 @@
 // golden file written through the interface, the table of open files, bad
 // input refused with a reason, and channels saved as text and added back with
 // the kernel's AddFile.
+#include "../../framework/tests/short_scratch.h"
 #include "datamode.h"
 #include "keloapi.h"
 #include "kernel_round_trip.h"
@@ -76,6 +77,51 @@ TEST_F(Exports, TwoChannelGoldenFile) {
                                channel + "\r\nDM_LogicalChan=2\r\n" + channel +
                                "\r\nDM_Start=\r\n1.0\t2.0\r\n3.0\t4.0\r\n");
     EXPECT_TRUE(kernel.messages().empty());
+}
+
+// The values of a save are kept in a scratch file until their lines are
+// written. When that file gives back fewer values than were put (a short read,
+// seen through a FAT driver), the save fails with a reason and the old file
+// stays as it was: no line of zeros stands in for the values.
+TEST_F(Exports, AShortReadOfTheStagedValuesFailsTheSaveAndKeepsTheOldFile) {
+    std::string file = path("kept.txt");
+    std::ofstream(file, std::ios::binary) << "1 2\n3 4\n";
+    const std::string old = bytes(file);
+    TranslatorHandle h = CreateDataFile(root, file.c_str(), int32_t(file.size()));
+    ASSERT_GE(h, 0);
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutNumberOfPoints(h, 1000), 1);
+    }
+    std::vector<double> values(1000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i) + 0.5;
+    // Channel 1 whole; its lines wait for channel 2.
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 1000);
+    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.5), 1);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+    EXPECT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 0);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("could not be read back in full")) << kernel.messages().size();
+    EXPECT_EQ(bytes(file), old);
+    // Nothing but the old file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // The same at the close, for a channel whose lines are all written then.
+    kernel.clearMessages();
+    h = CreateDataFile(root, file.c_str(), int32_t(file.size()));
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(AddLogicalChannel(h), 1);
+    ASSERT_EQ(AddLogicalChannel(h), 2);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 1000);
+    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.25), 1);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("could not be read back in full"));
+    EXPECT_EQ(bytes(file), old);
 }
 
 TEST_F(Exports, TheTableHoldsOneHundredAndOneFiles) {
