@@ -299,6 +299,66 @@ TEST_F(Exports, QufChannelsSavedAsTextComeBackThroughAddFile) {
     EXPECT_EQ(readCells(t), readCells(q));
 }
 
+// Text files as other tools write them (tests/make_reference_files.py): a
+// decimal comma between tabs or blanks or alone on its line, a byte-order mark
+// before the first line of data, ".5" for 0.5, and data that stop at a missing
+// value or a comment line. Each file is read through the kernel's AddFile, and
+// each channel's values are those that NAME.values gives; where the data stop
+// early, the reading says at which line and why.
+TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
+    const std::filesystem::path reference = ASCII_REFERENCE_DIR;
+    struct Case {
+        const char* file;
+        size_t channels;
+        const char* stop; // what the reading says, or null for nothing
+    } cases[] = {
+        {"decimal_comma_tab.txt", 3, nullptr},
+        {"decimal_comma_blank.txt", 3, nullptr},
+        {"decimal_comma_one.txt", 1, nullptr},
+        {"decimal_comma_bom.txt", 3, nullptr},
+        {"bom.csv", 3, nullptr},
+        {"leading_point.txt", 2, nullptr},
+        {"missing_empty.csv", 3, "end at line 51, as its field 2 is empty; the 50 points before"},
+        {"missing_nan.txt", 3,
+         "end at line 51, as its field 2 (\"NaN\") is no number; the 50 points before"},
+        {"infinite.txt", 3,
+         "end at line 121, as its field 3 (\"inf\") is no number; the 120 points before"},
+        {"comment.txt", 3,
+         "end at line 81, as it is a comment line (\"# logger restarted\"); the 80 points"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<double>> expected(c.channels);
+        std::ifstream values(reference / (std::string(c.file) + ".values"));
+        for (std::string line; std::getline(values, line);) {
+            std::istringstream fields(line);
+            for (std::vector<double>& channel : expected) {
+                double v = 0;
+                ASSERT_TRUE(fields >> v) << c.file;
+                channel.push_back(v);
+            }
+        }
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, (reference / c.file).string(), added);
+        ASSERT_EQ(added.channels.size(), c.channels) << c.file;
+        for (size_t i = 0; i < c.channels; ++i) {
+            const std::vector<double>& want = expected[i];
+            ASSERT_EQ(number(added.channels[i], "NumPoints"), int32_t(want.size()))
+                << c.file << " " << i;
+            std::vector<double> got = readValues(added.channels[i], int32_t(want.size()));
+            ASSERT_EQ(got.size(), want.size()) << c.file;
+            for (size_t k = 0; k < want.size(); ++k)
+                ASSERT_EQ(got[k], want[k]) << c.file << " channel " << i + 1 << " point " << k;
+        }
+        if (c.stop == nullptr) {
+            EXPECT_FALSE(kernel.reported("end at line")) << c.file;
+        } else {
+            EXPECT_TRUE(kernel.reported(c.stop)) << c.file;
+            EXPECT_TRUE(kernel.reported(c.file)) << c.file;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
