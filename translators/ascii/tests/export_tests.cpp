@@ -299,6 +299,53 @@ TEST_F(Exports, QufChannelsSavedAsTextComeBackThroughAddFile) {
     EXPECT_EQ(readCells(t), readCells(q));
 }
 
+// Wide files: the kernel writes 128 and 2,000 channels into one text file
+// (about 21 header lines each, so 2,700 and 42,000 header lines) and reads
+// every channel back under its name with its values. A header still may not
+// run on past what the writer writes for the channels it gives.
+TEST_F(Exports, WideFilesWrittenAreReadBackWhole) {
+    for (int32_t channels : {128, 2000}) {
+        std::string file = path(("wide" + std::to_string(channels) + ".txt").c_str());
+        const int32_t points = 10;
+        for (int32_t i = 0; i < channels; ++i) {
+            KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
+            std::string name = "Strain " + std::to_string(i + 1);
+            keloObjectSetCString(c, "ChanName", nullptr, -1, name.c_str());
+            ASSERT_EQ(keloChannelWriteHeader(c, file.c_str(), i == 0 ? "WRITE" : "APPEND"), 1) << i;
+            std::vector<float> values(points);
+            for (int32_t k = 0; k < points; ++k)
+                values[size_t(k)] = float(i) + 0.125f * float(k);
+            ASSERT_EQ(keloChannelSetDataFloat(c, points, values.data()), points);
+            keloObjectDelete(c);
+        }
+        ASSERT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, file, added);
+        ASSERT_EQ(added.channels.size(), size_t(channels)) << kernel.messages().size();
+        for (int32_t i = 0; i < channels; ++i) {
+            KeloHandle c = added.channels[size_t(i)];
+            ASSERT_EQ(text(c, "ChanName"), "Strain " + std::to_string(i + 1));
+            std::vector<double> values = readValues(c, points);
+            ASSERT_EQ(values.size(), size_t(points)) << i;
+            for (int32_t k = 0; k < points; ++k)
+                ASSERT_EQ(values[size_t(k)], double(float(i) + 0.125f * float(k))) << i;
+        }
+    }
+    // One channel given, and more header lines than the writer writes for it.
+    std::string runaway = path("runaway.txt");
+    {
+        std::ofstream out(runaway, std::ios::binary);
+        out << "DM_NumLogChans=1\nDM_LogicalChan=1\n";
+        for (int k = 0; k < 4000; ++k)
+            out << "Note" << k << "=x\n";
+        out << "DM_Start=\n1\n";
+    }
+    kernel.clearMessages();
+    EXPECT_EQ(open(runaway), -1);
+    EXPECT_TRUE(kernel.reported("the header has more than 3050 lines"));
+}
+
 // Text files as other tools write them (tests/make_reference_files.py): a
 // decimal comma between tabs or blanks or alone on its line, a byte-order mark
 // before the first line of data, ".5" for 0.5, and data that stop at a missing
