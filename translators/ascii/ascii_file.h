@@ -51,6 +51,8 @@ struct AsciiFormatRecord : framework::FormatRecord {
     // Lines 1..VerifiedLines were found, when the points were counted, to hold
     // NumColumns fields each: a read of such a line need not count them again.
     int32_t VerifiedLines = 0;
+    // The reading has said where the data stop before the end of the file.
+    bool StopSaid = false;
     // Where lines 1..Index.lines() (at most VerifiedLines) and their fields lie.
     LineIndex Index;
     // Writing a sequential data mode: the line being assembled, the lines

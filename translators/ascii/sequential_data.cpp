@@ -477,8 +477,10 @@ std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
 // (an Ovix-style "FINISH=", the next data mode, empty lines at the end).
 void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, std::string_view line,
                                       int32_t field) {
-    if (startsIgnoringCase(line, "FINISH=") || startsIgnoringCase(line, "DM_DataMode"))
+    if (rec.StopSaid || startsIgnoringCase(line, "FINISH=") ||
+        startsIgnoringCase(line, "DM_DataMode"))
         return;
+    rec.StopSaid = true;
     LineReader reader(FileSlot);
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
         // An empty line: what follows it tells.
