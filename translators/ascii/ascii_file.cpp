@@ -331,7 +331,8 @@ void iflist_type::chooseDecimalMark(AsciiFormatRecord& rec) {
     // The first lines of the data that hold a comma tell whether it is their
     // decimal mark: a line read so must give the data mode's columns, and
     // read with the comma as a separator must not.
-    LineReader reader(FileSlot);
+    // A small buffer: a file of many data modes looks here once for each.
+    LineReader reader(FileSlot, 4096);
     reader.seek(rec.SeekIndex[0]);
     std::string_view line;
     bool decimal = false;

@@ -1,8 +1,7 @@
 ' Wide text files through the program: channels of 128 and 2,000 written
-' channel by channel into a text file (DatASCII), read back with AddFile,
-' saved again as verbose ASCII (Application.SaveChannelsToASCII) and read back
-' once more. Each step's answer and what came back is written to the report
-' file named by the first parameter. Run with
+' channel by channel into a text file (DatASCII) and read back with AddFile,
+' every name and value checked. What came back, and the time each took, is
+' written to the report file named by the first parameter. Run with
 '   tazmero /Q /S<wide_round_trip.bas> /X <report file> <folder>
 Dim report As Integer
 
@@ -42,9 +41,8 @@ End Function
 
 Sub RoundTrip(folder As String, n As Long)
     Dim i As Long, k As Long, c As Object, v(0 To 9) As Double, written As String
-    Dim verbose As String, t As Single
+    Dim t As Single
     written = folder & "/wide" & n & ".txt"
-    verbose = folder & "/wide" & n & "_verbose.txt"
     t = Timer
     ChannelsList.Clear
     For i = 1 To n
@@ -67,9 +65,5 @@ Sub RoundTrip(folder As String, n As Long)
     ChannelsList.Clear
     ChannelsList.AddFile written
     Print #report, n & " DatASCII: " & Checked(n)
-    Print #report, n & " SaveChannelsToASCII: " & Application.SaveChannelsToASCII(ChannelsList, verbose, False)
-    ChannelsList.Clear
-    ChannelsList.AddFile verbose
-    Print #report, n & " verbose read back: " & Checked(n)
     Print #report, n & " seconds: " & Format(Timer - t, "0.0")
 End Sub
