@@ -6,6 +6,7 @@
 #include "file_slots.h"
 #include "keloapi_binding.h"
 #include "text/numbers.h"
+#include "told_once.h"
 
 #include <cstring>
 
@@ -504,11 +505,17 @@ void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, st
     while (reader.consumed() < rec.SeekIndex[0] && reader.nextLine(skipped))
         ++before;
     int32_t m = CurrentChan != nullptr ? CurrentChan->DataMode : 1;
-    warn(FileName + ": the values" +
-         (FormatRecords.size() > 1 ? " of data mode " + std::to_string(m) : std::string()) +
-         " end at line " + std::to_string(before + points + 1) + ", as " + why + "; the " +
-         std::to_string(points) + (points == 1 ? " point" : " points") +
-         " before it are read, and the lines after it are not.");
+    const std::string text =
+        FileName + ": the values" +
+        (FormatRecords.size() > 1 ? " of data mode " + std::to_string(m) : std::string()) +
+        " end at line " + std::to_string(before + points + 1) + " as " + why + ". The " +
+        std::to_string(points) + (points == 1 ? " point" : " points") +
+        " before it are read and the lines after it are not.";
+    // Told as a damaged file's reading is told (the user sees it, once), though
+    // the reading goes on with the points before the line. No comma: the
+    // message line of the kernel takes commas for its own.
+    if (datamode::firstTelling(text))
+        framework::reportError(CallerRef, text);
 }
 
 int32_t iflist_type::GetNumberOfPoints() {

@@ -365,13 +365,14 @@ TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
         {"decimal_comma_bom.txt", 3, nullptr},
         {"bom.csv", 3, nullptr},
         {"leading_point.txt", 2, nullptr},
-        {"missing_empty.csv", 3, "end at line 51, as its field 2 is empty; the 50 points before"},
+        {"missing_empty.csv", 3,
+         "end at line 51 as its field 2 is empty. The 50 points before it are read and"},
         {"missing_nan.txt", 3,
-         "end at line 51, as its field 2 (\"NaN\") is no number; the 50 points before"},
+         "end at line 51 as its field 2 (\"NaN\") is no number. The 50 points before"},
         {"infinite.txt", 3,
-         "end at line 121, as its field 3 (\"inf\") is no number; the 120 points before"},
+         "end at line 121 as its field 3 (\"inf\") is no number. The 120 points before"},
         {"comment.txt", 3,
-         "end at line 81, as it is a comment line (\"# logger restarted\"); the 80 points"},
+         "end at line 81 as it is a comment line (\"# logger restarted\"). The 80 points"},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<double>> expected(c.channels);
