@@ -90,18 +90,27 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
     }
     // No header: two consecutive lines of equally many numbers, within the
     // first LinesToCheck lines.
+    // A pair whose commas are decimal marks (one of the two lines has them)
+    // wins over the same pair read with commas between the fields: a line of
+    // one such number a line ("-80,1931") is one value, not two.
     reader.seek(0);
-    int32_t previous = 0;
+    NumericLine previous;
     int64_t previousStart = 0;
     for (int32_t k = 1; k <= options.LinesToCheck; ++k) {
         int64_t start = reader.consumed();
         LineReader::Status status = reader.next(line);
         if (status != LineReader::Status::Line)
             return layout;
-        int32_t n = NumericFieldCount(line);
-        if (n > 0 && n == previous) {
+        NumericLine n = NumericFields(line);
+        int32_t channels = 0;
+        if (n.decimal > 0 && n.decimal == previous.decimal &&
+            (n.decimalCommas || previous.decimalCommas))
+            channels = n.decimal;
+        else if (n.separated > 0 && n.separated == previous.separated)
+            channels = n.separated;
+        if (channels > 0) {
             layout.style = kNoHeader;
-            layout.channels = n;
+            layout.channels = channels;
             layout.headerBytes = previousStart;
             layout.headerLines = k;
             return layout;
@@ -297,6 +306,8 @@ bool iflist_type::prepareRecord(int32_t m) {
         rec.Reader.seek(HeaderBytes);
         for (int32_t c = rec.FirstChannel; c <= rec.LastChannel; ++c)
             channel(c).DataPosition = HeaderBytes;
+        if (!Writing && first.ChannelType == DM_CHANNEL_SEQUENCE)
+            chooseDecimalMark(rec);
     }
     rec.SeekStride = std::max(first.NumPoints / 16, 1);
     rec.CurrentLine = -1;
@@ -314,6 +325,26 @@ bool iflist_type::prepareRecord(int32_t m) {
     }
     rec.Prepared = true;
     return true;
+}
+
+void iflist_type::chooseDecimalMark(AsciiFormatRecord& rec) {
+    // The first lines of the data that hold a comma tell whether it is their
+    // decimal mark: a line read so must give the data mode's columns, and
+    // read with the comma as a separator must not.
+    // A small buffer: a file of many data modes looks here once for each.
+    LineReader reader(FileSlot, 4096);
+    reader.seek(rec.SeekIndex[0]);
+    std::string_view line;
+    bool decimal = false;
+    for (int32_t k = 0; k < 16 && reader.nextLine(line); ++k) {
+        if (line.find(',') == std::string_view::npos)
+            continue;
+        NumericLine n = NumericFields(line);
+        decimal = n.decimalCommas && n.decimal == rec.NumColumns &&
+                  Fields(line).count() != rec.NumColumns;
+        break;
+    }
+    rec.Reader.setDecimalComma(decimal);
 }
 
 bool iflist_type::FigureDataModes() {

@@ -51,6 +51,8 @@ struct AsciiFormatRecord : framework::FormatRecord {
     // Lines 1..VerifiedLines were found, when the points were counted, to hold
     // NumColumns fields each: a read of such a line need not count them again.
     int32_t VerifiedLines = 0;
+    // The reading has said where the data stop before the end of the file.
+    bool StopSaid = false;
     // Where lines 1..Index.lines() (at most VerifiedLines) and their fields lie.
     LineIndex Index;
     // Writing a sequential data mode: the line being assembled, the lines
@@ -142,6 +144,9 @@ class iflist_type : public framework::general_type {
     AsciiFormatRecord* record(int32_t dataMode);
     AsciiFormatRecord* currentRecord();
     bool prepareRecord(int32_t dataMode);
+    // Whether the lines of a data mode being read write their decimal
+    // mark as a comma; their reader then reads it as a point.
+    void chooseDecimalMark(AsciiFormatRecord& rec);
     bool makeChannels(int32_t n);
 
     // Header styles.
@@ -158,6 +163,8 @@ class iflist_type : public framework::general_type {
     // Data.
     bool locateDataMode(int32_t dataMode);
     int32_t scanPoints(const char* progressText);
+    void sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, std::string_view line,
+                             int32_t field);
     bool nextDataLine(AsciiFormatRecord& rec, int32_t p, std::string_view& line);
     bool nextIndexedLine(AsciiFormatRecord& rec, int32_t p, const char*& text);
     void noteSeekEntry(AsciiFormatRecord& rec, int32_t p);

@@ -12,6 +12,17 @@ namespace ascii {
 
 namespace {
 
+// Header lines read before the channels are known: the file's texts and up to
+// 1000 file keywords fit.
+constexpr int64_t kHeaderLines = 2000;
+// The most lines the writer writes for one channel: nine of its own, a label
+// and a unit per dimension, bins and their two limits per binned axis, two
+// histogram switches, rate, time base and run, two ranges of two lines, and
+// its keywords.
+constexpr int64_t kChannelHeaderLines = 9 + 2 * framework::kMaxDimensions +
+                                        3 * framework::kMaxBinnedDimensions + 2 + 3 + 4 +
+                                        int64_t(framework::kMaxKeywords);
+
 // The key table; entries 1 and 4 have a doubled first letter on purpose, so
 // that DM_Directory and DM_FileName stay ordinary file keywords.
 const char* const kKeys[] = {"DDM_DIRECTORY",  "DM_FILESTEM",     "DM_EXTENSION",
@@ -105,6 +116,9 @@ bool iflist_type::ReadKeloHeader() {
     header_.seek(0);
     Channels.clear();
     int32_t c = 0; // the header's current channel
+    // Every header the writer writes is read: 2000 lines, and as many as it
+    // writes for each channel the header gives.
+    int64_t lineLimit = kHeaderLines;
     std::string key;
     std::string_view line, whole;
     for (;;) {
@@ -117,8 +131,8 @@ bool iflist_type::ReadKeloHeader() {
             failure_ = "the header ends before its DM_Start= line";
             return false;
         }
-        if (++HeaderLines > 2000) {
-            failure_ = "the header has more than 2000 lines";
+        if (++HeaderLines > lineLimit) {
+            failure_ = "the header has more than " + std::to_string(lineLimit) + " lines";
             return false;
         }
         int32_t index = MatchKeloKey(line, key, whole);
@@ -152,6 +166,7 @@ bool iflist_type::ReadKeloHeader() {
             }
             if (!makeChannels(roundToInt(*number)))
                 return false;
+            lineLimit = kHeaderLines + int64_t(NumChannels()) * kChannelHeaderLines;
             // A count given again starts the channels over.
             c = 0;
             continue;

@@ -6,6 +6,7 @@
 #include "file_slots.h"
 #include "keloapi_binding.h"
 #include "text/numbers.h"
+#include "told_once.h"
 
 #include <cstring>
 
@@ -70,6 +71,8 @@ bool iflist_type::locateDataMode(int32_t dataMode) {
         if (!found)
             return false;
         rec->SeekIndex[0] = reader.consumed();
+        if (!rec->histogram)
+            chooseDecimalMark(*rec);
     }
     return true;
 }
@@ -328,13 +331,22 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     bool cancelled = false;
     rec->Index.reset(rec->NumColumns, size - reader.consumed());
     int64_t lineStart = reader.consumed();
+    // The line that ended the data before the end of the file, and the field
+    // of it that is no value (0: the line has other fields than the data).
+    std::string stop;
+    bool stopped = false;
+    int32_t badField = 0;
     while (reader.nextLine(line)) {
         fields.split(line);
         // A channel of x-y pairs takes a column per value.
-        if (fields.count() != rec->NumColumns)
+        if (fields.count() != rec->NumColumns) {
+            stopped = true;
+            stop = line;
             break;
+        }
         bool ok = true;
         for (int32_t c = 0; c < rec->NumChannels && ok; ++c) {
+            badField = columns[size_t(c)];
             std::string_view field = fields.text(columns[size_t(c)]);
             if (stamps[size_t(c)]) {
                 ok = IsUtcText(field);
@@ -349,8 +361,12 @@ int32_t iflist_type::scanPoints(const char* progressText) {
             if (ok)
                 values[size_t(c)] = *v;
         }
-        if (!ok)
+        if (!ok) {
+            stopped = true;
+            stop = line;
             break;
+        }
+        badField = 0;
         for (int32_t c = 0; c < rec->NumChannels; ++c) {
             double v = values[size_t(c)];
             if (n == 0) {
@@ -364,7 +380,10 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         if (n == INT32_MAX)
             break;
         ++n;
-        rec->Index.add(line, reader.consumed() - lineStart, fields);
+        // The index takes lines as the file holds them: lines whose decimal
+        // commas the reader makes points are read the usual way.
+        if (!reader.decimalComma())
+            rec->Index.add(line, reader.consumed() - lineStart, fields);
         lineStart = reader.consumed();
         int64_t percent = size > 0 ? reader.consumed() * 100 / size : 100;
         if (percent != lastPercent) {
@@ -377,6 +396,8 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     }
     if (cancelled)
         n = 0;
+    else if (stopped)
+        sayWhereTheDataStop(*rec, n, stop, badField);
     rec->VerifiedLines = n;
     rec->Index.truncate(n);
     for (int32_t c = 0; c < rec->NumChannels; ++c) {
@@ -390,6 +411,111 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     }
     resetSeekIndex(*rec, std::max(n / 16, 1));
     return n;
+}
+
+namespace {
+
+// Up to 24 characters of a line from the file, as plain text for a message.
+std::string shownText(std::string_view text) {
+    std::string shown;
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool continuation = (c & 0xC0) == 0x80;
+        if (!continuation && characters++ == 24) {
+            shown += "...";
+            break;
+        }
+        shown += c < 32 || c == 127 ? ' ' : char(c);
+    }
+    return shown;
+}
+
+bool startsIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() &&
+           framework::equalsIgnoringCase(text.substr(0, start.size()), start);
+}
+
+// Why a line holds no values: the line as a whole, or its field k (1-based;
+// 0 when its fields are not those of the data, `columns` of them).
+std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return "it is empty";
+    if (std::strchr("#;%!'/", line[first]) != nullptr)
+        return "it is a comment line (\"" + shownText(line.substr(first)) + "\")";
+    // Two separators in a row, or one at the start or end, leave a field empty.
+    int32_t field = 1;
+    bool empty = true; // no character of the current field yet
+    for (char c : line) {
+        if (c == '\t' || c == ',') {
+            if (empty)
+                return "its field " + std::to_string(field) + " is empty";
+            ++field;
+            empty = true;
+        } else if (c != ' ' && c != '\r') {
+            empty = false;
+        }
+    }
+    if (empty && field > 1)
+        return "its field " + std::to_string(field) + " is empty";
+    if (k > 0)
+        return "its field " + std::to_string(k) + " (\"" + shownText(Fields(line).text(k)) +
+               "\") is no number";
+    Fields fields(line);
+    for (int32_t i = 1; i <= fields.count(); ++i)
+        if (!ParseNumber(fields.text(i)))
+            return "its field " + std::to_string(i) + " (\"" + shownText(fields.text(i)) +
+                   "\") is no number";
+    return "it holds " + std::to_string(fields.count()) +
+           " values where the lines before it hold " + std::to_string(columns);
+}
+
+} // namespace
+
+// The data of a data mode end at a line that is not the end of the file:
+// said, with the line's number and why, unless the layout ends its data so
+// (an Ovix-style "FINISH=", the next data mode, empty lines at the end).
+void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, std::string_view line,
+                                      int32_t field) {
+    if (rec.StopSaid || startsIgnoringCase(line, "FINISH=") ||
+        startsIgnoringCase(line, "DM_DataMode"))
+        return;
+    rec.StopSaid = true;
+    LineReader reader(FileSlot);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
+        // An empty line: what follows it tells.
+        reader.seek(rec.Reader.consumed());
+        std::string_view next;
+        bool more = false;
+        for (int32_t k = 0; k < 100 && reader.nextLine(next); ++k) {
+            if (next.find_first_not_of(" \t\r") == std::string_view::npos)
+                continue;
+            more = !startsIgnoringCase(next, "DM_DataMode");
+            break;
+        }
+        if (!more)
+            return;
+    }
+    std::string why = whyNoValues(line, field, rec.NumColumns);
+    // The line's number in the file: the lines before the data, then the points.
+    int64_t before = 0;
+    reader.seek(0);
+    std::string_view skipped;
+    while (reader.consumed() < rec.SeekIndex[0] && reader.nextLine(skipped))
+        ++before;
+    int32_t m = CurrentChan != nullptr ? CurrentChan->DataMode : 1;
+    const std::string text =
+        FileName + ": the values" +
+        (FormatRecords.size() > 1 ? " of data mode " + std::to_string(m) : std::string()) +
+        " end at line " + std::to_string(before + points + 1) + " as " + why + ". The " +
+        std::to_string(points) + (points == 1 ? " point" : " points") +
+        " before it are read and the lines after it are not.";
+    // Told as a damaged file's reading is told (the user sees it, once), though
+    // the reading goes on with the points before the line. No comma: the
+    // message line of the kernel takes commas for its own.
+    if (datamode::firstTelling(text))
+        framework::reportError(CallerRef, text);
 }
 
 int32_t iflist_type::GetNumberOfPoints() {

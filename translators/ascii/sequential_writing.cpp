@@ -156,8 +156,9 @@ bool iflist_type::writeLines(int32_t m, bool whole) {
             // Past a shorter channel's end its fields hold 0, which no reader takes
             // for a value: the header ends the channel before them.
             values.assign(size_t(n * perPoint), 0.0);
-            if (const framework::StagedValues* s = staged(c))
-                s->read(from * perPoint, values.data(), n * perPoint);
+            if (const framework::StagedValues* s = staged(c);
+                s != nullptr && s->read(from * perPoint, values.data(), n * perPoint) < 0)
+                return failStagedRead();
         }
         for (int64_t k = 0; k < n; ++k) {
             int32_t items = 0;

@@ -209,6 +209,12 @@ bool FileClose(int32_t slot, std::string* reason) {
     return closed;
 }
 
+void FileFail(int32_t slot, int error) {
+    FileSlot* s = slotOf(slot);
+    if (s != nullptr && s->created)
+        s->created->fail(error);
+}
+
 void FileDiscard(int32_t slot) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr)

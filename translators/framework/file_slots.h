@@ -48,5 +48,9 @@ bool FileFlush(int32_t slot, std::string* reason = nullptr);
 bool FileClose(int32_t slot, std::string* reason = nullptr);
 // Closes a created file without giving it its name: the temporary goes.
 void FileDiscard(int32_t slot);
+// Spoils a created file for good (errno value `error`), as a failed write
+// does: a writer that cannot get the bytes it means to write marks it so,
+// and its close then keeps the old file.
+void FileFail(int32_t slot, int error);
 
 } // namespace framework

@@ -9,6 +9,7 @@
 #include "keloapi_binding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -206,6 +207,14 @@ int64_t general_type::stagedPoints() const {
     for (const StagedValues& s : Staged)
         points = std::max(points, s.points());
     return points;
+}
+
+bool general_type::failStagedRead() {
+    fail("Cannot write " + FileName +
+         ": the values kept for it until the close could not be read back in full from the"
+         " disk (it gave back fewer bytes than were written there); the file was not written");
+    FileFail(FileSlot, EIO);
+    return false;
 }
 
 void general_type::warn(const std::string& text) const {

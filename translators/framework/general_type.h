@@ -242,6 +242,9 @@ class general_type {
     const StagedValues* staged(int32_t n) const;
     // One past the furthest point staged of any channel.
     int64_t stagedPoints() const;
+    // A staged read came back short: says so, spoils the file (its close
+    // keeps the old one) and answers false.
+    bool failStagedRead();
 
     KeloHandle Caller = 0;
     KeloHandle CallerRef = 0;

@@ -81,13 +81,13 @@ int64_t StagedValues::read(int64_t point, double* values, int64_t count) const {
                             off_t(point * int64_t(sizeof(double)) + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            break;
-        if (n == 0) {
-            // A gap never written past the last write: zeros.
-            std::fill(bytes + done, bytes + total, 0);
-            done = total;
-            break;
+        // Every point below points_ was written (gaps as holes that read as
+        // zeros), so the file ends nowhere before them: a short read is a
+        // fault of the disk, not the end of the values.
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return -1;
         }
         done += n;
     }

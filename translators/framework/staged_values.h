@@ -25,7 +25,9 @@ class StagedValues {
     // Stores count values from point on; points between the last one stored
     // and point read as 0.
     bool write(int64_t point, const double* values, int64_t count);
-    // Values from point on, as many as were stored (fewer at the end).
+    // Values from point on, as many as were stored (fewer at the end); -1
+    // when the scratch file gives back fewer than were stored there, or
+    // fails: the save must not stand on values it never got.
     int64_t read(int64_t point, double* values, int64_t count) const;
     // One past the furthest point stored.
     int64_t points() const { return points_; }

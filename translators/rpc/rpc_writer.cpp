@@ -64,6 +64,10 @@ void iflist_type::finishWriting() {
             std::fill(rec.Buffer.begin(), rec.Buffer.end(), 0);
             int64_t got =
                 put ? put->read(g * kWriteGroupPoints, values.data(), kWriteGroupPoints) : 0;
+            if (got < 0) {
+                failStagedRead();
+                return;
+            }
             for (int64_t k = 0; k < got; ++k) {
                 unsigned char* at = rec.Buffer.data() + size_t(k) * size_t(rec.ValueWidth);
                 if (OutputType == kFloat) {

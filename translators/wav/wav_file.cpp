@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,17 @@ uint32_t readU32(const unsigned char* p) {
 }
 uint16_t readU16(const unsigned char* p) {
     return uint16_t(p[0] | p[1] << 8);
+}
+// Whether the `available` bytes at `at` of the file in slot begin with a
+// chunk: four letters, digits or blanks and a size that the file holds.
+bool chunkFollows(int32_t slot, int64_t at, int64_t available) {
+    unsigned char head[8];
+    if (available < 8 || FileReadAt(slot, head, 8, at) != 8)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!std::isalnum(head[i]) && head[i] != ' ')
+            return false;
+    return int64_t(readU32(head + 4)) <= available - 8;
 }
 void putU32(unsigned char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -126,6 +138,11 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
     // size left open by a recorder) is read as far as the file goes.
     int64_t available = std::max<int64_t>(FileSize(FileSlot) - DataStart, 0);
     int64_t dataBytes = std::min<int64_t>(dataSize, available);
+    // A recorder that never patched its header leaves the size 0 with the
+    // samples after it: they run to the end of the file, unless what follows
+    // is a chunk of its own (an empty recording with a trailing chunk).
+    if (dataSize == 0 && available > 0 && !chunkFollows(FileSlot, DataStart, available))
+        dataBytes = available;
     // A channel counts its points in 32 bits: a longer one could not be read
     // to its end, and what is read of it would pass for the whole.
     if (dataBytes / blockAlign > INT32_MAX) {
@@ -378,8 +395,11 @@ void iflist_type::finishWriting() {
         std::fill(block.begin(), block.end(), 0);
         for (int32_t c = 1; c <= channels; ++c) {
             std::fill(values.begin(), values.end(), 0.0);
-            if (const framework::StagedValues* s = staged(c))
-                s->read(first, values.data(), count);
+            if (const framework::StagedValues* s = staged(c);
+                s != nullptr && s->read(first, values.data(), count) < 0) {
+                failStagedRead();
+                return;
+            }
             for (int64_t i = 0; i < count; ++i)
                 storeSample(block.data() + size_t(i * channels + c - 1) * size_t(Resolution),
                             sample(channel(c), values[size_t(i)], clipped));

@@ -2,6 +2,7 @@
 // golden file written through the interface, the table of open files, bad
 // input refused with a reason, and channels saved as text and added back with
 // the kernel's AddFile.
+#include "../../framework/tests/short_scratch.h"
 #include "datamode.h"
 #include "keloapi.h"
 #include "kernel_round_trip.h"
@@ -76,6 +77,51 @@ TEST_F(Exports, TwoChannelGoldenFile) {
                                channel + "\r\nDM_LogicalChan=2\r\n" + channel +
                                "\r\nDM_Start=\r\n1.0\t2.0\r\n3.0\t4.0\r\n");
     EXPECT_TRUE(kernel.messages().empty());
+}
+
+// The values of a save are kept in a scratch file until their lines are
+// written. When that file gives back fewer values than were put (a short read,
+// seen through a FAT driver), the save fails with a reason and the old file
+// stays as it was: no line of zeros stands in for the values.
+TEST_F(Exports, AShortReadOfTheStagedValuesFailsTheSaveAndKeepsTheOldFile) {
+    std::string file = path("kept.txt");
+    std::ofstream(file, std::ios::binary) << "1 2\n3 4\n";
+    const std::string old = bytes(file);
+    TranslatorHandle h = CreateDataFile(root, file.c_str(), int32_t(file.size()));
+    ASSERT_GE(h, 0);
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutNumberOfPoints(h, 1000), 1);
+    }
+    std::vector<double> values(1000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i) + 0.5;
+    // Channel 1 whole; its lines wait for channel 2.
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 1000);
+    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.5), 1);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
+    EXPECT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 0);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("could not be read back in full")) << kernel.messages().size();
+    EXPECT_EQ(bytes(file), old);
+    // Nothing but the old file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // The same at the close, for a channel whose lines are all written then.
+    kernel.clearMessages();
+    h = CreateDataFile(root, file.c_str(), int32_t(file.size()));
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(AddLogicalChannel(h), 1);
+    ASSERT_EQ(AddLogicalChannel(h), 2);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    ASSERT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 1000);
+    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.25), 1);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("could not be read back in full"));
+    EXPECT_EQ(bytes(file), old);
 }
 
 TEST_F(Exports, TheTableHoldsOneHundredAndOneFiles) {
@@ -251,6 +297,114 @@ TEST_F(Exports, QufChannelsSavedAsTextComeBackThroughAddFile) {
     EXPECT_EQ(real(dimension(t, 1), "UpperBinLimits", 2),
               real(dimension(q, 1), "UpperBinLimits", 2));
     EXPECT_EQ(readCells(t), readCells(q));
+}
+
+// Wide files: the kernel writes 128 and 2,000 channels into one text file
+// (about 21 header lines each, so 2,700 and 42,000 header lines) and reads
+// every channel back under its name with its values. A header still may not
+// run on past what the writer writes for the channels it gives.
+TEST_F(Exports, WideFilesWrittenAreReadBackWhole) {
+    for (int32_t channels : {128, 2000}) {
+        std::string file = path(("wide" + std::to_string(channels) + ".txt").c_str());
+        const int32_t points = 10;
+        for (int32_t i = 0; i < channels; ++i) {
+            KeloHandle c = keloChannelCreate(root, "TIMHIS", 2);
+            std::string name = "Strain " + std::to_string(i + 1);
+            keloObjectSetCString(c, "ChanName", nullptr, -1, name.c_str());
+            ASSERT_EQ(keloChannelWriteHeader(c, file.c_str(), i == 0 ? "WRITE" : "APPEND"), 1) << i;
+            std::vector<float> values(points);
+            for (int32_t k = 0; k < points; ++k)
+                values[size_t(k)] = float(i) + 0.125f * float(k);
+            ASSERT_EQ(keloChannelSetDataFloat(c, points, values.data()), points);
+            keloObjectDelete(c);
+        }
+        ASSERT_EQ(keloObjectCallSub(root, "CloseOutputFiles"), 1);
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, file, added);
+        ASSERT_EQ(added.channels.size(), size_t(channels)) << kernel.messages().size();
+        for (int32_t i = 0; i < channels; ++i) {
+            KeloHandle c = added.channels[size_t(i)];
+            ASSERT_EQ(text(c, "ChanName"), "Strain " + std::to_string(i + 1));
+            std::vector<double> values = readValues(c, points);
+            ASSERT_EQ(values.size(), size_t(points)) << i;
+            for (int32_t k = 0; k < points; ++k)
+                ASSERT_EQ(values[size_t(k)], double(float(i) + 0.125f * float(k))) << i;
+        }
+    }
+    // One channel given, and more header lines than the writer writes for it.
+    std::string runaway = path("runaway.txt");
+    {
+        std::ofstream out(runaway, std::ios::binary);
+        out << "DM_NumLogChans=1\nDM_LogicalChan=1\n";
+        for (int k = 0; k < 4000; ++k)
+            out << "Note" << k << "=x\n";
+        out << "DM_Start=\n1\n";
+    }
+    kernel.clearMessages();
+    EXPECT_EQ(open(runaway), -1);
+    EXPECT_TRUE(kernel.reported("the header has more than 3050 lines"));
+}
+
+// Text files as other tools write them (tests/make_reference_files.py): a
+// decimal comma between tabs or blanks or alone on its line, a byte-order mark
+// before the first line of data, ".5" for 0.5, and data that stop at a missing
+// value or a comment line. Each file is read through the kernel's AddFile, and
+// each channel's values are those that NAME.values gives; where the data stop
+// early, the reading says at which line and why.
+TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
+    const std::filesystem::path reference = ASCII_REFERENCE_DIR;
+    struct Case {
+        const char* file;
+        size_t channels;
+        const char* stop; // what the reading says, or null for nothing
+    } cases[] = {
+        {"decimal_comma_tab.txt", 3, nullptr},
+        {"decimal_comma_blank.txt", 3, nullptr},
+        {"decimal_comma_one.txt", 1, nullptr},
+        {"decimal_comma_bom.txt", 3, nullptr},
+        {"bom.csv", 3, nullptr},
+        {"leading_point.txt", 2, nullptr},
+        {"missing_empty.csv", 3,
+         "end at line 51 as its field 2 is empty. The 50 points before it are read and"},
+        {"missing_nan.txt", 3,
+         "end at line 51 as its field 2 (\"NaN\") is no number. The 50 points before"},
+        {"infinite.txt", 3,
+         "end at line 121 as its field 3 (\"inf\") is no number. The 120 points before"},
+        {"comment.txt", 3,
+         "end at line 81 as it is a comment line (\"# logger restarted\"). The 80 points"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<double>> expected(c.channels);
+        std::ifstream values(reference / (std::string(c.file) + ".values"));
+        for (std::string line; std::getline(values, line);) {
+            std::istringstream fields(line);
+            for (std::vector<double>& channel : expected) {
+                double v = 0;
+                ASSERT_TRUE(fields >> v) << c.file;
+                channel.push_back(v);
+            }
+        }
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, (reference / c.file).string(), added);
+        ASSERT_EQ(added.channels.size(), c.channels) << c.file;
+        for (size_t i = 0; i < c.channels; ++i) {
+            const std::vector<double>& want = expected[i];
+            ASSERT_EQ(number(added.channels[i], "NumPoints"), int32_t(want.size()))
+                << c.file << " " << i;
+            std::vector<double> got = readValues(added.channels[i], int32_t(want.size()));
+            ASSERT_EQ(got.size(), want.size()) << c.file;
+            for (size_t k = 0; k < want.size(); ++k)
+                ASSERT_EQ(got[k], want[k]) << c.file << " channel " << i + 1 << " point " << k;
+        }
+        if (c.stop == nullptr) {
+            EXPECT_FALSE(kernel.reported("end at line")) << c.file;
+        } else {
+            EXPECT_TRUE(kernel.reported(c.stop)) << c.file;
+            EXPECT_TRUE(kernel.reported(c.file)) << c.file;
+        }
+    }
 }
 
 } // namespace

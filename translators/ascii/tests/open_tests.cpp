@@ -13,6 +13,8 @@ struct Sample {
     std::string text;
     int32_t style;    // 0: refused
     int32_t channels; // when accepted
+    // The values of the first point, channel by channel (none: not checked).
+    std::vector<double> first = {};
 };
 
 std::vector<Sample> samples() {
@@ -21,7 +23,36 @@ std::vector<Sample> samples() {
         {"title and two columns, LF", "Time Value\n1 2\n3 4\n", 2, 2},
         {"one number per line", "1\n2\n3\n", 2, 1},
         {"3 then 4 fields needs a third line", "1 2 3\n1 2 3 4\n1 2 3 4\n", 2, 4},
-        {"unterminated last line completes the pair", "x\n1,2\n3,4", 2, 2},
+        {"unterminated last line completes the pair", "x\n1 2\n3 4", 2, 2},
+        // A comma between digits is the decimal mark of a line whose fields
+        // are split by tabs or blanks, or that holds one number.
+        {"decimal commas between tabs",
+         "t\ta\n0,01\t-80,1931\n0,02\t-80,1\n",
+         2,
+         2,
+         {0.01, -80.1931}},
+        {"decimal commas between blanks",
+         "0,01 -80,1931 7\n0,02 -80,1 8\n",
+         2,
+         3,
+         {0.01, -80.1931, 7}},
+        {"one decimal comma a line", "x\n1,2\n3,4", 2, 1, {1.2}},
+        {"a tab line then a decimal comma line", "1\t2\n0,5\t1\n", 2, 2, {1, 2}},
+        // Commas beside points, beside blanks or twice in a number split fields.
+        {"comma-separated with points", "0.5,2\n1,4\n", 2, 2, {0.5, 2}},
+        {"comma and blank between fields", "1, 2\n3, 4\n", 2, 2, {1, 2}},
+        {"three whole numbers by commas", "1,2,3\n4,5,6\n", 2, 3, {1, 2, 3}},
+        {"byte-order mark before the data",
+         "\xEF\xBB\xBF"
+         "1,2\n3.5,4\n",
+         2,
+         2,
+         {1, 2}},
+        {"byte-order mark before a keyword header",
+         "\xEF\xBB\xBF"
+         "DM_NumLogChans=1\nDM_LogicalChan=1\nDM_Start=\n1\n",
+         1, 1},
+        {"first value .5", ".5 1\n1.5 2\n", 2, 2, {0.5, 1}},
         {"keyword header",
          "DM_TestTitle=t\r\nDM_NumLogChans=1\r\n\r\nDM_LogicalChan=1\r\n"
          "DM_NumPoints=2\r\n\r\nDM_Start=\r\n1\r\n2\r\n",
@@ -75,6 +106,14 @@ TEST(ProbeAndOpen, TableOfSampleTexts) {
             ASSERT_EQ(opened, 1) << s.name << ": " << ascii::AsciiTestAccess::failure(*file);
             EXPECT_EQ(file->headerStyle(), s.style) << s.name;
             EXPECT_EQ(file->GetNumberOfChannels(), s.channels) << s.name;
+            for (size_t c = 0; c < s.first.size(); ++c) {
+                ASSERT_EQ(file->SetCurrentLogicalChannel(int32_t(c + 1)), 1);
+                EXPECT_EQ(file->GetNumberOfPoints(), 2) << s.name;
+                double value = 0;
+                ASSERT_EQ(file->PositionPointInChannel(0, 0), 1);
+                ASSERT_EQ(file->GetScaledValue(&value), 1) << s.name << " " << c + 1;
+                EXPECT_EQ(value, s.first[c]) << s.name << " " << c + 1;
+            }
         }
         file->CloseDataFile(0);
     }

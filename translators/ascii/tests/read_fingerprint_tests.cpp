@@ -216,7 +216,9 @@ TEST_F(AsciiReadFingerprint, EveryReadOfACorpusOfFiles) {
     }
     readEveryWay(written, 3);
 
-    EXPECT_EQ(hash.value(), 7520278255811407866ull);
+    // Changed when the header test came to take ".5" as a number: files whose
+    // first line of numbers starts with one now start their data there.
+    EXPECT_EQ(hash.value(), 8217006216490119172ull);
 }
 
 } // namespace

@@ -102,12 +102,12 @@ TEST(Numbers, UtcTextsRoundTrip) {
 }
 
 TEST(Numbers, TimeStampShapeTellsStampsFromOtherLines) {
-    for (const char* stamp : {"2023-11-14T22:13:20.7500000", "2023-11-14T22:13:20",
-                              "1970-01-01t00:00:00.5"})
+    for (const char* stamp :
+         {"2023-11-14T22:13:20.7500000", "2023-11-14T22:13:20", "1970-01-01t00:00:00.5"})
         EXPECT_TRUE(IsUtcText(stamp)) << stamp;
-    for (const char* other : {"", "DM_DataMode2=", "FINISH=", "1700000000", "2023-11-14T22:13:2",
-                              "2023-11-14 22:13:20", "2023/11/14T22:13:20",
-                              "2023-11-14T22:13:20.75x", "2023-11-14T22:13:20.5.5"})
+    for (const char* other :
+         {"", "DM_DataMode2=", "FINISH=", "1700000000", "2023-11-14T22:13:2", "2023-11-14 22:13:20",
+          "2023/11/14T22:13:20", "2023-11-14T22:13:20.75x", "2023-11-14T22:13:20.5.5"})
         EXPECT_FALSE(IsUtcText(other)) << other;
 }
 
@@ -131,7 +131,9 @@ TEST(Fields, DelimiterRunsCountOnce) {
     }
     EXPECT_EQ(NumericFieldCount("1 2 3"), 3);
     EXPECT_EQ(NumericFieldCount("1 x 3"), 0);
-    EXPECT_EQ(NumericFieldCount(".5 1"), 0);
+    // The header test takes ".5" as the value reader does.
+    EXPECT_EQ(NumericFieldCount(".5 1"), 2);
+    EXPECT_EQ(NumericFieldCount(". 1"), 0);
     EXPECT_EQ(NumericFieldCount("5. 1"), 2);
 }
 

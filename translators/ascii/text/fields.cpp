@@ -2,6 +2,8 @@
 
 #include "numbers.h"
 
+#include <string>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -195,12 +197,13 @@ bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::str
         inField = other >> 15;
         for (; starts != 0 && started < hi; starts &= starts - 1, ++started)
             if (started >= lo)
-                wanted[started - lo] = std::string_view(p + base + size_t(__builtin_ctz(starts)), 0);
+                wanted[started - lo] =
+                    std::string_view(p + base + size_t(__builtin_ctz(starts)), 0);
         for (; ends != 0 && ended < hi; ends &= ends - 1, ++ended)
             if (ended >= lo) {
                 std::string_view& field = wanted[ended - lo];
-                field = std::string_view(field.data(),
-                                         size_t(p + base + size_t(__builtin_ctz(ends)) - field.data()));
+                field = std::string_view(
+                    field.data(), size_t(p + base + size_t(__builtin_ctz(ends)) - field.data()));
             }
         if (ended >= hi)
             return true;
@@ -214,12 +217,68 @@ bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::str
     return ended >= hi;
 }
 
-int32_t NumericFieldCount(std::string_view line) {
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The header test takes a number as the value reader does: ".5" is 0.5.
+bool isHeaderTestNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '.')
+        return text.size() > 1 && ParseHeaderNumber("0" + std::string(text)).has_value();
+    return ParseHeaderNumber(text).has_value();
+}
+
+int32_t countNumericFields(std::string_view line) {
     Fields fields(line);
     for (int32_t i = 1; i <= fields.count(); ++i)
-        if (!ParseHeaderNumber(fields.text(i)))
+        if (!isHeaderTestNumber(fields.text(i)))
             return 0;
     return fields.count();
+}
+
+} // namespace
+
+bool HasDecimalCommas(std::string_view line) {
+    bool comma = false, commaInField = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '.')
+            return false;
+        if (c == '\t' || c == ' ' || c == '\r' || c == '\0') {
+            commaInField = false;
+        } else if (c == ',') {
+            if (commaInField || i == 0 || i + 1 == line.size() || !isDigit(line[i - 1]) ||
+                !isDigit(line[i + 1]))
+                return false;
+            comma = commaInField = true;
+        }
+    }
+    return comma;
+}
+
+void MakeDecimalPoints(char* p, size_t n) {
+    for (size_t i = 1; i + 1 < n; ++i)
+        if (p[i] == ',' && isDigit(p[i - 1]) && isDigit(p[i + 1]))
+            p[i] = '.';
+}
+
+int32_t NumericFieldCount(std::string_view line) {
+    return countNumericFields(line);
+}
+
+NumericLine NumericFields(std::string_view line) {
+    NumericLine counts;
+    counts.separated = countNumericFields(line);
+    counts.decimal = counts.separated;
+    counts.decimalCommas = HasDecimalCommas(line);
+    if (counts.decimalCommas) {
+        std::string points(line);
+        MakeDecimalPoints(points.data(), points.size());
+        counts.decimal = countNumericFields(points);
+    }
+    return counts;
 }
 
 std::vector<std::string_view> Words(std::string_view text) {

@@ -35,8 +35,29 @@ int32_t FindFields(std::string_view line, int32_t first, int32_t n, std::string_
 // rest of the line is not looked at. False when the line ends before them.
 bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::string_view* wanted);
 
-// The number of fields of a line when every field is a header number, else 0.
+// The number of fields of a line when every field is a number, else 0. As the
+// value reader does, the header test takes ".5" as a number.
 int32_t NumericFieldCount(std::string_view line);
+// The same count with the line's commas read as separators, and with them
+// read as decimal marks where the line allows that (HasDecimalCommas; else
+// the two counts are one).
+struct NumericLine {
+    int32_t separated = 0;
+    int32_t decimal = 0;
+    bool decimalCommas = false;
+};
+NumericLine NumericFields(std::string_view line);
+
+// Whether a line reads its commas as decimal marks, as German and French
+// exports write them ("0,01<TAB>-80,1931", or one value "-80,1931" a line):
+// it holds no point, every comma of it stands between two digits, and no
+// field between its tabs and blanks holds two. The files this translator
+// writes never mix the two: each number of theirs holds a point, or the line
+// has no comma, or a comma separates whole numbers of more fields than the
+// data have (which the data mode's column count tells).
+bool HasDecimalCommas(std::string_view line);
+// Makes every comma between two digits of the n bytes at p a point.
+void MakeDecimalPoints(char* p, size_t n);
 
 // Words of a header list: split at NUL, tab, blank and comma.
 std::vector<std::string_view> Words(std::string_view text);

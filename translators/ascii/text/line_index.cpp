@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-
 namespace ascii {
-
 
 void LineIndex::reset(int32_t columns, int64_t dataBytes) {
     columns_ = columns;

@@ -38,7 +38,7 @@ class LineIndex {
     // k, whose step() bytes (with its line end) are at text.
     // Inline: a read takes every line's fields this way.
     [[gnu::always_inline]] void fields(int32_t k, const char* text, int32_t first, int32_t n,
-                std::string_view* wanted) const;
+                                       std::string_view* wanted) const;
     // The line without its line end, from its step() bytes at text.
     static std::string_view content(const char* text, size_t step);
 
@@ -66,12 +66,12 @@ inline bool endsField(char c) {
 inline uint32_t endMask16(const char* p) {
 #if defined(__SSE2__)
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i d = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')),
-                                  _mm_cmpeq_epi8(c, _mm_set1_epi8(' '))),
-                     _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(',')),
-                                  _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')))),
-        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_setzero_si128()), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))));
+    __m128i d = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')),
+                                                       _mm_cmpeq_epi8(c, _mm_set1_epi8(' '))),
+                                          _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(',')),
+                                                       _mm_cmpeq_epi8(c, _mm_set1_epi8('\r')))),
+                             _mm_or_si128(_mm_cmpeq_epi8(c, _mm_setzero_si128()),
+                                          _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))));
     return uint32_t(_mm_movemask_epi8(d));
 #else
     uint32_t mask = 0;
@@ -105,8 +105,8 @@ inline uint32_t endMask16(const char* p) {
 
 } // namespace detail
 
-[[gnu::always_inline]] inline void LineIndex::fields(int32_t k, const char* text, int32_t first, int32_t n,
-                              std::string_view* wanted) const {
+[[gnu::always_inline]] inline void LineIndex::fields(int32_t k, const char* text, int32_t first,
+                                                     int32_t n, std::string_view* wanted) const {
     const size_t length = steps_[size_t(k - 1)];
     const uint8_t* gap = gaps_.data() + size_t(k - 1) * size_t(columns_);
     size_t start = 0;

@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include "fields.h"
 #include "file_slots.h"
 
 #include <cstring>
@@ -37,6 +38,9 @@ void LineReader::seek(int64_t position) {
     consumed_ = position < 0 ? 0 : position;
     begin_ = end_ = 0;
     atEnd_ = false;
+    // At once, so that consumed() names where the first line starts.
+    if (consumed_ == 0 && slot_ >= 0)
+        skipByteOrderMark();
 }
 
 // Moves the unread bytes to the front and reads more after them, growing the
@@ -73,7 +77,27 @@ bool LineReader::takeFilling(size_t bytes) {
     return true;
 }
 
+void LineReader::skipByteOrderMark() {
+    while (end_ - begin_ < 3 && fill()) {
+    }
+    if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) {
+        begin_ += 3;
+        consumed_ += 3;
+    }
+}
+
+LineReader::Status LineReader::line(size_t from, size_t to, size_t ending, std::string_view& text) {
+    if (decimalComma_)
+        MakeDecimalPoints(buffer_.data() + from, to - from);
+    text = std::string_view(buffer_.data() + from, to - from);
+    consumed_ += int64_t(to + ending - from);
+    begin_ = to + ending;
+    return Status::Line;
+}
+
 LineReader::Status LineReader::next(std::string_view& line) {
+    if (consumed_ == 0 && begin_ == 0)
+        skipByteOrderMark();
     size_t scan = begin_;
     for (;;) {
         const char* start = buffer_.data() + scan;
@@ -101,10 +125,7 @@ LineReader::Status LineReader::next(std::string_view& line) {
             }
             if (int64_t(at - begin_) > kMaxLineBytes)
                 return Status::TooLong;
-            line = std::string_view(buffer_.data() + begin_, at - begin_);
-            consumed_ += int64_t(at + ending - begin_);
-            begin_ = at + ending;
-            return Status::Line;
+            return this->line(begin_, at, ending, line);
         }
         if (int64_t(end_ - begin_) > kMaxLineBytes)
             return Status::TooLong;
@@ -117,10 +138,7 @@ LineReader::Status LineReader::next(std::string_view& line) {
             if (begin_ == end_)
                 return Status::End;
             // The last line of the file has no line end: it is read all the same.
-            line = std::string_view(buffer_.data() + begin_, end_ - begin_);
-            consumed_ += int64_t(end_ - begin_);
-            begin_ = end_;
-            return Status::Line;
+            return this->line(begin_, end_, 0, line);
         }
         scan = begin_ + offset;
     }

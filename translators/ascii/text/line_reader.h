@@ -1,5 +1,7 @@
 // Reads a file line by line through a buffer of its own. A line ends at LF,
 // CR LF, CR CR LF or a lone CR; a last line without a line end is read too.
+// A UTF-8 byte-order mark at the start of the file is no part of its first
+// line (spreadsheets write one before a "CSV UTF-8" file).
 // The buffer grows to hold a long line, up to kMaxLineBytes; a longer line
 // stops the reader with TooLong.
 #pragma once
@@ -40,6 +42,10 @@ class LineReader {
     }
     // Byte offset of the first byte not yet returned (the start of the next line).
     int64_t consumed() const { return consumed_; }
+    // Lines read from now on have their decimal commas made points (see
+    // MakeDecimalPoints), so that their fields split and parse as usual.
+    void setDecimalComma(bool on) { decimalComma_ = on; }
+    bool decimalComma() const { return decimalComma_; }
 
   private:
     bool fill();
@@ -53,6 +59,10 @@ class LineReader {
     // File offset of buffer_[begin_].
     int64_t consumed_ = 0;
     bool atEnd_ = false;
+    bool decimalComma_ = false;
+    // Steps over a byte-order mark at the start of the file.
+    void skipByteOrderMark();
+    Status line(size_t from, size_t to, size_t ending, std::string_view& text);
 };
 
 } // namespace ascii

@@ -2,6 +2,7 @@
 // written by Python's wave module read back with their samples, our writer
 // gives the same bytes, scaling and limits, the INI file, broken files
 // refused with a reason, and a channel saved as WAV added back with AddFile.
+#include "../../framework/tests/short_scratch.h"
 #include "datamode.h"
 #include "keloapi.h"
 #include "kernel_round_trip.h"
@@ -76,6 +77,10 @@ TEST_F(WavExports, ReadsFilesOfAnIndependentWriter) {
         {"mono8.wav", 1, 300, 776, 11025, 127, [](int32_t, int32_t i) { return i % 256 - 128; }},
         // An unknown chunk of odd size before the data is skipped with its pad byte.
         {"mono16_list.wav", 1, 100, 784, 1000, 32767, [](int32_t, int32_t i) { return left(i); }},
+        // A recorder that never patched its header left the data size 0:
+        // the samples run to the end of the file.
+        {"stereo16_size0.wav", 2, 2000, 784, 8000, 32767,
+         [](int32_t c, int32_t i) { return c == 1 ? left(i) : right(i); }},
     };
     for (const Case& c : cases) {
         std::string file = (reference / c.file).string();
@@ -112,6 +117,13 @@ TEST_F(WavExports, ReadsFilesOfAnIndependentWriter) {
         }
         CloseDataFile(h, 0);
     }
+    // An empty data chunk followed by a chunk of its own stays empty.
+    std::string empty = (reference / "mono16_empty_list.wav").string();
+    TranslatorHandle h = open(empty);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(SetCurrentLogicalChannel(h, 1), 1);
+    EXPECT_EQ(GetNumberOfPoints(h), 0);
+    CloseDataFile(h, 0);
     EXPECT_TRUE(kernel.messages().empty());
 }
 
@@ -275,6 +287,37 @@ TEST_F(WavExports, TheIniFileChoosesTheSampleWidth) {
         CloseDataFile(h, 0);
         EXPECT_EQ(bytes(file)[34], char(bits)) << value;
     }
+}
+
+// The samples are kept in scratch files until the close lays the file out.
+// When those give back fewer values than were put (a short read, seen through
+// a FAT driver), the save fails with a reason and the old file stays: no
+// silence stands in for the values.
+TEST_F(WavExports, AShortReadOfTheStagedValuesFailsTheSaveAndKeepsTheOldFile) {
+    std::string file = path("kept.wav");
+    fs::copy_file(reference / "mono8.wav", file);
+    const std::string old = bytes(file);
+    TranslatorHandle h = create(file);
+    ASSERT_GE(h, 0);
+    std::vector<float> values(3000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = float(i % 200) - 100;
+    for (int32_t c = 1; c <= 2; ++c) {
+        ASSERT_EQ(AddLogicalChannel(h), c);
+        ASSERT_EQ(PutNumberOfPoints(h, 3000), 1);
+    }
+    for (int32_t c = 1; c <= 2; ++c) {
+        ASSERT_EQ(SetCurrentLogicalChannel(h, c), 1);
+        ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), 3000), 3000);
+    }
+    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.5), 2);
+    CloseDataFile(h, 0);
+    EXPECT_TRUE(kernel.reported("could not be read back in full")) << kernel.messages().size();
+    EXPECT_EQ(bytes(file), old);
+    // No temporary is left beside it.
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        EXPECT_TRUE(e.path().filename() == "kept.wav" || e.path().filename() == "WavTranslator.INI")
+            << e.path();
 }
 
 TEST_F(WavExports, BrokenFilesAreRefusedWithAReason) {

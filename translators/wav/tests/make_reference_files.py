@@ -37,6 +37,22 @@ def main():
     body = plain[12:36] + listing + plain[36:]
     with open(os.path.join(HERE, "mono16_list.wav"), "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", 4 + len(body)) + b"WAVE" + body)
+    # A recorder that never patched its header: the stereo data with the data
+    # chunk's size left 0 (and the RIFF size that of the header alone).
+    with open(os.path.join(HERE, "stereo16.wav"), "rb") as f:
+        stereo_file = bytearray(f.read())
+    assert stereo_file[36:40] == b"data"
+    stereo_file[4:8] = struct.pack("<I", 36)
+    stereo_file[40:44] = struct.pack("<I", 0)
+    with open(os.path.join(HERE, "stereo16_size0.wav"), "wb") as f:
+        f.write(stereo_file)
+    # An empty recording with a chunk after its data chunk of size 0.
+    empty = bytearray(plain[:44])
+    empty[40:44] = struct.pack("<I", 0)
+    empty += listing
+    empty[4:8] = struct.pack("<I", len(empty) - 8)
+    with open(os.path.join(HERE, "mono16_empty_list.wav"), "wb") as f:
+        f.write(empty)
 
 
 if __name__ == "__main__":
