@@ -72,18 +72,7 @@ two_copies "XDG_RUNTIME_DIR ending in /" HOME="$home" XDG_RUNTIME_DIR="$base/run
     HOME="$home" XDG_RUNTIME_DIR="$base/run/"
 two_copies "HOME through a link" HOME="$home" -- HOME="$base/home-link"
 two_copies "a cache folder not usable" HOME="$home" -- HOME="$home" XDG_CACHE_HOME="$base/rootcache"
-# HOME unset takes the account's home: the same data folder as HOME set to it.
-account_home="$(getent passwd "$uid" | cut -d: -f6)"
 cr 'Sub Main()' '    Debug.Print Application.ConfigDir' 'End Sub' >"$base/where.bas"
-if [ -d "$account_home/Documents/Kavro/Tazmero" ]; then
-    with="$(HOME="$account_home" "$program" /Q "/S$base/where.bas" /X 2>/dev/null)"
-    without="$(env -u HOME "$program" /Q "/S$base/where.bas" /X 2>/dev/null)"
-    [ "$with" = "$without" ] && [ "${without#//}" = "$without" ] ||
-        fail "HOME unset: data in '$without', with HOME in '$with'"
-    echo "  HOME unset: the data folder is $without, as with HOME set"
-else
-    echo "  HOME unset: left out (the account's home has no data folder to compare with)"
-fi
 
 # Rows in a namespace of their own: a temporary folder, a runtime folder and
 # homes mounted for the row.
@@ -126,17 +115,36 @@ done
 # The other starts find the lock there.
 . "$base/two_copies.sh"
 two_copies "a read-only home, both without XDG_RUNTIME_DIR" -u XDG_RUNTIME_DIR HOME=/tmp/ro -- HOME=/tmp/ro
+# HOME unset: the account's home (here a folder of the row's own mounted on
+# it) holds the data, and a start with HOME set to it is the same copy.
+account_home="$(getent passwd "$uid" | cut -d: -f6)"
+if [ -d "$account_home" ] && mount -t tmpfs -o mode=0700 tmpfs "$account_home"; then
+    with="$(HOME="$account_home" "$program" /Q "/S$base/where.bas" /X 2>/dev/null)"
+    without="$(env -u HOME "$program" /Q "/S$base/where.bas" /X 2>/dev/null)"
+    if [ "$with" = "$without" ] && [ "$without" = "$account_home/Documents/Kavro/Tazmero/Users" ]; then
+        check "HOME unset: the data folder is the account's, $without"
+    else
+        bad "HOME unset: data in '$without', with HOME in '$with'"
+    fi
+    two_copies "HOME unset, then set to the account's home" -u HOME -- HOME="$account_home"
+    umount "$account_home"
+fi
 # With no place left (no folder of the user's own in /tmp either), the
 # start is refused and says why.
 rm -rf /tmp/tazmero-*
 mount -o remount,ro /tmp
-rc=0
-HOME=/tmp/ro timeout 60 "$program" /Q "/S$base/ran.bas" /X >"$base/out" 2>"$base/err" || rc=$?
-if [ "$rc" -eq 1 ] && grep -q "Read-only file system" "$base/err"; then
-    check "no place at all: refused with the cause: $(cat "$base/err")"
-else
-    bad "no place at all: ended with $rc: $(cat "$base/err")"
-fi
+for row in "/tmp/ro Read-only file system" "/tmp/full No space left on device"; do
+    set -- $row
+    home="$1"
+    shift
+    rc=0
+    HOME="$home" timeout 60 "$program" /Q "/S$base/ran.bas" /X >"$base/out" 2>"$base/err" || rc=$?
+    if [ "$rc" -eq 1 ] && grep -q "'$home/Documents/Kavro/Tazmero.*$*" "$base/err"; then
+        check "no place at all: refused with the cause: $(cat "$base/err")"
+    else
+        bad "no place at all, $home: ended with $rc: $(cat "$base/err")"
+    fi
+done
 [ "$failures" -eq 0 ] || status=1
 exit $status
 INNER
