@@ -1,6 +1,7 @@
 #include "services/command_line.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "services/utilities.h"
 
@@ -45,6 +46,21 @@ char switchOf(const std::string& token, const PathProbes& probes) {
     return isPath(token, probes) ? 0 : c;
 }
 
+// The start file as a full path: the workspace keeps it, and a later start
+// from another folder must still find it. The name's bytes are kept as they
+// are; only "." parts go, and ".." stays, since a link may lie before it.
+std::string absolutePath(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(name, ec);
+    if (ec)
+        return name;
+    std::filesystem::path kept;
+    for (const auto& part : full)
+        if (part != ".")
+            kept /= part;
+    return kept.string();
+}
+
 } // namespace
 
 PathProbes FileSystemProbes() {
@@ -79,9 +95,9 @@ void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
     if (line.startScript.empty() && !tokens.empty()) {
         const std::string& first = tokens.front();
         if (probes.fileExists(first))
-            line.startFile = first;
+            line.startFile = absolutePath(first);
         else if (!first.empty() && switchOf(first, probes) == 0)
-            line.missingStartFile = first;
+            line.missingStartFile = absolutePath(first);
     }
 }
 

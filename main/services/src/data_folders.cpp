@@ -1,6 +1,11 @@
 #include "services/data_folders.h"
 
+#include <QDir>
 #include <QStandardPaths>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,8 +18,33 @@ namespace shell {
 
 namespace fs = std::filesystem;
 
+void SetHomeWhenMissing() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return;
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        ::setenv("HOME", entry->pw_dir, 1);
+}
+
 std::string GetDocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Qt holds names as text: a home named in another encoding than UTF-8
+    // ("J\xfcrgen") would come back with U+FFFD in it, a folder that does not
+    // exist. The home's part is taken from HOME as the file system holds it.
+    const QString home = QDir::homePath();
+    const char* bytes = std::getenv("HOME");
+    if (bytes && *bytes == '/' && (documents == home || documents.startsWith(home + '/'))) {
+        std::string prefix = bytes;
+        while (prefix.size() > 1 && prefix.back() == '/')
+            prefix.pop_back();
+        return (prefix == "/" ? "" : prefix) + documents.mid(home.size()).toStdString();
+    }
+    return documents.toStdString();
+}
+
+std::string AppDataFolder(const std::string& documents) {
+    // With no documents folder the maker folder goes to the filesystem root,
+    // where it usually cannot be made; the failure shows when files are written.
+    return documents + "/Kavro/Tazmero";
 }
 
 bool MakeFolder(const std::string& path) {
@@ -85,10 +115,8 @@ void copyShipped(const fs::path& from, const fs::path& to, std::string& failures
 } // namespace
 
 bool LayOutDataFolders(ShellState& state, const std::string& documents) {
-    // With no documents folder the maker folder goes to the filesystem root,
-    // where it usually cannot be made; the failure shows when files are written.
-    state.makerDir = documents + "/Kavro";
-    state.appDataDir = state.makerDir + "/Tazmero";
+    state.appDataDir = AppDataFolder(documents);
+    state.makerDir = fs::path(state.appDataDir).parent_path().string();
     std::error_code ec;
     const bool firstRun = !fs::exists(state.appDataDir, ec);
     state.usersDir = makeDataSubdir(state, "Users");

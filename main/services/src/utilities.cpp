@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,24 +25,38 @@ bool hasWildcard(const std::string& name) {
 }
 
 // A listing of the path's folder for the name pattern: the wildcard search
-// the probes are defined by.
+// the probes are defined by. Names are the file system's bytes: a name that
+// is no valid UTF-8 (Latin-1 "Mess\xfcng.quf") is found as it is.
 bool listingFinds(const std::string& path, bool folders) {
     if (path.empty())
         return false;
-    QFileInfo info(QString::fromStdString(path));
-    QString name = info.fileName();
-    if (name.isEmpty() || name.startsWith('.'))
+    const fs::path given(path);
+    const std::string name = given.filename().string();
+    if (name.empty() || name.front() == '.')
         return false;
-    if (!hasWildcard(path)) {
-        if (!info.exists())
-            return false;
-        return info.isFile() || (folders && info.isDir());
+    auto wanted = [folders](const fs::path& candidate) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(candidate, ec);
+        return !ec && (fs::is_regular_file(status) || (folders && fs::is_directory(status)));
+    };
+    if (!hasWildcard(path))
+        return wanted(given);
+    if (hasWildcard(given.parent_path().string()))
+        return false;
+    // Case does not count in a pattern, as in the listing it stands for.
+    const QRegularExpression pattern(
+        QRegularExpression::wildcardToRegularExpression(QString::fromUtf8(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (auto entry = fs::directory_iterator(folder, ec); !ec && entry != fs::directory_iterator();
+         entry.increment(ec)) {
+        const std::string entryName = entry->path().filename().string();
+        if (entryName.front() != '.' && pattern.match(QString::fromUtf8(entryName)).hasMatch() &&
+            wanted(entry->path()))
+            return true;
     }
-    QDir dir = info.absoluteDir();
-    QDir::Filters filters = QDir::Files;
-    if (folders)
-        filters |= QDir::Dirs | QDir::NoDotAndDotDot;
-    return !dir.entryList({name}, filters).isEmpty();
+    return false;
 }
 
 } // namespace

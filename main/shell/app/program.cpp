@@ -86,6 +86,9 @@ void dropWindowlessNotes(QtMsgType type, const QMessageLogContext& context, cons
 
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup,
                bool driverAnswersDialogs) {
+    // Before Qt or anything else reads HOME: a start without it (a service,
+    // some cron setups) finds the user's folders in the account's home.
+    SetHomeWhenMissing();
     // Without a display Qt cannot start its windowing at all; a quiet script
     // run needs none, so it gets the windowless platform.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -106,7 +109,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     }
 
     std::string documents = GetDocumentsFolder();
-    // One running copy per user: the lock is keyed by the documents folder.
+    // One running copy per user and data folder, wherever it starts.
     InstanceLock lock = LockInstance(documents);
     if (lock.state != InstanceLock::State::Taken) {
         // A second copy ends before it touches anything, and says so; so does

@@ -1,6 +1,10 @@
 #include "shell/workspace.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -147,6 +151,18 @@ std::string keepBeside(const std::string& file, const std::string& suffix) {
     return "";
 }
 
+// Why `file` cannot be opened for reading, "" when it can. `probe` is the
+// error of the existence test, which a closed folder on the way gives.
+std::string unreadable(const std::string& file, const std::error_code& probe) {
+    if (probe)
+        return probe.message();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return "";
+}
+
 bool flag(KeloHandle ws, const std::string& prop) {
     vb::Variant v = GetPropBool(ws, prop, "", -1, false);
     return v.type() == vb::VarType::Boolean && v.get<bool>();
@@ -270,7 +286,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
 void Workspace::restoreAtStartup(const std::string& file) {
     auto& ws = *app_.workspace;
     std::error_code ec;
-    if (!fs::exists(file, ec)) {
+    if (!fs::exists(file, ec) && !ec) {
         ws.Create("User");
         return;
     }
@@ -280,6 +296,18 @@ void Workspace::restoreAtStartup(const std::string& file) {
         ws.Create("User");
         ui_.MessageBox("The workspace file " + file + " cannot be read: " + why +
                            ".\nTazmero starts with a new workspace.",
+                       Buttons::Ok, titleWarning);
+        return;
+    }
+    // A file the user may not read (mode 000, a folder on the way closed) is
+    // no damaged file: it stays as it is, and this run does not save over it.
+    if (const std::string why = unreadable(file, ec); !why.empty()) {
+        ws.Create("User");
+        notToBeReplaced_ = file;
+        notReplacedBecause_ = why;
+        ui_.MessageBox("The workspace file " + file + " cannot be read: " + why +
+                           ".\nTazmero starts with the default settings and leaves the file as "
+                           "it is: your settings of this session are not saved over it.",
                        Buttons::Ok, titleWarning);
         return;
     }
@@ -387,6 +415,13 @@ bool Workspace::SaveWorkspace(const std::string& file) {
     KeloHandle ws = app_.workspace->Handle();
     if (ws == 0)
         return false;
+    if (!notToBeReplaced_.empty() && file == notToBeReplaced_) {
+        ui_.MessageBox("The workspace was not saved: " + file +
+                           " could not be read at the start (" + notReplacedBecause_ +
+                           "), so it is kept as it is.",
+                       Buttons::Ok, titleWarning);
+        return false;
+    }
     if (onSave)
         onSave();
     if (app_.Analyses)

@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "services/command_line.h"
 
 namespace {
+
+// The start file is kept as a full path: a relative name is taken in the
+// folder the program started in.
+std::string full(const std::string& name) {
+    if (name.empty() || name.front() == '/')
+        return name;
+    return (std::filesystem::current_path() / name).string();
+}
 
 using shell::CommandLine;
 
@@ -51,7 +61,7 @@ TEST(CommandLine, SwitchesQuotesFilesAndParameters) {
         EXPECT_EQ(line.quietMode, c.quiet);
         EXPECT_EQ(line.exitAfterScript, c.exitAfter);
         EXPECT_EQ(line.startScript, c.script);
-        EXPECT_EQ(line.startFile, c.file);
+        EXPECT_EQ(line.startFile, full(c.file));
         ASSERT_EQ(line.paramCount, int(c.params.size()));
         for (std::size_t i = 0; i < c.params.size(); ++i)
             EXPECT_EQ(line.params[i + 1], c.params[i]);
@@ -96,7 +106,7 @@ TEST(CommandLine, APathIsNeverTakenForASwitch) {
         EXPECT_EQ(line.quietMode, c.quiet);
         EXPECT_EQ(line.exitAfterScript, c.exitAfter);
         EXPECT_EQ(line.startScript, c.script);
-        EXPECT_EQ(line.startFile, c.file);
+        EXPECT_EQ(line.startFile, full(c.file));
         EXPECT_EQ(std::vector<std::string>(line.params.begin() + 1,
                                            line.params.begin() + 1 + line.paramCount),
                   c.params);
@@ -123,7 +133,7 @@ TEST(CommandLine, AFirstTokenThatNamesNoFileIsKeptForStartUpToReport) {
         SCOPED_TRACE(c.text);
         CommandLine line;
         shell::ParseCommandLine(shell::SplitCommandLine(c.text), line, onlyDataExists);
-        EXPECT_EQ(line.missingStartFile, c.missing);
+        EXPECT_EQ(line.missingStartFile, full(c.missing));
     }
 }
 

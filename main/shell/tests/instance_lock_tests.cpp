@@ -1,34 +1,29 @@
-// The one-instance lock: it lives in the user's private folder, nothing that
-// another account or an ended copy leaves at its name keeps the program from
-// starting, and a live copy still does.
+// The one-instance lock: every start of the same user finds it, whatever its
+// environment says, nothing another account or an ended copy leaves in the
+// way keeps the program from starting, and a live copy still does.
 #include <gtest/gtest.h>
-
-#include <QLockFile>
-#include <QSysInfo>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "another_user.h"
 #include "scoped_environment.h"
+#include "services/data_folders.h"
 #include "shell/instance_lock.h"
+#include "tzwin32/user_only.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using shell::InstanceLock;
+using shell::InstanceLockPlaces;
 using shell::LockInstance;
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class InstanceLockTest : public ::testing::Test {
   protected:
@@ -36,48 +31,146 @@ class InstanceLockTest : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "instance-lock-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
+        home = folder / "home";
         runtime = folder / "runtime";
         shared = folder / "tmp";
+        fs::create_directory(home);
         fs::create_directory(runtime);
         fs::create_directory(shared);
         ::chmod(runtime.c_str(), 0700);
         ::chmod(shared.c_str(), 01777); // as the machine's temporary folder
+        environment.set("HOME", home.string());
         environment.set("XDG_RUNTIME_DIR", runtime.string());
-        environment.set("TMPDIR", shared.string());
+        environment.set("XDG_CONFIG_HOME", std::nullopt);
+        environment.set("XDG_CACHE_HOME", std::nullopt);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        ::chmod(home.c_str(), 0700);
+        fs::remove_all(folder);
+    }
+    // A start as the program makes it: the documents folder from the
+    // environment, the lock in the places the account decides.
+    InstanceLock start() {
+        shell::SetHomeWhenMissing();
+        InstanceLockPlaces places;
+        places.dataFolder = shell::AppDataFolder(shell::GetDocumentsFolder());
+        places.runtimeFolder = runtime.string();
+        places.temporaryFolder = shared.string();
+        return LockInstance(places);
+    }
+    std::string dataFolder() const { return (home / "Documents/Kavro/Tazmero").string(); }
 
-    fs::path folder, runtime, shared;
-    const std::string documents = "/home/someone/Documents";
+    fs::path folder, home, runtime, shared;
     ScopedEnvironment environment;
 };
 
-// A process id that no process has now: a child that has ended.
-pid_t endedProcess() {
-    pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
+// Two starts of the same user in different environments: the second finds
+// the first running.
+TEST_F(InstanceLockTest, EveryStartOfTheUserFindsTheSameLockWhateverItsEnvironment) {
+    const std::string uid = std::to_string(::geteuid());
+    fs::create_directory_symlink(home, folder / "home-link");
+    fs::create_directory(folder / "root-cache");
+    ::chmod((folder / "root-cache").c_str(), 0755);
+    if (another_user::Possible())
+        ::chown((folder / "root-cache").c_str(), another_user::kUid, another_user::kGid);
+    struct Environment {
+        std::optional<std::string> home, runtime, cache;
+    };
+    const Environment desktop{home.string(), runtime.string(), std::nullopt};
+    struct Case {
+        const char* what;
+        Environment first, second;
+        // Done before the first start.
+        std::function<void()> arrange = [] {};
+    } cases[] = {
+        {"a desktop start, then cron's (no XDG_RUNTIME_DIR)",
+         desktop,
+         {home.string(), std::nullopt, std::nullopt}},
+        {"cron's, then the desktop's", {home.string(), std::nullopt, std::nullopt}, desktop},
+        {"XDG_RUNTIME_DIR ending in \"/\"", desktop, {home.string(), runtime.string() + "/", {}}},
+        {"HOME spelt through a link", desktop, {(folder / "home-link").string(), {}, {}}},
+        {"HOME with a trailing \"/\"", desktop, {home.string() + "/", {}, {}}},
+        {"a cache folder that is not usable (another's, mode 0755)",
+         desktop,
+         {home.string(), std::nullopt, (folder / "root-cache").string()}},
+        {"the fallback names in /tmp taken by another account, the data folder movable by others",
+         desktop,
+         {home.string(), std::nullopt, std::nullopt},
+         [&] {
+             fs::create_directory(shared / ("tazmero-" + uid));
+             fs::create_directory_symlink(folder, shared / ("tazmero-" + uid + "-aaaaaa"));
+             std::ofstream(shared / ("tazmero-" + uid + "-bbbbbb")) << "x";
+             if (another_user::Possible())
+                 for (const char* name : {"", "-aaaaaa", "-bbbbbb"})
+                     ::lchown((shared / ("tazmero-" + uid + name)).c_str(), another_user::kUid,
+                              another_user::kGid);
+             // Others may write in the home: no lock is kept there.
+             ::chmod(home.c_str(), 0777);
+             ::chmod(runtime.c_str(), 0755);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        auto set = [&](const Environment& e) {
+            environment.set("HOME", e.home);
+            environment.set("XDG_RUNTIME_DIR", e.runtime);
+            environment.set("XDG_CACHE_HOME", e.cache);
+        };
+        set(c.first);
+        InstanceLock first = start();
+        ASSERT_EQ(first.state, InstanceLock::State::Taken) << c.what << ": " << first.error;
+        set(c.second);
+        InstanceLock second = start();
+        EXPECT_EQ(second.state, InstanceLock::State::AlreadyRunning) << c.what;
+        EXPECT_TRUE(second.paths.empty()) << c.what;
+        first.release();
+        InstanceLock third = start();
+        EXPECT_EQ(third.state, InstanceLock::State::Taken) << c.what << ": " << third.error;
+        EXPECT_EQ(third.paths, first.paths) << c.what;
+    }
+    // The last case kept its lock in a new folder of the user's own in /tmp,
+    // made with a name nobody could take first.
+    const auto own = tzwin32::PrivateTemporaryFolders(shared.string());
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own.front().rfind(shared.string() + "/tazmero-" + uid + "-", 0), 0u) << own.front();
+    EXPECT_NE(own.front(), (shared / ("tazmero-" + uid + "-aaaaaa")).string());
+    EXPECT_NE(own.front(), (shared / ("tazmero-" + uid + "-bbbbbb")).string());
+}
+
+TEST_F(InstanceLockTest, WithoutHomeTheDocumentsFolderIsTheAccountsOwn) {
+    const std::string account = tzwin32::AccountHome();
+    ASSERT_FALSE(account.empty());
+    environment.set("HOME", account);
+    const std::string withHome = shell::GetDocumentsFolder();
+    environment.set("HOME", std::nullopt);
+    shell::SetHomeWhenMissing();
+    EXPECT_EQ(shell::GetDocumentsFolder(), withHome);
+    EXPECT_NE(withHome.rfind("//", 0), 0u) << withHome;
+}
+
+TEST_F(InstanceLockTest, AHomeNamedInLatin1IsKeptAsTheBytesItHas) {
+    const fs::path latin = folder / "J\xfcrgen";
+    fs::create_directory(latin);
+    environment.set("HOME", latin.string());
+    EXPECT_EQ(shell::GetDocumentsFolder(), latin.string() + "/Documents");
+    InstanceLock lock = start();
+    ASSERT_EQ(lock.state, InstanceLock::State::Taken) << lock.error;
+    EXPECT_EQ(lock.paths.front(), latin.string() + "/Documents/Kavro/Tazmero/.tazmero.lock");
+    // No sibling with U+FFFD in its name.
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("\xef\xbf\xbd"), std::string::npos);
 }
 
 TEST_F(InstanceLockTest, NothingLeftAtTheLocksNameKeepsTheProgramFromStarting) {
     std::string lockPath;
     {
-        InstanceLock first = LockInstance(documents);
+        InstanceLock first = start();
         ASSERT_EQ(first.state, InstanceLock::State::Taken) << first.error;
-        lockPath = first.path;
+        ASSERT_EQ(first.paths.size(), 2u); // the data folder's and the runtime folder's
+        lockPath = first.paths.front();
     }
-    ASSERT_EQ(fs::path(lockPath).parent_path(), runtime);
-    ASSERT_FALSE(fs::exists(fs::symlink_status(lockPath)));
-    // The name the lock had in the shared temporary folder.
-    const fs::path oldPlace = shared / fs::path(lockPath).filename();
+    ASSERT_EQ(lockPath, dataFolder() + "/.tazmero.lock");
     const std::string precious = (folder / "precious").string();
-    // What this process's own lock file would hold: a live copy's.
-    const std::string lockOfOwnPid = std::to_string(::getpid()) + "\n" +
-                                     fs::read_symlink("/proc/self/exe").filename().string() + "\n" +
-                                     QSysInfo::machineHostName().toStdString() + "\n";
-
     struct Case {
         const char* what;
         std::function<void()> plant;
@@ -91,23 +184,15 @@ TEST_F(InstanceLockTest, NothingLeftAtTheLocksNameKeepsTheProgramFromStarting) {
          }},
         {"a folder", [&] { fs::create_directory(lockPath); }},
         {"a pipe", [&] { ::mkfifo(lockPath.c_str(), 0600); }},
-        {"the lock of a copy that has ended",
+        {"the file an ended copy left, open to all",
          [&] {
-             std::ofstream(lockPath) << endedProcess() << "\ntazmero\n"
-                                     << QSysInfo::machineHostName().toStdString() << "\n";
+             std::ofstream(lockPath) << "12345\ntazmero\n";
+             ::chmod(lockPath.c_str(), 0666);
          }},
-        {"a link to nowhere at the old place in the shared temporary folder",
-         [&] { fs::create_symlink(folder / "nowhere", oldPlace); }},
-        {"a file of another account naming this running process",
+        {"a file of another account",
          [&] {
-             std::ofstream(lockPath) << lockOfOwnPid;
+             std::ofstream(lockPath) << "1\n";
              ::chown(lockPath.c_str(), another_user::kUid, another_user::kGid);
-         },
-         true},
-        {"the same at the old place",
-         [&] {
-             std::ofstream(oldPlace) << lockOfOwnPid;
-             ::chown(oldPlace.c_str(), another_user::kUid, another_user::kGid);
          },
          true},
     };
@@ -118,52 +203,59 @@ TEST_F(InstanceLockTest, NothingLeftAtTheLocksNameKeepsTheProgramFromStarting) {
         }
         std::error_code ignored;
         fs::remove_all(lockPath, ignored);
-        fs::remove_all(oldPlace, ignored);
         c.plant();
-        // Reading a pipe as a lock file would wait for ever: a lock that
+        // Opening a pipe as a lock file would wait for ever: a lock that
         // still did so ends the test program instead of hanging it.
         ::alarm(30);
-        InstanceLock lock = LockInstance(documents);
+        InstanceLock lock = start();
         ::alarm(0);
         EXPECT_EQ(lock.state, InstanceLock::State::Taken) << c.what << ": " << lock.error;
-        EXPECT_EQ(lock.path, lockPath) << c.what;
+        ASSERT_FALSE(lock.paths.empty()) << c.what;
+        EXPECT_EQ(lock.paths.front(), lockPath) << c.what;
         struct stat info {};
         ASSERT_EQ(::lstat(lockPath.c_str(), &info), 0) << c.what;
         EXPECT_TRUE(S_ISREG(info.st_mode)) << c.what;
         EXPECT_EQ(info.st_uid, ::geteuid()) << c.what;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.what;
     }
-    EXPECT_EQ(fileText(precious), "keep me"); // a link is never followed
+    std::ifstream in(precious);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me"); // never followed
 }
 
-TEST_F(InstanceLockTest, ALiveCopyStillHoldsItsLock) {
-    InstanceLock running = LockInstance(documents);
+TEST_F(InstanceLockTest, AChildOfTheRunningCopyOrAnotherDataFolderIsNoSecondCopy) {
+    InstanceLock running = start();
     ASSERT_EQ(running.state, InstanceLock::State::Taken) << running.error;
-    InstanceLock second = LockInstance(documents);
-    EXPECT_EQ(second.state, InstanceLock::State::AlreadyRunning);
-    EXPECT_FALSE(second.file);
-    // A copy for another documents folder is another user's copy.
-    EXPECT_EQ(LockInstance("/home/other/Documents").state, InstanceLock::State::Taken);
-    running.file.reset();
-    EXPECT_EQ(LockInstance(documents).state, InstanceLock::State::Taken);
+    // Another data folder (another HOME) is another workspace: it may run.
+    const fs::path other = folder / "other";
+    fs::create_directory(other);
+    environment.set("HOME", other.string());
+    EXPECT_EQ(start().state, InstanceLock::State::Taken);
+    // The lock goes with the process that holds it, however it ends.
+    environment.set("HOME", home.string());
+    pid_t child = ::fork();
+    if (child == 0) {
+        InstanceLock own = start();
+        ::_exit(own.state == InstanceLock::State::AlreadyRunning ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    running.release();
+    EXPECT_EQ(start().state, InstanceLock::State::Taken);
 }
 
-TEST_F(InstanceLockTest, WithoutAPlaceOfTheUsersOwnTheStartIsRefusedWithTheReason) {
-    fs::path cache = folder / "cache";
-    fs::create_directories(cache / "tazmero");
-    ::chmod((cache / "tazmero").c_str(), 0777);
-    fs::path ownTemp = shared / ("tazmero-" + std::to_string(::geteuid()));
-    fs::create_directory(ownTemp);
-    ::chmod(ownTemp.c_str(), 0755);
+TEST_F(InstanceLockTest, WithoutAPlaceOfTheUsersOwnTheStartIsRefusedWithEachCause) {
+    ::chmod(home.c_str(), 0777);
     ::chmod(runtime.c_str(), 0750);
-    environment.set("XDG_CACHE_HOME", cache.string());
-    InstanceLock lock = LockInstance(documents);
+    ::chmod(shared.c_str(), 0777); // not sticky: others could move a folder away
+    InstanceLock lock = start();
     EXPECT_EQ(lock.state, InstanceLock::State::Failed);
-    EXPECT_FALSE(lock.file);
-    EXPECT_NE(
-        lock.error.find("other users can reach the folder '" + runtime.string() + "' (mode 0750)"),
-        std::string::npos)
-        << lock.error;
-    EXPECT_NE(lock.error.find(ownTemp.string()), std::string::npos) << lock.error;
+    EXPECT_TRUE(lock.paths.empty());
+    for (const std::string& cause :
+         {"other users can move '" + home.string() + "/Documents' away",
+          "other users can reach the folder '" + runtime.string() + "' (mode 0750)",
+          std::string("other users can move '")})
+        EXPECT_NE(lock.error.find(cause), std::string::npos) << lock.error;
 }
 
 } // namespace

@@ -57,7 +57,7 @@ Tazmero Error: Cannot open the data file '$home/nothere.quf': the file does not 
 
 # A second start while one runs: the first holds on until the test releases
 # it (at most a minute), so a slow machine cannot let it end first. The lock
-# is in the user's private folder, never in the shared temporary one.
+# is in the user's data folder, never in the shared temporary one.
 mkdir -m 0700 "$home/run"
 mkdir -m 1777 "$home/tmp"
 export XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
@@ -72,8 +72,8 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -e "$home/running" ] || fail "the first start did not run its script"
-lock="$(echo "$home"/run/tazmero-*.lock)"
-[ -f "$lock" ] || fail "the running copy keeps no lock in the private folder"
+lock="$home/Documents/Kavro/Tazmero/.tazmero.lock"
+[ -f "$lock" ] || fail "the running copy keeps no lock in its data folder"
 start /Q "/S$home/second.bas" /X
 : >"$home/release"
 wait "$first"
@@ -81,11 +81,11 @@ wait "$first"
 ! grep -q "second ran" "$home/out" || fail "the second start ran its script"
 grep -qx "tazmero: Tazmero is already running for this user, so this start ends here: nothing was opened or run." \
     "$home/err" || fail "the second start gave no reason"
-[ ! -e "$home/tmp/$(basename "$lock")" ] || fail "a start put its lock in the shared temporary folder"
+! ls -A "$home/tmp" | grep -q tazmero || fail "a start put its lock in the shared temporary folder"
 
 # What is at the lock's name and is no running copy's lock does not keep the
 # program from starting: a link to nowhere, a file of another account, and
-# either of them at the name the lock had in the shared temporary folder.
+# either of them at that name in the shared temporary folder.
 old_place="$home/tmp/$(basename "$lock")"
 plant() { # what where
     rm -f "$lock" "$old_place"

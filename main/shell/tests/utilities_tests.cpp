@@ -49,6 +49,19 @@ TEST(FileTests, FilesFoldersWildcardsAndWritableProbe) {
     EXPECT_TRUE(shell::DirExists(d));
     EXPECT_TRUE(shell::DirExists(d + "/stem_00000.quf"));
     EXPECT_FALSE(shell::DirExists(d + "/missing"));
+    // A name is the bytes the file system holds, UTF-8 or not; a pattern's
+    // case does not count.
+    std::ofstream(dir / "Mess\xfcng.quf") << "x";
+    std::ofstream(dir / "Gr\xc3\xb6\xc3\x9f"
+                        "e.quf")
+        << "x";
+    for (const std::string name : {"Mess\xfcng.quf", "MESS*.QUF", "Mess?ng.quf",
+                                   "Gr\xc3\xb6\xc3\x9f"
+                                   "e.quf",
+                                   "gr*E.quf"})
+        EXPECT_TRUE(shell::FileExists(d + "/" + name)) << name;
+    EXPECT_FALSE(
+        shell::FileExists(d + "/Mess\xc3\xbcng.quf")); // the UTF-8 spelling is another name
 
     EXPECT_EQ(shell::CheckFileWritable(d + "/stem_00000.quf"), "File Exists");
     EXPECT_EQ(fs::file_size(dir / "stem_00000.quf"), 1u);

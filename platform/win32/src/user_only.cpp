@@ -1,5 +1,6 @@
 #include "tzwin32/user_only.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +33,23 @@ std::string octal(mode_t mode) {
 }
 
 std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
         return home;
     if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
         return entry->pw_dir;
     return "";
+}
+
+// "/a/b/" names the folder a link "/a/b" points to: the check is of the name
+// itself, so trailing slashes go.
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool ownedByUserOrRoot(const struct stat& info, uid_t owner) {
+    return info.st_uid == owner || info.st_uid == 0;
 }
 
 // Makes the folder with mode 0700 when it is missing. One that is there is
@@ -53,8 +66,60 @@ std::string fitsSockets(const std::string& folder) {
 
 } // namespace
 
-std::string PrivateFolderProblem(const std::string& folder, uid_t owner) {
+std::string AccountHome() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    if (!entry || !entry->pw_dir || *entry->pw_dir != '/')
+        return "";
+    char* real = ::realpath(entry->pw_dir, nullptr);
+    if (!real)
+        return withoutTrailingSlash(entry->pw_dir);
+    std::string home = real;
+    std::free(real);
+    return home;
+}
+
+std::string SafePathProblem(const std::string& folder, uid_t owner) {
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        return "the folder " + inQuotes(folder) + " cannot be used: " + std::strerror(errno);
+    const std::filesystem::path real = resolved;
+    std::free(resolved);
     struct stat info {};
+    if (::stat(real.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return inQuotes(folder) + " is not a folder";
+    if (info.st_uid != owner)
+        return "the folder " + inQuotes(real.string()) + " belongs to another user (user id " +
+               std::to_string(info.st_uid) + ")";
+    if (info.st_mode & 022)
+        return "other users can write in the folder " + inQuotes(real.string()) + " (mode " +
+               octal(info.st_mode) + ")";
+    // Whoever may rename an entry of a folder on the way can move the whole
+    // branch aside and put one of their own in its place.
+    for (std::filesystem::path child = real; child.has_relative_path();) {
+        const std::filesystem::path parent = child.parent_path();
+        struct stat above {
+        }, below{};
+        if (::stat(parent.c_str(), &above) != 0 || ::stat(child.c_str(), &below) != 0)
+            return "the folder " + inQuotes(parent.string()) +
+                   " cannot be used: " + std::strerror(errno);
+        if (!ownedByUserOrRoot(above, owner))
+            return "the folder " + inQuotes(parent.string()) + " on the way to " +
+                   inQuotes(real.string()) + " belongs to another user (user id " +
+                   std::to_string(above.st_uid) + ")";
+        const bool othersWrite = above.st_mode & 022;
+        const bool guarded = (above.st_mode & S_ISVTX) && ownedByUserOrRoot(below, owner);
+        if (othersWrite && !guarded)
+            return "other users can move " + inQuotes(child.string()) +
+                   " away: they can write in " + inQuotes(parent.string()) + " (mode " +
+                   octal(above.st_mode) + ")";
+        child = parent;
+    }
+    return "";
+}
+
+std::string PrivateFolderProblem(const std::string& given, uid_t owner) {
+    struct stat info {};
+    const std::string folder = withoutTrailingSlash(given);
     if (folder.empty() || folder.front() != '/')
         return "the folder " + inQuotes(folder) + " is not a full path";
     if (::lstat(folder.c_str(), &info) != 0)
@@ -69,7 +134,41 @@ std::string PrivateFolderProblem(const std::string& folder, uid_t owner) {
     if (info.st_mode & 077)
         return "other users can reach the folder " + inQuotes(folder) + " (mode " +
                octal(info.st_mode) + ")";
-    return "";
+    return SafePathProblem(folder, owner);
+}
+
+std::vector<std::string> PrivateTemporaryFolders(const std::string& temporary) {
+    const std::string prefix = "tazmero-" + std::to_string(::geteuid()) + "-";
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto entry = std::filesystem::directory_iterator(temporary, ec);
+         !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            PrivateFolderProblem(entry->path().string()).empty())
+            found.push_back(entry->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, std::string& error) {
+    const std::string base = withoutTrailingSlash(temporary);
+    if (const auto found = PrivateTemporaryFolders(base); !found.empty()) {
+        folder = found.front();
+        return true;
+    }
+    // A name nobody can take before us: mkdtemp makes it, mode 0700.
+    std::string pattern = base + "/tazmero-" + std::to_string(::geteuid()) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        error = "no folder of the user's own can be made in " + inQuotes(base) + ": " +
+                std::strerror(errno);
+        return false;
+    }
+    if (error = PrivateFolderProblem(pattern); !error.empty())
+        return false;
+    folder = pattern;
+    return true;
 }
 
 bool UserPrivateFolder(std::string& folder, std::string& error) {
@@ -88,7 +187,7 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
 
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
-        if (take(runtime))
+        if (take(withoutTrailingSlash(runtime)))
             return true;
     } else {
         reasons.push_back("XDG_RUNTIME_DIR is not set");
@@ -114,10 +213,11 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
         temporary = "/tmp";
     while (temporary.size() > 1 && temporary.back() == '/')
         temporary.pop_back();
-    std::string own = temporary + "/tazmero-" + std::to_string(::geteuid());
-    makeFolder(own);
-    if (take(own))
+    std::string own, problem;
+    if (PrivateTemporaryFolder(temporary, own, problem) && take(own))
         return true;
+    if (!problem.empty())
+        reasons.push_back(problem);
 
     error = "no folder that only this user can reach was found for the program's sockets and "
             "locks: ";

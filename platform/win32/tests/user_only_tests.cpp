@@ -7,6 +7,7 @@
 #include "tzwin32/user_only.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sys/socket.h>
@@ -71,7 +72,12 @@ TEST_F(UserOnlyTest, AFolderOfAnotherAccountIsNeverPrivate) {
 TEST_F(UserOnlyTest, ThePrivateFolderIsTheFirstPlaceThatIsTheUsersAlone) {
     // Each case sets up the places, then names the folder it must give.
     const std::string runtime = path("runtime"), cache = path("cache"), temp = path("temp");
-    const std::string ownTemp = temp + "/tazmero-" + std::to_string(::geteuid());
+    const std::string uid = std::to_string(::geteuid());
+    // The temporary folder's own: made by mkdtemp, so its name is found after.
+    auto ownTemporary = [&] {
+        const auto found = tzwin32::PrivateTemporaryFolders(temp);
+        return found.empty() ? std::string("(none)") : found.front();
+    };
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -93,7 +99,31 @@ TEST_F(UserOnlyTest, ThePrivateFolderIsTheFirstPlaceThatIsTheUsersAlone) {
              std::filesystem::create_directories(cache + "/tazmero");
              ::chmod((cache + "/tazmero").c_str(), 0777);
          },
-         false, ownTemp},
+         false, "temporary"},
+        {"a runtime folder named with a trailing slash through a link",
+         [&] {
+             std::filesystem::remove_all(runtime);
+             std::filesystem::create_directory(path("elsewhere"));
+             ::chmod(path("elsewhere").c_str(), 0700);
+             std::filesystem::create_directory_symlink(path("elsewhere"), runtime);
+         },
+         true, cache + "/tazmero"},
+        {"names in the temporary folder taken first: a folder open to all, a link, a file",
+         [&] {
+             std::filesystem::create_directories(cache + "/tazmero");
+             ::chmod((cache + "/tazmero").c_str(), 0777);
+             std::filesystem::create_directory(temp + "/tazmero-" + uid);
+             ::chmod((temp + "/tazmero-" + uid).c_str(), 0777);
+             std::filesystem::create_directory_symlink(runtime,
+                                                       temp + "/tazmero-" + uid + "-aaaaaa");
+             std::ofstream(temp + "/tazmero-" + uid + "-bbbbbb") << "x";
+             // Of another account where the test can make one.
+             if (another_user::Possible())
+                 for (const char* name : {"", "-aaaaaa", "-bbbbbb"})
+                     ::lchown((temp + "/tazmero-" + uid + name).c_str(), another_user::kUid,
+                              another_user::kGid);
+         },
+         false, "temporary"},
     };
     for (Case& c : cases) {
         std::filesystem::remove_all(runtime);
@@ -102,21 +132,30 @@ TEST_F(UserOnlyTest, ThePrivateFolderIsTheFirstPlaceThatIsTheUsersAlone) {
         std::filesystem::create_directory(runtime);
         std::filesystem::create_directory(cache);
         std::filesystem::create_directory(temp);
+        ::chmod(temp.c_str(), 01777);
+        std::filesystem::remove_all(path("elsewhere"));
         c.arrange();
         ScopedEnvironment env;
-        env.set("XDG_RUNTIME_DIR", c.runtimeSet ? std::optional(runtime) : std::nullopt);
+        env.set("XDG_RUNTIME_DIR", c.runtimeSet ? std::optional(runtime + "/") : std::nullopt);
         env.set("XDG_CACHE_HOME", cache);
         env.set("TMPDIR", temp);
         std::string chosen, error;
         ASSERT_TRUE(tzwin32::UserPrivateFolder(chosen, error)) << c.what << ": " << error;
-        EXPECT_EQ(chosen, c.expected) << c.what;
+        EXPECT_EQ(chosen, c.expected == "temporary" ? ownTemporary() : c.expected) << c.what;
         EXPECT_EQ(permissionsOf(chosen), 0700u) << c.what;
+        // Found again by the next start.
+        std::string again;
+        ASSERT_TRUE(tzwin32::UserPrivateFolder(again, error)) << c.what << ": " << error;
+        EXPECT_EQ(again, chosen) << c.what;
     }
     // The open cache folder stayed as it was.
     EXPECT_EQ(permissionsOf(cache + "/tazmero"), 0777u);
 
     // With no place left, the reason names each one.
+    const std::string ownTemp = ownTemporary();
     ::chmod(ownTemp.c_str(), 0755);
+    // A new one would be in a folder where others could move it away.
+    ::chmod(temp.c_str(), 0777);
     ScopedEnvironment env;
     env.set("XDG_RUNTIME_DIR", std::nullopt);
     env.set("XDG_CACHE_HOME", cache);
@@ -125,13 +164,50 @@ TEST_F(UserOnlyTest, ThePrivateFolderIsTheFirstPlaceThatIsTheUsersAlone) {
     EXPECT_FALSE(tzwin32::UserPrivateFolder(chosen, error));
     EXPECT_NE(error.find("XDG_RUNTIME_DIR is not set"), std::string::npos) << error;
     EXPECT_NE(error.find("'" + cache + "/tazmero' (mode 0777)"), std::string::npos) << error;
-    EXPECT_NE(error.find("'" + ownTemp + "' (mode 0755)"), std::string::npos) << error;
+    EXPECT_NE(error.find("other users can move '" + temp + "/tazmero-"), std::string::npos)
+        << error;
     std::string socket;
     EXPECT_FALSE(tzwin32::PrivatePath("OvixServer", socket, error));
+    ::chmod(temp.c_str(), 01777);
     // A path is the caller's choice and needs no private folder.
     ASSERT_TRUE(tzwin32::PrivatePath(path("s.sock"), socket, error)) << error;
     EXPECT_EQ(socket, path("s.sock"));
     EXPECT_FALSE(tzwin32::PrivatePath("/" + std::string(120, 'x'), socket, error));
+}
+
+TEST_F(UserOnlyTest, AFolderIsPrivateOnlyWhenNoOtherUserCanMoveAnyFolderOnItsPath) {
+    // The cache folder as a link into a folder others can write in: they
+    // could move the private folder away and put their own in its place.
+    std::filesystem::create_directories(folder / "open" / "cache" / "tazmero");
+    ::chmod(path("open").c_str(), 0777);
+    ::chmod(path("open/cache/tazmero").c_str(), 0700);
+    std::filesystem::create_directory_symlink(folder / "open" / "cache", folder / "dotcache");
+    EXPECT_NE(tzwin32::PrivateFolderProblem(path("dotcache/tazmero"))
+                  .find("other users can move '" + path("open/cache") +
+                        "' away: they can write in '" + path("open") + "' (mode 0777)"),
+              std::string::npos)
+        << tzwin32::PrivateFolderProblem(path("dotcache/tazmero"));
+    // A sticky folder open to all (as /tmp) guards what is the user's own.
+    ::chmod(path("open").c_str(), 01777);
+    EXPECT_EQ(tzwin32::PrivateFolderProblem(path("dotcache/tazmero")), "");
+    if (another_user::Possible()) {
+        // ... but not what another user made in it.
+        ASSERT_EQ(::chown(path("open/cache").c_str(), another_user::kUid, another_user::kGid), 0);
+        EXPECT_NE(tzwin32::PrivateFolderProblem(path("dotcache/tazmero"))
+                      .find("'" + path("open/cache") + "' on the way to"),
+                  std::string::npos);
+        ::chown(path("open/cache").c_str(), 0, 0);
+        ASSERT_EQ(::chown(path("open").c_str(), another_user::kUid, another_user::kGid), 0);
+        ::chmod(path("open").c_str(), 0755);
+        EXPECT_NE(
+            tzwin32::PrivateFolderProblem(path("dotcache/tazmero"))
+                .find("belongs to another user (user id " + std::to_string(another_user::kUid)),
+            std::string::npos);
+        ::chown(path("open").c_str(), 0, 0);
+    }
+    // The account's home is the password database's, links resolved.
+    EXPECT_FALSE(tzwin32::AccountHome().empty());
+    EXPECT_EQ(std::filesystem::canonical(tzwin32::AccountHome()).string(), tzwin32::AccountHome());
 }
 
 TEST_F(UserOnlyTest, APeerIsTheUserOnlyWhenTheKernelSaysSo) {

@@ -8,8 +8,15 @@
 
 namespace shell {
 
-// The user's documents folder; "" when it cannot be found.
+// When HOME is not set (or is no full path), sets it to the home of the
+// account the program runs as, so every folder of the user is found there.
+// Called before anything reads HOME.
+void SetHomeWhenMissing();
+// The user's documents folder; "" when it cannot be found. The home part is
+// HOME's bytes as they are, also where they are no valid UTF-8.
 std::string GetDocumentsFolder();
+// The per-user data folder below `documents`: <documents>/Kavro/Tazmero.
+std::string AppDataFolder(const std::string& documents);
 // Creates one folder; false on any error, an existing folder included.
 bool MakeFolder(const std::string& path);
 

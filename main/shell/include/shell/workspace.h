@@ -82,6 +82,9 @@ class Workspace {
     Application& app_;
     UiServices& ui_;
     std::vector<HeldBackChannel> heldBack_;
+    // The workspace file this run could not read at the start, and why: it
+    // is never saved over.
+    std::string notToBeReplaced_, notReplacedBecause_;
     bool wiringLists_ = false;
 };
 

@@ -10,19 +10,43 @@
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tzwin32 {
 
+// The home folder of the account the program runs as, from the password
+// database (never $HOME), with every link resolved; "" when it has none.
+std::string AccountHome();
+
+// Why no other account can move, replace or write into `folder`, "" when
+// none can: the folder and every folder on its real path belong to `owner`
+// or to root, and none of them lets others write, unless it is a sticky
+// folder (as /tmp) and the next one on the path is `owner`'s or root's. A
+// link on the way is followed and its target judged.
+std::string SafePathProblem(const std::string& folder, uid_t owner = ::geteuid());
+
 // Why `folder` cannot hold the user's sockets and locks, "" when it can: it
-// is a folder itself (a link is not followed), belongs to `owner`, and gives
-// its group and others no access at all.
+// is a folder itself (a link is not followed, also when the name ends in
+// "/"), belongs to `owner`, gives its group and others no access at all, and
+// its whole path passes SafePathProblem.
 std::string PrivateFolderProblem(const std::string& folder, uid_t owner = ::geteuid());
+
+// The user's own folder "tazmero-<user id>-XXXXXX" in `temporary`: the first
+// by name that passes PrivateFolderProblem, else a new one with a name
+// nobody can know beforehand (mkdtemp). Another user's folder, link or file,
+// whatever its name, is passed over. False, with the reason, when none can
+// be found or made.
+bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, std::string& error);
+// Every folder of the user's own in `temporary` that PrivateTemporaryFolder
+// may give, by name.
+std::vector<std::string> PrivateTemporaryFolders(const std::string& temporary);
 
 // The user's folder for local sockets and locks, the first that passes
 // PrivateFolderProblem: $XDG_RUNTIME_DIR; "tazmero" in $XDG_CACHE_HOME (or
-// ~/.cache); "tazmero-<user id>" in the temporary folder. The last two are
-// made with mode 0700 when missing; a folder that is there is never loosened
-// or taken over. False, with every place's reason in `error`, when none fits.
+// ~/.cache, the account's home when $HOME is not set); the user's own folder
+// in the temporary folder (PrivateTemporaryFolder). The cache folder is made
+// with mode 0700 when missing; a folder that is there is never loosened or
+// taken over. False, with every place's reason in `error`, when none fits.
 bool UserPrivateFolder(std::string& folder, std::string& error);
 
 // Where a socket or lock called `name` lives: a name holding '/' is a path
