@@ -8,6 +8,7 @@
 #include "testcontrol/setup_editors.h"
 #include "testcontrol/setup_management.h"
 #include "testcontrol/workflow_services.h"
+#include "tzwin32/user_only.h"
 
 namespace testcontrol::modTCN {
 
@@ -58,6 +59,33 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
     added = list.Count() - base;
     ui.RefreshChannelList();
     return true;
+}
+
+// Why the document of a post-run Script task is not played as the user, ""
+// when it may be; `full` gets the path it is played from. A setup may come
+// from a unit or a colleague, so it may name a file that someone else wrote
+// or can still swap: only the user's own file in places no one else can
+// change is played. A relative path is the setup folder's and stays inside
+// it. A file that is not there is left to the player, which fails on it.
+std::string documentProblem(const std::string& filePath, const std::string& setupFolder,
+                            std::string& full) {
+    namespace fs = std::filesystem;
+    full = filePath;
+    if (filePath.empty())
+        return "";
+    const fs::path named(filePath);
+    if (named.is_relative()) {
+        if (setupFolder.empty())
+            return "it is named by a relative path, and the setup comes from no folder";
+        const fs::path inside = named.lexically_normal();
+        if (!inside.empty() && *inside.begin() == "..")
+            return "its relative path climbs out of the setup's folder " + setupFolder;
+        full = (fs::path(setupFolder) / inside).string();
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(full, ec)))
+        return "";
+    return tzwin32::UserOnlyFileProblem(full);
 }
 
 } // namespace
@@ -127,6 +155,18 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
             continue;
         showStatus(net, "Post Run Task #" + std::to_string(i) + "...");
         const std::string mode = task.TaskMode;
+        std::string document = task.FilePath;
+        if (mode == "Script") {
+            const std::string folder = net.Xml(0)->INIDirectory;
+            if (const std::string why = documentProblem(task.FilePath, folder, document);
+                !why.empty()) {
+                ui.MessageBox("The post-run document " + document + " was not played: " + why +
+                                  ". Post Run Tasks Cancelled",
+                              vbOK, "");
+                net.Host->EndProgress();
+                return;
+            }
+        }
         if (mode != "None" && added == 0 && !transferCurrentRun(net, ui, base, added))
             return;
         chosen.Clear();
@@ -148,7 +188,7 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
             ui.XYPlotChannels(chosen);
         else if (mode == "Table" && n >= 1)
             ui.TableChannels(chosen);
-        else if (mode == "Script" && !ui.PlayPostRunDocument(task.FilePath, chosen)) {
+        else if (mode == "Script" && !ui.PlayPostRunDocument(document, chosen)) {
             ui.MessageBox("Script failed, Post Run Tasks Cancelled", vbOK, "");
             net.Host->EndProgress();
             return;

@@ -18,6 +18,15 @@ namespace tzwin32 {
 // its group and others no access at all.
 std::string PrivateFolderProblem(const std::string& folder, uid_t owner = ::geteuid());
 
+// Why a user other than `owner` (or root) could change or replace the file at
+// `path`, "" when none can. The file must be a regular file of `owner`'s
+// that only `owner` can write; every folder on its way, links followed, must
+// belong to `owner` or root and let no one else write in it. A folder others
+// can write in counts only when it is sticky (like /tmp) and the next part
+// of the path is `owner`'s own: then no one else can rename or remove it.
+// A path that is not a full path is refused: it means nothing by itself.
+std::string UserOnlyFileProblem(const std::string& path, uid_t owner = ::geteuid());
+
 // The user's folder for local sockets and locks, the first that passes
 // PrivateFolderProblem: $XDG_RUNTIME_DIR; "tazmero" in $XDG_CACHE_HOME (or
 // ~/.cache); "tazmero-<user id>" in the temporary folder. The last two are
