@@ -49,7 +49,7 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
                                      : unusedName(net.TestGetFileStem, rest);
         // The post-run tasks hold the network's busy mark already.
         if (!node->TransferDataFile(name, fcCurrentRun, false)) {
-            ui.MessageBox("Post Run Tasks Cancelled", vbOK, "");
+            ui.MessageBox("Post Run Tasks Cancelled", 0, "");
             net.Host->EndProgress();
             return false;
         }
@@ -162,7 +162,7 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
                 !why.empty()) {
                 ui.MessageBox("The post-run document " + document + " was not played: " + why +
                                   ". Post Run Tasks Cancelled",
-                              vbOK, "");
+                              0, "");
                 net.Host->EndProgress();
                 return;
             }
@@ -189,7 +189,7 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
         else if (mode == "Table" && n >= 1)
             ui.TableChannels(chosen);
         else if (mode == "Script" && !ui.PlayPostRunDocument(document, chosen)) {
-            ui.MessageBox("Script failed, Post Run Tasks Cancelled", vbOK, "");
+            ui.MessageBox("Script failed, Post Run Tasks Cancelled", 0, "");
             net.Host->EndProgress();
             return;
         }

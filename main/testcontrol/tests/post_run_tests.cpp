@@ -280,6 +280,7 @@ TEST_F(PostRunTasksTest, OnlyTheUsersOwnPostRunDocumentsArePlayed) {
         EXPECT_TRUE(ui.actions.empty()) << ui.actions.at(0);
         EXPECT_EQ(transfers(), 0);
         ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].style, 0) << "an OK button only";
         EXPECT_EQ(ui.messages[0].text, "The post-run document " + c.named + " was not played: " +
                                            c.problem + ". Post Run Tasks Cancelled");
     }

@@ -120,12 +120,9 @@ std::string UserOnlyFileProblem(const std::string& path, uid_t owner) {
         return inQuotes(path) + " is not a full path";
     std::string folder = "/";
     struct stat info {};
+    // The root folder is judged as the folder of the path's first part.
     if (::lstat("/", &info) != 0)
         return std::string("the root folder cannot be used: ") + std::strerror(errno);
-    if (info.st_uid != owner && info.st_uid != 0)
-        return "the root folder belongs to another user";
-    if ((info.st_mode & 022) && !(info.st_mode & S_ISVTX))
-        return "other users can write in the root folder";
     std::vector<std::string> pending;
     pushParts(pending, path);
     int links = 0;
