@@ -168,7 +168,10 @@ TEST(StripChartWidget, SamplesNotDrawnShowAsAGap) {
             chart.SetTraceValue(0, column, 5);
             chart.EndUpdate();
         }
-        return columnsWith(chart.grab().toImage(), QColor(0, 255, 0));
+        const QImage image = chart.grab().toImage();
+        if (const QByteArray dir = qgetenv("TZ_SCREENSHOT_DIR"); !dir.isEmpty())
+            image.save(QString::fromUtf8(dir) + (gap ? "/strip_gap.png" : "/strip_joined.png"));
+        return columnsWith(image, QColor(0, 255, 0));
     };
     const int joined = draw(false), gapped = draw(true);
     // 2 of the 9 seconds shown before the pause, 2 after it, 5 skipped.
