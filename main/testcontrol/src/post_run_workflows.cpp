@@ -66,7 +66,7 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
 // from a unit or a colleague, so it may name a file that someone else wrote
 // or can still swap: only the user's own file in places no one else can
 // change is played. A relative path is the setup folder's and stays inside
-// it. A file that is not there is left to the player, which fails on it.
+// it. A file that is not there is no such problem: its task fails.
 std::string documentProblem(const std::string& filePath, const std::string& setupFolder,
                             std::string& full) {
     namespace fs = std::filesystem;
@@ -155,18 +155,25 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
             continue;
         showStatus(net, "Post Run Task #" + std::to_string(i) + "...");
         const std::string mode = task.TaskMode;
+        // Checked before the transfer, so that a refused document costs none,
+        // and again just before it plays: a document missing at first may
+        // have been put in place meanwhile.
         std::string document = task.FilePath;
-        if (mode == "Script") {
-            const std::string folder = net.Xml(0)->INIDirectory;
-            if (const std::string why = documentProblem(task.FilePath, folder, document);
-                !why.empty()) {
-                ui.MessageBox("The post-run document " + document + " was not played: " + why +
-                                  ". Post Run Tasks Cancelled",
-                              0, "");
-                net.Host->EndProgress();
-                return;
-            }
-        }
+        const auto refused = [&] {
+            if (mode != "Script")
+                return false;
+            const std::string why =
+                documentProblem(task.FilePath, net.Xml(0)->INIDirectory, document);
+            if (why.empty())
+                return false;
+            ui.MessageBox("The post-run document " + document + " was not played: " + why +
+                              ". Post Run Tasks Cancelled",
+                          0, "");
+            net.Host->EndProgress();
+            return true;
+        };
+        if (refused())
+            return;
         if (mode != "None" && added == 0 && !transferCurrentRun(net, ui, base, added))
             return;
         chosen.Clear();
@@ -188,10 +195,18 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
             ui.XYPlotChannels(chosen);
         else if (mode == "Table" && n >= 1)
             ui.TableChannels(chosen);
-        else if (mode == "Script" && !ui.PlayPostRunDocument(document, chosen)) {
-            ui.MessageBox("Script failed, Post Run Tasks Cancelled", 0, "");
-            net.Host->EndProgress();
-            return;
+        else if (mode == "Script") {
+            // A document that is not there now is not asked for, so that no
+            // one can put one in place between the check and the play.
+            std::error_code ec;
+            const bool there = !document.empty() && std::filesystem::exists(document, ec);
+            if (there && refused())
+                return;
+            if (!there || !ui.PlayPostRunDocument(document, chosen)) {
+                ui.MessageBox("Script failed, Post Run Tasks Cancelled", 0, "");
+                net.Host->EndProgress();
+                return;
+            }
         }
     }
     net.Host->EndProgress();

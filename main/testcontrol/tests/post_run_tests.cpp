@@ -195,7 +195,9 @@ TEST_F(PostRunTasksTest, FailuresCancelTheRestOfTheTasks) {
     net.PerformPostRunTasks();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Script failed, Post Run Tasks Cancelled");
-    EXPECT_EQ(ui.actions, std::vector<std::string>{"Script " + path("gone.bas") + ": A"});
+    // A document that is not there is not even asked for.
+    EXPECT_EQ(ui.actions, std::vector<std::string>{});
+    EXPECT_EQ(transfers(), 2) << "the task's transfer came first";
 
     ui.messages.clear();
     ui.actions.clear();
