@@ -130,11 +130,15 @@ extern "C" TORMEX_EXPORT int MSSaveBitmapFile(TormexHandle error, int32_t device
     if (!fileName || !*fileName)
         return reportf(error, "Error in CreateBMPFile line %d\n", 163);
     const std::vector<uint8_t> rows = pixelRows(*image, header);
-    // The step that failed, and what it means to the user, naming the file.
-    if (const Failure failure = createBmpFile(fileName, header, rows); failure.step)
-        return report(error, ("Cannot write " + std::string(fileName) + ": " + failure.reason +
-                              " (Error in CreateBMPFile line " + std::to_string(failure.step) + ")")
-                                 .c_str());
+    // What the failure means to the user, naming the file; the step that
+    // failed tells the user nothing, so it is said only when no reason is
+    // known.
+    if (const Failure failure = createBmpFile(fileName, header, rows); failure.step) {
+        if (failure.reason.empty())
+            return reportf(error, "Error in CreateBMPFile line %d\n", failure.step);
+        return report(
+            error, ("Cannot write " + std::string(fileName) + ": " + failure.reason + ".").c_str());
+    }
     gdi::deleteSurface(deviceContext);
     return 1;
 }

@@ -70,7 +70,9 @@ TEST(BitmapFile, RefusalsLeaveNoFile) {
     EXPECT_NE(out.find("Your monitor must be set to display to at least 16 bit color."),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("Error in CreateBMPFile line 163"), std::string::npos) << out;
+    // The user's words, naming the file: no step of the writer.
+    EXPECT_NE(out.find("Cannot write " + noFolder + ": "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error in CreateBMPFile"), std::string::npos) << out;
     EXPECT_NE(out.find("GetCurrentObject failed error code 6"), std::string::npos) << out;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(lowColour)));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(noFolder)));

@@ -192,11 +192,16 @@ bool iflist_type::belongTogether() {
         return false;
     };
     const uint16_t stamp = stampIn(&Id[size_t(kStampAt)]);
-    if (stamp != 0 && stamp != PairStamp)
+    // A pair of another program pairs by nothing but its names: a logger may
+    // round its data file up to a sector, so bytes past the last block are
+    // left unread there, and the scans the ID file counts are read.
+    if (stamp == 0)
+        return true;
+    if (stamp != PairStamp)
         return refuse("the ID file was written with another data file (a save that stopped "
                       "between putting the two in place leaves this)");
-    // Scans come in whole blocks: a data file longer than its last block
-    // holds scans the ID file does not count.
+    // Our own saves write whole blocks and nothing after them: a data file
+    // longer than its last block holds scans the ID file does not count.
     const int64_t points = std::max<int64_t>(RecordCount - 5, 0);
     const int64_t room = DataStart + (points + kScansPerBlock - 1) / kScansPerBlock *
                                          kScansPerBlock * 2 * int64_t(FileChannels);

@@ -517,6 +517,7 @@ TEST_F(ReplacedResults, APlotExportOnAFullDiskFailsWithOneBoxNamingTheFileAndWhy
             const std::string& told = ui.shown[0].text;
             EXPECT_NE(told.find(file.string()), std::string::npos) << told;
             EXPECT_NE(told.find("the disk is full"), std::string::npos) << told;
+            EXPECT_EQ(told.find("Error in"), std::string::npos) << told;
             std::vector<std::string> left;
             for (const auto& entry : fs::directory_iterator(folder))
                 left.push_back(entry.path().filename().string());

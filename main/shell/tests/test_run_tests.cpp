@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -496,6 +498,142 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
             EXPECT_NE(programmed.find("ID_1=ch2"), std::string::npos) << programmed;
             EXPECT_EQ(programmed.find("NumIDs=40000"), std::string::npos) << programmed;
             EXPECT_TRUE(net.SetupsMatch());
+            reachedEnd = true;
+        });
+    });
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
+}
+
+// A setup's post-run Script task, as a unit's setup or a colleague's file
+// may hold it: first naming a script in a folder any user writes in (another
+// user can put anything there), then the user's own script in the user's own
+// folder. The first run plays nothing and one box names the script and why;
+// the second run plays the script, which leaves its mark.
+TEST(TestRunFromTheWindows, APostRunScriptPlaysOnlyWhenItIsTheUsersOwn) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    const QString home = user.home.path();
+    const std::string marker = (home + "/played.txt").toStdString();
+    const std::string script = "Sub Main()\r\n    Open \"" + marker +
+                               "\" For Output As #1\r\n    Print #1, \"played \" & "
+                               "Application.GetParam(1)\r\n    Close #1\r\nEnd Sub\r\n";
+    auto writeFile = [](const QString& path, const std::string& text) {
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        out.write(text.data(), qint64(text.size()));
+    };
+    // Any user may write in "drop", as in /tmp, and so replace what is there.
+    QDir(home).mkpath("drop");
+    QFile::setPermissions(home + "/drop", QFileDevice::Permissions(0x7777));
+    const std::string dropped = (home + "/drop/127.0.0.2.bas").toStdString();
+    writeFile(QString::fromStdString(dropped), script);
+    QDir(home).mkpath("scripts");
+    const std::string own = (home + "/scripts/brake.bas").toStdString();
+    writeFile(QString::fromStdString(own), script);
+
+    std::optional<program_driver::ModalAnswers> boxes;
+    std::vector<std::string> told;
+    bool reachedEnd = false;
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        boxes.emplace();
+        boxes->add(ChooseFirstUnit());
+        boxes->add([](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || message->windowTitle() != "Reload Setup File")
+                return false;
+            QTest::mouseClick(message->button(QMessageBox::Yes), Qt::LeftButton);
+            return true;
+        });
+        boxes->add([&told](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message ||
+                !(message->text().contains("post-run") || message->text().contains("Post Run")))
+                return false;
+            program_driver::Picture(*message, "post_run_script_box.png");
+            EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
+            told.push_back(message->text().toStdString());
+            message->accept();
+            return true;
+        });
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+            testcontrol::frmTCN* panel = OpenThePanel(window);
+            ASSERT_NE(panel, nullptr);
+            Press(*panel, "OpenFromIP");
+            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
+                << ::testing::PrintToString(boxes->unexpected);
+            const std::string file(net.Xml(0)->INIfilename);
+            const std::string loaded(net.Xml(0)->INIFileString);
+            // The setup's task made a Script task naming `document`, the file
+            // reloaded through the panel's watch.
+            auto taskNaming = [&](const std::string& document) {
+                std::string text = loaded;
+                const std::string task = "Type=OverPlot\r\nChecked=True\r\nFilePath=\r\n";
+                const std::size_t at = text.find(task);
+                EXPECT_NE(at, std::string::npos);
+                text.replace(at, task.size(),
+                             "Type=Script\r\nChecked=True\r\nFilePath=" + document + "\r\n");
+                writeFile(QString::fromStdString(file), text);
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        return net.Tasks->Count() == 1 && net.Tasks->Item(1).FilePath == document;
+                    },
+                    15000))
+                    << "the setup was not reloaded; boxes "
+                    << ::testing::PrintToString(boxes->unexpected);
+                // The Post Run Tasks tab names the script by its whole path.
+                if (auto* tabs = panel->frame()->findChild<QTabBar*>())
+                    for (int t = 0; t < tabs->count(); ++t)
+                        if (tabs->tabText(t) == "Post Run Tasks")
+                            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+                EXPECT_EQ(panel->model().Lists[5].cells.at(0).at(0), document);
+                program_driver::Picture(*panel->frame(), "post_run_tasks_tab.png");
+            };
+            // Init, then F7 (the run prompt's Start) and F7 to stop: the
+            // post-run task follows the stop.
+            auto recordARun = [&] {
+                Press(*panel, "Initialize");
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000))
+                    << "the unit is not initialised: " << panel->model().StatusText;
+                PressKey(*panel, Qt::Key_F7);
+                testcontrol::frmRunPrompt* prompt = RunPrompt();
+                ASSERT_NE(prompt, nullptr) << "no run prompt";
+                QTest::mouseClick(prompt->Start, Qt::LeftButton);
+                ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
+                    << panel->model().StatusText;
+                // A second and a half of the unit's scans.
+                QTest::qWait(1500);
+                PressKey(*panel, Qt::Key_F7);
+            };
+
+            taskNaming(dropped);
+            recordARun();
+            ASSERT_TRUE(WaitUntil([&] { return !told.empty(); }, 30000))
+                << "no box after the run; boxes " << ::testing::PrintToString(boxes->unexpected);
+            program_driver::Picture(window, "post_run_script_refused.png");
+            WaitUntil([&] { return told.size() > 1; }, 2000);
+            ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+            EXPECT_EQ(told[0], "The post-run document " + dropped + " was not played: other " +
+                                   "users can write in the folder '" +
+                                   (home + "/drop").toStdString() +
+                                   "' (mode 0777). Post Run Tasks Cancelled");
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(marker))) << "the script was played";
+
+            told.clear();
+            taskNaming(own);
+            recordARun();
+            ASSERT_TRUE(
+                WaitUntil([&] { return QFile::exists(QString::fromStdString(marker)); }, 30000))
+                << "the user's own script was not played; told " << ::testing::PrintToString(told);
+            QFile mark(QString::fromStdString(marker));
+            ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+            EXPECT_EQ(mark.readAll().trimmed().toStdString(), "played POSTRUN");
+            EXPECT_EQ(told, std::vector<std::string>{});
             reachedEnd = true;
         });
     });

@@ -170,6 +170,10 @@ std::string EscapeXmlText(std::string_view value) {
 }
 
 std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
+    // XML holds no NUL byte, and a value cut at one would load as something
+    // the file does not say: such a text has no XML form.
+    if (ini.find('\0') != std::string_view::npos)
+        return "";
     std::vector<Section> sections;
     std::size_t start = 0;
     while (start < ini.size()) {
@@ -178,9 +182,6 @@ std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
             end = ini.size();
         std::string_view line = ini.substr(start, end - start);
         start = end + 1;
-        // XML holds no NUL byte, so a value could not keep what follows one;
-        // the line ends there, and reads the same when it comes back.
-        line = line.substr(0, line.find('\0'));
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty())

@@ -292,7 +292,12 @@ void TCNPanel::FillPostRunTasks() {
     for (int32_t i = 1; i <= tasks.Count(); ++i) {
         PostRunTaskSettings& t = tasks.Item(i);
         auto* task = dynamic_cast<PostRunTask*>(&t);
-        rows.push_back({task ? task->DisplayName : t.TaskMode,
+        // A script is shown by its whole path: where it lies tells whose it
+        // is, and a name of several dots ("127.0.0.2.bas") is no name cut short.
+        const bool script = t.TaskMode == "Script" && !t.FilePath.empty();
+        rows.push_back({script ? t.FilePath
+                        : task ? task->DisplayName
+                               : t.TaskMode,
                         task ? task->ChanListString() : channelList(*t.PRChans)});
     }
     setList(5, std::move(rows));

@@ -8,6 +8,7 @@
 #include "testcontrol/setup_editors.h"
 #include "testcontrol/setup_management.h"
 #include "testcontrol/workflow_services.h"
+#include "tzwin32/user_only.h"
 
 namespace testcontrol::modTCN {
 
@@ -48,7 +49,7 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
                                      : unusedName(net.TestGetFileStem, rest);
         // The post-run tasks hold the network's busy mark already.
         if (!node->TransferDataFile(name, fcCurrentRun, false)) {
-            ui.MessageBox("Post Run Tasks Cancelled", vbOK, "");
+            ui.MessageBox("Post Run Tasks Cancelled", 0, "");
             net.Host->EndProgress();
             return false;
         }
@@ -58,6 +59,33 @@ bool transferCurrentRun(FCNodesCollection& net, WorkflowServices& ui, int32_t& b
     added = list.Count() - base;
     ui.RefreshChannelList();
     return true;
+}
+
+// Why the document of a post-run Script task is not played as the user, ""
+// when it may be; `full` gets the path it is played from. A setup may come
+// from a unit or a colleague, so it may name a file that someone else wrote
+// or can still swap: only the user's own file in places no one else can
+// change is played. A relative path is the setup folder's and stays inside
+// it. A file that is not there is no such problem: its task fails.
+std::string documentProblem(const std::string& filePath, const std::string& setupFolder,
+                            std::string& full) {
+    namespace fs = std::filesystem;
+    full = filePath;
+    if (filePath.empty())
+        return "";
+    const fs::path named(filePath);
+    if (named.is_relative()) {
+        if (setupFolder.empty())
+            return "it is named by a relative path, and the setup comes from no folder";
+        const fs::path inside = named.lexically_normal();
+        if (!inside.empty() && *inside.begin() == "..")
+            return "its relative path climbs out of the setup's folder " + setupFolder;
+        full = (fs::path(setupFolder) / inside).string();
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(full, ec)))
+        return "";
+    return tzwin32::UserOnlyFileProblem(full);
 }
 
 } // namespace
@@ -127,6 +155,25 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
             continue;
         showStatus(net, "Post Run Task #" + std::to_string(i) + "...");
         const std::string mode = task.TaskMode;
+        // Checked before the transfer, so that a refused document costs none,
+        // and again just before it plays: a document missing at first may
+        // have been put in place meanwhile.
+        std::string document = task.FilePath;
+        const auto refused = [&] {
+            if (mode != "Script")
+                return false;
+            const std::string why =
+                documentProblem(task.FilePath, net.Xml(0)->INIDirectory, document);
+            if (why.empty())
+                return false;
+            ui.MessageBox("The post-run document " + document + " was not played: " + why +
+                              ". Post Run Tasks Cancelled",
+                          0, "");
+            net.Host->EndProgress();
+            return true;
+        };
+        if (refused())
+            return;
         if (mode != "None" && added == 0 && !transferCurrentRun(net, ui, base, added))
             return;
         chosen.Clear();
@@ -148,10 +195,18 @@ void RunPostRunTasks(FCNodesCollection& net, WorkflowServices& ui) {
             ui.XYPlotChannels(chosen);
         else if (mode == "Table" && n >= 1)
             ui.TableChannels(chosen);
-        else if (mode == "Script" && !ui.PlayPostRunDocument(task.FilePath, chosen)) {
-            ui.MessageBox("Script failed, Post Run Tasks Cancelled", vbOK, "");
-            net.Host->EndProgress();
-            return;
+        else if (mode == "Script") {
+            // A document that is not there now is not asked for, so that no
+            // one can put one in place between the check and the play.
+            std::error_code ec;
+            const bool there = !document.empty() && std::filesystem::exists(document, ec);
+            if (there && refused())
+                return;
+            if (!there || !ui.PlayPostRunDocument(document, chosen)) {
+                ui.MessageBox("Script failed, Post Run Tasks Cancelled", 0, "");
+                net.Host->EndProgress();
+                return;
+            }
         }
     }
     net.Host->EndProgress();

@@ -1,3 +1,4 @@
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -85,12 +86,23 @@ void readSeconds(pugi::xml_node e, double& target) {
         target = LeadingNumber(v);
 }
 
-void writeChannelTriples(pugi::xml_node e, const FCChansCollection& channels) {
+// How a monitor's channel is named in the file: by its bare name, unless
+// units share that name (ch1 on two units), where the bare name would bring
+// back every one of them; then by "NodeName:ChanName".
+std::string storedName(const ChannelIndex& network, const FCChan& chan) {
+    if (chan.ChanName.empty() || network.named(chan.ChanName).size() <= 1)
+        return chan.ChanName;
+    const std::shared_ptr<FCChan> source = chan.SourceChan();
+    return (source ? source->NodeName : chan.NodeName) + ":" + chan.ChanName;
+}
+
+void writeChannelTriples(pugi::xml_node e, const ChannelIndex& network,
+                         const FCChansCollection& channels) {
     set(e, "InputChs", std::to_string(channels.Count()));
     int j = 0;
     for (const auto& chan : channels.items()) {
         std::string n = std::to_string(++j);
-        set(e, "InputCh_" + n, chan->ChanName);
+        set(e, "InputCh_" + n, storedName(network, *chan));
         set(e, "FSMin_" + n, singleText(chan->FSMin));
         set(e, "FSMax_" + n, singleText(chan->FSMax));
     }
@@ -130,9 +142,14 @@ void readDisplayItem(FCNodesCollection& net, const ChannelIndex& channels, pugi:
     readBool(e, "TraceVisible", m->TraceVisible);
     readBool(e, "LogScale", m->LogScale);
     int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
+    // A channel named twice (by its bare name and with its node, or a bare
+    // name units share) is the monitor's once.
+    std::set<const FCChan*> added;
     for (int16_t j = 1; j <= inputs; ++j) {
         std::string n = std::to_string(j);
         for (const auto& source : matchingChecked(channels, key(e, "InputCh_" + n))) {
+            if (!added.insert(source.get()).second)
+                continue;
             auto chan = m->RTChans->Add(source);
             readDisplayRange(e, n, *chan);
         }
@@ -214,6 +231,7 @@ void ReadChannelLimits(FCNodesCollection& net, pugi::xml_node root) {
 void WriteDisplayItems(FCNodesCollection& net) {
     LiveMonitors& monitors = *net.Monitors;
     monitors.RecordPositions();
+    const ChannelIndex network(*net.TotalChans);
     pugi::xml_node section = rebuildSection(net, "DisplayItems", monitors.Count() > 0);
     for (int32_t i = 1; section && i <= monitors.Count(); ++i) {
         const MonitorSettings& m = monitors.Item(i);
@@ -230,7 +248,7 @@ void WriteDisplayItems(FCNodesCollection& net) {
             set(e, "TraceVisible", boolText(m.TraceVisible));
         if (m.PlotMode == "QuvFFT")
             set(e, "LogScale", boolText(m.LogScale));
-        writeChannelTriples(e, *m.RTChans);
+        writeChannelTriples(e, network, *m.RTChans);
     }
     UpdateSectionCounts(net.Xml(0)->documentElement());
 }
@@ -254,7 +272,7 @@ void WriteHandHeldDisplay(FCNodesCollection& net) {
     set(e, "WarnMemBelow10Percent", boolText(h.WarnMemBelow10Percent));
     set(e, "WarnMemBelow25Percent", boolText(h.WarnMemBelow25Percent));
     set(e, "WarnMemBelow50Percent", boolText(h.WarnMemBelow50Percent));
-    writeChannelTriples(e, *h.RTChans);
+    writeChannelTriples(e, ChannelIndex(*net.TotalChans), *h.RTChans);
 }
 
 void WritePostRunTasks(FCNodesCollection& net) {

@@ -150,6 +150,9 @@ std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
         std::string_view l = text.substr(start, end - start);
         start = end + 1;
         ++line;
+        // Setup text never holds one: a value read up to it would be cut.
+        if (l.find('\0') != std::string_view::npos)
+            return SetupDamage{line, "the line holds a NUL byte"};
         if (!l.empty() && l.back() == '\r')
             l.remove_suffix(1);
         if (l.empty())

@@ -194,7 +194,7 @@ void EditRunDescriptions(FCNodesCollection& net, WorkflowServices& ui) {
     net.Module.RunDescriptionsText = text;
     net.Module.SetRunDescriptions(text);
     if (!net.Module.SaveRunDescriptions(net.Host->AppDataDir(), text))
-        ui.MessageBox("Cannot write RunDescriptions.txt in " + net.Host->AppDataDir(), vbOK, "");
+        ui.MessageBox("Cannot write RunDescriptions.txt in " + net.Host->AppDataDir(), 0, "");
 }
 
 void EditChannelLimits(FCNodesCollection& net, WorkflowServices& ui) {

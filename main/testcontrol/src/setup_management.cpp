@@ -96,7 +96,7 @@ bool OpenTestSetup(FCNodesCollection& net, WorkflowServices& ui) {
     if (path.empty())
         return false;
     if (!net.LoadSetup(path)) {
-        ui.MessageBox("Cannot load " + path, vbOK, "");
+        ui.MessageBox("Cannot load " + path, 0, "");
         return false;
     }
     WarnInconsistentSetup(net, ui);
@@ -107,11 +107,11 @@ bool OpenTestSetup(FCNodesCollection& net, WorkflowServices& ui) {
 
 bool MergeOvixSetups(FCNodesCollection& net, WorkflowServices& ui) {
     if (!net.RuxaPresent) {
-        ui.MessageBox("Cannot Merge Setups into non-Ruxa file!", vbOK, "");
+        ui.MessageBox("Cannot Merge Setups into non-Ruxa file!", 0, "");
         return false;
     }
     if (net.Host->MultipleSetups()) {
-        ui.MessageBox("Cannot Merge Setups in Multiple Setup Mode!", vbOK, "");
+        ui.MessageBox("Cannot Merge Setups in Multiple Setup Mode!", 0, "");
         return false;
     }
     FileDialogChoice request;
@@ -156,11 +156,11 @@ bool LoadSetupFromUnit(FCNodesCollection& net, WorkflowServices& ui, const std::
     if (!text.empty()) {
         std::string name = unitFileName(net.Module.UnitSetupFileName, ip);
         if (name.empty()) {
-            ui.MessageBox("The Ruxa at " + ip + " names no setup file.", vbOK, "");
+            ui.MessageBox("The Ruxa at " + ip + " names no setup file.", 0, "");
         } else {
             std::string path = net.Host->AppDataDir() + "/" + name;
             if (!WriteTextFile(path, text)) {
-                ui.MessageBox("Cannot write " + path, vbOK, "");
+                ui.MessageBox("Cannot write " + path, 0, "");
             } else if (LoadSetupFile(net, path)) {
                 loaded = true;
                 ui.AddRecentTCNFile(path);

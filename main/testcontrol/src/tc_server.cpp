@@ -193,8 +193,8 @@ void AddChannelFromMasterList(FCNodesCollection& net, WorkflowServices& ui, int3
         return;
     const std::string kind = picked->NodeName();
     if (kind != "ChanItem" && kind != "SoftItem") {
-        ui.MessageBox("Pick a ChanItem or SoftItem of the master list to add it to the setup.",
-                      vbOK, "");
+        ui.MessageBox("Pick a ChanItem or SoftItem of the master list to add it to the setup.", 0,
+                      "");
         return;
     }
     const std::string containerName = kind + "s";
@@ -213,7 +213,7 @@ void AddChannelFromMasterList(FCNodesCollection& net, WorkflowServices& ui, int3
             clone->SetAttribute("ID_1", id + "_new");
             ui.MessageBox("Warning: a channel with this name already exists in the current test "
                           "setup!",
-                          vbOK, "");
+                          0, "");
         }
     }
     std::string message;
@@ -231,7 +231,7 @@ void AddChannelFromMasterList(FCNodesCollection& net, WorkflowServices& ui, int3
         message = "ERROR: Could not assign hardware connector to new channel.\r\nDid not add "
                   "channel.\r\n";
     }
-    ui.MessageBox(message, vbOK, "");
+    ui.MessageBox(message, 0, "");
     modTCN::RereadAllSetups(net);
     net.Panel->UpdateControls();
 }

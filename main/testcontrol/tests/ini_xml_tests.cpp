@@ -75,13 +75,22 @@ TEST(IniXml, ConversionKeepsWhatTheFileSays) {
          "[A]\r\na=1\r\nb=2\r\n\r\n"},
         {"zero and leading-zero numbers keep their names", "[C_0]\na=1\n[C_01]\nb=2\n",
          "[C_0]\r\na=1\r\n\r\n[C_01]\r\nb=2\r\n\r\n"},
-        {"a NUL byte ends its line", std::string("[A]\na=1\0tail\n[=]\0x\nb=2\n", 23),
-         "[A]\r\na=1\r\n\r\n[=]\r\nb=2\r\n\r\n"},
     };
     for (const Case& c : cases) {
         XMLDoc doc, again;
         EXPECT_EQ(roundTrip(c.ini, doc), c.back) << c.what;
         EXPECT_EQ(roundTrip(c.back, again), c.back) << c.what << ", a second time";
+    }
+}
+
+// XML holds no NUL byte; a value cut at one would load as something the text
+// does not say, so a text holding one has no XML form at all.
+TEST(IniXml, ATextHoldingANulByteHasNoXmlForm) {
+    for (const std::string text :
+         {std::string("[A]\na=1\0tail\nb=2\n", 17), std::string("[A]\na=1\n\0", 9)}) {
+        EXPECT_EQ(ConvertINIToXML("TCNSetup", text), "");
+        XMLDoc doc;
+        EXPECT_FALSE(doc.LoadXML(ConvertINIToXML("TCNSetup", text)));
     }
 }
 

@@ -215,6 +215,8 @@ TEST_F(PanelTest, ListsShowTheNetworkAndARefreshRewritesFourCells) {
     monitor->RTChans->Add(chan)->ChanName = "Copy";
     monitor->checked = true;
     net.net.PRTasks->AddTask("Transfer");
+    // A script by its whole path, not by a name cut at its second dot ("127.0").
+    net.net.PRTasks->AddTask("Script")->SetFilePath("/tmp/scripts/127.0.0.2.bas");
     panel.UpdateControls();
     EXPECT_EQ(panel.Lists[1].ListString(),
               "front\tRuxa\tMaster\tInitialized\t3  12:00\t2.0%\t50.0%\r\n");
@@ -224,7 +226,7 @@ TEST_F(PanelTest, ListsShowTheNetworkAndARefreshRewritesFourCells) {
     EXPECT_EQ(panel.Lists[3].ListString(), "front\tRuxa\tTH@Strain_A\tTH\r\n");
     EXPECT_EQ(panel.Lists[4].ListString(), "Overlay\tStrain_A Copy \r\n");
     EXPECT_EQ(panel.Lists[4].checks, std::vector<bool>{true});
-    EXPECT_EQ(panel.Lists[5].cells.size(), 1u);
+    EXPECT_EQ(panel.Lists[5].ListString(), "Transfer\t\r\n/tmp/scripts/127.0.0.2.bas\t\r\n");
     EXPECT_FALSE(panel.Lists[3].checkboxes);
     EXPECT_EQ(panel.GridText.substr(0, panel.GridText.find("\r\n")),
               "Node Name\tHardware Type\tChan Name\tUnits\tSampleRate\tFS Min\tFS Max\tAlarm "

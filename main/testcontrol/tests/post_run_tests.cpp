@@ -1,5 +1,6 @@
 // Post-run tasks: the collection, the editors, and the runner, whose
 // transfers write real Quf files that the kernel adds to the channel list.
+#include "another_user.h"
 #include "fake_drivers.h"
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/post_run_tasks.h"
@@ -194,7 +195,9 @@ TEST_F(PostRunTasksTest, FailuresCancelTheRestOfTheTasks) {
     net.PerformPostRunTasks();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Script failed, Post Run Tasks Cancelled");
-    EXPECT_EQ(ui.actions, std::vector<std::string>{"Script " + path("gone.bas") + ": A"});
+    // A document that is not there is not even asked for.
+    EXPECT_EQ(ui.actions, std::vector<std::string>{});
+    EXPECT_EQ(transfers(), 2) << "the task's transfer came first";
 
     ui.messages.clear();
     ui.actions.clear();
@@ -205,6 +208,84 @@ TEST_F(PostRunTasksTest, FailuresCancelTheRestOfTheTasks) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Post Run Tasks Cancelled");
     EXPECT_TRUE(ui.actions.empty());
+}
+
+// A setup's Script task may name a document someone else wrote or can still
+// swap: one in a folder anyone writes in, one of another user's, or one a
+// relative path takes out of the setup's folder. Loaded from a file and run
+// after a run, such a task plays nothing, transfers nothing, and one box
+// names the document and why; the user's own documents play.
+TEST_F(PostRunTasksTest, OnlyTheUsersOwnPostRunDocumentsArePlayed) {
+    namespace fs = std::filesystem;
+    const bool asAnother = another_user::Possible(); // only root can give a file away
+    files["front"] = {"A"};
+    auto made = [&](const fs::path& file, mode_t folderMode, bool theirs = false) {
+        fs::create_directories(file.parent_path());
+        ::chmod(file.parent_path().c_str(), folderMode);
+        std::ofstream(file) << "Sub Main()\r\nEnd Sub\r\n";
+        if (theirs) {
+            EXPECT_EQ(::chown(file.c_str(), another_user::kUid, another_user::kUid), 0);
+        }
+        return file.string();
+    };
+    ::chmod(folder.c_str(), 0755);
+    const std::string setups = path("setups") + "/";
+    const std::string own = made(path("setups/scripts/brake.bas"), 0755);
+    const std::string open = made(path("open/brake.bas"), 0777);
+    made(path("beside.bas"), 0755);
+    // In a sticky folder anyone writes in, as /tmp and /dev/shm are.
+    const std::string shared = path("shared");
+    const std::string mine = made(shared + "/mine.bas", 01777);
+    const std::string dropped = made(shared + "/127.0.0.2.bas", 01777, asAnother);
+    const std::string theirs = made(path("setups/scripts/theirs.bas"), 0755, asAnother);
+    struct Case {
+        std::string named, played, problem; // played: "" when refused
+        bool needsAnother = false;
+    } cases[] = {
+        {own, own, ""},
+        {"scripts/brake.bas", setups + "scripts/brake.bas", ""},
+        {"scripts/../scripts/./brake.bas", setups + "scripts/brake.bas", ""},
+        {mine, mine, ""},
+        {open, "", "other users can write in the folder '" + path("open") + "' (mode 0777)"},
+        {"../beside.bas", "", "its relative path climbs out of the setup's folder " + setups},
+        {"scripts/../../open/brake.bas", "",
+         "its relative path climbs out of the setup's folder " + setups},
+        {dropped, "",
+         "'" + dropped + "' lies in '" + shared +
+             "', which other users can write in, and belongs to another user (user id 65534)",
+         true},
+        {theirs, "", "the file '" + theirs + "' belongs to another user (user id 65534)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        if (c.needsAnother && !asAnother)
+            continue;
+        const std::string setup = setups + "brakes.tcn";
+        std::ofstream(setup, std::ios::binary)
+            << "[Main]\r\nDataFormat=QUF\r\nNumNetNodes=1\r\nNumPostRunTasks=1\r\n"
+               "[NetNode_1]\r\nNodeName=front\r\nNodeType=1\r\n"
+               "[PostRunTask_1]\r\nType=Script\r\nChecked=True\r\nFilePath="
+            << c.named << "\r\nInputChs=0\r\n";
+        ASSERT_TRUE(net.LoadSetup(setup)) << (host.messages.empty() ? "" : host.messages[0]);
+        ASSERT_EQ(net.Tasks->Count(), 1);
+        net.Item(1)->setFileTypeAvailable("QUF");
+        ui.messages.clear();
+        ui.actions.clear();
+        log.clear();
+        net.PerformPostRunTasks();
+        if (!c.played.empty()) {
+            EXPECT_EQ(ui.actions, std::vector<std::string>{"Script " + c.played + ":"});
+            EXPECT_TRUE(ui.messages.empty()) << ui.messages.at(0).text;
+            EXPECT_EQ(transfers(), 1);
+            continue;
+        }
+        EXPECT_TRUE(ui.actions.empty()) << ui.actions.at(0);
+        EXPECT_EQ(transfers(), 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].style, 0) << "an OK button only";
+        EXPECT_EQ(ui.messages[0].text, "The post-run document " + c.named + " was not played: " +
+                                           c.problem + ". Post Run Tasks Cancelled");
+    }
 }
 
 TEST_F(PostRunTasksTest, AFixedStemNeverOverwritesAnEarlierRun) {

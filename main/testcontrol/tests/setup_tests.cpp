@@ -266,6 +266,10 @@ TEST_F(Setups, ASetupIsRefusedWhereItsCountsOrItsLastKeysShowACut) {
          "the section [DisplayItem_1] counts 2 channels (InputChs=2) but has no InputCh_2"},
         {"the last channel item cut before its NodeName", upTo(itemLast, lastNodeName),
          "[ChanItem_2]", "the section [ChanItem_2] has no NodeName"},
+        // Read up to the NUL it would give a channel "Acc".
+        {"a channel name holding a NUL byte",
+         std::string(unit).replace(unit.find("ID_1=ch1"), 8, std::string("ID_1=Acc\0el_X", 14)),
+         "ID_1=Acc", "the line holds a NUL byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

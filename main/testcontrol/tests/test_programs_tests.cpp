@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testcontrol/fc_nodes.h"
+#include "testcontrol/setup_files.h"
 #include "testcontrol/test_commands.h"
 #include "testcontrol/test_programs.h"
 
@@ -308,4 +309,95 @@ TEST(TestPrograms, PanelCommandsStartTheProgramsAndResetTheTest) {
 
     EXPECT_FALSE(modTCN::RunProgramCommand(rig.net, "clear")); // words compare exactly
     EXPECT_EQ(modTCN::MostRecentTCNFile(rig.net), "/setups/last one.tcn");
+}
+
+// Two units whose channels share names (ch1 and ch2 on both, in V on one and
+// in mV on the other). Every Init through YOL first saves the setup back to
+// its file: the monitors and the hand-held display must come back with the
+// channels they had, not with both units' channels of a name, and a strip
+// chart must not grow with each save.
+TEST(TestPrograms, InitsSaveTheChannelsOfUnitsThatShareNamesAsTheyWere) {
+    Rig rig;
+    rig.programs.hooks.saveAllSetups = [&rig] { modTCN::SaveAllSetups(rig.net); };
+    std::string text = "[Main]\r\nDataFormat=QUF\r\nYOLReply=OK\r\nNumNetNodes=2\r\n"
+                       "NumChanItems=4\r\nNumDisplayItems=2\r\n"
+                       "[NetNode_1]\r\nNodeName=127.0.0.1\r\nNodeType=1\r\n"
+                       "[NetNode_2]\r\nNodeName=127.0.0.2\r\nNodeType=1\r\n";
+    int item = 0;
+    for (const char* node : {"127.0.0.1", "127.0.0.2"})
+        for (const char* chan : {"ch1", "ch2"}) {
+            const std::string n = std::to_string(++item);
+            text += "[ChanItem_" + n + "]\r\nNumIDs=1\r\nNodeName=" + node +
+                    "\r\nConnector=LoLev_1.c0" + n + "\r\nPrefix=XDMS_LOLEV\r\nID_1=" + chan +
+                    "\r\nUnits_1=" + (item <= 2 ? "V" : "mV") +
+                    "\r\nFS_Min_1=-10\r\nFS_Max_1=10\r\n";
+        }
+    text += "[DisplayItem_1]\r\nType=StripChart\r\nChecked=True\r\nInputChs=3\r\n"
+            "InputCh_1=127.0.0.1:ch1\r\nInputCh_2=127.0.0.1:ch2\r\nInputCh_3=127.0.0.2:ch1\r\n"
+            "[DisplayItem_2]\r\nType=AngularGauge\r\nChecked=True\r\nInputChs=1\r\n"
+            "InputCh_1=127.0.0.1:ch2\r\n"
+            "[HandHeldDisplay]\r\nInputChs=2\r\nInputCh_1=127.0.0.1:ch1\r\n"
+            "InputCh_2=127.0.0.2:ch2\r\n";
+    const std::string setup = rig.setup("two units.tcn", text);
+    // Each monitor's channels and each used hand-held slot, one line each.
+    auto lines = [&rig] {
+        std::vector<std::string> out;
+        auto name = [](const FCChan& c) {
+            const auto source = c.SourceChan();
+            return (source ? source->NodeName : c.NodeName) + ":" + c.ChanName + " " +
+                   (source ? source->Units : c.Units);
+        };
+        for (int32_t i = 1; i <= rig.net.Monitors->Count(); ++i)
+            for (const auto& c : rig.net.Monitors->Item(i).RTChans->items())
+                out.push_back(rig.net.Monitors->Item(i).PlotMode + " " + name(*c));
+        const auto& handHeld = *rig.net.Monitors->HandHeld().RTChans;
+        for (int32_t n = 1; n <= handHeld.Count(); ++n)
+            if (!handHeld.Item(n)->ChanName.empty())
+                out.push_back("slot " + std::to_string(n) + " " + name(*handHeld.Item(n)));
+        return out;
+    };
+    const std::vector<std::string> expected = {
+        "StripChart 127.0.0.1:ch1 V",   "StripChart 127.0.0.1:ch2 V", "StripChart 127.0.0.2:ch1 mV",
+        "AngularGauge 127.0.0.1:ch2 V", "slot 1 127.0.0.1:ch1 V",     "slot 2 127.0.0.2:ch2 mV"};
+    ASSERT_TRUE(rig.net.LoadSetup(setup)) << (rig.host.shown.empty() ? "" : rig.host.shown[0]);
+    EXPECT_EQ(lines(), expected);
+
+    std::vector<std::string> saves;
+    for (int init = 1; init <= 2; ++init) {
+        SCOPED_TRACE("Init " + std::to_string(init));
+        for (int i = 1; i <= rig.net.Count(); ++i)
+            rig.net.Item(i)->Teardown();
+        EXPECT_EQ(rig.net.TestInit(), "Initialized with YOLInitialized with YOL");
+        EXPECT_EQ(rig.starts(), init);
+        saves.push_back(ReadAll(QString::fromStdString(setup)));
+        EXPECT_EQ(lines(), expected);
+    }
+    // The file names each shared channel with its unit, the same each time.
+    EXPECT_EQ(saves[0], saves[1]);
+    for (const char* line :
+         {"InputChs=3\r\nInputCh_1=127.0.0.1:ch1\r\n", "InputCh_2=127.0.0.1:ch2\r\n",
+          "InputCh_3=127.0.0.2:ch1\r\n", "InputChs=1\r\nInputCh_1=127.0.0.1:ch2\r\n",
+          "InputCh_2=127.0.0.2:ch2\r\n"})
+        EXPECT_NE(saves[1].find(line), std::string::npos) << line << " in\n" << saves[1];
+
+    // Loaded again, as after a restart: line by line what was loaded first.
+    ASSERT_TRUE(rig.net.LoadSetup(setup));
+    EXPECT_EQ(lines(), expected);
+
+    // A file an earlier release wrote, with bare names: each bare name brings
+    // back both units' channels, but no channel twice, so a further save and
+    // load gives the same channels again.
+    std::string bare = text;
+    for (const char* qualified : {"127.0.0.1:", "127.0.0.2:"})
+        for (std::size_t at; (at = bare.find(qualified)) != std::string::npos;)
+            bare.erase(at, std::string(qualified).size());
+    rig.setup("two units.tcn", bare);
+    ASSERT_TRUE(rig.net.LoadSetup(setup));
+    const std::vector<std::string> once = lines();
+    EXPECT_EQ(std::count_if(once.begin(), once.end(),
+                            [](const std::string& l) { return l.rfind("StripChart", 0) == 0; }),
+              4);
+    ASSERT_TRUE(rig.net.SaveSetup(setup));
+    ASSERT_TRUE(rig.net.LoadSetup(setup));
+    EXPECT_EQ(lines(), once);
 }

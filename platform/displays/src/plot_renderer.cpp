@@ -214,6 +214,8 @@ void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const Pl
             colour = run.colour;
             const double x = plot.left() + run.column + 0.5;
             const QPointF start(x, yPixel(run.first));
+            if (run.gapBefore)
+                joined = false;
             if (joined)
                 lines_.append(QLineF(previous, start));
             if (run.low != run.high) {

@@ -102,11 +102,16 @@ void ReduceToColumns(const TraceBuffer& trace, std::size_t first, std::size_t la
         return;
     const double scale = xspan > 0 ? width / xspan : 0;
     ColumnRun run;
-    bool open = false;
+    bool open = false, gap = false;
     for (std::size_t i = first; i < last; ++i) {
         const double x = trace.x(i), y = trace.y(i);
-        if (std::isnan(x) || std::isnan(y))
+        if (std::isnan(x) || std::isnan(y)) {
+            if (open)
+                out.push_back(run);
+            open = false;
+            gap = !out.empty();
             continue;
+        }
         const double at = (x - xmin) * scale;
         const int column = at < 0 ? -1 : at >= width ? width : int(at);
         const uint32_t colour = trace.colour(i);
@@ -119,8 +124,9 @@ void ReduceToColumns(const TraceBuffer& trace, std::size_t first, std::size_t la
         }
         if (open)
             out.push_back(run);
-        run = {column, y, y, y, y, colour, 1};
+        run = {column, y, y, y, y, colour, 1, gap};
         open = true;
+        gap = false;
     }
     if (open)
         out.push_back(run);

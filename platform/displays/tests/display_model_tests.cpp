@@ -185,6 +185,26 @@ TEST(ReduceToColumns, SplitsRunsWhereTimeRunsBackOrTheColourChanges) {
     EXPECT_EQ(runs[0].high, 5);
     EXPECT_EQ(runs[0].last, 5);
     EXPECT_EQ(runs[3].colour, 0xFFu);
+    for (const ColumnRun& r : runs)
+        EXPECT_FALSE(r.gapBefore) << r.column;
+
+    // A point without a value between two others of one column: two runs,
+    // the second not joined to the first. One first or last is no gap.
+    TraceBuffer gap(10);
+    gap.append(0.5, std::nan(""));
+    gap.append(0.1, 1);
+    gap.append(0.11, 2);
+    gap.append(0.12, std::nan(""));
+    gap.append(0.13, 3);
+    gap.append(0.5, 4);
+    gap.append(0.6, std::nan(""));
+    ReduceToColumns(gap, 0, gap.size(), 0, 1, 10, runs);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ((std::vector<bool>{runs[0].gapBefore, runs[1].gapBefore, runs[2].gapBefore}),
+              (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(runs[0].last, 2);
+    EXPECT_EQ(runs[1].column, 1);
+    EXPECT_EQ(runs[1].first, 3);
 }
 
 TEST(PlotAxis, MapsValuesLinearlyOrByDecades) {

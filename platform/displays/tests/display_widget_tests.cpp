@@ -2,6 +2,8 @@
 // happens, and the mouse-down codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
@@ -146,6 +148,36 @@ TEST(StripChartWidget, DrawsEachSampleInItsAlarmColour) {
               red = columnsWith(image, QColor(255, 0, 0));
     EXPECT_GT(green, 50);
     EXPECT_GT(red, 50);
+}
+
+// Samples that were never drawn (a point without a value stands for them)
+// leave the chart empty there: no straight line joins the samples around
+// them.
+TEST(StripChartWidget, SamplesNotDrawnShowAsAGap) {
+    const auto draw = [](bool gap) {
+        StripChart chart;
+        chart.resize(400, 250);
+        chart.SetValueRange(0, 10);
+        for (int i = 0; i <= 180; ++i) {
+            if (i > 40 && i < 140)
+                continue; // the program was held up
+            chart.BeginUpdate();
+            const int column = chart.AddColumn(i * 0.05);
+            if (gap && i == 140)
+                chart.SetTraceValue(0, column, std::nan(""));
+            chart.SetTraceValue(0, column, 5);
+            chart.EndUpdate();
+        }
+        const QImage image = chart.grab().toImage();
+        if (const QByteArray dir = qgetenv("TZ_SCREENSHOT_DIR"); !dir.isEmpty())
+            image.save(QString::fromUtf8(dir) + (gap ? "/strip_gap.png" : "/strip_joined.png"));
+        return columnsWith(image, QColor(0, 255, 0));
+    };
+    const int joined = draw(false), gapped = draw(true);
+    // 2 of the 9 seconds shown before the pause, 2 after it, 5 skipped.
+    EXPECT_GT(joined, 300);
+    EXPECT_LT(gapped, joined * 6 / 10);
+    EXPECT_GT(gapped, joined * 3 / 10);
 }
 
 TEST(AngularGaugeWidget, PointerShowsTheValueAtTheScalesEnd) {

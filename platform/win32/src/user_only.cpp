@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +170,114 @@ bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, s
         return false;
     folder = pattern;
     return true;
+}
+
+namespace {
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The parts of a path between its slashes, the last first, so that a link's
+// target can be put in front of what is left.
+void pushParts(std::vector<std::string>& pending, const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// Why someone other than `owner` or root could replace the entry `name`
+// (whose status is `entry`) of `folder` (whose status is `info`).
+std::string replaceableIn(const std::string& folder, const struct stat& info,
+                          const std::string& name, const struct stat& entry, uid_t owner) {
+    if (info.st_uid != owner && info.st_uid != 0)
+        return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
+               std::to_string(info.st_uid) + ")";
+    if ((info.st_mode & 022) == 0)
+        return "";
+    if (!(info.st_mode & S_ISVTX))
+        return "other users can write in the folder " + inQuotes(folder) + " (mode " +
+               octal(info.st_mode) + ")";
+    if (entry.st_uid != owner)
+        return inQuotes(joined(folder, name)) + " lies in " + inQuotes(folder) +
+               ", which other users can write in, and belongs to another user (user id " +
+               std::to_string(entry.st_uid) + ")";
+    return "";
+}
+
+} // namespace
+
+std::string UserOnlyFileProblem(const std::string& path, uid_t owner) {
+    if (path.empty() || path.front() != '/')
+        return inQuotes(path) + " is not a full path";
+    std::string folder = "/";
+    struct stat info {};
+    // The root folder is judged as the folder of the path's first part.
+    if (::lstat("/", &info) != 0)
+        return std::string("the root folder cannot be used: ") + std::strerror(errno);
+    std::vector<std::string> pending;
+    pushParts(pending, path);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            // The folder is where the links led, so its parent is the real one.
+            folder = std::filesystem::path(folder).parent_path().string();
+            if (::lstat(folder.c_str(), &info) != 0)
+                return "the folder " + inQuotes(folder) +
+                       " cannot be used: " + std::strerror(errno);
+            continue;
+        }
+        const std::string full = joined(folder, name);
+        struct stat entry {};
+        if (::lstat(full.c_str(), &entry) != 0)
+            return inQuotes(full) + " cannot be used: " + std::strerror(errno);
+        if (std::string problem = replaceableIn(folder, info, name, entry, owner); !problem.empty())
+            return problem;
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > 40)
+                return inQuotes(path) + " leads through too many links";
+            std::string target(PATH_MAX, '\0');
+            const ssize_t size = ::readlink(full.c_str(), target.data(), target.size());
+            if (size <= 0)
+                return inQuotes(full) + " cannot be followed: " + std::strerror(errno);
+            target.resize(std::size_t(size));
+            if (target.front() == '/') {
+                folder = "/";
+                ::lstat("/", &info);
+            }
+            pushParts(pending, target);
+            continue;
+        }
+        if (!pending.empty()) {
+            if (!S_ISDIR(entry.st_mode))
+                return inQuotes(full) + " is not a folder";
+            folder = full;
+            info = entry;
+            continue;
+        }
+        if (!S_ISREG(entry.st_mode))
+            return inQuotes(full) + " is not a regular file";
+        if (entry.st_uid != owner)
+            return "the file " + inQuotes(full) + " belongs to another user (user id " +
+                   std::to_string(entry.st_uid) + ")";
+        if (entry.st_mode & 022)
+            return "other users can change the file " + inQuotes(full) + " (mode " +
+                   octal(entry.st_mode) + ")";
+        return "";
+    }
+    // The path ended in a folder ("/", "..").
+    return inQuotes(path) + " is not a regular file";
 }
 
 bool UserPrivateFolder(std::string& folder, std::string& error) {

@@ -58,6 +58,88 @@ TEST_F(UserOnlyTest, OnlyARealFolderOfTheUsersOwnWithNoAccessForOthersIsPrivate)
                   std::to_string(::geteuid()) + ")");
 }
 
+// A document the program would play as the user: it is the user's own file,
+// and no folder on its way lets another user put something else in its place.
+TEST_F(UserOnlyTest, AFileIsTheUsersAloneWhenNoFolderOnItsWayLetsAnotherUserReplaceIt) {
+    namespace fs = std::filesystem;
+    const bool asAnother = another_user::Possible(); // only root can give files away
+    const uid_t other = another_user::kUid;
+    auto folderOf = [&](const std::string& name, mode_t mode, bool theirs = false) {
+        fs::create_directories(folder / name);
+        ::chmod(path(name).c_str(), mode);
+        if (theirs) {
+            EXPECT_EQ(::chown(path(name).c_str(), other, other), 0);
+        }
+        return path(name);
+    };
+    auto fileOf = [&](const std::string& name, mode_t mode = 0644, bool theirs = false) {
+        write(name, "Sub Main()\nEnd Sub\n");
+        ::chmod(path(name).c_str(), mode);
+        if (theirs) {
+            EXPECT_EQ(::chown(path(name).c_str(), other, other), 0);
+        }
+        return path(name);
+    };
+    ::chmod(folder.c_str(), 0755);
+    folderOf("own", 0755);
+    folderOf("open", 0777);
+    folderOf("group", 0775);
+    folderOf("shared", 01777);
+    folderOf("shared/mine", 0755);
+    fileOf("own/doc.bas");
+    fileOf("own/loose.bas", 0666);
+    fileOf("open/doc.bas");
+    fileOf("group/doc.bas");
+    fileOf("shared/doc.bas");
+    fileOf("shared/mine/doc.bas");
+    fs::create_symlink(path("open/doc.bas"), folder / "own/to-open.bas");
+    fs::create_symlink(path("own/doc.bas"), folder / "open/to-own.bas");
+    fs::create_symlink("../own", folder / "own/self");
+    struct Case {
+        std::string path, problem; // problem: a part of the reason; empty: the user's alone
+        bool needsAnother = false;
+    } cases[] = {
+        {path("own/doc.bas"), ""},
+        {path("own/./self/../own/doc.bas"), ""},
+        {path("own/self/doc.bas"), ""},
+        {path("shared/doc.bas"), ""},
+        {path("shared/mine/doc.bas"), ""},
+        {path("own/loose.bas"),
+         "other users can change the file '" + path("own/loose.bas") + "' (mode 0666)"},
+        {path("open/doc.bas"),
+         "other users can write in the folder '" + path("open") + "' (mode 0777)"},
+        {path("group/doc.bas"), "other users can write in the folder '" + path("group")},
+        {path("own/to-open.bas"), "other users can write in the folder '" + path("open")},
+        {path("open/to-own.bas"), "other users can write in the folder '" + path("open")},
+        {path("own"), "is not a regular file"},
+        {path("own/missing.bas"), "cannot be used: No such file or directory"},
+        {"own/doc.bas", "is not a full path"},
+        {fileOf("shared/theirs.bas", 0644, asAnother),
+         "which other users can write in, and belongs to another user (user id 65534)", true},
+        {(folderOf("shared/their-folder", 0755, asAnother), fileOf("shared/their-folder/doc.bas")),
+         "belongs to another user (user id 65534)", true},
+        {(folderOf("theirs", 0755, asAnother), fileOf("theirs/doc.bas")),
+         "the folder '" + path("theirs") + "' belongs to another user (user id 65534)", true},
+        {fileOf("own/their-doc.bas", 0644, asAnother),
+         "the file '" + path("own/their-doc.bas") + "' belongs to another user (user id 65534)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.needsAnother && !asAnother)
+            continue;
+        const std::string problem = tzwin32::UserOnlyFileProblem(c.path);
+        if (c.problem.empty())
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+    // The user's own document is still another user's to that user.
+    EXPECT_NE(tzwin32::UserOnlyFileProblem(path("own/doc.bas"), ::geteuid() + 1)
+                  .find("belongs to another user"),
+              std::string::npos);
+}
+
 TEST_F(UserOnlyTest, AFolderOfAnotherAccountIsNeverPrivate) {
     if (!another_user::Possible())
         GTEST_SKIP() << "only root can make a folder of another user";

@@ -91,6 +91,54 @@ TEST(MdasTimeHistory, AnUncalibratedChannelDisappears) {
     EXPECT_DOUBLE_EQ(values[10], 7.0);
 }
 
+// A logger that rounds its data file up to a sector leaves bytes past the
+// last whole block, a part scan among them. Such a pair (no stamp) reads the
+// scans its ID file counts; a pair of our own with the same padding holds
+// scans its ID file does not count and is refused.
+TEST(MdasTimeHistory, APairPaddedPastItsLastBlockReadsUnlessItIsOurOwn) {
+    TempDir dir;
+    for (const bool stamped : {false, true}) {
+        SCOPED_TRACE(stamped ? "stamped" : "without a stamp");
+        IdFile id;
+        id.channels = 2;
+        id.records = 1005;
+        std::string idBytes = id.bytes();
+        Bytes head = calibration({0, 100}, {1000, 600}, {10.0f, 50.0f});
+        if (stamped) {
+            idBytes.replace(106, 6, "TZ0001");
+            head.data[16] = 1; // the data file's stamp word, after the three arrays
+        }
+        std::string data = thData(head);
+        // 20 bytes of arrays and 4 blocks of 256 scans end at byte 4116; the
+        // sector ends at 4608.
+        ASSERT_LT(data.size(), 4116u);
+        data.resize(4608, '\x7f');
+        writeFile(dir / "RUN.ID", idBytes);
+        writeFile(dir / "run.th", data);
+        mdas::iflist_type file;
+        const int32_t opened = file.openFile(dir / "run.th");
+        if (stamped) {
+            EXPECT_EQ(opened, -1);
+            EXPECT_NE(file.failure().find("do not belong together"), std::string::npos)
+                << file.failure();
+            EXPECT_NE(file.failure().find("the data file holds 4608 bytes"), std::string::npos)
+                << file.failure();
+            continue;
+        }
+        ASSERT_EQ(opened, 1) << file.failure();
+        ASSERT_EQ(file.SetCurrentLogicalChannel(1), 1);
+        EXPECT_EQ(file.GetNumberOfPoints(), 1000);
+        std::vector<double> first = readAll(file);
+        ASSERT_EQ(first.size(), 1000u);
+        for (int i : {0, 255, 256, 999})
+            EXPECT_NEAR(first[size_t(i)], (i - 500) * 0.01, 1e-5) << i;
+        ASSERT_EQ(file.SetCurrentLogicalChannel(2), 1);
+        std::vector<double> second = readAll(file);
+        ASSERT_EQ(second.size(), 1000u);
+        EXPECT_NEAR(second[999], (3 * 999 - 100) * 0.1, 1e-3);
+    }
+}
+
 TEST(MdasTimeHistory, ScaledFilesUseTheEngineeringRange) {
     TempDir dir;
     IdFile id;
@@ -283,7 +331,7 @@ TEST(MdasTimeHistory, ADataFileAndAnIdFileOfDifferentSavesAreRefused) {
          "and the data file holds 3092 bytes"},
         {"an ID file without a stamp beside data of its size", unstamped, oldData, ""},
         {"an ID file without a stamp beside longer data", unstamped, oldData + std::string(4, '\0'),
-         "at most 2068 bytes"},
+         ""},
         {"the pair of one save", id, readFile(dir / "old.th"), ""},
     };
     for (const Case& c : cases) {

@@ -100,6 +100,20 @@ std::unique_ptr<SectorFetcher> connectLiveServer(const std::string& socketPath,
                                                  std::string& error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
+    // A NUL first names an abstract socket: it lies in no folder, so no
+    // folder's rights keep another user from taking the name first. Further
+    // on, a NUL would end the path before the rest of what the file says.
+    if (const std::size_t nul = socketPath.find('\0'); nul != std::string::npos) {
+        std::string shown = socketPath;
+        for (char& c : shown)
+            if (c == '\0')
+                c = '@';
+        error = "the live server address \"" + shown + "\" was not used: " +
+                (nul == 0 ? "it names an abstract socket, a name any user on the machine can "
+                            "take; the live server must listen at a socket file"
+                          : "it holds a NUL byte, which ends the path before its end");
+        return nullptr;
+    }
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) {
         error = "invalid live server address \"" + socketPath + "\"";
         return nullptr;

@@ -452,6 +452,26 @@ std::string liveFileNaming(const std::string& name, const std::string& socket) {
     return path;
 }
 
+// An abstract socket has no folder whose rights keep another user out, and a
+// NUL further on would cut the path: both are refused before anything is
+// asked, the address shown readably with the reason.
+TEST(Live, AFileNamingAnAbstractSocketIsRefusedSayingWhy) {
+    const struct {
+        std::string socket, shown, why;
+    } cases[] = {
+        {std::string("\0tazmero-live", 13), "@tazmero-live", "it names an abstract socket"},
+        {scratchPath("unit.sock") + std::string("\0x", 2), scratchPath("unit.sock") + "@x",
+         "it holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        session.clearMessages();
+        EXPECT_EQ(open(liveFileNaming("abstract-live.dat", c.socket)), DM_INVALID_HANDLE);
+        EXPECT_TRUE(session.reported("live reading failed: the live server address \"" + c.shown +
+                                     "\" was not used: " + c.why));
+    }
+}
+
 TEST(Live, AFileNamingAnotherAccountsServerReadsNothingFromIt) {
     if (!another_user::Possible())
         GTEST_SKIP() << "only root can act as another user; PeerProblem's tests fake one";

@@ -81,8 +81,10 @@ LiveDataPath::LiveDataPath(RTPlot& owner, LiveDisplaySink& sink)
 void LiveDataPath::SetLayout(MonitorLayout layout) {
     // Other channels: their scan positions start again at their newest
     // samples.
-    if (layout.Channels != layout_.Channels)
+    if (layout.Channels != layout_.Channels) {
         primed_ = false;
+        drawnUpTo_.clear();
+    }
     layout_ = std::move(layout);
     lastCount_.resize(layout_.Channels.size(), 0);
     if (layout_.Mode == "QuvFFT")
@@ -105,6 +107,7 @@ void LiveDataPath::NewBuffers() {
 void LiveDataPath::ClearScanPositions() {
     firstQuvBlock_ = true;
     lastCount_.assign(layout_.Channels.size(), 0);
+    drawnUpTo_.assign(layout_.Channels.size(), 0);
 }
 
 void LiveDataPath::SetSpectrumBlockSize(int32_t channel, int32_t size) {
@@ -210,21 +213,34 @@ void LiveDataPath::drawStripOrOverlay(PassState& pass, bool strip) {
             strip ? PlotId{LivePlot::Strip, i} : PlotId{LivePlot::Overlay, (i - 1) / perTab + 1};
         const int32_t trace = strip ? 0 : (i - 1) % perTab;
         const int32_t newest = newCount_[std::size_t(i - 1)];
+        if (drawnUpTo_.size() < std::size_t(pass.n))
+            drawnUpTo_.resize(std::size_t(pass.n), 0);
+        int32_t& drawnUpTo = drawnUpTo_[std::size_t(i - 1)];
         bool drawn = false;
         int16_t state = 0;
         {
             Batch batch(sink_, plot, strip);
             const int32_t first = firstToRead(lastCount_[std::size_t(i - 1)], newest, ch.BufSize());
+            // Samples after the last one drawn that are read no more (the
+            // program was held up longer than the buffer lasts, or the
+            // monitor did not show) are a gap: a point without a value, not
+            // a line across them.
+            bool gap = drawnUpTo > 0 && first > drawnUpTo + 1;
             for (std::span<const testcontrol::LiveSample> run : ch.LiveRuns(0, first, newest))
                 for (const testcontrol::LiveSample& sample : run) {
                     const double x = sample.x, y = sample.y;
                     state = sample.state == 3 ? int16_t(0) : sample.state;
                     if (strip) {
                         // Time ran back by more than a second: a new time base.
-                        if (x + 1.0 < ch.XMax)
+                        if (x + 1.0 < ch.XMax) {
                             sink_.ClearPlot(plot);
+                            gap = false;
+                        }
                         ch.XMax = x;
                     }
+                    if (gap)
+                        sink_.AppendPoint(plot, trace, x, std::nan(""));
+                    gap = false;
                     sink_.AppendPoint(plot, trace, x, y);
                     if (pass.maxMin) {
                         sink_.AppendPoint(plot, trace, x, sample.ymin);
@@ -234,8 +250,10 @@ void LiveDataPath::drawStripOrOverlay(PassState& pass, bool strip) {
                     drawn = true;
                 }
         }
-        if (drawn)
+        if (drawn) {
+            drawnUpTo = newest;
             tabAlarm(pass, i, perTab, state);
+        }
     }
 }
 

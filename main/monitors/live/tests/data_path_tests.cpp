@@ -172,17 +172,25 @@ TEST_F(LiveMonitorTest, ABacklogLongerThanTheBufferDrawsTheNewestBufferInTimeOrd
         feed(1, {{k * 0.01, double(k)}});
     notify();
     sink.takeDrawn();
-    // 250 samples between two passes in a ring of 100: only the last 100
-    // are still there, and they are drawn in order, with no clear.
+    // 250 samples between two passes in a ring of 100 (the program was
+    // held up): only the last 100 are still there, and they are drawn in
+    // order, with no clear, after a point without a value where the 150
+    // samples that were never drawn lie, so no line joins across them.
     for (int k = 11; k <= 260; ++k)
         feed(1, {{k * 0.01, double(k)}});
     notify();
     Lines drawn = sink.takeDrawn();
-    ASSERT_EQ(drawn.size(), 200u);
-    EXPECT_EQ(drawn.front(), "S1/0 (1.61,161)");
-    EXPECT_EQ(drawn[99], "S1/0 (2.6,260)");
-    EXPECT_EQ(drawn[100], "O1/0 (1.61,161)");
+    ASSERT_EQ(drawn.size(), 202u);
+    EXPECT_EQ(drawn[0], "S1/0 (1.61,nan)");
+    EXPECT_EQ(drawn[1], "S1/0 (1.61,161)");
+    EXPECT_EQ(drawn[100], "S1/0 (2.6,260)");
+    EXPECT_EQ(drawn[101], "O1/0 (1.61,nan)");
+    EXPECT_EQ(drawn[102], "O1/0 (1.61,161)");
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "clear S1"), 0);
+    // Caught up again: no gap.
+    feed(1, {{2.61, 261}});
+    notify();
+    EXPECT_EQ(sink.takeDrawn(), (Lines{"S1/0 (2.61,261)", "O1/0 (2.61,261)"}));
 }
 
 TEST_F(LiveMonitorTest, GaugesShowTheNewestSampleAndTextDisplaysItsFormattedValue) {
@@ -298,7 +306,8 @@ TEST_F(LiveMonitorTest, AHiddenWindowDrawsNothingAndResumesAtTheNewestSamples) {
     strip->Show();
     feed(1, {{0.4, 4}, {0.5, 5}});
     notify();
-    EXPECT_EQ(sink.takeDrawn(), (Lines{"S1/0 (0.1,1)", "S1/0 (0.5,5)"}));
+    // The samples it did not draw meanwhile are a gap, not a line across.
+    EXPECT_EQ(sink.takeDrawn(), (Lines{"S1/0 (0.1,1)", "S1/0 (0.5,nan)", "S1/0 (0.5,5)"}));
 }
 
 TEST_F(LiveMonitorTest, SettingsChangedWhileStreamingReachThePassWithTheNextSetUp) {

@@ -39,7 +39,8 @@ std::string DecodeXmlName(std::string_view name);
 // The value as the text of a double-quoted attribute.
 std::string EscapeXmlText(std::string_view value);
 
-// The XML form of an INI text under the element `root`.
+// The XML form of an INI text under the element `root`; empty (which no
+// document loads) for a text holding a NUL byte, since no setup holds one.
 std::string ConvertINIToXML(std::string_view root, std::string_view ini);
 // The INI text of a loaded document: one section per child of its root, the
 // children of a container element numbered from 1.

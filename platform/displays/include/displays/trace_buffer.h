@@ -70,6 +70,9 @@ struct ColumnRun {
     double first = 0, low = 0, high = 0, last = 0;
     uint32_t colour = 0;
     std::size_t count = 0;
+    // A point without a value (y NaN) came before it: samples were not
+    // drawn there, so the run is not joined to the one before.
+    bool gapBefore = false;
 };
 
 // The runs of points [first, last) of a trace on an x axis from xmin over

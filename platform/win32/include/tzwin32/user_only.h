@@ -40,6 +40,14 @@ bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, s
 // Every folder of the user's own in `temporary` that PrivateTemporaryFolder
 // may give, by name.
 std::vector<std::string> PrivateTemporaryFolders(const std::string& temporary);
+// Why a user other than `owner` (or root) could change or replace the file at
+// `path`, "" when none can. The file must be a regular file of `owner`'s
+// that only `owner` can write; every folder on its way, links followed, must
+// belong to `owner` or root and let no one else write in it. A folder others
+// can write in counts only when it is sticky (like /tmp) and the next part
+// of the path is `owner`'s own: then no one else can rename or remove it.
+// A path that is not a full path is refused: it means nothing by itself.
+std::string UserOnlyFileProblem(const std::string& path, uid_t owner = ::geteuid());
 
 // The user's folder for local sockets and locks, the first that passes
 // PrivateFolderProblem: $XDG_RUNTIME_DIR; "tazmero" in $XDG_CACHE_HOME (or

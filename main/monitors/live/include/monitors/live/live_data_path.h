@@ -90,6 +90,9 @@ class LiveDataPath {
     LiveDisplaySink& sink_;
     MonitorLayout layout_;
     std::vector<int32_t> lastCount_, newCount_;
+    // Per channel, the index of the last sample a strip chart or overlay
+    // drew (0: none yet), so that samples never drawn show as a gap.
+    std::vector<int32_t> drawnUpTo_;
     bool primed_ = false, fullRefresh_ = false, firstQuvBlock_ = true;
     uint32_t lastFullRefresh_ = 0;
     std::shared_ptr<RTRingBufferCollection> ringBuffers_;
