@@ -477,6 +477,26 @@ TEST_F(ScriptStop, TheEditorsEndStopsItsScriptAndASecondRunWaits) {
     EXPECT_TRUE(played().empty());
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_NE(ui.shown[0].text.find("A script is running"), std::string::npos);
+
+    // A script asleep for 20 s ends at the End click, not when it wakes.
+    const fs::path woke = home / "woke.txt";
+    ide.WindowCode(0, "Sub Main()\r\n"
+                      "    Application.Sleep 20000\r\n"
+                      "    Open \"" +
+                          woke.string() +
+                          "\" For Output As #1\r\n"
+                          "    Close #1\r\n"
+                          "End Sub\r\n");
+    Clock::time_point clicked;
+    const auto began = Clock::now();
+    runAndStop([&] { ide.IdeCommand(basic::ideRun); },
+               [&] {
+                   clicked = Clock::now();
+                   QTest::mouseClick(end, Qt::LeftButton);
+               });
+    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(3));
+    EXPECT_FALSE(fs::exists(woke)) << "the script went on after its sleep";
     ide.IdeVisible(false);
 }
 

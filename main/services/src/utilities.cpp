@@ -193,11 +193,11 @@ std::string FormatFontDescription(const FontDescription& font) {
            "|" + b(font.Underline) + "|" + b(font.Strikethru) + "|" + std::to_string(font.Color);
 }
 
-void WaitWithEvents(int32_t milliseconds) {
+void WaitWithEvents(int32_t milliseconds, const std::function<bool()>& stop) {
     if (milliseconds <= 0)
         return;
     QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && !(stop && stop())) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

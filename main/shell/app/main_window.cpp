@@ -182,6 +182,10 @@ std::string MainWindow::currentMacroFile() {
     return scriptHost ? scriptHost->currentMacroFile() : std::string();
 }
 
+bool MainWindow::scriptStopRequested() {
+    return scriptHost && scriptHost->ide().engine().stopRequested();
+}
+
 void MainWindow::Startup() {
     GetRecentFiles();
     LoadAllToolbars();

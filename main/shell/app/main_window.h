@@ -74,6 +74,7 @@ class MainWindow : public QMainWindow,
     void closeProgram() override;
     bool runScript(const std::string& file) override;
     std::string currentMacroFile() override;
+    bool scriptStopRequested() override;
     void applyFeatureVisibility() override { ApplyFeatureVisibility(); }
     void loadAllToolbars() override { LoadAllToolbars(); }
     void showWeb(const std::string& url) override { ShowWeb(url); }

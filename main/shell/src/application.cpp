@@ -331,7 +331,8 @@ void Application::Terminate() {
 }
 
 void Application::Sleep(int32_t milliseconds) {
-    WaitWithEvents(milliseconds);
+    // A script told to stop while it sleeps stops now, not at the sleep's end.
+    WaitWithEvents(milliseconds, [this] { return host().scriptStopRequested(); });
 }
 
 std::shared_ptr<ChannelsCollection> Application::SelectedChannelsCopy() {

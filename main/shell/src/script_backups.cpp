@@ -94,7 +94,12 @@ void ScriptHost::RestoreScriptBackups() {
         const std::string& name = names[i - 1];
         if (name.rfind("?A", 0) != 0)
             ide_->WindowName(i, name);
-        ide_->WindowCode(i, readWhole(folder / scriptFileName(i)));
+        // The backup ends each script with a CR LF of its own; kept, each
+        // crash and restore would add an empty line to every script.
+        std::string code = readWhole(folder / scriptFileName(i));
+        if (code.ends_with(crlf))
+            code.erase(code.size() - crlf.size());
+        ide_->WindowCode(i, code);
         ide_->WindowFlag(i, true);
     }
 }

@@ -57,12 +57,14 @@ TEST_F(ScriptHostTest, RecoveryAsksThenOpensTheWindowsWithTheirNamesAndTexts) {
     EXPECT_EQ(ide().WindowName(1), "A");
     EXPECT_EQ(ide().WindowName(2), nameOfASecondWindow);
     EXPECT_EQ(ide().WindowName(3), "C");
+    // Each script comes back as it was: the CR LF the backup ends it with
+    // is not part of it, so crash after crash adds no empty lines.
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(ide().WindowCode(i),
+        EXPECT_EQ(ide().WindowCode(i) + "\r\n",
                   readBytes(backups() / ("script" + std::to_string(i) + ".bas")));
         EXPECT_TRUE(ide().WindowFlag(i));
     }
-    EXPECT_EQ(ide().WindowCode(2), codeOf("B") + "\r\n");
+    EXPECT_EQ(ide().WindowCode(2), codeOf("B"));
     // A recovery keeps the files; the next orderly end removes them.
     EXPECT_TRUE(fs::exists(backups() / "logfile.txt"));
     EXPECT_EQ(ide().FileFolder(), session->state.vbideDir);

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -256,7 +257,7 @@ void DialogWindow::refresh() {
 }
 
 void DialogWindow::settle() {
-    if (dialog_.closed() && isVisible())
+    if (dialog_.closed() && (isVisible() || suspended_))
         done(dialog_.result() == UserDialog::resultCancel ? QDialog::Rejected : QDialog::Accepted);
 }
 
@@ -267,6 +268,26 @@ void DialogWindow::reject() {
         dialog_.cancel();
     if (dialog_.closed())
         QDialog::reject();
+}
+
+void DialogWindow::suspend(bool suspended) {
+    if (suspended == suspended_)
+        return;
+    suspended_ = suspended;
+    if (suspended) {
+        idleWasActive_ = idle_ && idle_->isActive();
+        if (idle_)
+            idle_->stop();
+        hide();
+        return;
+    }
+    if (dialog_.closed()) {
+        settle();
+        return;
+    }
+    show();
+    if (idleWasActive_)
+        idle_->start();
 }
 
 void DialogWindow::placeOnOwner(QWidget* owner) {
@@ -280,8 +301,16 @@ void showDialogWindow(UserDialog& dialog, std::uintptr_t owner) {
     QWidget* parent = owner ? QWidget::find(WId(owner)) : nullptr;
     DialogWindow window(dialog, parent);
     window.placeOnOwner(parent);
-    if (!dialog.closed())
-        window.exec();
+    if (!dialog.closed()) {
+        // A loop of its own rather than exec(), which ends when the window
+        // hides: the window steps aside while the script stops in its
+        // debugger, and the dialog goes on after.
+        QEventLoop loop;
+        QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+        window.show();
+        if (window.isVisible())
+            loop.exec(QEventLoop::DialogExec);
+    }
     if (!dialog.closed())
         dialog.end(UserDialog::resultCancel);
 }

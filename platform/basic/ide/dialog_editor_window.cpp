@@ -140,6 +140,9 @@ DialogEditorWindow::DialogEditorWindow(DialogEditor editor, QWidget* parent)
     fillItems();
     if (Items->count() > 0)
         Items->setCurrentRow(0);
+    // The row changed before its signal was connected: the item's fields
+    // must show the first item, or a later edit writes empty fields into it.
+    showSelected();
 
     connect(AddButton, &QPushButton::clicked, this, [this] {
         const int index = editor_.add(editorItemKinds()[std::size_t(Kind->currentIndex())]);
@@ -170,10 +173,16 @@ DialogEditorWindow::DialogEditorWindow(DialogEditor editor, QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(OKButton, &QPushButton::clicked, this, &DialogEditorWindow::accept);
     connect(Items, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
-    for (QLineEdit* edit : {Title, Function, Caption, FieldName, List})
-        connect(edit, &QLineEdit::textEdited, this, [this] { fromFields(); });
-    for (QSpinBox* box : {DialogWidth, DialogHeight, X, Y, ItemWidth, ItemHeight})
-        connect(box, &QSpinBox::valueChanged, this, [this] { fromFields(); });
+    // The dialog's own fields change the dialog only, an item's fields the
+    // selected item only.
+    for (QLineEdit* edit : {Title, Function})
+        connect(edit, &QLineEdit::textEdited, this, [this] { dialogFromFields(); });
+    for (QSpinBox* box : {DialogWidth, DialogHeight})
+        connect(box, &QSpinBox::valueChanged, this, [this] { dialogFromFields(); });
+    for (QLineEdit* edit : {Caption, FieldName, List})
+        connect(edit, &QLineEdit::textEdited, this, [this] { itemFromFields(); });
+    for (QSpinBox* box : {X, Y, ItemWidth, ItemHeight})
+        connect(box, &QSpinBox::valueChanged, this, [this] { itemFromFields(); });
 }
 
 DialogEditorWindow::~DialogEditorWindow() = default;
@@ -220,13 +229,20 @@ void DialogEditorWindow::showSelected() {
     filling_ = was;
 }
 
-void DialogEditorWindow::fromFields() {
+void DialogEditorWindow::dialogFromFields() {
     if (filling_)
         return;
     editor_.title = Title->text().toStdString();
     editor_.function = Function->text().toStdString();
     editor_.width = DialogWidth->value();
     editor_.height = DialogHeight->value();
+    Problem->clear();
+    rebuildPreview();
+}
+
+void DialogEditorWindow::itemFromFields() {
+    if (filling_)
+        return;
     const int row = selected();
     if (row >= 0 && row < int(editor_.items.size())) {
         EditorItem& item = editor_.items[std::size_t(row)];

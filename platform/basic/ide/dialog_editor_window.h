@@ -46,7 +46,8 @@ class DialogEditorWindow : public QDialog {
   private:
     void fillItems();
     void showSelected();
-    void fromFields();
+    void dialogFromFields();
+    void itemFromFields();
     void rebuildPreview();
     int selected() const;
 

@@ -30,6 +30,34 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Text the IDE sets itself (the dialog editor, a host's code, a restored
+// backup) is one step the author's Ctrl+Z undoes: only the part that differs
+// is replaced, in one edit, so the undo history and the view stay.
+void replaceText(QPlainTextEdit* editor, const QString& text) {
+    const QString old = editor->toPlainText();
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(old.size(), text.size());
+    while (head < shorter && old[head] == text[head])
+        ++head;
+    if (head > 0 && old[head - 1].isHighSurrogate())
+        --head; // never half a character
+    qsizetype tail = 0;
+    while (tail < shorter - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && old[old.size() - tail].isLowSurrogate())
+        --tail;
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(old.size() - tail), QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(head, text.size() - tail - head));
+    cursor.endEditBlock();
+}
+
+QString runChangeNote() {
+    return QStringLiteral("The change takes effect at the next run.");
+}
+
 } // namespace
 
 IdeWindow::IdeWindow(ScriptIde& ide)
@@ -108,6 +136,10 @@ void IdeWindow::buildMenus() {
     QAction* run = command(QStringLiteral("&Run"), ideRun, Qt::Key_F5);
     pause_ = command(QStringLiteral("&Pause"), idePause);
     end_ = command(QStringLiteral("&End"), ideEnd);
+    // Ctrl+Break: X reports Ctrl+Pause as Break, which Qt reads as Pause
+    // or as Cancel.
+    end_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Pause), QKeySequence(Qt::CTRL | Qt::Key_Cancel)});
     QAction* into = command(QStringLiteral("Step &Into"), ideStepInto, Qt::Key_F8);
     QAction* cursor =
         command(QStringLiteral("Step &to Cursor"), ideStepToCursor, Qt::CTRL | Qt::Key_F8);
@@ -161,6 +193,10 @@ void IdeWindow::addEditor() {
             ide_.WindowFlag(index, true);
         if (IdeEvents* events = ide_.events())
             events->Change();
+        // Breakpoints and the stop marker follow their lines.
+        markersChanged();
+        if (ide_.ChangedInRun(index) && !ide_.IsPaused())
+            statusBar()->showMessage(runChangeNote());
     });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, place, editor] {
         int index = place();
@@ -262,7 +298,7 @@ void IdeWindow::codeChanged(int index) {
     if (e->toPlainText() == text)
         return;
     syncing_ = true;
-    e->setPlainText(text);
+    replaceText(e, text);
     syncing_ = false;
     if (index == ide_.CurrentWindow())
         caretChanged();
@@ -300,7 +336,10 @@ void IdeWindow::markersChanged() {
             e->setErrorLine(0);
     }
     if (ide_.IsPaused()) {
-        statusBar()->showMessage(QStringLiteral("Stopped at line %1").arg(ide_.StoppedLine()));
+        QString stop = QStringLiteral("Stopped at line %1").arg(ide_.StoppedLine());
+        if (ide_.StoppedWindow() > 0 && ide_.ChangedInRun(ide_.StoppedWindow()))
+            stop += QStringLiteral(". ") + runChangeNote();
+        statusBar()->showMessage(stop);
         runStatusShown_ = true;
     } else if (ide_.IsBusy()) {
         statusBar()->showMessage(QStringLiteral("Running"));
@@ -468,8 +507,15 @@ void IdeWindow::openFile() {
                                      QStringLiteral("Basic Files (*.bas);;All Files (*)"));
     if (events)
         events->ModalIdeDialog(false);
-    if (!path.isEmpty() && !ide_.OpenFile(path.toStdString()))
+    if (path.isEmpty())
+        return;
+    // One file, one window: a file open already is shown, not read again.
+    if (ide_.WindowOfFile(path.toStdString()) > 0) {
+        ide_.OpenFile(path.toStdString());
+        statusBar()->showMessage(QStringLiteral("%1 is open already.").arg(path));
+    } else if (!ide_.OpenFile(path.toStdString())) {
         statusBar()->showMessage(QStringLiteral("Cannot read %1").arg(path));
+    }
 }
 
 bool IdeWindow::saveFile(bool askName) {
@@ -491,6 +537,16 @@ bool IdeWindow::saveFile(bool askName) {
         if (chosen.isEmpty())
             return false;
         path = chosen.toStdString();
+        // Two windows over one file: the later save would undo the other's.
+        const int holder = ide_.WindowOfFile(path);
+        if (holder > 0 && holder != ide_.CurrentWindow()) {
+            displays::PlainMessageBox(
+                this, QMessageBox::Warning, QStringLiteral("Save As"),
+                QStringLiteral(
+                    "%1 is open in the window %2; close it first or choose another name.")
+                    .arg(chosen, displayName(ide_.WindowName(holder))));
+            return false;
+        }
     }
     if (ide_.SaveFile(0, path))
         return true;

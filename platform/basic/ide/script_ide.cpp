@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "automation/type_library.h"
+#include "basic/dialog_window.h"
 #include "debugger.h"
 #include "ide_window.h"
 #include "text_lines.h"
@@ -27,6 +29,28 @@ struct ScriptWindow {
     std::set<int> breakpoints;
     int caret = 0; // in code, CR LF counting as two
     bool flag = false;
+    // While the window's module runs: for each line of the text (from 1, at
+    // [line - 1]) the line of the run's source it stands for (0: typed since
+    // the run began). Empty when no run of it goes on.
+    std::vector<int> runLines;
+    bool changedInRun = false;
+
+    // A line of the text as the run numbers it, and back.
+    int runLine(int line) const {
+        if (runLines.empty())
+            return line;
+        return line >= 1 && std::size_t(line) <= runLines.size() ? runLines[std::size_t(line) - 1]
+                                                                 : 0;
+    }
+    int textLine(int runningLine) const {
+        if (runLines.empty())
+            return runningLine;
+        // A line removed since gives its place to the next one still there.
+        for (std::size_t i = 0; i < runLines.size(); ++i)
+            if (runLines[i] >= runningLine)
+                return int(i) + 1;
+        return int(runLines.size());
+    }
 };
 
 std::string unquoted(std::string_view path) {
@@ -63,6 +87,8 @@ struct ScriptIde::State {
     // The stop: set while the script waits in the debugger.
     bool paused = false;
     bool resumed = false;
+    // End was asked for the run that goes on.
+    bool ending = false;
     int stoppedWindow = 0;
     int stoppedLine = 0;
     QEventLoop* pauseLoop = nullptr;
@@ -103,9 +129,36 @@ struct ScriptIde::State {
 
     void syncBreakpoints() {
         debugger.clearBreakpoints();
-        if (runningWindow > 0)
-            debugger.setBreakpoints(runningModule,
-                                    windows[std::size_t(runningWindow) - 1].breakpoints);
+        if (runningWindow < 1)
+            return;
+        // The run counts lines of the text it started with.
+        const ScriptWindow& w = windows[std::size_t(runningWindow) - 1];
+        std::set<int> lines;
+        for (int line : w.breakpoints)
+            if (int running = w.runLine(line))
+                lines.insert(running);
+        debugger.setBreakpoints(runningModule, lines);
+    }
+
+    // The window's text becomes `code`: breakpoints and the run's lines
+    // follow the lines they belong to.
+    void setCode(ScriptWindow& w, std::string code) {
+        const std::vector<int> now = ide::followLines(w.code, code);
+        w.code = std::move(code);
+        std::set<int> moved;
+        for (int line : w.breakpoints)
+            if (line >= 1 && std::size_t(line) <= now.size() && now[std::size_t(line) - 1])
+                moved.insert(now[std::size_t(line) - 1]);
+        w.breakpoints = std::move(moved);
+        if (!w.runLines.empty()) {
+            std::vector<int> lines(std::size_t(ide::lineCount(w.code)), 0);
+            for (std::size_t i = 0; i < w.runLines.size() && i < now.size(); ++i)
+                if (now[i])
+                    lines[std::size_t(now[i]) - 1] = w.runLines[i];
+            w.runLines = std::move(lines);
+            w.changedInRun = true;
+        }
+        syncBreakpoints();
     }
 
     void markersChanged() {
@@ -148,13 +201,29 @@ struct ScriptIde::State {
     // is followed again when the inner one returns.
     template <typename Body> void runModule(int windowIndex, std::string module, Body body) {
         bool outermost = !engine.IsBusy();
+        if (outermost)
+            ending = false;
         int outerWindow = runningWindow;
         std::string outerModule = std::exchange(runningModule, std::move(module));
         runningWindow = windowIndex;
+        // The window's lines are the run's lines until the author edits it.
+        bool tracks = windowIndex > 0 && windows[std::size_t(windowIndex) - 1].runLines.empty();
+        if (tracks) {
+            ScriptWindow& w = windows[std::size_t(windowIndex) - 1];
+            w.runLines.resize(std::size_t(ide::lineCount(w.code)));
+            for (std::size_t i = 0; i < w.runLines.size(); ++i)
+                w.runLines[i] = int(i) + 1;
+            w.changedInRun = false;
+        }
         syncBreakpoints();
         if (outermost && window)
             window->runStarted();
         bool ok = body();
+        if (tracks) {
+            ScriptWindow& w = windows[std::size_t(windowIndex) - 1];
+            w.runLines.clear();
+            w.changedInRun = false;
+        }
         runningWindow = outerWindow;
         runningModule = std::move(outerModule);
         syncBreakpoints();
@@ -185,11 +254,29 @@ struct ScriptIde::State {
         // that ends the program) lets it go on rather than wait for nobody.
         if (!resumed && QCoreApplication::instance() && window && visible) {
             // The IDE and the program stay usable while the script waits here.
+            // A dialog of the script (stopped in its dialog function) would
+            // keep them from input and run its function again at each click:
+            // it steps aside until the script goes on.
+            std::vector<QPointer<DialogWindow>> aside;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<DialogWindow*>(top);
+                    dialog && dialog->isVisible()) {
+                    dialog->suspend(true);
+                    aside.emplace_back(dialog);
+                }
+            // The host disables the IDE while a dialog of the script shows.
+            window->setEnabled(true);
             QEventLoop loop;
             QEventLoop* outerLoop = pauseLoop;
             pauseLoop = &loop;
             loop.exec();
             pauseLoop = outerLoop;
+            if (window)
+                window->setEnabled(enabled);
+            // An ended script closes its dialogs without showing them again.
+            for (const QPointer<DialogWindow>& dialog : aside)
+                if (dialog && !ending)
+                    dialog->suspend(false);
         }
         paused = wasPaused;
         stoppedWindow = outerWindow;
@@ -250,10 +337,7 @@ Engine& ScriptIde::engine() {
 void ScriptIde::RunFile(std::string_view path) {
     std::string p = unquoted(path);
     State& s = *state_;
-    int window = 0;
-    for (std::size_t i = 0; i < s.windows.size(); ++i)
-        if (!s.windows[i].filePath.empty() && s.windows[i].filePath == p)
-            window = int(i) + 1;
+    int window = WindowOfFile(p);
     s.runModule(window, fileName(p), [&] { return s.engine.RunFile(p); });
 }
 
@@ -267,7 +351,9 @@ std::string ScriptIde::WindowCode(int index) const {
 
 void ScriptIde::WindowCode(int index, std::string_view text) {
     ScriptWindow& w = state_->at(index);
-    w.code = ide::toCrLf(text);
+    std::string code = ide::toCrLf(text);
+    if (code != w.code)
+        state_->setCode(w, std::move(code));
     w.caret = std::min(w.caret, int(w.code.size()));
     if (state_->window)
         state_->window->codeChanged(index == 0 ? int(state_->current) + 1 : index);
@@ -355,7 +441,7 @@ void ScriptIde::IdeCommand(int code) {
             if (code == ideStepInto)
                 s.debugger.requestStepInto();
             else if (code == ideStepToCursor)
-                s.debugger.requestRunToLine(w.name, ide::lineAt(w.code, w.caret));
+                s.debugger.requestRunToLine(w.name, w.runLine(ide::lineAt(w.code, w.caret)));
             else
                 s.debugger.requestContinue();
             s.resume();
@@ -375,6 +461,7 @@ void ScriptIde::IdeCommand(int code) {
         if (!IsBusy())
             return;
         s.debugger.requestEnd();
+        s.ending = true;
         // Also ends a script that waits in DoEvents or a long loop.
         s.engine.requestStop();
         if (s.paused)
@@ -409,7 +496,7 @@ void ScriptIde::IdeCommand(int code) {
         if (!s.paused || s.stoppedWindow == 0)
             return;
         CurrentWindow(s.stoppedWindow);
-        CaretPosition(ide::lineStart(s.at(0).code, s.stoppedLine));
+        CaretPosition(ide::lineStart(s.at(0).code, StoppedLine()));
         return;
     case ideCut:
     case ideCopy:
@@ -512,7 +599,24 @@ void ScriptIde::ErrorReply(bool) {
     // then, so there is nothing left to decide.
 }
 
+int ScriptIde::WindowOfFile(const std::string& path) const {
+    const State& s = *state_;
+    for (std::size_t i = 0; i < s.windows.size(); ++i) {
+        const std::string& held = s.windows[i].filePath;
+        std::error_code ec;
+        // The same file under another spelling (a link, "..", a second
+        // slash) is the same file.
+        if (!held.empty() && (held == path || std::filesystem::equivalent(held, path, ec)))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
 bool ScriptIde::OpenFile(const std::string& path) {
+    if (int open = WindowOfFile(path)) {
+        CurrentWindow(open);
+        return true;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -583,7 +687,14 @@ int ScriptIde::StoppedWindow() const {
 }
 
 int ScriptIde::StoppedLine() const {
-    return state_->paused ? state_->stoppedLine : 0;
+    const State& s = *state_;
+    if (!s.paused)
+        return 0;
+    return s.stoppedWindow > 0 ? s.at(s.stoppedWindow).textLine(s.stoppedLine) : s.stoppedLine;
+}
+
+bool ScriptIde::ChangedInRun(int index) const {
+    return state_->at(index).changedInRun;
 }
 
 std::string ScriptIde::QuickWatch(const std::string& expression) {

@@ -206,6 +206,10 @@ void Engine::requestStop() {
     host_->stopRequested.store(true, std::memory_order_relaxed);
 }
 
+bool Engine::stopRequested() const {
+    return host_->stopRequested.load(std::memory_order_relaxed);
+}
+
 const std::vector<std::string>& Engine::unwrittenFiles() const {
     return host_->unwrittenFiles;
 }

@@ -46,6 +46,8 @@ class ApplicationHost {
     virtual void closeProgram() = 0; // the normal close and shutdown
     virtual bool runScript(const std::string& file) = 0;
     virtual std::string currentMacroFile() = 0;
+    // True once the running script was told to stop (End, Ctrl+Break).
+    virtual bool scriptStopRequested() { return false; }
     // The main window's caption, menus, toolbar buttons and Shortcuts menu
     // from the viewer-interface flag and the user shortcuts.
     virtual void applyFeatureVisibility() {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ struct FontDescription {
 FontDescription ParseFontDescription(const std::string& text);
 std::string FormatFontDescription(const FontDescription& font);
 
-// Waits while window events go on. Zero or less returns at once.
-void WaitWithEvents(int32_t milliseconds);
+// Waits while window events go on. Zero or less returns at once; `stop`
+// (when given) ends the wait early once it answers true.
+void WaitWithEvents(int32_t milliseconds, const std::function<bool()>& stop = {});
 
 // Child windows that the user closes queue their object's key; the main
 // window's timer takes them out one by one, so a second close within one

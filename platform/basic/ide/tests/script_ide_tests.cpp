@@ -182,6 +182,23 @@ TEST_F(ScriptIdeTest, SaveAndOpenFiles) {
     EXPECT_EQ(ide.WindowCode(0), "Sub Main()\r\nDebug.Print 7\r\nEnd Sub\r\n");
     EXPECT_FALSE(ide.OpenFile((folder / "none.bas").string()));
     EXPECT_EQ(ide.WindowCount(), 2);
+
+    // One file, one window: opened again under any spelling of its path (a
+    // detour through a folder, a link), the window that has it comes up.
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_symlink(folder / "Lf.bas", folder / "link.bas");
+    ide.WindowCode(0, "' edited, not saved");
+    for (const auto& again : {folder / "Lf.bas", folder / "sub" / ".." / "Lf.bas",
+                              folder / "link.bas", folder / "." / "Lf.bas"}) {
+        ide.CurrentWindow(1);
+        ASSERT_TRUE(ide.OpenFile(again.string())) << again;
+        EXPECT_EQ(ide.WindowCount(), 2) << again;
+        EXPECT_EQ(ide.CurrentWindow(), 2) << again;
+        EXPECT_EQ(ide.WindowCode(2), "' edited, not saved") << again;
+        EXPECT_EQ(ide.WindowOfFile(again.string()), 2);
+    }
+    EXPECT_EQ(ide.WindowOfFile(path), 1);
+    EXPECT_EQ(ide.WindowOfFile((folder / "none.bas").string()), 0);
     std::filesystem::remove_all(folder);
 }
 
@@ -234,6 +251,42 @@ TEST_F(ScriptIdeTest, BreakpointStopsAtItsLineEachPass) {
 
 // A line with several statements, or a one-line If or loop, stops once per
 // pass, not once per statement.
+// Lines typed while the script is stopped: the run goes on with the text it
+// began with; the breakpoints and the stop stay on their statements, and the
+// window knows it differs from the run until the run ends.
+TEST_F(ScriptIdeTest, AnEditWhileStoppedMovesTheMarksWithTheirLines) {
+    ide.WindowCode(1, countingScript);
+    breakAt(4);
+    std::vector<std::string> seen;
+    bool edited = false;
+    ide.setPausedHandler([&] {
+        seen.push_back(std::to_string(ide.StoppedLine()) + (ide.ChangedInRun(1) ? "*" : "") +
+                       " after " + output);
+        if (!std::exchange(edited, true)) {
+            // Two lines above the loop, and line 6 ("Debug.Print "done"") gone.
+            std::string code = basic::ide::toLf(ide.WindowCode(1));
+            code.replace(code.find("  Debug.Print \"done\"\n"), 21, "");
+            code.insert(code.find("  Dim i"), "  ' one\n  ' two\n");
+            ide.WindowCode(1, code);
+            EXPECT_EQ(ide.Breakpoints(1), std::vector<int>{6});
+        }
+        ide.IdeCommand(basic::ideRun);
+    });
+    ide.IdeCommand(basic::ideRun);
+    // The run printed "done": it ran the text it began with.
+    EXPECT_EQ(seen, (std::vector<std::string>{"4 after ", "6* after 1|", "6* after 1|2|"}));
+    EXPECT_EQ(output, "1|2|3|done|");
+    EXPECT_FALSE(ide.ChangedInRun(1));
+    EXPECT_EQ(ide.Breakpoints(1), std::vector<int>{6});
+
+    // The next run is the new text, stopped where the marks are now.
+    seen.clear();
+    output.clear();
+    ide.IdeCommand(basic::ideRun);
+    EXPECT_EQ(seen, (std::vector<std::string>{"6 after ", "6 after 1|", "6 after 1|2|"}));
+    EXPECT_EQ(output, "1|2|3|");
+}
+
 TEST_F(ScriptIdeTest, BreakpointOnLinesWithSeveralStatements) {
     struct Case {
         const char* body;

@@ -37,3 +37,29 @@ TEST(IdeTextLines, LinesAndWords) {
 }
 
 } // namespace
+
+// Where each line of a text is after an edit: lines before and after the
+// changed part keep their statement; a line removed is gone (0).
+TEST(IdeTextLines, LinesFollowAnEdit) {
+    struct Case {
+        const char *before, *after;
+        std::vector<int> now; // for old lines 1, 2, ...
+    } cases[] = {
+        {"a\r\nb\r\nc", "a\r\nb\r\nc", {1, 2, 3}},
+        {"a\r\nb\r\nc", "x\r\na\r\nb\r\nc", {2, 3, 4}},  // a line above
+        {"a\r\nb\r\nc", "a\r\nB!\r\nc", {1, 2, 3}},      // typed in a line
+        {"a\r\nb\r\nc", "a\r\nc", {1, 0, 2}},            // a line removed
+        {"a\r\nb\r\nc", "a\r\nb\r\n\r\nc", {1, 2, 4}},   // Return at a line's end
+        {"a\r\nbc\r\nd", "a\r\nb\r\nc\r\nd", {1, 2, 4}}, // a line split
+        {"a\nb\nc", "a\r\nb\r\nc\r\n", {1, 2, 3}},       // line ends do not count
+        {"a\r\nb\r\nc\r\nd", "a\r\nd", {1, 0, 0, 2}},
+        // Two edits at once (a host's new text): a line above, one removed
+        // below, and one changed between kept lines.
+        {"s\r\nd\r\nf\r\np\r\nn\r\nq\r\ne",
+         "s\r\nx\r\ny\r\nd\r\nf\r\nP!\r\nn\r\ne",
+         {1, 4, 5, 6, 7, 0, 8}},
+        {"a\r\nb", "", {1, 0}}, // emptied: the first line is the empty one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(followLines(c.before, c.after), c.now) << c.before << " -> " << c.after;
+}

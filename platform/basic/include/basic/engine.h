@@ -149,6 +149,9 @@ class Engine {
     // unwrittenFiles). Safe to call from another thread; ignored when
     // nothing runs.
     void requestStop();
+    // True from requestStop until the run has ended: a wait of the host
+    // (a sleep) ends early then.
+    bool stopRequested() const;
     // The debugger every loaded module reports its statements to; not owned,
     // nullptr for none.
     void setDebugger(Debugger* debugger);

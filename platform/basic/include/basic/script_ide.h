@@ -125,8 +125,12 @@ class ScriptIde {
     // Source lines (from 1) with a breakpoint, ascending.
     std::vector<int> Breakpoints(int index) const;
     // Opens a file into a new window that becomes current; false when it
-    // cannot be read. Saving replaces the file safely; false when it fails.
+    // cannot be read. A file some window holds already (the same file, however
+    // its path is spelled) is not read again: that window becomes current.
+    // Saving replaces the file safely; false when it fails.
     bool OpenFile(const std::string& path);
+    // The window (from 1) that holds this file; 0 when none does.
+    int WindowOfFile(const std::string& path) const;
     bool SaveFile(int index, const std::string& path);
     // Takes a script window out (0: the current one); the last one gives way
     // to a new empty window. False while a script runs.
@@ -137,9 +141,14 @@ class ScriptIde {
     const std::string& OutputText() const;
     // While a script is stopped: the window it stopped in (0 when its module
     // is in no window) and the line of its next statement.
+    // The line is the one of the window's text as it is now: lines typed in
+    // above it while the script waits move it along.
     bool IsPaused() const;
     int StoppedWindow() const;
     int StoppedLine() const;
+    // True when the window's text was changed while its script runs: the run
+    // goes on with the text it started with, the change counts from the next run.
+    bool ChangedInRun(int index) const;
     // The value of an expression in the stopped procedure, as text.
     std::string QuickWatch(const std::string& expression);
     // What the last Quick Watch command showed ("expression = value").

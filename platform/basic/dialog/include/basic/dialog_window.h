@@ -26,6 +26,11 @@ class DialogWindow : public QDialog {
     // A dialog written with a place goes there from the owner's corner (the
     // screen's without an owner); without one it opens centred.
     void placeOnOwner(QWidget* owner);
+    // While the script is stopped in its debugger, the dialog steps aside
+    // (hidden, its idle action held) so the editor and the program take
+    // input, and its function is not run again inside the stop; it comes
+    // back when the script goes on. A dialog that closes meanwhile ends.
+    void suspend(bool suspended);
 
   protected:
     void reject() override;
@@ -44,6 +49,8 @@ class DialogWindow : public QDialog {
     std::vector<QWidget*> widgets_;
     QTimer* idle_ = nullptr;
     bool refreshing_ = false;
+    bool suspended_ = false;
+    bool idleWasActive_ = false;
 };
 
 } // namespace basic
