@@ -124,6 +124,8 @@ enum class StmtKind {
     GoSub,     // GoSub label: runs from the label (gosubBlock, gosubIndex) up to Return
     Return,
     Dialog, // Begin Dialog ... End Dialog: declares the dialog record type `label`
+    LSet,   // LSet target = value
+    RSet,   // RSet target = value
     Nothing
 };
 

@@ -29,12 +29,22 @@ const Variant& BuiltinArguments::operator[](std::size_t i) const {
     return *values[i];
 }
 
-namespace {
+const VariableInfo* BuiltinArguments::declared(Interpreter& in, std::size_t i) const {
+    if (!call || i >= call->args.size())
+        return nullptr;
+    return in.declaredVariable(*call->args[i]);
+}
 
-std::string text(const Args& a, std::size_t i) {
+std::string textArgument(const Args& a, std::size_t i) {
     if (a[i].isNull())
         raiseError(errInvalidUseOfNull);
     return vb::CStr(a[i]);
+}
+
+namespace {
+
+std::string text(const Args& a, std::size_t i) {
+    return textArgument(a, i);
 }
 int32_t whole(const Args& a, std::size_t i) {
     return vb::CLng(a[i]);
@@ -47,257 +57,6 @@ std::string lower(std::string s) {
     for (auto& c : s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-std::string upper(std::string s) {
-    for (auto& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool textMode(Interpreter& in, const Args& a, std::size_t compareArgument) {
-    if (a.has(compareArgument))
-        return whole(a, compareArgument) == 1;
-    return in.textCompare();
-}
-
-// 1-based position of `what` in `s` from `start`, 0 when absent.
-int32_t find(std::string s, std::string what, int32_t start, bool textCompare) {
-    if (start < 1)
-        raiseError(vb::errInvalidProcedureCall);
-    if (textCompare) {
-        s = lower(std::move(s));
-        what = lower(std::move(what));
-    }
-    if (std::size_t(start) > s.size() + 1)
-        return 0;
-    auto p = s.find(what, std::size_t(start - 1));
-    return p == std::string::npos ? 0 : int32_t(p + 1);
-}
-
-Variant fLen(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    return Variant(int32_t(vb::CStr(a[0]).size()));
-}
-Variant fLeft(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    int32_t n = whole(a, 1);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    return Variant(vb::CStr(a[0]).substr(0, std::size_t(n)));
-}
-Variant fRight(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    int32_t n = whole(a, 1);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    std::string s = vb::CStr(a[0]);
-    return Variant(std::size_t(n) >= s.size() ? s : s.substr(s.size() - std::size_t(n)));
-}
-Variant fMid(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    std::string s = vb::CStr(a[0]);
-    int32_t start = whole(a, 1);
-    if (start < 1)
-        raiseError(vb::errInvalidProcedureCall);
-    if (std::size_t(start) > s.size())
-        return Variant(std::string());
-    std::size_t n = std::string::npos;
-    if (a.has(2)) {
-        int32_t len = whole(a, 2);
-        if (len < 0)
-            raiseError(vb::errInvalidProcedureCall);
-        n = std::size_t(len);
-    }
-    return Variant(s.substr(std::size_t(start - 1), n));
-}
-Variant fInStr(Interpreter& in, const Args& a) {
-    // InStr([start,] s, what[, compare])
-    bool withStart = a.size() >= 3 || (a.size() == 2 && false);
-    if (a.size() >= 3 && !a[0].isString()) {
-        if (a[1].isNull() || a[2].isNull())
-            return Variant(vb::Null{});
-        return Variant(find(text(a, 1), text(a, 2), whole(a, 0), textMode(in, a, 3)));
-    }
-    (void)withStart;
-    if (a[0].isNull() || a[1].isNull())
-        return Variant(vb::Null{});
-    return Variant(find(text(a, 0), text(a, 1), 1, in.textCompare()));
-}
-Variant fInStrRev(Interpreter& in, const Args& a) {
-    std::string s = text(a, 0), what = text(a, 1);
-    int32_t start = a.has(2) ? whole(a, 2) : -1;
-    if (textMode(in, a, 3)) {
-        s = lower(s);
-        what = lower(what);
-    }
-    if (start == 0 || start < -1)
-        raiseError(vb::errInvalidProcedureCall);
-    std::size_t from = start == -1 ? std::string::npos : std::size_t(start) - what.size();
-    if (start != -1 && std::size_t(start) < what.size())
-        return Variant(int32_t(0));
-    auto p = s.rfind(what, from);
-    return Variant(p == std::string::npos ? int32_t(0) : int32_t(p + 1));
-}
-Variant fLCase(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(lower(vb::CStr(a[0])));
-}
-Variant fUCase(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(upper(vb::CStr(a[0])));
-}
-std::string trimLeft(std::string s) {
-    return s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
-}
-std::string trimRight(std::string s) {
-    auto p = s.find_last_not_of(' ');
-    return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
-Variant fTrim(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(trimLeft(trimRight(vb::CStr(a[0]))));
-}
-Variant fLTrim(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(trimLeft(vb::CStr(a[0])));
-}
-Variant fRTrim(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(trimRight(vb::CStr(a[0])));
-}
-Variant fSpace(Interpreter&, const Args& a) {
-    int32_t n = whole(a, 0);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    vb::checkTextSize(std::size_t(n));
-    return Variant(std::string(std::size_t(n), ' '));
-}
-Variant fString(Interpreter&, const Args& a) {
-    int32_t n = whole(a, 0);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    char c = a[1].isString()
-                 ? (vb::CStr(a[1]).empty() ? (raiseError(vb::errInvalidProcedureCall), ' ')
-                                           : vb::CStr(a[1])[0])
-                 : char(whole(a, 1) & 0xFF);
-    vb::checkTextSize(std::size_t(n));
-    return Variant(std::string(std::size_t(n), c));
-}
-std::string replaceAll(std::string s, const std::string& what, const std::string& with,
-                       bool textCompare, int32_t count) {
-    if (what.empty())
-        return s;
-    std::string hay = textCompare ? lower(s) : s;
-    std::string needle = textCompare ? lower(what) : what;
-    // Counted first, so a result past the bound of a text is never built.
-    auto each = [&](auto&& replaceAt) {
-        std::size_t at = 0;
-        for (int32_t done = 0; count < 0 || done < count; ++done) {
-            auto p = hay.find(needle, at);
-            if (p == std::string::npos)
-                break;
-            replaceAt(at, p);
-            at = p + what.size();
-        }
-        return at;
-    };
-    std::size_t found = 0;
-    each([&](std::size_t, std::size_t) { ++found; });
-    vb::checkTextSize(s.size() - found * what.size() + found * with.size());
-    std::string out;
-    out.reserve(s.size() - found * what.size() + found * with.size());
-    std::size_t rest = each([&](std::size_t at, std::size_t p) {
-        out.append(s, at, p - at);
-        out += with;
-    });
-    out.append(s, rest, std::string::npos);
-    return out;
-}
-Variant fReplace(Interpreter& in, const Args& a) {
-    std::string s = text(a, 0);
-    int32_t start = a.has(3) ? whole(a, 3) : 1;
-    int32_t count = a.has(4) ? whole(a, 4) : -1;
-    if (start < 1)
-        raiseError(vb::errInvalidProcedureCall);
-    // Replace returns the text from `start` on, as the language defines.
-    s = std::size_t(start) > s.size() ? std::string() : s.substr(std::size_t(start - 1));
-    return Variant(replaceAll(s, text(a, 1), text(a, 2), textMode(in, a, 5), count));
-}
-Variant fSplit(Interpreter& in, const Args& a) {
-    std::string s = text(a, 0);
-    std::string sep = a.has(1) ? text(a, 1) : " ";
-    int32_t limit = a.has(2) ? whole(a, 2) : -1;
-    bool tc = textMode(in, a, 3);
-    std::vector<std::string> parts;
-    if (!s.empty()) {
-        if (sep.empty()) {
-            parts.push_back(s);
-        } else {
-            std::string hay = tc ? lower(s) : s, needle = tc ? lower(sep) : sep;
-            std::size_t at = 0;
-            for (;;) {
-                if (limit > 0 && int32_t(parts.size()) == limit - 1) {
-                    parts.push_back(s.substr(at));
-                    break;
-                }
-                auto p = hay.find(needle, at);
-                if (p == std::string::npos) {
-                    parts.push_back(s.substr(at));
-                    break;
-                }
-                parts.push_back(s.substr(at, p - at));
-                at = p + sep.size();
-            }
-        }
-    }
-    vb::Array out = vb::Array::vector(vb::VarType::String, 0, int32_t(parts.size()) - 1);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        out.set(int32_t(i), Variant(parts[i]));
-    return Variant(std::move(out));
-}
-Variant fJoin(Interpreter&, const Args& a) {
-    const vb::Array& arr = a[0].array();
-    if (arr.dimensions() != 1)
-        raiseError(vb::errInvalidProcedureCall);
-    std::string sep = a.has(1) ? text(a, 1) : " ";
-    // Measured first, so a result past the bound of a text is never built.
-    std::size_t total = arr.size() > 1 ? (arr.size() - 1) * sep.size() : 0;
-    vb::checkTextSize(total);
-    for (std::size_t i = 0; i < arr.size(); ++i) {
-        total += vb::CStr(arr.at(i)).size();
-        vb::checkTextSize(total);
-    }
-    std::string out;
-    out.reserve(total);
-    for (std::size_t i = 0; i < arr.size(); ++i) {
-        if (i)
-            out += sep;
-        out += vb::CStr(arr.at(i));
-    }
-    return Variant(out);
-}
-Variant fStrComp(Interpreter& in, const Args& a) {
-    if (a[0].isNull() || a[1].isNull())
-        return Variant(vb::Null{});
-    return Variant(
-        int32_t(vb::compare(Variant(vb::CStr(a[0])), Variant(vb::CStr(a[1])), textMode(in, a, 2))));
-}
-Variant fStrReverse(Interpreter&, const Args& a) {
-    std::string s = text(a, 0);
-    return Variant(std::string(s.rbegin(), s.rend()));
-}
-Variant fAsc(Interpreter&, const Args& a) {
-    std::string s = text(a, 0);
-    if (s.empty())
-        raiseError(vb::errInvalidProcedureCall);
-    return Variant(int16_t(static_cast<unsigned char>(s[0])));
-}
-Variant fChr(Interpreter&, const Args& a) {
-    int32_t c = whole(a, 0);
-    if (c < 0 || c > 255)
-        raiseError(vb::errInvalidProcedureCall);
-    if (c < 128)
-        return Variant(std::string(1, char(c)));
-    return Variant(vb::fromSystemCodePage(std::string(1, char(c))));
 }
 Variant fHex(Interpreter&, const Args& a) {
     if (a[0].isNull())
@@ -748,28 +507,6 @@ Variant fFreeFile(Interpreter& in, const Args& a) {
 }
 
 const Builtin builtins[] = {
-    {"len", 1, 1, fLen},
-    {"left", 2, 2, fLeft},
-    {"right", 2, 2, fRight},
-    {"mid", 2, 3, fMid},
-    {"instr", 2, 4, fInStr},
-    {"instrrev", 2, 4, fInStrRev},
-    {"lcase", 1, 1, fLCase},
-    {"ucase", 1, 1, fUCase},
-    {"trim", 1, 1, fTrim},
-    {"ltrim", 1, 1, fLTrim},
-    {"rtrim", 1, 1, fRTrim},
-    {"space", 1, 1, fSpace},
-    {"string", 2, 2, fString},
-    {"replace", 3, 6, fReplace},
-    {"split", 1, 4, fSplit},
-    {"join", 1, 2, fJoin},
-    {"strcomp", 2, 3, fStrComp},
-    {"strreverse", 1, 1, fStrReverse},
-    {"asc", 1, 1, fAsc},
-    {"ascw", 1, 1, fAsc},
-    {"chr", 1, 1, fChr},
-    {"chrw", 1, 1, fChr},
     {"hex", 1, 1, fHex},
     {"oct", 1, 1, fOct},
     {"str", 1, 1, fStr},
@@ -843,6 +580,8 @@ const Builtin* findBuiltin(std::string_view name) {
     static const std::map<std::string, const Builtin*, std::less<>> byName = [] {
         std::map<std::string, const Builtin*, std::less<>> m;
         for (const Builtin& b : builtins)
+            m[b.name] = &b;
+        for (const Builtin& b : textBuiltins())
             m[b.name] = &b;
         for (const Builtin& b : hostBuiltins())
             m[b.name] = &b;

@@ -58,6 +58,8 @@ std::string errorText(int32_t number) {
         return "For loop not initialized";
     case errInvalidUseOfNull:
         return "Invalid use of Null";
+    case errInvalidPatternString:
+        return "Invalid pattern string";
     case 429:
         return "ActiveX component can't create object";
     case 457:

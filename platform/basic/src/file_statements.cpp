@@ -71,7 +71,7 @@ void Interpreter::execFileStatement(Stmt& s) {
         // Looked up again after the items: a function among them may close the file.
         std::size_t column = files_->column(number);
         bool newline = true;
-        std::string text = printText(s, column, newline);
+        std::string text = printText(s, column, newline, "\r\n");
         // Text files for other programs: Windows line ends.
         if (newline)
             text += "\r\n";

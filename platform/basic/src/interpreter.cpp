@@ -6,6 +6,7 @@
 #include "basic/engine.h"
 #include "basic/errors.h"
 #include "builtins.h"
+#include "characters.h"
 #include "debugger.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
@@ -351,6 +352,10 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Dialog:
         execDialog(s);
         return Flow::Normal;
+    case StmtKind::LSet:
+    case StmtKind::RSet:
+        execLSetRSet(s);
+        return Flow::Normal;
     case StmtKind::OnErrorGoTo:
         frame_->errorMode = Frame::ErrorMode::GoTo;
         frame_->errorLabel = s.label;
@@ -480,10 +485,10 @@ Flow Interpreter::execSelect(Stmt& s) {
         for (auto& t : tests) {
             bool hit = false;
             if (t.kind == CaseTest::Value) {
-                hit = vb::compare(subject, eval(*t.a), text) == 0;
+                hit = compareValues(subject, eval(*t.a), text) == 0;
             } else if (t.kind == CaseTest::Range) {
-                hit = vb::compare(subject, eval(*t.a), text) >= 0 &&
-                      vb::compare(subject, eval(*t.b), text) <= 0;
+                hit = compareValues(subject, eval(*t.a), text) >= 0 &&
+                      compareValues(subject, eval(*t.b), text) <= 0;
             } else {
                 hit = truth(vb::binary(t.op, subject, eval(*t.a)));
             }
@@ -667,11 +672,50 @@ void Interpreter::execDim(Stmt& s, bool redim) {
     }
 }
 
-std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline) {
+namespace {
+// Tab(n), Tab and Spc(n) among Print's items: they place the next item.
+const char* printPosition(const Expr& e) {
+    const Expr& name = e.kind == ExprKind::Call ? *e.object : e;
+    if (name.kind != ExprKind::Name || name.nameKind != NameKind::Builtin)
+        return nullptr;
+    std::string_view b = name.builtin->name;
+    return b == "tab" || b == "spc" ? name.builtin->name : nullptr;
+}
+} // namespace
+
+std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline,
+                                   const char* lineEnd) {
     std::string line;
     newline = true;
+    // Characters count for the columns; a Tab to a column already passed
+    // starts a new line.
+    std::size_t lineStart = 0, startColumn = column;
+    auto at = [&] {
+        return startColumn + characters::count(std::string_view(line).substr(lineStart));
+    };
+    auto toNextZone = [&] { line.append(14 - at() % 14, ' '); };
     for (auto& [e, sep] : s.printItems) {
-        if (e) {
+        if (e && printPosition(*e)) {
+            bool spc = std::string_view(printPosition(*e)) == "spc";
+            if (e->kind != ExprKind::Call || e->args.empty()) {
+                if (spc)
+                    vb::raise(vb::errWrongArguments);
+                toNextZone();
+            } else {
+                int32_t n = vb::CLng(scalar(eval(*e->args[0])));
+                if (spc) {
+                    line.append(std::size_t(std::max(n, 0)), ' ');
+                } else {
+                    std::size_t target = std::size_t(std::max(n, 1) - 1);
+                    if (at() > target) {
+                        line += lineEnd;
+                        lineStart = line.size();
+                        startColumn = 0;
+                    }
+                    line.append(target - at(), ' ');
+                }
+            }
+        } else if (e) {
             Variant v = scalar(eval(*e));
             if (v.isNumber() && v.type() != vb::VarType::Boolean && v.type() != vb::VarType::Date) {
                 // Numbers print with a sign position and a following blank.
@@ -684,12 +728,10 @@ std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline) 
             }
         }
         newline = sep == 0;
-        if (sep == ',') {
-            std::size_t at = column + line.size();
-            line.append(14 - at % 14, ' ');
-        }
+        if (sep == ',')
+            toNextZone();
     }
-    column = newline ? 0 : column + line.size();
+    column = newline ? 0 : at();
     return line;
 }
 

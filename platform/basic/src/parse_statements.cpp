@@ -200,6 +200,12 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
         s.target = postfix();
         expectSymbol("=");
         s.value = expression();
+    } else if (w == "lset" || w == "rset") {
+        ++pos_;
+        s.kind = w == "lset" ? StmtKind::LSet : StmtKind::RSet;
+        s.target = postfix();
+        expectSymbol("=");
+        s.value = expression();
     } else if (w == "let") {
         ++pos_;
         s.kind = StmtKind::Assign;

@@ -1,5 +1,7 @@
 #include "runtime_objects.h"
 
+#include "characters.h"
+
 #include "automation/record.h"
 
 #include "basic/errors.h"
@@ -100,13 +102,10 @@ vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
 }
 
 void fitFixedLength(std::string& text, std::size_t length) {
-    if (text.size() > length) {
-        std::size_t cut = length;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-    }
-    text.resize(length, ' ');
+    std::size_t cut = characters::offsetOf(text, length);
+    std::size_t have = characters::count(std::string_view(text).substr(0, cut));
+    text.resize(cut);
+    text.append(length - have, ' ');
 }
 
 std::shared_ptr<UserTypeValue> UserTypeValue::copy() const {
