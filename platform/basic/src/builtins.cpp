@@ -227,8 +227,13 @@ Variant fRound(Interpreter&, const Args& a) {
     return Variant(r);
 }
 
+// A text too large for any number (&H1FFFFFFFF) is no number.
 Variant fIsNumeric(Interpreter&, const Args& a) {
-    return Variant(vb::IsNumeric(a[0]));
+    try {
+        return Variant(vb::IsNumeric(a[0]));
+    } catch (const vb::Error&) {
+        return Variant(false);
+    }
 }
 Variant fIsArray(Interpreter&, const Args& a) {
     return Variant(a[0].isArray());
@@ -275,11 +280,21 @@ Variant fTypeName(Interpreter&, const Args& a) {
     }
     return Variant(vb::typeName(a[0]));
 }
-Variant fLBound(Interpreter&, const Args& a) {
-    return Variant(a[0].array().lbound(a.has(1) ? whole(a, 1) : 1));
+// A dynamic array not yet dimensioned has no bounds: 9, as for a
+// dimension it lacks; anything but an array is a type mismatch.
+const vb::Array& arrayOf(Interpreter& in, const Args& a) {
+    if (!a[0].isArray()) {
+        const VariableInfo* info = a.declared(in, 0);
+        if (info && info->isArray)
+            raiseError(vb::errSubscriptOutOfRange);
+    }
+    return a[0].array();
 }
-Variant fUBound(Interpreter&, const Args& a) {
-    return Variant(a[0].array().ubound(a.has(1) ? whole(a, 1) : 1));
+Variant fLBound(Interpreter& in, const Args& a) {
+    return Variant(arrayOf(in, a).lbound(a.has(1) ? whole(a, 1) : 1));
+}
+Variant fUBound(Interpreter& in, const Args& a) {
+    return Variant(arrayOf(in, a).ubound(a.has(1) ? whole(a, 1) : 1));
 }
 Variant fArray(Interpreter&, const Args& a) {
     vb::Array out = vb::Array::vector(vb::VarType::Variant, 0, int32_t(a.size()) - 1);
@@ -454,26 +469,29 @@ Variant fDateSerial(Interpreter&, const Args& a) {
 Variant fTimeSerial(Interpreter&, const Args& a) {
     return Variant(vb::TimeSerial(whole(a, 0), whole(a, 1), whole(a, 2)));
 }
-vb::DateParts partsOf(const Args& a) {
-    return vb::dateParts(vb::CDate(a[0]));
+// Year, Month ... of Null are Null.
+Variant partOf(const Args& a, int vb::DateParts::*part) {
+    if (a[0].isNull())
+        return a[0];
+    return Variant(int16_t(vb::dateParts(vb::CDate(a[0])).*part));
 }
 Variant fYear(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).year));
+    return partOf(a, &vb::DateParts::year);
 }
 Variant fMonth(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).month));
+    return partOf(a, &vb::DateParts::month);
 }
 Variant fDay(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).day));
+    return partOf(a, &vb::DateParts::day);
 }
 Variant fHour(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).hour));
+    return partOf(a, &vb::DateParts::hour);
 }
 Variant fMinute(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).minute));
+    return partOf(a, &vb::DateParts::minute);
 }
 Variant fSecond(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).second));
+    return partOf(a, &vb::DateParts::second);
 }
 Variant fWeekday(Interpreter&, const Args& a) {
     // 1 = Sunday; day 0 (1899-12-30) was a Saturday. The second argument
@@ -483,6 +501,8 @@ Variant fWeekday(Interpreter&, const Args& a) {
         raiseError(vb::errInvalidProcedureCall);
     if (first == 0)
         first = 1;
+    if (a[0].isNull())
+        return a[0];
     int sundayBased = vb::weekdayOf(vb::CDate(a[0])) - 1;
     return Variant(int16_t((sundayBased - (first - 1) + 7) % 7 + 1));
 }

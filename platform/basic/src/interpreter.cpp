@@ -424,6 +424,11 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::End:
         endScript();
     case StmtKind::Stop:
+        if (s.value) { // Debug.Assert: a True condition goes on
+            Variant condition = scalar(eval(*s.value));
+            if (!condition.isNull() && truth(condition))
+                return Flow::Normal;
+        }
         if (debugger_)
             debugger_->stopStatement(*this, s);
         return Flow::Normal;

@@ -191,6 +191,11 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
     } else if (w == "stop") {
         ++pos_;
         s.kind = StmtKind::Stop;
+    } else if (w == "debug" && isSymbol(".", 1) && peek(2).lower == "assert") {
+        // Debug.Assert condition: a Stop when the condition is False.
+        pos_ += 3;
+        s.kind = StmtKind::Stop;
+        s.value = expression();
     } else if (w == "debug" && isSymbol(".", 1) && peek(2).lower == "print") {
         pos_ += 3;
         printStatement(s);

@@ -214,6 +214,9 @@ Variant decodeValue(const Variant& current, RecordLayout layout,
     if (layout.fixedLength && current.isString()) {
         std::string text = read(std::size_t(layout.fixedLength));
         text.resize(std::size_t(layout.fixedLength), '\0');
+        // n bytes holding characters of several bytes are fewer characters:
+        // the value is still n characters long.
+        fitFixedLength(text, std::size_t(layout.fixedLength));
         return Variant(std::move(text));
     }
     std::size_t length = current.isString() ? current.get<std::string>().size() : 0;

@@ -46,6 +46,8 @@ vb::Variant ErrObject::invoke(std::string_view name, InvokeKind kind, std::span<
         if (args.empty() || args[0].isMissing())
             vb::raise(vb::errArgumentNotOptional);
         int32_t n = vb::CLng(args[0]);
+        if (n == 0) // no error to raise: the call itself is wrong
+            vb::raise(vb::errInvalidProcedureCall);
         std::string src =
             args.size() > 1 && !args[1].isMissing() ? vb::CStr(args[1]) : "Tazmero Basic";
         std::string text =
