@@ -405,16 +405,27 @@ Variant fDateAdd(Interpreter&, const Args& a) {
     return Variant(fromLinearSeconds(linearSeconds(date) + int64_t(count) * secondsPer(unit)));
 }
 
+// The day on which the week holding `day` starts (days counted from day 0,
+// a Saturday), weeks starting on `firstDay` (1 = Sunday).
+int64_t weekStartOf(int64_t day, int32_t firstDay) {
+    int64_t weekday = ((day + 6) % 7 + 7) % 7 + 1;
+    return day - ((weekday - firstDay + 7) % 7);
+}
+
+// The first day of the week, an argument of 0 to 7 (0: the system's, Sunday).
+int32_t firstDayArgument(const Args& a, std::size_t i) {
+    int32_t firstDay = a.has(i) ? whole(a, i) : 1;
+    if (firstDay < 0 || firstDay > 7)
+        raiseError(vb::errInvalidProcedureCall);
+    return firstDay == 0 ? 1 : firstDay;
+}
+
 // DateDiff(interval, date1, date2[, firstdayofweek[, firstweekofyear]]):
 // the boundaries of the interval crossed from date1 to date2; "w" counts
 // whole weeks, "ww" the first days of weeks.
 Variant fDateDiff(Interpreter&, const Args& a) {
     Interval unit = intervalOf(a);
-    int32_t firstDay = a.has(3) ? whole(a, 3) : 1;
-    if (firstDay < 0 || firstDay > 7)
-        raiseError(vb::errInvalidProcedureCall);
-    if (firstDay == 0)
-        firstDay = 1; // the system's: Sunday
+    int32_t firstDay = firstDayArgument(a, 3);
     if (a[1].isNull() || a[2].isNull())
         return Variant(vb::Null{});
     vb::Date d1 = vb::CDate(a[1]), d2 = vb::CDate(a[2]);
@@ -431,15 +442,9 @@ Variant fDateDiff(Interpreter&, const Args& a) {
         case Interval::Weekday:
             result = (day2 - day1) / 7;
             break;
-        case Interval::Week: {
-            // Day 0 was a Saturday (7); a week starts on firstDay.
-            auto weekStart = [&](int64_t day) {
-                int64_t weekday = ((day + 6) % 7 + 7) % 7 + 1;
-                return day - ((weekday - firstDay + 7) % 7);
-            };
-            result = (weekStart(day2) - weekStart(day1)) / 7;
+        case Interval::Week:
+            result = (weekStartOf(day2, firstDay) - weekStartOf(day1, firstDay)) / 7;
             break;
-        }
         case Interval::Day:
         case Interval::DayOfYear:
             result = day2 - day1;
@@ -451,6 +456,69 @@ Variant fDateDiff(Interpreter&, const Args& a) {
     if (result > INT32_MAX || result < INT32_MIN)
         raiseError(vb::errOverflow);
     return Variant(int32_t(result));
+}
+
+// DatePart(interval, date[, firstdayofweek[, firstweekofyear]]): "ww"
+// counts from the week of 1 January (1), the first week with four days of
+// the year (2) or the first whole week (3); a day before that week belongs
+// to the last week of the year before.
+Variant fDatePart(Interpreter&, const Args& a) {
+    Interval unit = intervalOf(a);
+    int32_t firstDay = firstDayArgument(a, 2);
+    int32_t firstWeek = a.has(3) ? whole(a, 3) : 1;
+    if (firstWeek < 0 || firstWeek > 3)
+        raiseError(vb::errInvalidProcedureCall);
+    if (a[1].isNull())
+        return a[1];
+    vb::Date date = vb::CDate(a[1]);
+    vb::DateParts p = vb::dateParts(date);
+    int64_t day = floorDiv(linearSeconds(date), 86400);
+    auto newYear = [](int year) { return int64_t(vb::DateSerial(year, 1, 1).value); };
+    auto weekOne = [&](int year) {
+        int64_t first = newYear(year);
+        if (firstWeek == 2)
+            return weekStartOf(first + 3, firstDay);
+        int64_t start = weekStartOf(first, firstDay);
+        return firstWeek == 3 && start != first ? start + 7 : start;
+    };
+    int64_t part = 0;
+    switch (unit) {
+    case Interval::Year:
+        part = p.year;
+        break;
+    case Interval::Quarter:
+        part = (p.month - 1) / 3 + 1;
+        break;
+    case Interval::Month:
+        part = p.month;
+        break;
+    case Interval::DayOfYear:
+        part = day - newYear(p.year) + 1;
+        break;
+    case Interval::Day:
+        part = p.day;
+        break;
+    case Interval::Weekday:
+        part = (vb::weekdayOf(date) - firstDay + 7) % 7 + 1;
+        break;
+    case Interval::Week: {
+        int64_t start = weekOne(p.year);
+        if (day < start)
+            start = weekOne(p.year - 1);
+        part = (weekStartOf(day, firstDay) - start) / 7 + 1;
+        break;
+    }
+    case Interval::Hour:
+        part = p.hour;
+        break;
+    case Interval::Minute:
+        part = p.minute;
+        break;
+    case Interval::Second:
+        part = p.second;
+        break;
+    }
+    return Variant(int16_t(part));
 }
 
 // Choose(index, choice1, ...): Null for an index outside the choices; a
@@ -496,11 +564,7 @@ Variant fSecond(Interpreter&, const Args& a) {
 Variant fWeekday(Interpreter&, const Args& a) {
     // 1 = Sunday; day 0 (1899-12-30) was a Saturday. The second argument
     // names the first day of the week (0: the system's, Sunday).
-    int32_t first = a.has(1) ? whole(a, 1) : 1;
-    if (first < 0 || first > 7)
-        raiseError(vb::errInvalidProcedureCall);
-    if (first == 0)
-        first = 1;
+    int32_t first = firstDayArgument(a, 1);
     if (a[0].isNull())
         return a[0];
     int sundayBased = vb::weekdayOf(vb::CDate(a[0])) - 1;
@@ -578,6 +642,7 @@ const Builtin builtins[] = {
     {"timer", 0, 0, fTimer},
     {"dateadd", 3, 3, fDateAdd},
     {"datediff", 3, 5, fDateDiff},
+    {"datepart", 2, 4, fDatePart},
     {"choose", 2, -1, fChoose},
     {"dateserial", 3, 3, fDateSerial},
     {"timeserial", 3, 3, fTimeSerial},
@@ -602,6 +667,10 @@ const Builtin* findBuiltin(std::string_view name) {
         for (const Builtin& b : builtins)
             m[b.name] = &b;
         for (const Builtin& b : textBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : languageBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : formatBuiltins())
             m[b.name] = &b;
         for (const Builtin& b : hostBuiltins())
             m[b.name] = &b;
@@ -646,6 +715,22 @@ std::optional<Variant> builtinConstant(std::string_view name) {
         {"vbbyte", Variant(int16_t(17))},
         {"vbarray", Variant(int16_t(8192))},
         {"vbobjecterror", Variant(automation::objectErrorBase)},
+        // StrConv's conversions, FormatDateTime's formats, the tristate default
+        {"vbuppercase", Variant(int16_t(1))},
+        {"vblowercase", Variant(int16_t(2))},
+        {"vbpropercase", Variant(int16_t(3))},
+        {"vbwide", Variant(int16_t(4))},
+        {"vbnarrow", Variant(int16_t(8))},
+        {"vbkatakana", Variant(int16_t(16))},
+        {"vbhiragana", Variant(int16_t(32))},
+        {"vbunicode", Variant(int16_t(64))},
+        {"vbfromunicode", Variant(int16_t(128))},
+        {"vbgeneraldate", Variant(int16_t(0))},
+        {"vblongdate", Variant(int16_t(1))},
+        {"vbshortdate", Variant(int16_t(2))},
+        {"vblongtime", Variant(int16_t(3))},
+        {"vbshorttime", Variant(int16_t(4))},
+        {"vbusedefault", Variant(int16_t(-2))},
         // MsgBox buttons and icons, and its answers
         {"vbokonly", Variant(int16_t(0))},
         {"vbokcancel", Variant(int16_t(1))},

@@ -40,6 +40,10 @@ struct Builtin {
 const Builtin* findBuiltin(std::string_view name);
 // The text functions (Len, Mid, InStr, Replace, StrConv ...).
 std::span<const Builtin> textBuiltins();
+// Switch, Error, CVErr and IsError.
+std::span<const Builtin> languageBuiltins();
+// MonthName, WeekdayName, FormatNumber, FormatPercent, FormatCurrency, FormatDateTime.
+std::span<const Builtin> formatBuiltins();
 // Argument i as a text; Null raises 94.
 std::string textArgument(const BuiltinArguments& a, std::size_t i);
 // Two values compared as the comparison operators do, texts in the

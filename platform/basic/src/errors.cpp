@@ -28,6 +28,10 @@ std::string errorText(int32_t number) {
         return "Bad file mode";
     case errFileAlreadyOpen:
         return "File already open";
+    case 57:
+        return "Device I/O error";
+    case errFileAlreadyExists:
+        return "File already exists";
     case errBadRecordLength:
         return "Bad record length";
     case errDiskFull:

@@ -137,6 +137,18 @@ Variant Interpreter::eval(Expr& e) {
             vb::raise(vb::errTypeMismatch);
         return Variant(a.object() == b.object());
     }
+    case ExprKind::TypeOf: {
+        // True when the object is of the class named (any object for
+        // "Object"); Nothing is of no class.
+        Variant a = eval(*e.object);
+        if (!a.isObject())
+            vb::raise(vb::errObjectRequired);
+        vb::ObjectRef o = a.object();
+        if (!o)
+            return Variant(false);
+        return Variant(automation::sameName(e.name, "object") ||
+                       automation::sameName(o->className(), e.name));
+    }
     case ExprKind::New: {
         auto it = module_.types.find(automation::foldCase(e.name));
         if (it != module_.types.end())

@@ -344,7 +344,16 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Const:
         return Flow::Normal;
     case StmtKind::GoSub:
-        return execGoSub(s);
+        return execGoSub(*s.gosubBlock, s.gosubIndex);
+    case StmtKind::OnGoTo:
+    case StmtKind::OnGoSub:
+        return execOnGoToGoSub(s);
+    case StmtKind::OnErrorGoToMinusOne:
+        // Ends the handling of the current error: the handler (or another
+        // On Error) takes the next one.
+        frame_->inHandler = false;
+        err_->clear();
+        return Flow::Normal;
     case StmtKind::Return:
         if (frame_->gosubDepth == 0)
             raiseError(errReturnWithoutGoSub);
@@ -419,6 +428,7 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Close:
     case StmtKind::Lock:
     case StmtKind::Unlock:
+    case StmtKind::Rename:
         execFileStatement(s);
         return Flow::Normal;
     case StmtKind::End:
@@ -439,7 +449,25 @@ Flow Interpreter::exec(Stmt& s) {
 // The statements from the label on run as a subroutine of the procedure:
 // Return comes back here; running off the end of the label's block ends the
 // procedure, as reaching its End does.
-Flow Interpreter::execGoSub(Stmt& s) {
+// On n GoTo/GoSub: the n-th label; past the list (or 0) the next
+// statement; below 0 or past 255 error 5.
+Flow Interpreter::execOnGoToGoSub(Stmt& s) {
+    Variant value = scalar(eval(*s.value));
+    double n = vb::roundHalfEven(vb::CDbl(value));
+    if (n < 0 || n > 255)
+        raiseError(vb::errInvalidProcedureCall);
+    if (n == 0 || n > double(s.labels.size()))
+        return Flow::Normal;
+    std::size_t at = std::size_t(n) - 1;
+    if (s.kind == StmtKind::OnGoSub)
+        return execGoSub(*s.gosubTargets[at].first, s.gosubTargets[at].second);
+    frame_->gotoLabel = s.labels[at];
+    for (auto& c : frame_->gotoLabel)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return Flow::GoTo;
+}
+
+Flow Interpreter::execGoSub(const Block& block, std::size_t index) {
     Frame& f = *frame_;
     if (f.gosubDepth >= 1000)
         raiseError(errOutOfStackSpace);
@@ -448,7 +476,7 @@ Flow Interpreter::execGoSub(Stmt& s) {
         int& depth;
         ~Leave() { --depth; }
     } leave{f.gosubDepth};
-    Flow flow = execBlock(*s.gosubBlock, s.gosubIndex);
+    Flow flow = execBlock(block, index);
     if (flow == Flow::Return)
         return Flow::Normal;
     if (flow == Flow::Normal)

@@ -116,7 +116,8 @@ class Interpreter {
   private:
     friend struct BuiltinCall;
     Flow execBlock(const Block& block, std::size_t start = 0);
-    Flow execGoSub(Stmt& s);
+    Flow execGoSub(const Block& block, std::size_t index);
+    Flow execOnGoToGoSub(Stmt& s);
     void execDialog(Stmt& s);
     // A record of the dialog whose template the Begin Dialog block left in `templateValue`.
     vb::Variant newDialogRecord(const vb::Variant& templateValue);

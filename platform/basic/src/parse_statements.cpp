@@ -143,6 +143,16 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
         ++pos_;
         s.kind = StmtKind::GoTo;
         s.label = labelName();
+    } else if (w == "on" && !isWord("error", 1)) {
+        // On n GoTo label1, label2 ... / On n GoSub ...
+        ++pos_;
+        s.value = expression();
+        s.kind = acceptWord("gosub") ? StmtKind::OnGoSub : StmtKind::OnGoTo;
+        if (s.kind == StmtKind::OnGoTo)
+            expectWord("goto");
+        do
+            s.labels.push_back(labelName());
+        while (acceptSymbol(","));
     } else if (w == "on") {
         ++pos_;
         expectWord("error");
@@ -154,6 +164,9 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
             if (peek().kind == TokenKind::Number && peek().text == "0") {
                 ++pos_;
                 s.kind = StmtKind::OnErrorGoToZero;
+            } else if (isSymbol("-") && peek(1).kind == TokenKind::Number && peek(1).text == "1") {
+                pos_ += 2;
+                s.kind = StmtKind::OnErrorGoToMinusOne;
             } else {
                 s.kind = StmtKind::OnErrorGoTo;
                 s.label = labelName();

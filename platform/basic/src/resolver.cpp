@@ -240,6 +240,15 @@ class Resolver {
         case StmtKind::OnErrorGoTo:
             checkLabel(s.label, s.line);
             return;
+        case StmtKind::OnGoTo:
+        case StmtKind::OnGoSub:
+            resolveExpr(*s.value);
+            for (const std::string& label : s.labels) {
+                checkLabel(label, s.line);
+                if (s.kind == StmtKind::OnGoSub)
+                    s.gosubTargets.push_back(labelBlocks_.at(foldCase(label)));
+            }
+            return;
         case StmtKind::GoSub: {
             checkLabel(s.label, s.line);
             auto [block, at] = labelBlocks_.at(foldCase(s.label));
@@ -458,6 +467,7 @@ class Resolver {
             throw CompileError(e.line, "Variable not defined: " + e.name);
         Declaration d;
         d.name = e.name;
+        d.type = m_.defaultTypes.of(e.name);
         e.nameKind = NameKind::Local;
         e.index = declareLocal(d);
     }

@@ -25,6 +25,7 @@ inline constexpr int32_t errBadFileNumber = 52;
 inline constexpr int32_t errFileNotFound = 53;
 inline constexpr int32_t errBadFileMode = 54;
 inline constexpr int32_t errFileAlreadyOpen = 55;
+inline constexpr int32_t errFileAlreadyExists = 58;
 inline constexpr int32_t errBadRecordLength = 59;
 inline constexpr int32_t errDiskFull = 61;
 inline constexpr int32_t errInputPastEnd = 62;
