@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vbrt/operators.h"
 #include "vbrt/variant.h"
 
 namespace basic {
@@ -49,6 +50,8 @@ std::string textArgument(const BuiltinArguments& a, std::size_t i);
 // Two values compared as the comparison operators do, texts in the
 // module's order (Option Compare Text: case aside, accents after their letter).
 int compareValues(const vb::Variant& a, const vb::Variant& b, bool textCompare);
+// Whether `op` (=, <>, <, <=, >, >=) holds for a comparison's -1, 0 or 1.
+bool comparisonHolds(vb::BinaryOperator op, int comparison);
 // MsgBox, InputBox and DoEvents, which reach the host.
 std::span<const Builtin> hostBuiltins();
 // The file functions beyond EOF and FreeFile (LOF, LOC, Dir, Kill ...).

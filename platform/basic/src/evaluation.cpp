@@ -104,21 +104,7 @@ Variant Interpreter::eval(Expr& e) {
         const Variant& b = *pb;
         if (module_.textCompare && a.isString() && b.isString() &&
             e.op >= vb::BinaryOperator::Equal) {
-            int c = compareValues(a, b, true);
-            switch (e.op) {
-            case vb::BinaryOperator::Equal:
-                return Variant(c == 0);
-            case vb::BinaryOperator::NotEqual:
-                return Variant(c != 0);
-            case vb::BinaryOperator::Less:
-                return Variant(c < 0);
-            case vb::BinaryOperator::LessEqual:
-                return Variant(c <= 0);
-            case vb::BinaryOperator::Greater:
-                return Variant(c > 0);
-            default:
-                return Variant(c >= 0);
-            }
+            return Variant(comparisonHolds(e.op, compareValues(a, b, true)));
         }
         Variant fast;
         if (fastArithmetic(e.op, a, b, fast))

@@ -523,7 +523,10 @@ Flow Interpreter::execSelect(Stmt& s) {
                 hit = compareValues(subject, eval(*t.a), text) >= 0 &&
                       compareValues(subject, eval(*t.b), text) <= 0;
             } else {
-                hit = truth(vb::binary(t.op, subject, eval(*t.a)));
+                Variant value = eval(*t.a);
+                hit = text && subject.isString() && value.isString()
+                          ? comparisonHolds(t.op, compareValues(subject, value, true))
+                          : truth(vb::binary(t.op, subject, value));
             }
             if (hit)
                 return execBlock(block);

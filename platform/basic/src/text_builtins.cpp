@@ -493,4 +493,21 @@ int compareValues(const Variant& a, const Variant& b, bool textCompare) {
     return vb::compare(a, b, false);
 }
 
+bool comparisonHolds(vb::BinaryOperator op, int c) {
+    switch (op) {
+    case vb::BinaryOperator::Equal:
+        return c == 0;
+    case vb::BinaryOperator::NotEqual:
+        return c != 0;
+    case vb::BinaryOperator::Less:
+        return c < 0;
+    case vb::BinaryOperator::LessEqual:
+        return c <= 0;
+    case vb::BinaryOperator::Greater:
+        return c > 0;
+    default:
+        return c >= 0;
+    }
+}
+
 } // namespace basic

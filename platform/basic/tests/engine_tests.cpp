@@ -383,4 +383,15 @@ TEST(Engine, DebugAssertStopsOnlyWhenFalse) {
     r.engine.setDebugger(nullptr);
 }
 
+// A name declared twice is a compile error with its own number, and the
+// engine's text says so as it does for other compile errors.
+TEST(Engine, DuplicateDeclarationIsACompileError) {
+    ScriptRun r;
+    EXPECT_FALSE(r.engine.runSource("Sub Main\n    Dim a\n    Dim b, A\nEnd Sub\n"));
+    ASSERT_TRUE(r.engine.lastError());
+    EXPECT_EQ(r.engine.lastError()->number, 10);
+    EXPECT_EQ(r.engine.ErrorText(), "Line 3: Duplicate declaration in current scope");
+    EXPECT_EQ(r.output, "");
+}
+
 } // namespace

@@ -16,4 +16,10 @@ Sub Main()
         Case "öl"
             Debug.Print "ÖL matched öl"
     End Select
+    Select Case "älter"
+        Case Is < "ALT"
+            Debug.Print "wrong: before ALT"
+        Case Is < "B"
+            Debug.Print "älter sorts between ALT and B"
+    End Select
 End Sub
