@@ -584,7 +584,7 @@ void Interpreter::assignMid(Expr& target, Variant value) {
 void Interpreter::execLSetRSet(Stmt& s) {
     Variant current = eval(*s.target);
     Variant value = eval(*s.value);
-    if (auto record = asUserType(current)) {
+    if (asUserType(current)) {
         if (s.kind != StmtKind::LSet || !asUserType(value))
             raiseError(vb::errTypeMismatch);
         std::string bytes, targetBytes;

@@ -446,9 +446,6 @@ Flow Interpreter::exec(Stmt& s) {
     return Flow::Normal;
 }
 
-// The statements from the label on run as a subroutine of the procedure:
-// Return comes back here; running off the end of the label's block ends the
-// procedure, as reaching its End does.
 // On n GoTo/GoSub: the n-th label; past the list (or 0) the next
 // statement; below 0 or past 255 error 5.
 Flow Interpreter::execOnGoToGoSub(Stmt& s) {
@@ -467,6 +464,9 @@ Flow Interpreter::execOnGoToGoSub(Stmt& s) {
     return Flow::GoTo;
 }
 
+// The statements from the label on run as a subroutine of the procedure:
+// Return comes back here; running off the end of the label's block ends the
+// procedure, as reaching its End does.
 Flow Interpreter::execGoSub(const Block& block, std::size_t index) {
     Frame& f = *frame_;
     if (f.gosubDepth >= 1000)
