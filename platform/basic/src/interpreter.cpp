@@ -740,6 +740,7 @@ std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline,
             } else {
                 int32_t n = vb::CLng(scalar(eval(*e->args[0])));
                 if (spc) {
+                    vb::checkTextSize(line.size() + std::size_t(std::max(n, 0)));
                     line.append(std::size_t(std::max(n, 0)), ' ');
                 } else {
                     std::size_t target = std::size_t(std::max(n, 1) - 1);
@@ -748,6 +749,7 @@ std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline,
                         lineStart = line.size();
                         startColumn = 0;
                     }
+                    vb::checkTextSize(line.size() + target - at());
                     line.append(target - at(), ' ');
                 }
             }
