@@ -53,6 +53,27 @@ for my $i (1 .. 1000000) {
 print length($s), "\n";
 )";
 
+// Mid(s, i, 1) over every character of a text of 100 000 characters with
+// umlauts in it (each position is found by walking the UTF-8 bytes), and
+// the same loop over Perl's character strings.
+const char* midBasic = R"(
+Sub Main()
+    Dim s As String, i As Long, n As Long
+    s = String(20000, "ü") & String(20000, "a") & String(20000, "µ") & String(40000, "x")
+    For i = 1 To Len(s)
+        If Mid(s, i, 1) = "µ" Then n = n + 1
+    Next
+    Debug.Print n
+End Sub
+)";
+
+const char* midPerl = R"(
+use utf8;
+my $s = ("ü" x 20000) . ("a" x 20000) . ("µ" x 20000) . ("x" x 40000); my $n = 0;
+for my $i (0 .. length($s) - 1) { $n++ if substr($s, $i, 1) eq "µ"; }
+print "$n\n";
+)";
+
 void runBasic(benchmark::State& state, const char* source) {
     std::string output;
     for (auto _ : state) {
@@ -105,6 +126,15 @@ void PerlStringBuilding(benchmark::State& state) {
     runPerl(state, stringPerl, "string");
 }
 
+void BasicMidLoop(benchmark::State& state) {
+    runBasic(state, midBasic);
+}
+void PerlMidLoop(benchmark::State& state) {
+    runPerl(state, midPerl, "mid");
+}
+
+BENCHMARK(BasicMidLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PerlMidLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasicNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasicStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -117,5 +147,7 @@ int main(int argc, char** argv) {
     return tzbench::runWithRatios(
         argc, argv,
         {{"BasicNumericLoop/iterations:3", "PerlNumericLoop/iterations:3", 1.0},
-         {"BasicStringBuilding/iterations:3", "PerlStringBuilding/iterations:3", 1.0}});
+         {"BasicStringBuilding/iterations:3", "PerlStringBuilding/iterations:3", 1.0},
+         // A character loop over a long text: within a few times Perl's.
+         {"BasicMidLoop/iterations:3", "PerlMidLoop/iterations:3", 3.0}});
 }

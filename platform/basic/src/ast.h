@@ -3,6 +3,8 @@
 // interpreter never looks a name up while it runs.
 #pragma once
 
+#include <array>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +19,20 @@ namespace basic {
 struct Procedure;
 struct Builtin;
 
-enum class ExprKind { Literal, Name, Member, Call, Negate, Not, Binary, Like, Is, New, Missing };
+enum class ExprKind {
+    Literal,
+    Name,
+    Member,
+    Call,
+    Negate,
+    Not,
+    Binary,
+    Like,
+    Is,
+    TypeOf, // TypeOf object Is name
+    New,
+    Missing
+};
 
 enum class NameKind {
     Unresolved,
@@ -123,7 +138,13 @@ enum class StmtKind {
     Unlock,    // Unlock, the same
     GoSub,     // GoSub label: runs from the label (gosubBlock, gosubIndex) up to Return
     Return,
-    Dialog, // Begin Dialog ... End Dialog: declares the dialog record type `label`
+    Dialog,  // Begin Dialog ... End Dialog: declares the dialog record type `label`
+    Rename,  // Name value As to
+    OnGoTo,  // On value GoTo labels
+    OnGoSub, // On value GoSub labels (gosubTargets)
+    OnErrorGoToMinusOne,
+    LSet, // LSet target = value
+    RSet, // RSet target = value
     Nothing
 };
 
@@ -157,6 +178,8 @@ struct Stmt {
     bool readOnly = false; // Open ... Access Read
     const Block* gosubBlock = nullptr;
     std::size_t gosubIndex = 0;
+    std::vector<std::string> labels;                                // On n GoTo/GoSub
+    std::vector<std::pair<const Block*, std::size_t>> gosubTargets; // On n GoSub
     std::vector<DialogItem> dialogItems; // Begin Dialog: the header, then one per control
     int slot = -1;                       // Begin Dialog: the hidden local of its template
 };
@@ -222,8 +245,21 @@ struct UserType {
     std::vector<TypeField> fields;
 };
 
+// DefInt A-Z and its kin: the type of a name declared without As, by its
+// first letter (Empty: none given, a Variant).
+struct DefaultTypes {
+    std::array<vb::VarType, 26> byLetter{};
+    vb::VarType of(std::string_view name) const {
+        char c = name.empty() ? 0 : char(std::tolower(static_cast<unsigned char>(name[0])));
+        if (c < 'a' || c > 'z' || byLetter[std::size_t(c - 'a')] == vb::VarType::Empty)
+            return vb::VarType::Variant;
+        return byLetter[std::size_t(c - 'a')];
+    }
+};
+
 struct Module {
     std::string name;
+    DefaultTypes defaultTypes;
     bool isClass = false; // a class module: Me names the running instance
     bool optionExplicit = false;
     bool textCompare = false;

@@ -29,12 +29,22 @@ const Variant& BuiltinArguments::operator[](std::size_t i) const {
     return *values[i];
 }
 
-namespace {
+const VariableInfo* BuiltinArguments::declared(Interpreter& in, std::size_t i) const {
+    if (!call || i >= call->args.size())
+        return nullptr;
+    return in.declaredVariable(*call->args[i]);
+}
 
-std::string text(const Args& a, std::size_t i) {
+std::string textArgument(const Args& a, std::size_t i) {
     if (a[i].isNull())
         raiseError(errInvalidUseOfNull);
     return vb::CStr(a[i]);
+}
+
+namespace {
+
+std::string text(const Args& a, std::size_t i) {
+    return textArgument(a, i);
 }
 int32_t whole(const Args& a, std::size_t i) {
     return vb::CLng(a[i]);
@@ -47,257 +57,6 @@ std::string lower(std::string s) {
     for (auto& c : s)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-std::string upper(std::string s) {
-    for (auto& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool textMode(Interpreter& in, const Args& a, std::size_t compareArgument) {
-    if (a.has(compareArgument))
-        return whole(a, compareArgument) == 1;
-    return in.textCompare();
-}
-
-// 1-based position of `what` in `s` from `start`, 0 when absent.
-int32_t find(std::string s, std::string what, int32_t start, bool textCompare) {
-    if (start < 1)
-        raiseError(vb::errInvalidProcedureCall);
-    if (textCompare) {
-        s = lower(std::move(s));
-        what = lower(std::move(what));
-    }
-    if (std::size_t(start) > s.size() + 1)
-        return 0;
-    auto p = s.find(what, std::size_t(start - 1));
-    return p == std::string::npos ? 0 : int32_t(p + 1);
-}
-
-Variant fLen(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    return Variant(int32_t(vb::CStr(a[0]).size()));
-}
-Variant fLeft(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    int32_t n = whole(a, 1);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    return Variant(vb::CStr(a[0]).substr(0, std::size_t(n)));
-}
-Variant fRight(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    int32_t n = whole(a, 1);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    std::string s = vb::CStr(a[0]);
-    return Variant(std::size_t(n) >= s.size() ? s : s.substr(s.size() - std::size_t(n)));
-}
-Variant fMid(Interpreter&, const Args& a) {
-    if (a[0].isNull())
-        return a[0];
-    std::string s = vb::CStr(a[0]);
-    int32_t start = whole(a, 1);
-    if (start < 1)
-        raiseError(vb::errInvalidProcedureCall);
-    if (std::size_t(start) > s.size())
-        return Variant(std::string());
-    std::size_t n = std::string::npos;
-    if (a.has(2)) {
-        int32_t len = whole(a, 2);
-        if (len < 0)
-            raiseError(vb::errInvalidProcedureCall);
-        n = std::size_t(len);
-    }
-    return Variant(s.substr(std::size_t(start - 1), n));
-}
-Variant fInStr(Interpreter& in, const Args& a) {
-    // InStr([start,] s, what[, compare])
-    bool withStart = a.size() >= 3 || (a.size() == 2 && false);
-    if (a.size() >= 3 && !a[0].isString()) {
-        if (a[1].isNull() || a[2].isNull())
-            return Variant(vb::Null{});
-        return Variant(find(text(a, 1), text(a, 2), whole(a, 0), textMode(in, a, 3)));
-    }
-    (void)withStart;
-    if (a[0].isNull() || a[1].isNull())
-        return Variant(vb::Null{});
-    return Variant(find(text(a, 0), text(a, 1), 1, in.textCompare()));
-}
-Variant fInStrRev(Interpreter& in, const Args& a) {
-    std::string s = text(a, 0), what = text(a, 1);
-    int32_t start = a.has(2) ? whole(a, 2) : -1;
-    if (textMode(in, a, 3)) {
-        s = lower(s);
-        what = lower(what);
-    }
-    if (start == 0 || start < -1)
-        raiseError(vb::errInvalidProcedureCall);
-    std::size_t from = start == -1 ? std::string::npos : std::size_t(start) - what.size();
-    if (start != -1 && std::size_t(start) < what.size())
-        return Variant(int32_t(0));
-    auto p = s.rfind(what, from);
-    return Variant(p == std::string::npos ? int32_t(0) : int32_t(p + 1));
-}
-Variant fLCase(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(lower(vb::CStr(a[0])));
-}
-Variant fUCase(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(upper(vb::CStr(a[0])));
-}
-std::string trimLeft(std::string s) {
-    return s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
-}
-std::string trimRight(std::string s) {
-    auto p = s.find_last_not_of(' ');
-    return p == std::string::npos ? std::string() : s.substr(0, p + 1);
-}
-Variant fTrim(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(trimLeft(trimRight(vb::CStr(a[0]))));
-}
-Variant fLTrim(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(trimLeft(vb::CStr(a[0])));
-}
-Variant fRTrim(Interpreter&, const Args& a) {
-    return a[0].isNull() ? a[0] : Variant(trimRight(vb::CStr(a[0])));
-}
-Variant fSpace(Interpreter&, const Args& a) {
-    int32_t n = whole(a, 0);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    vb::checkTextSize(std::size_t(n));
-    return Variant(std::string(std::size_t(n), ' '));
-}
-Variant fString(Interpreter&, const Args& a) {
-    int32_t n = whole(a, 0);
-    if (n < 0)
-        raiseError(vb::errInvalidProcedureCall);
-    char c = a[1].isString()
-                 ? (vb::CStr(a[1]).empty() ? (raiseError(vb::errInvalidProcedureCall), ' ')
-                                           : vb::CStr(a[1])[0])
-                 : char(whole(a, 1) & 0xFF);
-    vb::checkTextSize(std::size_t(n));
-    return Variant(std::string(std::size_t(n), c));
-}
-std::string replaceAll(std::string s, const std::string& what, const std::string& with,
-                       bool textCompare, int32_t count) {
-    if (what.empty())
-        return s;
-    std::string hay = textCompare ? lower(s) : s;
-    std::string needle = textCompare ? lower(what) : what;
-    // Counted first, so a result past the bound of a text is never built.
-    auto each = [&](auto&& replaceAt) {
-        std::size_t at = 0;
-        for (int32_t done = 0; count < 0 || done < count; ++done) {
-            auto p = hay.find(needle, at);
-            if (p == std::string::npos)
-                break;
-            replaceAt(at, p);
-            at = p + what.size();
-        }
-        return at;
-    };
-    std::size_t found = 0;
-    each([&](std::size_t, std::size_t) { ++found; });
-    vb::checkTextSize(s.size() - found * what.size() + found * with.size());
-    std::string out;
-    out.reserve(s.size() - found * what.size() + found * with.size());
-    std::size_t rest = each([&](std::size_t at, std::size_t p) {
-        out.append(s, at, p - at);
-        out += with;
-    });
-    out.append(s, rest, std::string::npos);
-    return out;
-}
-Variant fReplace(Interpreter& in, const Args& a) {
-    std::string s = text(a, 0);
-    int32_t start = a.has(3) ? whole(a, 3) : 1;
-    int32_t count = a.has(4) ? whole(a, 4) : -1;
-    if (start < 1)
-        raiseError(vb::errInvalidProcedureCall);
-    // Replace returns the text from `start` on, as the language defines.
-    s = std::size_t(start) > s.size() ? std::string() : s.substr(std::size_t(start - 1));
-    return Variant(replaceAll(s, text(a, 1), text(a, 2), textMode(in, a, 5), count));
-}
-Variant fSplit(Interpreter& in, const Args& a) {
-    std::string s = text(a, 0);
-    std::string sep = a.has(1) ? text(a, 1) : " ";
-    int32_t limit = a.has(2) ? whole(a, 2) : -1;
-    bool tc = textMode(in, a, 3);
-    std::vector<std::string> parts;
-    if (!s.empty()) {
-        if (sep.empty()) {
-            parts.push_back(s);
-        } else {
-            std::string hay = tc ? lower(s) : s, needle = tc ? lower(sep) : sep;
-            std::size_t at = 0;
-            for (;;) {
-                if (limit > 0 && int32_t(parts.size()) == limit - 1) {
-                    parts.push_back(s.substr(at));
-                    break;
-                }
-                auto p = hay.find(needle, at);
-                if (p == std::string::npos) {
-                    parts.push_back(s.substr(at));
-                    break;
-                }
-                parts.push_back(s.substr(at, p - at));
-                at = p + sep.size();
-            }
-        }
-    }
-    vb::Array out = vb::Array::vector(vb::VarType::String, 0, int32_t(parts.size()) - 1);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        out.set(int32_t(i), Variant(parts[i]));
-    return Variant(std::move(out));
-}
-Variant fJoin(Interpreter&, const Args& a) {
-    const vb::Array& arr = a[0].array();
-    if (arr.dimensions() != 1)
-        raiseError(vb::errInvalidProcedureCall);
-    std::string sep = a.has(1) ? text(a, 1) : " ";
-    // Measured first, so a result past the bound of a text is never built.
-    std::size_t total = arr.size() > 1 ? (arr.size() - 1) * sep.size() : 0;
-    vb::checkTextSize(total);
-    for (std::size_t i = 0; i < arr.size(); ++i) {
-        total += vb::CStr(arr.at(i)).size();
-        vb::checkTextSize(total);
-    }
-    std::string out;
-    out.reserve(total);
-    for (std::size_t i = 0; i < arr.size(); ++i) {
-        if (i)
-            out += sep;
-        out += vb::CStr(arr.at(i));
-    }
-    return Variant(out);
-}
-Variant fStrComp(Interpreter& in, const Args& a) {
-    if (a[0].isNull() || a[1].isNull())
-        return Variant(vb::Null{});
-    return Variant(
-        int32_t(vb::compare(Variant(vb::CStr(a[0])), Variant(vb::CStr(a[1])), textMode(in, a, 2))));
-}
-Variant fStrReverse(Interpreter&, const Args& a) {
-    std::string s = text(a, 0);
-    return Variant(std::string(s.rbegin(), s.rend()));
-}
-Variant fAsc(Interpreter&, const Args& a) {
-    std::string s = text(a, 0);
-    if (s.empty())
-        raiseError(vb::errInvalidProcedureCall);
-    return Variant(int16_t(static_cast<unsigned char>(s[0])));
-}
-Variant fChr(Interpreter&, const Args& a) {
-    int32_t c = whole(a, 0);
-    if (c < 0 || c > 255)
-        raiseError(vb::errInvalidProcedureCall);
-    if (c < 128)
-        return Variant(std::string(1, char(c)));
-    return Variant(vb::fromSystemCodePage(std::string(1, char(c))));
 }
 // Hex and Oct write an Integer (and a negative number that fits one, unless
 // it is a Long) in 16 bits: Oct(-1) is "177777", Hex(-1&) "FFFFFFFF".
@@ -507,8 +266,13 @@ Variant fRound(Interpreter&, const Args& a) {
     return Variant(r);
 }
 
+// A text too large for any number (&H1FFFFFFFF) is no number.
 Variant fIsNumeric(Interpreter&, const Args& a) {
-    return Variant(vb::IsNumeric(a[0]));
+    try {
+        return Variant(vb::IsNumeric(a[0]));
+    } catch (const vb::Error&) {
+        return Variant(false);
+    }
 }
 Variant fIsArray(Interpreter&, const Args& a) {
     return Variant(a[0].isArray());
@@ -555,11 +319,21 @@ Variant fTypeName(Interpreter&, const Args& a) {
     }
     return Variant(vb::typeName(a[0]));
 }
-Variant fLBound(Interpreter&, const Args& a) {
-    return Variant(a[0].array().lbound(a.has(1) ? whole(a, 1) : 1));
+// A dynamic array not yet dimensioned has no bounds: 9, as for a
+// dimension it lacks; anything but an array is a type mismatch.
+const vb::Array& arrayOf(Interpreter& in, const Args& a) {
+    if (!a[0].isArray()) {
+        const VariableInfo* info = a.declared(in, 0);
+        if (info && info->isArray)
+            raiseError(vb::errSubscriptOutOfRange);
+    }
+    return a[0].array();
 }
-Variant fUBound(Interpreter&, const Args& a) {
-    return Variant(a[0].array().ubound(a.has(1) ? whole(a, 1) : 1));
+Variant fLBound(Interpreter& in, const Args& a) {
+    return Variant(arrayOf(in, a).lbound(a.has(1) ? whole(a, 1) : 1));
+}
+Variant fUBound(Interpreter& in, const Args& a) {
+    return Variant(arrayOf(in, a).ubound(a.has(1) ? whole(a, 1) : 1));
 }
 // Array follows Option Base, as the module's Dim does.
 Variant fArray(Interpreter& in, const Args& a) {
@@ -673,16 +447,27 @@ Variant fDateAdd(Interpreter&, const Args& a) {
     return Variant(fromLinearSeconds(linearSeconds(date) + int64_t(count) * secondsPer(unit)));
 }
 
+// The day on which the week holding `day` starts (days counted from day 0,
+// a Saturday), weeks starting on `firstDay` (1 = Sunday).
+int64_t weekStartOf(int64_t day, int32_t firstDay) {
+    int64_t weekday = ((day + 6) % 7 + 7) % 7 + 1;
+    return day - ((weekday - firstDay + 7) % 7);
+}
+
+// The first day of the week, an argument of 0 to 7 (0: the system's, Sunday).
+int32_t firstDayArgument(const Args& a, std::size_t i) {
+    int32_t firstDay = a.has(i) ? whole(a, i) : 1;
+    if (firstDay < 0 || firstDay > 7)
+        raiseError(vb::errInvalidProcedureCall);
+    return firstDay == 0 ? 1 : firstDay;
+}
+
 // DateDiff(interval, date1, date2[, firstdayofweek[, firstweekofyear]]):
 // the boundaries of the interval crossed from date1 to date2; "w" counts
 // whole weeks, "ww" the first days of weeks.
 Variant fDateDiff(Interpreter&, const Args& a) {
     Interval unit = intervalOf(a);
-    int32_t firstDay = a.has(3) ? whole(a, 3) : 1;
-    if (firstDay < 0 || firstDay > 7)
-        raiseError(vb::errInvalidProcedureCall);
-    if (firstDay == 0)
-        firstDay = 1; // the system's: Sunday
+    int32_t firstDay = firstDayArgument(a, 3);
     if (a[1].isNull() || a[2].isNull())
         return Variant(vb::Null{});
     vb::Date d1 = vb::CDate(a[1]), d2 = vb::CDate(a[2]);
@@ -699,15 +484,9 @@ Variant fDateDiff(Interpreter&, const Args& a) {
         case Interval::Weekday:
             result = (day2 - day1) / 7;
             break;
-        case Interval::Week: {
-            // Day 0 was a Saturday (7); a week starts on firstDay.
-            auto weekStart = [&](int64_t day) {
-                int64_t weekday = ((day + 6) % 7 + 7) % 7 + 1;
-                return day - ((weekday - firstDay + 7) % 7);
-            };
-            result = (weekStart(day2) - weekStart(day1)) / 7;
+        case Interval::Week:
+            result = (weekStartOf(day2, firstDay) - weekStartOf(day1, firstDay)) / 7;
             break;
-        }
         case Interval::Day:
         case Interval::DayOfYear:
             result = day2 - day1;
@@ -719,6 +498,69 @@ Variant fDateDiff(Interpreter&, const Args& a) {
     if (result > INT32_MAX || result < INT32_MIN)
         raiseError(vb::errOverflow);
     return Variant(int32_t(result));
+}
+
+// DatePart(interval, date[, firstdayofweek[, firstweekofyear]]): "ww"
+// counts from the week of 1 January (1), the first week with four days of
+// the year (2) or the first whole week (3); a day before that week belongs
+// to the last week of the year before.
+Variant fDatePart(Interpreter&, const Args& a) {
+    Interval unit = intervalOf(a);
+    int32_t firstDay = firstDayArgument(a, 2);
+    int32_t firstWeek = a.has(3) ? whole(a, 3) : 1;
+    if (firstWeek < 0 || firstWeek > 3)
+        raiseError(vb::errInvalidProcedureCall);
+    if (a[1].isNull())
+        return a[1];
+    vb::Date date = vb::CDate(a[1]);
+    vb::DateParts p = vb::dateParts(date);
+    int64_t day = floorDiv(linearSeconds(date), 86400);
+    auto newYear = [](int year) { return int64_t(vb::DateSerial(year, 1, 1).value); };
+    auto weekOne = [&](int year) {
+        int64_t first = newYear(year);
+        if (firstWeek == 2)
+            return weekStartOf(first + 3, firstDay);
+        int64_t start = weekStartOf(first, firstDay);
+        return firstWeek == 3 && start != first ? start + 7 : start;
+    };
+    int64_t part = 0;
+    switch (unit) {
+    case Interval::Year:
+        part = p.year;
+        break;
+    case Interval::Quarter:
+        part = (p.month - 1) / 3 + 1;
+        break;
+    case Interval::Month:
+        part = p.month;
+        break;
+    case Interval::DayOfYear:
+        part = day - newYear(p.year) + 1;
+        break;
+    case Interval::Day:
+        part = p.day;
+        break;
+    case Interval::Weekday:
+        part = (vb::weekdayOf(date) - firstDay + 7) % 7 + 1;
+        break;
+    case Interval::Week: {
+        int64_t start = weekOne(p.year);
+        if (day < start)
+            start = weekOne(p.year - 1);
+        part = (weekStartOf(day, firstDay) - start) / 7 + 1;
+        break;
+    }
+    case Interval::Hour:
+        part = p.hour;
+        break;
+    case Interval::Minute:
+        part = p.minute;
+        break;
+    case Interval::Second:
+        part = p.second;
+        break;
+    }
+    return Variant(int16_t(part));
 }
 
 // Choose(index, choice1, ...): Null for an index outside the choices; a
@@ -737,35 +579,36 @@ Variant fDateSerial(Interpreter&, const Args& a) {
 Variant fTimeSerial(Interpreter&, const Args& a) {
     return Variant(vb::TimeSerial(whole(a, 0), whole(a, 1), whole(a, 2)));
 }
-vb::DateParts partsOf(const Args& a) {
-    return vb::dateParts(vb::CDate(a[0]));
+// Year, Month ... of Null are Null.
+Variant partOf(const Args& a, int vb::DateParts::*part) {
+    if (a[0].isNull())
+        return a[0];
+    return Variant(int16_t(vb::dateParts(vb::CDate(a[0])).*part));
 }
 Variant fYear(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).year));
+    return partOf(a, &vb::DateParts::year);
 }
 Variant fMonth(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).month));
+    return partOf(a, &vb::DateParts::month);
 }
 Variant fDay(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).day));
+    return partOf(a, &vb::DateParts::day);
 }
 Variant fHour(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).hour));
+    return partOf(a, &vb::DateParts::hour);
 }
 Variant fMinute(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).minute));
+    return partOf(a, &vb::DateParts::minute);
 }
 Variant fSecond(Interpreter&, const Args& a) {
-    return Variant(int16_t(partsOf(a).second));
+    return partOf(a, &vb::DateParts::second);
 }
 Variant fWeekday(Interpreter&, const Args& a) {
     // 1 = Sunday; day 0 (1899-12-30) was a Saturday. The second argument
     // names the first day of the week (0: the system's, Sunday).
-    int32_t first = a.has(1) ? whole(a, 1) : 1;
-    if (first < 0 || first > 7)
-        raiseError(vb::errInvalidProcedureCall);
-    if (first == 0)
-        first = 1;
+    int32_t first = firstDayArgument(a, 1);
+    if (a[0].isNull())
+        return a[0];
     int sundayBased = vb::weekdayOf(vb::CDate(a[0])) - 1;
     return Variant(int16_t((sundayBased - (first - 1) + 7) % 7 + 1));
 }
@@ -790,28 +633,6 @@ Variant fFreeFile(Interpreter& in, const Args& a) {
 }
 
 const Builtin builtins[] = {
-    {"len", 1, 1, fLen},
-    {"left", 2, 2, fLeft},
-    {"right", 2, 2, fRight},
-    {"mid", 2, 3, fMid},
-    {"instr", 2, 4, fInStr},
-    {"instrrev", 2, 4, fInStrRev},
-    {"lcase", 1, 1, fLCase},
-    {"ucase", 1, 1, fUCase},
-    {"trim", 1, 1, fTrim},
-    {"ltrim", 1, 1, fLTrim},
-    {"rtrim", 1, 1, fRTrim},
-    {"space", 1, 1, fSpace},
-    {"string", 2, 2, fString},
-    {"replace", 3, 6, fReplace},
-    {"split", 1, 4, fSplit},
-    {"join", 1, 2, fJoin},
-    {"strcomp", 2, 3, fStrComp},
-    {"strreverse", 1, 1, fStrReverse},
-    {"asc", 1, 1, fAsc},
-    {"ascw", 1, 1, fAsc},
-    {"chr", 1, 1, fChr},
-    {"chrw", 1, 1, fChr},
     {"hex", 1, 1, fHex},
     {"oct", 1, 1, fOct},
     {"str", 1, 1, fStr},
@@ -865,6 +686,7 @@ const Builtin builtins[] = {
     {"timer", 0, 0, fTimer},
     {"dateadd", 3, 3, fDateAdd},
     {"datediff", 3, 5, fDateDiff},
+    {"datepart", 2, 4, fDatePart},
     {"choose", 2, -1, fChoose},
     {"dateserial", 3, 3, fDateSerial},
     {"timeserial", 3, 3, fTimeSerial},
@@ -887,6 +709,12 @@ const Builtin* findBuiltin(std::string_view name) {
     static const std::map<std::string, const Builtin*, std::less<>> byName = [] {
         std::map<std::string, const Builtin*, std::less<>> m;
         for (const Builtin& b : builtins)
+            m[b.name] = &b;
+        for (const Builtin& b : textBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : languageBuiltins())
+            m[b.name] = &b;
+        for (const Builtin& b : formatBuiltins())
             m[b.name] = &b;
         for (const Builtin& b : hostBuiltins())
             m[b.name] = &b;
@@ -931,6 +759,22 @@ std::optional<Variant> builtinConstant(std::string_view name) {
         {"vbbyte", Variant(int16_t(17))},
         {"vbarray", Variant(int16_t(8192))},
         {"vbobjecterror", Variant(automation::objectErrorBase)},
+        // StrConv's conversions, FormatDateTime's formats, the tristate default
+        {"vbuppercase", Variant(int16_t(1))},
+        {"vblowercase", Variant(int16_t(2))},
+        {"vbpropercase", Variant(int16_t(3))},
+        {"vbwide", Variant(int16_t(4))},
+        {"vbnarrow", Variant(int16_t(8))},
+        {"vbkatakana", Variant(int16_t(16))},
+        {"vbhiragana", Variant(int16_t(32))},
+        {"vbunicode", Variant(int16_t(64))},
+        {"vbfromunicode", Variant(int16_t(128))},
+        {"vbgeneraldate", Variant(int16_t(0))},
+        {"vblongdate", Variant(int16_t(1))},
+        {"vbshortdate", Variant(int16_t(2))},
+        {"vblongtime", Variant(int16_t(3))},
+        {"vbshorttime", Variant(int16_t(4))},
+        {"vbusedefault", Variant(int16_t(-2))},
         // MsgBox buttons and icons, and its answers
         {"vbokonly", Variant(int16_t(0))},
         {"vbokcancel", Variant(int16_t(1))},

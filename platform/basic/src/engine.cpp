@@ -270,7 +270,7 @@ bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
         lastError_.reset();
         return stopped();
     } catch (const CompileError& e) {
-        lastError_ = ScriptError{e.number(), e.description(), e.source(), e.line()};
+        lastError_ = ScriptError{e.number(), e.description(), e.source(), e.line(), true};
     } catch (const vb::Error& e) {
         if (!running)
             running = script_.get(); // the one the body loaded
@@ -427,7 +427,7 @@ std::string Engine::ErrorText() const {
     std::string text;
     if (lastError_->line > 0)
         text = "Line " + std::to_string(lastError_->line) + ": ";
-    if (lastError_->number == errCompile)
+    if (lastError_->compile || lastError_->number == errCompile)
         return text + lastError_->description;
     return text + "Run-time error " + std::to_string(lastError_->number) + ": " +
            lastError_->description;

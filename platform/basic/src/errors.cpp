@@ -28,6 +28,10 @@ std::string errorText(int32_t number) {
         return "Bad file mode";
     case errFileAlreadyOpen:
         return "File already open";
+    case 57:
+        return "Device I/O error";
+    case errFileAlreadyExists:
+        return "File already exists";
     case errBadRecordLength:
         return "Bad record length";
     case errDiskFull:
@@ -58,6 +62,8 @@ std::string errorText(int32_t number) {
         return "For loop not initialized";
     case errInvalidUseOfNull:
         return "Invalid use of Null";
+    case errInvalidPatternString:
+        return "Invalid pattern string";
     case 429:
         return "ActiveX component can't create object";
     case 457:

@@ -5,6 +5,9 @@
 #include "automation/record.h"
 #include "basic/errors.h"
 #include "builtins.h"
+#include "characters.h"
+#include "like.h"
+#include "record_io.h"
 #include "stack_guard.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
@@ -101,21 +104,7 @@ Variant Interpreter::eval(Expr& e) {
         const Variant& b = *pb;
         if (module_.textCompare && a.isString() && b.isString() &&
             e.op >= vb::BinaryOperator::Equal) {
-            int c = vb::compare(a, b, true);
-            switch (e.op) {
-            case vb::BinaryOperator::Equal:
-                return Variant(c == 0);
-            case vb::BinaryOperator::NotEqual:
-                return Variant(c != 0);
-            case vb::BinaryOperator::Less:
-                return Variant(c < 0);
-            case vb::BinaryOperator::LessEqual:
-                return Variant(c <= 0);
-            case vb::BinaryOperator::Greater:
-                return Variant(c > 0);
-            default:
-                return Variant(c >= 0);
-            }
+            return Variant(comparisonHolds(e.op, compareValues(a, b, true)));
         }
         Variant fast;
         if (fastArithmetic(e.op, a, b, fast))
@@ -126,13 +115,25 @@ Variant Interpreter::eval(Expr& e) {
         Variant a = scalar(eval(*e.object)), b = scalar(eval(*e.right));
         if (a.isNull() || b.isNull())
             return Variant(vb::Null{});
-        return Variant(vb::like(vb::CStr(a), vb::CStr(b), module_.textCompare));
+        return Variant(like(vb::CStr(a), vb::CStr(b), module_.textCompare));
     }
     case ExprKind::Is: {
         Variant a = eval(*e.object), b = eval(*e.right);
         if (!a.isObject() || !b.isObject())
             vb::raise(vb::errTypeMismatch);
         return Variant(a.object() == b.object());
+    }
+    case ExprKind::TypeOf: {
+        // True when the object is of the class named (any object for
+        // "Object"); Nothing is of no class.
+        Variant a = eval(*e.object);
+        if (!a.isObject())
+            vb::raise(vb::errObjectRequired);
+        vb::ObjectRef o = a.object();
+        if (!o)
+            return Variant(false);
+        return Variant(automation::sameName(e.name, "object") ||
+                       automation::sameName(o->className(), e.name));
     }
     case ExprKind::New: {
         auto it = module_.types.find(automation::foldCase(e.name));
@@ -367,7 +368,7 @@ Variant Interpreter::callBuiltin(const Builtin& b, Expr* call, bool wantValue) {
             values[i] = &temps.back();
         }
     }
-    return b.function(*this, BuiltinArguments{values, !wantValue});
+    return b.function(*this, BuiltinArguments{values, !wantValue, call});
 }
 
 Procedure* Interpreter::findProcedure(std::string_view name) const {
@@ -558,19 +559,57 @@ void Interpreter::assignMid(Expr& target, Variant value) {
         raiseError(errInvalidUseOfNull);
     std::string text = vb::CStr(current);
     int32_t start = vb::CLng(scalar(eval(*target.args[1])));
-    if (start < 1 || std::size_t(start) > text.size())
+    std::size_t length = characters::count(text);
+    if (start < 1 || std::size_t(start) > length)
         raiseError(vb::errInvalidProcedureCall);
     std::string replacement = vb::CStr(value);
-    std::size_t count = replacement.size();
+    std::size_t count = characters::count(replacement);
     if (target.args.size() == 3 && target.args[2]->kind != ExprKind::Missing) {
-        int32_t length = vb::CLng(scalar(eval(*target.args[2])));
-        if (length < 0)
+        int32_t most = vb::CLng(scalar(eval(*target.args[2])));
+        if (most < 0)
             raiseError(vb::errInvalidProcedureCall);
-        count = std::min(count, std::size_t(length));
+        count = std::min(count, std::size_t(most));
     }
-    count = std::min(count, text.size() - std::size_t(start - 1));
-    text.replace(std::size_t(start - 1), count, replacement, 0, count);
+    count = std::min(count, length - std::size_t(start - 1));
+    std::size_t from = characters::offsetOf(text, std::size_t(start - 1));
+    std::size_t replaced = characters::offsetOf(std::string_view(text).substr(from), count);
+    text.replace(from, replaced, replacement, 0, characters::offsetOf(replacement, count));
     assign(variableExpr, Variant(std::move(text)), false);
+}
+
+// LSet and RSet keep the length of the target text: the value is placed
+// at its left or right, cut to it or padded with blanks. LSet of one
+// user-defined type to another copies the bytes of its record, cut or
+// padded with zeros to the target's record.
+void Interpreter::execLSetRSet(Stmt& s) {
+    Variant current = eval(*s.target);
+    Variant value = eval(*s.value);
+    if (asUserType(current)) {
+        if (s.kind != StmtKind::LSet || !asUserType(value))
+            raiseError(vb::errTypeMismatch);
+        std::string bytes, targetBytes;
+        encodeValue(value, RecordLayout{true, false, 0}, bytes);
+        encodeValue(current, RecordLayout{true, false, 0}, targetBytes);
+        bytes.resize(targetBytes.size(), '\0');
+        std::size_t at = 0;
+        Variant copied = decodeValue(current, RecordLayout{true, false, 0}, [&](std::size_t n) {
+            std::string piece = bytes.substr(std::min(at, bytes.size()), n);
+            at += n;
+            return piece;
+        });
+        assign(*s.target, std::move(copied), false);
+        return;
+    }
+    current = scalar(std::move(current));
+    value = scalar(std::move(value));
+    if (value.isNull())
+        raiseError(errInvalidUseOfNull);
+    std::size_t width = current.isNull() ? 0 : characters::count(vb::CStr(current));
+    std::string text = vb::CStr(value);
+    std::size_t length = characters::count(text);
+    std::string placed(characters::slice(text, 0, width));
+    std::string blanks(width - std::min(width, length), ' ');
+    assign(*s.target, Variant(s.kind == StmtKind::LSet ? placed + blanks : blanks + placed), false);
 }
 
 void Interpreter::assign(Expr& target, Variant value, bool isSet) {

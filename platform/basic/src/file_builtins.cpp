@@ -26,9 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int32_t attributeReadOnly = 1;
 constexpr int32_t attributeHidden = 2;
 constexpr int32_t attributeVolume = 8;
 constexpr int32_t attributeDirectory = 16;
+constexpr int32_t attributeArchive = 32;
 
 std::string pathArgument(const Args& a, std::size_t i) {
     if (a[i].isNull())
@@ -289,7 +291,67 @@ Variant fInput(Interpreter& in, const Args& a) {
     return Variant(in.files().ReadCharacters(vb::CLng(a[1]), std::size_t(count)));
 }
 
+// GetAttr(path): vbReadOnly (1) when its owner may not write it, vbHidden
+// (2) for a name that starts with ".", vbDirectory (16) or vbArchive (32).
+Variant fGetAttr(Interpreter&, const Args& a) {
+    fs::path path = pathArgument(a, 0);
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status))
+        raiseError(errFileNotFound);
+    int32_t attributes = fs::is_directory(status) ? attributeDirectory : attributeArchive;
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
+        attributes |= attributeReadOnly;
+    std::string name = path.filename().string();
+    if (name.size() > 1 && name[0] == '.' && name != "..")
+        attributes |= attributeHidden;
+    return Variant(int16_t(attributes));
+}
+
+// SetAttr path, attributes: vbReadOnly takes the write permissions away
+// (and its absence gives the owner's back); hidden, system and archive mean
+// nothing to this file system and are accepted.
+Variant fSetAttr(Interpreter& in, const Args& a) {
+    fs::path path = pathArgument(a, 0);
+    int32_t attributes = vb::CLng(a[1]);
+    if (attributes & ~(attributeReadOnly | attributeHidden | 4 | attributeArchive))
+        raiseError(vb::errInvalidProcedureCall);
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        raiseError(errFileNotFound);
+    if (in.files().IsOpen(path.string()))
+        raiseError(errPathFileAccess);
+    constexpr fs::perms write =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (attributes & attributeReadOnly)
+        fs::permissions(path, write, fs::perm_options::remove, ec);
+    else
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (ec)
+        raiseError(errPathFileAccess);
+    return {};
+}
+
+// CurDir([drive]): the current folder (drives mean nothing here).
+Variant fCurDir(Interpreter&, const Args&) {
+    std::error_code ec;
+    fs::path here = fs::current_path(ec);
+    if (ec)
+        raiseError(errPathNotFound);
+    return Variant(here.string());
+}
+
+// Reset closes every file, as Close without numbers does.
+Variant fReset(Interpreter& in, const Args&) {
+    in.files().CloseAll();
+    return {};
+}
+
 const Builtin builtins[] = {
+    {"getattr", 1, 1, fGetAttr},
+    {"setattr", 2, 2, fSetAttr},
+    {"curdir", 0, 1, fCurDir},
+    {"reset", 0, 0, fReset},
     {"filecopy", 2, 2, fFileCopy},
     {"input", 2, 2, fInput},
     {"lof", 1, 1, fLOF},

@@ -1,9 +1,11 @@
 // The file statements over the interpreter's file table: Open, Print #,
 // Write #, Input #, Line Input #, Get, Put, Seek and Close.
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "basic/errors.h"
+#include "files.h"
 #include "interpreter.h"
 #include "record_io.h"
 #include "vbrt/conversions.h"
@@ -88,7 +90,7 @@ void Interpreter::execFileStatement(Stmt& s) {
         // Looked up again after the items: a function among them may close the file.
         std::size_t column = files_->column(number);
         bool newline = true;
-        std::string text = printText(s, column, newline);
+        std::string text = printText(s, column, newline, "\r\n");
         // Text files for other programs: Windows line ends.
         if (newline)
             text += "\r\n";
@@ -183,6 +185,31 @@ void Interpreter::execFileStatement(Stmt& s) {
             *v = std::move(value); // the array keeps its shape and element type
         else
             assign(*s.target, std::move(value), false);
+        return;
+    }
+    case StmtKind::Rename: {
+        // Name old As new: 53 without the old file, 58 when the new name
+        // exists, 75 while the old file is open, 76 without the new folder.
+        vb::Variant from = scalar(eval(*s.value)), to = scalar(eval(*s.to));
+        if (from.isNull() || to.isNull())
+            raiseError(errInvalidUseOfNull);
+        namespace fs = std::filesystem;
+        fs::path oldPath = localPath(vb::CStr(from)), newPath = localPath(vb::CStr(to));
+        std::error_code ec;
+        if (oldPath.empty() || newPath.empty())
+            raiseError(errBadFileName);
+        if (!fs::exists(fs::symlink_status(oldPath, ec)))
+            raiseError(errFileNotFound);
+        if (files_->IsOpen(oldPath.string()))
+            raiseError(errPathFileAccess);
+        if (fs::exists(fs::symlink_status(newPath, ec)))
+            raiseError(errFileAlreadyExists);
+        fs::path folder = fs::absolute(newPath, ec).parent_path();
+        if (!fs::is_directory(folder, ec))
+            raiseError(errPathNotFound);
+        fs::rename(oldPath, newPath, ec);
+        if (ec)
+            raiseError(errPathFileAccess);
         return;
     }
     case StmtKind::Seek: {

@@ -6,6 +6,7 @@
 #include "basic/engine.h"
 #include "basic/errors.h"
 #include "builtins.h"
+#include "characters.h"
 #include "debugger.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
@@ -343,13 +344,26 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Const:
         return Flow::Normal;
     case StmtKind::GoSub:
-        return execGoSub(s);
+        return execGoSub(*s.gosubBlock, s.gosubIndex);
+    case StmtKind::OnGoTo:
+    case StmtKind::OnGoSub:
+        return execOnGoToGoSub(s);
+    case StmtKind::OnErrorGoToMinusOne:
+        // Ends the handling of the current error: the handler (or another
+        // On Error) takes the next one.
+        frame_->inHandler = false;
+        err_->clear();
+        return Flow::Normal;
     case StmtKind::Return:
         if (frame_->gosubDepth == 0)
             raiseError(errReturnWithoutGoSub);
         return Flow::Return;
     case StmtKind::Dialog:
         execDialog(s);
+        return Flow::Normal;
+    case StmtKind::LSet:
+    case StmtKind::RSet:
+        execLSetRSet(s);
         return Flow::Normal;
     case StmtKind::OnErrorGoTo:
         frame_->errorMode = Frame::ErrorMode::GoTo;
@@ -414,11 +428,17 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Close:
     case StmtKind::Lock:
     case StmtKind::Unlock:
+    case StmtKind::Rename:
         execFileStatement(s);
         return Flow::Normal;
     case StmtKind::End:
         endScript();
     case StmtKind::Stop:
+        if (s.value) { // Debug.Assert: a True condition goes on
+            Variant condition = scalar(eval(*s.value));
+            if (!condition.isNull() && truth(condition))
+                return Flow::Normal;
+        }
         if (debugger_)
             debugger_->stopStatement(*this, s);
         return Flow::Normal;
@@ -426,10 +446,28 @@ Flow Interpreter::exec(Stmt& s) {
     return Flow::Normal;
 }
 
+// On n GoTo/GoSub: the n-th label; past the list (or 0) the next
+// statement; below 0 or past 255 error 5.
+Flow Interpreter::execOnGoToGoSub(Stmt& s) {
+    Variant value = scalar(eval(*s.value));
+    double n = vb::roundHalfEven(vb::CDbl(value));
+    if (n < 0 || n > 255)
+        raiseError(vb::errInvalidProcedureCall);
+    if (n == 0 || n > double(s.labels.size()))
+        return Flow::Normal;
+    std::size_t at = std::size_t(n) - 1;
+    if (s.kind == StmtKind::OnGoSub)
+        return execGoSub(*s.gosubTargets[at].first, s.gosubTargets[at].second);
+    frame_->gotoLabel = s.labels[at];
+    for (auto& c : frame_->gotoLabel)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return Flow::GoTo;
+}
+
 // The statements from the label on run as a subroutine of the procedure:
 // Return comes back here; running off the end of the label's block ends the
 // procedure, as reaching its End does.
-Flow Interpreter::execGoSub(Stmt& s) {
+Flow Interpreter::execGoSub(const Block& block, std::size_t index) {
     Frame& f = *frame_;
     if (f.gosubDepth >= 1000)
         raiseError(errOutOfStackSpace);
@@ -438,7 +476,7 @@ Flow Interpreter::execGoSub(Stmt& s) {
         int& depth;
         ~Leave() { --depth; }
     } leave{f.gosubDepth};
-    Flow flow = execBlock(*s.gosubBlock, s.gosubIndex);
+    Flow flow = execBlock(block, index);
     if (flow == Flow::Return)
         return Flow::Normal;
     if (flow == Flow::Normal)
@@ -480,12 +518,15 @@ Flow Interpreter::execSelect(Stmt& s) {
         for (auto& t : tests) {
             bool hit = false;
             if (t.kind == CaseTest::Value) {
-                hit = vb::compare(subject, eval(*t.a), text) == 0;
+                hit = compareValues(subject, eval(*t.a), text) == 0;
             } else if (t.kind == CaseTest::Range) {
-                hit = vb::compare(subject, eval(*t.a), text) >= 0 &&
-                      vb::compare(subject, eval(*t.b), text) <= 0;
+                hit = compareValues(subject, eval(*t.a), text) >= 0 &&
+                      compareValues(subject, eval(*t.b), text) <= 0;
             } else {
-                hit = truth(vb::binary(t.op, subject, eval(*t.a)));
+                Variant value = eval(*t.a);
+                hit = text && subject.isString() && value.isString()
+                          ? comparisonHolds(t.op, compareValues(subject, value, true))
+                          : truth(vb::binary(t.op, subject, value));
             }
             if (hit)
                 return execBlock(block);
@@ -667,11 +708,52 @@ void Interpreter::execDim(Stmt& s, bool redim) {
     }
 }
 
-std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline) {
+namespace {
+// Tab(n), Tab and Spc(n) among Print's items: they place the next item.
+const char* printPosition(const Expr& e) {
+    const Expr& name = e.kind == ExprKind::Call ? *e.object : e;
+    if (name.kind != ExprKind::Name || name.nameKind != NameKind::Builtin)
+        return nullptr;
+    std::string_view b = name.builtin->name;
+    return b == "tab" || b == "spc" ? name.builtin->name : nullptr;
+}
+} // namespace
+
+std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline,
+                                   const char* lineEnd) {
     std::string line;
     newline = true;
+    // Characters count for the columns; a Tab to a column already passed
+    // starts a new line.
+    std::size_t lineStart = 0, startColumn = column;
+    auto at = [&] {
+        return startColumn + characters::count(std::string_view(line).substr(lineStart));
+    };
+    auto toNextZone = [&] { line.append(14 - at() % 14, ' '); };
     for (auto& [e, sep] : s.printItems) {
-        if (e) {
+        if (e && printPosition(*e)) {
+            bool spc = std::string_view(printPosition(*e)) == "spc";
+            if (e->kind != ExprKind::Call || e->args.empty()) {
+                if (spc)
+                    vb::raise(vb::errWrongArguments);
+                toNextZone();
+            } else {
+                int32_t n = vb::CLng(scalar(eval(*e->args[0])));
+                if (spc) {
+                    vb::checkTextSize(line.size() + std::size_t(std::max(n, 0)));
+                    line.append(std::size_t(std::max(n, 0)), ' ');
+                } else {
+                    std::size_t target = std::size_t(std::max(n, 1) - 1);
+                    if (at() > target) {
+                        line += lineEnd;
+                        lineStart = line.size();
+                        startColumn = 0;
+                    }
+                    vb::checkTextSize(line.size() + target - at());
+                    line.append(target - at(), ' ');
+                }
+            }
+        } else if (e) {
             Variant v = scalar(eval(*e));
             if (v.isNumber() && v.type() != vb::VarType::Boolean && v.type() != vb::VarType::Date) {
                 // Numbers print with a sign position and a following blank.
@@ -684,12 +766,10 @@ std::string Interpreter::printText(Stmt& s, std::size_t& column, bool& newline) 
             }
         }
         newline = sep == 0;
-        if (sep == ',') {
-            std::size_t at = column + line.size();
-            line.append(14 - at % 14, ' ');
-        }
+        if (sep == ',')
+            toNextZone();
     }
-    column = newline ? 0 : column + line.size();
+    column = newline ? 0 : at();
     return line;
 }
 

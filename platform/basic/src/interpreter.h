@@ -99,6 +99,10 @@ class Interpreter {
     int optionBase() const { return module_.optionBase; }
     void print(const std::string& text) { output_(text); }
     vb::Variant evaluate(Expr& e) { return eval(e); }
+    // The declaration of a variable written alone (Len of an Integer is 2); nullptr otherwise.
+    const VariableInfo* declaredVariable(Expr& e) {
+        return e.kind == ExprKind::Name ? variableInfo(e) : nullptr;
+    }
     // A procedure of this module by name (a dialog's function); nullptr when none.
     Procedure* findProcedure(std::string_view name) const;
     FileTable& files() { return *files_; }
@@ -113,11 +117,13 @@ class Interpreter {
   private:
     friend struct BuiltinCall;
     Flow execBlock(const Block& block, std::size_t start = 0);
-    Flow execGoSub(Stmt& s);
+    Flow execGoSub(const Block& block, std::size_t index);
+    Flow execOnGoToGoSub(Stmt& s);
     void execDialog(Stmt& s);
     // A record of the dialog whose template the Begin Dialog block left in `templateValue`.
     vb::Variant newDialogRecord(const vb::Variant& templateValue);
     void assignMid(Expr& target, vb::Variant value);
+    void execLSetRSet(Stmt& s);
     Flow exec(Stmt& s);
     Flow execIf(Stmt& s);
     Flow execSelect(Stmt& s);
@@ -131,7 +137,7 @@ class Interpreter {
     void execFileStatement(Stmt& s);
     // The text of Print's items; `column` is where the output stands before it
     // and after it. The line end is left to the caller.
-    std::string printText(Stmt& s, std::size_t& column, bool& newline);
+    std::string printText(Stmt& s, std::size_t& column, bool& newline, const char* lineEnd = "\n");
 
     vb::Variant eval(Expr& e);
     vb::Variant evalName(Expr& e);

@@ -70,6 +70,20 @@ ExprPtr Parser::notExpr() {
         guardDepth(*e);
         return e;
     }
+    if (isWord("typeof")) {
+        // TypeOf object Is ClassName
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::TypeOf;
+        e->line = next().line;
+        e->object = postfix();
+        expectWord("is");
+        e->name = identifier();
+        while (acceptSymbol("."))
+            e->name = identifier(); // Library.Class: the class decides
+        e->depth = e->object->depth + 1;
+        guardDepth(*e);
+        return e;
+    }
     return comparison();
 }
 

@@ -95,6 +95,16 @@ bool Parser::fileStatement(Stmt& s) {
             fail("expected a variable");
         return true;
     }
+    // Name old As new; "Name" followed by "=", "." or "(" stays a name.
+    if (isWord("name") && !isSymbol("=", 1) && !isSymbol(".", 1) && !isSymbol("(", 1) &&
+        peek(1).kind != TokenKind::LineEnd && peek(1).kind != TokenKind::End) {
+        ++pos_;
+        s.kind = StmtKind::Rename;
+        s.value = expression();
+        expectWord("as");
+        s.to = expression();
+        return true;
+    }
     if (isWord("line") && isWord("input", 1)) {
         pos_ += 2;
         s.kind = StmtKind::LineInput;

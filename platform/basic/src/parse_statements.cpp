@@ -143,6 +143,16 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
         ++pos_;
         s.kind = StmtKind::GoTo;
         s.label = labelName();
+    } else if (w == "on" && !isWord("error", 1)) {
+        // On n GoTo label1, label2 ... / On n GoSub ...
+        ++pos_;
+        s.value = expression();
+        s.kind = acceptWord("gosub") ? StmtKind::OnGoSub : StmtKind::OnGoTo;
+        if (s.kind == StmtKind::OnGoTo)
+            expectWord("goto");
+        do
+            s.labels.push_back(labelName());
+        while (acceptSymbol(","));
     } else if (w == "on") {
         ++pos_;
         expectWord("error");
@@ -154,6 +164,9 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
             if (peek().kind == TokenKind::Number && peek().text == "0") {
                 ++pos_;
                 s.kind = StmtKind::OnErrorGoToZero;
+            } else if (isSymbol("-") && peek(1).kind == TokenKind::Number && peek(1).text == "1") {
+                pos_ += 2;
+                s.kind = StmtKind::OnErrorGoToMinusOne;
             } else {
                 s.kind = StmtKind::OnErrorGoTo;
                 s.label = labelName();
@@ -191,12 +204,23 @@ void Parser::singleStatement(Stmt& s, bool blockAllowed) {
     } else if (w == "stop") {
         ++pos_;
         s.kind = StmtKind::Stop;
+    } else if (w == "debug" && isSymbol(".", 1) && peek(2).lower == "assert") {
+        // Debug.Assert condition: a Stop when the condition is False.
+        pos_ += 3;
+        s.kind = StmtKind::Stop;
+        s.value = expression();
     } else if (w == "debug" && isSymbol(".", 1) && peek(2).lower == "print") {
         pos_ += 3;
         printStatement(s);
     } else if (w == "set") {
         ++pos_;
         s.kind = StmtKind::Set;
+        s.target = postfix();
+        expectSymbol("=");
+        s.value = expression();
+    } else if (w == "lset" || w == "rset") {
+        ++pos_;
+        s.kind = w == "lset" ? StmtKind::LSet : StmtKind::RSet;
         s.target = postfix();
         expectSymbol("=");
         s.value = expression();

@@ -58,6 +58,8 @@ void Parser::moduleItem(Module& m) {
         attribute();
         return;
     }
+    if (defaultTypeStatement())
+        return;
     bool isPublic = true, declaredPublic = false;
     if (acceptWord("private"))
         isPublic = false;
@@ -94,6 +96,41 @@ void Parser::moduleItem(Module& m) {
         return;
     }
     fail("statement not allowed outside a procedure: '" + peek().text + "'");
+}
+
+// DefInt A-Z, DefStr S, DefDbl X-Z, ... (module level): names declared
+// without As (and implicit variables) that start with these letters take
+// the type.
+bool Parser::defaultTypeStatement() {
+    static const std::map<std::string, vb::VarType> words = {
+        {"defbool", vb::VarType::Boolean}, {"defbyte", vb::VarType::Byte},
+        {"defint", vb::VarType::Integer},  {"deflng", vb::VarType::Long},
+        {"defcur", vb::VarType::Currency}, {"defsng", vb::VarType::Single},
+        {"defdbl", vb::VarType::Double},   {"defdate", vb::VarType::Date},
+        {"defstr", vb::VarType::String},   {"defobj", vb::VarType::Object},
+        {"defvar", vb::VarType::Variant}};
+    auto it = peek().kind == TokenKind::Name ? words.find(peek().lower) : words.end();
+    if (it == words.end())
+        return false;
+    ++pos_;
+    auto letter = [this] {
+        const Token& t = next();
+        if (t.kind != TokenKind::Name || t.lower.size() != 1 || t.lower[0] < 'a' ||
+            t.lower[0] > 'z')
+            fail("expected a letter");
+        return t.lower[0];
+    };
+    do {
+        char first = letter(), last = first;
+        if (acceptSymbol("-"))
+            last = letter();
+        if (last < first)
+            fail("letters out of order");
+        for (char c = first; c <= last; ++c)
+            defaultTypes_.byLetter[std::size_t(c - 'a')] = it->second;
+    } while (acceptSymbol(","));
+    endOfStatement();
+    return true;
 }
 
 void Parser::constants(std::vector<Declaration>& out, bool module) {
@@ -216,6 +253,8 @@ void Parser::procedure(Module& m, bool isPublic, int line) {
         p->returnType = typeFromName(next().lower, p->returnTypeName);
         if (acceptSymbol("("))
             expectSymbol(")");
+    } else if (p->kind == ProcedureKind::Function || p->kind == ProcedureKind::PropertyGet) {
+        p->returnType = defaultTypes_.of(p->name);
     }
     endOfStatement();
     p->body = block({endWord});
@@ -314,6 +353,8 @@ Parameter Parser::parameter() {
     }
     if (acceptWord("as"))
         p.type = typeFromName(next().lower, p.typeName);
+    else
+        p.type = defaultTypes_.of(p.name);
     if (acceptSymbol("="))
         p.defaultValue = expression();
     return p;
@@ -352,6 +393,8 @@ void Parser::declarations(std::vector<Declaration>& out, bool module, bool redim
             d.type = typeFromName(next().lower, d.typeName);
             if (d.type == vb::VarType::String && acceptSymbol("*"))
                 d.lengthExpression = primary();
+        } else if (!redim) {
+            d.type = defaultTypes_.of(d.name);
         }
         out.push_back(std::move(d));
     } while (acceptSymbol(","));

@@ -36,6 +36,7 @@ class Parser {
         }
         m->defaultMember = defaultMember_;
         m->attributeName = attributeName_;
+        m->defaultTypes = defaultTypes_;
         return m;
     }
 
@@ -91,6 +92,8 @@ class Parser {
     static constexpr int maxExpressionDepth = 500;
     static constexpr int maxBlockDepth = 200;
     int blockDepth_ = 0;
+    DefaultTypes defaultTypes_; // DefInt A-Z ...: names declared without As
+    bool defaultTypeStatement();
     void endOfStatement() {
         if (!atLineEnd())
             fail("expected end of statement, found '" + peek().text + "'");

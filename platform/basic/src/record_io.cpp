@@ -1,5 +1,6 @@
 #include "record_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "basic/errors.h"
@@ -177,9 +178,16 @@ void encodeValue(const Variant& value, RecordLayout layout, std::string& out) {
         return;
     }
     if (layout.fixedLength && type == VarType::String) {
-        std::string text = value.get<std::string>();
-        fitFixedLength(text, std::size_t(layout.fixedLength));
-        out += text;
+        // In a record it takes n bytes, as other programs read it: cut
+        // before a character that would not fit whole, padded with blanks.
+        const std::string& text = value.get<std::string>();
+        std::size_t length = std::size_t(layout.fixedLength);
+        std::size_t cut = std::min(text.size(), length);
+        while (cut < text.size() && cut > 0 &&
+               (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.append(text, 0, cut);
+        out.append(length - cut, ' ');
         return;
     }
     encodeScalar(value, type, layout.random, out);
@@ -206,6 +214,9 @@ Variant decodeValue(const Variant& current, RecordLayout layout,
     if (layout.fixedLength && current.isString()) {
         std::string text = read(std::size_t(layout.fixedLength));
         text.resize(std::size_t(layout.fixedLength), '\0');
+        // n bytes holding characters of several bytes are fewer characters:
+        // the value is still n characters long.
+        fitFixedLength(text, std::size_t(layout.fixedLength));
         return Variant(std::move(text));
     }
     std::size_t length = current.isString() ? current.get<std::string>().size() : 0;

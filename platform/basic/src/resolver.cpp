@@ -37,7 +37,7 @@ class Resolver {
         for (auto& d : m_.variables) {
             std::string key = foldCase(d.name);
             if (moduleSlots_.count(key))
-                throw CompileError(d.line, "Duplicate declaration: " + d.name);
+                throw duplicateDeclaration(d.line);
             d.slot = int(m_.variableInfo.size());
             moduleSlots_[key] = d.slot;
             m_.variableInfo.push_back(infoOf(d));
@@ -127,7 +127,10 @@ class Resolver {
         labelBlocks_.clear();
         statics_.clear();
         dialogTypes_.clear();
+        declared_.clear();
         for (auto& param : p.parameters) {
+            if (!declared_.insert(foldCase(param.name)).second)
+                throw duplicateDeclaration(p.line);
             VariableInfo info{foldCase(param.name), param.type, param.typeName,
                               param.isArray || param.paramArray};
             locals_[info.name] = int(p.locals.size());
@@ -141,6 +144,7 @@ class Resolver {
             // A function declared As SomeType() returns an array.
             p.locals.push_back(info);
             locals_[info.name] = p.resultSlot;
+            declared_.insert(info.name);
         }
         collectLabels(p.body);
         block(p.body);
@@ -187,6 +191,10 @@ class Resolver {
         switch (s.kind) {
         case StmtKind::Dim:
             for (auto& d : s.declarations) {
+                // One name is declared once in a procedure (its parameters
+                // and the function's own name included).
+                if (!declared_.insert(foldCase(d.name)).second)
+                    throw duplicateDeclaration(d.line);
                 if (d.isStatic) {
                     // A hidden module variable, private to this procedure.
                     std::string key = foldCase(d.name);
@@ -200,11 +208,6 @@ class Resolver {
                     d.module = true;
                     resolveBounds(d);
                     continue;
-                }
-                if (locals_.count(foldCase(d.name)) && !s.preserve) {
-                    auto& existing = current_->locals[std::size_t(locals_[foldCase(d.name)])];
-                    if (existing.name == foldCase(current_->name) && current_->resultSlot >= 0)
-                        throw CompileError(d.line, "Duplicate declaration: " + d.name);
                 }
                 d.slot = declareLocal(d);
                 resolveBounds(d);
@@ -236,6 +239,15 @@ class Resolver {
         case StmtKind::GoTo:
         case StmtKind::OnErrorGoTo:
             checkLabel(s.label, s.line);
+            return;
+        case StmtKind::OnGoTo:
+        case StmtKind::OnGoSub:
+            resolveExpr(*s.value);
+            for (const std::string& label : s.labels) {
+                checkLabel(label, s.line);
+                if (s.kind == StmtKind::OnGoSub)
+                    s.gosubTargets.push_back(labelBlocks_.at(foldCase(label)));
+            }
             return;
         case StmtKind::GoSub: {
             checkLabel(s.label, s.line);
@@ -455,6 +467,7 @@ class Resolver {
             throw CompileError(e.line, "Variable not defined: " + e.name);
         Declaration d;
         d.name = e.name;
+        d.type = m_.defaultTypes.of(e.name);
         e.nameKind = NameKind::Local;
         e.index = declareLocal(d);
     }
@@ -470,6 +483,7 @@ class Resolver {
     std::map<std::string, int> locals_;
     std::map<std::string, vb::Variant> localConstants_;
     std::map<std::string, int> statics_; // Static locals -> module slots
+    std::set<std::string> declared_;     // the names the procedure declares
     std::set<std::string> labels_;
     std::map<std::string, std::pair<const Block*, std::size_t>> labelBlocks_;
     std::map<std::string, int> dialogTypes_; // Begin Dialog type -> its template's local

@@ -1,5 +1,7 @@
 #include "runtime_objects.h"
 
+#include "characters.h"
+
 #include "automation/record.h"
 
 #include "basic/errors.h"
@@ -44,6 +46,8 @@ vb::Variant ErrObject::invoke(std::string_view name, InvokeKind kind, std::span<
         if (args.empty() || args[0].isMissing())
             vb::raise(vb::errArgumentNotOptional);
         int32_t n = vb::CLng(args[0]);
+        if (n == 0) // no error to raise: the call itself is wrong
+            vb::raise(vb::errInvalidProcedureCall);
         std::string src =
             args.size() > 1 && !args[1].isMissing() ? vb::CStr(args[1]) : "Tazmero Basic";
         std::string text =
@@ -100,13 +104,10 @@ vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
 }
 
 void fitFixedLength(std::string& text, std::size_t length) {
-    if (text.size() > length) {
-        std::size_t cut = length;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-    }
-    text.resize(length, ' ');
+    std::size_t cut = characters::offsetOf(text, length);
+    std::size_t have = characters::count(std::string_view(text).substr(0, cut));
+    text.resize(cut);
+    text.append(length - have, ' ');
 }
 
 std::shared_ptr<UserTypeValue> UserTypeValue::copy() const {

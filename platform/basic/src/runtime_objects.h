@@ -55,8 +55,7 @@ class UserTypeValue : public ScriptObject {
     std::vector<vb::Variant> fields_;
 };
 
-// A String * n value: cut to n bytes (never inside a character) or padded
-// with blanks to n.
+// A String * n value: cut to n characters or padded with blanks to n.
 void fitFixedLength(std::string& text, std::size_t length);
 
 // The value of a user-defined type a Variant holds; nullptr for anything else.

@@ -66,12 +66,6 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
 
 namespace {
 
-std::string textArgument(const Args& a, std::size_t i) {
-    if (a[i].isNull())
-        raiseError(errInvalidUseOfNull);
-    return vb::CStr(a[i]);
-}
-
 // Environ(name) is the variable's value ("" when unset); Environ(n) the n-th
 // entry of the environment as "NAME=value" ("" past the last one).
 Variant fEnviron(Interpreter&, const Args& a) {

@@ -9,6 +9,7 @@
 
 #include "automation/class_builder.h"
 #include "basic/engine.h"
+#include "debugger.h"
 #include "script_run.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
@@ -394,6 +395,39 @@ TEST(Engine, DeeplyNestedSourceFailsToCompileInsteadOfCrashing) {
                                  std::string(50, ')') + " * -(-3)\nEnd Sub\n"))
         << engine.ErrorText();
     EXPECT_EQ(output, " 6 \n");
+}
+
+// Debug.Assert stops as Stop does when its condition is False (or Null)
+// and a debugger is attached; a True one goes on without a word.
+TEST(Engine, DebugAssertStopsOnlyWhenFalse) {
+    ScriptRun r;
+    basic::Debugger debugger;
+    std::vector<int> stops;
+    debugger.onStop = [&](const std::string&, int line) { stops.push_back(line); };
+    r.engine.setDebugger(&debugger);
+    ASSERT_TRUE(r.engine.runSource("Sub Main\n"
+                                   "    Debug.Assert 1 < 2\n"
+                                   "    Debug.Print \"a\";\n"
+                                   "    Debug.Assert Len(\"°C\") = 3\n"
+                                   "    Debug.Print \"b\";\n"
+                                   "    Debug.Assert Null\n"
+                                   "    Debug.Print \"c\"\n"
+                                   "End Sub\n"))
+        << r.engine.ErrorText();
+    EXPECT_EQ(stops, (std::vector<int>{4, 6}));
+    EXPECT_EQ(r.output, "abc\n");
+    r.engine.setDebugger(nullptr);
+}
+
+// A name declared twice is a compile error with its own number, and the
+// engine's text says so as it does for other compile errors.
+TEST(Engine, DuplicateDeclarationIsACompileError) {
+    ScriptRun r;
+    EXPECT_FALSE(r.engine.runSource("Sub Main\n    Dim a\n    Dim b, A\nEnd Sub\n"));
+    ASSERT_TRUE(r.engine.lastError());
+    EXPECT_EQ(r.engine.lastError()->number, 10);
+    EXPECT_EQ(r.engine.ErrorText(), "Line 3: Duplicate declaration in current scope");
+    EXPECT_EQ(r.output, "");
 }
 
 } // namespace

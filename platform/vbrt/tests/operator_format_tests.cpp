@@ -85,25 +85,6 @@ TEST(Operators, ErrorsAndUnaryOperators) {
     EXPECT_EQ(compare("abc", "ABC", false), 1);
 }
 
-TEST(Operators, Like) {
-    struct Case {
-        const char* text;
-        const char* pattern;
-        bool match;
-    } cases[] = {
-        {"file.bas", "*.bas", true}, {"file.bak", "*.bas", false},
-        {"a1", "[a-c]#", true},      {"d1", "[a-c]#", false},
-        {"x", "[!x]", false},        {"y", "[!x]", true},
-        {"abc", "a*c", true},        {"ac", "a*c", true},
-        {"abcd", "a*c", false},      {"", "*", true},
-        {"a*b", "a[*]b", true},      {"aXb", "a?b", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(like(c.text, c.pattern), c.match) << c.text << " Like " << c.pattern;
-    EXPECT_TRUE(like("ABC", "a?c", true));
-    EXPECT_FALSE(like("ABC", "a?c", false));
-}
-
 struct FormatCase {
     Variant value;
     const char* format;

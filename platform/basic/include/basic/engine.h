@@ -32,6 +32,7 @@ struct ScriptError {
     std::string description;
     std::string source;
     int line = 0;
+    bool compile = false; // the script did not compile (1002, or 10 for a name declared twice)
 };
 
 // A procedure of the loaded script, as FindProc gives it. While any exists

@@ -18,12 +18,14 @@ inline constexpr int32_t errOutOfStackSpace = 28;
 inline constexpr int32_t errSubNotDefined = 35;
 inline constexpr int32_t errObjectNotSet = 91;
 inline constexpr int32_t errForNotInitialized = 92;
+inline constexpr int32_t errInvalidPatternString = 93;
 inline constexpr int32_t errInvalidUseOfNull = 94;
 inline constexpr int32_t errInternal = 51;
 inline constexpr int32_t errBadFileNumber = 52;
 inline constexpr int32_t errFileNotFound = 53;
 inline constexpr int32_t errBadFileMode = 54;
 inline constexpr int32_t errFileAlreadyOpen = 55;
+inline constexpr int32_t errFileAlreadyExists = 58;
 inline constexpr int32_t errBadRecordLength = 59;
 inline constexpr int32_t errDiskFull = 61;
 inline constexpr int32_t errInputPastEnd = 62;
@@ -41,13 +43,19 @@ inline constexpr int32_t errCompile = 1002;
 
 class CompileError : public vb::Error {
   public:
-    CompileError(int line, std::string description)
-        : vb::Error(errCompile, "Tazmero Basic", std::move(description)), line_(line) {}
+    CompileError(int line, std::string description, int32_t number = errCompile)
+        : vb::Error(number, "Tazmero Basic", std::move(description)), line_(line) {}
     int line() const { return line_; }
 
   private:
     int line_;
 };
+
+// A name declared twice in one procedure or module: the compile error with
+// the run time's number 10.
+inline CompileError duplicateDeclaration(int line) {
+    return CompileError(line, "Duplicate declaration in current scope", 10);
+}
 
 inline CompileError syntaxError(int line, const std::string& what) {
     return CompileError(line, "Syntax error: " + what);

@@ -25,9 +25,9 @@ Sub Main
     Debug.Print "[" & r.Code & "][" & r.Name & "]"
     r.Code = "TOOLONG"
     Debug.Print "[" & r.Code & "]"
-    ' Cut before a character, never inside one: "é" takes two bytes.
+    ' n counts characters: "é" is one, though UTF-8 gives it two bytes.
     Dim u As String * 3
-    u = "abé"
+    u = "abéz"
     Debug.Print "[" & u & "]"; Len(u)
     Dim t As String
     t = s

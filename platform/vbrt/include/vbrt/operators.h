@@ -38,7 +38,4 @@ Variant logicalNot(const Variant& v);
 // A number against a text converts the text; a text that is no number sorts after numbers.
 int compare(const Variant& a, const Variant& b, bool textCompare = false);
 
-// The Like operator: ? * # [list] [!list], case-sensitive unless textCompare.
-bool like(std::string_view text, std::string_view pattern, bool textCompare = false);
-
 } // namespace vb
