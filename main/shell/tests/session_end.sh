@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The session ends under quiet runs (no display): SIGTERM, SIGHUP and SIGINT
 # stop the script as Stop does, its file For Output is dropped and named, and
-# the workspace is saved as at a quiet run's end; a second signal ends the
-# program at once. SIGPIPE and SIGXFSZ end nothing. A process killed while it
+# the workspace is saved as at a quiet run's end; an analysis that writes is
+# cancelled; a second signal ends the program at once. SIGPIPE and SIGXFSZ end nothing. A process killed while it
 # writes leaves no file under the name, and the next write of that file
 # removes the temporary it left (not one a live process holds).
 set -euo pipefail
@@ -25,22 +25,18 @@ fail() {
 # shellcheck source=run_helpers.sh
 source "$(dirname "$0")/run_helpers.sh"
 
-# No file under the name, no temporary beside it.
+# No file under the name, no temporary in its folder.
 nothing_left() {
     [ ! -e "$home/files/$1" ] || fail "$2: a file was left under the name $1"
-    ! ls -A "$home/files" | grep -q "^\.$1\." || fail "$2: a temporary was left beside $1: $(ls -A "$home/files")"
+    ! ls -A "$home/files" | grep -q "\.writing-" || fail "$2: a temporary was left: $(ls -A "$home/files")"
 }
 
 # A script that changes the workspace, then writes a new file and goes on
 # without end.
-writing_script() {
-    bas "$home/writing.bas" \
-        'ChannelsList.Clear' "ChannelsList.AddFile \"$recording\"" \
-        "Open \"$home/files/new.txt\" For Output As #1" 'Print #1, "half"' \
-        "Open \"$home/ready\" For Output As #2" 'Close #2' \
-        'Dim i As Long' 'Do' '    i = i + 1' 'Loop'
-}
-writing_script
+changes=('ChannelsList.Clear' "ChannelsList.AddFile \"$recording\"")
+ready="Open \"$home/ready\" For Output As #2"
+bas "$home/writing.bas" "${changes[@]}" "Open \"$home/files/new.txt\" For Output As #1" \
+    'Print #1, "half"' "$ready" 'Close #2' 'Dim i As Long' 'Do' '    i = i + 1' 'Loop'
 for signal in TERM HUP INT; do
     rm -f "$home/ready"
     forget_workspace
@@ -57,6 +53,34 @@ for signal in TERM HUP INT; do
     [ "$(next_start_count)" -gt 0 ] || fail "SIG$signal: the workspace was not saved"
     echo "SIG$signal during a quiet script: stopped, file named and dropped, workspace saved"
 done
+
+# An analysis writing its output: it is cancelled, its output not put in
+# place, and the workspace saved. Two smaller analyses make its input first.
+upsample() { # object input output
+    printf '%s\n' "$1.Mode = upsFactor" "$1.Factor = 16" "$1.Channels.AddFile \"$2\"" \
+        "$1.Output = \"$3\""
+}
+mapfile -t first < <(upsample a "$recording" "$home/files/up1.quf")
+mapfile -t second < <(upsample b "$home/files/up1.quf" "$home/files/up2.quf")
+mapfile -t third < <(upsample c "$home/files/up2.quf" "$home/files/up3.quf")
+bas "$home/analysis.bas" "${changes[@]}" 'Dim a As New Upsample, b As New Upsample, c As New Upsample' \
+    "${first[@]}" 'a.Run' "${second[@]}" 'b.Run' "$ready" 'Close #2' "${third[@]}" \
+    'Debug.Print "ran " & c.Run()'
+forget_workspace
+rm -f "$home/ready"
+rc=0
+"$program" /Q "/S$home/analysis.bas" /X >"$home/out.run" 2>"$home/err" &
+pid=$!
+wait_file "$home/ready" "$pid"
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid" || rc=$?
+[ "$rc" -eq 1 ] || fail "SIGTERM during an analysis: the run ended with $rc, not 1"
+grep -qx "ran False" "$home/out.run" || fail "the analysis was not cancelled: $(cat "$home/out.run")"
+nothing_left up3.quf "SIGTERM during an analysis"
+[ "$(next_start_count)" -gt 0 ] || fail "SIGTERM during an analysis: the workspace was not saved"
+rm -f "$home/files/"*
+echo "SIGTERM during an analysis: cancelled, its output not written, workspace saved"
 
 # A second signal while the first is handled ends the program at once.
 rm -f "$home/ready"
