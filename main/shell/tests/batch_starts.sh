@@ -6,11 +6,8 @@
 # arguments, the exit code and what the script printed.
 set -euo pipefail
 stage="$1"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME="$home"
-program="$stage/tazmero"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
 printf 'Sub Main()\r\n    Dim i As Integer\r\n    Debug.Print "params " & Application.NumParams\r\n    For i = 1 To Application.NumParams\r\n        Debug.Print Application.GetParam(i)\r\n    Next\r\nEnd Sub\r\n' \
     >"$home/params.bas"
 

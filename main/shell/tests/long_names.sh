@@ -6,21 +6,15 @@
 # and what is on the disk afterwards.
 set -euo pipefail
 stage="$1"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME="$home"
-program="$stage/tazmero"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
 recording="$stage/Examples/StrainGaugeRecording.quf"
-mkdir "$home/files"
 
 fail() {
     echo "long names: $*" >&2
     [ -f "$home/err" ] && cat "$home/err" >&2
     exit 1
 }
-# shellcheck source=run_helpers.sh
-source "$(dirname "$0")/run_helpers.sh"
 # name BYTES [CHARACTER]: a name of that many bytes ending in .txt, of that
 # character as far as it goes and "a" for the bytes left.
 name() {

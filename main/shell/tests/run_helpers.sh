@@ -1,5 +1,12 @@
-# Helpers of the tests that run the program: sourced after $program and
-# $home are set and `fail MESSAGE` is defined.
+# What the tests that run the program share: sourced with $stage set, it
+# makes a fresh home ($home, removed at the end) with a folder "files" for
+# the scripts' files, and sets $program. The tests define `fail MESSAGE`.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir "$home/files"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export HOME="$home"
+program="$stage/tazmero"
 
 # bas FILE LINE...: a script whose Main holds those lines.
 bas() {

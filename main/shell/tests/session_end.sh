@@ -7,13 +7,9 @@
 # removes the temporary it left (not one a live process holds).
 set -euo pipefail
 stage="$1"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME="$home"
-program="$stage/tazmero"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
 recording="$stage/Examples/StrainGaugeRecording.quf"
-mkdir "$home/files"
 
 fail() {
     echo "session end: $*" >&2
@@ -22,8 +18,6 @@ fail() {
     done
     exit 1
 }
-# shellcheck source=run_helpers.sh
-source "$(dirname "$0")/run_helpers.sh"
 
 # No file under the name, no temporary in its folder.
 nothing_left() {

@@ -7,7 +7,8 @@
 # TZ_TEST_DISPLAY (":105") names the display number to use.
 set -euo pipefail
 stage="$1"
-home="$(mktemp -d)"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
 xvfb=""
 finish() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -16,11 +17,7 @@ finish() {
 }
 trap finish EXIT
 command -v Xvfb >/dev/null || { echo "session end display: Xvfb is not installed" >&2; exit 1; }
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME="$home"
-program="$stage/tazmero"
 recording="$stage/Examples/StrainGaugeRecording.quf"
-mkdir "$home/files"
 if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 fi
@@ -32,8 +29,6 @@ fail() {
     done
     exit 1
 }
-# shellcheck source=run_helpers.sh
-source "$(dirname "$0")/run_helpers.sh"
 
 start_x() {
     rm -f "$home/display"
