@@ -65,6 +65,9 @@ subtest 'names up to 255 bytes' => sub {
             unlink "$folder/$name";
         }
     }
+    my ( $write, $why ) = KELO::ReplacedFile->new( "$folder/" . ( 'n' x 256 ) );
+    ok( !$write, 'a name of 256 bytes is refused' );
+    like( $why, qr/: the name is too long\z/, 'and says why' );
     is_deeply( names(), [], 'nothing left' );
 };
 

@@ -21,6 +21,7 @@ use Fcntl ();
 use File::Basename qw(basename dirname);
 use File::Temp ();
 use IO::Handle ();
+use POSIX ();
 use Scalar::Util qw(refaddr weaken);
 
 use KELO::FileKind;
@@ -113,6 +114,13 @@ sub new {
     my $special = KELO::FileKind::special_kind($path);
     return ( undef, "Cannot write $path: it is not a regular file but $special" ) if defined $special;
     my $place = dirname($path);
+    # A name the file system does not take is refused before anything is
+    # made (the hidden folder's own name is kept short enough).
+    my $name_max = POSIX::pathconf( $place, POSIX::_PC_NAME_MAX() ) || 255;
+    my $name_bytes = basename($path);
+    utf8::encode($name_bytes) if utf8::is_utf8($name_bytes);
+    return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) )
+      if length($name_bytes) > $name_max;
     remove_abandoned( $place, basename($path) );
     my $template = temporary_stem( basename($path) ) . '.writing-XXXXXX';
     my ( $folder, $lock );

@@ -272,6 +272,13 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
         return;
     }
     const std::string name = target_.filename().string();
+    // A name the file system does not take is refused before anything is
+    // made (the temporary's own name is kept short enough).
+    const long nameMax = ::fpathconf(folder_, _PC_NAME_MAX);
+    if (name.size() > size_t(nameMax > 0 ? nameMax : 255)) {
+        fail(ENAMETOOLONG);
+        return;
+    }
     removeAbandonedIn(folder_, name);
     const std::string start = temporaryStem(name) + std::string(temporaryMark);
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {

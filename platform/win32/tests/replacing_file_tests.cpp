@@ -261,6 +261,10 @@ TEST_F(ReplacingFileTest, NamesAndPathsAsLongAsTheSystemTakesAreWritten) {
             EXPECT_EQ(read((folder / name).string()), "x");
         }
     }
+    // One byte more is refused as it stands, and nothing is made.
+    ReplacingFile overlong(folder / std::string(256, 'n'));
+    EXPECT_EQ(overlong.reason(), "the name is too long");
+    EXPECT_TRUE(overlong.temporary().empty());
     std::filesystem::path deep = folder;
     while (deep.string().size() + 251 <= 4088)
         deep /= std::string(250, 'd');
