@@ -64,7 +64,7 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         messagesBefore(type, context, text);
     if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
         return;
-    std::function<void()>* save = std::exchange(displayLossSave, nullptr);
+    const std::unique_ptr<std::function<void()>> save(std::exchange(displayLossSave, nullptr));
     if (!save)
         return;
     lost = true;
