@@ -184,7 +184,7 @@ std::vector<std::string> idFilesReplaced(const std::string& dataName) {
 
 std::string placeOf(const std::string& written) {
     const fs::path file(written), folder = file.parent_path();
-    const std::string hidden = "." + file.filename().string() + ".writing-";
+    const std::string hidden = tzwin32::temporaryStem(file.filename().string()) + ".writing-";
     if (folder.filename().string().rfind(hidden, 0) != 0)
         return written;
     return (folder.parent_path() / file.filename()).string();

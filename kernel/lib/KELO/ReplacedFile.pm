@@ -21,12 +21,73 @@ use Fcntl ();
 use File::Basename qw(basename dirname);
 use File::Temp ();
 use IO::Handle ();
+use POSIX ();
 use Scalar::Util qw(refaddr weaken);
 
 use KELO::FileKind;
 
 # Every folder being written, by address, weakly.
 my %live;
+
+# Names up to this many bytes keep their whole name in the hidden folder's
+# name, which then stays within the 255 bytes a file system takes.
+my $longest_kept_name = 200;
+
+# The beginning of the hidden names a write of a file named $name uses beside
+# it: "." and the name, or for a longer name "." and its first bytes, "~" and
+# a hash of the whole name (the program's own writer names its temporary
+# files alike, and removes those left behind alike).
+sub temporary_stem {
+    my ($name) = @_;
+    my $bytes = $name;
+    utf8::encode($bytes) if utf8::is_utf8($bytes);
+    return ".$bytes" if length($bytes) <= $longest_kept_name;
+    # Cut between characters: UTF-8 continuation bytes are 10xxxxxx.
+    my $cut = $longest_kept_name;
+    $cut-- while $cut > 0 && ( ord( substr( $bytes, $cut, 1 ) ) & 0xC0 ) == 0x80;
+    # FNV-1a, 32 bits.
+    my $hash = 2166136261;
+    $hash = ( ( $hash ^ $_ ) * 16777619 ) & 0xffffffff for unpack 'C*', $bytes;
+    return '.' . substr( $bytes, 0, $cut ) . sprintf( '~%08x', $hash );
+}
+
+# Whether $path still names the file or folder open as $handle.
+sub _still_named {
+    my ( $path, $handle ) = @_;
+    my @named = lstat $path or return 0;
+    my @held  = stat $handle or return 0;
+    return $named[0] == $held[0] && $named[1] == $held[1];
+}
+
+# Removes the hidden temporaries that writes of $name in $place left when
+# their process ended before it could: those whose lock no live process
+# holds (a writer holds it from the making until the temporary is gone).
+sub remove_abandoned {
+    my ( $place, $name ) = @_;
+    opendir( my $listing, $place ) or return 0;
+    my $stem = temporary_stem($name);
+    my @found = grep { /\A\Q$stem\E\.writing-[A-Za-z0-9_]{6}\z/ } readdir $listing;
+    closedir $listing;
+    my $removed = 0;
+    for my $entry (@found) {
+        my $path = "$place/$entry";
+        next if -l $path;
+        sysopen( my $held, $path, Fcntl::O_RDONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOFOLLOW() ) or next;
+        next unless ( -d $held || -f $held ) && flock( $held, Fcntl::LOCK_EX() | Fcntl::LOCK_NB() ) && _still_named( $path, $held );
+        if ( -d $held ) {
+            if ( opendir( my $inside, $path ) ) {
+                unlink map { "$path/$_" } grep { !/^\.\.?\z/ } readdir $inside;
+                closedir $inside;
+            }
+            rmdir $path and $removed++;
+        }
+        else {
+            unlink $path and $removed++;
+        }
+        close $held;
+    }
+    return $removed;
+}
 
 # What the errno value $error met while writing $path means to the user.
 sub reason_for {
@@ -53,9 +114,34 @@ sub new {
     my $special = KELO::FileKind::special_kind($path);
     return ( undef, "Cannot write $path: it is not a regular file but $special" ) if defined $special;
     my $place = dirname($path);
-    my $folder = eval { File::Temp::tempdir( '.' . basename($path) . '.writing-XXXXXX', DIR => $place ) };
+    # A name the file system does not take is refused before anything is
+    # made (the hidden folder's own name is kept short enough).
+    my $name_max = POSIX::pathconf( $place, POSIX::_PC_NAME_MAX() ) || 255;
+    my $name_bytes = basename($path);
+    utf8::encode($name_bytes) if utf8::is_utf8($name_bytes);
+    return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) )
+      if length($name_bytes) > $name_max;
+    remove_abandoned( $place, basename($path) );
+    my $template = temporary_stem( basename($path) ) . '.writing-XXXXXX';
+    my ( $folder, $lock );
+    for ( 1 .. 100 ) {
+        $folder = eval { File::Temp::tempdir( $template, DIR => $place ) };
+        last unless defined $folder;
+        # Locked before another write can take it for abandoned; one that
+        # such a write removed in the moment between is made again. A disk
+        # that keeps no locks is written all the same: no write can take a
+        # lock there, so none removes another's folder.
+        undef $lock;
+        last
+          if sysopen( $lock, $folder, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() )
+          && ( flock( $lock, Fcntl::LOCK_EX() | Fcntl::LOCK_NB() ) || !$!{EWOULDBLOCK} )
+          && _still_named( $folder, $lock );
+        undef $lock;
+        rmdir $folder;
+        $folder = undef;
+    }
     return ( undef, "Cannot write $path: " . reason_for( $! + 0, $path ) ) unless defined $folder;
-    my $self = bless { path => $path, place => $place, folder => $folder }, $class;
+    my $self = bless { path => $path, place => $place, folder => $folder, lock => $lock }, $class;
     $live{ refaddr $self } = $self;
     weaken( $live{ refaddr $self } );
     return $self;
@@ -144,6 +230,8 @@ sub discard {
 sub _forget {
     my ($self) = @_;
     delete $self->{folder};
+    # The lock goes with the folder, not before it.
+    delete $self->{lock};
     delete $live{ refaddr $self };
 }
 

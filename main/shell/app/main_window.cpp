@@ -3,8 +3,10 @@
 
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -17,6 +19,7 @@
 #include "channels/chan_list_window.h"
 #include "services/busy_events.h"
 #include "services/window_keys.h"
+#include "session_end.h"
 #include "window_command_keys.h"
 #include "work_area.h"
 
@@ -107,12 +110,18 @@ int32_t MainWindow::onCallbackText(void* context, TzHwnd, const char* text) {
 }
 
 void MainWindow::OpenProgress() {
+    // The workspace saved as the display goes: nothing is drawn any more, and
+    // no event may run (Qt would end the program again in the middle).
+    if (displayLost())
+        return;
     strip_->showProgressControls(true);
     if (quiet())
         progressWindow_->showCentred();
 }
 
 void MainWindow::ShowProgress(const std::string& task, int percent) {
+    if (displayLost())
+        return;
     strip_->showProgressControls(true);
     if (quiet()) {
         if (!progressWindow_->isVisible())
@@ -199,15 +208,52 @@ void MainWindow::Startup() {
     CloseProgress();
 }
 
+void MainWindow::EndOfSession() {
+    sessionEnding_ = true;
+    QTimer::singleShot(0, this, [this] { continueEndOfSession(); });
+}
+
+void MainWindow::continueEndOfSession() {
+    // The program already closes (the workspace is being saved, or start-up
+    // ends it after its script).
+    if (!sessionEnding_ || !session_ || session_->state.closing)
+        return;
+    auto again = [this] { QTimer::singleShot(100, this, [this] { continueEndOfSession(); }); };
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // As its Cancel or Esc: whoever opened it goes on and returns.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return again();
+    }
+    if (PumpingEvents())
+        RequestBreak();
+    // Start-up closes nothing; it ends the program itself after a start
+    // script, or comes back here once it is over.
+    if (PumpingEvents() || session_->state.opening)
+        return again();
+    close();
+}
+
+void MainWindow::endOfSessionRefused() {
+    if (!std::exchange(sessionEnding_, false))
+        return;
+    if (onSessionEndRefused)
+        onSessionEndRefused();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!session_ || session_->state.opening) {
         event->ignore();
         return;
     }
+    // The session's end asks as the user does with the close box.
+    const bool byUser = event->spontaneous() || sessionEnding_;
     // The close box while a long operation lets events run (a script, an
     // analysis): the program must not end under it. It is stopped, as
     // Ctrl+Break stops it, and the program closes once it has returned.
-    if (event->spontaneous() && PumpingEvents()) {
+    if (byUser && PumpingEvents()) {
         event->ignore();
         RequestBreak();
         closeWhenStopped(this);
@@ -224,10 +270,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (scriptHost) {
         bool cancel = false;
         // The close box is the user's close; a script's own close is not.
-        scriptHost->QueryUnload(cancel, event->spontaneous());
+        scriptHost->QueryUnload(cancel, byUser);
+        const bool waitsForScript = cancel;
         if (!cancel)
             scriptHost->Unload(cancel);
         if (cancel) {
+            // A script the close stopped is waited for; any other refusal
+            // (changed scripts the user keeps) leaves the program running.
+            if (!waitsForScript)
+                endOfSessionRefused();
             event->ignore();
             return;
         }

@@ -199,11 +199,22 @@ class MainWindow : public QMainWindow,
     // active one checked; choosing one activates it.
     void ListOpenWindows(QMenu& menu);
 
+    // The session ends (a signal): dialogs open then are cancelled, work
+    // that runs is stopped as Ctrl+Break stops it, and the close request
+    // then runs as the user's close does, its refusals included.
+    void EndOfSession();
+    bool sessionEnding() const { return sessionEnding_; }
+    // The close request of a session's end was refused: the program goes on.
+    std::function<void()> onSessionEndRefused;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void continueEndOfSession();
+    void endOfSessionRefused();
+    bool sessionEnding_ = false;
     std::array<displays::LedSwitch*, 5> ledButtons_{};
     std::array<QAction*, 5> ledActions_{};
     // Tools > Test Control's entries, and the LED states the panel last set.

@@ -27,6 +27,7 @@
 #include "controls/control_host.h"
 #include "controls/registration.h"
 #include "copy_as_dialog.h"
+#include "display_probe.h"
 #include "displays/plain_text.h"
 #include "frm_edit_shortcut.h"
 #include "frm_icon.h"
@@ -46,6 +47,7 @@
 #include "services/command_line.h"
 #include "services/data_folders.h"
 #include "services/utilities.h"
+#include "session_end.h"
 #include "shell/changed_data_files.h"
 #include "shell/file_save_as.h"
 #include "shell/instance_lock.h"
@@ -89,15 +91,17 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // Before Qt or anything else reads HOME: a start without it (a service,
     // some cron setups) finds the user's folders in the account's home.
     SetHomeWhenMissing();
-    // Without a display Qt cannot start its windowing at all; a quiet script
-    // run needs none, so it gets the windowless platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display that answers, Qt cannot start its windowing at all
+    // (it aborts); a quiet script run needs none, so it gets the windowless
+    // platform.
+    chooseWindowlessWithoutDisplay();
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
         qtMessages = qInstallMessageHandler(dropWindowlessNotes);
-    QApplication application(argc, argv);
+    // Every argument is the program's or its script's: Qt would take those
+    // it knows (-style, -reverse, -session, -display ...) out of the list.
     std::vector<std::string> tokens(argv + 1, argv + argc);
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication application(qtArgc, argv);
     CommandLine command;
     ParseCommandLine(tokens, command, FileSystemProbes());
     // Nobody sees a window here: only a start script can do anything, and the
@@ -137,6 +141,29 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         return 1;
     }
     ShellState& s = session.state;
+    // From here on the session's end closes the main window, and a lost
+    // display saves the workspace on the way out.
+    SessionEndSignals endSignals([&window, &modeUi](int) {
+        modeUi.sessionEnded = true;
+        window.EndOfSession();
+    });
+    window.onSessionEndRefused = [&modeUi, &endSignals] {
+        modeUi.sessionEnded = false;
+        endSignals.rearm();
+    };
+    struct ForgetRefusal {
+        MainWindow& window;
+        ~ForgetRefusal() { window.onSessionEndRefused = nullptr; }
+    } forgetRefusal{window};
+    // Until the workspace is restored whole, saving it would write over the
+    // user's file with less than it holds.
+    bool workspaceRestored = false;
+    SaveAtDisplayLoss saveAtDisplayLoss([&session, &modeUi, &workspaceRestored] {
+        if (session.state.closing || !workspaceRestored)
+            return;
+        modeUi.sessionEnded = true;
+        session.SaveSession();
+    });
     if (headless) {
         s.command.quietMode = true;
         s.command.exitAfterScript = true;
@@ -250,6 +277,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         window.showMaximized();
     }
     session.RestoreSession(user.empty() ? "user" : user);
+    workspaceRestored = true;
     window.ApplyFeatureVisibility();
     // The channel list window lives from here to shutdown; closing it hides it.
     channels::frmChanList chanList(*session.app, modeUi);
@@ -347,8 +375,11 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         [&scriptHost](bool enabled) { scriptHost.SetMainFrmState(enabled); });
     int exitCode = 0;
     if (!s.command.startScript.empty()) {
-        bool ran = scriptHost.RunScript(s.command.startScript) && !scriptHost.lastRunFailed();
-        if (s.command.exitAfterScript) {
+        // A session that ended meanwhile runs no script; one that ends while
+        // the script runs stops it, and the program ends after it, failed.
+        bool ran = !window.sessionEnding() && scriptHost.RunScript(s.command.startScript) &&
+                   !scriptHost.lastRunFailed() && !window.sessionEnding();
+        if (s.command.exitAfterScript || window.sessionEnding()) {
             handHeld.reset();
             forgetPanel.drop();
             session.SaveSession();

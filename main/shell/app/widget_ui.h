@@ -114,7 +114,13 @@ class ProgramUi : public UiServices, public StyledMessageBoxes {
             showHelp(topic);
     }
     std::function<void(const std::string&)> showHelp;
-    bool noUser() const { return (noDisplay() && !userWithoutDisplay) || (quiet && *quiet); }
+    bool noUser() const {
+        return (noDisplay() && !userWithoutDisplay) || (quiet && *quiet) || sessionEnded;
+    }
+    // The session ends under the program (a signal, the display lost): its
+    // boxes are answered at once and reported on standard error, as in a
+    // quiet run, since nobody is left to answer them.
+    bool sessionEnded = false;
     const bool* quiet = nullptr;
     // Someone answers the dialogs although nothing is displayed (a test).
     bool userWithoutDisplay = false;

@@ -117,15 +117,9 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
             ::close(descriptor);
         if (!f.replacing->ok())
             raiseWriteError(f.replacing->error());
-        if (f.stream) {
-            // The file exists from Open on, as scripts expect; its old
-            // content is replaced only on Close.
-            if (!fs::exists(path, ec))
-                if (std::FILE* created = std::fopen(path.c_str(), "ab")) {
-                    std::fclose(created);
-                    f.created = true;
-                }
-        }
+        // The file takes its name at Close, old content and new alike: a
+        // script stopped or a program ended before then leaves no file, empty
+        // or half written, under the name.
         break;
     }
     }
@@ -381,10 +375,6 @@ std::vector<std::string> FileTable::Abandon() {
         if (!f.replacing)
             continue;
         f.replacing->discard();
-        // A name Open made is not left behind, empty, in place of a file.
-        std::error_code ec;
-        if (f.created && fs::is_regular_file(f.path, ec) && fs::file_size(f.path, ec) == 0)
-            fs::remove(f.path, ec);
         unwritten.push_back(f.path);
     }
     files_.clear();

@@ -96,8 +96,6 @@ class FileTable {
         std::size_t column = 0;
         int32_t recordLength = 0;
         bool readOnly = false;
-        // Output: the name did not exist, Open made it (empty).
-        bool created = false;
         // The system's error of a write that failed, 0 while none did.
         int writeError = 0;
     };

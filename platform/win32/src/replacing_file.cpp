@@ -1,11 +1,17 @@
 #include "tzwin32/replacing_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tzwin32/file_kind.h"
 
@@ -27,7 +33,133 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+// Names up to this many bytes keep their whole name in their temporaries'
+// names; ".<name>.writing-XXXXXX" then stays within 255 bytes.
+constexpr size_t longestKeptName = 200;
+
+uint32_t nameHash(const std::string& name) {
+    // FNV-1a, 32 bits: the kernel computes the same for its hidden folders.
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : name) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// Between a temporary's stem and its six random characters: the kernel's
+// hidden folders and the files written here are marked alike.
+constexpr std::string_view temporaryMark = ".writing-";
+
+// The six characters mkstemp (and Perl's File::Temp) put in place of XXXXXX.
+bool isTemporarySuffix(std::string_view text) {
+    if (text.size() != 6)
+        return false;
+    for (const char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
+}
+
+std::string randomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(::random());
+    std::string suffix;
+    for (const unsigned char b : bytes)
+        suffix += letters[b % (sizeof letters - 1)];
+    return suffix;
+}
+
+// True when `name` in `folder` is still the file open as `descriptor`.
+bool stillNamed(int folder, const std::string& name, int descriptor) {
+    struct stat named {
+    }, held{};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(descriptor, &held) == 0 && named.st_ino == held.st_ino &&
+           named.st_dev == held.st_dev;
+}
+
+// Empties and removes a hidden folder of the kernel's, held open as `held`.
+void removeHiddenFolder(int folder, const std::string& name, int held) {
+    const int listingDescriptor = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (DIR* listing = listingDescriptor >= 0 ? ::fdopendir(listingDescriptor) : nullptr) {
+        std::vector<std::string> inside;
+        while (const dirent* entry = ::readdir(listing))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                inside.emplace_back(entry->d_name);
+        ::closedir(listing);
+        for (const std::string& file : inside)
+            ::unlinkat(held, file.c_str(), 0);
+    } else if (listingDescriptor >= 0) {
+        ::close(listingDescriptor);
+    }
+    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+int removeAbandonedIn(int folder, const std::string& name) {
+    const std::string start = temporaryStem(name) + std::string(temporaryMark);
+    std::vector<std::string> found;
+    const int listingDescriptor = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listingDescriptor >= 0 ? ::fdopendir(listingDescriptor) : nullptr;
+    if (!listing) {
+        if (listingDescriptor >= 0)
+            ::close(listingDescriptor);
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName.starts_with(start) && isTemporarySuffix(entryName.substr(start.size())))
+            found.emplace_back(entryName);
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& entryName : found) {
+        const int held =
+            ::openat(folder, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (held < 0)
+            continue;
+        struct stat status {};
+        // A live writer holds its temporary's lock until the temporary is gone.
+        const bool abandoned =
+            ::fstat(held, &status) == 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)) &&
+            ::flock(held, LOCK_EX | LOCK_NB) == 0 && stillNamed(folder, entryName, held);
+        if (abandoned) {
+            if (S_ISDIR(status.st_mode))
+                removeHiddenFolder(folder, entryName, held);
+            else
+                ::unlinkat(folder, entryName.c_str(), 0);
+            ++removed;
+        }
+        ::close(held);
+    }
+    return removed;
+}
+
 } // namespace
+
+std::string temporaryStem(const std::string& name) {
+    if (name.size() <= longestKeptName)
+        return "." + name;
+    // Cut between characters, not inside one: UTF-8 continuation bytes are 10xxxxxx.
+    size_t cut = longestKeptName;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", nameHash(name));
+    return "." + name.substr(0, cut) + "~" + hash;
+}
+
+int removeAbandonedTemporaries(const fs::path& target) {
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    const int removed = removeAbandonedIn(folder, target.filename().string());
+    ::close(folder);
+    return removed;
+}
 
 fs::path replacedFile(const fs::path& target) {
     std::error_code error;
@@ -131,18 +263,61 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
         reason_ = "it is not a regular file but " + kind;
         return;
     }
-    std::string pattern = (folderOf(target_) / ("." + target_.filename().string() + ".XXXXXX"));
-    descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor_ < 0) {
+    // The temporary is made, renamed and removed by its name in the folder:
+    // a path near the system's limit, which the temporary's longer name
+    // would pass, is still written.
+    folder_ = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
         fail(errno);
         return;
     }
-    temporary_ = pattern;
+    const std::string name = target_.filename().string();
+    // A name the file system does not take is refused before anything is
+    // made (the temporary's own name is kept short enough).
+    const long nameMax = ::fpathconf(folder_, _PC_NAME_MAX);
+    if (name.size() > size_t(nameMax > 0 ? nameMax : 255)) {
+        fail(ENAMETOOLONG);
+        return;
+    }
+    removeAbandonedIn(folder_, name);
+    const std::string start = temporaryStem(name) + std::string(temporaryMark);
+    for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
+        const std::string candidate = start + randomSuffix();
+        const int made =
+            ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made < 0 && errno == EEXIST)
+            continue;
+        if (made < 0) {
+            fail(errno);
+            return;
+        }
+        // Locked before another write can take it for abandoned; one that
+        // such a write removed in the moment between is made again. A disk
+        // that keeps no locks is written all the same: there no write can
+        // take a lock either, so none removes another's temporary.
+        const bool taken = ::flock(made, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (!taken || !stillNamed(folder_, candidate, made)) {
+            ::close(made);
+            continue;
+        }
+        descriptor_ = made;
+        temporaryName_ = candidate;
+    }
+    if (descriptor_ < 0) {
+        fail(EEXIST);
+        return;
+    }
+    // The lock lasts while any descriptor of the open file does: this one
+    // keeps it past close() until the rename.
+    lock_ = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    temporary_ = folderOf(target_) / temporaryName_;
     keepModeOf(descriptor_, target_);
 }
 
 ReplacingFile::~ReplacingFile() {
     discard();
+    if (folder_ >= 0)
+        ::close(folder_);
 }
 
 bool ReplacingFile::write(std::string_view bytes) {
@@ -169,7 +344,7 @@ void ReplacingFile::fail(int error) {
 
 bool ReplacingFile::close() {
     if (descriptor_ < 0) {
-        if (temporary_.empty())
+        if (temporaryName_.empty())
             fail(EBADF);
         return ok();
     }
@@ -186,16 +361,21 @@ bool ReplacingFile::close() {
 bool ReplacingFile::commit() {
     if (close()) {
         // The mode was given at the start, while the descriptor was open.
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        if (::renameat(folder_, temporaryName_.c_str(), folder_, target_.filename().c_str()) != 0)
             fail(errno);
         else
-            syncFolder(folderOf(target_));
+            // The rename is done; a folder that cannot be flushed changes nothing of it.
+            (void)::fsync(folder_);
     }
     if (!ok()) {
         discard();
         return false;
     }
     temporary_.clear();
+    temporaryName_.clear();
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
     return true;
 }
 
@@ -203,9 +383,13 @@ void ReplacingFile::discard() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
     descriptor_ = -1;
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
+    if (!temporaryName_.empty())
+        ::unlinkat(folder_, temporaryName_.c_str(), 0);
     temporary_.clear();
+    temporaryName_.clear();
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
 }
 
 bool replaceFileSafely(const fs::path& target, std::string_view bytes, std::string* reason) {

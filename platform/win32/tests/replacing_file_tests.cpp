@@ -6,9 +6,12 @@
 #include "tzwin32/replacing_file.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -205,3 +208,76 @@ TEST_F(ReplacingFileTest, AFolderThatIsMissingOrReadOnlyIsNamed) {
 }
 
 } // namespace
+
+// What a process ended while it wrote left: its temporary file, or the
+// kernel's hidden folder with the half-written file in it. The next write of
+// the same file removes them; a temporary whose lock a live process holds,
+// another file's and a name that only looks alike stay.
+TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
+    const std::string target = write("data.txt", "old");
+    write(".data.txt.writing-Ab3xYz", "half");
+    std::filesystem::create_directory(path(".data.txt.writing-Fo1der"));
+    write(".data.txt.writing-Fo1der/data.txt", "half");
+    write(".data.txt.writing-Held01", "a live write");
+    write(".other.txt.writing-Ab3xYz", "another file's");
+    write(".data.txt.writing-mine", "the user's");
+    const int held = ::open(path(".data.txt.writing-Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        ReplacingFile file(target);
+        ASSERT_TRUE(file.ok()) << file.reason();
+        // This write's own temporary is held: another write leaves it alone.
+        EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 0);
+        EXPECT_TRUE(std::filesystem::exists(file.temporary()));
+        ASSERT_TRUE(file.write("new") && file.commit()) << file.reason();
+    }
+    ::close(held);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{".data.txt.writing-Held01", ".data.txt.writing-mine",
+                                        ".other.txt.writing-Ab3xYz", "data.txt"}));
+    // Once its writer is gone, it goes too.
+    EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 1);
+}
+
+// Names up to the 255 bytes a file system takes, in one- and two-byte
+// characters, and a path of 4,090 bytes are written: the temporary's name
+// and path stay within the limits.
+TEST_F(ReplacingFileTest, NamesAndPathsAsLongAsTheSystemTakesAreWritten) {
+    for (const std::string& unit : {std::string("n"), std::string("\xc3\xbc")}) {
+        for (size_t bytes : {200u, 201u, 238u, 254u, 255u}) {
+            std::string name;
+            while (name.size() + unit.size() + 4 <= bytes)
+                name += unit;
+            name = std::string(bytes - 4 - name.size(), 'a') + name + ".txt";
+            ASSERT_EQ(name.size(), bytes);
+            ReplacingFile file(folder / name);
+            ASSERT_TRUE(file.ok()) << bytes << ": " << file.reason();
+            const std::string temporary = file.temporary().filename().string();
+            EXPECT_LE(temporary.size(), 255u);
+            EXPECT_TRUE(temporary.starts_with(tzwin32::temporaryStem(name) + ".writing-"));
+            ASSERT_TRUE(file.write("x") && file.commit()) << bytes << ": " << file.reason();
+            EXPECT_EQ(read((folder / name).string()), "x");
+        }
+    }
+    // One byte more is refused as it stands, and nothing is made.
+    ReplacingFile overlong(folder / std::string(256, 'n'));
+    EXPECT_EQ(overlong.reason(), "the name is too long");
+    EXPECT_TRUE(overlong.temporary().empty());
+    std::filesystem::path deep = folder;
+    while (deep.string().size() + 251 <= 4088)
+        deep /= std::string(250, 'd');
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path target = deep / std::string(4090 - deep.string().size() - 1, 'f');
+    ASSERT_EQ(target.string().size(), 4090u);
+    ReplacingFile file(target);
+    ASSERT_TRUE(file.ok()) << file.reason();
+    ASSERT_TRUE(file.write("deep") && file.commit()) << file.reason();
+    const int made = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(made, 0);
+    char bytes[8] = {};
+    EXPECT_EQ(::read(made, bytes, sizeof bytes), 4);
+    ::close(made);
+    EXPECT_EQ(std::string(bytes), "deep");
+}

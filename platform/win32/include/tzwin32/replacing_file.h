@@ -57,6 +57,14 @@ class ReplacingFile {
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int descriptor_ = -1;
+    // The target's folder, which the temporary is made, renamed and removed
+    // in by name: a path near the system's limit is still written.
+    int folder_ = -1;
+    // Holds the temporary's lock from its making until it is renamed or
+    // removed: while it is held, no later write takes the file for one a
+    // process that ended left behind.
+    int lock_ = -1;
+    std::string temporaryName_;
     std::string reason_;
     int error_ = 0;
 };
@@ -81,6 +89,18 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // found there, under its name, after a power cut. False when the disk
 // refused; a file system that keeps no such state is no failure.
 bool syncFolder(const std::filesystem::path& folder);
+
+// The beginning of the hidden names a write of a file named `name` uses
+// beside it: "." and the name, or, for a name too long to take a suffix
+// within the file system's 255 bytes, "." and the name's first bytes, "~"
+// and a hash of the whole name. Its temporaries are ".<stem>.writing-XXXXXX":
+// files written here, folders the kernel writes a file and its companions in.
+std::string temporaryStem(const std::string& name);
+
+// Removes the temporaries that writes of `target` left when their process
+// ended before it could (a kill, a power cut): those whose lock no live
+// process holds. The number removed.
+int removeAbandonedTemporaries(const std::filesystem::path& target);
 
 // What an errno value met while writing `target` means to the user.
 std::string describeWriteFailure(int error, const std::filesystem::path& target);

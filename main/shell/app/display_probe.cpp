@@ -1,0 +1,41 @@
+#include "display_probe.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QLibraryInfo>
+
+#include <xcb/xcb.h>
+
+namespace shell::ui {
+
+namespace {
+
+bool xServerAnswers(const QByteArray& display) {
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool answers = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return answers;
+}
+
+// Qt's Wayland platform is a plugin of its own, often not installed.
+bool waylandPluginInstalled() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    return !platforms.entryList({"libqwayland*.so"}, QDir::Files).isEmpty();
+}
+
+} // namespace
+
+bool chooseWindowlessWithoutDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    const QByteArray x = qgetenv("DISPLAY");
+    const bool wayland =
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && waylandPluginInstalled();
+    if (wayland || (!x.isEmpty() && xServerAnswers(x)))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+} // namespace shell::ui

@@ -1,0 +1,133 @@
+#include "session_end.h"
+
+#include <QSocketNotifier>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace shell::ui {
+
+namespace {
+
+constexpr std::array endSignals{SIGTERM, SIGHUP, SIGINT};
+constexpr std::array writeSignals{SIGPIPE, SIGXFSZ};
+
+// The pair the handler wakes the event loop through: [0] read, [1] written.
+int wake[2] = {-1, -1};
+// The signal whose close request is under way; 0 when none is.
+std::atomic<int> pendingSignal{0};
+struct sigaction before[NSIG];
+
+void onEndSignal(int signal) {
+    const int savedErrno = errno;
+    if (pendingSignal.exchange(signal) != 0) {
+        // The second one: the program ends as the signal ends any program.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    } else {
+        const char byte = char(signal);
+        (void)!::write(wake[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+// A handler that does nothing, rather than SIG_IGN: the write still fails
+// with EPIPE or EFBIG, and programs the program starts get the default again
+// (exec resets handled signals, but keeps ignored ones).
+void onWriteSignal(int) {}
+
+void install(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, &before[signal]);
+}
+
+std::function<void()>* displayLossSave = nullptr;
+QtMessageHandler messagesBefore = nullptr;
+std::atomic<bool> lost{false};
+
+// Qt's X platform tells of a broken connection with this warning and then
+// calls exit() (from its event dispatch, or from Xlib's I/O error handler):
+// the warning is the last moment at which the program is whole, its
+// statics not yet destroyed.
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (messagesBefore)
+        messagesBefore(type, context, text);
+    if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    const std::unique_ptr<std::function<void()>> save(std::exchange(displayLossSave, nullptr));
+    if (!save)
+        return;
+    lost = true;
+    (*save)();
+}
+
+} // namespace
+
+SessionEndSignals::SessionEndSignals(std::function<void(int)> onEnd) : onEnd_(std::move(onEnd)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wake) != 0)
+        wake[0] = wake[1] = -1;
+    pendingSignal = 0;
+    for (int signal : writeSignals)
+        install(signal, onWriteSignal);
+    if (wake[0] < 0)
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(wake[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { readSignals(); });
+    for (int signal : endSignals)
+        install(signal, onEndSignal);
+}
+
+SessionEndSignals::~SessionEndSignals() {
+    for (int signal : endSignals)
+        if (wake[0] >= 0)
+            ::sigaction(signal, &before[signal], nullptr);
+    for (int signal : writeSignals)
+        ::sigaction(signal, &before[signal], nullptr);
+    notifier_.reset();
+    for (int& end : wake) {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+}
+
+void SessionEndSignals::rearm() {
+    pendingSignal = 0;
+}
+
+void SessionEndSignals::readSignals() {
+    char bytes[16];
+    ssize_t n = 0;
+    int last = 0;
+    while ((n = ::read(wake[0], bytes, sizeof bytes)) > 0)
+        last = bytes[n - 1];
+    if (last != 0 && onEnd_)
+        onEnd_(last);
+}
+
+SaveAtDisplayLoss::SaveAtDisplayLoss(std::function<void()> save) {
+    displayLossSave = new std::function<void()>(std::move(save));
+    messagesBefore = qInstallMessageHandler(watchMessages);
+}
+
+SaveAtDisplayLoss::~SaveAtDisplayLoss() {
+    qInstallMessageHandler(messagesBefore);
+    messagesBefore = nullptr;
+    delete std::exchange(displayLossSave, nullptr);
+}
+
+bool displayLost() {
+    return lost;
+}
+
+} // namespace shell::ui

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The session ends under quiet runs (no display): SIGTERM, SIGHUP and SIGINT
+# stop the script as Stop does, its file For Output is dropped and named, and
+# the workspace is saved as at a quiet run's end; an analysis that writes is
+# cancelled; a second signal ends the program at once. SIGPIPE and SIGXFSZ end nothing. A process killed while it
+# writes leaves no file under the name, and the next write of that file
+# removes the temporary it left (not one a live process holds).
+set -euo pipefail
+stage="$1"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
+recording="$stage/Examples/StrainGaugeRecording.quf"
+
+fail() {
+    echo "session end: $*" >&2
+    for f in out err; do
+        [ -f "$home/$f" ] && { echo "--- $f" >&2; cat "$home/$f" >&2; }
+    done
+    exit 1
+}
+
+# No file under the name, no temporary in its folder.
+nothing_left() {
+    [ ! -e "$home/files/$1" ] || fail "$2: a file was left under the name $1"
+    ! ls -A "$home/files" | grep -q "\.writing-" || fail "$2: a temporary was left: $(ls -A "$home/files")"
+}
+
+# A script that changes the workspace, then writes a new file and goes on
+# without end.
+changes=('ChannelsList.Clear' "ChannelsList.AddFile \"$recording\"")
+ready="Open \"$home/ready\" For Output As #2"
+bas "$home/writing.bas" "${changes[@]}" "Open \"$home/files/new.txt\" For Output As #1" \
+    'Print #1, "half"' "$ready" 'Close #2' 'Dim i As Long' 'Do' '    i = i + 1' 'Loop'
+for signal in TERM HUP INT; do
+    rm -f "$home/ready"
+    forget_workspace
+    rc=0
+    "$program" /Q "/S$home/writing.bas" /X >"$home/out.run" 2>"$home/err" &
+    pid=$!
+    wait_file "$home/ready" "$pid"
+    kill -"$signal" "$pid"
+    wait "$pid" || rc=$?
+    [ "$rc" -eq 1 ] || fail "SIG$signal: the run ended with $rc, not 1 (a stopped script)"
+    grep -q "Stopped writing.bas before its end" "$home/err" || fail "SIG$signal: no word of the stop"
+    grep -q "$home/files/new.txt" "$home/err" || fail "SIG$signal: the file not written is not named"
+    nothing_left new.txt "SIG$signal"
+    [ "$(next_start_count)" -gt 0 ] || fail "SIG$signal: the workspace was not saved"
+    echo "SIG$signal during a quiet script: stopped, file named and dropped, workspace saved"
+done
+
+# An analysis writing its output: it is cancelled, its output not put in
+# place, and the workspace saved. Two smaller analyses make its input first.
+upsample() { # object input output
+    printf '%s\n' "$1.Mode = upsFactor" "$1.Factor = 16" "$1.Channels.AddFile \"$2\"" \
+        "$1.Output = \"$3\""
+}
+mapfile -t first < <(upsample a "$recording" "$home/files/up1.quf")
+mapfile -t second < <(upsample b "$home/files/up1.quf" "$home/files/up2.quf")
+mapfile -t third < <(upsample c "$home/files/up2.quf" "$home/files/up3.quf")
+bas "$home/analysis.bas" "${changes[@]}" 'Dim a As New Upsample, b As New Upsample, c As New Upsample' \
+    "${first[@]}" 'a.Run' "${second[@]}" 'b.Run' "$ready" 'Close #2' "${third[@]}" \
+    'Debug.Print "ran " & c.Run()'
+forget_workspace
+rm -f "$home/ready"
+rc=0
+"$program" /Q "/S$home/analysis.bas" /X >"$home/out.run" 2>"$home/err" &
+pid=$!
+wait_file "$home/ready" "$pid"
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid" || rc=$?
+[ "$rc" -eq 1 ] || fail "SIGTERM during an analysis: the run ended with $rc, not 1"
+grep -qx "ran False" "$home/out.run" || fail "the analysis was not cancelled: $(cat "$home/out.run")"
+nothing_left up3.quf "SIGTERM during an analysis"
+[ "$(next_start_count)" -gt 0 ] || fail "SIGTERM during an analysis: the workspace was not saved"
+rm -f "$home/files/"*
+echo "SIGTERM during an analysis: cancelled, its output not written, workspace saved"
+
+# A second signal while the first is handled ends the program at once.
+rm -f "$home/ready"
+rc=0
+"$program" /Q "/S$home/writing.bas" /X >/dev/null 2>"$home/err" &
+pid=$!
+wait_file "$home/ready" "$pid"
+kill -TERM "$pid"
+# Apart, so that the two are not taken as one pending signal.
+sleep 0.05
+kill -TERM "$pid"
+wait "$pid" || rc=$?
+[ "$rc" -eq 143 ] || fail "a second SIGTERM: the run ended with $rc, not 143"
+echo "a second SIGTERM ends the program at once"
+
+# Killed while it writes: no file under the name; the temporary it left goes
+# at the next write of that file. A temporary a live process holds stays, as
+# do the user's own hidden files.
+rm -f "$home/ready" "$home/files/"*
+rc=0
+"$program" /Q "/S$home/writing.bas" /X >/dev/null 2>"$home/err" &
+pid=$!
+wait_file "$home/ready" "$pid"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || rc=$?
+[ ! -e "$home/files/new.txt" ] || fail "a killed run left a file under the name"
+left="$(ls -A "$home/files" | grep '^\.new\.txt\.writing-' || true)"
+[ -n "$left" ] || fail "the killed run left no temporary to test with"
+mkdir "$home/files/.new.txt.writing-Ab12_z"
+echo "half" >"$home/files/.new.txt.writing-Ab12_z/new.txt"
+echo "held" >"$home/files/.new.txt.writing-Held01"
+echo "mine" >"$home/files/.new.txt.writing-notes"
+# This shell holds that one's lock, as its writer would.
+exec 9<"$home/files/.new.txt.writing-Held01"
+flock 9
+bas "$home/write.bas" "Open \"$home/files/new.txt\" For Output As #1" 'Print #1, "whole"' 'Close #1'
+"$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" 9<&- || fail "the next write failed"
+exec 9<&-
+[ "$(tr -d '\r' <"$home/files/new.txt")" = "whole" ] || fail "the next write did not write the file"
+remaining="$(ls -A "$home/files" | sort | tr '\n' ' ')"
+[ "$remaining" = ".new.txt.writing-Held01 .new.txt.writing-notes new.txt " ] ||
+    fail "after the next write: $remaining"
+echo "a killed write: nothing under the name; its temporaries removed by the next write, a held one kept"
+
+# SIGPIPE: the reader of the messages is gone; the run goes on to its end.
+lines=()
+for i in $(seq 200); do lines+=("ChannelsList.AddFile \"$home/none$i.quf\""); done
+bas "$home/pipe.bas" 'Application.Sleep 300' "${lines[@]}" \
+    "Open \"$home/files/after.txt\" For Output As #1" 'Print #1, "after"' 'Close #1'
+rm -f "$home/files/after.txt"
+set +o pipefail
+"$program" /Q "/S$home/pipe.bas" /X 2>&1 | true
+rc=${PIPESTATUS[0]}
+set -o pipefail
+[ "$rc" -eq 0 ] || fail "with its reader gone the run ended with $rc"
+[ -f "$home/files/after.txt" ] || fail "with its reader gone the script did not go on"
+echo "SIGPIPE: the run goes on to its end"
+
+# SIGXFSZ: a write past the size limit fails with its reason.
+bas "$home/big.bas" 'On Error Resume Next' "Open \"$home/files/big.txt\" For Output As #1" \
+    'Print #1, String(20000, "x")' 'Close #1' 'Debug.Print "error " & Err.Number & ": " & Err.Description'
+rc=0
+(ulimit -f 8 && exec "$program" /Q "/S$home/big.bas" /X) >"$home/out.run" 2>"$home/err" || rc=$?
+[ "$rc" -ne 153 ] || fail "a write past the limit killed the program"
+grep -q "^error 61: File larger than its disk allows" "$home/out.run" || fail "no reason for the write past the limit: $(cat "$home/out.run")"
+[ ! -e "$home/files/big.txt" ] || fail "the file past the limit was left"
+echo "SIGXFSZ: the write fails and says why (exit $rc)"
+echo "session end: ok"
