@@ -130,52 +130,54 @@ void report(benchmark::State& state, const Watched& w) {
     state.counters["fds_most"] = double(w.mostFds);
 }
 
-void NestedRuns(benchmark::State& state) {
-    const long count = state.range(0);
-    const fs::path folder =
+// A folder of its own for a batch: the program's HOME and the files written.
+struct Batch {
+    fs::path folder =
         fs::temp_directory_path() / ("script_files_bench_" + std::to_string(::getpid()));
-    const fs::path data = folder / "data";
-    fs::create_directories(data);
-    fs::create_directories(folder / "home");
-    write(data / "one.bas", std::string("Sub Main()\n    Dim name As String\n"
-                                        "    Open \"") +
-                                (data / "next.txt").string() +
-                                "\" For Input As #1\n    Line Input #1, name\n    Close #1\n" +
-                                kWriteOne + "End Sub\n");
+    fs::path data = folder / "data";
+    Batch() {
+        fs::create_directories(data);
+        fs::create_directories(folder / "home");
+    }
+    ~Batch() { fs::remove_all(folder); }
+    // Writes `script` and runs it once a benchmark iteration; counts the
+    // files named from `prefix`.
+    void run(benchmark::State& state, const std::string& script, const std::string& prefix) {
+        write(data / "batch.bas", script);
+        Watched w;
+        for (auto _ : state)
+            w = runWatched(folder / "home", data / "batch.bas", data, prefix);
+        report(state, w);
+    }
+};
+
+void NestedRuns(benchmark::State& state) {
+    Batch b;
+    write(b.data / "one.bas", std::string("Sub Main()\n    Dim name As String\n"
+                                          "    Open \"") +
+                                  (b.data / "next.txt").string() +
+                                  "\" For Input As #1\n    Line Input #1, name\n    Close #1\n" +
+                                  kWriteOne + "End Sub\n");
     std::ostringstream batch;
-    batch << "Sub Main()\n    Dim i As Long, name As String\n    For i = 1 To " << count << "\n"
-          << "        name = \"" << data.string() << "/n\" & i & \".quf\"\n"
-          << "        Open \"" << (data / "next.txt").string() << "\" For Output As #1\n"
+    batch << "Sub Main()\n    Dim i As Long, name As String\n    For i = 1 To " << state.range(0)
+          << "\n"
+          << "        name = \"" << b.data.string() << "/n\" & i & \".quf\"\n"
+          << "        Open \"" << (b.data / "next.txt").string() << "\" For Output As #1\n"
           << "        Print #1, name\n        Close #1\n"
-          << "        If Not Application.RunScript(\"" << (data / "one.bas").string()
+          << "        If Not Application.RunScript(\"" << (b.data / "one.bas").string()
           << "\") Then Debug.Print \"failed\"\n    Next i\nEnd Sub\n";
-    write(data / "batch.bas", batch.str());
-    Watched w;
-    for (auto _ : state)
-        w = runWatched(folder / "home", data / "batch.bas", data, "n");
-    report(state, w);
-    fs::remove_all(folder);
+    b.run(state, batch.str(), "n");
 }
 
 void FilesFromOneSub(benchmark::State& state) {
-    const long count = state.range(0);
-    const fs::path folder =
-        fs::temp_directory_path() / ("script_files_bench_" + std::to_string(::getpid()));
-    const fs::path data = folder / "data";
-    fs::create_directories(data);
-    fs::create_directories(folder / "home");
+    Batch b;
     std::ostringstream script;
     script << "Sub WriteOne(name As String)\n"
            << kWriteOne << "End Sub\n"
-           << "Sub Main()\n    Dim i As Long\n    For i = 1 To " << count << "\n"
-           << "        WriteOne \"" << data.string()
+           << "Sub Main()\n    Dim i As Long\n    For i = 1 To " << state.range(0) << "\n"
+           << "        WriteOne \"" << b.data.string()
            << "/f\" & i & \".quf\"\n    Next i\nEnd Sub\n";
-    write(data / "files.bas", script.str());
-    Watched w;
-    for (auto _ : state)
-        w = runWatched(folder / "home", data / "files.bas", data, "f");
-    report(state, w);
-    fs::remove_all(folder);
+    b.run(state, script.str(), "f");
 }
 
 } // namespace

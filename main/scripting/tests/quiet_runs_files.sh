@@ -26,9 +26,20 @@ fail() {
 }
 
 # Helpers every script of a row shares: a channel to write, values i from
-# `first`, and a check of a file's first channel (its points, those read,
-# those not equal to their index).
+# `first`, one file of 100 points through a collection of its own, and a
+# check of a file's first channel (its points, those read, those not equal
+# to their index).
 helpers='
+Sub WriteOne(name As String)
+    Dim cc As New ChannelsCollection, c As Object
+    cc.Init
+    cc.AddNew "TIMHIS", 2
+    Set c = cc.Item(cc.Count)
+    c.ChanName = "W"
+    c.SampleRate = 100
+    If c.NewWriteHeader(name, whWrite) <> 1 Then Debug.Print "header refused " & name
+    If Fill(c, 0, 100) <> 100 Then Debug.Print "put refused " & name
+End Sub
 Function Made(name As String) As Object
     ChannelsList.AddNew "TIMHIS", 2
     Set Made = ChannelsList.Item(ChannelsList.Count)
@@ -96,17 +107,11 @@ End Sub"
 
 row="a batch of nested runs, then the outer script fails"
 script one.bas 'Sub Main()
-    Dim cc As New ChannelsCollection, c As Object, name As String
+    Dim name As String
     Open "'"$d"'/next.txt" For Input As #1
     Line Input #1, name
     Close #1
-    cc.Init
-    cc.AddNew "TIMHIS", 2
-    Set c = cc.Item(cc.Count)
-    c.ChanName = "W"
-    c.SampleRate = 100
-    If c.NewWriteHeader(name, whWrite) <> 1 Then Debug.Print "header refused " & name
-    If Fill(c, 0, 100) <> 100 Then Debug.Print "put refused " & name
+    WriteOne name
 End Sub'
 script batch.bas 'Sub Main()
     Dim i As Long, ran As Long, placed As Long, name As String
@@ -134,17 +139,7 @@ for i in $(seq 2 "$count"); do
 done
 
 row="a batch of files from one Sub"
-script files.bas 'Sub WriteOne(name As String)
-    Dim cc As New ChannelsCollection, c As Object
-    cc.Init
-    cc.AddNew "TIMHIS", 2
-    Set c = cc.Item(cc.Count)
-    c.ChanName = "W"
-    c.SampleRate = 100
-    If c.NewWriteHeader(name, whWrite) <> 1 Then Debug.Print "header refused " & name
-    If Fill(c, 0, 100) <> 100 Then Debug.Print "put refused " & name
-End Sub
-Sub Main()
+script files.bas 'Sub Main()
     Dim i As Long, placed As Long, name As String
     For i = 1 To '"$count"'
         name = "'"$d"'/f" & i & ".quf"
