@@ -81,7 +81,9 @@ sub close_output_file {
     my $key   = KELO::DataFile::file_key($path);
     my $file  = $files->{$key} or return 1;
     my ( $run, $current ) = ( $file->{_run} // 0, KELO::Runs::current() );
-    return 1 unless KELO::Runs::holds( $run, $current ) || KELO::Runs::holds( $current, $run );
+    # Run 0 holds every run, but work outside a script (a dialog, the lists)
+    # is no part of the script that writes.
+    return 1 unless KELO::Runs::holds( $run, $current ) || ( $current && KELO::Runs::holds( $current, $run ) );
     return checkpoint_output_file( $root, $key );
 }
 

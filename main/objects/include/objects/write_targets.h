@@ -3,8 +3,9 @@
 // script's file statements): a write may not replace a file that its own
 // channels are read from, as it would destroy them while they are read, nor
 // one a run is still writing, which that run puts in place when it ends; it
-// is refused before anything is asked or written. A file whose channels the lists and plots merely
-// show is replaced like any other, and they read it anew.
+// is refused before anything is asked or written. A file whose channels the
+// lists and plots merely show is replaced like any other, and they read it
+// anew.
 #pragma once
 
 #include <string>
