@@ -182,19 +182,11 @@ void FilesFromOneSub(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(NestedRuns)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-BENCHMARK(FilesFromOneSub)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// Batches of 1,000 to 10,000 files, one run each: the run is the measure.
+void batches(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+}
+BENCHMARK(NestedRuns)->Apply(batches);
+BENCHMARK(FilesFromOneSub)->Apply(batches);
 
 BENCHMARK_MAIN();
