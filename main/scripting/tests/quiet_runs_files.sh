@@ -4,8 +4,10 @@
 # back followed by more puts, an output channel handed to an analysis and
 # to an ASCII save, a form timer's file that every other writer tries, a
 # nested script's header of its outer script's file, and an outer script
-# reading what the script it ran writes from its form. Each row checks what
-# every call answered and the values each file holds.
+# reading what the script it ran writes from its form, two spellings of a
+# file on a disk that ignores case, and a script run when no descriptor is
+# left. Each row checks what every call answered and the values each file
+# holds.
 #   quiet_runs_files.sh <stage> [<batch size> [<descriptor limit>]]
 # The batches run under a descriptor limit below the batch size: a run that
 # kept one file open per written file reaches it.
@@ -341,6 +343,24 @@ run case.bas || fail "the run failed: $(cat "$home/out")"
 said "header 1"
 said "filecopy 70 Cannot write $d/c.quf: $words"
 check "$d/C.QUF" 1000
+
+row="a script run while the descriptors are used up"
+script hello.bas 'Sub Main()
+    Debug.Print "hello ran"
+End Sub'
+script crowded.bas 'Sub Main()
+    Dim i As Long
+    On Error Resume Next
+    For i = 1 To 60
+        Open "'"$d"'/hello.bas" For Input As #i
+    Next i
+    On Error GoTo 0
+    Debug.Print "runscript " & Application.RunScript("'"$d"'/hello.bas")
+End Sub'
+run crowded.bas 40 || true
+said "runscript False"
+grep -qF "Too many files open to read $d/hello.bas" "$home/out" || fail "too many open files is not said as such"
+grep -q "File not found" "$home/out" && fail "too many open files told as a missing file"
 
 [ "$failed" = 0 ] || exit 1
 echo "quiet_runs_files: ok"
