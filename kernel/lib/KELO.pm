@@ -155,6 +155,10 @@ sub _fill_install_dir {
 sub Get {
     my $self = shift;
     return $self->_done( KELO::Runs::current() ) if defined $_[0] && $_[0] eq 'CurrentRun';
+    # Get('FileBeingWritten', -1, $path): 1 while a run is still writing the
+    # file at $path, however the path is spelt; every writer asks first.
+    return $self->_done( KELO::Channel::is_output_file( $self, $_[2] // '' ) ? 1 : 0 )
+      if defined $_[0] && $_[0] eq 'FileBeingWritten';
     $self->_fill_install_dir( $_[0] );
     return $self->SUPER::Get(@_);
 }
@@ -163,6 +167,11 @@ sub Get {
 sub Set {
     my $self = shift;
     my ( $name, $value ) = @_;
+    # Set('ScriptRun', $run): the files $run writes live with their channels.
+    if ( defined $name && $name eq 'ScriptRun' ) {
+        $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::keep_with_writers($value);
+        return $self->_done(1);
+    }
     return $self->SUPER::Set(@_) unless defined $name && $name eq 'CurrentRun';
     $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::enter($value);
     return $self->_done(1);

@@ -327,6 +327,16 @@ std::optional<NameRefusal> refusalOfOutputName(const std::string& path) {
                   "there this name has no .TH extension: the file could not be read back"
                 : "an MDAS time history is read by its .TH extension: the file could not be "
                   "read back");
+    // Through a link the file written is the one it leads to, and the
+    // recording is read back by that name: it must serve as one too.
+    if (const std::string resolved = namesOfDataFile(path).front(); resolved != path) {
+        const NameParts target = splitName(resolved);
+        if (target.base.empty() || target.kind() != kTH)
+            if (std::optional<NameRefusal> through = refusalOfOutputName(resolved)) {
+                through->why = "it is a link to " + resolved + ", and " + through->why;
+                return through;
+            }
+    }
     std::optional<Conflict> conflict = conflictOfSave(path);
     if (!conflict)
         return std::nullopt;

@@ -12,6 +12,7 @@ use warnings;
 use File::Basename qw(basename dirname fileparse);
 use KELO::Native;
 use POSIX qw(floor ceil strftime);
+use Scalar::Util qw(refaddr weaken);
 
 use KELO::Class;
 use KELO::DataFile;
@@ -302,8 +303,47 @@ sub _values_per_point {
 
 sub _input {
     my ( $self, $method ) = @_;
-    return $self->{_values}{_InDataObj}
+    return $self->{_values}{_InDataObj} // $self->_written_so_far($method)
       // $self->_fail( $method, undef, 'the channel was not read from a file' );
+}
+
+# A channel being written reads what it has written so far, and so does a
+# copy of it (a list or an analysis holds copies): its file is put in place
+# as it is now (the channel goes on writing it, see
+# KELO::Channel::checkpoint_output_file) and read from there, anew only after
+# the channel has written more. undef for a channel that writes nothing.
+sub _written_so_far {
+    my ( $self, $method ) = @_;
+    my $writer = $self->{_output} ? $self : $self->{_written_as} or return undef;
+    my $output = $writer->{_output} or return undef;
+    my $read   = $writer->{_read_back};
+    my $file;
+    if (   $read
+        && refaddr( $read->{output} // 0 ) == refaddr($output)
+        && $read->{written} == ( $writer->{_written} // 0 )
+        && defined $read->{file}{_handle} )
+    {
+        $file = $read->{file};
+    }
+    else {
+        my $path = $output->shown_path;
+        $self->_fail( $method, undef, "cannot read $path: " . $output->failed ) if $output->failed;
+        my $root = $output->root // $self->root;
+        my $key  = KELO::DataFile::file_key($path);
+        if ( $root && $root->{_output_files}{$key} && refaddr( $root->{_output_files}{$key} ) == refaddr($output) ) {
+            KELO::Channel::checkpoint_output_file( $root, $key )
+              or $self->_fail( $method, undef, "cannot read $path: what was written so far could not be put in place" );
+        }
+        $self->_fail( $method, undef, "cannot read $path: its file was closed before it was whole" )
+          unless -e $path;
+        $file = KELO::Object::create( 'KELO::DataFile', $root, FilePath => $path );
+        $file->_open($self);
+        $file->_read_file_texts;
+        $writer->{_read_back} = { file => $file, output => $writer->{_output}, written => $writer->{_written} // 0 };
+        weaken( $writer->{_read_back}{output} );
+    }
+    $self->{_values}{ChanNum} = $writer->{_output_number};
+    return $file;
 }
 
 sub _check_position_mode {

@@ -5,9 +5,11 @@ package KELO::Channel;
 # writing), then its values, bursts or bins follow.
 #
 # Output files stay open in the root object until the file is written anew,
-# read, or the run that began it finishes it (KELO::Runs), so channels can be
-# appended after earlier channels of the same file were deleted. They are
-# found by the file they will be, however its path is spelt.
+# the run that began it finishes it (KELO::Runs), or, for a script's file,
+# the last channel that writes it goes. A read puts what was written so far
+# in place, and the channels still writing go on. Files are found by the
+# file they will be, however its path is spelt; while a run writes one, no
+# other writer may write it.
 
 use strict;
 use warnings;
@@ -58,18 +60,56 @@ sub drop_output_file {
     $file->discard;
 }
 
-# Finishes the output file at $path when the current run is writing it (or a
-# run around it: a script reads back what it wrote), so that it can be read
-# whole; called before a file is opened for reading. A file another run is
-# still writing is its own: what is on the disk is read.
-# Answers 0 when the file could not be put in place whole (the user was told).
+# True while a run is still writing the file at $path, however it is spelt.
+sub is_output_file {
+    my ( $root, $path ) = @_;
+    return 0 unless defined $path && length $path;
+    my $files = $root->{_output_files} or return 0;
+    return exists $files->{ KELO::DataFile::file_key($path) } ? 1 : 0;
+}
+
+# Puts what was written of the file at $path in place, so that it can be
+# read, when the current run is writing it, or a run around it or within
+# it (a script reads back what it wrote; an outer script reads what the
+# script it ran writes from its form); called before a file is opened for
+# reading. A file another run is still writing is its own: what is on the
+# disk is read. Answers 0 when the file could not be put in place whole
+# (the user was told).
 sub close_output_file {
     my ( $root, $path ) = @_;
     my $files = $root->{_output_files} or return 1;
     my $key   = KELO::DataFile::file_key($path);
     my $file  = $files->{$key} or return 1;
-    return 1 unless KELO::Runs::holds( $file->{_run} // 0, KELO::Runs::current() );
-    return finish_output_file( $root, $key );
+    my ( $run, $current ) = ( $file->{_run} // 0, KELO::Runs::current() );
+    # Run 0 holds every run, but work outside a script (a dialog, the lists)
+    # is no part of the script that writes.
+    return 1 unless KELO::Runs::holds( $run, $current ) || ( $current && KELO::Runs::holds( $current, $run ) );
+    return checkpoint_output_file( $root, $key );
+}
+
+# Puts the output file of $key in place whole. Channels that still write it
+# go on writing it: a copy of it is written on, which takes its place again
+# when it is finished. Answers 0 when it could not be put in place whole.
+sub checkpoint_output_file {
+    my ( $root, $key ) = @_;
+    my $file = $root->{_output_files}{$key} or return 1;
+    my @writers = grep { defined } values %{ $file->{_writers} // {} };
+    my ( $run, $path, $translator ) = ( $file->{_run}, $file->shown_path, $file->translator );
+    return 0 unless finish_output_file( $root, $key );
+    return 1 unless @writers;
+    # The file is whole on the disk whatever comes next; a copy that cannot
+    # be made fails the writers' later calls, which say why.
+    my $again = eval { KELO::AppendFile::reopen( $writers[0], $path, $translator ) } or return 1;
+    $again->{_run} = $run;
+    # The file put in place is a new one: it is found by its own key now.
+    $root->{_output_files}{ KELO::DataFile::file_key($path) } = $again;
+    for my $writer (@writers) {
+        $writer->{_output} = $again;
+        # The copy's header holds the points written so far: more are declared anew.
+        $writer->{_declared} = $writer->{_written} // 0;
+        $again->add_writer($writer);
+    }
+    return 1;
 }
 
 sub keloChannelWriteHeader {
@@ -85,9 +125,10 @@ sub keloChannelWriteHeader {
     my $files   = $self->_output_files;
     my $key     = KELO::DataFile::file_key($path);
     my $pending = $files->{$key};
-    if ( $pending && !KELO::Runs::holds( $pending->{_run} // 0, KELO::Runs::current() ) ) {
-        # Another run's file (a script's timer writing it across its calls):
-        # taking it over would lose what that run writes, or this.
+    if ( $pending && ( $pending->{_run} // 0 ) != KELO::Runs::current() ) {
+        # Another run's file (a script's timer writing it across its calls,
+        # a script that ran this one or was run by it): taking it over would
+        # lose what that run writes, or this.
         my $text = "Cannot write $path: it is still being written by another script or analysis, "
           . 'which puts it in place when it ends.';
         KELO::Message::report( $self->root // $self, 'ERROR', $text );
@@ -266,6 +307,15 @@ sub _write_zeroes {
     }
 }
 
+# A copy of a channel being written reads what that channel wrote (see
+# KELO::Channel::_written_so_far), while it is there to say.
+sub _cloned_from {
+    my ( $self, $source ) = @_;
+    my $writer = $source->{_output} ? $source : $source->{_written_as} or return;
+    $self->{_written_as} = $writer;
+    weaken( $self->{_written_as} );
+}
+
 # Drops the link to the file this channel was copied into.
 sub forget_output {
     my ($self) = @_;
@@ -371,14 +421,14 @@ sub DESTROY {
     $self->SUPER::DESTROY();
 }
 
-# A file whose run's work has returned (a script whose forms may still
+# A script's file (also one whose work has returned, its forms may still
 # write) lives with the channels that write it: when the last of them goes,
 # it is finished, and a failure is told once, naming it.
 sub _let_go_of_output {
     my ($self) = @_;
     my $file = $self->{_output} or return;
     return if $file->remove_writer($self);
-    return unless KELO::Runs::is_left( $file->{_run} );
+    return unless KELO::Runs::lives_with_writers( $file->{_run} );
     my $root  = $file->root or return;
     my $files = $root->{_output_files} or return;
     my ($key) = grep { refaddr $files->{$_} == refaddr $file } keys %$files or return;

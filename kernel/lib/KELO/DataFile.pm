@@ -62,11 +62,16 @@ sub sized_text_from {
 }
 
 # What names the file at $path however the path is spelt ("./w.quf",
-# "sub/../w.quf", a folder reached through a link): the device and inode of
-# its folder and its name there. The file may not exist yet; a link in its
-# place names the file it leads to, which is what a write replaces.
+# "sub/../w.quf", a folder reached through a link, another case on a disk
+# that ignores it): the device and inode of the file when it exists, else of
+# its folder and its name there. A link in its place names the file it leads
+# to, which is what a write replaces.
 sub file_key {
     my ($path) = @_;
+    # A file that exists is the one the file system answers for the name,
+    # whatever its spelling (a disk that ignores case: "W.QUF" is "w.quf").
+    my @file = stat($path);
+    return "=$file[0]:$file[1]" if @file && -f _;
     $path = Cwd::abs_path($path) // $path if -l $path;
     my $name = basename($path);
     my @folder = stat( dirname($path) );

@@ -117,6 +117,7 @@ sub keloObjectClone {
     my $root = $source->root // $fail->('the root object of the Source no longer exists');
     my $data = KELO::ObjectFile::to_data( $source, undef, $fail );
     my $copy = KELO::ObjectFile::from_data( $data, $root, $fail );
+    $copy->_cloned_from($source) if $copy->can('_cloned_from');
     return $self->_done($copy);
 }
 

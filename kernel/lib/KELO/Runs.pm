@@ -24,6 +24,9 @@ my %parent_of = ( 0 => undef );
 # script whose forms can still call it. Their files are finished when
 # their writers go.
 my %left;
+# Runs of scripts: a file such a run writes lives with the channels that
+# write it, and is finished when the last of them goes.
+my %with_writers;
 # What each run keeps of its own (refused reads), dropped when it ends.
 my %own;
 my $last = 0;
@@ -79,6 +82,7 @@ sub end {
     $parent_of{$_} = $parent for grep { defined $parent_of{$_} && $parent_of{$_} == $run } keys %parent_of;
     delete $parent_of{$run};
     delete $left{$run};
+    delete $with_writers{$run};
     delete $own{$run};
     $current = $parent;
     return ( $run, $parent );
@@ -94,6 +98,20 @@ sub leave {
 }
 
 sub is_left { return $left{ $_[0] // 0 } }
+
+# The files of $run live with their channels (a script's run).
+sub keep_with_writers {
+    my ($run) = @_;
+    return 0 unless $run && known($run);
+    $with_writers{$run} = 1;
+    return 1;
+}
+
+# True when a file of $run is finished as soon as no channel writes it.
+sub lives_with_writers {
+    my $run = $_[0] // 0;
+    return $left{$run} || $with_writers{$run};
+}
 
 # The current run's own record, for bookkeeping that must not mix runs.
 sub own { return $own{$current} //= {} }

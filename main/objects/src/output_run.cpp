@@ -25,6 +25,11 @@ int32_t begin() {
     return root ? keloObjectCallSub(root, "BeginRun") : 0;
 }
 
+void keepWithChannels(int32_t run) {
+    if (const KeloHandle root = context().root; root && run > 0)
+        keloObjectSetLong(root, "ScriptRun", nullptr, -1, run);
+}
+
 void end() {
     if (const KeloHandle root = context().root)
         keloObjectCallSub(root, "EndRun");

@@ -41,8 +41,20 @@ bool NamesOneOf(const std::string& target, const std::vector<std::string>& files
                        [&](const std::string& file) { return tzwin32::sameFile(file, target); });
 }
 
+std::string InUseReason(const std::string& target) {
+    const KeloHandle root = context().root;
+    int32_t written = 0;
+    if (!root || target.empty() ||
+        !keloObjectGetLong(root, "FileBeingWritten", target.c_str(), -1, &written) || written != 1)
+        return {};
+    return "it is still being written by another script or analysis, which puts it in place "
+           "when it ends";
+}
+
 std::string OwnInputReason(const std::string& target, const std::vector<std::string>& inputs,
                            const std::string& channels) {
+    if (std::string inUse = InUseReason(target); !inUse.empty())
+        return inUse;
     if (!NamesOneOf(target, inputs))
         return {};
     return channels +

@@ -23,6 +23,7 @@
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "plots/plot.h"
 #include "plots/plot_export.h"
 #include "plots/plots_collection.h"
@@ -48,8 +49,22 @@ enum class Writer {
     PlotSave,
     ExportDialog,
     BasicPrint,
+    ScriptAscii,
 };
-enum class Target { OwnInput, Listed, Plotted, Neither, Link, PrivateFile };
+enum class Target {
+    OwnInput,
+    Listed,
+    Plotted,
+    Neither,
+    Link,
+    PrivateFile,
+    // The file its own channels are read from, spelt another way.
+    OwnInputLink,
+    OwnInputDotDot,
+    OwnInputSlashes,
+    // A file a channel is still being written into.
+    BeingWritten,
+};
 
 const char* nameOf(Writer w) {
     switch (w) {
@@ -73,6 +88,8 @@ const char* nameOf(Writer w) {
         return "the Export dialog's BMP";
     case Writer::BasicPrint:
         return "Basic Print #";
+    case Writer::ScriptAscii:
+        return "a script's Application.SaveChannelsToASCII";
     }
     return "";
 }
@@ -91,6 +108,14 @@ const char* nameOf(Target t) {
         return "over a link";
     case Target::PrivateFile:
         return "over a file only its owner may read";
+    case Target::OwnInputLink:
+        return "over its own channels' file through a link";
+    case Target::OwnInputDotDot:
+        return "over its own channels' file spelt with sub/..";
+    case Target::OwnInputSlashes:
+        return "over its own channels' file spelt with //";
+    case Target::BeingWritten:
+        return "over a file a channel is still being written into";
     }
     return "";
 }
@@ -248,6 +273,11 @@ class ReplacedResults : public ScriptHostTest {
             return ranTrue("    Open \"" + dst +
                            "\" For Output As #1\r\n    Print #1, \"new\"\r\n" +
                            "    Close #1\r\n    Debug.Print \"ran True\"\r\n");
+        case Writer::ScriptAscii:
+            return ranTrue(
+                "    Dim s As New ChannelsCollection\r\n    s.Init\r\n    s.AddFile \"" + src +
+                "\"\r\n    Debug.Print \"ran \" & Application.SaveChannelsToASCII(s, \"" + dst +
+                "\", False)\r\n");
         }
         return false;
     }
@@ -280,22 +310,50 @@ ino_t fileAt(const fs::path& file) {
 // no data file any more, says once that it cannot.
 TEST_F(ReplacedResults, AWriteRefusesItsOwnInputAndReplacesWhatListsAndPlotsShow) {
     const std::vector<Writer> writers = {
-        Writer::DialogAnalysis, Writer::ScriptAnalysis, Writer::ScriptWriteFile,
-        Writer::SaveAs,         Writer::ClassSave,      Writer::PlotBitmap,
-        Writer::PlotMetafile,   Writer::PlotSave,       Writer::ExportDialog};
+        Writer::DialogAnalysis, Writer::ScriptAnalysis, Writer::ScriptWriteFile, Writer::SaveAs,
+        Writer::ClassSave,      Writer::PlotBitmap,     Writer::PlotMetafile,    Writer::PlotSave,
+        Writer::ExportDialog,   Writer::BasicPrint,     Writer::ScriptAscii};
     const std::string recording = readBytes(exampleFile());
     int row = 0;
+    auto refusedTargets = {Target::OwnInput, Target::OwnInputLink, Target::OwnInputDotDot,
+                           Target::OwnInputSlashes, Target::BeingWritten};
     for (const Writer writer : writers)
-        for (const Target target :
-             {Target::OwnInput, Target::Listed, Target::Plotted, Target::Neither}) {
+        for (const Target target : {Target::OwnInput, Target::Listed, Target::Plotted,
+                                    Target::Neither, Target::OwnInputLink, Target::OwnInputDotDot,
+                                    Target::OwnInputSlashes, Target::BeingWritten}) {
+            const bool refused = std::find(refusedTargets.begin(), refusedTargets.end(), target) !=
+                                 refusedTargets.end();
+            // The ASCII save is a writer of the refused kinds here, Print # of
+            // the file being written alone: it reads no channels.
+            if ((writer == Writer::ScriptAscii && !refused) ||
+                (writer == Writer::BasicPrint && target != Target::BeingWritten))
+                continue;
             SCOPED_TRACE(std::string(nameOf(writer)) + " " + nameOf(target));
             const fs::path folder = home / ("kinds" + std::to_string(++row));
-            fs::create_directories(folder);
+            fs::create_directories(folder / "sub");
             const fs::path source = folder / "source.quf";
             writeBytes(source, recording);
             fs::path out = folder / "shown.quf";
+            // The file that must keep its bytes when the write is refused.
+            fs::path kept = source;
+            std::shared_ptr<objects::Channel> writing;
             if (target == Target::OwnInput) {
                 out = source;
+            } else if (target == Target::OwnInputLink) {
+                out = folder / "link.quf";
+                fs::create_symlink("source.quf", out);
+            } else if (target == Target::OwnInputDotDot) {
+                out = folder / "sub" / ".." / "source.quf";
+            } else if (target == Target::OwnInputSlashes) {
+                out = fs::path(folder.string() + "//source.quf");
+            } else if (target == Target::BeingWritten) {
+                // Its header written, the channel still holds the file.
+                out = kept = folder / "written.quf";
+                writeBytes(out, "the old written.quf");
+                app().ChannelsList->AddNew("TIMHIS", 2);
+                writing = app().ChannelsList->Item(Variant(app().ChannelsList->Count()));
+                writing->setProperty("SampleRate", Variant(100.0));
+                ASSERT_EQ(writing->NewWriteHeader(out.string(), 0), 1);
             } else if (writesData(writer)) {
                 ASSERT_TRUE(write(writer, source, folder / "earlier.quf"));
                 clear();
@@ -315,16 +373,30 @@ TEST_F(ReplacedResults, AWriteRefusesItsOwnInputAndReplacesWhatListsAndPlotsShow
             const bool wrote = write(writer, source, out);
 
             const auto shown = shownSince(from);
-            if (target == Target::OwnInput) {
+            if (refused) {
                 EXPECT_FALSE(wrote);
-                EXPECT_EQ(readBytes(out), before);
-                EXPECT_EQ(fileAt(out), old);
-                // One box, naming the file; nothing asked before it.
+                EXPECT_EQ(readBytes(kept), before);
+                EXPECT_EQ(fileAt(kept), old);
+                // One box, naming the file as it was spelt, with the rule's
+                // words; nothing asked before it.
                 ASSERT_EQ(shown.size(), 1u);
                 EXPECT_EQ(shown[0].buttons, shell::Buttons::Ok);
                 EXPECT_NE(shown[0].text.find(out.string()), std::string::npos) << shown[0].text;
-                EXPECT_NE(shown[0].text.find("read from that file"), std::string::npos)
+                EXPECT_NE(shown[0].text.find(target == Target::BeingWritten
+                                                 ? "it is still being written by another script "
+                                                   "or analysis, which puts it in place when it "
+                                                   "ends"
+                                                 : "read from that file"),
+                          std::string::npos)
                     << shown[0].text;
+                if (writing) {
+                    // The file stays the channel's: its puts go on.
+                    vb::Array values = vb::Array::vector(vb::VarType::Double, 0, 99);
+                    EXPECT_EQ(writing->PutDoubleBuffer(values, 100), 100);
+                    writing.reset();
+                    objects::runs::finish(false);
+                    EXPECT_EQ(readBytes(kept), before);
+                }
                 clear();
                 continue;
             }

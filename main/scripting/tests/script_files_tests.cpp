@@ -391,7 +391,9 @@ TEST_F(ScriptFilesTest, AScriptsChannelFilesAreFinishedOrDroppedByItsOwnRunAlone
            "    Err.Raise 5\r\n"
            "End Sub\r\n"}},
          nullptr,
-         nestedAnswers,
+         // The script that ran it hears of its failure.
+         {"main header 1", "main put 1000", "main runscript False", "main put 1000",
+          "nested header 1", "nested put 1000"},
          {{"a.quf", wholeOuterFile}, {"n.quf", nullptr}, {"notes.txt", nullptr}},
          {{"Error 5 in nested.bas", "n.quf", "notes.txt"}},
          {"a.quf"}},
@@ -443,15 +445,23 @@ TEST_F(ScriptFilesTest, AScriptsChannelFilesAreFinishedOrDroppedByItsOwnRunAlone
          nullptr,
          {"main header 1", "main put 1000", "main append 1", "main put 500", "main read 2 1000 500",
           "main header 1", "main put 300", "main read 1 300"},
+         // A read puts the file in place and its channels write on in a copy,
+         // which is put in place again at the end: the references read too.
          {{"w.quf", "    Set c = Made(\"W\")\r\n"
                     "    c.NewWriteHeader \"{R}\", whWrite\r\n"
                     "    Fill c, 0, 1000\r\n"
                     "    Set d = Made(\"V\")\r\n"
                     "    d.NewWriteHeader \"{R}\", whAppend\r\n"
-                    "    Fill d, 0, 500\r\n"},
+                    "    Fill d, 0, 500\r\n"
+                    "    Dim l As New ChannelsCollection\r\n"
+                    "    l.Init\r\n"
+                    "    l.AddFile \"{R}\"\r\n"},
           {"x.quf", "    Set c = Made(\"X\")\r\n"
                     "    c.NewWriteHeader \"{R}\", whWrite\r\n"
-                    "    Fill c, 0, 300\r\n"}},
+                    "    Fill c, 0, 300\r\n"
+                    "    Dim l As New ChannelsCollection\r\n"
+                    "    l.Init\r\n"
+                    "    l.AddFile \"{R}\"\r\n"}},
          {},
          {}},
         {"its timer's refused read while a dialog's analysis runs",

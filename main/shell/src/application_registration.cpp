@@ -4,6 +4,7 @@
 #include "export/ascii_output.h"
 #include "monitors/live/rt_plot.h"
 #include "objects/sample_filters.h"
+#include "objects/write_targets.h"
 #include "plots/plot_commands.h"
 #include "scripting/user_forms.h"
 #include "shell/application.h"
@@ -86,8 +87,13 @@ void registerApplication(automation::TypeLibrary& library) {
             "SaveChannelsToASCII",
             {{"cl", VarType::Object}, {"outname", VarType::String}, {"addtime", VarType::Boolean}},
             [](T&, Arguments& a) {
-                return Variant(
-                    modASCII::SaveChannelsToASCII(collection(a, 0), a.asString(1), a.asBool(2)));
+                objects::ChannelsCollection& channels = collection(a, 0);
+                const std::string target = a.asString(1);
+                // The one rule of every writer, before anything is written.
+                if (objects::RefuseOwnInput(target, objects::FilesOfChannels(channels),
+                                            "the channels to save"))
+                    return Variant(false);
+                return Variant(modASCII::SaveChannelsToASCII(channels, target, a.asBool(2)));
             })
         .method("SetXLimits", {{"target", VarType::Object}, {"old", VarType::Object}},
                 [](T& o, Arguments& a) {

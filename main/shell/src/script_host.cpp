@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "basic/show_dialog_window.h"
+#include "basic/write_guard.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "objects/output_run.h"
+#include "objects/write_targets.h"
 #include "scripting/user_form_code.h"
 #include "scripting/user_forms.h"
 #include "services/busy_events.h"
@@ -94,6 +96,9 @@ ScriptHost::ScriptHost(Session& session, ScriptHostWindow& window)
     : session_(session), window_(window), ide_(std::make_unique<basic::ScriptIde>()) {
     ide_->setEvents(this);
     ide_->engine().setHostUi(this);
+    // A script's Open For Output, FileCopy and Kill of a data file a run is
+    // still writing are refused as every other writer's.
+    basic::setWriteGuard([](const std::string& path) { return objects::InUseReason(path); });
     ide_->setOutput([](const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
@@ -138,6 +143,7 @@ void ScriptHost::EndEngine() {
             filesFinishedAtEnd_ = false;
     if (ide_)
         ide_->setEvents(nullptr);
+    basic::setWriteGuard(nullptr);
     scripting::setFormScriptIde(nullptr, nullptr);
     breakScope_.reset();
     // Objects the scripts still hold (module variables, the ExportList
@@ -182,6 +188,7 @@ bool ScriptHost::RunScript(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
     const bool outermost = !ide_->IsBusy();
     errorShown_ = false;
+    nestedFilesFailed_ = false;
     if (outermost)
         showStatus("Running " + name + " (Ctrl+Break stops it)");
     ide_->RunFile("\"" + path + "\"");
@@ -191,6 +198,11 @@ bool ScriptHost::RunScript(const std::string& path) {
         if (!errorShown_)
             showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
     }
+    // A script run by another that failed, or whose files could not be put
+    // in place whole, answers False to the script that ran it.
+    const bool nestedFailed = !outermost && (error || std::exchange(nestedFilesFailed_, false));
+    if (nestedFailed)
+        lastRunFailed_ = true;
     if (outermost && std::exchange(outputsFailed_, false))
         lastRunFailed_ = true;
     if (outermost) {
@@ -201,7 +213,7 @@ bool ScriptHost::RunScript(const std::string& path) {
     }
     runningPath_ = outerPath;
     errorShown_ = false;
-    return true;
+    return !nestedFailed;
 }
 
 // A script's channel files are its own run's: an analysis, a save or
@@ -211,15 +223,21 @@ std::int64_t ScriptHost::RunBegins(bool nested) {
     runsBefore_.push_back(objects::runs::current());
     if (!nested)
         objects::runs::enter(0);
-    return objects::runs::begin();
+    const int32_t run = objects::runs::begin();
+    // A script's file lives with its channels: it is finished when the last
+    // channel that writes it goes, not only when the script ends.
+    objects::runs::keepWithChannels(run);
+    return run;
 }
 
 // The channel files a run wrote are finished when it ends whole, so that a
 // file the disk could not take fails the run that wrote it (the kernel tells
 // why), not some later read or the program's end. A run that did not end
 // whole leaves them unwritten, as its files For Output. A script run by
-// another leaves what it wrote whole to the outer one; a script whose forms
-// may still call it keeps its files writable until its last form goes.
+// another finishes what it wrote whole itself: a batch of such runs holds no
+// file open, and a later failure of the outer one drops none of them. A
+// script whose forms may still call it keeps its files writable until its
+// last form goes.
 void ScriptHost::RunEnded(const basic::RunEnd& end, std::vector<std::string>& unwrittenFiles) {
     namespace runs = objects::runs;
     const auto run = int32_t(end.run);
@@ -231,8 +249,12 @@ void ScriptHost::RunEnded(const basic::RunEnd& end, std::vector<std::string>& un
                 outputsFailed_ = true;
             lingering_.insert(run);
         } else {
-            if (!end.nested && end.whole && !runs::finish(true))
-                outputsFailed_ = true;
+            if (end.whole && !runs::finish(true)) {
+                if (end.nested)
+                    nestedFilesFailed_ = true;
+                else
+                    outputsFailed_ = true;
+            }
             runs::end();
         }
     }

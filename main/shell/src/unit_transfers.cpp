@@ -65,11 +65,15 @@ void InstallUnitTransferChecks(Application& app) {
     // A run file replaces one whose channels are shown like any other write.
     testcontrol::modWinsock::SetFileReplacedHook(
         [](const std::string& fileName) { objects::FileReplaced(fileName); });
+    // A transfer into a file a run is still writing is refused as every write is.
+    testcontrol::modWinsock::SetWriteRefusedHook(
+        [](const std::string& fileName) { return objects::InUseReason(fileName); });
 }
 
 void UninstallUnitTransferChecks() {
     testcontrol::RuxaConfig().CheckDataFile = nullptr;
     testcontrol::modWinsock::SetFileReplacedHook(nullptr);
+    testcontrol::modWinsock::SetWriteRefusedHook(nullptr);
 }
 
 } // namespace shell

@@ -24,6 +24,7 @@ namespace {
 
 TestControlHost* host_ = nullptr;
 std::function<void(const std::string&)> fileReplaced_;
+std::function<std::string(const std::string&)> writeRefused_;
 std::vector<std::string> localIPs_;
 
 // Blanks and tabs around a header value are no part of it.
@@ -361,6 +362,10 @@ void SetFileReplacedHook(std::function<void(const std::string&)> hook) {
     fileReplaced_ = std::move(hook);
 }
 
+void SetWriteRefusedHook(std::function<std::string(const std::string&)> hook) {
+    writeRefused_ = std::move(hook);
+}
+
 std::string MakeURL(const std::string& host, const std::string& path) {
     return "http://" + host + path;
 }
@@ -650,6 +655,12 @@ bool DownloadToFile(SocketRequest& r, const std::string& fileName, const std::st
             host_->MessageBox("Transfer of " + fileName + " from " + PeerOf(r) +
                               " failed: " + reason);
     };
+    // A file the program may not write is refused before the unit is asked.
+    if (writeRefused_)
+        if (const std::string why = writeRefused_(fileName); !why.empty()) {
+            tell(why);
+            return false;
+        }
     r.Timeout = 300000;
     if (host_) {
         host_->BeginProgress();

@@ -1,5 +1,6 @@
 #include "basic/engine.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -388,9 +389,13 @@ bool Engine::RunFile(std::string_view path) {
 }
 
 std::optional<std::string> Engine::readScript(const std::string& path) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        lastError_ = ScriptError{errFileNotFound, errorText(errFileNotFound) + ": " + path,
+        // Out of descriptors is not a missing file: the user must hear which.
+        const bool tooMany = errno == EMFILE || errno == ENFILE;
+        const int code = tooMany ? errTooManyFiles : errFileNotFound;
+        lastError_ = ScriptError{code, errorText(code) + (tooMany ? " open to read " : ": ") + path,
                                  "Tazmero Basic", 0};
         return std::nullopt;
     }

@@ -182,9 +182,11 @@ Variant fKill(Interpreter& in, const Args& a) {
     if (names.empty())
         raiseError(errFileNotFound);
     fs::path folder = splitPattern(path).folder;
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         if (in.files().IsOpen((folder / name).string()))
             raiseError(errPathFileAccess);
+        refuseGuardedWrite((folder / name).string());
+    }
     for (const std::string& name : names) {
         std::error_code ec;
         if (!fs::remove(folder / name, ec) || ec)
@@ -258,6 +260,7 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
         raiseError(fs::is_directory(source, ec) ? errPathFileAccess : errFileNotFound);
     if (in.files().IsOpen(source) || in.files().IsOpen(destination))
         raiseError(errPermissionDenied);
+    refuseGuardedWrite(destination);
     if (fs::is_directory(destination, ec))
         raiseError(errPathFileAccess);
     if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))

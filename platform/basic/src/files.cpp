@@ -49,6 +49,24 @@ FileTable::File& FileTable::file(int32_t number) {
     return it->second;
 }
 
+namespace {
+WriteGuard& writeGuard() {
+    static WriteGuard guard;
+    return guard;
+}
+} // namespace
+
+void setWriteGuard(WriteGuard guard) {
+    writeGuard() = std::move(guard);
+}
+
+void refuseGuardedWrite(const std::string& path) {
+    if (!writeGuard())
+        return;
+    if (const std::string why = writeGuard()(path); !why.empty())
+        throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
+}
+
 void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t number,
                      int32_t recordLength, bool readOnly) {
     if (number < 1 || number > maxFileNumber)
@@ -72,6 +90,8 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     std::error_code ec;
     if (fs::is_directory(path, ec))
         raiseError(errPathFileAccess);
+    if (!reads(mode, readOnly))
+        refuseGuardedWrite(path);
     File f;
     f.path = path;
     f.mode = mode;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/write_guard.h"
+
 namespace tzwin32 {
 class ReplacingFile;
 }
@@ -24,6 +26,9 @@ enum class FileMode { Input, Output, Append, Binary, Random };
 
 // A path as scripts write it, with \ or / between folders, as the system takes it.
 std::string localPath(std::string_view scriptPath);
+
+// Raises 70 naming the file and why when the guard refuses a write to it.
+void refuseGuardedWrite(const std::string& path);
 
 class FileTable {
   public:

@@ -204,6 +204,9 @@ TEST_F(Exports, SavedNamesNeverTakeAnotherRecordingsIdFile) {
          "Messung_Januar_B.TH"},
         {"Messung_Januar_A.TH", "other.TH", nullptr, "other2.TH", nullptr, "other.ID",
          "Messung_Ja.ID"},
+        // Through a link to a name the recording could not be read back by
+        // (the part before its "-"), the target's name is refused.
+        {nullptr, "lnk.TH", nullptr, "run_1.TH", nullptr, "lnk.TH", "run-1.TH"},
         // Saved through a link to itself, a recording keeps one ID file,
         // beside the file: both names read the new values.
         {"Messung_Januar_A.TH", "cur.TH", "Messung_Ja.ID", nullptr, nullptr, "cur.TH",

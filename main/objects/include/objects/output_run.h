@@ -43,6 +43,9 @@ int32_t current();
 bool enter(int32_t run);
 // Begins a run inside the current one and answers it (0 without a kernel).
 int32_t begin();
+// The files `run` writes live with their channels (a script's run): each is
+// finished as soon as no channel writes it.
+void keepWithChannels(int32_t run);
 // Ends the current run: what it still writes goes to the run around it.
 void end();
 // The current run's work returned, but what it writes stays its own: the

@@ -85,9 +85,11 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void EndEngine();
     bool filesFinishedAtEnd() const { return filesFinishedAtEnd_; }
 
-    // Runs a script file and returns when it has ended. False only for a
-    // file that does not exist; a script that fails was reported and still
-    // gives true (lastRunFailed tells the start-script handling).
+    // Runs a script file and returns when it has ended. False for a file
+    // that does not exist, and for a script run by another that failed (the
+    // script that ran it hears so); an outermost script that fails was
+    // reported and still gives true (lastRunFailed tells the start-script
+    // handling).
     bool RunScript(const std::string& path);
     bool RunFile(const std::string& path) override { return RunScript(path); }
     const std::string& currentMacroFile() const { return currentMacroFile_; }
@@ -169,6 +171,8 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     bool lastRunFailed_ = false;
     // A channel file the last run wrote could not be finished whole.
     bool outputsFailed_ = false;
+    // The files of the script RunScript runs inside another could not be put in place whole.
+    bool nestedFilesFailed_ = false;
     // For each script's Main in progress, innermost last: the kernel's run
     // that was current before it.
     std::vector<int32_t> runsBefore_;

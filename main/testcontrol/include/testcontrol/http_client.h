@@ -97,6 +97,9 @@ void SetHost(TestControlHost* host);
 // Told each file a download put in place, so that the lists and plots that
 // showed an older file of that name read it anew.
 void SetFileReplacedHook(std::function<void(const std::string& fileName)> hook);
+// Why a transfer may not write `fileName` (a file a run is still writing),
+// asked before the unit is; "" when it may. Its answer ends the transfer.
+void SetWriteRefusedHook(std::function<std::string(const std::string& fileName)> hook);
 // Why the file a download wrote (`written`, to replace `fileName`) is not
 // what it should be, empty when it is.
 using DownloadCheck =
