@@ -21,6 +21,15 @@ sub field_text {
     return $text;
 }
 
+# The message is the line's last text and its receiver reads it over its
+# commas (up to the next pair of a key of the line): a sentence keeps them.
+sub message_text {
+    my ($text) = @_;
+    $text = '' unless defined $text;
+    $text =~ tr/\r\n/  /;
+    return $text;
+}
+
 sub category {
     my ($object) = @_;
     return field_text( $object->{_values}{ObjectType} );
@@ -28,7 +37,7 @@ sub category {
 
 sub callback_line {
     my ( $type, $object, $text ) = @_;
-    return "Callback=MESSAGE,Type=$type,Category=" . category($object) . ',Message=' . field_text($text);
+    return "Callback=MESSAGE,Type=$type,Category=" . category($object) . ',Message=' . message_text($text);
 }
 
 sub window_of {
