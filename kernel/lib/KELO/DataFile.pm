@@ -486,6 +486,7 @@ sub flush {
     my $told = $self->discard // "Cannot write $path: " . ( $self->{_short} // 'its writer failed' );
     $self->{_failed} = $told;
     KELO::Message::report( $self->root // $self, 'ERROR', $told );
+    KELO::Runs::own()->{write_failure_told} = 1;
     return 0;
 }
 

@@ -8,6 +8,7 @@ use strict;
 use warnings;
 
 use KELO::ReplacedFile;
+use KELO::Runs;
 
 my %LEVEL_TYPE = ( DEBUG => 'INFO', INFO => 'INFO', WARN => 'WARN', ERROR => 'ERROR' );
 
@@ -92,6 +93,12 @@ sub report {
     # A file being written in a hidden place is named by its own place; its
     # failure is told once, when the write ends.
     $text = KELO::ReplacedFile::claim( $level, $text ) // return 1;
+    # An engine's own word for a write that failed adds nothing to the
+    # failure the run has told, which names the file and why.
+    return 1
+      if $level eq 'ERROR'
+      && $text =~ /^Could not write results\b/
+      && KELO::Runs::own()->{write_failure_told};
     if ( $HELD && $level eq 'ERROR' ) {
         push @$HELD, [ $object, $text ];
         return 1;
