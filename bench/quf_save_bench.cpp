@@ -59,15 +59,22 @@ int openDescriptors() {
     return n;
 }
 
+// The channels of the benchmark's wide file, listed (the caller deletes the
+// list); none when the file could not be written, which skips the run.
+std::vector<KeloHandle> wideChannels(benchmark::State& state, KeloHandle& list) {
+    if (!writeWideFile(state.range(0))) {
+        state.SkipWithError("the wide file could not be written");
+        return {};
+    }
+    return kelo_stack::addFile(fileOf(state.range(0)), list, kelo_stack::ignore);
+}
+
 void QufSave(benchmark::State& state) {
     const int64_t channels = state.range(0);
-    if (!writeWideFile(channels)) {
-        state.SkipWithError("the wide file could not be written");
-        return;
-    }
     KeloHandle list = 0;
-    const std::vector<KeloHandle> source =
-        kelo_stack::addFile(fileOf(channels), list, kelo_stack::ignore);
+    const std::vector<KeloHandle> source = wideChannels(state, list);
+    if (source.empty())
+        return;
     const std::string output = folder + "/saved.quf";
     double heap = 0, descriptors = 0;
     for (auto _ : state) {
@@ -103,13 +110,10 @@ void QufSave(benchmark::State& state) {
 // The same values read once through the stack, channel after channel.
 void PlainRead(benchmark::State& state) {
     const int64_t channels = state.range(0);
-    if (!writeWideFile(channels)) {
-        state.SkipWithError("the wide file could not be written");
-        return;
-    }
     KeloHandle list = 0;
-    const std::vector<KeloHandle> source =
-        kelo_stack::addFile(fileOf(channels), list, kelo_stack::ignore);
+    const std::vector<KeloHandle> source = wideChannels(state, list);
+    if (source.empty())
+        return;
     std::vector<float> block(65536);
     for (auto _ : state)
         for (KeloHandle c : source)
