@@ -509,7 +509,8 @@ sub DESTROY {
     my ($self) = @_;
     local $@;
     my $key = $self->_reader_key;
-    delete $reader_of{$key} if defined $key && ( !defined $reader_of{$key} || refaddr $reader_of{$key} == refaddr $self );
+    delete $reader_of{$key}
+      if defined $key && ( !defined $reader_of{$key} || refaddr $reader_of{$key} == refaddr $self );
     eval { $self->close };
     $self->SUPER::DESTROY();
 }

@@ -94,11 +94,11 @@ sub report {
     # failure is told once, when the write ends.
     $text = KELO::ReplacedFile::claim( $level, $text ) // return 1;
     # An engine's own word for a write that failed adds nothing to the
-    # failure the run has told, which names the file and why.
+    # failure the run has just told, which names the file and why.
     return 1
       if $level eq 'ERROR'
       && $text =~ /^Could not write results\b/
-      && KELO::Runs::own()->{write_failure_told};
+      && delete KELO::Runs::own()->{write_failure_told};
     if ( $HELD && $level eq 'ERROR' ) {
         push @$HELD, [ $object, $text ];
         return 1;
