@@ -172,6 +172,16 @@ sub Set {
         $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::keep_with_writers($value);
         return $self->_done(1);
     }
+    if ( defined $name && $name eq 'WinCallbackHandle' ) {
+        my $result = $self->SUPER::Set(@_);
+        # The window's library is bound now, while files can still be opened:
+        # a message that says the process ran out of them must still reach it.
+        if ( $self->{_values}{WinCallbackHandle} ) {
+            require KELO::Win32;
+            KELO::Win32::available();
+        }
+        return $result;
+    }
     return $self->SUPER::Set(@_) unless defined $name && $name eq 'CurrentRun';
     $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::enter($value);
     return $self->_done(1);

@@ -47,7 +47,7 @@ subtest 'messages go to the window, not to standard error' => sub {
     my $sample = $root->ObjectNew( 'PackageName', 'Test::Sample' );
     @received = ();
     is( stderr_of( sub { $sample->Error('failed, badly') } ), '', 'nothing on standard error' );
-    is_deeply( \@received, ['Callback=MESSAGE,Type=ERROR,Category=Sample,Message=failed; badly'], 'one line' );
+    is_deeply( \@received, ['Callback=MESSAGE,Type=ERROR,Category=Sample,Message=failed, badly'], 'one line: the sentence keeps its comma' );
     $reply = 0;
     ok( $sample->Warn('w'), 'a message is answered with 0: still true' );
     $reply = 1;
@@ -62,7 +62,7 @@ subtest 'progress' => sub {
     is_deeply(
         \@received,
         [
-            'Callback=MESSAGE,Type=PROGRESS,Category=Progress,Message=Loading; step,Percent=25',
+            'Callback=MESSAGE,Type=PROGRESS,Category=Progress,Message=Loading, step,Percent=25',
             'Callback=MESSAGE,Type=PROGRESS,Category=Progress,Message=,Percent=33.33'
         ],
         'the lines carry the task text and the percentage'

@@ -28,8 +28,8 @@ sub stderr_of {
 subtest 'message lines on standard error' => sub {
     my @cases = (
         [
-            'Error', 'Error', "cannot open a, b\r\nnext",
-            'Callback=MESSAGE,Type=ERROR,Category=Sample,Message=cannot open a; b  next'
+            'Error', 'Error', "cannot open a, which is b\r\nnext",
+            'Callback=MESSAGE,Type=ERROR,Category=Sample,Message=cannot open a, which is b  next'
         ],
         [ 'Warn',  'Warn',  'careful', 'Callback=MESSAGE,Type=WARN,Category=Sample,Message=careful' ],
         [ 'Info',  'Info',  '', 'Callback=MESSAGE,Type=INFO,Category=Sample,Message=' ],

@@ -90,20 +90,27 @@ TranslatorHandle openOrCreate(KeloHandle caller, const char* fileName, int32_t f
         keloObjectError(caller, "allocHandle\n\nAllocation failed ");
         return DM_INVALID_HANDLE;
     }
+    const std::string name = fileNameOf(fileName, fileNameLength);
     if (h < 0) {
-        keloObjectError(caller, "allocHandle\n\nToo many files open.");
+        const std::string message = "Cannot open '" + name +
+                                    "': too many files are open (1024 at most). Close files or "
+                                    "windows you no longer need and try again.";
+        keloObjectError(caller, message.c_str());
         return DM_INVALID_HANDLE;
     }
     bool opened = false;
+    bool told = false;
     try {
-        std::string name = fileNameOf(fileName, fileNameLength);
         quf::QufFile& quf = openFiles.find(h)->quf();
         opened = create ? quf.create(name) : quf.open(name);
+        told = quf.outOfFiles();
     } catch (const std::exception&) {
         opened = false;
     }
     if (!opened) {
         openFiles.release(h);
+        if (told)
+            return DM_INVALID_HANDLE;
         std::string message = std::string(routine) + "\n\nFailed to open file";
         keloObjectError(caller, message.c_str());
         return DM_INVALID_HANDLE;

@@ -125,6 +125,8 @@ sub _init {
 # A copy or a restored channel: its histogram compression reads this channel.
 sub _relink {
     my ($self) = @_;
+    my $file = $self->{_values}{_InDataObj};
+    $self->{_values}{_InDataObj} = $file->shared_reader if ref $file && $file->can('shared_reader');
     my $compression = $self->{_values}{HistogramCompression};
     $compression->relink($self) if ref $compression && $compression->can('relink');
 }

@@ -525,6 +525,9 @@ sub _write_values {
     if ( $points < $count ) {
         # The file cannot be whole: its writer refused values.
         $self->{_output}{_short} //= "only $points of $count points of $v->{ChanName} could be written";
+        # The file is dropped now and the user told why, once, in the words
+        # of what refused the values (a full disk).
+        $self->{_output}->flush;
         $self->_fail( $method, undef, "only $points of $count points were written" );
     }
     return $points;

@@ -193,6 +193,32 @@ sub _open {
     $self->{_handle} = $handle;
     $self->_track;
     $self->{_current} = 0;
+    $self->shared_reader;
+    return $self;
+}
+
+# Files read, by path and what the file was when their channels were read:
+# a copy of a channel (a clone, a restored list) reads through the file of
+# the channels it copies, so that copies of every channel of a wide file open
+# it once, not once each: each open holds a handle and reads the description
+# of every channel, and a save of 2,000 copies ran out of handles.
+my %reader_of;
+
+sub _reader_key {
+    my ($self) = @_;
+    my $identity = $self->{_values}{_Identity} // '';
+    return length $identity && !$self->{_writing} ? "$self->{_values}{FilePath}\0$identity" : undef;
+}
+
+# The file to read instead of this one: an equal one already known, or this
+# one, which copies made later then share.
+sub shared_reader {
+    my ($self) = @_;
+    my $key = $self->_reader_key // return $self;
+    my $known = $reader_of{$key};
+    return $known if $known && refaddr $known != refaddr $self && !$known->{_writing};
+    $reader_of{$key} = $self;
+    weaken( $reader_of{$key} );
     return $self;
 }
 
@@ -465,6 +491,7 @@ sub flush {
     my $told = $self->discard // "Cannot write $path: " . ( $self->{_short} // 'its writer failed' );
     $self->{_failed} = $told;
     KELO::Message::report( $self->root // $self, 'ERROR', $told );
+    KELO::Runs::own()->{write_failure_told} = 1;
     return 0;
 }
 
@@ -486,6 +513,9 @@ sub discard {
 sub DESTROY {
     my ($self) = @_;
     local $@;
+    my $key = $self->_reader_key;
+    delete $reader_of{$key}
+      if defined $key && ( !defined $reader_of{$key} || refaddr $reader_of{$key} == refaddr $self );
     eval { $self->close };
     $self->SUPER::DESTROY();
 }

@@ -8,6 +8,7 @@ use strict;
 use warnings;
 
 use KELO::ReplacedFile;
+use KELO::Runs;
 
 my %LEVEL_TYPE = ( DEBUG => 'INFO', INFO => 'INFO', WARN => 'WARN', ERROR => 'ERROR' );
 
@@ -21,6 +22,15 @@ sub field_text {
     return $text;
 }
 
+# The message is the line's last text and its receiver reads it over its
+# commas (up to the next pair of a key of the line): a sentence keeps them.
+sub message_text {
+    my ($text) = @_;
+    $text = '' unless defined $text;
+    $text =~ tr/\r\n/  /;
+    return $text;
+}
+
 sub category {
     my ($object) = @_;
     return field_text( $object->{_values}{ObjectType} );
@@ -28,7 +38,7 @@ sub category {
 
 sub callback_line {
     my ( $type, $object, $text ) = @_;
-    return "Callback=MESSAGE,Type=$type,Category=" . category($object) . ',Message=' . field_text($text);
+    return "Callback=MESSAGE,Type=$type,Category=" . category($object) . ',Message=' . message_text($text);
 }
 
 sub window_of {
@@ -83,6 +93,12 @@ sub report {
     # A file being written in a hidden place is named by its own place; its
     # failure is told once, when the write ends.
     $text = KELO::ReplacedFile::claim( $level, $text ) // return 1;
+    # An engine's own word for a write that failed adds nothing to the
+    # failure the run has just told, which names the file and why.
+    return 1
+      if $level eq 'ERROR'
+      && $text =~ /^Could not write results\b/
+      && delete KELO::Runs::own()->{write_failure_told};
     if ( $HELD && $level eq 'ERROR' ) {
         push @$HELD, [ $object, $text ];
         return 1;

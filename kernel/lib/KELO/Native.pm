@@ -43,6 +43,19 @@ sub ffi {
     };
 }
 
+# What the user is told when the process may open no more files: a library
+# cannot be loaded then either, and its exports seem missing.
+sub out_of_files {
+    return 'too many files are open. Close files or windows you no longer need and try again';
+}
+
+sub _readable {
+    my ($path) = @_;
+    open( my $probe, '<', $path ) or return 0;
+    close $probe;
+    return 1;
+}
+
 # The address of a scalar's bytes, for native code that reads or fills them.
 sub buffer_address {
     load_ffi();
@@ -74,7 +87,10 @@ sub function {
     my $key = join "\0", $name, $export, @$arguments, $result;
     return $functions{$key} //= do {
         my $function = eval { ffi($name)->function( $export => $arguments => $result ) };
-        die "KELO::Native: the library '$name' has no export '$export'\n" unless $function;
+        if ( !$function ) {
+            die out_of_files() . "\n" if !_readable( library_path($name) ) && ( $!{EMFILE} || $!{ENFILE} );
+            die "KELO::Native: the library '$name' has no export '$export'\n";
+        }
         $function;
     };
 }

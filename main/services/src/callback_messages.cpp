@@ -2,6 +2,9 @@
 
 #include "vbrt/conversions.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace shell {
 
 std::string GetMessageField(const std::string& text, const std::string& key) {
@@ -18,6 +21,35 @@ std::string GetMessageField(const std::string& text, const std::string& key) {
         start = end + 1;
     }
     return "";
+}
+
+std::string GetMessageText(const std::string& text) {
+    static const char* const keys[] = {"Callback", "Type", "Category", "Message", "Percent"};
+    const std::string key = "Message=";
+    std::size_t start = 0;
+    while (start < text.size() && text.compare(start, key.size(), key) != 0) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos)
+            return "";
+        start = comma + 1;
+    }
+    if (start >= text.size())
+        return "";
+    start += key.size();
+    std::size_t end = text.size();
+    for (std::size_t comma = text.find(',', start); comma != std::string::npos;
+         comma = text.find(',', comma + 1)) {
+        const bool last = comma + 1 == text.size();
+        const bool pair = std::any_of(std::begin(keys), std::end(keys), [&](const char* k) {
+            const std::string next = std::string(k) + "=";
+            return text.compare(comma + 1, next.size(), next) == 0;
+        });
+        if (last || pair) {
+            end = comma;
+            break;
+        }
+    }
+    return text.substr(start, end - start);
 }
 
 namespace {
@@ -69,7 +101,7 @@ bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
     std::string text = received + ",";
     std::string callback = GetMessageField(text, "Callback");
     std::string type = GetMessageField(text, "Type");
-    std::string message = GetMessageField(text, "Message");
+    std::string message = GetMessageText(text);
     if (!flags_.writtenAs.empty())
         for (std::size_t at = message.find(flags_.writtenAs); at != std::string::npos;
              at = message.find(flags_.writtenAs, at + flags_.shownAs.size()))

@@ -26,6 +26,24 @@ TEST(GetMessageField, ReadsPairsSoAKeyInsideAValueIsNotTaken) {
     EXPECT_EQ(GetMessageField("Message=a,b,", "Message"), "a");
 }
 
+TEST(GetMessageText, KeepsTheCommasOfASentenceUpToTheNextPair) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"Callback=MESSAGE,Type=ERROR,Message=Cannot write a.quf: it is written by another "
+         "script, which puts it in place when it ends.,",
+         "Cannot write a.quf: it is written by another script, which puts it in place when it "
+         "ends."},
+        {"Callback=MESSAGE,Type=PROGRESS,Message=Writing a, b,Percent=40,", "Writing a, b"},
+        {"Callback=MESSAGE,Message=Type=ERROR,Type=INFO,", "Type=ERROR"},
+        {"Callback=MESSAGE,Type=ERROR,", ""},
+        {"Message=a, b", "a, b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::GetMessageText(c.line), c.message) << c.line;
+}
+
 TEST_F(CallbackTest, EachTypeIsShownOrAnsweredAsItSays) {
     struct {
         const char* line;
@@ -55,7 +73,7 @@ TEST_F(CallbackTest, EachTypeIsShownOrAnsweredAsItSays) {
         {"Callback=MESSAGE,Type=OTHER,Message=x", {}, "", ""},
         {"Callback=MESSAGE,Message=x", {}, "", ""},
         {"Type=STATUS,Message=raw", {"status raw"}, "Tazmero", "Type=STATUS,Message=raw,"},
-        {"Callback=MESSAGE,Type=STATUS,Message=a,b", {"status a"}, "", ""},
+        {"Callback=MESSAGE,Type=STATUS,Message=a,b", {"status a,b"}, "", ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -618,7 +618,7 @@ TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
     const std::string& told = ui.shown.back().text;
     EXPECT_EQ(told.rfind("Cannot write " + file + ": the disk is full", 0), 0u) << told;
     EXPECT_EQ(told.find('\n'), std::string::npos) << told;
-    EXPECT_NE(console.find("Write Standard Area"), std::string::npos) << console;
+    EXPECT_NE(console.find("Write data in Data record failed"), std::string::npos) << console;
     EXPECT_EQ(readBytes(file), "the old file");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
 

@@ -82,6 +82,8 @@ void raiseWriteError(int error) {
     // scripts test for a full disk, and says what it is.
     if (error == EFBIG)
         throw vb::Error(errDiskFull, "Tazmero Basic", "File larger than its disk allows");
+    if (error == EMFILE || error == ENFILE)
+        raiseError(errTooManyFiles);
     const bool full = error == ENOSPC || error == EDQUOT;
     raiseError(full ? errDiskFull : errPathFileAccess);
 }

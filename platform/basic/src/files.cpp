@@ -144,7 +144,7 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     }
     }
     if (!f.stream)
-        raiseError(errPathFileAccess);
+        raiseError(errno == EMFILE || errno == ENFILE ? errTooManyFiles : errPathFileAccess);
     files_.emplace(number, std::move(f));
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace quf {
 
@@ -55,13 +56,16 @@ int32_t QufFile::AddLogicalChannel() {
         return -1;
     }
     currentIndex_ = -1;
+    // The lowest number no channel bears, in one pass over the channels: a
+    // search per candidate made each channel added cost the square of those
+    // already there.
+    std::vector<bool> taken(channels_.size() + 2, false);
+    for (const auto& fcd : channels_)
+        if (fcd->logicalNumber() < taken.size())
+            taken[fcd->logicalNumber()] = true;
     uint32_t n = 1;
-    for (bool taken = true; taken; ++n) {
-        taken = std::any_of(channels_.begin(), channels_.end(),
-                            [&](const auto& fcd) { return fcd->logicalNumber() == n; });
-        if (!taken)
-            break;
-    }
+    while (taken[n])
+        ++n;
     StandardArea sa;
     sa.type = kChannelListRecord;
     sa.logicalChannel = n;

@@ -39,6 +39,9 @@ class QufFile {
     // ---- Record store --------------------------------------------------------------
     // quiet: a missing or unreadable file answers 0 without a message (probes).
     int32_t open(const std::string& name, bool quiet = false);
+    // True when the last open failed because the process may open no more
+    // files (the open said so).
+    bool outOfFiles() const { return outOfFiles_; }
     int32_t create(const std::string& name);
     // saveHeaderFlag -1 leaves a changed file header unwritten.
     void close(int32_t saveHeaderFlag);
@@ -316,6 +319,7 @@ class QufFile {
     const QufFile* self_;
     Reporter reporter_;
     std::string name_;
+    bool outOfFiles_ = false;
     // A failed write was reported by clsFlush: the file is only dropped now.
     bool writeFailureTold_ = false;
     std::unique_ptr<QufStream> stream_;

@@ -2,6 +2,8 @@
 // read and write standard areas, the file header and pre-data information.
 #include "quf_file.h"
 
+#include <cerrno>
+
 #include "told_once.h"
 
 #include <cstdio>
@@ -50,8 +52,16 @@ bool QufFile::chainTooLong(uint64_t steps) const {
 
 bool QufFile::clsOpenQuf(const std::string& name, QufStream::Access access, bool quiet) {
     auto stream = std::make_unique<QufStream>();
-    if (!stream->open(name, access))
+    outOfFiles_ = false;
+    if (!stream->open(name, access)) {
+        outOfFiles_ = stream->openError() == EMFILE || stream->openError() == ENFILE;
+        // Said whatever the caller's quiet: no file can be read until others close.
+        if (outOfFiles_)
+            report("Cannot %s '%s': too many files are open. Close files or windows you no "
+                   "longer need and try again.",
+                   access == QufStream::Access::Create ? "write" : "open", name.c_str());
         return false;
+    }
     stream_ = std::move(stream);
     return true;
 }
@@ -67,7 +77,7 @@ int32_t QufFile::open(const std::string& name, bool quiet) {
     headerDirty_ = false;
     name_ = name;
     if (!clsOpenQuf(name_, QufStream::Access::Existing, quiet)) {
-        if (!quiet)
+        if (!quiet && !outOfFiles_)
             report("OpenDataFile OpenQuf Failed on %s", name_.c_str());
         return 0;
     }

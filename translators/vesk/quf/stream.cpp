@@ -56,6 +56,7 @@ std::string QufStream::partName(const std::string& directory, int part) {
 
 bool QufStream::open(const std::string& name, Access access) {
     close();
+    openError_ = 0;
     if (access == Access::Existing && endsWithSic(name) && openSplit(name))
         return true;
     if (access == Access::Create) {
@@ -64,13 +65,17 @@ bool QufStream::open(const std::string& name, Access access) {
         fd_ = created_->descriptor();
         writable_ = fd_ >= 0;
         failure_ = created_->reason();
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            openError_ = created_->error();
             created_.reset();
+        }
     } else {
         fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
         writable_ = fd_ >= 0;
         if (fd_ < 0)
             fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            openError_ = errno;
     }
     if (fd_ < 0)
         return false;

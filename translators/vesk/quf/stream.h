@@ -37,6 +37,8 @@ class QufStream {
     void close();
     bool finish();
     const std::string& failure() const { return failure_; }
+    // The errno of the last open that failed (0 when it did not).
+    int openError() const { return openError_; }
 
     // Bytes delivered; fewer than asked at the end of the data.
     size_t read(void* buffer, size_t n);
@@ -116,6 +118,7 @@ class QufStream {
     int writeError_ = 0;
     std::unique_ptr<tzwin32::ReplacingFile> created_;
     std::string failure_;
+    int openError_ = 0;
 
     // Split set: directory, cumulative part sizes (entry 0 = 0), open part.
     std::string directory_;

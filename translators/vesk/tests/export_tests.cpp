@@ -192,7 +192,9 @@ TEST_F(Exports, TableOf1024FilesGivesTheLowestFreeSlot) {
         ASSERT_EQ(handles.back(), i);
     }
     EXPECT_EQ(openFile(path), -1) << "all 1024 slots taken";
-    EXPECT_TRUE(kernel.reported("allocHandle\n\nToo many files open."));
+    EXPECT_TRUE(kernel.reported("Cannot open '" + path +
+                                "': too many files are open (1024 at most). Close files or "
+                                "windows you no longer need and try again."));
     CloseDataFile(5, 0);
     EXPECT_EQ(GetNumberOfChannels(5), -1) << "a closed handle is refused";
     EXPECT_EQ(openFile(path), 5);

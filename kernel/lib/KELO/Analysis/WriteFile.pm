@@ -10,6 +10,7 @@ use strict;
 use warnings;
 
 use File::Basename qw(fileparse);
+use Scalar::Util qw(refaddr);
 
 use KELO::Channel;
 use KELO::Analysis;
@@ -339,15 +340,23 @@ sub _write_file {
         }
         # Read only now: a format that cannot hold so many points refused
         # them while the channels were described.
-        for my $channel ( map { $_->{channel} } @$parts ) {
-            $channel->_put_ranges if $self->_learn_range($channel);
-        }
-        for my $part (@$parts) {
-            my $start = $before + $done;
-            $part->{channel}->copy_values( sub { $progress->keloProgress( $start + $_[0], $total ) } );
-            $done += $part->{points};
-            die "cancelled\n" unless $progress->keloProgress( $before + $done, $total );
-        }
+        _each_read(
+            $parts,
+            sub {
+                my $channel = $_[0]{channel};
+                $channel->_put_ranges if $self->_learn_range($channel);
+            }
+        );
+        _each_read(
+            $parts,
+            sub {
+                my ($part) = @_;
+                my $start = $before + $done;
+                $part->{channel}->copy_values( sub { $progress->keloProgress( $start + $_[0], $total ) } );
+                $done += $part->{points};
+                die "cancelled\n" unless $progress->keloProgress( $before + $done, $total );
+            }
+        );
         1;
     };
     my $error = $@;
@@ -361,6 +370,22 @@ sub _write_file {
         return 0;
     }
     return $file->close;
+}
+
+# Runs $read on each part in order. A source file that was not open before
+# is closed again once the parts that read it are passed, so that a save of
+# channels from a thousand files holds one of them open at a time, not all.
+sub _each_read {
+    my ( $parts, $read ) = @_;
+    my @files = map { $_->{channel}{_values}{_InDataObj} } @$parts;
+    my %open_before = map { refaddr($_) => 1 } grep { $_ && defined $_->{_handle} } @files;
+    for my $i ( 0 .. $#$parts ) {
+        $read->( $parts->[$i] );
+        my $file = $files[$i] or next;
+        next if $open_before{ refaddr $file } || $file->is_writing || !defined $file->{_handle};
+        next if $i < $#files && $files[ $i + 1 ] && refaddr $files[ $i + 1 ] == refaddr $file;
+        $file->close;
+    }
 }
 
 # The test title, operator and file keywords of the file the first channel

@@ -17,6 +17,11 @@ namespace shell {
 // first pair named exactly `key` wins; its value ends at the next comma. A
 // "key=" inside another pair's value is not taken for the key.
 std::string GetMessageField(const std::string& text, const std::string& key);
+// The "Message" value of a callback line, read as GetMessageField finds it,
+// but running over commas up to the next pair of a key the line has
+// ("Callback", "Type", "Category", "Message", "Percent") or its last comma:
+// the kernel's sentences keep their commas.
+std::string GetMessageText(const std::string& text);
 
 // The kernel's messages of one piece of work, held back while it ran so
 // that they can be told in one box after it.
