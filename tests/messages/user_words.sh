@@ -36,7 +36,7 @@ row addfile 100 \
     "Tazmero Error: Cannot open the data file '$recording': too many files are open. Close files or windows you no longer need and try again." \
     "listed 0"
 row save 100 \
-    "Tazmero Error: Cannot write '$work/saved.quf': too many files are open. Close files or windows you no longer need and try again." \
+    "Tazmero Error: Cannot write $work/saved.quf: too many files are open. Close files or windows you no longer need and try again" \
     "saved False"
 row comma 1024 \
     "Tazmero Error: Cannot open the data file '$work/run 7, which failed.quf': the file does not exist." \

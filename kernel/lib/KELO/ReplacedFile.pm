@@ -25,6 +25,7 @@ use POSIX ();
 use Scalar::Util qw(refaddr weaken);
 
 use KELO::FileKind;
+use KELO::Native ();
 
 # Every folder being written, by address, weakly.
 my %live;
@@ -95,6 +96,7 @@ sub reason_for {
     my $folder = dirname($path);
     local $! = $error;
     return 'the disk is full' if $!{ENOSPC} || $!{EDQUOT};
+    return KELO::Native::out_of_files() if $!{EMFILE} || $!{ENFILE};
     return "the file is larger than the disk of '$folder' allows" if $!{EFBIG};
     return "the folder '$folder' does not exist" if $!{ENOENT} || $!{ENOTDIR};
     return "the folder '$folder' cannot be written" if $!{EACCES} || $!{EPERM};

@@ -286,11 +286,15 @@ TEST_F(PrintHistoryTest, ATableWiderThanThePagePrintsWholeColumnsOnTheNextPages)
     ASSERT_GE(pages.size(), 2u) << "eleven columns are wider than a Letter page";
     EXPECT_EQ(printed, int(pages.size()));
     std::vector<int> timesPrinted(std::size_t(grid.cols()), 0);
+    // The channel names head every page beside the heading row, so each
+    // page's rows can be told apart; the other columns print once each.
+    timesPrinted[0] = 1;
     for (const auto& page : pages) {
         EXPECT_EQ(page.headingRows, 1) << "the heading row on every page";
+        EXPECT_EQ(page.headingCols, 1) << "the channel names on every page";
         EXPECT_EQ(page.firstRow, 1);
         EXPECT_EQ(page.lastRow, grid.rows() - 1);
-        double width = 0;
+        double width = grid.ColWidth(0);
         for (int32_t c = page.firstCol; c <= page.lastCol; ++c) {
             ++timesPrinted[std::size_t(c)];
             width += grid.ColWidth(c);
