@@ -12,13 +12,19 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home" QT_QPA_PLATFORM=offscreen
 work="$home/work"
 mkdir -p "$work"
+# A run that uses up its descriptors leaves UBSan none for its own checks:
+# it takes their false reports away, and with them the suppressions of the
+# leak check (one file serves both), so it is checked for leaks elsewhere.
+without_descriptors="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/fuzz/ubsan_without_descriptors.supp"
 passed=0
 failed=0
 # row <name> <descriptor limit> <wanted line>...
 row() {
     local name="$1" limit="$2"
     shift 2
-    (ulimit -n "$limit" && exec "$stage/tazmero" /Q "/S$script" /X "$name" "$work" "$recording") \
+    (ulimit -n "$limit" &&
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}suppressions=$without_descriptors:detect_leaks=0" \
+            exec "$stage/tazmero" /Q "/S$script" /X "$name" "$work" "$recording") \
         >"$home/said" 2>&1 || true
     local wanted
     for wanted in "$@"; do

@@ -80,12 +80,19 @@ script() {
     printf '%s\n%s\n' "$2" "$helpers" >"$d/$1"
 }
 
+# A run that uses up its descriptors leaves UBSan none for its own checks:
+# it takes their false reports away, and with them the suppressions of the
+# leak check (one file serves both), so it is checked for leaks elsewhere.
+without_descriptors="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/fuzz/ubsan_without_descriptors.supp"
 # run <script> [<descriptor limit>]: the quiet run's exit code; its console
 # in $home/out.
 run() {
     local code=0
     (
-        [ -z "${2:-}" ] || ulimit -n "$2"
+        if [ -n "${2:-}" ]; then
+            ulimit -n "$2"
+            export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}suppressions=$without_descriptors:detect_leaks=0"
+        fi
         exec "$stage/tazmero" /Q "/S$d/$1" /X
     ) >"$home/out" 2>&1 || code=$?
     if grep -q "Callback=" "$home/out"; then fail "a raw callback line"; fi
