@@ -88,6 +88,7 @@ void dropWindowlessNotes(QtMsgType type, const QMessageLogContext& context, cons
 
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& afterStartup,
                bool driverAnswersDialogs) {
+    KeepWritesFromEndingTheProgram();
     // Before Qt or anything else reads HOME: a start without it (a service,
     // some cron setups) finds the user's folders in the account's home.
     SetHomeWhenMissing();

@@ -77,8 +77,6 @@ SessionEndSignals::SessionEndSignals(std::function<void(int)> onEnd) : onEnd_(st
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wake) != 0)
         wake[0] = wake[1] = -1;
     pendingSignal = 0;
-    for (int signal : writeSignals)
-        install(signal, onWriteSignal);
     if (wake[0] < 0)
         return;
     notifier_ = std::make_unique<QSocketNotifier>(wake[0], QSocketNotifier::Read);
@@ -91,8 +89,6 @@ SessionEndSignals::~SessionEndSignals() {
     for (int signal : endSignals)
         if (wake[0] >= 0)
             ::sigaction(signal, &before[signal], nullptr);
-    for (int signal : writeSignals)
-        ::sigaction(signal, &before[signal], nullptr);
     notifier_.reset();
     for (int& end : wake) {
         if (end >= 0)
@@ -113,6 +109,11 @@ void SessionEndSignals::readSignals() {
         last = bytes[n - 1];
     if (last != 0 && onEnd_)
         onEnd_(last);
+}
+
+void KeepWritesFromEndingTheProgram() {
+    for (int signal : writeSignals)
+        install(signal, onWriteSignal);
 }
 
 SaveAtDisplayLoss::SaveAtDisplayLoss(std::function<void()> save) {

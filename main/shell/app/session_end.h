@@ -35,6 +35,11 @@ class SessionEndSignals : public QObject {
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// From the program's first write to its last (the first start's copies, the
+// workspace at the end): SIGPIPE and SIGXFSZ make the write fail instead of
+// ending the program.
+void KeepWritesFromEndingTheProgram();
+
 // While one lives, the display lost runs `save`, once, before Qt ends the
 // program (exit code 1).
 class SaveAtDisplayLoss {

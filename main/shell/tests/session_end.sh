@@ -142,4 +142,14 @@ rc=0
 grep -q "^error 61: File larger than its disk allows" "$home/out.run" || fail "no reason for the write past the limit: $(cat "$home/out.run")"
 [ ! -e "$home/files/big.txt" ] || fail "the file past the limit was left"
 echo "SIGXFSZ: the write fails and says why (exit $rc)"
+
+# The same limit at a first start, whose copies of the examples are the
+# program's first writes: they fail and are named, and the script runs.
+fresh="$home/fresh"
+mkdir -p "$fresh"
+rc=0
+(export HOME="$fresh" && ulimit -f 8 && exec "$program" /Q "/S$home/big.bas" /X) >"$home/out.run" 2>"$home/err" || rc=$?
+[ "$rc" -ne 153 ] || fail "a first start's write past the limit killed the program"
+grep -q "^error 61: File larger than its disk allows" "$home/out.run" || fail "the script did not run at a first start past the limit: $(cat "$home/out.run" "$home/err")"
+echo "SIGXFSZ at a first start: the copies fail, the script runs (exit $rc)"
 echo "session end: ok"
