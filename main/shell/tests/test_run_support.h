@@ -187,11 +187,11 @@ inline testcontrol::frmTCN* OpenThePanel(shell::ui::MainWindow& window) {
     return panel;
 }
 
-// The panel with the simulated unit's setup loaded (Open From IP) and the
-// unit initialised, or null: the test's failure then says which step did not
-// come and the boxes no answer expected.
-inline testcontrol::frmTCN* OpenTheUnitInitialised(shell::ui::MainWindow& window,
-                                                   const std::vector<std::string>& unexpected) {
+// The panel with the simulated unit's setup loaded (Open From IP), or null:
+// the test's failure then says which step did not come and the boxes no
+// answer expected.
+inline testcontrol::frmTCN* OpenTheUnitsSetup(shell::ui::MainWindow& window,
+                                              const std::vector<std::string>& unexpected) {
     testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
     testcontrol::frmTCN* panel = OpenThePanel(window);
     if (!panel) {
@@ -203,6 +203,16 @@ inline testcontrol::frmTCN* OpenTheUnitInitialised(shell::ui::MainWindow& window
         ADD_FAILURE() << "no setup loaded; boxes " << ::testing::PrintToString(unexpected);
         return nullptr;
     }
+    return panel;
+}
+
+// The same, with the unit initialised.
+inline testcontrol::frmTCN* OpenTheUnitInitialised(shell::ui::MainWindow& window,
+                                                   const std::vector<std::string>& unexpected) {
+    testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+    testcontrol::frmTCN* panel = OpenTheUnitsSetup(window, unexpected);
+    if (!panel)
+        return nullptr;
     Press(*panel, "Initialize");
     if (!WaitUntil([&] { return net.CurrentStatus() == 1; }, 30000)) {
         ADD_FAILURE() << "the unit is not initialised: " << panel->model().StatusText;

@@ -459,11 +459,8 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
         QTimer::singleShot(0, &window, [&] {
             CloseAtEnd closeAtEnd{window};
             testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
-            testcontrol::frmTCN* panel = OpenThePanel(window);
+            testcontrol::frmTCN* panel = OpenTheUnitsSetup(window, boxes->unexpected);
             ASSERT_NE(panel, nullptr);
-            Press(*panel, "OpenFromIP");
-            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                << ::testing::PrintToString(boxes->unexpected);
             const std::string file(net.Xml(0)->INIfilename);
             const std::string loaded(net.Xml(0)->INIFileString);
             ASSERT_NE(loaded.find("NumIDs=1\r\n"), std::string::npos);
@@ -562,11 +559,8 @@ TEST(TestRunFromTheWindows, APostRunScriptPlaysOnlyWhenItIsTheUsersOwn) {
         QTimer::singleShot(0, &window, [&] {
             CloseAtEnd closeAtEnd{window};
             testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
-            testcontrol::frmTCN* panel = OpenThePanel(window);
+            testcontrol::frmTCN* panel = OpenTheUnitsSetup(window, boxes->unexpected);
             ASSERT_NE(panel, nullptr);
-            Press(*panel, "OpenFromIP");
-            ASSERT_TRUE(WaitUntil([&] { return net.NumSetups == 1; }, 20000))
-                << ::testing::PrintToString(boxes->unexpected);
             const std::string file(net.Xml(0)->INIfilename);
             const std::string loaded(net.Xml(0)->INIFileString);
             // The setup's task made a Script task naming `document`, the file
