@@ -664,21 +664,26 @@ TEST_F(Framework, AScriptsSaveThatWritesNoFileSaysWhichAndWhy) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         writeBytes(full, "the old file");
-        std::string code = std::string("Sub Main()\r\n") + row.make;
-        for (const fs::path& file : {missing, overlong, full})
-            code += "    obj.Save \"" + file.string() + "\"\r\n";
-        code += "    Debug.Print \"went on\"\r\nEnd Sub\r\n";
-        const fs::path file = script("save.bas", code);
         ui.shown.clear();
-        ::testing::internal::CaptureStdout();
-        {
-            FullDisk disk(256);
-            // Only the last save meets the full disk: the others fail first.
-            EXPECT_TRUE(scriptHost->RunScript(file.string()));
+        // The full disk in a run of its own: the limit holds for the
+        // captured console too, which the other saves' lines would fill.
+        for (const std::vector<fs::path>& saves :
+             {std::vector<fs::path>{missing, overlong}, std::vector<fs::path>{full}}) {
+            std::string code = std::string("Sub Main()\r\n") + row.make;
+            for (const fs::path& file : saves)
+                code += "    obj.Save \"" + file.string() + "\"\r\n";
+            code += "    Debug.Print \"went on\"\r\nEnd Sub\r\n";
+            const fs::path file = script("save.bas", code);
+            ::testing::internal::CaptureStdout();
+            {
+                FullDisk disk(saves.back() == full ? 256 : RLIM_INFINITY);
+                EXPECT_TRUE(scriptHost->RunScript(file.string()));
+            }
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+            EXPECT_NE(out.find("went on"), std::string::npos) << out;
+            EXPECT_EQ(out.find("/."), std::string::npos) << "names a hidden file: " << out;
         }
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
-        EXPECT_NE(out.find("went on"), std::string::npos) << out;
         ASSERT_EQ(ui.shown.size(), 3u);
         EXPECT_EQ(ui.shown[0].text, row.told + missing.string() + ": " + folderGone);
         EXPECT_EQ(ui.shown[1].text, row.told + overlong.string() + ": the name is too long.");

@@ -8,7 +8,6 @@
 
 #include "objects/object_context.h"
 #include "objects/write_targets.h"
-#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -53,9 +52,9 @@ KeloHandle RestoreObject(KeloHandle parent, const std::string& fileName) {
 
 namespace {
 
-// The kernel's reason for a failed save of `temporary`, told of `fileName`:
-// "Cannot write <temporary>: the disk is full" becomes "the disk is full".
-std::string kernelSaveFailure(const std::string& temporary, const std::string& fileName) {
+// The kernel's reason for a failed save of `fileName`:
+// "Cannot write <fileName>: the disk is full" becomes "the disk is full".
+std::string kernelSaveFailure(const std::string& fileName) {
     std::string text(std::size_t(std::max(keloLastFailure(nullptr, 0), 0)) + 1, '\0');
     text.resize(std::size_t(keloLastFailure(text.data(), int32_t(text.size()))));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -64,9 +63,6 @@ std::string kernelSaveFailure(const std::string& temporary, const std::string& f
     static const std::string method = "keloObjectSave: ";
     if (const auto at = text.find(method); at != std::string::npos)
         text.erase(0, at + method.size());
-    for (auto at = text.find(temporary); at != std::string::npos;
-         at = text.find(temporary, at + fileName.size()))
-        text.replace(at, temporary.size(), fileName);
     const std::string cannot = "Cannot write " + fileName + ": ";
     if (text.rfind(cannot, 0) == 0)
         text.erase(0, cannot.size());
@@ -83,18 +79,12 @@ bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::st
             *reason = own;
         return false;
     }
-    std::string kernelReason;
-    const bool saved = tzwin32::replaceFileByName(
-        fileName,
-        [&](const std::filesystem::path& temporary) {
-            if (keloObjectSave(handle, temporary.c_str()) == 1)
-                return true;
-            kernelReason = kernelSaveFailure(temporary.string(), fileName);
-            return false;
-        },
-        reason);
-    if (!saved && reason && reason->empty())
-        *reason = kernelReason;
+    // The kernel replaces the file itself, whole or not at all (a hidden
+    // folder beside it, flushed, then renamed), so what it says on the
+    // console names the user's file, not a temporary of ours.
+    const bool saved = keloObjectSave(handle, fileName.c_str()) == 1;
+    if (!saved && reason)
+        *reason = kernelSaveFailure(fileName);
     if (saved)
         FileReplaced(fileName);
     return saved;

@@ -169,10 +169,15 @@ TEST_F(Session, AFailedSaveIsReportedWithWhyAndKeepsTheOldFile) {
         ui.shown.clear();
         session->state.workspaceFile = c.file;
         bool ok;
+        testing::internal::CaptureStdout();
         {
             FullDisk full(c.room);
             ok = session->SaveSession();
         }
+        // The kernel's own console line names the user's file too.
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_NE(console.find("Cannot write " + c.file + ": "), std::string::npos) << console;
+        EXPECT_EQ(console.find("/."), std::string::npos) << "names a hidden file: " << console;
         EXPECT_FALSE(ok);
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown.back().title, "Tazmero Error");
