@@ -1,13 +1,16 @@
-// A Quf save of many channels through the whole stack, as File > Save As and
-// a script's WriteFile make it: every channel of a wide file copied into the
-// writer, the copies written to a new Quf file. Per channel count (128, 512,
-// 2000) it measures the save's time, the live heap and the descriptors the
-// save leaves held while its copies live, and beside it the plain read of the
-// same values through the stack, the reference of the ratio: a save whose
-// time grows with the data keeps that ratio as the channels grow.
+// A save of many channels through the whole stack, as File > Save As and a
+// script's WriteFile make it: every channel of a wide file copied into the
+// writer, the copies written to a new Quf or text file. Per channel count
+// (128, 512, 2000) it measures the save's time, the live heap and the
+// descriptors the save leaves held while its copies live, and beside it the
+// plain read of the same values through the stack, the reference of the
+// ratio: a save whose time grows with the data keeps that ratio as the
+// channels grow. The save runs with room for only 24 more descriptors than
+// the process holds, so a save that holds a file open per channel fails.
 //
 // QUF_SAVE_BENCH_POINTS sets the points per channel (default 1000).
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,13 +72,31 @@ std::vector<KeloHandle> wideChannels(benchmark::State& state, KeloHandle& list) 
     return kelo_stack::addFile(fileOf(state.range(0)), list, kelo_stack::ignore);
 }
 
-void QufSave(benchmark::State& state) {
+// Lowers the soft descriptor limit to what is open now and `room` more, for
+// the scope's life.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(int room) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = rlim_t(openDescriptors() + room);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+void Save(benchmark::State& state, const char* type) {
     const int64_t channels = state.range(0);
     KeloHandle list = 0;
     const std::vector<KeloHandle> source = wideChannels(state, list);
     if (source.empty())
         return;
-    const std::string output = folder + "/saved.quf";
+    const std::string output = folder + "/saved." + type;
     double heap = 0, descriptors = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,13 +107,16 @@ void QufSave(benchmark::State& state) {
         for (std::size_t i = 0; i < copies.size(); ++i)
             keloObjectSetObject(writer, "Channels", nullptr, int32_t(i), copies[i]);
         keloObjectSetCString(writer, "Output", nullptr, -1, output.c_str());
-        keloObjectSetCString(writer, "OutputType", nullptr, -1, "Quf");
+        keloObjectSetCString(writer, "OutputType", nullptr, -1, type);
         malloc_trim(0);
         const std::size_t heapBefore = liveHeap();
         const int descriptorsBefore = openDescriptors();
         state.ResumeTiming();
-        if (kelo_stack::runEngine(writer) != 1)
-            state.SkipWithError("the save failed");
+        {
+            DescriptorLimit limit(24);
+            if (kelo_stack::runEngine(writer) != 1)
+                state.SkipWithError("the save failed");
+        }
         state.PauseTiming();
         heap = double(liveHeap()) - double(heapBefore);
         descriptors = openDescriptors() - descriptorsBefore;
@@ -125,7 +149,18 @@ void PlainRead(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(QufSave)->Arg(128)->Arg(512)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(Save, Quf, "Quf")
+    ->Arg(128)
+    ->Arg(512)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(Save, Text, "DatASCII")
+    ->Arg(128)
+    ->Arg(512)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(PlainRead)->Arg(128)->Arg(512)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
@@ -139,9 +174,10 @@ int main(int argc, char** argv) {
     // The goal: a save of any width within a fixed multiple of reading its
     // values, so its time grows with the data and not with its square.
     std::vector<tzbench::Comparison> comparisons;
-    for (const char* n : {"128", "512", "2000"})
-        comparisons.push_back({std::string("QufSave/") + n + "/iterations:2",
-                               std::string("PlainRead/") + n + "/iterations:2", 25.0});
+    for (const char* type : {"Quf", "Text"})
+        for (const char* n : {"128", "512", "2000"})
+            comparisons.push_back({std::string("Save/") + type + "/" + n + "/iterations:2",
+                                   std::string("PlainRead/") + n + "/iterations:2", 25.0});
     const int result = tzbench::runWithRatios(argc, argv, comparisons);
     kelo_stack::stopKernel();
     std::filesystem::remove_all(folder);

@@ -79,13 +79,14 @@ class WideSave : public OutputFiles {
         return copies;
     }
 
-    // The copies saved to a Quf file under the descriptor limit, then deleted;
-    // the answer of the run.
-    EngineRun save(const std::vector<KeloHandle>& copies, const std::string& output) {
+    // The copies saved to a file of `type` (Quf unless said) under the
+    // descriptor limit, then deleted; the answer of the run.
+    EngineRun save(const std::vector<KeloHandle>& copies, const std::string& output,
+                   const char* type = "Quf") {
         KeloHandle writer = analysis("WriteFile", {}, output);
         for (std::size_t i = 0; i < copies.size(); ++i)
             EXPECT_EQ(keloObjectSetObject(writer, "Channels", nullptr, int32_t(i), copies[i]), 1);
-        set(writer, "OutputType", "Quf");
+        set(writer, "OutputType", type);
         EngineRun result;
         {
             DescriptorLimit limit(24);
@@ -123,6 +124,25 @@ TEST_F(WideSave, CopiesOfEveryChannelOfAWideFileAreSavedThroughOneOpenOfIt) {
         EXPECT_EQ(saved.result, 1) << saved.messages;
         EXPECT_EQ(saved.messages, "");
         expectWhole(output, n);
+    }
+}
+
+// A text file's translator holds few files open at once, so the channels of
+// one wide text file must share their open of it too.
+TEST_F(WideSave, ChannelsOfAWideTextFileAreSavedThroughOneOpenOfIt) {
+    constexpr int32_t kChannels = 150;
+    const std::string wide = path("wide.quf");
+    writeChannels(1, kChannels, wide, false);
+    const std::string text = path("wide.txt");
+    const EngineRun asText = save(copiesOf(addFile(wide)), text, "DatASCII");
+    ASSERT_EQ(asText.result, 1) << asText.messages;
+    for (const char* type : {"Quf", "DatASCII"}) {
+        SCOPED_TRACE(type);
+        const std::string output = path(std::string("again.") + type);
+        const EngineRun saved = save(copiesOf(addFile(text)), output, type);
+        EXPECT_EQ(saved.result, 1) << saved.messages;
+        EXPECT_EQ(saved.messages, "");
+        expectWhole(output, kChannels);
     }
 }
 

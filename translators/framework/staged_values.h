@@ -2,12 +2,20 @@
 // file is closed. Formats whose header holds each channel's point count or the
 // range its samples are scaled by learn both only once every value is in:
 // engines know how many points they write, and their range, only at the end.
+//
+// The channels written in one folder share one scratch file, each in blocks
+// of its own, so that a save of thousands of channels holds one descriptor,
+// not one a channel.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace framework {
+
+class ScratchFile;
 
 class StagedValues {
   public:
@@ -19,9 +27,10 @@ class StagedValues {
     ~StagedValues();
 
     // The scratch file is made in folder (beside the file being written, so
-    // it lies on the same disk) and has no name: it goes with this object.
+    // it lies on the same disk) and has no name: it goes with the last
+    // channel staged there.
     bool open(const std::string& folder);
-    bool isOpen() const { return descriptor_ >= 0; }
+    bool isOpen() const { return file_ != nullptr; }
     // Stores count values from point on; points between the last one stored
     // and point read as 0.
     bool write(int64_t point, const double* values, int64_t count);
@@ -35,9 +44,13 @@ class StagedValues {
     double largestMagnitude() const { return largest_; }
 
   private:
-    int descriptor_ = -1;
+    // Where block `block` lies in the scratch file (-1: not made yet).
+    std::vector<int64_t> blocks_;
+    std::shared_ptr<ScratchFile> file_;
     int64_t points_ = 0;
     double largest_ = 0;
+
+    void release();
 };
 
 } // namespace framework

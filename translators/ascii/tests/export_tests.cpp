@@ -82,7 +82,8 @@ TEST_F(Exports, TwoChannelGoldenFile) {
 // The values of a save are kept in a scratch file until their lines are
 // written. When that file gives back fewer values than were put (a short read,
 // seen through a FAT driver), the save fails with a reason and the old file
-// stays as it was: no line of zeros stands in for the values.
+// stays as it was: no line of zeros stands in for the values, neither when
+// the loss is found at the close nor when another channel is staged after it.
 TEST_F(Exports, AShortReadOfTheStagedValuesFailsTheSaveAndKeepsTheOldFile) {
     std::string file = path("kept.txt");
     std::ofstream(file, std::ios::binary) << "1 2\n3 4\n";
@@ -103,7 +104,10 @@ TEST_F(Exports, AShortReadOfTheStagedValuesFailsTheSaveAndKeepsTheOldFile) {
     ASSERT_EQ(SetCurrentLogicalChannel(h, 2), 1);
     EXPECT_EQ(Put8ByteScaledBuffer(h, values.data(), 1000), 0);
     CloseDataFile(h, 0);
-    EXPECT_TRUE(kernel.reported("could not be read back in full")) << kernel.messages().size();
+    // The loss is found as channel 2 is staged beside channel 1's values.
+    EXPECT_TRUE(
+        kernel.reported("Cannot write the values of " + file + ": the disk reported an error"))
+        << kernel.messages().size();
     EXPECT_EQ(bytes(file), old);
     // Nothing but the old file is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),

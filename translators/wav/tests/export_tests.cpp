@@ -310,7 +310,8 @@ TEST_F(WavExports, AShortReadOfTheStagedValuesFailsTheSaveAndKeepsTheOldFile) {
         ASSERT_EQ(SetCurrentLogicalChannel(h, c), 1);
         ASSERT_EQ(Put4ByteScaledBuffer(h, values.data(), 3000), 3000);
     }
-    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.5), 2);
+    // The channels share one scratch file.
+    ASSERT_EQ(scratch_test::cutScratchFiles(folder, 0.5), 1);
     CloseDataFile(h, 0);
     EXPECT_TRUE(kernel.reported("could not be read back in full")) << kernel.messages().size();
     EXPECT_EQ(bytes(file), old);
