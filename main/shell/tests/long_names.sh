@@ -170,7 +170,9 @@ for row in "${rows[@]}"; do
         else
             write+=("wf.OutputType = $type" "wf.OutputMetaData = True")
         fi
-        write+=("wf.Output = \"$p\"" "If Not wf.Run() Then Debug.Print \"refused $label $type\"")
+        # Each written twice: the second replaces the first.
+        write+=("wf.Output = \"$p\"" "If Not wf.Run() Then Debug.Print \"refused $label $type\""
+            "If Not wf.Run() Then Debug.Print \"refused again $label $type\"")
         scaled=False
         [ "$type" = wfWAV ] && scaled=True
         check+=("Debug.Print \"row $label $type \" & Compare(\"$files\", $scaled)")
@@ -214,6 +216,10 @@ for row in "${rows[@]}"; do
         printf '%-12s %-8s %s\n' "$type" "$label" "$got"
     done
 done
+# Beside the files of the three long rows, only Brivo's second file and
+# MDAS's ID file: a replaced file left no second companion.
+made=$(find "$deep" -maxdepth 1 -type f | wc -l)
+[ "$made" -eq $((3 * (${#formats[@]} + 2 + 2))) ] || fail "$made files where the long rows write $((3 * (${#formats[@]} + 4)))"
 left="$(find "$home/files" -name '.*' | sed 's|.*/||' | cut -c1-60)"
 [ -z "$left" ] || fail "temporaries were left: $left"
 
