@@ -105,6 +105,23 @@ subtest 'GET into a file' => sub {
     is_deeply( [ leftovers() ], [], 'no temporary file left' );
 };
 
+subtest 'GET into a file whose path is 4,095 bytes' => sub {
+    # The hidden folder beside it would pass the system's 4,096 bytes.
+    my $deep = $dir;
+    while ( length($deep) + 251 + 1 + 20 <= 4095 ) {
+        $deep .= '/' . ( 'd' x 250 );
+        mkdir $deep or die "$deep: $!";
+    }
+    my $file = "$deep/" . ( 'g' x ( 4095 - length($deep) - 1 - 4 ) ) . '.bin';
+    is( length $file, 4095, 'a path of 4,095 bytes' );
+    my ( $ok, $lines ) = run_request( URL => "$base/data.bin", FileName => $file );
+    is( $ok,    1,  'true' );
+    is( $lines, '', 'no message' );
+    ok( slurp($file) eq $payload, 'the file holds the bytes served' );
+    opendir( my $d, $deep ) or die;
+    is_deeply( [ grep { /^\./ && !/^\.\.?\z/ } readdir $d ], [], 'no temporary left' );
+};
+
 subtest 'GET into Destination' => sub {
     my ( $ok, $lines, $http ) = run_request( Request => 'GET', URL => "$base/text", ReturnType => 'STREAM' );
     is( $ok,                       1,                        'true' );

@@ -71,4 +71,46 @@ subtest 'names up to 255 bytes' => sub {
     is_deeply( names(), [], 'nothing left' );
 };
 
+# Folders of 250 bytes below $folder, as deep as leaves room for a name of
+# at least $room bytes in a path of $bytes.
+sub deep_folder {
+    my ( $bytes, $room ) = @_;
+    my $deep = $folder;
+    while ( length($deep) + 251 + 1 + $room <= $bytes ) {
+        $deep .= '/' . ( 'd' x 250 );
+        mkdir $deep or -d $deep or die "$deep: $!";
+    }
+    return $deep;
+}
+
+subtest 'paths up to the system\'s limit' => sub {
+    # The hidden folder's path, and the path written in it, pass 4,096 bytes.
+    for my $bytes ( 4095, 4094, 4080 ) {
+        my $deep = deep_folder( $bytes, 20 );
+        my $name = 'p' x ( $bytes - length($deep) - 1 - 4 ) . '.quf';
+        my $path = "$deep/$name";
+        is( length $path, $bytes, "a path of $bytes bytes" );
+        my $write = KELO::ReplacedFile->new($path);
+        ok( $write, "$bytes bytes: begun" ) or next;
+        cmp_ok( length $write->written, '<', 4096, "$bytes bytes: the path written fits" );
+        # A companion beside it, named from the file's name.
+        ( my $companion = $write->written ) =~ s/\.quf\z/.idx/;
+        write_file( $write->written, 'long' );
+        write_file( $companion, 'index' );
+        like( KELO::ReplacedFile::claim( 'INFO', "wrote $companion" ), qr{\Awrote \Q$deep\E/p+\.idx\z},
+            "$bytes bytes: a message names the file's own place" );
+        ok( scalar $write->commit, "$bytes bytes: put in place" );
+        open my $in, '<', $path or die "$path: $!";
+        is( scalar <$in>, 'long', "$bytes bytes: the file holds what was written" );
+        ok( -f substr( $path, 0, -4 ) . '.idx', "$bytes bytes: its companion is beside it" );
+        opendir my $d, $deep or die;
+        is_deeply( [ grep { /^\./ && !/^\.\.?\z/ } readdir $d ], [], "$bytes bytes: no hidden temporary left" );
+        unlink $path, substr( $path, 0, -4 ) . '.idx';
+    }
+    my $deep = deep_folder( 4096, 4 );
+    my ( $write, $why ) = KELO::ReplacedFile->new( "$deep/" . ( 'n' x ( 4096 - length($deep) - 1 ) ) );
+    ok( !$write, 'a path of 4,096 bytes is refused' );
+    like( $why, qr/: the name is too long\z/, 'and says why' );
+};
+
 done_testing();

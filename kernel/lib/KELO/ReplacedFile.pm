@@ -11,6 +11,12 @@ package KELO::ReplacedFile;
 # Messages that name the hidden folder (a translator's, which knows only the
 # name it was given) are made to name the file's own place; an error among
 # them is the write's failure, told once, by commit.
+#
+# A file whose path comes near the system's limit on paths has a hidden
+# folder whose path, or the path of the file in it, passes that limit,
+# though the file's own path does not: such a write reaches the file's
+# folder through a handle held on it, "/proc/self/fd/<n>", a path of a few
+# bytes that the translators, the renames and the removals all take.
 
 use strict;
 use warnings;
@@ -52,10 +58,39 @@ sub temporary_stem {
     return '.' . substr( $bytes, 0, $cut ) . sprintf( '~%08x', $hash );
 }
 
+# The longest path the system takes, its closing NUL included.
+my $path_max = POSIX::pathconf( '/', POSIX::_PC_PATH_MAX() ) || 4096;
+
+# Room left for the names of companions a format writes beside the file
+# (an ID file, an index), which may be a few bytes longer than its own.
+my $companion_room = 32;
+
+sub _bytes {
+    my ($text) = @_;
+    utf8::encode($text) if utf8::is_utf8($text);
+    return length $text;
+}
+
+# The path by which a write of $name reaches its folder $place: $place itself
+# where every path the write uses stays within the system's limit, else the
+# folder's handle in /proc, held as long as the write. Answers (the path, the
+# handle or undef), or () where that is needed and /proc is not there.
+sub _reach {
+    my ( $place, $name ) = @_;
+    my $longest = _bytes("$place/") + _bytes( temporary_stem($name) ) + length('.writing-XXXXXX/') + _bytes($name);
+    return ( $place, undef ) if $longest + $companion_room < $path_max;
+    # A folder that cannot be opened is told by the making of the hidden
+    # folder, with its own cause.
+    sysopen( my $held, $place, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() ) or return ( $place, undef );
+    my $short = '/proc/self/fd/' . fileno($held);
+    return ( $short, $held ) if -d $short && _still_named( $short, $held, 1 );
+    return;
+}
+
 # Whether $path still names the file or folder open as $handle.
 sub _still_named {
-    my ( $path, $handle ) = @_;
-    my @named = lstat $path or return 0;
+    my ( $path, $handle, $followed ) = @_;
+    my @named = ( $followed ? stat $path : lstat $path ) or return 0;
     my @held  = stat $handle or return 0;
     return $named[0] == $held[0] && $named[1] == $held[1];
 }
@@ -121,13 +156,17 @@ sub new {
     my $name_max = POSIX::pathconf( $place, POSIX::_PC_NAME_MAX() ) || 255;
     my $name_bytes = basename($path);
     utf8::encode($name_bytes) if utf8::is_utf8($name_bytes);
+    # Nor is a path the system does not take, which a write through the
+    # folder's handle could still make, but nothing could open by its name.
     return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) )
-      if length($name_bytes) > $name_max;
-    remove_abandoned( $place, basename($path) );
+      if length($name_bytes) > $name_max || _bytes($path) >= $path_max;
+    my ( $reach, $held ) = _reach( $place, basename($path) );
+    return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) ) unless defined $reach;
+    remove_abandoned( $reach, basename($path) );
     my $template = temporary_stem( basename($path) ) . '.writing-XXXXXX';
     my ( $folder, $lock );
     for ( 1 .. 100 ) {
-        $folder = eval { File::Temp::tempdir( $template, DIR => $place ) };
+        $folder = eval { File::Temp::tempdir( $template, DIR => $reach ) };
         last unless defined $folder;
         # Locked before another write can take it for abandoned; one that
         # such a write removed in the moment between is made again. A disk
@@ -143,7 +182,8 @@ sub new {
         $folder = undef;
     }
     return ( undef, "Cannot write $path: " . reason_for( $! + 0, $path ) ) unless defined $folder;
-    my $self = bless { path => $path, place => $place, folder => $folder, lock => $lock }, $class;
+    my $self = bless { path => $path, place => $place, reach => $reach, held => $held, folder => $folder, lock => $lock },
+      $class;
     $live{ refaddr $self } = $self;
     weaken( $live{ refaddr $self } );
     return $self;
@@ -188,7 +228,7 @@ sub commit {
     }
     for my $file ( @companions, $main ) {
         last if $self->{failure};
-        my $place = "$self->{place}/" . basename($file);
+        my $place = "$self->{reach}/" . basename($file);
         # A file replaced keeps who may read and write it, where the disk
         # holds modes: FAT and exFAT drivers refuse every change, and the
         # file then keeps the mode it was made with.
@@ -232,8 +272,10 @@ sub discard {
 sub _forget {
     my ($self) = @_;
     delete $self->{folder};
-    # The lock goes with the folder, not before it.
+    # The lock goes with the folder, not before it, and the handle that
+    # reaches the folder's place with both.
     delete $self->{lock};
+    delete $self->{held};
     delete $live{ refaddr $self };
 }
 
@@ -247,15 +289,18 @@ sub step_of_write {
     return !grep { index( $text, basename( $_->{path} ) ) >= 0 } @writing;
 }
 
-# A message about to be told: one that names a hidden folder names the
-# file's place instead, and an error there becomes that write's failure
-# (undef: nothing to tell now).
+# A message about to be told: one that names a hidden folder (or the short
+# path a write reaches the file's place by) names the file's place instead,
+# and an error there becomes that write's failure (undef: nothing to tell
+# now).
 sub claim {
     my ( $level, $text ) = @_;
     return $text unless defined $text;
     for my $self ( grep { defined && $_->{folder} } values %live ) {
-        next unless index( $text, $self->{folder} ) >= 0;
+        my $reach = $self->{reach} ne $self->{place} ? "$self->{reach}/" : undef;
+        next unless index( $text, $self->{folder} ) >= 0 || ( defined $reach && index( $text, $reach ) >= 0 );
         $text =~ s/\Q$self->{folder}\E/$self->{place}/g;
+        $text =~ s/\Q$reach\E/$self->{place}\//g if defined $reach;
         next unless $level eq 'ERROR';
         $self->fail($text);
         return undef;

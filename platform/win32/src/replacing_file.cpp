@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -71,6 +72,24 @@ std::string randomSuffix() {
     for (const unsigned char b : bytes)
         suffix += letters[b % (sizeof letters - 1)];
     return suffix;
+}
+
+// The name a writer that opens the temporary itself is given: its path in
+// `place`, or where that passes the system's limit (the target's own path
+// does not), its path through `folder`, the descriptor of `place`, in /proc,
+// a few bytes long. Without /proc the long path stays, and a writer that
+// opens it is told the name is too long.
+fs::path nameOfTemporary(const fs::path& place, int folder, const std::string& name) {
+    fs::path whole = place / name;
+    if (whole.native().size() < PATH_MAX)
+        return whole;
+    const std::string reach = "/proc/self/fd/" + std::to_string(folder);
+    struct stat reached {
+    }, held{};
+    if (::stat(reach.c_str(), &reached) != 0 || ::fstat(folder, &held) != 0 ||
+        reached.st_ino != held.st_ino || reached.st_dev != held.st_dev)
+        return whole;
+    return fs::path(reach) / name;
 }
 
 // True when `name` in `folder` is still the file open as `descriptor`.
@@ -310,7 +329,7 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
     // The lock lasts while any descriptor of the open file does: this one
     // keeps it past close() until the rename.
     lock_ = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-    temporary_ = folderOf(target_) / temporaryName_;
+    temporary_ = nameOfTemporary(folderOf(target_), folder_, temporaryName_);
     keepModeOf(descriptor_, target_);
 }
 

@@ -281,3 +281,32 @@ TEST_F(ReplacingFileTest, NamesAndPathsAsLongAsTheSystemTakesAreWritten) {
     ::close(made);
     EXPECT_EQ(std::string(bytes), "deep");
 }
+
+// A writer that opens the temporary by its name (the kernel's object files,
+// plain text columns) writes a file whose path is 4,095 bytes, though the
+// temporary's path beside it would pass the system's 4,096.
+TEST_F(ReplacingFileTest, ATemporaryNearTheLimitIsOpenedByName) {
+    std::filesystem::path deep = folder;
+    while (deep.string().size() + 251 + 40 <= 4095)
+        deep /= std::string(250, 'd');
+    std::filesystem::create_directories(deep);
+    for (size_t bytes : {4080u, 4094u, 4095u}) {
+        const std::filesystem::path target =
+            deep / std::string(bytes - deep.string().size() - 1, 'f');
+        ASSERT_EQ(target.string().size(), bytes);
+        std::string reason;
+        const bool written = tzwin32::replaceFileByName(
+            target,
+            [](const std::filesystem::path& temporary) {
+                EXPECT_LT(temporary.string().size(), 4096u);
+                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                out << "by name";
+                return bool(out.flush());
+            },
+            &reason);
+        ASSERT_TRUE(written) << bytes << ": " << reason;
+        EXPECT_EQ(read(target.string()), "by name");
+        EXPECT_EQ(namesIn(deep).size(), 1u) << "a temporary was left";
+        std::filesystem::remove(target);
+    }
+}

@@ -28,7 +28,9 @@ class ReplacingFile {
     // The temporary's descriptor, for writers that seek or read back; -1 when
     // it could not be made. Whoever writes through it reports a failure with fail().
     int descriptor() const { return descriptor_; }
-    // The file that is replaced (a link's target) and the one written meanwhile.
+    // The file that is replaced (a link's target) and the one written
+    // meanwhile; where the latter's path would pass the system's limit, it
+    // is named through the folder's descriptor in /proc.
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
 
