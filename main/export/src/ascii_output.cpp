@@ -11,7 +11,6 @@
 #include "objects/object_context.h"
 #include "objects/output_run.h"
 #include "testcontrol/ini_xml.h"
-#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace shell::modASCII {
@@ -501,25 +500,17 @@ bool SaveChannelsToASCII(ChannelsCollection& cl, const std::string& outname, boo
     }
     std::vector<DataModeInfo> modes = GroupIntoDataModes(working);
 
-    std::string reason;
-    const bool ok = tzwin32::replaceFileByName(
-        outname,
-        [&](const fs::path& temporary) {
-            bool written = false;
-            objects::OutputRun run;
-            {
-                Writer writer(working, modes, addtime);
-                written = writer.write(temporary.string());
-            }
-            // The kernel finishes the file it wrote before it is moved; one it
-            // could not finish (a full disk) replaces nothing.
-            return run.finish(written) && written;
-        },
-        &reason);
+    // The kernel writes the file under a hidden name and puts it in place
+    // whole when the run finishes it; one it could not finish (a full disk)
+    // replaces nothing, and what it says names the user's file.
+    bool written = false;
+    objects::OutputRun run;
+    {
+        Writer writer(working, modes, addtime);
+        written = writer.write(outname);
+    }
+    const bool ok = run.finish(written) && written;
     working.Delete();
-    if (!ok && !reason.empty())
-        keloObjectError(objects::context().root,
-                        ("Cannot write " + outname + ": " + reason).c_str());
     return ok;
 }
 

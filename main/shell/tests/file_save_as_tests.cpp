@@ -386,7 +386,8 @@ TEST_F(FileSaveAs, ACancelledAsciiOutputLeavesTheOldFile) {
 }
 
 // A disk that fills while the ASCII text is written, at any point of it:
-// the save answers False and the old file stays, with nothing beside it.
+// the save answers False and the old file stays, with nothing beside it; what
+// the user is told names the file, not a hidden one beside it.
 TEST_F(FileSaveAs, AnAsciiOutputOnAFullDiskLeavesTheOldFile) {
     listFixture(5000);
     const fs::path folder = home / "full";
@@ -397,12 +398,19 @@ TEST_F(FileSaveAs, AnAsciiOutputOnAFullDiskLeavesTheOldFile) {
     for (const double part : {0.1, 0.5, 0.9, 0.999}) {
         SCOPED_TRACE(part);
         writeBytes(file, "the old file");
+        ui.shown.clear();
         bool saved = true;
         {
+            KernelMessagesShown told(*session);
             FullDisk full(rlim_t(double(whole) * part));
             saved = modASCII::SaveChannelsToASCII(*app().ChannelsList, file, true);
         }
         EXPECT_FALSE(saved);
+        ASSERT_FALSE(ui.shown.empty());
+        for (const auto& box : ui.shown) {
+            EXPECT_NE(box.text.find(file), std::string::npos) << box.text;
+            EXPECT_EQ(box.text.find("/."), std::string::npos) << box.text;
+        }
         EXPECT_EQ(readBytes(file), "the old file");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
     }
