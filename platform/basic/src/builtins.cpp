@@ -9,6 +9,7 @@
 
 #include "automation/type_library.h"
 #include "basic/errors.h"
+#include "characters.h"
 #include "interpreter.h"
 #include "vbrt/array.h"
 #include "vbrt/code_page.h"
@@ -87,8 +88,13 @@ Variant fStr(Interpreter&, const Args& a) {
 Variant fVal(Interpreter&, const Args& a) {
     return Variant(vb::Val(text(a, 0)));
 }
+// Format's < and > change the case of every letter, ü and µ as well as a.
+std::string changeCase(std::string_view text, bool upper) {
+    return upper ? characters::upper(text) : characters::lower(text);
+}
+
 Variant fFormat(Interpreter&, const Args& a) {
-    return Variant(vb::Format(a[0], a.has(1) ? text(a, 1) : std::string()));
+    return Variant(vb::Format(a[0], a.has(1) ? text(a, 1) : std::string(), changeCase));
 }
 
 Variant fCStr(Interpreter&, const Args& a) {

@@ -213,7 +213,8 @@ std::vector<std::string> characters(const std::string& text) {
 // "abc" at the right), or left to right after "!". @ stands for a blank
 // where the text has run out, & for nothing; characters beyond the
 // placeholders go before the first one (after the last with "!").
-std::string formatText(const std::string& text, const std::string& section) {
+std::string formatText(const std::string& text, const std::string& section,
+                       CaseMapping caseMapping) {
     struct Item {
         bool placeholder = false, blank = false;
         std::string literal;
@@ -242,10 +243,13 @@ std::string formatText(const std::string& text, const std::string& section) {
         }
     }
     std::string folded = text;
-    for (auto& ch : folded)
-        ch = char(fold > 0   ? std::toupper(static_cast<unsigned char>(ch))
-                  : fold < 0 ? std::tolower(static_cast<unsigned char>(ch))
-                             : ch);
+    if (fold != 0 && caseMapping)
+        folded = caseMapping(text, fold > 0);
+    else
+        for (auto& ch : folded)
+            ch = char(fold > 0   ? std::toupper(static_cast<unsigned char>(ch))
+                      : fold < 0 ? std::tolower(static_cast<unsigned char>(ch))
+                                 : ch);
     std::vector<std::string> chars = characters(folded);
     std::vector<std::string> filled(items.size());
     std::size_t first = items.size(), last = items.size();
@@ -445,7 +449,7 @@ std::string formatDate(double value, const std::string& format) {
 
 } // namespace
 
-std::string Format(const Variant& value, std::string_view format) {
+std::string Format(const Variant& value, std::string_view format, CaseMapping caseMapping) {
     std::string f(format);
     if (isTextFormat(f)) {
         // The second section is for an empty text and Null; without it Null
@@ -453,10 +457,10 @@ std::string Format(const Variant& value, std::string_view format) {
         auto parts = sections(f);
         std::string text = value.isNull() || value.isEmpty() ? "" : CStr(value);
         if (text.empty() && parts.size() >= 2)
-            return formatText(text, parts[1]);
+            return formatText(text, parts[1], caseMapping);
         if (value.isNull())
             return "";
-        return formatText(text, parts[0]);
+        return formatText(text, parts[0], caseMapping);
     }
     if (value.isNull())
         return "";

@@ -33,6 +33,8 @@ Sub Main
     Row "abc", "&&&&&&"
     Row "abc", ">@@@@"
     Row "ABC", "<"
+    Row "über µm", ">@@@@@@@@"
+    Row "ÄÖÜ °C", "<"
     Row "5551234", "@@@-@@@@"
     Row "abcdef", "(@@@)"
     Row "Grüße", "@@@@@@@"

@@ -13,6 +13,11 @@
 
 namespace vb {
 
-std::string Format(const Variant& value, std::string_view format);
+// How a text format's < and > change a text's case; without one, only the
+// ASCII letters change.
+using CaseMapping = std::string (*)(std::string_view text, bool upper);
+
+std::string Format(const Variant& value, std::string_view format,
+                   CaseMapping caseMapping = nullptr);
 
 } // namespace vb
