@@ -150,6 +150,11 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent)
 
 void OpenBox::refill() {
     lookIn->setText(shown(ShownName(model_.folder())));
+    // The side list marks its place only while the box is in it.
+    places->clearSelection();
+    for (int i = 0; i < places->count(); ++i)
+        if (places->item(i)->data(rowRole).toByteArray().toStdString() == model_.folder())
+            places->item(i)->setSelected(true);
     const QSignalBlocker quiet(files);
     files->clear();
     pickOrder_.clear();
