@@ -51,13 +51,26 @@ bool convertToUtf8(const std::string& bytes, const std::string& codeset, std::st
 }
 
 // Sorts the way a file box does: folders first, then by the shown name
-// without regard to case; names shown alike keep their byte order.
-bool listedBefore(const OpenBoxEntry& a, const OpenBoxEntry& b) {
-    if (a.folder != b.folder)
-        return a.folder;
-    const int order =
-        QString::fromUtf8(a.shown).compare(QString::fromUtf8(b.shown), Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a.name < b.name;
+// without regard to case; names shown alike keep their byte order. Each
+// name is folded once, not at every comparison.
+void sortListed(std::vector<OpenBoxEntry>& entries) {
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back(QString::fromUtf8(entries[i].shown).toCaseFolded(), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const OpenBoxEntry& x = entries[a.second];
+        const OpenBoxEntry& y = entries[b.second];
+        if (x.folder != y.folder)
+            return x.folder;
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : x.name < y.name;
+    });
+    std::vector<OpenBoxEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(entries[key.second]));
+    entries = std::move(sorted);
 }
 
 bool hasWildcard(const std::string& text) {
@@ -259,7 +272,7 @@ std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEnt
         out.clear();
         return "The folder " + ShownName(folder) + " cannot be listed: " + ec.message() + ".";
     }
-    std::sort(out.begin(), out.end(), listedBefore);
+    sortListed(out);
     return "";
 }
 
