@@ -90,11 +90,12 @@ std::string notFound(const std::string& typed) {
     return typed + "\nFile not found.\nCheck the file name and try again.";
 }
 
-// The patterns of one filter entry ("*.quf;*.quv"); "*.*" and "*" take
-// every file, as in the boxes the entries were written for.
-std::vector<NamePattern> patternsOf(const std::string& text, bool& everyFile) {
+// The patterns of one filter entry ("*.quf;*.quv"); none where every file
+// passes: "*.*" and "*" take every file, as in the boxes the entries were
+// written for.
+std::vector<NamePattern> patternsOf(const std::string& text) {
     std::vector<NamePattern> patterns;
-    everyFile = false;
+    bool everyFile = false;
     std::size_t from = 0;
     while (from <= text.size()) {
         const std::size_t semicolon = std::min(text.find(';', from), text.size());
@@ -107,7 +108,7 @@ std::vector<NamePattern> patternsOf(const std::string& text, bool& everyFile) {
             patterns.emplace_back(pattern);
         from = semicolon + 1;
     }
-    return patterns;
+    return everyFile ? std::vector<NamePattern>{} : patterns;
 }
 
 // The names of a typed text: one, or each between quotes.
@@ -193,9 +194,8 @@ OpenBoxModel::OpenBoxModel(const FileDialogRequest& request) : multiSelect_(requ
         const std::size_t bar = entry.find('|');
         Filter filter;
         filter.caption = entry.substr(0, bar);
-        bool everyFile = false;
         if (bar != std::string::npos)
-            filter.patterns = patternsOf(entry.substr(bar + 1), everyFile);
+            filter.patterns = patternsOf(entry.substr(bar + 1));
         filters_.push_back(std::move(filter));
     }
     if (!filters_.empty())
@@ -237,12 +237,12 @@ std::string OpenBoxModel::absolute(const std::string& typed) const {
 bool OpenBoxModel::passes(const std::string& name) const {
     const std::vector<NamePattern>* patterns = &typedPatterns_;
     if (!typedFilter_) {
-        if (filterIndex_ == 0 || filters_[std::size_t(filterIndex_ - 1)].patterns.empty())
+        if (filterIndex_ == 0)
             return true;
         patterns = &filters_[std::size_t(filterIndex_ - 1)].patterns;
     }
-    return std::any_of(patterns->begin(), patterns->end(),
-                       [&](const NamePattern& p) { return p.matches(name); });
+    return patterns->empty() || std::any_of(patterns->begin(), patterns->end(),
+                                            [&](const NamePattern& p) { return p.matches(name); });
 }
 
 std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEntry>& out) const {
@@ -360,9 +360,8 @@ OpenBoxOutcome OpenBoxModel::Type(const std::string& text) {
             const std::string error = OpenFolder(parentOf(r.path));
             if (!error.empty())
                 return {OpenBoxOutcome::Kind::Refused, {}, error};
-            bool everyFile = false;
-            typedPatterns_ = patternsOf(last, everyFile);
-            typedFilter_ = !everyFile;
+            typedPatterns_ = patternsOf(last);
+            typedFilter_ = true;
             list(folder_, entries_);
             return {OpenBoxOutcome::Kind::Filtered, {}, ""};
         }

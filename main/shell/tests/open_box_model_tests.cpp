@@ -53,7 +53,7 @@ class OpenBoxModelTest : public ::testing::Test {
         shell::FileDialogRequest r;
         r.DialogTitle = "Load Channels List";
         r.Filters = {"All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv", "Texts (*.TXT)|*.txt",
-                     "All Files (*.*)|*.*"};
+                     "Texts and All (*.TXT;*.*)|*.txt;*.*"};
         r.FilterIndex = filterIndex;
         r.InitDir = d.string();
         r.MultiSelect = multi;
@@ -100,7 +100,7 @@ TEST_F(OpenBoxModelTest, ListsEveryNameAsItsBytesFoldersFirstThroughEachFilter) 
     OpenBoxModel model(request());
     EXPECT_EQ(model.FilterCaptions(),
               (std::vector<std::string>{"All Kavro Files (*.QUF;*.QUV)", "Texts (*.TXT)",
-                                        "All Files (*.*)"}));
+                                        "Texts and All (*.TXT;*.*)"}));
     const shell::OpenBoxEntry& latin = model.entries()[row(model, latinFile)];
     EXPECT_EQ(latin.shown, "Mess" + replaced + "ng.quf");
     EXPECT_EQ(latin.size, 1u);
@@ -198,6 +198,8 @@ TEST_F(OpenBoxModelTest, ATypedPatternFiltersTheListUntilAnEntryIsChosen) {
                                         utf8File, latinFile}));
     EXPECT_EQ(model.Type("*.TXT").kind, Kind::Filtered);
     EXPECT_EQ(names(model).back(), "notes.txt");
+    EXPECT_EQ(model.Type("*.txt;*").kind, Kind::Filtered);
+    EXPECT_EQ(names(model).size(), 8u);
     EXPECT_EQ(model.Type("b-folder/*.txt").kind, Kind::Filtered);
     EXPECT_EQ(model.folder(), (d / "b-folder").string());
     model.ChooseFilter(1);
