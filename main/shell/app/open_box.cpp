@@ -63,7 +63,7 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent)
                                 shown(place.caption), places);
         // The folder's bytes: a home named in Latin-1 is reached as it is.
         item->setData(rowRole, QByteArray::fromStdString(place.path));
-        item->setToolTip(shown(ShownName(place.path)));
+        item->setToolTip(displays::PlainToolTip(shown(ShownName(place.path))));
     }
     grid->addWidget(places, 1, 0);
 
