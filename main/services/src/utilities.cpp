@@ -44,22 +44,28 @@ bool listingFinds(const std::string& path, bool folders) {
     if (hasWildcard(given.parent_path().string()))
         return false;
     // Case does not count in a pattern, as in the listing it stands for.
-    const QRegularExpression pattern(
-        QRegularExpression::wildcardToRegularExpression(QString::fromUtf8(name)),
-        QRegularExpression::CaseInsensitiveOption);
+    const NamePattern pattern(name);
     const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
     std::error_code ec;
     for (auto entry = fs::directory_iterator(folder, ec); !ec && entry != fs::directory_iterator();
          entry.increment(ec)) {
         const std::string entryName = entry->path().filename().string();
-        if (entryName.front() != '.' && pattern.match(QString::fromUtf8(entryName)).hasMatch() &&
-            wanted(entry->path()))
+        if (entryName.front() != '.' && pattern.matches(entryName) && wanted(entry->path()))
             return true;
     }
     return false;
 }
 
 } // namespace
+
+NamePattern::NamePattern(const std::string& pattern)
+    : expression_(std::make_shared<const QRegularExpression>(
+          QRegularExpression::wildcardToRegularExpression(QString::fromUtf8(pattern)),
+          QRegularExpression::CaseInsensitiveOption)) {}
+
+bool NamePattern::matches(const std::string& name) const {
+    return expression_->match(QString::fromUtf8(name)).hasMatch();
+}
 
 bool FileExists(const std::string& path) {
     return listingFinds(path, false);

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 
 #include "displays/plain_text.h"
+#include "open_box.h"
 #include "shell/popup_menu.h"
 
 #include <QClipboard>
@@ -145,22 +146,14 @@ QString dialogFilter(const std::string& filter) {
 
 } // namespace
 
-namespace {
-
-QFileDialog* makeFileDialog(const FileDialogRequest& request, QWidget* parent, bool save) {
+QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent) {
     auto* dialog = new QFileDialog(parent, QString::fromStdString(request.DialogTitle),
                                    QString::fromStdString(request.InitDir));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    if (save) {
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        // The caller asks before it replaces a file when the request does not.
-        dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
-    } else {
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(request.MultiSelect ? QFileDialog::ExistingFiles
-                                                : QFileDialog::ExistingFile);
-    }
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The caller asks before it replaces a file when the request does not.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
     QStringList filters;
     for (const std::string& f : request.Filters)
         filters << dialogFilter(f);
@@ -176,19 +169,23 @@ QFileDialog* makeFileDialog(const FileDialogRequest& request, QWidget* parent, b
     return dialog;
 }
 
+namespace {
+
 int32_t chosenFilter(const QFileDialog& dialog) {
     return int32_t(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
 }
 
+// The chosen files of an Open box as the bytes they are, with the request
+// written back; none when it was cancelled.
+std::vector<std::string> runOpenBox(FileDialogRequest& request, QWidget* parent) {
+    OpenBox box(request, parent);
+    if (box.exec() != QDialog::Accepted || box.chosen().empty())
+        return {};
+    box.WriteBack(request);
+    return box.chosen();
+}
+
 } // namespace
-
-QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent) {
-    return makeFileDialog(request, parent, true);
-}
-
-QFileDialog* makeOpenDialog(const FileDialogRequest& request, QWidget* parent) {
-    return makeFileDialog(request, parent, false);
-}
 
 std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog(makeSaveDialog(request, parent));
@@ -215,15 +212,7 @@ std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
 }
 
 std::string WidgetUi::ShowOpenDialog(FileDialogRequest& request) {
-    std::unique_ptr<QFileDialog> dialog(makeOpenDialog(request, parent));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return {};
-    request.FilterIndex = chosenFilter(*dialog);
-    request.InitDir = dialog->directory().absolutePath().toStdString();
-    std::vector<std::string> listed;
-    for (const QString& file : dialog->selectedFiles())
-        listed.push_back(file.toStdString());
-    return JoinOpenSelection(listed);
+    return JoinOpenSelection(runOpenBox(request, parent));
 }
 
 void WidgetUi::SetClipboardText(const std::string& text) {
@@ -232,9 +221,21 @@ void WidgetUi::SetClipboardText(const std::string& text) {
 
 std::string WidgetUi::ChooseOpenFile(const std::string& title, const std::string& filter,
                                      const std::string& initialFolder) {
-    return QFileDialog::getOpenFileName(parent, QString::fromStdString(title),
-                                        QString::fromStdString(initialFolder), dialogFilter(filter))
-        .toStdString();
+    FileDialogRequest request;
+    request.DialogTitle = title;
+    request.InitDir = initialFolder;
+    // "Description|patterns|Description|patterns": one entry per pair.
+    std::size_t from = 0;
+    while (from < filter.size()) {
+        const std::size_t bar = filter.find('|', from);
+        if (bar == std::string::npos)
+            break;
+        const std::size_t next = std::min(filter.find('|', bar + 1), filter.size());
+        request.Filters.push_back(filter.substr(from, next - from));
+        from = next + 1;
+    }
+    const std::vector<std::string> chosen = runOpenBox(request, parent);
+    return chosen.empty() ? std::string() : chosen.front();
 }
 
 namespace {

@@ -33,9 +33,9 @@ class WidgetUi : public UiServices, public StyledMessageBoxes {
     QWidget* parent = nullptr;
 };
 
-// The save and open dialogs of a request, not shown yet (the caller owns them).
+// The save dialog of a request, not shown yet (the caller owns it). Open
+// boxes are the program's own (OpenBox): they list names that are no UTF-8.
 QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent);
-QFileDialog* makeOpenDialog(const FileDialogRequest& request, QWidget* parent);
 
 class QuietUi : public ScriptedUi {
   public:

@@ -288,7 +288,7 @@ TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
             }
         },
         [&](program_driver::ModalAnswers& boxes) {
-            boxes.add(SaveTo(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf"));
+            boxes.add(OpenFrom(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf"));
         });
 }
 

@@ -25,6 +25,7 @@
 #include "hhd_window.h"
 #include "main_window.h"
 #include "objects/kelo_api.h"
+#include "open_box.h"
 #include "panel_window.h"
 #include "program.h"
 #include "program_driver.h"
@@ -114,6 +115,23 @@ inline program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* ca
             static_cast<QDialog*>(dialog)->accept();
         if (dialog->isVisible())
             dialog->reject();
+        return true;
+    };
+}
+
+// The program's Open box answered as a user does: the file's whole path
+// typed into its name box, then Return.
+inline program_driver::ModalAnswers::Answer OpenFrom(QString path) {
+    return [path](QWidget& box) {
+        auto* open = dynamic_cast<shell::ui::OpenBox*>(&box);
+        if (!open)
+            return false;
+        open->fileName->setText(path);
+        QTest::keyClick(open->fileName, Qt::Key_Return);
+        // A box the Return left open fails the test on what follows
+        // instead of hanging it.
+        if (open->isVisible())
+            open->reject();
         return true;
     };
 }

@@ -7,10 +7,25 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QRegularExpression;
+
 namespace shell {
+
+// A name pattern with * and ? wildcards, matched without regard to case. A
+// name's bytes are taken as UTF-8, so "?" stands for one character ("\xc3\xbc"
+// is one) and for one byte that is no character.
+class NamePattern {
+  public:
+    explicit NamePattern(const std::string& pattern);
+    bool matches(const std::string& name) const;
+
+  private:
+    std::shared_ptr<const QRegularExpression> expression_;
+};
 
 // False for an empty path and on any error; a name may hold * and ? wildcards.
 // Hidden files (a leading dot) are not found.

@@ -1,0 +1,105 @@
+// The program's own Open box, without its window: a folder listed by the
+// bytes the file system holds, the request's filters, up and into folders,
+// names typed or picked, and the chosen files as byte paths. A name that is
+// no valid UTF-8 (Latin-1 "Mess\xfcng.quf") is listed, shown as best the
+// locale allows and opened as the bytes it is; a Qt listing would leave it
+// out.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "services/ui_services.h"
+#include "services/utilities.h"
+
+namespace shell {
+
+// A name as the user sees it (UTF-8): valid UTF-8 as it is; other bytes in
+// the locale's character set where that is not UTF-8 and takes them, else
+// each byte that is no character as U+FFFD. `codeset` names the character
+// set in place of the locale's.
+std::string ShownName(const std::string& bytes, const char* codeset = nullptr);
+
+struct OpenBoxEntry {
+    std::string name;  // the bytes the folder holds
+    std::string shown; // ShownName(name)
+    bool folder = false;
+    std::uintmax_t size = 0;
+    std::time_t modified = 0;
+};
+
+// What a press of Open, Enter or a double-click did.
+struct OpenBoxOutcome {
+    enum class Kind { Nothing, Chosen, Navigated, Filtered, Refused };
+    Kind kind = Kind::Nothing;
+    std::vector<std::string> paths; // Chosen: full paths, in the order picked or typed
+    std::string message;            // Refused: why, for the user
+};
+
+struct OpenBoxPlace {
+    std::string caption, path;
+};
+
+class OpenBoxModel {
+  public:
+    // Opens in the request's InitDir, or the nearest folder above it that
+    // can be listed, or the current folder.
+    explicit OpenBoxModel(const FileDialogRequest& request);
+
+    const std::string& folder() const { return folder_; }
+    // Folders first, then the files the filter lets through; hidden names
+    // (a leading dot), broken links and what is neither file nor folder
+    // (devices, pipes, sockets) are left out.
+    const std::vector<OpenBoxEntry>& entries() const { return entries_; }
+    bool multiSelect() const { return multiSelect_; }
+
+    // Lists `path` (absolute, or relative to the folder shown) and shows it:
+    // "" or why it cannot be listed, the folder shown then stays.
+    std::string OpenFolder(const std::string& path);
+    std::string Up();
+
+    // The filter entries' descriptions; the 1-based entry in use (0 when the
+    // request has none).
+    std::vector<std::string> FilterCaptions() const;
+    int32_t filterIndex() const { return filterIndex_; }
+    void ChooseFilter(int32_t oneBased);
+
+    // Open on entries of the list (rows of entries()): the files among them
+    // are chosen; with none, the first folder is opened.
+    OpenBoxOutcome Activate(const std::vector<std::size_t>& rows);
+    // Open on the name box's text: one name or path (absolute, relative, or
+    // from "~"), several as "a" "b" where the request allows several; a name
+    // may be typed as the list shows it. A folder is opened, a pattern with
+    // * or ? filters the list, files are chosen when they all exist.
+    OpenBoxOutcome Type(const std::string& text);
+    // The name box's text for picked rows: the files' shown names, quoted
+    // when there are several.
+    std::string NameBoxText(const std::vector<std::size_t>& rows) const;
+    // After a choice: the filter entry in use and the folder of the first
+    // chosen file.
+    void WriteBack(FileDialogRequest& request, const OpenBoxOutcome& chosen) const;
+
+    // Home, Documents and the file system's root, as the side list offers them.
+    static std::vector<OpenBoxPlace> Places();
+
+  private:
+    struct Filter {
+        std::string caption;
+        std::vector<NamePattern> patterns; // none: every file
+    };
+    std::string list(const std::string& folder, std::vector<OpenBoxEntry>& out) const;
+    bool passes(const std::string& name) const;
+    std::string absolute(const std::string& typed) const;
+
+    std::vector<Filter> filters_;
+    int32_t filterIndex_ = 0;
+    std::vector<NamePattern> typedPatterns_;
+    bool typedFilter_ = false;
+    bool multiSelect_ = false;
+    std::string folder_;
+    std::vector<OpenBoxEntry> entries_;
+};
+
+} // namespace shell

@@ -1,0 +1,424 @@
+#include "services/open_box_model.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "services/data_folders.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool validUtf8(const std::string& bytes) {
+    return QString::fromUtf8(bytes).toUtf8().toStdString() == bytes;
+}
+
+bool isUtf8Codeset(const std::string& codeset) {
+    std::string lowered;
+    for (char c : codeset)
+        if (c != '-' && c != '_')
+            lowered += char(std::tolower(static_cast<unsigned char>(c)));
+    return lowered == "utf8";
+}
+
+// The bytes in `codeset` as UTF-8; false when the set is unknown or does not
+// take every byte.
+bool convertToUtf8(const std::string& bytes, const std::string& codeset, std::string& out) {
+    iconv_t converter = iconv_open("UTF-8", codeset.c_str());
+    if (converter == iconv_t(-1))
+        return false;
+    std::string in = bytes;
+    out.assign(bytes.size() * 4 + 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size(), room = out.size();
+    const bool whole = iconv(converter, &from, &left, &to, &room) != std::size_t(-1) && left == 0;
+    iconv_close(converter);
+    out.resize(out.size() - room);
+    return whole;
+}
+
+// Sorts the way a file box does: folders first, then by the shown name
+// without regard to case; names shown alike keep their byte order. Each
+// name is folded once, not at every comparison.
+void sortListed(std::vector<OpenBoxEntry>& entries) {
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back(QString::fromUtf8(entries[i].shown).toCaseFolded(), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const OpenBoxEntry& x = entries[a.second];
+        const OpenBoxEntry& y = entries[b.second];
+        if (x.folder != y.folder)
+            return x.folder;
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : x.name < y.name;
+    });
+    std::vector<OpenBoxEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(entries[key.second]));
+    entries = std::move(sorted);
+}
+
+bool hasWildcard(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / name).lexically_normal().string();
+}
+
+std::string parentOf(const std::string& path) {
+    std::string parent = fs::path(path).parent_path().string();
+    return parent.empty() ? "/" : parent;
+}
+
+std::string notFound(const std::string& typed) {
+    return typed + "\nFile not found.\nCheck the file name and try again.";
+}
+
+// The patterns of one filter entry ("*.quf;*.quv"); none where every file
+// passes: "*.*" and "*" take every file, as in the boxes the entries were
+// written for.
+std::vector<NamePattern> patternsOf(const std::string& text) {
+    std::vector<NamePattern> patterns;
+    bool everyFile = false;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t semicolon = std::min(text.find(';', from), text.size());
+        std::string pattern = text.substr(from, semicolon - from);
+        pattern.erase(0, pattern.find_first_not_of(' '));
+        pattern.erase(pattern.find_last_not_of(' ') + 1);
+        if (pattern == "*.*" || pattern == "*")
+            everyFile = true;
+        else if (!pattern.empty())
+            patterns.emplace_back(pattern);
+        from = semicolon + 1;
+    }
+    return everyFile ? std::vector<NamePattern>{} : patterns;
+}
+
+// The names of a typed text: one, or each between quotes.
+std::vector<std::string> typedNames(const std::string& text) {
+    std::string trimmed = text;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+    trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+    if (trimmed.empty() || trimmed.front() != '"')
+        return trimmed.empty() ? std::vector<std::string>{} : std::vector<std::string>{trimmed};
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while ((at = trimmed.find('"', at)) != std::string::npos) {
+        const std::size_t end = trimmed.find('"', at + 1);
+        const std::string name =
+            trimmed.substr(at + 1, (end == std::string::npos ? trimmed.size() : end) - at - 1);
+        if (!name.empty())
+            names.push_back(name);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return names;
+}
+
+struct Resolved {
+    std::string path;
+    std::string error; // "" when every folder on the way was found
+};
+
+// A typed path to bytes, part by part: a part is the name it spells when
+// that exists, else the one name in its folder shown as it is typed (so
+// "Mess\xef\xbf\xbdng.quf", as the list shows it, reaches "Mess\xfcng.quf").
+// The last part may name nothing yet.
+Resolved resolveTyped(const std::string& absolutePath, const std::string& typed) {
+    const fs::path given = fs::path(absolutePath).lexically_normal();
+    std::string path = "/";
+    std::vector<std::string> parts;
+    for (const fs::path& part : given.relative_path())
+        if (!part.empty())
+            parts.push_back(part.string());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string candidate = joined(path, parts[i]);
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) == 0) {
+            path = candidate;
+            continue;
+        }
+        std::vector<std::string> alike;
+        std::error_code ec;
+        for (auto entry = fs::directory_iterator(path, ec);
+             !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+            const std::string name = entry->path().filename().string();
+            if (ShownName(name) == parts[i])
+                alike.push_back(name);
+        }
+        if (alike.size() > 1)
+            return {candidate, typed + "\nSeveral names are shown as " + parts[i] +
+                                   ".\nPick the one you mean in the list."};
+        if (alike.empty()) {
+            if (i + 1 == parts.size())
+                return {candidate, ""};
+            return {candidate, notFound(typed)};
+        }
+        path = joined(path, alike.front());
+    }
+    return {path, ""};
+}
+
+} // namespace
+
+std::string ShownName(const std::string& bytes, const char* codeset) {
+    if (validUtf8(bytes))
+        return bytes;
+    const std::string set = codeset ? codeset : nl_langinfo(CODESET);
+    std::string converted;
+    if (!isUtf8Codeset(set) && convertToUtf8(bytes, set, converted))
+        return converted;
+    return QString::fromUtf8(bytes).toStdString();
+}
+
+OpenBoxModel::OpenBoxModel(const FileDialogRequest& request) : multiSelect_(request.MultiSelect) {
+    for (const std::string& entry : request.Filters) {
+        const std::size_t bar = entry.find('|');
+        Filter filter;
+        filter.caption = entry.substr(0, bar);
+        if (bar != std::string::npos)
+            filter.patterns = patternsOf(entry.substr(bar + 1));
+        filters_.push_back(std::move(filter));
+    }
+    if (!filters_.empty())
+        filterIndex_ =
+            request.FilterIndex >= 1 && std::size_t(request.FilterIndex) <= filters_.size()
+                ? request.FilterIndex
+                : 1;
+    char here[PATH_MAX];
+    const std::string current = ::getcwd(here, sizeof here) ? here : "/";
+    folder_ = current;
+    std::string start = request.InitDir.empty() ? current : absolute(request.InitDir);
+    // A folder gone or closed since it was remembered: the nearest one above.
+    for (;;) {
+        if (OpenFolder(start).empty())
+            return;
+        if (start == "/")
+            break;
+        start = parentOf(start);
+    }
+    if (OpenFolder(current).empty())
+        return;
+    folder_ = "/";
+}
+
+std::string OpenBoxModel::absolute(const std::string& typed) const {
+    std::string path = typed;
+    if (path == "~" || path.rfind("~/", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        path = std::string(home ? home : "/") + path.substr(1);
+    }
+    if (path.empty() || path.front() != '/')
+        path = folder_ + "/" + path;
+    std::string normal = fs::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+bool OpenBoxModel::passes(const std::string& name) const {
+    const std::vector<NamePattern>* patterns = &typedPatterns_;
+    if (!typedFilter_) {
+        if (filterIndex_ == 0)
+            return true;
+        patterns = &filters_[std::size_t(filterIndex_ - 1)].patterns;
+    }
+    return patterns->empty() || std::any_of(patterns->begin(), patterns->end(),
+                                            [&](const NamePattern& p) { return p.matches(name); });
+}
+
+std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEntry>& out) const {
+    out.clear();
+    std::error_code ec;
+    auto entry = fs::directory_iterator(folder, ec);
+    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.front() == '.')
+            continue;
+        // Through links: a link is what it points at, and a broken one is
+        // nothing that can be opened.
+        struct stat st;
+        if (::stat(entry->path().c_str(), &st) != 0)
+            continue;
+        OpenBoxEntry listed;
+        listed.folder = S_ISDIR(st.st_mode);
+        if (!listed.folder && (!S_ISREG(st.st_mode) || !passes(name)))
+            continue;
+        listed.name = name;
+        listed.shown = ShownName(name);
+        listed.size = listed.folder ? 0 : std::uintmax_t(st.st_size);
+        listed.modified = st.st_mtime;
+        out.push_back(std::move(listed));
+    }
+    if (ec) {
+        out.clear();
+        return "The folder " + ShownName(folder) + " cannot be listed: " + ec.message() + ".";
+    }
+    sortListed(out);
+    return "";
+}
+
+std::string OpenBoxModel::OpenFolder(const std::string& path) {
+    const std::string target = absolute(path);
+    std::vector<OpenBoxEntry> listed;
+    const std::string error = list(target, listed);
+    if (!error.empty())
+        return error;
+    folder_ = target;
+    entries_ = std::move(listed);
+    return "";
+}
+
+std::string OpenBoxModel::Up() {
+    return OpenFolder(parentOf(folder_));
+}
+
+std::vector<std::string> OpenBoxModel::FilterCaptions() const {
+    std::vector<std::string> captions;
+    for (const Filter& f : filters_)
+        captions.push_back(f.caption);
+    return captions;
+}
+
+void OpenBoxModel::ChooseFilter(int32_t oneBased) {
+    if (oneBased < 1 || std::size_t(oneBased) > filters_.size())
+        return;
+    filterIndex_ = oneBased;
+    typedFilter_ = false;
+    typedPatterns_.clear();
+    // Listed again where it stands; a folder that went away meanwhile
+    // shows empty.
+    list(folder_, entries_);
+}
+
+OpenBoxOutcome OpenBoxModel::Activate(const std::vector<std::size_t>& rows) {
+    OpenBoxOutcome outcome;
+    const OpenBoxEntry* firstFolder = nullptr;
+    for (std::size_t row : rows) {
+        if (row >= entries_.size())
+            continue;
+        const OpenBoxEntry& e = entries_[row];
+        if (e.folder) {
+            firstFolder = firstFolder ? firstFolder : &e;
+            continue;
+        }
+        // It may have gone since the list was made.
+        const std::string path = joined(folder_, e.name);
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return {OpenBoxOutcome::Kind::Refused, {}, notFound(e.shown)};
+        outcome.paths.push_back(path);
+        if (!multiSelect_)
+            break;
+    }
+    if (!outcome.paths.empty()) {
+        outcome.kind = OpenBoxOutcome::Kind::Chosen;
+        return outcome;
+    }
+    if (!firstFolder)
+        return outcome;
+    const std::string error = OpenFolder(joined(folder_, firstFolder->name));
+    if (!error.empty())
+        return {OpenBoxOutcome::Kind::Refused, {}, error};
+    return {OpenBoxOutcome::Kind::Navigated, {}, ""};
+}
+
+OpenBoxOutcome OpenBoxModel::Type(const std::string& text) {
+    const std::vector<std::string> names = typedNames(text);
+    if (names.empty())
+        return {};
+    if (names.size() > 1 && !multiSelect_)
+        return {OpenBoxOutcome::Kind::Refused, {}, "Only one file can be opened here."};
+    if (names.size() == 1) {
+        const std::string& typed = names.front();
+        const Resolved r = resolveTyped(absolute(typed), typed);
+        if (!r.error.empty())
+            return {OpenBoxOutcome::Kind::Refused, {}, r.error};
+        struct stat st;
+        const bool exists = ::stat(r.path.c_str(), &st) == 0;
+        const std::string last = fs::path(r.path).filename().string();
+        if (!exists && hasWildcard(last)) {
+            // A pattern lists what it matches in its folder.
+            const std::string error = OpenFolder(parentOf(r.path));
+            if (!error.empty())
+                return {OpenBoxOutcome::Kind::Refused, {}, error};
+            typedPatterns_ = patternsOf(last);
+            typedFilter_ = true;
+            list(folder_, entries_);
+            return {OpenBoxOutcome::Kind::Filtered, {}, ""};
+        }
+        if (exists && S_ISDIR(st.st_mode)) {
+            const std::string error = OpenFolder(r.path);
+            if (!error.empty())
+                return {OpenBoxOutcome::Kind::Refused, {}, error};
+            return {OpenBoxOutcome::Kind::Navigated, {}, ""};
+        }
+    }
+    OpenBoxOutcome outcome{OpenBoxOutcome::Kind::Chosen, {}, ""};
+    for (const std::string& typed : names) {
+        const Resolved r = resolveTyped(absolute(typed), typed);
+        if (!r.error.empty())
+            return {OpenBoxOutcome::Kind::Refused, {}, r.error};
+        struct stat st;
+        if (::stat(r.path.c_str(), &st) != 0)
+            return {OpenBoxOutcome::Kind::Refused, {}, notFound(typed)};
+        // A pipe or a device would hold the program in its first read.
+        if (!S_ISREG(st.st_mode))
+            return {OpenBoxOutcome::Kind::Refused, {}, typed + "\nis no file that can be opened."};
+        outcome.paths.push_back(r.path);
+    }
+    return outcome;
+}
+
+std::string OpenBoxModel::NameBoxText(const std::vector<std::size_t>& rows) const {
+    std::vector<std::string> names;
+    for (std::size_t row : rows)
+        if (row < entries_.size() && !entries_[row].folder)
+            names.push_back(entries_[row].shown);
+    if (names.size() == 1)
+        return names.front();
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "\"" : " \"") + name + "\"";
+    return text;
+}
+
+void OpenBoxModel::WriteBack(FileDialogRequest& request, const OpenBoxOutcome& chosen) const {
+    if (chosen.kind != OpenBoxOutcome::Kind::Chosen || chosen.paths.empty())
+        return;
+    if (filterIndex_ > 0)
+        request.FilterIndex = filterIndex_;
+    request.InitDir = parentOf(chosen.paths.front());
+}
+
+std::vector<OpenBoxPlace> OpenBoxModel::Places() {
+    std::vector<OpenBoxPlace> places;
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        places.push_back({"Home", home});
+    const std::string documents = GetDocumentsFolder();
+    std::error_code ec;
+    if (!documents.empty() && fs::is_directory(documents, ec))
+        places.push_back({"Documents", documents});
+    places.push_back({"File System", "/"});
+    return places;
+}
+
+} // namespace shell

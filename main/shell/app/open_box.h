@@ -1,0 +1,60 @@
+// The program's Open box: a thin window over OpenBoxModel. It lists every
+// name the folder holds, also those that are no valid UTF-8, and answers the
+// chosen files as the bytes they are.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "services/open_box_model.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+
+namespace shell::ui {
+
+class OpenBox : public QDialog {
+  public:
+    OpenBox(const FileDialogRequest& request, QWidget* parent);
+
+    // After an accepted exec(): the chosen files' full paths, in the order
+    // picked or typed.
+    const std::vector<std::string>& chosen() const { return chosen_.paths; }
+    // The filter entry in use and the folder of the choice, after a choice.
+    void WriteBack(FileDialogRequest& request) const { model_.WriteBack(request, chosen_); }
+    const OpenBoxModel& model() const { return model_; }
+
+    QLineEdit* lookIn;
+    QToolButton* upButton;
+    QListWidget* places;
+    QTreeWidget* files;
+    QLineEdit* fileName;
+    QComboBox* fileTypes;
+    QPushButton* openButton;
+    QPushButton* cancelButton;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void refill();
+    void openPressed();
+    void act(const OpenBoxOutcome& outcome);
+    void showFolderError(const std::string& error);
+    std::vector<std::size_t> picked() const;
+
+    OpenBoxModel model_;
+    OpenBoxOutcome chosen_;
+    // The rows in the order the user picked them, and what that put into the
+    // name box: Open then takes those rows' bytes, not the shown names.
+    std::vector<std::size_t> pickOrder_;
+    QString nameFromPick_;
+};
+
+} // namespace shell::ui

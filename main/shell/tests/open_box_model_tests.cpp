@@ -1,0 +1,278 @@
+// The Open box without its window, over folders the tests make: names in
+// Latin-1 and in UTF-8 listed, shown and chosen as their bytes; hidden
+// names, links, pipes, filters, typed names and patterns; a folder that
+// cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fakes.h"
+#include "services/open_box_model.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::OpenBoxModel;
+using Kind = shell::OpenBoxOutcome::Kind;
+
+const std::string latinFile = "Mess\xfcng.quf";    // Latin-1 ü
+const std::string utf8File = "Mess\xc3\xbcng.quf"; // UTF-8 ü
+const std::string unitsFile = "\xc2\xb5-Strain 20\xc2\xb0"
+                              "C.QUF"; // µ and °, upper case
+const std::string latinFolder = "J\xfcrgen";
+const std::string replaced = "\xef\xbf\xbd"; // U+FFFD
+
+void touch(const fs::path& path, const std::string& bytes = "x") {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class OpenBoxModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = shell_test::freshHome("open_box_model");
+        d = home / "d";
+        fs::create_directories(d / latinFolder);
+        fs::create_directories(d / "b-folder");
+        for (const std::string& name :
+             {latinFile, utf8File, unitsFile, std::string("notes.txt"), std::string(".hidden.quf")})
+            touch(d / name);
+        touch(d / latinFolder / "inner.quf");
+        fs::create_symlink(d / "notes.txt", d / "link-to-notes.quf");
+        fs::create_symlink(d / "b-folder", d / "dirlink");
+        fs::create_symlink(d / "gone.quf", d / "broken.quf");
+        ASSERT_EQ(::mkfifo((d / "pipe.quf").c_str(), 0600), 0);
+    }
+    shell::FileDialogRequest request(int32_t filterIndex = 1, bool multi = false) const {
+        shell::FileDialogRequest r;
+        r.DialogTitle = "Load Channels List";
+        r.Filters = {"All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv", "Texts (*.TXT)|*.txt",
+                     "Texts and All (*.TXT;*.*)|*.txt;*.*"};
+        r.FilterIndex = filterIndex;
+        r.InitDir = d.string();
+        r.MultiSelect = multi;
+        return r;
+    }
+    static std::vector<std::string> names(const OpenBoxModel& m) {
+        std::vector<std::string> listed;
+        for (const shell::OpenBoxEntry& e : m.entries())
+            listed.push_back((e.folder ? "[" : "") + e.name + (e.folder ? "]" : ""));
+        return listed;
+    }
+    static std::size_t row(const OpenBoxModel& m, const std::string& name) {
+        for (std::size_t i = 0; i < m.entries().size(); ++i)
+            if (m.entries()[i].name == name)
+                return i;
+        ADD_FAILURE() << "not listed: " << name;
+        return m.entries().size();
+    }
+    fs::path home, d;
+};
+
+// Each filter lists the folders first, then its files in the order of their
+// shown names; a name's bytes are kept, whatever it is shown as. Hidden
+// names, a broken link and a pipe are never listed; links are what they
+// point at.
+TEST_F(OpenBoxModelTest, ListsEveryNameAsItsBytesFoldersFirstThroughEachFilter) {
+    const std::vector<std::string> folders = {"[b-folder]", "[dirlink]", "[" + latinFolder + "]"};
+    const struct {
+        int32_t filter;
+        std::vector<std::string> files;
+    } cases[] = {
+        {1, {"link-to-notes.quf", utf8File, latinFile, unitsFile}},
+        {2, {"notes.txt"}},
+        {3, {"link-to-notes.quf", utf8File, latinFile, "notes.txt", unitsFile}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        OpenBoxModel model(request(c.filter));
+        EXPECT_EQ(model.folder(), d.string());
+        std::vector<std::string> expected = folders;
+        expected.insert(expected.end(), c.files.begin(), c.files.end());
+        EXPECT_EQ(names(model), expected);
+    }
+    OpenBoxModel model(request());
+    EXPECT_EQ(model.FilterCaptions(),
+              (std::vector<std::string>{"All Kavro Files (*.QUF;*.QUV)", "Texts (*.TXT)",
+                                        "Texts and All (*.TXT;*.*)"}));
+    const shell::OpenBoxEntry& latin = model.entries()[row(model, latinFile)];
+    EXPECT_EQ(latin.shown, "Mess" + replaced + "ng.quf");
+    EXPECT_EQ(latin.size, 1u);
+    EXPECT_EQ(model.entries()[row(model, latinFolder)].shown, "J" + replaced + "rgen");
+    EXPECT_EQ(model.entries()[row(model, utf8File)].shown, utf8File);
+    // Switching the filter lists the same folder again.
+    model.ChooseFilter(2);
+    EXPECT_EQ(model.filterIndex(), 2);
+    EXPECT_EQ(names(model).back(), "notes.txt");
+}
+
+TEST(OpenBoxShownName, ValidUtf8AsItIsOtherBytesInTheLocalesSetOrAsReplacementCharacters) {
+    EXPECT_EQ(shell::ShownName(utf8File, "UTF-8"), utf8File);
+    EXPECT_EQ(shell::ShownName(latinFile, "UTF-8"), "Mess" + replaced + "ng.quf");
+    // Under a Latin-1 locale the name reads as it was meant.
+    EXPECT_EQ(shell::ShownName(latinFile, "ISO-8859-1"), utf8File);
+    EXPECT_EQ(shell::ShownName(latinFile, "no such set"), "Mess" + replaced + "ng.quf");
+}
+
+// Open on picked rows and on typed text, each as the user would: into a
+// folder named in Latin-1 and up again; a Latin-1 file picked, or typed as
+// the list shows it, is answered as its bytes; every way a choice is refused.
+TEST_F(OpenBoxModelTest, PickedAndTypedNamesReachTheFilesBytes) {
+    OpenBoxModel model(request());
+    EXPECT_EQ(model.Activate({row(model, latinFolder)}).kind, Kind::Navigated);
+    EXPECT_EQ(model.folder(), (d / latinFolder).string());
+    EXPECT_EQ(names(model), std::vector<std::string>{"inner.quf"});
+    EXPECT_EQ(model.Up(), "");
+    EXPECT_EQ(model.folder(), d.string());
+
+    shell::OpenBoxOutcome picked = model.Activate({row(model, latinFile)});
+    ASSERT_EQ(picked.kind, Kind::Chosen);
+    EXPECT_EQ(picked.paths, std::vector<std::string>{(d / latinFile).string()});
+    EXPECT_EQ(model.NameBoxText({row(model, latinFile)}), "Mess" + replaced + "ng.quf");
+
+    const struct {
+        std::string typed;
+        Kind kind;
+        std::string path; // Chosen: the path; Refused: the message
+    } cases[] = {
+        {"Mess" + replaced + "ng.quf", Kind::Chosen, (d / latinFile).string()},
+        {utf8File, Kind::Chosen, (d / utf8File).string()},
+        {"  notes.txt ", Kind::Chosen, (d / "notes.txt").string()},
+        {"\"notes.txt\"", Kind::Chosen, (d / "notes.txt").string()},
+        {"J" + replaced + "rgen/inner.quf", Kind::Chosen, (d / latinFolder / "inner.quf").string()},
+        {(d / latinFolder / "inner.quf").string(), Kind::Chosen,
+         (d / latinFolder / "inner.quf").string()},
+        {"~/d/../d/notes.txt", Kind::Chosen, (d / "notes.txt").string()},
+        // Typed exactly, a hidden name is found.
+        {".hidden.quf", Kind::Chosen, (d / ".hidden.quf").string()},
+        {"dirlink/../notes.txt", Kind::Chosen, (d / "notes.txt").string()},
+        {"nothing.quf", Kind::Refused,
+         "nothing.quf\nFile not found.\nCheck the file name and try again."},
+        {"broken.quf", Kind::Refused,
+         "broken.quf\nFile not found.\nCheck the file name and try again."},
+        {"nowhere/x.quf", Kind::Refused,
+         "nowhere/x.quf\nFile not found.\nCheck the file name and try again."},
+        {"pipe.quf", Kind::Refused, "pipe.quf\nis no file that can be opened."},
+        {"\"notes.txt\" \"" + utf8File + "\"", Kind::Refused, "Only one file can be opened here."},
+        {"", Kind::Nothing, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const shell::OpenBoxOutcome outcome = model.Type(c.typed);
+        EXPECT_EQ(outcome.kind, c.kind);
+        if (c.kind == Kind::Chosen)
+            EXPECT_EQ(outcome.paths, std::vector<std::string>{c.path});
+        else
+            EXPECT_EQ(outcome.message, c.path);
+        EXPECT_EQ(model.folder(), d.string());
+    }
+
+    // A folder typed is opened; two names shown alike are not guessed at.
+    touch(d / latinFolder / "a\xe4.quf");
+    touch(d / latinFolder / "a\xf6.quf");
+    EXPECT_EQ(model.Type("J" + replaced + "rgen").kind, Kind::Navigated);
+    EXPECT_EQ(model.folder(), (d / latinFolder).string());
+    const shell::OpenBoxOutcome alike = model.Type("a" + replaced + ".quf");
+    EXPECT_EQ(alike.kind, Kind::Refused);
+    EXPECT_NE(alike.message.find("Several names are shown as a" + replaced + ".quf"),
+              std::string::npos)
+        << alike.message;
+    // Picked in the list, each is its own file.
+    EXPECT_EQ(model.Activate({row(model, "a\xf6.quf")}).paths,
+              std::vector<std::string>{(d / latinFolder / "a\xf6.quf").string()});
+}
+
+// A typed pattern filters the list until a filter entry is chosen; "?" is
+// one character, ü in UTF-8 or in Latin-1 alike.
+TEST_F(OpenBoxModelTest, ATypedPatternFiltersTheListUntilAnEntryIsChosen) {
+    OpenBoxModel model(request());
+    EXPECT_EQ(model.Type("Mess?ng.*").kind, Kind::Filtered);
+    EXPECT_EQ(names(model),
+              (std::vector<std::string>{"[b-folder]", "[dirlink]", "[" + latinFolder + "]",
+                                        utf8File, latinFile}));
+    EXPECT_EQ(model.Type("*.TXT").kind, Kind::Filtered);
+    EXPECT_EQ(names(model).back(), "notes.txt");
+    EXPECT_EQ(model.Type("*.txt;*").kind, Kind::Filtered);
+    EXPECT_EQ(names(model).size(), 8u);
+    EXPECT_EQ(model.Type("b-folder/*.txt").kind, Kind::Filtered);
+    EXPECT_EQ(model.folder(), (d / "b-folder").string());
+    model.ChooseFilter(1);
+    EXPECT_TRUE(names(model).empty());
+}
+
+// Several files picked or typed come in the order picked or typed; the
+// request learns the entry in use and the folder of the choice.
+TEST_F(OpenBoxModelTest, SeveralFilesInThePickedOrderAndTheRequestWrittenBack) {
+    shell::FileDialogRequest r = request(3, true);
+    OpenBoxModel model(r);
+    const std::vector<std::size_t> rows = {row(model, "notes.txt"), row(model, latinFile)};
+    EXPECT_EQ(model.NameBoxText(rows), "\"notes.txt\" \"Mess" + replaced + "ng.quf\"");
+    const shell::OpenBoxOutcome picked = model.Activate(rows);
+    ASSERT_EQ(picked.kind, Kind::Chosen);
+    EXPECT_EQ(picked.paths,
+              (std::vector<std::string>{(d / "notes.txt").string(), (d / latinFile).string()}));
+    const shell::OpenBoxOutcome typed = model.Type("\"" + utf8File + "\" \"Mess" + replaced +
+                                                   "ng.quf\" \"J" + replaced + "rgen/inner.quf\"");
+    ASSERT_EQ(typed.kind, Kind::Chosen);
+    EXPECT_EQ(typed.paths,
+              (std::vector<std::string>{(d / utf8File).string(), (d / latinFile).string(),
+                                        (d / latinFolder / "inner.quf").string()}));
+    EXPECT_EQ(model.Type("\"notes.txt\" \"b-folder\"").message,
+              "b-folder\nis no file that can be opened.");
+
+    r.InitDir = "/elsewhere";
+    r.FilterIndex = 1;
+    model.WriteBack(r, typed);
+    EXPECT_EQ(r.InitDir, d.string());
+    EXPECT_EQ(r.FilterIndex, 3);
+    // Nothing chosen leaves the request as it was.
+    model.WriteBack(r, {});
+    EXPECT_EQ(r.InitDir, d.string());
+}
+
+// A folder the user may not read: the box says so and stays where it is; a
+// start folder that cannot be listed or is gone opens the nearest one above.
+// Root reads every folder, so the checks run as another user in a child.
+TEST_F(OpenBoxModelTest, AFolderThatCannotBeReadIsToldAndTheBoxStaysWhereItIs) {
+    const fs::path closed = d / "closed";
+    fs::create_directories(closed);
+    fs::permissions(closed, fs::perms::none);
+    fs::permissions(home, fs::perms::all);
+    fs::permissions(home.parent_path(), fs::perms::all);
+    fs::permissions(d, fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        OpenBoxModel model(request());
+        const std::string error = model.Activate({row(model, "closed")}).message;
+        if (error != "The folder " + closed.string() + " cannot be listed: Permission denied.")
+            ::_exit(11);
+        if (model.folder() != d.string() || model.entries().empty())
+            ::_exit(12);
+        shell::FileDialogRequest inside = request();
+        inside.InitDir = closed.string();
+        if (OpenBoxModel(inside).folder() != d.string())
+            ::_exit(13);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(closed, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no other user, 11: the message, 12: the box moved, "
+                                         "13: the start folder";
+
+    shell::FileDialogRequest gone = request();
+    gone.InitDir = (d / "gone" / "deeper").string();
+    EXPECT_EQ(OpenBoxModel(gone).folder(), d.string());
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The Open box offscreen, worked through its own keys and buttons as a user
+// works it: names typed and Return, double-clicks, Enter and Backspace in the
+// list, the type list, Cancel and Escape; what the program's callers get back
+// is the chosen files' bytes. With TZ_SCREENSHOT_DIR set, the box is saved
+// there as a PNG.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+#include "open_box.h"
+#include "widget_ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::ui::OpenBox;
+
+const std::string latinFile = "Mess\xfcng.quf";
+const std::string latinFolder = "J\xfcrgen";
+const QString replacement = QChar(0xFFFD);
+
+// Shows the Open box of `request` through the UI services as the program
+// does, runs `user` on it once it is up, and answers what the services
+// answered.
+std::string withOpenBox(shell::FileDialogRequest& request,
+                        const std::function<void(OpenBox&)>& user, const char* picture = nullptr) {
+    shell::ui::WidgetUi widgets;
+    QTimer::singleShot(0, [&] {
+        auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"); folder && picture)
+            box->grab().save(QString(folder) + "/" + picture);
+        user(*box);
+        // A box the steps left open would hang the test.
+        if (box->isVisible())
+            box->reject();
+    });
+    return widgets.ShowOpenDialog(request);
+}
+
+QTreeWidgetItem* listed(OpenBox& box, const QString& shown) {
+    const QList<QTreeWidgetItem*> found = box.files->findItems(shown, Qt::MatchExactly, 0);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+std::vector<QString> listedNames(OpenBox& box) {
+    std::vector<QString> names;
+    for (int i = 0; i < box.files->topLevelItemCount(); ++i)
+        names.push_back(box.files->topLevelItem(i)->text(0));
+    return names;
+}
+
+void doubleClick(OpenBox& box, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPoint at = box.files->visualItemRect(item).center();
+    QTest::mouseClick(box.files->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(box.files->viewport(), Qt::LeftButton, {}, at);
+}
+
+void click(OpenBox& box, QTreeWidgetItem* item, Qt::KeyboardModifiers keys = {}) {
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(box.files->viewport(), Qt::LeftButton, keys,
+                      box.files->visualItemRect(item).center());
+}
+
+// Answers the next message box over the Open box with OK and keeps its text.
+void noteNextMessage(QString& text) {
+    QTimer::singleShot(0, [&text] {
+        if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = message->text();
+            message->accept();
+        }
+    });
+}
+
+class OpenBoxWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = shell_test::freshHome("open_box_window");
+        d = home / "d";
+        fs::create_directories(d / latinFolder);
+        for (const std::string& name : {latinFile, std::string("a.txt"), std::string("b.txt")})
+            std::ofstream(d / name) << name;
+        std::ofstream(d / latinFolder / "inner.quf") << "x";
+        request.DialogTitle = "Load Channels List";
+        request.Filters = {"All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv", "Texts (*.TXT)|*.txt"};
+        request.FilterIndex = 1;
+        request.InitDir = d.string();
+        request.MultiSelect = true;
+    }
+    fs::path home, d;
+    shell::FileDialogRequest request;
+};
+
+// Names typed into the name box and Return; Cancel and Escape answer
+// nothing and leave the request as the caller set it.
+TEST_F(OpenBoxWindow, TypedNamesAndReturnOpenCancelAndEscapeAnswerNothing) {
+    for (const bool escape : {false, true}) {
+        EXPECT_EQ(withOpenBox(request,
+                              [&](OpenBox& box) {
+                                  box.fileName->setText("a.txt");
+                                  if (escape)
+                                      QTest::keyClick(box.fileName, Qt::Key_Escape);
+                                  else
+                                      QTest::mouseClick(box.cancelButton, Qt::LeftButton);
+                              }),
+                  "");
+        EXPECT_EQ(request.FilterIndex, 1);
+        EXPECT_EQ(request.InitDir, d.string());
+    }
+    // Two names typed: the answer names the last first, and the request
+    // learns the folder and the type in use.
+    request.InitDir = home.string();
+    EXPECT_EQ(withOpenBox(request,
+                          [](OpenBox& box) {
+                              box.fileName->setText("\"d/a.txt\" \"d/b.txt\"");
+                              QTest::keyClick(box.fileName, Qt::Key_Return);
+                          }),
+              (d / "b.txt").string() + "|" + (d / "a.txt").string());
+    EXPECT_EQ(request.InitDir, d.string());
+    EXPECT_EQ(request.FilterIndex, 1);
+
+    // The Latin-1 name typed as the list shows it, then the Open button.
+    request.InitDir = d.string();
+    EXPECT_EQ(withOpenBox(request,
+                          [](OpenBox& box) {
+                              // QTest types ASCII only: the rest is inserted
+                              // as a paste would.
+                              QTest::keyClicks(box.fileName, "Mess");
+                              box.fileName->insert(replacement + "ng.quf");
+                              QTest::mouseClick(box.openButton, Qt::LeftButton);
+                          }),
+              (d / latinFile).string());
+}
+
+// The list as a user works it with the mouse and the keys: a folder named
+// in Latin-1 opened by a double-click and left with Backspace, entered again
+// with the arrow keys and Enter; a file named in Latin-1 double-clicked is
+// answered as its bytes.
+TEST_F(OpenBoxWindow, DoubleClicksEnterAndBackspaceWalkTheListAndOpenTheLatin1File) {
+    const QString folderShown = "J" + replacement + "rgen";
+    const QString fileShown = "Mess" + replacement + "ng.quf";
+    const std::string answer = withOpenBox(
+        request,
+        [&](OpenBox& box) {
+            EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()));
+            EXPECT_EQ(listedNames(box), (std::vector<QString>{folderShown, fileShown}));
+            EXPECT_EQ(box.fileTypes->currentText(), "All Kavro Files (*.QUF;*.QUV)");
+            doubleClick(box, listed(box, folderShown));
+            EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()) + "/" + folderShown);
+            EXPECT_EQ(listedNames(box), std::vector<QString>{"inner.quf"});
+            box.files->setFocus();
+            QTest::keyClick(box.files, Qt::Key_Backspace);
+            EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()));
+            // The first row is current: Space picks it, Enter opens it.
+            QTest::keyClick(box.files, Qt::Key_Space, Qt::ControlModifier);
+            QTest::keyClick(box.files, Qt::Key_Return);
+            EXPECT_EQ(listedNames(box), std::vector<QString>{"inner.quf"});
+            QTest::mouseClick(box.upButton, Qt::LeftButton);
+            doubleClick(box, listed(box, fileShown));
+        },
+        "open_box.png");
+    EXPECT_EQ(answer, (d / latinFile).string());
+    EXPECT_EQ(request.InitDir, d.string());
+}
+
+// The type list shows the files of the type chosen; files picked with Ctrl
+// in the list go into the name box quoted, and Open answers them in the
+// order picked (the last first); a name that is not there is told in a box
+// over the Open box, which stays.
+TEST_F(OpenBoxWindow, TheTypeListPickedFilesAndANameThatIsNotThere) {
+    QString told;
+    const std::string answer = withOpenBox(request, [&](OpenBox& box) {
+        box.fileTypes->setCurrentIndex(1);
+        EXPECT_EQ(listedNames(box),
+                  (std::vector<QString>{"J" + replacement + "rgen", "a.txt", "b.txt"}));
+        click(box, listed(box, "b.txt"));
+        click(box, listed(box, "a.txt"), Qt::ControlModifier);
+        EXPECT_EQ(box.fileName->text(), "\"b.txt\" \"a.txt\"");
+        box.fileName->setText("c.txt");
+        noteNextMessage(told);
+        QTest::keyClick(box.fileName, Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible());
+        click(box, listed(box, "b.txt"));
+        click(box, listed(box, "a.txt"), Qt::ControlModifier);
+        QTest::mouseClick(box.openButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(told, "c.txt\nFile not found.\nCheck the file name and try again.");
+    EXPECT_EQ(answer, (d / "a.txt").string() + "|" + (d / "b.txt").string());
+    EXPECT_EQ(request.FilterIndex, 2);
+}
+
+// Where one file is asked for, the list picks one, and the callers of the
+// simple open question get its bytes.
+TEST_F(OpenBoxWindow, OneFileWhereOneIsAskedFor) {
+    shell::ui::WidgetUi widgets;
+    std::string answer;
+    QTimer::singleShot(0, [&] {
+        auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Load Material");
+        EXPECT_EQ(box->files->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(box->fileTypes->count(), 2);
+        box->fileTypes->setCurrentIndex(1);
+        doubleClick(*box, listed(*box, "Mess" + replacement + "ng.quf"));
+        if (box->isVisible())
+            box->reject();
+    });
+    answer = widgets.ChooseOpenFile("Load Material", "Texts (*.TXT)|*.txt|All Files (*.*)|*.*",
+                                    d.string());
+    EXPECT_EQ(answer, (d / latinFile).string());
+}
+
+} // namespace
