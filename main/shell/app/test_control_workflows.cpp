@@ -1,7 +1,6 @@
 #include "test_control_workflows.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "monitorwindows/monitor_room.h"
 #include "objects/kelo_api.h"
@@ -39,14 +38,17 @@ ProgramWorkflows::ProgramWorkflows(Session& session, UiServices& ui) : session_(
 }
 
 std::string ProgramWorkflows::ShowOpenDialog(testcontrol::FileDialogChoice& request) {
-    // The shared open dialog takes the filters and the folder; a proposed
-    // file name has no place in it yet.
-    std::string filter;
-    for (const std::string& f : request.Filters)
-        filter += (filter.empty() ? "" : "|") + f;
-    std::string path = ui_.ChooseOpenFile(request.DialogTitle, filter, request.InitDir);
-    if (!path.empty())
-        request.InitDir = std::filesystem::path(path).parent_path().string();
+    FileDialogRequest open;
+    open.DialogTitle = request.DialogTitle;
+    open.Filters = request.Filters;
+    open.FilterIndex = request.FilterIndex;
+    open.InitDir = request.InitDir;
+    open.FileName = request.FileName;
+    std::string path = ui_.ShowOpenDialog(open);
+    if (!path.empty()) {
+        request.InitDir = open.InitDir;
+        request.FilterIndex = open.FilterIndex;
+    }
     return path;
 }
 

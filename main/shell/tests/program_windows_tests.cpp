@@ -71,6 +71,31 @@ TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShow
     EXPECT_EQ(shownRows(), 2 * channels);
 }
 
+// The test-control boxes give the Open box all they ask of it: the file they
+// propose, the entry of its type list and the folder, and take back the
+// entry and folder chosen.
+TEST_F(ProgramWindowsTest, TestControlOpensProposeTheirFileAndTypeToTheOpenBox) {
+    testcontrol::FileDialogChoice request;
+    request.DialogTitle = "Open Test Setup Files";
+    request.Filters = {"Ruxa YOL File (*.YOL)|*.yol",
+                       "Kavro Test Control Network File (*.TCN)|*.tcn"};
+    request.FilterIndex = 2;
+    request.InitDir = home.string();
+    request.FileName = "last.tcn";
+    const fs::path chosen = home / "sub" / "next.tcn";
+    ui.openAnswers.push_back({{chosen.string()}, 1});
+    EXPECT_EQ(workflows->ShowOpenDialog(request), chosen.string());
+    ASSERT_EQ(ui.openRequests.size(), 1u);
+    const shell::FileDialogRequest& asked = ui.openRequests.front();
+    EXPECT_EQ(asked.DialogTitle, "Open Test Setup Files");
+    EXPECT_EQ(asked.Filters, request.Filters);
+    EXPECT_EQ(asked.FilterIndex, 2);
+    EXPECT_EQ(asked.FileName, "last.tcn");
+    EXPECT_FALSE(asked.MultiSelect);
+    EXPECT_EQ(request.FilterIndex, 1);
+    EXPECT_EQ(request.InitDir, (home / "sub").string());
+}
+
 TEST_F(ProgramWindowsTest, TilingLeavesTheTestControlPanelWhereItIs) {
     plots::ui::installPlotWindows(window.mdiArea());
     session.app->ChannelsList->AddFile(shell_test::kExampleRecording);
