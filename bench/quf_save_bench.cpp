@@ -10,13 +10,13 @@
 //
 // QUF_SAVE_BENCH_POINTS sets the points per channel (default 1000).
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "descriptor_limit.h"
 #include "kelo_stack.h"
 #include "ratio_reporter.h"
 
@@ -55,13 +55,6 @@ std::size_t liveHeap() {
     return m.uordblks + m.hblkhd;
 }
 
-int openDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
 // The channels of the benchmark's wide file, listed (the caller deletes the
 // list); none when the file could not be written, which skips the run.
 std::vector<KeloHandle> wideChannels(benchmark::State& state, KeloHandle& list) {
@@ -72,24 +65,6 @@ std::vector<KeloHandle> wideChannels(benchmark::State& state, KeloHandle& list) 
     return kelo_stack::addFile(fileOf(state.range(0)), list, kelo_stack::ignore);
 }
 
-// Lowers the soft descriptor limit to what is open now and `room` more, for
-// the scope's life.
-class DescriptorLimit {
-  public:
-    explicit DescriptorLimit(int room) {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = rlim_t(openDescriptors() + room);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
-    DescriptorLimit(const DescriptorLimit&) = delete;
-    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-};
-
 void Save(benchmark::State& state, const char* type) {
     const int64_t channels = state.range(0);
     KeloHandle list = 0;
@@ -97,7 +72,7 @@ void Save(benchmark::State& state, const char* type) {
     if (source.empty())
         return;
     const std::string output = folder + "/saved." + type;
-    double heap = 0, descriptors = 0;
+    double heap = 0, descriptorsHeld = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<KeloHandle> copies;
@@ -110,16 +85,16 @@ void Save(benchmark::State& state, const char* type) {
         keloObjectSetCString(writer, "OutputType", nullptr, -1, type);
         malloc_trim(0);
         const std::size_t heapBefore = liveHeap();
-        const int descriptorsBefore = openDescriptors();
+        const int descriptorsBefore = descriptors::open();
         state.ResumeTiming();
         {
-            DescriptorLimit limit(24);
+            descriptors::Limit limit(24);
             if (kelo_stack::runEngine(writer) != 1)
                 state.SkipWithError("the save failed");
         }
         state.PauseTiming();
         heap = double(liveHeap()) - double(heapBefore);
-        descriptors = openDescriptors() - descriptorsBefore;
+        descriptorsHeld = descriptors::open() - descriptorsBefore;
         keloObjectDelete(writer);
         for (KeloHandle c : copies)
             keloObjectDelete(c);
@@ -127,7 +102,7 @@ void Save(benchmark::State& state, const char* type) {
     }
     keloObjectDelete(list);
     state.counters["heap_MB_held"] = heap / 1e6;
-    state.counters["descriptors_held"] = descriptors;
+    state.counters["descriptors_held"] = descriptorsHeld;
     state.SetBytesProcessed(int64_t(state.iterations()) * channels * points * 4);
 }
 

@@ -5,9 +5,8 @@
 // its source once per channel, or kept every source file open, fails here.
 #include "output_fixture.h"
 
+#include "descriptor_limit.h"
 #include "kelo_stack_gtest.h"
-
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -22,31 +21,6 @@ constexpr int32_t kPoints = 6;
 double valueOf(int32_t c, int32_t k) {
     return c * 100.0 + k;
 }
-
-int openDescriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
-// Lowers the soft descriptor limit to what is open now and `room` more, for
-// the scope's life.
-class DescriptorLimit {
-  public:
-    explicit DescriptorLimit(int room) {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = rlim_t(openDescriptors() + room);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
-    DescriptorLimit(const DescriptorLimit&) = delete;
-    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-};
 
 class WideSave : public OutputFiles {
   protected:
@@ -89,7 +63,7 @@ class WideSave : public OutputFiles {
         set(writer, "OutputType", type);
         EngineRun result;
         {
-            DescriptorLimit limit(24);
+            descriptors::Limit limit(24);
             result = run(writer);
         }
         for (KeloHandle c : copies)

@@ -37,34 +37,38 @@ ProgramWorkflows::ProgramWorkflows(Session& session, UiServices& ui) : session_(
     });
 }
 
-std::string ProgramWorkflows::ShowOpenDialog(testcontrol::FileDialogChoice& request) {
-    FileDialogRequest open;
-    open.DialogTitle = request.DialogTitle;
-    open.Filters = request.Filters;
-    open.FilterIndex = request.FilterIndex;
-    open.InitDir = request.InitDir;
-    open.FileName = request.FileName;
-    std::string path = ui_.ShowOpenDialog(open);
+namespace {
+
+// A test-control file question asked in the program's box (`ask` is the
+// Open or the Save one): all it proposes goes in, the type entry and folder
+// chosen come back.
+template <typename Ask>
+std::string askForFile(testcontrol::FileDialogChoice& request, bool overwritePrompt, Ask ask) {
+    FileDialogRequest box;
+    box.DialogTitle = request.DialogTitle;
+    box.Filters = request.Filters;
+    box.FilterIndex = request.FilterIndex;
+    box.InitDir = request.InitDir;
+    box.FileName = request.FileName;
+    box.OverwritePrompt = overwritePrompt;
+    std::string path = ask(box);
     if (!path.empty()) {
-        request.InitDir = open.InitDir;
-        request.FilterIndex = open.FilterIndex;
+        request.InitDir = box.InitDir;
+        request.FilterIndex = box.FilterIndex;
     }
     return path;
 }
 
+} // namespace
+
+std::string ProgramWorkflows::ShowOpenDialog(testcontrol::FileDialogChoice& request) {
+    return askForFile(request, false,
+                      [this](FileDialogRequest& box) { return ui_.ShowOpenDialog(box); });
+}
+
 std::string ProgramWorkflows::ShowSaveDialog(testcontrol::FileDialogChoice& request) {
-    FileDialogRequest save;
-    save.DialogTitle = request.DialogTitle;
-    save.Filters = request.Filters;
-    save.FilterIndex = request.FilterIndex;
-    save.InitDir = request.InitDir;
-    save.OverwritePrompt = request.OverwritePrompt;
-    std::string path = ui_.ShowSaveDialog(save);
-    if (!path.empty()) {
-        request.InitDir = save.InitDir;
-        request.FilterIndex = save.FilterIndex;
-    }
-    return path;
+    return askForFile(request, request.OverwritePrompt,
+                      [this](FileDialogRequest& box) { return ui_.ShowSaveDialog(box); });
 }
 
 int16_t ProgramWorkflows::MessageBox(const std::string& text, int16_t style,

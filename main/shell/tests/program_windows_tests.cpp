@@ -71,29 +71,41 @@ TEST_F(ProgramWindowsTest, FileOpenShowsTheNewChannelsWithTheFilterBoxBackOnShow
     EXPECT_EQ(shownRows(), 2 * channels);
 }
 
-// The test-control boxes give the Open box all they ask of it: the file they
-// propose, the entry of its type list and the folder, and take back the
-// entry and folder chosen.
-TEST_F(ProgramWindowsTest, TestControlOpensProposeTheirFileAndTypeToTheOpenBox) {
-    testcontrol::FileDialogChoice request;
-    request.DialogTitle = "Open Test Setup Files";
-    request.Filters = {"Ruxa YOL File (*.YOL)|*.yol",
-                       "Kavro Test Control Network File (*.TCN)|*.tcn"};
-    request.FilterIndex = 2;
-    request.InitDir = home.string();
-    request.FileName = "last.tcn";
-    const fs::path chosen = home / "sub" / "next.tcn";
-    ui.openAnswers.push_back({{chosen.string()}, 1});
-    EXPECT_EQ(workflows->ShowOpenDialog(request), chosen.string());
-    ASSERT_EQ(ui.openRequests.size(), 1u);
-    const shell::FileDialogRequest& asked = ui.openRequests.front();
-    EXPECT_EQ(asked.DialogTitle, "Open Test Setup Files");
-    EXPECT_EQ(asked.Filters, request.Filters);
-    EXPECT_EQ(asked.FilterIndex, 2);
-    EXPECT_EQ(asked.FileName, "last.tcn");
-    EXPECT_FALSE(asked.MultiSelect);
-    EXPECT_EQ(request.FilterIndex, 1);
-    EXPECT_EQ(request.InitDir, (home / "sub").string());
+// The test-control boxes give the program's Open and Save boxes all they ask
+// of them: the file they propose, the entry of the type list and the folder,
+// and take back the entry and folder chosen.
+TEST_F(ProgramWindowsTest, TestControlFileBoxesProposeTheirFileAndType) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        testcontrol::FileDialogChoice request;
+        request.DialogTitle = "Setup Files";
+        request.Filters = {"Ruxa YOL File (*.YOL)|*.yol",
+                           "Kavro Test Control Network File (*.TCN)|*.tcn"};
+        request.FilterIndex = 2;
+        request.InitDir = home.string();
+        request.FileName = "last.tcn";
+        request.OverwritePrompt = true;
+        const fs::path chosen = home / "sub" / "next.tcn";
+        std::string answered;
+        if (save) {
+            ui.saveAnswers.push_back({chosen.string(), 1});
+            answered = workflows->ShowSaveDialog(request);
+        } else {
+            ui.openAnswers.push_back({{chosen.string()}, 1});
+            answered = workflows->ShowOpenDialog(request);
+        }
+        EXPECT_EQ(answered, chosen.string());
+        const auto& asked = save ? ui.saveRequests : ui.openRequests;
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked.front().DialogTitle, "Setup Files");
+        EXPECT_EQ(asked.front().Filters, request.Filters);
+        EXPECT_EQ(asked.front().FilterIndex, 2);
+        EXPECT_EQ(asked.front().FileName, "last.tcn");
+        EXPECT_EQ(asked.front().OverwritePrompt, save);
+        EXPECT_FALSE(asked.front().MultiSelect);
+        EXPECT_EQ(request.FilterIndex, 1);
+        EXPECT_EQ(request.InitDir, (home / "sub").string());
+    }
 }
 
 TEST_F(ProgramWindowsTest, TilingLeavesTheTestControlPanelWhereItIs) {
