@@ -1,7 +1,7 @@
 // Plots and text windows that scripts make and remove, through the program's
 // script host, the kernel and the real windows, offscreen and in a quiet run:
 // what a long run leaves behind (memory, kernel handles, descriptors,
-// windows), the channel selection a removed plot had made, and a plot made
+// windows, widgets, pictures), the channel selection a removed plot had made, and a plot made
 // with New and shown.
 #include <gtest/gtest.h>
 
@@ -198,8 +198,9 @@ TEST_F(ScriptWindowsTest, WindowsAScriptClosesAreFreedWhileItRuns) {
     }
     // A script that never lets events run, with its windows shown: the
     // windows of the cycles since its last statement pump are still there
-    // when it returns, though without their pictures. Two windows are made a
-    // cycle, and a pump comes every few dozen of them.
+    // when it returns, the plot it removed last among them, though without
+    // their pictures. Two windows are made a cycle, and a pump comes every
+    // few dozen of them.
     runQuietly(false);
     constexpr int kNightCycles = 100;
     const Footprint nightBefore = footprint();
