@@ -1,10 +1,12 @@
 #include "controls/form_helpers.h"
 
+#include <QApplication>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -102,6 +104,14 @@ bool ChooseFont(shell::FontDescription& font, QWidget* parent) {
     font.Underline = picked.underline();
     font.Strikethru = picked.strikeOut();
     return true;
+}
+
+void SetSharedFrameIcon(QWidget& frame) {
+    // Made once and never freed: a picture must not outlive the application
+    // object, as a static one would.
+    static const QIcon* const icon =
+        new QIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+    frame.setWindowIcon(*icon);
 }
 
 } // namespace controls

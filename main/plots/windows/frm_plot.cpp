@@ -10,9 +10,12 @@
 #include <QPointer>
 #include <QPrinter>
 
+#include <utility>
+
 #include "controls/print_page.h"
 #include "export_dialog.h"
 #include "gdi/gdi.h"
+#include "grid_child_window.h"
 #include "options_dialog.h"
 #include "plots/plot_services.h"
 #include "plots/plots_collection.h"
@@ -99,11 +102,8 @@ frmPlot::frmPlot(const std::shared_ptr<Plot>& plot, QMdiArea* mdi)
         canvas_->setFocus();
     });
     if (mdi) {
-        sub_ = mdi->addSubWindow(this);
-        sub_->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub_->installEventFilter(this);
+        sub_ = addChildWindow(*mdi, *this);
         sub_->resize(640, 420);
-        sub_->hide();
     }
     setWindowTitle("Untitled");
     view_->Load();
@@ -234,6 +234,12 @@ void frmPlot::unload() {
     unloading_ = true;
     view_->detach();
     settle_.stop();
+    // The picture goes at once, not with the window: a script that closes
+    // plots faster than events run holds every closed one until a pump.
+    if (surface_) {
+        canvas_->surface = 0;
+        gdi::deleteSurface(std::exchange(surface_, 0));
+    }
     QWidget* w = outer(this, sub_);
     w->hide();
     shell::DeleteWhenClosed(w);

@@ -24,6 +24,15 @@ double toTwips(const QWidget* w, double pixels) {
     return pixels * 1440.0 / dpi;
 }
 
+QMdiSubWindow* addChildWindow(QMdiArea& mdi, QWidget& form) {
+    QMdiSubWindow* frame = mdi.addSubWindow(&form);
+    controls::SetSharedFrameIcon(*frame);
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->installEventFilter(&form);
+    frame->hide();
+    return frame;
+}
+
 GridChildWindow::GridChildWindow(QMdiArea* mdi, const std::string& k, const char* formName,
                                  int widthTwips, int heightTwips)
     : key(k), egrid(new controls::GridControl(this)) {
@@ -38,10 +47,7 @@ GridChildWindow::GridChildWindow(QMdiArea* mdi, const std::string& k, const char
     setPalette(p);
     egrid->events = this;
     if (mdi) {
-        sub_ = mdi->addSubWindow(this);
-        sub_->setAttribute(Qt::WA_DeleteOnClose, false);
-        sub_->installEventFilter(this);
-        sub_->hide();
+        sub_ = addChildWindow(*mdi, *this);
     } else {
         installEventFilter(this);
     }

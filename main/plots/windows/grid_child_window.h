@@ -17,6 +17,10 @@ class QMdiArea;
 
 namespace plots::ui {
 
+// Puts form in a hidden sub-window of mdi that the program closes and
+// deletes itself; form's event filter sees the user's close.
+QMdiSubWindow* addChildWindow(QMdiArea& mdi, QWidget& form);
+
 class GridChildWindow : public QWidget, public controls::GridEvents {
     Q_OBJECT
   public:

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 
 #include "controls/control_host.h"
+#include "controls/form_helpers.h"
 #include "controls/list_view.h"
 #include "displays/led_switch.h"
 #include "displays/plain_text.h"
@@ -425,6 +426,7 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
             sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                 Qt::WindowCloseButtonHint);
             sub->setProperty("formName", "frmUserFormMDI");
+            controls::SetSharedFrameIcon(*sub);
             area_->addSubWindow(sub);
             sub->hide();
             frame_ = sub;

@@ -1,7 +1,7 @@
 // Plots and text windows that scripts make and remove, through the program's
 // script host, the kernel and the real windows, offscreen and in a quiet run:
 // what a long run leaves behind (memory, kernel handles, descriptors,
-// windows), the channel selection a removed plot had made, and a plot made
+// windows, widgets, pictures), the channel selection a removed plot had made, and a plot made
 // with New and shown.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 
 #include "fakes.h"
 #include "frm_plot.h"
+#include "gdi/gdi.h"
 #include "grid_child_window.h"
 #include "main_window.h"
 #include "main_window_session.h"
@@ -45,7 +46,9 @@ struct Footprint {
     long long residentKb = 0;
     int handles = 0; // the kernel's owned handles
     int descriptors = 0;
-    int windows = 0; // sub-windows of the work area, hidden ones too
+    int windows = 0;  // sub-windows of the work area, hidden ones too
+    int widgets = 0;  // every widget alive, the frames' and their children
+    int surfaces = 0; // pictures drawn on, a plot window's among them
 };
 
 class ScriptWindowsTest : public shell_test::MainWindowSession {
@@ -113,6 +116,8 @@ class ScriptWindowsTest : public shell_test::MainWindowSession {
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
             ++f.descriptors;
         f.windows = int(window.mdiArea()->subWindowList().size());
+        f.widgets = int(QApplication::allWidgets().size());
+        f.surfaces = gdi::liveSurfaceCount();
         return f;
     }
     std::string errors() const {
@@ -126,8 +131,10 @@ class ScriptWindowsTest : public shell_test::MainWindowSession {
 };
 
 // One cycle: a text window and a plot of one channel, each made, shown and
-// removed again.
-std::string cycles(int count) {
+// removed again; with letPaint each is painted before it goes, as a user
+// would see it.
+std::string cycles(int count, bool letPaint = true) {
+    const std::string paint = letPaint ? "        DoEvents\r\n" : "";
     return "    Dim i As Long, t As Object, p As Object\r\n"
            "    For i = 1 To " +
            std::to_string(count) +
@@ -135,11 +142,13 @@ std::string cycles(int count) {
            "        Application.TextWins.Add\r\n"
            "        Set t = Application.TextWins.Active\r\n"
            "        t.Show\r\n"
-           "        t.ShowText \"line \" & i\r\n"
+           "        t.ShowText \"line \" & i\r\n" +
+           paint +
            "        Application.TextWins.Remove 1\r\n"
            "        Set p = Application.Plots.Add(0)\r\n"
            "        p.Channels.Add ChannelsList.Item(1)\r\n"
-           "        p.Show\r\n"
+           "        p.Show\r\n" +
+           paint +
            "        Application.Plots.Remove 1\r\n"
            "    Next i\r\n"
            "    Set t = Nothing\r\n"
@@ -166,31 +175,47 @@ TEST_F(ScriptWindowsTest, WindowsAScriptClosesAreFreedWhileItRuns) {
         EXPECT_EQ(session.app->TextWins->Count(), 0);
         EXPECT_EQ(session.app->Plots->Count(), 0);
         EXPECT_EQ(after.windows, before.windows);
+        EXPECT_EQ(after.widgets, before.widgets);
+        EXPECT_EQ(after.surfaces, before.surfaces);
         EXPECT_EQ(after.handles, before.handles);
         // Fewer is no leak: under load a descriptor the warm-up opened (a
         // watcher, a worker's pipe) can be closed before the measurement.
         EXPECT_LE(after.descriptors, before.descriptors);
-        // A text window held about 300 kB and a plot window about 150 kB.
+        // A text window held about 300 kB and a plot window about 150 kB. A
+        // frame painted with an icon of its own left a scaled copy in Qt's
+        // picture cache, about 4.6 kB a cycle; under 1 kB remains, which
+        // fills caches that stop growing (the kernel's handles of borrowed
+        // channels until their sweep, the recording's index of records).
         const long long perCycle = (after.allocated - before.allocated) / kCycles;
-        EXPECT_LT(perCycle, 16 * 1024);
-        std::printf("[ figures  ] %s, %d cycles: windows %d -> %d, heap %+lld bytes (%+lld a "
-                    "cycle), resident %+lld kB, kernel handles %d -> %d, descriptors %d -> %d\n",
-                    mode, kCycles, before.windows, after.windows,
+        EXPECT_LT(perCycle, 2 * 1024);
+        std::printf("[ figures  ] %s, %d cycles: windows %d -> %d, widgets %d -> %d, heap %+lld "
+                    "bytes (%+lld a cycle), resident %+lld kB, kernel handles %d -> %d, "
+                    "descriptors %d -> %d\n",
+                    mode, kCycles, before.windows, after.windows, before.widgets, after.widgets,
                     after.allocated - before.allocated, perCycle,
                     after.residentKb - before.residentKb, before.handles, after.handles,
                     before.descriptors, after.descriptors);
     }
-    // A script that never lets events run: the windows of the cycles since
-    // its last statement pump are still there when it returns. Two windows
-    // are made a cycle, and a pump comes every few dozen of them.
+    // A script that never lets events run, with its windows shown: the
+    // windows of the cycles since its last statement pump are still there
+    // when it returns, the plot it removed last among them, though without
+    // their pictures. Two windows are made a cycle, and a pump comes every
+    // few dozen of them.
+    runQuietly(false);
     constexpr int kNightCycles = 100;
-    const int windowsBefore = footprint().windows;
-    int windowsLeft = 0;
-    run(cycles(kNightCycles), [&] { windowsLeft = footprint().windows - windowsBefore; });
+    const Footprint nightBefore = footprint();
+    Footprint nightAfter;
+    run(cycles(kNightCycles, false) + "    Set p = Application.Plots.Add(0)\r\n"
+                                      "    p.Channels.Add ChannelsList.Item(1)\r\n"
+                                      "    p.Show\r\n"
+                                      "    Application.Plots.Remove 1\r\n",
+        [&] { nightAfter = footprint(); });
+    const int windowsLeft = nightAfter.windows - nightBefore.windows;
     EXPECT_LT(windowsLeft, kNightCycles);
-    std::printf("[ figures  ] quiet run without DoEvents, %d cycles: %d windows left as it "
-                "returns\n",
-                kNightCycles, windowsLeft);
+    EXPECT_EQ(nightAfter.surfaces, nightBefore.surfaces);
+    std::printf("[ figures  ] windows shown without DoEvents, %d cycles: %d windows left as it "
+                "returns, heap %+lld bytes\n",
+                kNightCycles, windowsLeft, nightAfter.allocated - nightBefore.allocated);
 }
 
 TEST_F(ScriptWindowsTest, ARemovedPlotLeavesNoChannelInTheSelection) {

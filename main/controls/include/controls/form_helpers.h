@@ -33,5 +33,11 @@ inline bool LongToBoolean(int32_t value) {
 // The font dialog preset from the font description; OK writes the name, the size (halves to
 // even), the four styles back; Cancel leaves it as it was. True on OK.
 bool ChooseFont(shell::FontDescription& font, QWidget* parent);
+// Gives a window frame the one icon every frame of the program shares. A
+// frame left to find its own gets a new picture from the style each time,
+// and Qt's picture cache keeps a scaled copy of each one it paints until the
+// cache is full, some 10 MB later: a script that opens and closes windows in
+// a loop grows by that much.
+void SetSharedFrameIcon(QWidget& frame);
 
 } // namespace controls
