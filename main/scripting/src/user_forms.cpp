@@ -324,11 +324,23 @@ bool UserForm::BindScriptModule() {
     return moduleBound_;
 }
 
+namespace {
+int subsRunning = 0;
+} // namespace
+
+bool UserForm::CodeRunning() {
+    return subsRunning > 0;
+}
+
 bool UserForm::callProc(const std::shared_ptr<basic::ScriptProcedure>& proc,
                         std::vector<vb::Variant>& arguments) {
     basic::ScriptIde* ide = formEngine().ide;
     if (!ide || !proc)
         return false;
+    struct Running {
+        Running() { ++subsRunning; }
+        ~Running() { --subsRunning; }
+    } running;
     try {
         ide->engine().CallProc(proc, arguments);
         return true;

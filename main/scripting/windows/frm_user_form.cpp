@@ -22,6 +22,7 @@
 #include "displays/led_switch.h"
 #include "displays/plain_text.h"
 #include "scripting/scripting_services.h"
+#include "services/busy_events.h"
 #include "services/twips.h"
 #include "services/ui_services.h"
 #include "vbrt/conversions.h"
@@ -622,9 +623,13 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
         if (!frame_ || !form_)
             return;
         form_->unloading = true;
-        // A refused close (Form_Unload's Cancel) keeps the window.
-        if (frame_->close())
+        // A refused close (Form_Unload's Cancel) keeps the window. One
+        // closed goes at the script's next pump, not when it ends, unless a
+        // form's sub (perhaps its own) is running then.
+        if (frame_->close()) {
             form_->owner_ = nullptr;
+            shell::DeleteWhenClosed(frame_, [] { return !UserForm::CodeRunning(); });
+        }
         if (loop_ && !loaded())
             loop_->quit();
     }

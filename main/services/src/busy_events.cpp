@@ -140,8 +140,13 @@ Clock::time_point lastPump;
 
 // Windows closed for good that the event loop has not deleted yet; those it
 // deleted read as null.
-std::vector<QPointer<QObject>>& closedWindows() {
-    static std::vector<QPointer<QObject>> windows;
+struct ClosedWindow {
+    QPointer<QObject> window;
+    std::function<bool()> mayDeleteNow;
+};
+
+std::vector<ClosedWindow>& closedWindows() {
+    static std::vector<ClosedWindow> windows;
     return windows;
 }
 
@@ -196,24 +201,31 @@ void PumpAllEvents() {
     runEvents(Filtering::breakOnly);
 }
 
-void DeleteWhenClosed(QObject* window) {
+void DeleteWhenClosed(QObject* window, std::function<bool()> mayDeleteNow) {
     if (!window)
         return;
     auto& closed = closedWindows();
     // Those the event loop deleted meanwhile are let go.
-    std::erase_if(closed, [](const QPointer<QObject>& w) { return w.isNull(); });
-    closed.emplace_back(window);
+    std::erase_if(closed, [](const ClosedWindow& c) { return c.window.isNull(); });
+    closed.push_back({window, std::move(mayDeleteNow)});
     window->deleteLater();
 }
 
 void DeleteClosedWindows() {
     if (pumpDepth > 0 || modalWindow())
         return;
-    // A window going may close others: they join a new list.
-    std::vector<QPointer<QObject>> closed;
+    // A window going may close others: they join a new list, as do those
+    // that must wait.
+    std::vector<ClosedWindow> closed;
     closed.swap(closedWindows());
-    for (const QPointer<QObject>& window : closed)
-        delete window.data();
+    for (ClosedWindow& c : closed) {
+        if (c.window.isNull())
+            continue;
+        if (c.mayDeleteNow && !c.mayDeleteNow())
+            closedWindows().push_back(std::move(c));
+        else
+            delete c.window.data();
+    }
 }
 
 bool PumpingEvents() {

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 
 #include "fakes.h"
 #include "frm_plot.h"
+#include "frm_user_form.h"
 #include "gdi/gdi.h"
 #include "grid_child_window.h"
 #include "main_window.h"
@@ -30,6 +33,7 @@
 #include "plots/registration.h"
 #include "plots/tables.h"
 #include "plots/text_windows.h"
+#include "scripting/user_icons.h"
 #include "shell/script_host.h"
 
 extern "C" int32_t keloapiLiveHandleCount(void);
@@ -60,18 +64,21 @@ class ScriptWindowsTest : public shell_test::MainWindowSession {
             return;
         shell_test::registerScriptClasses();
         plots::registerPlotClasses(automation::typeLibrary());
+        scripting::registerScriptingClasses(automation::typeLibrary());
         session.state.opening = false;
         session.state.initialStartup = false;
         window.resize(1000, 700);
         // As the program does, quiet runs too: their windows stay hidden.
         plots::ui::installPlotWindows(window.mdiArea());
         plots::ui::installGridWindows(window.mdiArea());
+        scripting::ui::installUserFormWindows(window.mdiArea());
         host = std::make_unique<shell::ScriptHost>(session, window);
         window.scriptHost = host.get();
     }
     void TearDown() override {
         window.scriptHost = nullptr;
         host.reset();
+        scripting::ui::installUserFormWindows(nullptr);
         plots::setTextWinWindowFactory(nullptr);
         plots::setTableWindowFactory(nullptr);
         plots::setWindowFactory(nullptr);
@@ -88,8 +95,11 @@ class ScriptWindowsTest : public shell_test::MainWindowSession {
     // the program does; atEnd runs as soon as the script has returned,
     // before the loop goes on.
     void run(const std::string& body, const std::function<void()>& atEnd = nullptr) {
+        runModule("Sub Main()\r\n" + body + "End Sub\r\n", atEnd);
+    }
+    void runModule(const std::string& text, const std::function<void()>& atEnd = nullptr) {
         const fs::path file = home / "run.bas";
-        std::ofstream(file, std::ios::binary) << "Sub Main()\r\n" << body << "End Sub\r\n";
+        std::ofstream(file, std::ios::binary) << text;
         bool ran = false;
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [&] {
@@ -216,6 +226,82 @@ TEST_F(ScriptWindowsTest, WindowsAScriptClosesAreFreedWhileItRuns) {
     std::printf("[ figures  ] windows shown without DoEvents, %d cycles: %d windows left as it "
                 "returns, heap %+lld bytes\n",
                 kNightCycles, windowsLeft, nightAfter.allocated - nightBefore.allocated);
+}
+
+// Forms a script shows in the work area and removes go while it runs, not
+// when it ends; one whose own button's sub removes it (and lets events run)
+// waits until that sub has returned, for the button is still on the stack.
+TEST_F(ScriptWindowsTest, FormsAScriptClosesAreFreedWhileItRuns) {
+    auto formCycles = [](int count) {
+        return "    Dim i As Long, uf As Object\r\n"
+               "    For i = 1 To " +
+               std::to_string(count) +
+               "\r\n"
+               "        Set uf = UserForms.Add()\r\n"
+               "        uf.UserDialog 200, 120\r\n"
+               "        uf.PushButton 5, 5, 40, 14, \"Go\", \"Go\"\r\n"
+               "        uf.TextBox 5, 25, 60, 12, \"Entry\"\r\n"
+               "        uf.Show\r\n"
+               "        DoEvents\r\n"
+               "        UserForms.Remove 1\r\n"
+               "    Next i\r\n"
+               "    Set uf = Nothing\r\n";
+    };
+    runQuietly(false);
+    run(formCycles(5));
+    const Footprint before = footprint();
+    Footprint after;
+    run(formCycles(100), [&] { after = footprint(); });
+    std::printf("[ figures  ] 100 forms shown and removed: windows %d -> %d, widgets %d -> %d, "
+                "heap %+lld bytes\n",
+                before.windows, after.windows, before.widgets, after.widgets,
+                after.allocated - before.allocated);
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(after.windows, before.windows);
+    EXPECT_EQ(after.widgets, before.widgets);
+
+    // The user presses each form's Close, whose sub removes the form.
+    QTimer presser;
+    int pressed = 0;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QPushButton*>(w);
+                b && b->isVisible() && b->text() == "Close") {
+                ++pressed;
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+    });
+    presser.start(20);
+    constexpr int kForms = 20;
+    runModule("Dim uf As Object, gone As Boolean\r\n"
+              "Sub Main()\r\n"
+              "    Dim i As Long, t As Single\r\n"
+              "    For i = 1 To " +
+                  std::to_string(kForms) +
+                  "\r\n"
+                  "        gone = False\r\n"
+                  "        Set uf = UserForms.Add()\r\n"
+                  "        uf.UserDialog 200, 120\r\n"
+                  "        uf.PushButton 5, 5, 40, 14, \"Close\", \"Closer\"\r\n"
+                  "        uf.Show\r\n"
+                  "        t = Timer\r\n"
+                  "        Do While Not gone And Timer - t < 10\r\n"
+                  "            DoEvents\r\n"
+                  "        Loop\r\n"
+                  "    Next i\r\n"
+                  "End Sub\r\n"
+                  "Sub Closer_Click()\r\n"
+                  "    UserForms.Remove 1\r\n"
+                  "    DoEvents\r\n"
+                  "    gone = True\r\n"
+                  "End Sub\r\n",
+              [&] { after = footprint(); });
+    presser.stop();
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(pressed, kForms);
+    EXPECT_EQ(after.windows, before.windows);
+    EXPECT_LE(after.widgets, before.widgets);
 }
 
 TEST_F(ScriptWindowsTest, ARemovedPlotLeavesNoChannelInTheSelection) {

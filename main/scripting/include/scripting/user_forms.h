@@ -192,6 +192,10 @@ class UserForm : public vb::Object, public std::enable_shared_from_this<UserForm
     int16_t StoredHeight() const { return storedHeight_; }
     int16_t CancelIndex() const { return cancelIndex_; }
     UserFormHost* host() const { return host_.get(); }
+    // Whether a sub of any form's script is running now: a closed form's
+    // window is not deleted under it, for it may be that window's own
+    // button or timer that called the sub.
+    static bool CodeRunning();
 
   private:
     bool BindScriptModule();

@@ -58,8 +58,10 @@ void RequestBreak();
 // running until it ends, so the windows it closes would stay until then:
 // the script host calls DeleteClosedWindows between statements, where none
 // of them is on the stack. It does nothing inside a pump or under a modal
-// window, whose nested loop may be one of those windows' own.
-void DeleteWhenClosed(QObject* window);
+// window, whose nested loop may be one of those windows' own. A window
+// whose own code may still be on the stack (a form's sub that closed it)
+// gives `mayDeleteNow`, and waits on the list while it answers false.
+void DeleteWhenClosed(QObject* window, std::function<bool()> mayDeleteNow = {});
 void DeleteClosedWindows();
 
 } // namespace shell
