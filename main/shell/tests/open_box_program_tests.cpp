@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "channel_values.h"
 #include "channels/chan_list_window.h"
 #include "keloapi.h"
 #include "main_window.h"
@@ -31,15 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using program_driver::ModalAnswers;
 using program_driver::WaitUntil;
-
-std::vector<double> valuesOf(objects::Channel& c) {
-    const int32_t n = vb::CLng(c.property("NumPoints"));
-    std::vector<double> v(std::size_t(std::max(n, 0)));
-    c.SetPosition(0);
-    if (n > 0)
-        v.resize(std::size_t(keloChannelGetDataDouble(KeloHandle(c.Handle()), n, v.data())));
-    return v;
-}
 
 // A Latin-1 locale of the test's own (none is installed), for the character
 // type only: numbers and messages stay as they are. Empty when it cannot be
@@ -168,9 +160,9 @@ TEST(FileOpenOfALatin1Name, ListsAndOpensTheFileTheProgramWrote) {
                         if (app.ChannelsList->Item(vb::Variant(j))->text("ChanName") == chanName)
                             back = app.ChannelsList->Item(vb::Variant(j)).get();
                     ASSERT_NE(back, nullptr) << chanName;
-                    const std::vector<double> values = valuesOf(saved);
+                    const std::vector<double> values = shell_test::channelValues(saved);
                     ASSERT_FALSE(values.empty()) << chanName;
-                    EXPECT_EQ(valuesOf(*back), values) << chanName;
+                    EXPECT_EQ(shell_test::channelValues(*back), values) << chanName;
                 }
                 checked = true;
             });

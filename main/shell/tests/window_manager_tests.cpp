@@ -256,6 +256,19 @@ TEST(HelpWindow, BesideWhatAskedOnTheScreenClearOfTheMenuBar) {
     });
 }
 
+// File > Export Plot of one of the example's plots, the one the user works
+// in.
+void exportAPlot(shell::ui::MainWindow& window) {
+    plots::ui::frmPlot* plot = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (plot = program_driver::FindChild<plots::ui::frmPlot>(window)); }, 10000))
+        << "the example is plotted";
+    window.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plot->parentWidget()));
+    settle();
+    ASSERT_TRUE(window.session()->app->Plots->Active);
+    window.menuEntry({"&File", "Export Plot..."})->trigger();
+}
+
 // Help from Export Active Plot, a small modal dialog: beside the dialog and
 // in front of it; a click back into the dialog or, once it is closed, into
 // the main window leaves it above the main window.
@@ -294,15 +307,7 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
             dialog.reject();
             return true;
         });
-        // The example's plots: the user works in one of them.
-        plots::ui::frmPlot* plot = nullptr;
-        ASSERT_TRUE(WaitUntil(
-            [&] { return (plot = program_driver::FindChild<plots::ui::frmPlot>(window)); }, 10000))
-            << "the example is plotted";
-        window.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plot->parentWidget()));
-        settle();
-        ASSERT_TRUE(window.session()->app->Plots->Active);
-        window.menuEntry({"&File", "Export Plot..."})->trigger();
+        exportAPlot(window);
         settle();
         EXPECT_TRUE(asked);
         EXPECT_TRUE(answers.unexpected.empty());
@@ -366,13 +371,7 @@ TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
                 save->reject();
             return true;
         });
-        plots::ui::frmPlot* plot = nullptr;
-        ASSERT_TRUE(WaitUntil(
-            [&] { return (plot = program_driver::FindChild<plots::ui::frmPlot>(window)); }, 10000))
-            << "the example is plotted";
-        window.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plot->parentWidget()));
-        settle();
-        window.menuEntry({"&File", "Export Plot..."})->trigger();
+        exportAPlot(window);
         settle();
         EXPECT_TRUE(exportDialog);
         EXPECT_TRUE(saved);
