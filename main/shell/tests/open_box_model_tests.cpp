@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,23 @@ class OpenBoxModelTest : public ::testing::Test {
         for (const shell::OpenBoxEntry& e : m.entries())
             listed.push_back((e.folder ? "[" : "") + e.name + (e.folder ? "]" : ""));
         return listed;
+    }
+    // The exit code of `checks` run in a child as another user than root,
+    // who reads and writes every folder: 10 when no other user can be
+    // taken, -1 when the child did not end by itself.
+    static int asAnotherUser(const std::function<int()>& checks) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(10);
+            ::_exit(checks());
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
     }
     static std::size_t row(const OpenBoxModel& m, const std::string& name) {
         for (std::size_t i = 0; i < m.entries().size(); ++i)
@@ -251,29 +269,22 @@ TEST_F(OpenBoxModelTest, AFolderThatCannotBeReadIsToldAndTheBoxStaysWhereItIs) {
     fs::permissions(home, fs::perms::all);
     fs::permissions(home.parent_path(), fs::perms::all);
     fs::permissions(d, fs::perms::all);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(10);
+    const int failed = asAnotherUser([&] {
         OpenBoxModel model(request());
         const std::string error = model.Activate({row(model, "closed")}).message;
         if (error != "The folder " + closed.string() + " cannot be listed: Permission denied.")
-            ::_exit(11);
+            return 11;
         if (model.folder() != d.string() || model.entries().empty())
-            ::_exit(12);
+            return 12;
         shell::FileDialogRequest inside = request();
         inside.InitDir = closed.string();
         if (OpenBoxModel(inside).folder() != d.string())
-            ::_exit(13);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+            return 13;
+        return 0;
+    });
     fs::permissions(closed, fs::perms::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no other user, 11: the message, 12: the box moved, "
-                                         "13: the start folder";
+    EXPECT_EQ(failed, 0) << "10: no other user, 11: the message, 12: the box moved, "
+                            "13: the start folder";
 
     shell::FileDialogRequest gone = request();
     gone.InitDir = (d / "gone" / "deeper").string();
@@ -402,32 +413,25 @@ TEST_F(OpenBoxModelTest, AFolderThatCannotBeWrittenOrReadIsRefusedNamingIt) {
     fs::permissions(closed, fs::perms::none);
     for (const fs::path& p : {home.parent_path(), home, d})
         fs::permissions(p, fs::perms::all);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(10);
+    const int failed = asAnotherUser([&] {
         OpenBoxModel save(request(), shell::FileBoxMode::Save, "ISO-8859-1");
         const shell::OpenBoxOutcome refused = save.Type("J\xc3\xbcrgen/new");
         if (refused.kind != Kind::Refused ||
             refused.message != "The folder " + d.string() +
                                    "/J\xc3\xbcrgen cannot be written: Permission denied."
                                    "\nChoose another folder.")
-            ::_exit(11);
+            return 11;
         OpenBoxModel folders(request(), shell::FileBoxMode::Folder, "UTF-8");
         const shell::OpenBoxOutcome unread = folders.Type("closed");
         if (unread.kind != Kind::Refused ||
             unread.message !=
                 "The folder " + closed.string() + " cannot be read: Permission denied.")
-            ::_exit(12);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+            return 12;
+        return 0;
+    });
     fs::permissions(closed, fs::perms::owner_all);
     fs::permissions(locked, fs::perms::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no other user, 11: the save, 12: the folder";
+    EXPECT_EQ(failed, 0) << "10: no other user, 11: the save, 12: the folder";
 }
 
 } // namespace
