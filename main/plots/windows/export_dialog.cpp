@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,11 +27,6 @@ const char* const kTypes[] = {"EMF", "BMP", "PLT"};
 
 QString qt(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-// "Name (*.X)|*.x" as a Qt filter.
-QString qtFilter(const std::string& filter) {
-    return qt(filter.substr(0, filter.find('|')));
 }
 
 } // namespace
@@ -131,17 +125,21 @@ void runExportDialog(Plot& plot, QWidget* parent) {
         s.type = id == 0 ? "EMF" : id == 1 ? "BMP" : "PLT";
         if (!readSizes(s))
             return;
-        const QString file = QFileDialog::getSaveFileName(
-            &dialog, qt(exportTitle(s.type)), QString(), qtFilter(exportFilter(s.type)), nullptr,
-            QFileDialog::DontConfirmOverwrite);
-        if (file.isEmpty())
+        // The program's own save box: the file's name stays the bytes the
+        // user picked, also where they are no UTF-8. The replace question
+        // comes from exportToFile, after the plot's own files are refused.
+        shell::FileDialogRequest request;
+        request.DialogTitle = exportTitle(s.type);
+        request.Filters = {exportFilter(s.type)};
+        const std::string file = controls::ui().ShowSaveDialog(request);
+        if (file.empty())
             return;
         auto confirm = [&](const std::string& question) {
             return displays::PlainMessageBox(&dialog, QMessageBox::Question, "Tazmero",
                                              qt(question), QMessageBox::Yes | QMessageBox::No) ==
                    QMessageBox::Yes;
         };
-        if (!exportToFile(plot, s, file.toStdString(), confirm))
+        if (!exportToFile(plot, s, file, confirm))
             return;
         storeExportSettings(s);
         dialog.accept();

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -33,18 +35,19 @@ bool isUtf8Codeset(const std::string& codeset) {
     return lowered == "utf8";
 }
 
-// The bytes in `codeset` as UTF-8; false when the set is unknown or does not
-// take every byte.
-bool convertToUtf8(const std::string& bytes, const std::string& codeset, std::string& out) {
-    iconv_t converter = iconv_open("UTF-8", codeset.c_str());
+// The bytes from one character set to another; false when a set is unknown
+// or the text does not convert whole.
+bool convert(const std::string& bytes, const char* from, const char* to, std::string& out) {
+    iconv_t converter = iconv_open(to, from);
     if (converter == iconv_t(-1))
         return false;
     std::string in = bytes;
     out.assign(bytes.size() * 4 + 4, '\0');
-    char* from = in.data();
-    char* to = out.data();
+    char* source = in.data();
+    char* target = out.data();
     std::size_t left = in.size(), room = out.size();
-    const bool whole = iconv(converter, &from, &left, &to, &room) != std::size_t(-1) && left == 0;
+    const bool whole =
+        iconv(converter, &source, &left, &target, &room) != std::size_t(-1) && left == 0;
     iconv_close(converter);
     out.resize(out.size() - room);
     return whole;
@@ -141,8 +144,10 @@ struct Resolved {
 // A typed path to bytes, part by part: a part is the name it spells when
 // that exists, else the one name in its folder shown as it is typed (so
 // "Mess\xef\xbf\xbdng.quf", as the list shows it, reaches "Mess\xfcng.quf").
-// The last part may name nothing yet.
-Resolved resolveTyped(const std::string& absolutePath, const std::string& typed) {
+// The last part may name nothing yet: it is then the bytes a new name is
+// stored as.
+Resolved resolveTyped(const std::string& absolutePath, const std::string& typed,
+                      const char* codeset) {
     const fs::path given = fs::path(absolutePath).lexically_normal();
     std::string path = "/";
     std::vector<std::string> parts;
@@ -161,7 +166,7 @@ Resolved resolveTyped(const std::string& absolutePath, const std::string& typed)
         for (auto entry = fs::directory_iterator(path, ec);
              !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
             const std::string name = entry->path().filename().string();
-            if (ShownName(name) == parts[i])
+            if (ShownName(name, codeset) == parts[i])
                 alike.push_back(name);
         }
         if (alike.size() > 1)
@@ -169,7 +174,7 @@ Resolved resolveTyped(const std::string& absolutePath, const std::string& typed)
                                    ".\nPick the one you mean in the list."};
         if (alike.empty()) {
             if (i + 1 == parts.size())
-                return {candidate, ""};
+                return {joined(path, StoredName(parts[i], codeset)), ""};
             return {candidate, notFound(typed)};
         }
         path = joined(path, alike.front());
@@ -182,20 +187,37 @@ Resolved resolveTyped(const std::string& absolutePath, const std::string& typed)
 std::string ShownName(const std::string& bytes, const char* codeset) {
     if (validUtf8(bytes))
         return bytes;
-    const std::string set = codeset ? codeset : nl_langinfo(CODESET);
+    const std::string set = codeset && *codeset ? codeset : nl_langinfo(CODESET);
     std::string converted;
-    if (!isUtf8Codeset(set) && convertToUtf8(bytes, set, converted))
+    if (!isUtf8Codeset(set) && convert(bytes, set.c_str(), "UTF-8", converted))
         return converted;
     return QString::fromUtf8(bytes).toStdString();
 }
 
-OpenBoxModel::OpenBoxModel(const FileDialogRequest& request) : multiSelect_(request.MultiSelect) {
-    for (const std::string& entry : request.Filters) {
+std::string StoredName(const std::string& typed, const char* codeset) {
+    const std::string set = codeset && *codeset ? codeset : nl_langinfo(CODESET);
+    std::string converted;
+    if (!isUtf8Codeset(set) && validUtf8(typed) && convert(typed, "UTF-8", set.c_str(), converted))
+        return converted;
+    return typed;
+}
+
+OpenBoxModel::OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, const char* codeset)
+    : mode_(mode), codeset_(codeset ? codeset : ""), overwritePrompt_(request.OverwritePrompt),
+      multiSelect_(mode == FileBoxMode::Open && request.MultiSelect) {
+    // A folder box lists folders only: the request's types do not apply.
+    for (const std::string& entry :
+         mode == FileBoxMode::Folder ? std::vector<std::string>{} : request.Filters) {
         const std::size_t bar = entry.find('|');
         Filter filter;
         filter.caption = entry.substr(0, bar);
-        if (bar != std::string::npos)
-            filter.patterns = patternsOf(entry.substr(bar + 1));
+        if (bar != std::string::npos) {
+            const std::string patterns = entry.substr(bar + 1);
+            filter.patterns = patternsOf(patterns);
+            filter.firstPattern = patterns.substr(0, patterns.find(';'));
+            filter.firstPattern.erase(0, filter.firstPattern.find_first_not_of(' '));
+            filter.firstPattern.erase(filter.firstPattern.find_last_not_of(' ') + 1);
+        }
         filters_.push_back(std::move(filter));
     }
     if (!filters_.empty())
@@ -234,6 +256,10 @@ std::string OpenBoxModel::absolute(const std::string& typed) const {
     return normal;
 }
 
+std::string OpenBoxModel::shown(const std::string& bytes) const {
+    return ShownName(bytes, codeset_.c_str());
+}
+
 bool OpenBoxModel::passes(const std::string& name) const {
     const std::vector<NamePattern>* patterns = &typedPatterns_;
     if (!typedFilter_) {
@@ -260,17 +286,18 @@ std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEnt
             continue;
         OpenBoxEntry listed;
         listed.folder = S_ISDIR(st.st_mode);
-        if (!listed.folder && (!S_ISREG(st.st_mode) || !passes(name)))
+        if (!listed.folder &&
+            (mode_ == FileBoxMode::Folder || !S_ISREG(st.st_mode) || !passes(name)))
             continue;
         listed.name = name;
-        listed.shown = ShownName(name);
+        listed.shown = shown(name);
         listed.size = listed.folder ? 0 : std::uintmax_t(st.st_size);
         listed.modified = st.st_mtime;
         out.push_back(std::move(listed));
     }
     if (ec) {
         out.clear();
-        return "The folder " + ShownName(folder) + " cannot be listed: " + ec.message() + ".";
+        return "The folder " + shown(folder) + " cannot be listed: " + ec.message() + ".";
     }
     sortListed(out);
     return "";
@@ -322,6 +349,8 @@ OpenBoxOutcome OpenBoxModel::Activate(const std::vector<std::size_t>& rows) {
         }
         // It may have gone since the list was made.
         const std::string path = joined(folder_, e.name);
+        if (mode_ == FileBoxMode::Save)
+            return save(path, e.shown);
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return {OpenBoxOutcome::Kind::Refused, {}, notFound(e.shown)};
@@ -341,17 +370,76 @@ OpenBoxOutcome OpenBoxModel::Activate(const std::vector<std::size_t>& rows) {
     return {OpenBoxOutcome::Kind::Navigated, {}, ""};
 }
 
+OpenBoxOutcome OpenBoxModel::Pick(const std::vector<std::size_t>& rows) {
+    if (mode_ == FileBoxMode::Folder)
+        for (std::size_t row : rows)
+            if (row < entries_.size() && entries_[row].folder)
+                return chooseFolder(joined(folder_, entries_[row].name), entries_[row].shown);
+    return Activate(rows);
+}
+
+OpenBoxOutcome OpenBoxModel::save(std::string path, const std::string& typed) const {
+    // A name typed without an extension takes the first pattern of its type.
+    const std::string name = fs::path(path).filename().string();
+    const std::size_t dot = name.rfind('.');
+    const std::string& pattern =
+        filterIndex_ > 0 ? filters_[std::size_t(filterIndex_ - 1)].firstPattern : std::string();
+    if ((dot == std::string::npos || dot + 1 == name.size()) && pattern.rfind("*.", 0) == 0 &&
+        pattern != "*.*" && !hasWildcard(pattern.substr(1)))
+        path += pattern.substr(1);
+    const std::string folder = parentOf(path);
+    if (fs::path(path).filename().string().size() > NAME_MAX)
+        return {OpenBoxOutcome::Kind::Refused, {}, typed + "\nThe name is too long."};
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return {OpenBoxOutcome::Kind::Refused,
+                {},
+                "The folder " + shown(folder) + " cannot be written: " +
+                    std::generic_category().message(errno) + ".\nChoose another folder."};
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        // A pipe or a device would hold the program in its first write.
+        if (!S_ISREG(st.st_mode))
+            return {OpenBoxOutcome::Kind::Refused,
+                    {},
+                    shown(path) + "\nis no file that can be saved over."};
+        if (overwritePrompt_)
+            return {OpenBoxOutcome::Kind::Replace,
+                    {path},
+                    shown(path) + " already exists.\nDo you want to replace it?"};
+    }
+    return {OpenBoxOutcome::Kind::Chosen, {path}, ""};
+}
+
+OpenBoxOutcome OpenBoxModel::chooseFolder(const std::string& path, const std::string& typed) const {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {OpenBoxOutcome::Kind::Refused, {}, typed + "\nFolder not found."};
+    if (::access(path.c_str(), R_OK | X_OK) != 0)
+        return {OpenBoxOutcome::Kind::Refused,
+                {},
+                "The folder " + shown(path) +
+                    " cannot be read: " + std::generic_category().message(errno) + "."};
+    return {OpenBoxOutcome::Kind::Chosen, {path}, ""};
+}
+
 OpenBoxOutcome OpenBoxModel::Type(const std::string& text) {
-    const std::vector<std::string> names = typedNames(text);
+    std::vector<std::string> names = typedNames(text);
+    if (mode_ == FileBoxMode::Folder && names.empty())
+        names.push_back(".");
     if (names.empty())
         return {};
     if (names.size() > 1 && !multiSelect_)
-        return {OpenBoxOutcome::Kind::Refused, {}, "Only one file can be opened here."};
+        return {OpenBoxOutcome::Kind::Refused,
+                {},
+                mode_ == FileBoxMode::Open ? "Only one file can be opened here."
+                                           : "Only one name can be given here."};
     if (names.size() == 1) {
         const std::string& typed = names.front();
-        const Resolved r = resolveTyped(absolute(typed), typed);
+        const Resolved r = resolveTyped(absolute(typed), typed, codeset_.c_str());
         if (!r.error.empty())
             return {OpenBoxOutcome::Kind::Refused, {}, r.error};
+        if (mode_ == FileBoxMode::Folder)
+            return chooseFolder(r.path, typed);
         struct stat st;
         const bool exists = ::stat(r.path.c_str(), &st) == 0;
         const std::string last = fs::path(r.path).filename().string();
@@ -371,10 +459,12 @@ OpenBoxOutcome OpenBoxModel::Type(const std::string& text) {
                 return {OpenBoxOutcome::Kind::Refused, {}, error};
             return {OpenBoxOutcome::Kind::Navigated, {}, ""};
         }
+        if (mode_ == FileBoxMode::Save)
+            return save(r.path, typed);
     }
     OpenBoxOutcome outcome{OpenBoxOutcome::Kind::Chosen, {}, ""};
     for (const std::string& typed : names) {
-        const Resolved r = resolveTyped(absolute(typed), typed);
+        const Resolved r = resolveTyped(absolute(typed), typed, codeset_.c_str());
         if (!r.error.empty())
             return {OpenBoxOutcome::Kind::Refused, {}, r.error};
         struct stat st;
@@ -391,7 +481,7 @@ OpenBoxOutcome OpenBoxModel::Type(const std::string& text) {
 std::string OpenBoxModel::NameBoxText(const std::vector<std::size_t>& rows) const {
     std::vector<std::string> names;
     for (std::size_t row : rows)
-        if (row < entries_.size() && !entries_[row].folder)
+        if (row < entries_.size() && entries_[row].folder == (mode_ == FileBoxMode::Folder))
             names.push_back(entries_[row].shown);
     if (names.size() == 1)
         return names.front();

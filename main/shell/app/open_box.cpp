@@ -31,13 +31,17 @@ constexpr int rowRole = Qt::UserRole;
 
 } // namespace
 
-OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent)
-    : QDialog(parent), model_(request) {
-    setWindowTitle(request.DialogTitle.empty() ? QStringLiteral("Open")
-                                               : shown(request.DialogTitle));
+OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode mode)
+    : QDialog(parent), model_(request, mode) {
+    const bool save = mode == FileBoxMode::Save, folders = mode == FileBoxMode::Folder;
+    const QString untitled = save      ? QStringLiteral("Save As")
+                             : folders ? QStringLiteral("Browse for Folder")
+                                       : QStringLiteral("Open");
+    setWindowTitle(request.DialogTitle.empty() ? untitled : shown(request.DialogTitle));
     auto* grid = new QGridLayout(this);
 
-    auto* lookInLabel = new QLabel(QStringLiteral("Look &in:"), this);
+    auto* lookInLabel =
+        new QLabel(save ? QStringLiteral("Save &in:") : QStringLiteral("Look &in:"), this);
     lookIn = new QLineEdit(this);
     lookIn->setObjectName("lookIn");
     lookIn->setReadOnly(true);
@@ -77,14 +81,19 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent)
                                                  : QAbstractItemView::SingleSelection);
     files->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     files->header()->setStretchLastSection(false);
+    files->setColumnHidden(1, folders);
     files->installEventFilter(this);
     grid->addWidget(files, 1, 1, 1, 2);
 
-    auto* nameLabel = new QLabel(QStringLiteral("File &name:"), this);
-    fileName = new QLineEdit(shown(request.FileName), this);
+    auto* nameLabel =
+        new QLabel(folders ? QStringLiteral("Folder &name:") : QStringLiteral("File &name:"), this);
+    fileName = new QLineEdit(folders ? QString() : shown(ShownName(request.FileName)), this);
     fileName->setObjectName("fileNameEdit");
     nameLabel->setBuddy(fileName);
-    openButton = new QPushButton(QStringLiteral("&Open"), this);
+    openButton = new QPushButton(save      ? QStringLiteral("&Save")
+                                 : folders ? QStringLiteral("&Choose")
+                                           : QStringLiteral("&Open"),
+                                 this);
     openButton->setObjectName("openButton");
     openButton->setDefault(true);
     grid->addWidget(nameLabel, 2, 0);
@@ -98,6 +107,9 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent)
     for (const std::string& caption : model_.FilterCaptions())
         fileTypes->addItem(shown(caption));
     fileTypes->setEnabled(fileTypes->count() > 0);
+    // A folder box lists folders only: it has no types.
+    typeLabel->setVisible(!folders);
+    fileTypes->setVisible(!folders);
     if (model_.filterIndex() > 0)
         fileTypes->setCurrentIndex(model_.filterIndex() - 1);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
@@ -194,8 +206,8 @@ std::vector<std::size_t> OpenBox::picked() const {
 void OpenBox::openPressed() {
     const QString text = fileName->text();
     if (!nameFromPick_.isEmpty() && text == nameFromPick_ && !pickOrder_.empty())
-        act(model_.Activate(pickOrder_));
-    else if (!text.trimmed().isEmpty())
+        act(model_.Pick(pickOrder_));
+    else if (!text.trimmed().isEmpty() || model_.mode() == FileBoxMode::Folder)
         act(model_.Type(text.toStdString()));
     else
         act(model_.Activate(picked()));
@@ -203,8 +215,18 @@ void OpenBox::openPressed() {
 
 void OpenBox::act(const OpenBoxOutcome& outcome) {
     switch (outcome.kind) {
+    case OpenBoxOutcome::Kind::Replace:
+        if (displays::PlainMessageBox(this, QMessageBox::Question, windowTitle(),
+                                      shown(outcome.message), QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) != QMessageBox::Yes) {
+            fileName->setFocus();
+            fileName->selectAll();
+            return;
+        }
+        [[fallthrough]];
     case OpenBoxOutcome::Kind::Chosen:
         chosen_ = outcome;
+        chosen_.kind = OpenBoxOutcome::Kind::Chosen;
         accept();
         return;
     case OpenBoxOutcome::Kind::Navigated:

@@ -1,6 +1,7 @@
-// The program's Open box: a thin window over OpenBoxModel. It lists every
-// name the folder holds, also those that are no valid UTF-8, and answers the
-// chosen files as the bytes they are.
+// The program's file box: a thin window over OpenBoxModel that opens files,
+// saves under a name, or chooses a folder. It lists every name the folder
+// holds, also those that are no valid UTF-8, and answers the chosen files
+// (or folder) as the bytes they are.
 #pragma once
 
 #include <QDialog>
@@ -21,10 +22,11 @@ namespace shell::ui {
 
 class OpenBox : public QDialog {
   public:
-    OpenBox(const FileDialogRequest& request, QWidget* parent);
+    OpenBox(const FileDialogRequest& request, QWidget* parent,
+            FileBoxMode mode = FileBoxMode::Open);
 
-    // After an accepted exec(): the chosen files' full paths, in the order
-    // picked or typed.
+    // After an accepted exec(): the chosen files' (the folder's) full paths,
+    // in the order picked or typed.
     const std::vector<std::string>& chosen() const { return chosen_.paths; }
     // The filter entry in use and the folder of the choice, after a choice.
     void WriteBack(FileDialogRequest& request) const { model_.WriteBack(request, chosen_); }

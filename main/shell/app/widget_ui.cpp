@@ -6,11 +6,9 @@
 #include "open_box.h"
 #include "shell/popup_menu.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QDir>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -18,9 +16,6 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <memory>
-
-#include <QFileInfo>
 
 namespace shell::ui {
 
@@ -121,64 +116,20 @@ std::optional<std::string> WidgetUi::InputBox(const std::string& prompt, const s
 
 namespace {
 
-// "Description|*.ext|..." pairs as the dialog's "Description (patterns);;..."
-// list; each pattern also in upper and lower case, since extensions are
-// matched without regard to case.
-QString dialogFilter(const std::string& filter) {
-    QStringList parts = QString::fromStdString(filter).split('|');
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
-            patterns << p.toLower();
-            if (p.toUpper() != p.toLower())
-                patterns << p.toUpper();
-        }
-        // A description that shows its patterns already ("Files (*.RSP)")
-        // shows them once.
-        QString description = parts[i].trimmed();
-        if (description.endsWith(')') && description.contains('('))
-            description = description.left(description.lastIndexOf('(')).trimmed();
-        entries << description + " (" + patterns.join(' ') + ")";
-    }
-    return entries.join(";;");
+// A file box opened from a modal dialog (Export, a script's dialog) or from
+// another top-level window (the script editor) stands over it.
+QWidget* boxParent(QWidget* fallback) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return fallback;
 }
 
-} // namespace
-
-QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent) {
-    auto* dialog = new QFileDialog(parent, QString::fromStdString(request.DialogTitle),
-                                   QString::fromStdString(request.InitDir));
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // The caller asks before it replaces a file when the request does not.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
-    QStringList filters;
-    for (const std::string& f : request.Filters)
-        filters << dialogFilter(f);
-    dialog->setNameFilters(filters);
-    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
-        dialog->selectNameFilter(filters[request.FilterIndex - 1]);
-    if (!request.FileName.empty())
-        dialog->selectFile(QString::fromStdString(request.FileName));
-    // The Qt dialog lays itself out on a grid: the note takes a row of its own.
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()); grid && !request.Note.empty())
-        grid->addWidget(displays::PlainLabel(QString::fromStdString(request.Note), dialog),
-                        grid->rowCount(), 0, 1, grid->columnCount());
-    return dialog;
-}
-
-namespace {
-
-int32_t chosenFilter(const QFileDialog& dialog) {
-    return int32_t(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
-}
-
-// The chosen files of an Open box as the bytes they are, with the request
+// The chosen files of a file box as the bytes they are, with the request
 // written back; none when it was cancelled.
-std::vector<std::string> runOpenBox(FileDialogRequest& request, QWidget* parent) {
-    OpenBox box(request, parent);
+std::vector<std::string> runFileBox(FileDialogRequest& request, QWidget* parent, FileBoxMode mode) {
+    OpenBox box(request, boxParent(parent), mode);
     if (box.exec() != QDialog::Accepted || box.chosen().empty())
         return {};
     box.WriteBack(request);
@@ -188,31 +139,12 @@ std::vector<std::string> runOpenBox(FileDialogRequest& request, QWidget* parent)
 } // namespace
 
 std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
-    std::unique_ptr<QFileDialog> dialog(makeSaveDialog(request, parent));
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return {};
-    const int32_t filterIndex = chosenFilter(*dialog);
-    QString path = dialog->selectedFiles().front();
-    // A name typed without an extension takes the first pattern of its type.
-    const std::string chosen =
-        filterIndex >= 1 ? request.Filters[std::size_t(filterIndex - 1)] : "";
-    const QString pattern =
-        QString::fromStdString(chosen.substr(chosen.find('|') + 1)).split(';').front();
-    if (QFileInfo(path).suffix().isEmpty() && pattern.startsWith("*.") && pattern != "*.*") {
-        path += pattern.mid(1);
-        // The dialog asked about the name as typed, not about this one.
-        if (request.OverwritePrompt && QFileInfo::exists(path) &&
-            MessageBox(path.toStdString() + " already exists.\r\nDo you want to replace it?",
-                       Buttons::YesNo, request.DialogTitle) != Answer::Yes)
-            return {};
-    }
-    request.FilterIndex = filterIndex;
-    request.InitDir = QFileInfo(path).absolutePath().toStdString();
-    return path.toStdString();
+    const std::vector<std::string> chosen = runFileBox(request, parent, FileBoxMode::Save);
+    return chosen.empty() ? std::string() : chosen.front();
 }
 
 std::string WidgetUi::ShowOpenDialog(FileDialogRequest& request) {
-    return JoinOpenSelection(runOpenBox(request, parent));
+    return JoinOpenSelection(runFileBox(request, parent, FileBoxMode::Open));
 }
 
 void WidgetUi::SetClipboardText(const std::string& text) {
@@ -234,7 +166,7 @@ std::string WidgetUi::ChooseOpenFile(const std::string& title, const std::string
         request.Filters.push_back(filter.substr(from, next - from));
         from = next + 1;
     }
-    const std::vector<std::string> chosen = runOpenBox(request, parent);
+    const std::vector<std::string> chosen = runFileBox(request, parent, FileBoxMode::Open);
     return chosen.empty() ? std::string() : chosen.front();
 }
 
@@ -273,17 +205,14 @@ std::string WidgetUi::ShowPopupMenu(const std::vector<PopupItem>& items) {
 }
 
 std::string WidgetUi::BrowseForFolder(const std::string& title, const std::string& startFolder,
-                                      bool newStyle) {
-    // Only file-system folders can be chosen here; the classic picker is
-    // the program's own, not resizable.
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    if (!newStyle)
-        options |= QFileDialog::DontUseNativeDialog;
-    QString start = QDir(QString::fromStdString(startFolder)).exists()
-                        ? QString::fromStdString(startFolder)
-                        : QString();
-    return QFileDialog::getExistingDirectory(parent, QString::fromStdString(title), start, options)
-        .toStdString();
+                                      bool /*newStyle*/) {
+    // Both styles are the program's own box: it reaches folders named in
+    // any bytes. A start folder that is gone opens the nearest one above.
+    FileDialogRequest request;
+    request.DialogTitle = title;
+    request.InitDir = startFolder;
+    const std::vector<std::string> chosen = runFileBox(request, parent, FileBoxMode::Folder);
+    return chosen.empty() ? std::string() : chosen.front();
 }
 
 std::optional<std::string> QuietUi::InputBox(const std::string& prompt, const std::string& title,

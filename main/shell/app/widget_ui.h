@@ -7,8 +7,6 @@
 
 #include <functional>
 
-class QFileDialog;
-
 #include "services/message_style.h"
 #include "services/ui_services.h"
 
@@ -32,10 +30,6 @@ class WidgetUi : public UiServices, public StyledMessageBoxes {
     std::optional<int32_t> ChooseColor(int32_t initial) override;
     QWidget* parent = nullptr;
 };
-
-// The save dialog of a request, not shown yet (the caller owns it). Open
-// boxes are the program's own (OpenBox): they list names that are no UTF-8.
-QFileDialog* makeSaveDialog(const FileDialogRequest& request, QWidget* parent);
 
 class QuietUi : public ScriptedUi {
   public:

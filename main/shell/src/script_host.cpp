@@ -487,6 +487,16 @@ void ScriptHost::ModalIdeDialog(bool displayed) {
     ide_->IdeEnabled(!displayed);
 }
 
+std::optional<std::string> ScriptHost::ChooseScriptFile(bool save, const std::string& folder) {
+    // The program's file boxes: they list and keep names that are no UTF-8.
+    FileDialogRequest request;
+    request.DialogTitle = save ? "Save As" : "Open";
+    request.Filters = {"Basic Files (*.bas)|*.bas", "All Files (*)|*"};
+    request.InitDir = folder;
+    request.OverwritePrompt = true;
+    return save ? ui().ShowSaveDialog(request) : ui().ShowOpenDialog(request);
+}
+
 void ScriptHost::OverrideModalWindowOwner(std::uintptr_t& ownerWindow) {
     ownerWindow = window_.mainWindowHandle();
 }

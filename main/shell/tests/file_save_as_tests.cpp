@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "channel_values.h"
 #include "export/ascii_output.h"
 #include "full_disk.h"
 #include "keloapi.h"
@@ -33,15 +34,6 @@ void expectGolden(const std::string& text, const std::string& name) {
         return;
     }
     EXPECT_EQ(text, readBytes(golden)) << "golden file " << golden;
-}
-
-std::vector<double> values(objects::Channel& c) {
-    const int32_t n = vb::CLng(c.property("NumPoints"));
-    std::vector<double> v(std::size_t(std::max(n, 0)));
-    c.SetPosition(0);
-    if (n > 0)
-        v.resize(std::size_t(keloChannelGetDataDouble(KeloHandle(c.Handle()), n, v.data())));
-    return v;
 }
 
 class FileSaveAs : public ScriptHostTest {
@@ -333,10 +325,11 @@ TEST_F(FileSaveAs, TheRunsOfOneUploadAreWrittenAsDataModesOfTheirOwn) {
     std::vector<std::vector<double>> got;
     for (int32_t i = 1; i <= back.Count(); ++i)
         if (back.Item(Variant(i))->text("ChanName").find("TimeStamp") == std::string::npos)
-            got.push_back(values(*back.Item(Variant(i))));
+            got.push_back(shell_test::channelValues(*back.Item(Variant(i))));
     ASSERT_EQ(got.size(), 4u);
     for (int32_t c = 0; c < 4; ++c)
-        EXPECT_EQ(got[std::size_t(c)], values(*list.Item(Variant(c + 1)))) << "channel " << c + 1;
+        EXPECT_EQ(got[std::size_t(c)], shell_test::channelValues(*list.Item(Variant(c + 1))))
+            << "channel " << c + 1;
 }
 
 TEST_F(FileSaveAs, VerboseAsciiOutputMatchesItsGoldenFile) {
@@ -350,7 +343,7 @@ TEST_F(FileSaveAs, VerboseAsciiOutputMatchesItsGoldenFile) {
     back.Init();
     ASSERT_TRUE(back.AddFile(out("plain.txt")));
     ASSERT_EQ(back.Count(), 3);
-    EXPECT_EQ(values(*back.Item(Variant(int32_t(3)))),
+    EXPECT_EQ(shell_test::channelValues(*back.Item(Variant(int32_t(3)))),
               (std::vector<double>{30, 30.5, 31, 31.5, 32}));
     // The caller's channels are as they were.
     EXPECT_EQ(app().ChannelsList->Count(), 4);
@@ -425,7 +418,7 @@ TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
     ASSERT_GE(n, 6);
     double peak = 0;
     for (const auto& c : app().SelectedChannels->members())
-        for (double v : values(*c))
+        for (double v : shell_test::channelValues(*c))
             peak = std::max(peak, std::fabs(v));
     for (int32_t d = 1; d <= n; ++d) {
         SCOPED_TRACE(types[std::size_t(d - 1)]);
@@ -460,8 +453,8 @@ TEST_F(FileSaveAs, EveryWritableFormatIsWrittenAndReadBack) {
                 for (int32_t j = 1; j <= 2; ++j)
                     if (reread.Item(Variant(j))->text("ChanName") == want->text("ChanName"))
                         got = reread.Item(Variant(j));
-            const auto a = values(*want);
-            auto b = values(*got);
+            const auto a = shell_test::channelValues(*want);
+            auto b = shell_test::channelValues(*got);
             // RPC III keeps whole frames: the last one is filled with zeroes.
             if (types[std::size_t(d - 1)] == "RPCIII" && b.size() > a.size())
                 b.resize(a.size());

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +31,7 @@
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "open_box.h"
 #include "shell/file_save_as.h"
 #include "widget_ui.h"
 
@@ -118,20 +118,19 @@ TEST_F(FileWindows, TheSaveDialogOffersEveryWritableTypeAndOpensOnTheLastUsed) {
     session->state.saveFilterIndex = 3;
     session->state.saveChannelsDir = home.string();
     shell::FileDialogRequest request = shell::modMain::SaveAsRequest(*session);
-    std::unique_ptr<QFileDialog> dialog(shell::ui::makeSaveDialog(request, nullptr));
+    EXPECT_FALSE(request.OverwritePrompt);
+    auto dialog = std::make_unique<shell::ui::OpenBox>(request, nullptr, shell::FileBoxMode::Save);
     EXPECT_EQ(dialog->windowTitle(), "SaveAs Data File");
-    const QStringList filters = dialog->nameFilters();
-    ASSERT_EQ(filters.size(), qsizetype(request.Filters.size()));
-    EXPECT_EQ(dialog->selectedNameFilter(), filters[2]);
-    EXPECT_TRUE(filters.back().startsWith("Entire Channels List (*.chl *.CHL)"));
-    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
-    dialog->resize(760, 420);
+    EXPECT_EQ(dialog->openButton->text(), "&Save");
+    QComboBox* types = dialog->fileTypes;
+    ASSERT_EQ(types->count(), qsizetype(request.Filters.size()));
+    EXPECT_EQ(types->currentIndex(), 2);
+    EXPECT_EQ(types->itemText(types->count() - 1).toStdString(),
+              request.Filters.back().substr(0, request.Filters.back().find('|')));
+    EXPECT_TRUE(types->itemText(types->count() - 1).startsWith("Entire Channels List"));
     dialog->show();
     screenshot(*dialog, "save_as_dialog.png");
     // The list of types, opened as the user opens it.
-    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-    ASSERT_NE(types, nullptr);
-    EXPECT_EQ(types->count(), filters.size());
     types->showPopup();
     screenshot(*types->view()->window(), "save_as_types.png");
     types->hidePopup();
@@ -148,12 +147,10 @@ class SaveAsAnswers {
             if (!modal || modal == answered_)
                 return;
             answered_ = modal;
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                dialog->selectNameFilter(dialog->nameFilters()[entry - 1]);
-                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-                ASSERT_NE(name, nullptr);
-                name->setText(typed);
-                QTest::keyClick(name, Qt::Key_Return);
+            if (auto* dialog = dynamic_cast<shell::ui::OpenBox*>(modal)) {
+                dialog->fileTypes->setCurrentIndex(entry - 1);
+                dialog->fileName->setText(typed);
+                QTest::keyClick(dialog->fileName, Qt::Key_Return);
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 boxes.push_back(box->text().toStdString());
                 screenshot(*box, picture);

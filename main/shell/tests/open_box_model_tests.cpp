@@ -1,11 +1,13 @@
-// The Open box without its window, over folders the tests make: names in
+// The file box without its window, over folders the tests make: names in
 // Latin-1 and in UTF-8 listed, shown and chosen as their bytes; hidden
 // names, links, pipes, filters, typed names and patterns; a folder that
-// cannot be read.
+// cannot be read; saving under a new or an existing name, and choosing a
+// folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,23 @@ class OpenBoxModelTest : public ::testing::Test {
             listed.push_back((e.folder ? "[" : "") + e.name + (e.folder ? "]" : ""));
         return listed;
     }
+    // The exit code of `checks` run in a child as another user than root,
+    // who reads and writes every folder: 10 when no other user can be
+    // taken, -1 when the child did not end by itself.
+    static int asAnotherUser(const std::function<int()>& checks) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return -1;
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(10);
+            ::_exit(checks());
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
     static std::size_t row(const OpenBoxModel& m, const std::string& name) {
         for (std::size_t i = 0; i < m.entries().size(); ++i)
             if (m.entries()[i].name == name)
@@ -118,6 +137,10 @@ TEST(OpenBoxShownName, ValidUtf8AsItIsOtherBytesInTheLocalesSetOrAsReplacementCh
     // Under a Latin-1 locale the name reads as it was meant.
     EXPECT_EQ(shell::ShownName(latinFile, "ISO-8859-1"), utf8File);
     EXPECT_EQ(shell::ShownName(latinFile, "no such set"), "Mess" + replaced + "ng.quf");
+    // A new name is stored in the locale's set where that spells it.
+    EXPECT_EQ(shell::StoredName(utf8File, "ISO-8859-1"), latinFile);
+    EXPECT_EQ(shell::StoredName(utf8File, "UTF-8"), utf8File);
+    EXPECT_EQ(shell::StoredName("\xe2\x82\xac.quf", "ISO-8859-1"), "\xe2\x82\xac.quf"); // €
 }
 
 // Open on picked rows and on typed text, each as the user would: into a
@@ -246,33 +269,169 @@ TEST_F(OpenBoxModelTest, AFolderThatCannotBeReadIsToldAndTheBoxStaysWhereItIs) {
     fs::permissions(home, fs::perms::all);
     fs::permissions(home.parent_path(), fs::perms::all);
     fs::permissions(d, fs::perms::all);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(10);
+    const int failed = asAnotherUser([&] {
         OpenBoxModel model(request());
         const std::string error = model.Activate({row(model, "closed")}).message;
         if (error != "The folder " + closed.string() + " cannot be listed: Permission denied.")
-            ::_exit(11);
+            return 11;
         if (model.folder() != d.string() || model.entries().empty())
-            ::_exit(12);
+            return 12;
         shell::FileDialogRequest inside = request();
         inside.InitDir = closed.string();
         if (OpenBoxModel(inside).folder() != d.string())
-            ::_exit(13);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+            return 13;
+        return 0;
+    });
     fs::permissions(closed, fs::perms::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no other user, 11: the message, 12: the box moved, "
-                                         "13: the start folder";
+    EXPECT_EQ(failed, 0) << "10: no other user, 11: the message, 12: the box moved, "
+                            "13: the start folder";
 
     shell::FileDialogRequest gone = request();
     gone.InitDir = (d / "gone" / "deeper").string();
     EXPECT_EQ(OpenBoxModel(gone).folder(), d.string());
+}
+
+// Save on typed names, as the user types them in a UTF-8 and in a Latin-1
+// locale: a new name takes its type's extension when it has none and keeps
+// the bytes the locale spells it in; a folder named in Latin-1 is reached as
+// the list shows it; an existing file is asked about only where the request
+// says so; what cannot be saved over is refused.
+TEST_F(OpenBoxModelTest, SaveTakesANewNameWithItsExtensionAndAsksBeforeReplacing) {
+    const std::string latinShown = "J" + replaced + "rgen";
+    const std::string utf8Folder = "J\xc3\xbcrgen";
+    const struct {
+        std::string typed;
+        int32_t filter;
+        bool ask;
+        const char* codeset;
+        Kind kind;
+        fs::path path; // relative to d
+    } cases[] = {
+        {"new", 1, true, "UTF-8", Kind::Chosen, "new.quf"},
+        {"new", 2, true, "UTF-8", Kind::Chosen, "new.txt"},
+        {"new", 3, true, "UTF-8", Kind::Chosen, "new.txt"},
+        {"new.dat", 1, true, "UTF-8", Kind::Chosen, "new.dat"},
+        {latinShown + "/Neu", 1, true, "UTF-8", Kind::Chosen, fs::path(latinFolder) / "Neu.quf"},
+        {utf8Folder + "/" + utf8File, 1, true, "ISO-8859-1", Kind::Chosen,
+         fs::path(latinFolder) / latinFile},
+        {utf8Folder + "/" + utf8File, 1, true, "UTF-8", Kind::Refused, ""},
+        // "Messüng" is the Latin-1 file once its extension is added.
+        {"Mess\xc3\xbcng", 1, true, "ISO-8859-1", Kind::Replace, latinFile},
+        {"Mess\xc3\xbcng", 1, false, "ISO-8859-1", Kind::Chosen, latinFile},
+        {"Mess" + replaced + "ng.quf", 1, true, "UTF-8", Kind::Replace, latinFile},
+        {unitsFile, 1, true, "UTF-8", Kind::Replace, unitsFile},
+        {(d / "notes.txt").string(), 2, false, "UTF-8", Kind::Chosen, "notes.txt"},
+        {"pipe.quf", 1, false, "UTF-8", Kind::Refused, ""},
+        {"\"a.quf\" \"b.quf\"", 1, false, "UTF-8", Kind::Refused, ""},
+        {"b-folder", 1, true, "UTF-8", Kind::Navigated, ""},
+        {"*.txt", 1, true, "UTF-8", Kind::Filtered, ""},
+        {std::string(300, 'n'), 1, true, "UTF-8", Kind::Refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + " in " + c.codeset);
+        shell::FileDialogRequest r = request(c.filter);
+        r.OverwritePrompt = c.ask;
+        OpenBoxModel model(r, shell::FileBoxMode::Save, c.codeset);
+        const shell::OpenBoxOutcome outcome = model.Type(c.typed);
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
+        if (c.path.empty()) {
+            EXPECT_TRUE(outcome.paths.empty());
+            EXPECT_EQ(outcome.message.empty(), c.kind != Kind::Refused);
+            continue;
+        }
+        EXPECT_EQ(outcome.paths, std::vector<std::string>{(d / c.path).string()});
+        if (c.kind == Kind::Replace)
+            EXPECT_EQ(outcome.message, shell::ShownName((d / c.path).string(), c.codeset) +
+                                           " already exists.\nDo you want to replace it?");
+    }
+    // A file picked in the list is saved over, after the question.
+    shell::FileDialogRequest r = request();
+    r.OverwritePrompt = true;
+    OpenBoxModel model(r, shell::FileBoxMode::Save, "UTF-8");
+    const shell::OpenBoxOutcome picked = model.Pick({row(model, latinFile)});
+    EXPECT_EQ(picked.kind, Kind::Replace);
+    EXPECT_EQ(picked.paths, std::vector<std::string>{(d / latinFile).string()});
+    EXPECT_FALSE(model.multiSelect());
+    // The choice is written back: its type and folder.
+    model.ChooseFilter(2);
+    const shell::OpenBoxOutcome chosen = model.Type(latinShown + "/report");
+    ASSERT_EQ(chosen.kind, Kind::Chosen);
+    model.WriteBack(r, chosen);
+    EXPECT_EQ(r.FilterIndex, 2);
+    EXPECT_EQ(r.InitDir, (d / latinFolder).string());
+}
+
+// A folder box lists folders only and chooses the folder shown, one typed
+// (also as the list shows a Latin-1 name) or one picked; Enter goes into it.
+TEST_F(OpenBoxModelTest, AFolderBoxChoosesTheFolderShownTypedOrPicked) {
+    const struct {
+        std::string typed;
+        const char* codeset;
+        Kind kind;
+        fs::path path; // relative to d
+    } cases[] = {
+        {"", "UTF-8", Kind::Chosen, ""},
+        {".", "UTF-8", Kind::Chosen, ""},
+        {"J" + replaced + "rgen", "UTF-8", Kind::Chosen, latinFolder},
+        {"J\xc3\xbcrgen", "ISO-8859-1", Kind::Chosen, latinFolder},
+        {"J\xc3\xbcrgen", "UTF-8", Kind::Refused, ""},
+        {"notes.txt", "UTF-8", Kind::Refused, ""},
+        {"dirlink", "UTF-8", Kind::Chosen, "dirlink"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + " in " + c.codeset);
+        OpenBoxModel model(request(), shell::FileBoxMode::Folder, c.codeset);
+        const shell::OpenBoxOutcome outcome = model.Type(c.typed);
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.message;
+        if (c.kind == Kind::Chosen)
+            EXPECT_EQ(outcome.paths,
+                      std::vector<std::string>{(c.path.empty() ? d : d / c.path).string()});
+        else
+            EXPECT_EQ(outcome.message, c.typed + "\nFolder not found.");
+    }
+    OpenBoxModel model(request(), shell::FileBoxMode::Folder, "UTF-8");
+    EXPECT_TRUE(model.FilterCaptions().empty());
+    EXPECT_EQ(names(model),
+              (std::vector<std::string>{"[b-folder]", "[dirlink]", "[" + latinFolder + "]"}));
+    const std::size_t latin = row(model, latinFolder);
+    EXPECT_EQ(model.NameBoxText({latin}), "J" + replaced + "rgen");
+    EXPECT_EQ(model.Pick({latin}).paths, std::vector<std::string>{(d / latinFolder).string()});
+    EXPECT_EQ(model.Activate({latin}).kind, Kind::Navigated);
+    EXPECT_EQ(model.folder(), (d / latinFolder).string());
+    EXPECT_TRUE(model.entries().empty());
+}
+
+// A save into a folder that cannot be written, and a folder chosen that
+// cannot be read, are refused with a message that names the folder. Root
+// writes everywhere, so the checks run as another user in a child.
+TEST_F(OpenBoxModelTest, AFolderThatCannotBeWrittenOrReadIsRefusedNamingIt) {
+    const fs::path locked = d / latinFolder;
+    const fs::path closed = d / "closed";
+    fs::create_directories(closed);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    fs::permissions(closed, fs::perms::none);
+    for (const fs::path& p : {home.parent_path(), home, d})
+        fs::permissions(p, fs::perms::all);
+    const int failed = asAnotherUser([&] {
+        OpenBoxModel save(request(), shell::FileBoxMode::Save, "ISO-8859-1");
+        const shell::OpenBoxOutcome refused = save.Type("J\xc3\xbcrgen/new");
+        if (refused.kind != Kind::Refused ||
+            refused.message != "The folder " + d.string() +
+                                   "/J\xc3\xbcrgen cannot be written: Permission denied."
+                                   "\nChoose another folder.")
+            return 11;
+        OpenBoxModel folders(request(), shell::FileBoxMode::Folder, "UTF-8");
+        const shell::OpenBoxOutcome unread = folders.Type("closed");
+        if (unread.kind != Kind::Refused ||
+            unread.message !=
+                "The folder " + closed.string() + " cannot be read: Permission denied.")
+            return 12;
+        return 0;
+    });
+    fs::permissions(closed, fs::perms::owner_all);
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(failed, 0) << "10: no other user, 11: the save, 12: the folder";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-// The Open box offscreen, worked through its own keys and buttons as a user
+// The file box offscreen, worked through its own keys and buttons as a user
 // works it: names typed and Return, double-clicks, Enter and Backspace in the
 // list, the type list, Cancel and Escape; what the program's callers get back
-// is the chosen files' bytes. With TZ_SCREENSHOT_DIR set, the box is saved
-// there as a PNG.
+// is the chosen files' (the folder's) bytes, from its Open, Save and folder
+// questions. With TZ_SCREENSHOT_DIR set, the box is saved there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,8 +38,8 @@ const QString replacement = QChar(0xFFFD);
 // Shows the Open box of `request` through the UI services as the program
 // does, runs `user` on it once it is up, and answers what the services
 // answered.
-std::string withOpenBox(shell::FileDialogRequest& request,
-                        const std::function<void(OpenBox&)>& user, const char* picture = nullptr) {
+std::string withBox(const std::function<std::string(shell::ui::WidgetUi&)>& ask,
+                    const std::function<void(OpenBox&)>& user, const char* picture = nullptr) {
     shell::ui::WidgetUi widgets;
     QTimer::singleShot(0, [&] {
         auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
@@ -51,7 +51,13 @@ std::string withOpenBox(shell::FileDialogRequest& request,
         if (box->isVisible())
             box->reject();
     });
-    return widgets.ShowOpenDialog(request);
+    return ask(widgets);
+}
+
+std::string withOpenBox(shell::FileDialogRequest& request,
+                        const std::function<void(OpenBox&)>& user, const char* picture = nullptr) {
+    return withBox([&](shell::ui::WidgetUi& ui) { return ui.ShowOpenDialog(request); }, user,
+                   picture);
 }
 
 QTreeWidgetItem* listed(OpenBox& box, const QString& shown) {
@@ -79,12 +85,14 @@ void click(OpenBox& box, QTreeWidgetItem* item, Qt::KeyboardModifiers keys = {})
                       box.files->visualItemRect(item).center());
 }
 
-// Answers the next message box over the Open box with OK and keeps its text.
-void noteNextMessage(QString& text) {
-    QTimer::singleShot(0, [&text] {
+// Answers the next message box over the file box with `button`, as a user
+// clicks it, and keeps its text.
+void noteNextMessage(QString& text, QMessageBox::StandardButton button = QMessageBox::Ok) {
+    QTimer::singleShot(0, [&text, button] {
         if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             text = message->text();
-            message->accept();
+            ASSERT_NE(message->button(button), nullptr);
+            QTest::mouseClick(message->button(button), Qt::LeftButton);
         }
     });
 }
@@ -225,6 +233,87 @@ TEST_F(OpenBoxWindow, OneFileWhereOneIsAskedFor) {
     answer = widgets.ChooseOpenFile("Load Material", "Texts (*.TXT)|*.txt|All Files (*.*)|*.*",
                                     d.string());
     EXPECT_EQ(answer, (d / latinFile).string());
+}
+
+// Save: into the folder named in Latin-1 by a double-click, a new name
+// typed without extension takes the type's; an existing name asks first, No
+// keeps the box open, Yes saves over it. The request learns the type and
+// folder.
+TEST_F(OpenBoxWindow, SaveTypesANewNameAndAsksBeforeReplacingAFile) {
+    request.MultiSelect = false;
+    request.OverwritePrompt = true;
+    request.FilterIndex = 2;
+    request.FileName = "proposed";
+    auto save = [&](shell::ui::WidgetUi& ui) { return ui.ShowSaveDialog(request); };
+    const QString folderShown = "J" + replacement + "rgen";
+    std::string answer = withBox(
+        save,
+        [&](OpenBox& box) {
+            EXPECT_EQ(box.windowTitle(), "Load Channels List");
+            EXPECT_EQ(box.openButton->text(), "&Save");
+            EXPECT_EQ(box.fileName->text(), "proposed");
+            EXPECT_EQ(listedNames(box), (std::vector<QString>{folderShown, "a.txt", "b.txt"}));
+            doubleClick(box, listed(box, folderShown));
+            box.fileName->selectAll();
+            QTest::keyClicks(box.fileName, "Bericht");
+            QTest::keyClick(box.fileName, Qt::Key_Return);
+        },
+        "save_box.png");
+    EXPECT_EQ(answer, (d / latinFolder / "Bericht.txt").string());
+    EXPECT_EQ(request.InitDir, (d / latinFolder).string());
+    EXPECT_EQ(request.FilterIndex, 2);
+
+    request.InitDir = d.string();
+    QString asked, askedAgain;
+    answer = withBox(save, [&](OpenBox& box) {
+        click(box, listed(box, "a.txt"));
+        EXPECT_EQ(box.fileName->text(), "a.txt");
+        noteNextMessage(asked, QMessageBox::No);
+        QTest::mouseClick(box.openButton, Qt::LeftButton);
+        EXPECT_TRUE(box.isVisible());
+        box.fileName->setText("b");
+        noteNextMessage(askedAgain, QMessageBox::Yes);
+        QTest::keyClick(box.fileName, Qt::Key_Return);
+    });
+    EXPECT_EQ(asked, QString::fromStdString((d / "a.txt").string()) +
+                         " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(askedAgain, QString::fromStdString((d / "b.txt").string()) +
+                              " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(answer, (d / "b.txt").string());
+}
+
+// The folder question: the box lists folders only and has no types; a
+// folder named in Latin-1 picked and Choose answers its bytes; Choose with
+// nothing picked answers the folder shown; Escape answers nothing. A start
+// folder that is gone opens the nearest one above.
+TEST_F(OpenBoxWindow, TheFolderQuestionChoosesAFolderPickedOrShown) {
+    const QString folderShown = "J" + replacement + "rgen";
+    auto browse = [&](shell::ui::WidgetUi& ui) {
+        return ui.BrowseForFolder("Output Folder", (d / "gone" / "deeper").string(), true);
+    };
+    std::string answer = withBox(
+        browse,
+        [&](OpenBox& box) {
+            EXPECT_EQ(box.windowTitle(), "Output Folder");
+            EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()));
+            EXPECT_FALSE(box.fileTypes->isVisible());
+            EXPECT_EQ(listedNames(box), std::vector<QString>{folderShown});
+            click(box, listed(box, folderShown));
+            EXPECT_EQ(box.fileName->text(), folderShown);
+            QTest::mouseClick(box.openButton, Qt::LeftButton);
+        },
+        "folder_box.png");
+    EXPECT_EQ(answer, (d / latinFolder).string());
+    answer = withBox(browse, [&](OpenBox& box) {
+        box.files->setFocus();
+        QTest::keyClick(box.files, Qt::Key_Space, Qt::ControlModifier);
+        QTest::keyClick(box.files, Qt::Key_Return);
+        EXPECT_EQ(listedNames(box), std::vector<QString>{});
+        QTest::mouseClick(box.openButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(answer, (d / latinFolder).string());
+    EXPECT_EQ(withBox(browse, [](OpenBox& box) { QTest::keyClick(box.fileName, Qt::Key_Escape); }),
+              "");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "channel_values.h"
 #include "keloapi.h"
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
@@ -32,15 +33,6 @@ struct Shape {
 // step of their range, so that a sample taken from another time shows.
 double sampleOf(int32_t channel, int32_t i) {
     return 100.0 * std::sin(0.003 * i * (channel + 1)) + channel;
-}
-
-std::vector<double> valuesOf(objects::Channel& c) {
-    const int32_t n = vb::CLng(c.property("NumPoints"));
-    std::vector<double> v(std::size_t(std::max(n, 0)));
-    c.SetPosition(0);
-    if (n > 0)
-        v.resize(std::size_t(keloChannelGetDataDouble(KeloHandle(c.Handle()), n, v.data())));
-    return v;
 }
 
 // What each format the program writes keeps of each channel's shape: MATLAB
@@ -179,7 +171,7 @@ class SaveRoundTrip : public ScriptHostTest {
         double peak = 0;
         std::size_t longest = 0;
         for (const auto& c : session->app->SelectedChannels->members()) {
-            sources.push_back(valuesOf(*c));
+            sources.push_back(shell_test::channelValues(*c));
             longest = std::max(longest, sources.back().size());
             for (double v : sources.back())
                 peak = std::max(peak, std::fabs(v));
@@ -212,7 +204,7 @@ class SaveRoundTrip : public ScriptHostTest {
                 if (*keeps != Keeps::Length) {
                     EXPECT_EQ(vb::CDbl(back[c]->property("SampleRate")), shapes[c].rate);
                 }
-                expectSamples(type, sources[c], valuesOf(*back[c]), peak, longest);
+                expectSamples(type, sources[c], shell_test::channelValues(*back[c]), peak, longest);
             }
         }
     }

@@ -3,17 +3,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <unistd.h>
+#include <vector>
 
 #include "automation/type_library.h"
 #include "controls/control_host.h"
@@ -21,6 +26,7 @@
 #include "export/export_tool_window.h"
 #include "fakes.h"
 #include "main_window.h"
+#include "open_box.h"
 #include "widget_session.h"
 #include "widget_ui.h"
 
@@ -126,6 +132,105 @@ TEST_F(ScriptMenuTest, TheEditorComesToTheFrontWhenAskedForAndAfterAScriptError)
     EXPECT_TRUE(editorInFront());
     host->ide().IdeVisible(false);
     window.hide();
+}
+
+// The editor's File > Open and Save As ask in the program's file box: a
+// script in a folder named in Latin-1 is picked as the box shows it and
+// opened by its bytes; Save As under a new name there writes it with ".bas"
+// added.
+TEST_F(ScriptMenuTest, TheEditorsOpenAndSaveAsReachNamesInLatin1) {
+    const fs::path folder = home / "J\xfcrgen";
+    fs::create_directories(folder);
+    const std::string code = "Sub Main()\r\n    Debug.Print \"\xfc\"\r\nEnd Sub\r\n";
+    std::ofstream(folder / "Mess\xfcng.bas", std::ios::binary) << code;
+    const QString replacement = QChar(0xFFFD);
+    shell::ui::WidgetUi widgets;
+    session.ui = &widgets;
+    session.state.vbideDir = home.string();
+    host->ide().FileFolder(home.string());
+    menuCommand("P&rocedures", "&Load Macro Editor...")->trigger();
+    QWidget* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (std::uintptr_t(w->winId()) == host->ide().IdeWindowHandle())
+            editor = w;
+    ASSERT_NE(editor, nullptr);
+    auto command = [&](const QString& text) {
+        for (QAction* a : editor->findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    // Each box answered once it is up, as the user works it; any other box
+    // is told and closed.
+    std::vector<std::string> others;
+    auto answer = [&others](shell::FileBoxMode mode,
+                            std::function<void(shell::ui::OpenBox&)> user) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, mode, user, &others] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            auto* box = dynamic_cast<shell::ui::OpenBox*>(modal);
+            if (!box || box->model().mode() != mode) {
+                others.push_back(modal->windowTitle().toStdString());
+                modal->close();
+                return;
+            }
+            user(*box);
+            if (box->isVisible())
+                box->reject();
+        });
+        timer->start(20);
+    };
+    // The host's word before it writes a script, answered with OK.
+    auto noteMessage = [](QString& text) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            text = box->text();
+            box->accept();
+        });
+        timer->start(20);
+    };
+    auto doubleClick = [](shell::ui::OpenBox& box, const QString& shown) {
+        const QList<QTreeWidgetItem*> found = box.files->findItems(shown, Qt::MatchExactly, 0);
+        ASSERT_EQ(found.size(), 1) << shown.toStdString();
+        const QPoint at = box.files->visualItemRect(found.front()).center();
+        QTest::mouseClick(box.files->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(box.files->viewport(), Qt::LeftButton, {}, at);
+    };
+    answer(shell::FileBoxMode::Open, [&](shell::ui::OpenBox& box) {
+        EXPECT_EQ(box.fileTypes->currentText(), "Basic Files (*.bas)");
+        doubleClick(box, "J" + replacement + "rgen");
+        doubleClick(box, "Mess" + replacement + "ng.bas");
+    });
+    ASSERT_NE(command("&Open..."), nullptr);
+    command("&Open...")->trigger();
+    EXPECT_EQ(host->ide().IdeFilePath(1), (folder / "Mess\xfcng.bas").string());
+    EXPECT_EQ(host->ide().WindowCode(0), code);
+
+    answer(shell::FileBoxMode::Save, [&](shell::ui::OpenBox& box) {
+        box.fileName->setText("Kopie");
+        QTest::keyClick(box.fileName, Qt::Key_Return);
+    });
+    QString told;
+    noteMessage(told);
+    command("Save &As...")->trigger();
+    const fs::path copy = folder / "Kopie.bas";
+    EXPECT_EQ(told, "write macro " + QFile::decodeName(QByteArray::fromStdString(copy.string())));
+    EXPECT_EQ(host->ide().IdeFilePath(1), copy.string());
+    std::ifstream in(copy, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("Debug.Print \"\xfc\""), std::string::npos) << saved;
+    EXPECT_TRUE(others.empty()) << others.front();
+    host->ide().IdeVisible(false);
+    session.ui = &ui;
 }
 
 TEST_F(ScriptMenuTest, MainFrmEnabledSwitchesEveryMainMenu) {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -99,20 +98,15 @@ inline void Press(testcontrol::frmTCN& panel, const char* key) {
 // its name box, then Return; its caption kept where asked.
 inline program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* caption = nullptr) {
     return [path, caption](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-        if (!name)
+        auto* dialog = dynamic_cast<shell::ui::OpenBox*>(&box);
+        if (!dialog || dialog->model().mode() != shell::FileBoxMode::Save)
             return false;
         if (caption)
             *caption = dialog->windowTitle().toStdString();
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-        // Once, on a loaded machine, the dialog stayed open after the Return
-        // and the run waited on it for good. The typed name is then accepted
-        // as the Save button would, and a dialog that still stays is
-        // cancelled, so the test fails on what follows instead of hanging.
-        if (dialog->isVisible())
-            static_cast<QDialog*>(dialog)->accept();
+        dialog->fileName->setText(path);
+        QTest::keyClick(dialog->fileName, Qt::Key_Return);
+        // A box still open after the Return (a name refused) is cancelled,
+        // so the test fails on what follows instead of hanging.
         if (dialog->isVisible())
             dialog->reject();
         return true;
@@ -124,7 +118,7 @@ inline program_driver::ModalAnswers::Answer SaveTo(QString path, std::string* ca
 inline program_driver::ModalAnswers::Answer OpenFrom(QString path) {
     return [path](QWidget& box) {
         auto* open = dynamic_cast<shell::ui::OpenBox*>(&box);
-        if (!open)
+        if (!open || open->model().mode() != shell::FileBoxMode::Open)
             return false;
         open->fileName->setText(path);
         QTest::keyClick(open->fileName, Qt::Key_Return);

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +39,7 @@
 #include "channels/chan_list_window.h"
 #include "frm_plot.h"
 #include "main_window.h"
+#include "open_box.h"
 #include "panel_window.h"
 #include "plots/plot_commands.h"
 #include "plots/plots_collection.h"
@@ -253,6 +256,19 @@ TEST(HelpWindow, BesideWhatAskedOnTheScreenClearOfTheMenuBar) {
     });
 }
 
+// File > Export Plot of one of the example's plots, the one the user works
+// in.
+void exportAPlot(shell::ui::MainWindow& window) {
+    plots::ui::frmPlot* plot = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (plot = program_driver::FindChild<plots::ui::frmPlot>(window)); }, 10000))
+        << "the example is plotted";
+    window.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plot->parentWidget()));
+    settle();
+    ASSERT_TRUE(window.session()->app->Plots->Active);
+    window.menuEntry({"&File", "Export Plot..."})->trigger();
+}
+
 // Help from Export Active Plot, a small modal dialog: beside the dialog and
 // in front of it; a click back into the dialog or, once it is closed, into
 // the main window leaves it above the main window.
@@ -291,15 +307,7 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
             dialog.reject();
             return true;
         });
-        // The example's plots: the user works in one of them.
-        plots::ui::frmPlot* plot = nullptr;
-        ASSERT_TRUE(WaitUntil(
-            [&] { return (plot = program_driver::FindChild<plots::ui::frmPlot>(window)); }, 10000))
-            << "the example is plotted";
-        window.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(plot->parentWidget()));
-        settle();
-        ASSERT_TRUE(window.session()->app->Plots->Active);
-        window.menuEntry({"&File", "Export Plot..."})->trigger();
+        exportAPlot(window);
         settle();
         EXPECT_TRUE(asked);
         EXPECT_TRUE(answers.unexpected.empty());
@@ -314,6 +322,67 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
         EXPECT_TRUE(help.isVisible());
         EXPECT_TRUE(StackedAbove(help, window)) << "after a click into the main window";
     });
+}
+
+// Export Active Plot to a file: the save box stands over the Export dialog,
+// reaches a folder named in Latin-1 as it is shown, and the picture is
+// written there under the name typed, with the type's extension added.
+TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
+    program_driver::FreshUser user;
+    const std::filesystem::path folder =
+        std::filesystem::path(user.home.path().toStdString()) / "J\xfcrgen";
+    std::filesystem::create_directory(folder);
+    startProgram({kExample}, [&](shell::ui::MainWindow& window) {
+        program_driver::ModalAnswers answers;
+        QDialog* exportDialog = nullptr;
+        bool saved = false;
+        answers.add([&](QWidget& box) {
+            if (box.windowTitle() != "Export Active Plot")
+                return false;
+            exportDialog = static_cast<QDialog*>(&box);
+            auto* svg = box.findChild<QRadioButton*>("Format0");
+            EXPECT_NE(svg, nullptr);
+            if (svg)
+                QTest::mouseClick(svg, Qt::LeftButton);
+            // Clicked once this answer is done: the answers' timer then
+            // reaches the save box the click opens.
+            for (auto* button : box.findChildren<QPushButton*>())
+                if (button->text() == "&Export to File ...")
+                    QTimer::singleShot(0, button, [button, &box] {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        if (box.isVisible())
+                            static_cast<QDialog&>(box).reject();
+                    });
+            return true;
+        });
+        answers.add([&](QWidget& box) {
+            auto* save = dynamic_cast<shell::ui::OpenBox*>(&box);
+            if (!save || save->model().mode() != shell::FileBoxMode::Save)
+                return false;
+            EXPECT_TRUE(WaitUntil([&] { return box.windowHandle()->isExposed(); }, 5000));
+            settle();
+            if (exportDialog)
+                EXPECT_TRUE(StackedAbove(box, *exportDialog));
+            save->fileName->setText(user.home.path() + "/J" + QChar(0xFFFD) + "rgen/bushing");
+            program_driver::Picture(box, "export_save_box.png");
+            QTest::keyClick(save->fileName, Qt::Key_Return);
+            saved = !save->isVisible();
+            if (save->isVisible())
+                save->reject();
+            return true;
+        });
+        exportAPlot(window);
+        settle();
+        EXPECT_TRUE(exportDialog);
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+    });
+    // The type chosen gives the name its extension.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"bushing.svg"});
+    std::filesystem::remove_all(folder);
 }
 
 // Three starts in a row, each leaving the test-control panel open and the

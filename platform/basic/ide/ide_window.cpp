@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,12 @@ namespace {
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// A file's path for a message: bytes that are no UTF-8 as replacement
+// characters.
+QString shownPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 // Text the IDE sets itself (the dialog editor, a host's code, a restored
@@ -498,23 +505,35 @@ void IdeWindow::showContextMenu(const QPoint& position) {
     menu.exec(e ? e->viewport()->mapToGlobal(position) : QCursor::pos());
 }
 
+std::string IdeWindow::chooseFile(bool save) {
+    // The host's box keeps a name that is no UTF-8 as its bytes; Qt's, the
+    // stand-alone editor's, lists such names not at all.
+    if (IdeEvents* events = ide_.events())
+        if (std::optional<std::string> chosen = events->ChooseScriptFile(save, ide_.FileFolder()))
+            return *chosen;
+    const QString filter = QStringLiteral("Basic Files (*.bas);;All Files (*)");
+    const QString folder = qt(ide_.FileFolder());
+    return QFile::encodeName(
+               save ? QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), folder, filter)
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Open"), folder, filter))
+        .toStdString();
+}
+
 void IdeWindow::openFile() {
     IdeEvents* events = ide_.events();
     if (events)
         events->ModalIdeDialog(true);
-    QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open"), qt(ide_.FileFolder()),
-                                     QStringLiteral("Basic Files (*.bas);;All Files (*)"));
+    const std::string path = chooseFile(false);
     if (events)
         events->ModalIdeDialog(false);
-    if (path.isEmpty())
+    if (path.empty())
         return;
     // One file, one window: a file open already is shown, not read again.
-    if (ide_.WindowOfFile(path.toStdString()) > 0) {
-        ide_.OpenFile(path.toStdString());
-        statusBar()->showMessage(QStringLiteral("%1 is open already.").arg(path));
-    } else if (!ide_.OpenFile(path.toStdString())) {
-        statusBar()->showMessage(QStringLiteral("Cannot read %1").arg(path));
+    if (ide_.WindowOfFile(path) > 0) {
+        ide_.OpenFile(path);
+        statusBar()->showMessage(QStringLiteral("%1 is open already.").arg(shownPath(path)));
+    } else if (!ide_.OpenFile(path)) {
+        statusBar()->showMessage(QStringLiteral("Cannot read %1").arg(shownPath(path)));
     }
 }
 
@@ -529,14 +548,12 @@ bool IdeWindow::saveFile(bool askName) {
             return false;
         if (events)
             events->ModalIdeDialog(true);
-        QString chosen =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), qt(ide_.FileFolder()),
-                                         QStringLiteral("Basic Files (*.bas);;All Files (*)"));
+        const std::string chosen = chooseFile(true);
         if (events)
             events->ModalIdeDialog(false);
-        if (chosen.isEmpty())
+        if (chosen.empty())
             return false;
-        path = chosen.toStdString();
+        path = chosen;
         // Two windows over one file: the later save would undo the other's.
         const int holder = ide_.WindowOfFile(path);
         if (holder > 0 && holder != ide_.CurrentWindow()) {
@@ -544,13 +561,13 @@ bool IdeWindow::saveFile(bool askName) {
                 this, QMessageBox::Warning, QStringLiteral("Save As"),
                 QStringLiteral(
                     "%1 is open in the window %2; close it first or choose another name.")
-                    .arg(chosen, displayName(ide_.WindowName(holder))));
+                    .arg(shownPath(chosen), displayName(ide_.WindowName(holder))));
             return false;
         }
     }
     if (ide_.SaveFile(0, path))
         return true;
-    statusBar()->showMessage(QStringLiteral("Cannot write %1").arg(qt(path)));
+    statusBar()->showMessage(QStringLiteral("Cannot write %1").arg(shownPath(path)));
     return false;
 }
 

@@ -75,6 +75,8 @@ class IdeWindow : public QMainWindow {
     void addEditor();
     void showContextMenu(const QPoint& position);
     void openFile();
+    // The path chosen in the host's file box, or Qt's; "" when cancelled.
+    std::string chooseFile(bool save);
     // False when nothing was saved (cancelled, or the file cannot be written).
     bool saveFile(bool askName);
     void updateTitle(int index);

@@ -1,8 +1,9 @@
-// The program's own Open box, without its window: a folder listed by the
+// The program's own file box, without its window: a folder listed by the
 // bytes the file system holds, the request's filters, up and into folders,
-// names typed or picked, and the chosen files as byte paths. A name that is
-// no valid UTF-8 (Latin-1 "Mess\xfcng.quf") is listed, shown as best the
-// locale allows and opened as the bytes it is; a Qt listing would leave it
+// names typed or picked, and the chosen files as byte paths. It opens files,
+// saves under a name that need not exist yet, or chooses a folder. A name
+// that is no valid UTF-8 (Latin-1 "Mess\xfcng.quf") is listed, shown as best
+// the locale allows and used as the bytes it is; a Qt listing would leave it
 // out.
 #pragma once
 
@@ -21,6 +22,11 @@ namespace shell {
 // each byte that is no character as U+FFFD. `codeset` names the character
 // set in place of the locale's.
 std::string ShownName(const std::string& bytes, const char* codeset = nullptr);
+// A new name typed (UTF-8) as the bytes to store: in the locale's character
+// set where that is not UTF-8 and spells it, else as typed.
+std::string StoredName(const std::string& typed, const char* codeset = nullptr);
+
+enum class FileBoxMode { Open, Save, Folder };
 
 struct OpenBoxEntry {
     std::string name;  // the bytes the folder holds
@@ -30,12 +36,14 @@ struct OpenBoxEntry {
     std::time_t modified = 0;
 };
 
-// What a press of Open, Enter or a double-click did.
+// What a press of Open (Save, Choose), Enter or a double-click did.
 struct OpenBoxOutcome {
-    enum class Kind { Nothing, Chosen, Navigated, Filtered, Refused };
+    // Replace: a save over a file the request asks about; chosen when the
+    // user agrees to `message`.
+    enum class Kind { Nothing, Chosen, Navigated, Filtered, Refused, Replace };
     Kind kind = Kind::Nothing;
-    std::vector<std::string> paths; // Chosen: full paths, in the order picked or typed
-    std::string message;            // Refused: why, for the user
+    std::vector<std::string> paths; // Chosen, Replace: full paths, in the order picked or typed
+    std::string message;            // Refused: why; Replace: the question
 };
 
 struct OpenBoxPlace {
@@ -45,13 +53,16 @@ struct OpenBoxPlace {
 class OpenBoxModel {
   public:
     // Opens in the request's InitDir, or the nearest folder above it that
-    // can be listed, or the current folder.
-    explicit OpenBoxModel(const FileDialogRequest& request);
+    // can be listed, or the current folder. `codeset` names the character
+    // set names are shown and typed in, in place of the locale's.
+    explicit OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode = FileBoxMode::Open,
+                          const char* codeset = nullptr);
 
+    FileBoxMode mode() const { return mode_; }
     const std::string& folder() const { return folder_; }
-    // Folders first, then the files the filter lets through; hidden names
-    // (a leading dot), broken links and what is neither file nor folder
-    // (devices, pipes, sockets) are left out.
+    // Folders first, then the files the filter lets through (none when a
+    // folder is chosen); hidden names (a leading dot), broken links and what
+    // is neither file nor folder (devices, pipes, sockets) are left out.
     const std::vector<OpenBoxEntry>& entries() const { return entries_; }
     bool multiSelect() const { return multiSelect_; }
 
@@ -66,16 +77,23 @@ class OpenBoxModel {
     int32_t filterIndex() const { return filterIndex_; }
     void ChooseFilter(int32_t oneBased);
 
-    // Open on entries of the list (rows of entries()): the files among them
-    // are chosen; with none, the first folder is opened.
+    // Enter or a double-click on entries of the list (rows of entries()): the
+    // files among them are chosen (saved over); with none, the first folder
+    // is opened.
     OpenBoxOutcome Activate(const std::vector<std::size_t>& rows);
+    // The box's Open (Save, Choose) on picked rows: as Activate, except that
+    // a folder box chooses the first folder picked.
+    OpenBoxOutcome Pick(const std::vector<std::size_t>& rows);
     // Open on the name box's text: one name or path (absolute, relative, or
     // from "~"), several as "a" "b" where the request allows several; a name
     // may be typed as the list shows it. A folder is opened, a pattern with
-    // * or ? filters the list, files are chosen when they all exist.
+    // * or ? filters the list, files are chosen when they all exist. A save
+    // takes a name that is not there yet, in a folder that can be written,
+    // with its type's extension added when it has none. A folder box chooses
+    // the folder typed, or the one shown for "" or ".".
     OpenBoxOutcome Type(const std::string& text);
-    // The name box's text for picked rows: the files' shown names, quoted
-    // when there are several.
+    // The name box's text for picked rows: the files' (a folder box: the
+    // folders') shown names, quoted when there are several.
     std::string NameBoxText(const std::vector<std::size_t>& rows) const;
     // After a choice: the filter entry in use and the folder of the first
     // chosen file.
@@ -88,11 +106,18 @@ class OpenBoxModel {
     struct Filter {
         std::string caption;
         std::vector<NamePattern> patterns; // none: every file
+        std::string firstPattern;          // as written: "*.quf" gives a saved name its extension
     };
     std::string list(const std::string& folder, std::vector<OpenBoxEntry>& out) const;
     bool passes(const std::string& name) const;
     std::string absolute(const std::string& typed) const;
+    std::string shown(const std::string& bytes) const;
+    OpenBoxOutcome save(std::string path, const std::string& typed) const;
+    OpenBoxOutcome chooseFolder(const std::string& path, const std::string& typed) const;
 
+    FileBoxMode mode_ = FileBoxMode::Open;
+    std::string codeset_; // "" : the locale's
+    bool overwritePrompt_ = false;
     std::vector<Filter> filters_;
     int32_t filterIndex_ = 0;
     std::vector<NamePattern> typedPatterns_;

@@ -125,6 +125,7 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void ShowForm() override;
     void ModalDialog(bool displayed) override;
     void ModalIdeDialog(bool displayed) override;
+    std::optional<std::string> ChooseScriptFile(bool save, const std::string& folder) override;
     void OverrideModalWindowOwner(std::uintptr_t& ownerWindow) override;
     void ErrorAlert() override;
     void HandleError() override;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ class IdeEvents : public EngineEvents {
     virtual void Pause() {}
     virtual void CloseWindow(bool& /*minimizeWindow*/) {}
     virtual void ModalIdeDialog(bool /*displayed*/) {}
+    // The host's own file box for the editor's Open (`save` false) and Save
+    // As, starting in `folder`: the chosen path as the bytes it is, "" when
+    // cancelled. Without one (nullopt) the editor shows Qt's.
+    virtual std::optional<std::string> ChooseScriptFile(bool /*save*/,
+                                                        const std::string& /*folder*/) {
+        return std::nullopt;
+    }
     virtual void ErrorAlert() {}
     // Before the IDE saves a script window to a file: the code to write may
     // be changed, or the save cancelled.
