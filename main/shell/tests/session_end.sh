@@ -2,9 +2,10 @@
 # The session ends under quiet runs (no display): SIGTERM, SIGHUP and SIGINT
 # stop the script as Stop does, its file For Output is dropped and named, and
 # the workspace is saved as at a quiet run's end; an analysis that writes is
-# cancelled; a second signal ends the program at once. SIGPIPE and SIGXFSZ end nothing. A process killed while it
-# writes leaves no file under the name, and the next write of that file
-# removes the temporary it left (not one a live process holds).
+# cancelled; a second signal ends the program at once. SIGPIPE and SIGXFSZ
+# end nothing. A process killed while it writes leaves no file under the
+# name, and the next write of that file removes the temporary it left (not
+# one a live process holds).
 set -euo pipefail
 stage="$1"
 # shellcheck source=run_helpers.sh
