@@ -12,6 +12,7 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,7 +229,10 @@ OpenBoxModel::OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, c
     char here[PATH_MAX];
     const std::string current = ::getcwd(here, sizeof here) ? here : "/";
     folder_ = current;
-    std::string start = request.InitDir.empty() ? current : absolute(request.InitDir);
+    // With no folder asked for, the user's data folder: the folder the
+    // program was started in (or the install folder a test run leaves
+    // current) is no place the user chose.
+    std::string start = request.InitDir.empty() ? DefaultFolder() : absolute(request.InitDir);
     // A folder gone or closed since it was remembered: the nearest one above.
     for (;;) {
         if (OpenFolder(start).empty())
@@ -240,6 +244,14 @@ OpenBoxModel::OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, c
     if (OpenFolder(current).empty())
         return;
     folder_ = "/";
+}
+
+std::string OpenBoxModel::DefaultFolder() {
+    const std::string documents = GetDocumentsFolder();
+    if (!documents.empty())
+        return AppDataFolder(documents);
+    const char* home = std::getenv("HOME");
+    return home && *home == '/' ? home : "/";
 }
 
 std::string OpenBoxModel::absolute(const std::string& typed) const {
@@ -260,9 +272,9 @@ std::string OpenBoxModel::shown(const std::string& bytes) const {
     return ShownName(bytes, codeset_.c_str());
 }
 
-bool OpenBoxModel::passes(const std::string& name) const {
+bool OpenBoxModel::passes(const std::string& name, bool typed) const {
     const std::vector<NamePattern>* patterns = &typedPatterns_;
-    if (!typedFilter_) {
+    if (!typed) {
         if (filterIndex_ == 0)
             return true;
         patterns = &filters_[std::size_t(filterIndex_ - 1)].patterns;
@@ -272,6 +284,11 @@ bool OpenBoxModel::passes(const std::string& name) const {
 }
 
 std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEntry>& out) const {
+    return listWith(folder, !typedPattern_.empty(), out);
+}
+
+std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
+                                   std::vector<OpenBoxEntry>& out) const {
     out.clear();
     std::error_code ec;
     auto entry = fs::directory_iterator(folder, ec);
@@ -286,8 +303,8 @@ std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEnt
             continue;
         OpenBoxEntry listed;
         listed.folder = S_ISDIR(st.st_mode);
-        if (!listed.folder &&
-            (mode_ == FileBoxMode::Folder || !S_ISREG(st.st_mode) || !passes(name)))
+        if (!listed.folder && (mode_ == FileBoxMode::Folder || !S_ISREG(st.st_mode) ||
+                               !passes(name, typedPattern && !typedPattern_.empty())))
             continue;
         listed.name = name;
         listed.shown = shown(name);
@@ -305,13 +322,23 @@ std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEnt
 
 std::string OpenBoxModel::OpenFolder(const std::string& path) {
     const std::string target = absolute(path);
+    // A typed pattern looks into the folder it was typed for; another
+    // folder is listed by the type shown.
+    const bool keepPattern = target == folder_;
     std::vector<OpenBoxEntry> listed;
-    const std::string error = list(target, listed);
+    const std::string error = listWith(target, keepPattern, listed);
     if (!error.empty())
         return error;
+    if (!keepPattern)
+        dropTypedPattern();
     folder_ = target;
     entries_ = std::move(listed);
     return "";
+}
+
+void OpenBoxModel::dropTypedPattern() {
+    typedPattern_.clear();
+    typedPatterns_.clear();
 }
 
 std::string OpenBoxModel::Up() {
@@ -329,8 +356,7 @@ void OpenBoxModel::ChooseFilter(int32_t oneBased) {
     if (oneBased < 1 || std::size_t(oneBased) > filters_.size())
         return;
     filterIndex_ = oneBased;
-    typedFilter_ = false;
-    typedPatterns_.clear();
+    dropTypedPattern();
     // Listed again where it stands; a folder that went away meanwhile
     // shows empty.
     list(folder_, entries_);
@@ -402,12 +428,30 @@ OpenBoxOutcome OpenBoxModel::save(std::string path, const std::string& typed) co
             return {OpenBoxOutcome::Kind::Refused,
                     {},
                     shown(path) + "\nis no file that can be saved over."};
+        if (const std::string refusal = readOnlyRefusal(path, st); !refusal.empty())
+            return {OpenBoxOutcome::Kind::Refused, {}, refusal};
         if (overwritePrompt_)
             return {OpenBoxOutcome::Kind::Replace,
                     {path},
                     shown(path) + " already exists.\nDo you want to replace it?"};
     }
     return {OpenBoxOutcome::Kind::Chosen, {path}, ""};
+}
+
+std::string OpenBoxModel::readOnlyRefusal(const std::string& path, const struct stat& st) const {
+    // A file marked read-only for everybody stays so for the administrator
+    // too, whom the system would let write it.
+    const bool markedReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (!markedReadOnly && ::access(path.c_str(), W_OK) == 0)
+        return "";
+    if (markedReadOnly || st.st_uid == ::geteuid())
+        return shown(path) +
+               "\nis read-only.\nSave under another name, or make the file writable first.";
+    std::string owner = "user " + std::to_string(st.st_uid);
+    if (const passwd* account = ::getpwuid(st.st_uid); account && account->pw_name)
+        owner = account->pw_name;
+    return shown(path) + "\nbelongs to " + owner +
+           " and is read-only for you.\nSave under another name.";
 }
 
 OpenBoxOutcome OpenBoxModel::chooseFolder(const std::string& path, const std::string& typed) const {
@@ -449,7 +493,7 @@ OpenBoxOutcome OpenBoxModel::Type(const std::string& text) {
             if (!error.empty())
                 return {OpenBoxOutcome::Kind::Refused, {}, error};
             typedPatterns_ = patternsOf(last);
-            typedFilter_ = true;
+            typedPattern_ = last;
             list(folder_, entries_);
             return {OpenBoxOutcome::Kind::Filtered, {}, ""};
         }
@@ -509,6 +553,24 @@ std::vector<OpenBoxPlace> OpenBoxModel::Places() {
         places.push_back({"Documents", documents});
     places.push_back({"File System", "/"});
     return places;
+}
+
+std::string BoxFolders::kindOf(const FileDialogRequest& request, FileBoxMode mode) {
+    return mode == FileBoxMode::Folder ? std::string("|folder|") : FilterString(request);
+}
+
+FileDialogRequest BoxFolders::StartOf(const FileDialogRequest& request, FileBoxMode mode) const {
+    FileDialogRequest start = request;
+    if (start.InitDir.empty())
+        if (auto last = lastFolder_.find(kindOf(request, mode)); last != lastFolder_.end())
+            start.InitDir = last->second;
+    return start;
+}
+
+void BoxFolders::Remember(const FileDialogRequest& request, FileBoxMode mode,
+                          const std::string& folder) {
+    if (!folder.empty())
+        lastFolder_[kindOf(request, mode)] = folder;
 }
 
 } // namespace shell

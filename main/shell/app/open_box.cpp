@@ -1,10 +1,12 @@
 #include "open_box.h"
 
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -30,6 +32,62 @@ QString shown(const std::string& utf8) {
 constexpr int rowRole = Qt::UserRole;
 
 } // namespace
+
+// The model's entries as rows of the list, made as they are drawn: a folder
+// of 20,000 files is shown without an item, an icon or a text per file.
+class FileRows : public QAbstractTableModel {
+  public:
+    FileRows(const OpenBoxModel& model, QStyle* style, QObject* parent)
+        : QAbstractTableModel(parent), model_(model),
+          folderIcon_(style->standardIcon(QStyle::SP_DirIcon)),
+          fileIcon_(style->standardIcon(QStyle::SP_FileIcon)) {}
+
+    // After the model listed another folder or filter.
+    void relisted() {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(model_.entries().size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 3;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char* const captions[] = {"Name", "Size", "Date Modified"};
+        return section >= 0 && section < 3 ? QString::fromLatin1(captions[section]) : QVariant();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const std::vector<OpenBoxEntry>& entries = model_.entries();
+        if (!index.isValid() || std::size_t(index.row()) >= entries.size())
+            return {};
+        const OpenBoxEntry& e = entries[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == 0)
+                return shown(e.shown);
+            if (index.column() == 1)
+                return e.folder ? QVariant() : locale_.formattedDataSize(qint64(e.size));
+            return locale_.toString(QDateTime::fromSecsSinceEpoch(e.modified),
+                                    QLocale::ShortFormat);
+        case Qt::DecorationRole:
+            return index.column() == 0 ? (e.folder ? folderIcon_ : fileIcon_) : QVariant();
+        case Qt::TextAlignmentRole:
+            return index.column() == 1 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        case rowRole:
+            return qulonglong(index.row());
+        default:
+            return {};
+        }
+    }
+
+  private:
+    const OpenBoxModel& model_;
+    const QIcon folderIcon_, fileIcon_;
+    const QLocale locale_;
+};
 
 OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode mode)
     : QDialog(parent), model_(request, mode) {
@@ -71,11 +129,13 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
     }
     grid->addWidget(places, 1, 0);
 
-    files = new QTreeWidget(this);
+    files = new QTreeView(this);
     files->setObjectName("files");
-    files->setHeaderLabels(
-        {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date Modified")});
+    rows_ = new FileRows(model_, style(), this);
+    files->setModel(rows_);
     files->setRootIsDecorated(false);
+    files->setItemsExpandable(false);
+    files->setAllColumnsShowFocus(true);
     files->setUniformRowHeights(true);
     files->setSelectionMode(model_.multiSelect() ? QAbstractItemView::ExtendedSelection
                                                  : QAbstractItemView::SingleSelection);
@@ -127,20 +187,22 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
     connect(places, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         showFolderError(model_.OpenFolder(item->data(rowRole).toByteArray().toStdString()));
     });
-    connect(files, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        act(model_.Activate({std::size_t(item->data(0, rowRole).toULongLong())}));
-    });
-    connect(files, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(files, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { act(model_.Activate({std::size_t(index.row())})); });
+    connect(files->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // Kept in the order picked: several files are answered in it.
         std::vector<std::size_t> now;
-        for (QTreeWidgetItem* item : files->selectedItems())
-            now.push_back(std::size_t(item->data(0, rowRole).toULongLong()));
-        std::erase_if(pickOrder_, [&](std::size_t row) {
-            return std::find(now.begin(), now.end(), row) == now.end();
-        });
+        for (const QModelIndex& index : files->selectionModel()->selectedRows())
+            now.push_back(std::size_t(index.row()));
+        // Sorted look-ups: Ctrl+A picks every file of a large folder.
         std::sort(now.begin(), now.end());
+        std::erase_if(pickOrder_, [&](std::size_t row) {
+            return !std::binary_search(now.begin(), now.end(), row);
+        });
+        std::vector<std::size_t> had = pickOrder_;
+        std::sort(had.begin(), had.end());
         for (std::size_t row : now)
-            if (std::find(pickOrder_.begin(), pickOrder_.end(), row) == pickOrder_.end())
+            if (!std::binary_search(had.begin(), had.end(), row))
                 pickOrder_.push_back(row);
         const QString text = shown(model_.NameBoxText(pickOrder_));
         if (!text.isEmpty()) {
@@ -148,7 +210,11 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
             nameFromPick_ = text;
         }
     });
+    // While a typed pattern is in force the list shows it as the current
+    // type, so choosing any of the request's types drops it.
     connect(fileTypes, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= int(model_.FilterCaptions().size()))
+            return;
         model_.ChooseFilter(index + 1);
         refill();
     });
@@ -167,50 +233,69 @@ void OpenBox::refill() {
     for (int i = 0; i < places->count(); ++i)
         if (places->item(i)->data(rowRole).toByteArray().toStdString() == model_.folder())
             places->item(i)->setSelected(true);
-    const QSignalBlocker quiet(files);
-    files->clear();
-    pickOrder_.clear();
-    const QLocale locale;
-    const std::vector<OpenBoxEntry>& entries = model_.entries();
-    QList<QTreeWidgetItem*> items;
-    for (std::size_t row = 0; row < entries.size(); ++row) {
-        const OpenBoxEntry& e = entries[row];
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, shown(e.shown));
-        item->setIcon(0,
-                      style()->standardIcon(e.folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
-        item->setData(0, rowRole, qulonglong(row));
-        if (!e.folder) {
-            item->setText(1, locale.formattedDataSize(qint64(e.size)));
-            item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        item->setText(
-            2, locale.toString(QDateTime::fromSecsSinceEpoch(e.modified), QLocale::ShortFormat));
-        items.push_back(item);
+    {
+        const QSignalBlocker quiet(files->selectionModel());
+        rows_->relisted();
+        pickOrder_.clear();
     }
-    files->addTopLevelItems(items);
-    if (!items.isEmpty())
-        files->setCurrentItem(items.front(), 0, QItemSelectionModel::NoUpdate);
+    if (rows_->rowCount() > 0)
+        files->selectionModel()->setCurrentIndex(rows_->index(0, 0), QItemSelectionModel::NoUpdate);
+    files->scrollToTop();
+    // Measured on the rows the header samples, not on every file.
     files->resizeColumnToContents(1);
     files->resizeColumnToContents(2);
+    showTypes();
+}
+
+// The type list shows the filter in force: a typed pattern as an entry of
+// its own below the request's types, gone once it no longer holds.
+void OpenBox::showTypes() {
+    const int types = int(model_.FilterCaptions().size());
+    const QString pattern = shown(model_.typedPattern());
+    const QSignalBlocker quiet(fileTypes);
+    if (pattern.isEmpty()) {
+        while (fileTypes->count() > types)
+            fileTypes->removeItem(types);
+        if (model_.filterIndex() > 0)
+            fileTypes->setCurrentIndex(model_.filterIndex() - 1);
+        // The pattern's text in the name box went with it.
+        if (!patternTyped_.isEmpty() && fileName->text() == patternTyped_)
+            fileName->clear();
+        patternTyped_.clear();
+        return;
+    }
+    if (fileTypes->count() == types)
+        fileTypes->addItem(pattern);
+    fileTypes->setItemText(types, pattern);
+    fileTypes->setCurrentIndex(types);
 }
 
 std::vector<std::size_t> OpenBox::picked() const {
     if (!pickOrder_.empty())
         return pickOrder_;
-    if (QTreeWidgetItem* current = files->currentItem(); current && current->isSelected())
-        return {std::size_t(current->data(0, rowRole).toULongLong())};
+    const QModelIndex current = files->currentIndex();
+    if (current.isValid() && files->selectionModel()->isRowSelected(current.row()))
+        return {std::size_t(current.row())};
     return {};
 }
 
 void OpenBox::openPressed() {
     const QString text = fileName->text();
-    if (!nameFromPick_.isEmpty() && text == nameFromPick_ && !pickOrder_.empty())
+    if (!nameFromPick_.isEmpty() && text == nameFromPick_ && !pickOrder_.empty()) {
         act(model_.Pick(pickOrder_));
-    else if (!text.trimmed().isEmpty() || model_.mode() == FileBoxMode::Folder)
-        act(model_.Type(text.toStdString()));
-    else
+    } else if (!text.trimmed().isEmpty() || model_.mode() == FileBoxMode::Folder) {
+        const OpenBoxOutcome outcome = model_.Type(text.toStdString());
+        if (outcome.kind == OpenBoxOutcome::Kind::Navigated) {
+            // A folder typed to get there is done with.
+            fileName->clear();
+            nameFromPick_.clear();
+        } else if (outcome.kind == OpenBoxOutcome::Kind::Filtered) {
+            patternTyped_ = text;
+        }
+        act(outcome);
+    } else {
         act(model_.Activate(picked()));
+    }
 }
 
 void OpenBox::act(const OpenBoxOutcome& outcome) {
@@ -230,9 +315,7 @@ void OpenBox::act(const OpenBoxOutcome& outcome) {
         accept();
         return;
     case OpenBoxOutcome::Kind::Navigated:
-        // A name picked or typed to get here is done with.
-        fileName->clear();
-        nameFromPick_.clear();
+        forgetPickedName();
         refill();
         return;
     case OpenBoxOutcome::Kind::Filtered:
@@ -249,12 +332,17 @@ void OpenBox::act(const OpenBoxOutcome& outcome) {
     }
 }
 
+// A name the list put into the name box belongs to the folder left; one the
+// user typed, or the caller proposed, stays until the user changes it.
+void OpenBox::forgetPickedName() {
+    if (!nameFromPick_.isEmpty() && fileName->text() == nameFromPick_)
+        fileName->clear();
+    nameFromPick_.clear();
+}
+
 void OpenBox::showFolderError(const std::string& error) {
     if (error.empty()) {
-        if (fileName->text() == nameFromPick_) {
-            fileName->clear();
-            nameFromPick_.clear();
-        }
+        forgetPickedName();
         refill();
         return;
     }
@@ -267,7 +355,12 @@ bool OpenBox::eventFilter(QObject* watched, QEvent* event) {
         // Enter in the list opens what is picked there, whatever the name
         // box holds; Backspace goes up, as in the usual file boxes.
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            act(model_.Activate(picked()));
+            // The row with the focus, when none is picked: reached by the
+            // arrows with Ctrl, or by Tab into the list.
+            std::vector<std::size_t> rows = picked();
+            if (rows.empty() && files->currentIndex().isValid())
+                rows.push_back(std::size_t(files->currentIndex().row()));
+            act(model_.Activate(rows));
             return true;
         }
         if (key == Qt::Key_Backspace) {

@@ -16,9 +16,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace shell::ui {
+
+class FileRows;
 
 class OpenBox : public QDialog {
   public:
@@ -35,7 +37,8 @@ class OpenBox : public QDialog {
     QLineEdit* lookIn;
     QToolButton* upButton;
     QListWidget* places;
-    QTreeWidget* files;
+    // The folder's entries, row for row as the model lists them.
+    QTreeView* files;
     QLineEdit* fileName;
     QComboBox* fileTypes;
     QPushButton* openButton;
@@ -46,17 +49,22 @@ class OpenBox : public QDialog {
 
   private:
     void refill();
+    void showTypes();
     void openPressed();
     void act(const OpenBoxOutcome& outcome);
+    void forgetPickedName();
     void showFolderError(const std::string& error);
     std::vector<std::size_t> picked() const;
 
     OpenBoxModel model_;
+    FileRows* rows_;
     OpenBoxOutcome chosen_;
     // The rows in the order the user picked them, and what that put into the
     // name box: Open then takes those rows' bytes, not the shown names.
     std::vector<std::size_t> pickOrder_;
     QString nameFromPick_;
+    // The text typed that put a pattern in force: it goes with the pattern.
+    QString patternTyped_;
 };
 
 } // namespace shell::ui

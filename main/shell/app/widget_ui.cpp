@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace shell::ui {
@@ -126,25 +127,35 @@ QWidget* boxParent(QWidget* fallback) {
     return fallback;
 }
 
-// The chosen files of a file box as the bytes they are, with the request
-// written back; none when it was cancelled.
-std::vector<std::string> runFileBox(FileDialogRequest& request, QWidget* parent, FileBoxMode mode) {
-    OpenBox box(request, boxParent(parent), mode);
-    if (box.exec() != QDialog::Accepted || box.chosen().empty())
-        return {};
-    box.WriteBack(request);
-    return box.chosen();
-}
-
 } // namespace
 
+// The chosen files of a file box as the bytes they are, with the request
+// written back; none when it was cancelled.
+std::vector<std::string> WidgetUi::runFileBox(FileDialogRequest& request, FileBoxMode mode) {
+    std::vector<std::string> chosen;
+    {
+        OpenBox box(folders_.StartOf(request, mode), boxParent(parent), mode);
+        if (box.exec() != QDialog::Accepted || box.chosen().empty())
+            return {};
+        box.WriteBack(request);
+        chosen = box.chosen();
+    }
+    folders_.Remember(request, mode, request.InitDir);
+    return chosen;
+}
+
 std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
-    const std::vector<std::string> chosen = runFileBox(request, parent, FileBoxMode::Save);
+    const std::vector<std::string> chosen = runFileBox(request, FileBoxMode::Save);
     return chosen.empty() ? std::string() : chosen.front();
 }
 
 std::string WidgetUi::ShowOpenDialog(FileDialogRequest& request) {
-    return JoinOpenSelection(runFileBox(request, parent, FileBoxMode::Open));
+    // The answer lists the box's names from its last one back; the box hands
+    // them over the last picked first, so the answer (and the channel list
+    // that opens it in turn) has them in the order the user picked them.
+    std::vector<std::string> chosen = runFileBox(request, FileBoxMode::Open);
+    std::reverse(chosen.begin(), chosen.end());
+    return JoinOpenSelection(chosen);
 }
 
 void WidgetUi::SetClipboardText(const std::string& text) {
@@ -166,7 +177,7 @@ std::string WidgetUi::ChooseOpenFile(const std::string& title, const std::string
         request.Filters.push_back(filter.substr(from, next - from));
         from = next + 1;
     }
-    const std::vector<std::string> chosen = runFileBox(request, parent, FileBoxMode::Open);
+    const std::vector<std::string> chosen = runFileBox(request, FileBoxMode::Open);
     return chosen.empty() ? std::string() : chosen.front();
 }
 
@@ -211,7 +222,7 @@ std::string WidgetUi::BrowseForFolder(const std::string& title, const std::strin
     FileDialogRequest request;
     request.DialogTitle = title;
     request.InitDir = startFolder;
-    const std::vector<std::string> chosen = runFileBox(request, parent, FileBoxMode::Folder);
+    const std::vector<std::string> chosen = runFileBox(request, FileBoxMode::Folder);
     return chosen.empty() ? std::string() : chosen.front();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "services/message_style.h"
+#include "services/open_box_model.h"
 #include "services/ui_services.h"
 
 namespace shell::ui {
@@ -29,6 +30,10 @@ class WidgetUi : public UiServices, public StyledMessageBoxes {
     void SetClipboardText(const std::string& text) override;
     std::optional<int32_t> ChooseColor(int32_t initial) override;
     QWidget* parent = nullptr;
+
+  private:
+    std::vector<std::string> runFileBox(FileDialogRequest& request, FileBoxMode mode);
+    BoxFolders folders_;
 };
 
 class QuietUi : public ScriptedUi {

@@ -26,6 +26,7 @@
 #include "controls/grid_text.h"
 #include "copy_as_dialog.h"
 #include "fakes.h"
+#include "file_box_list.h"
 #include "frm_text_win.h"
 #include "grid_child_window.h"
 #include "kernel_messages.h"
@@ -228,6 +229,42 @@ TEST_F(FileWindows, SaveAsWavOfChannelsOfOtherRatesIsRefusedNamingThem) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(name + " ("), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("one sample rate"), std::string::npos) << boxes[0];
+}
+
+// File > Open of files picked together in the real box, with the mouse:
+// they join the channel list in the order the user picked them.
+TEST_F(FileWindows, FilesPickedTogetherJoinTheChannelListInTheOrderPicked) {
+    const fs::path folder = home / "in";
+    fs::create_directories(folder);
+    for (const char* name : {"a.quf", "b.quf", "c.quf"})
+        fs::copy_file(exampleFile(), folder / name);
+    session->state.inputChannelsDir = folder.string();
+    auto& list = *session->app->ChannelsList;
+    list.Clear();
+    shell::ui::WidgetUi widgets;
+    shell::UiServices* scripted = session->ui;
+    session->ui = &widgets;
+    QTimer::singleShot(0, [] {
+        auto* box = dynamic_cast<shell::ui::OpenBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        file_box_list::click(*box->files, "c.quf");
+        file_box_list::click(*box->files, "a.quf", Qt::ControlModifier);
+        file_box_list::click(*box->files, "b.quf", Qt::ControlModifier);
+        EXPECT_EQ(box->fileName->text(), "\"c.quf\" \"a.quf\" \"b.quf\"");
+        QTest::mouseClick(box->openButton, Qt::LeftButton);
+        if (box->isVisible())
+            box->reject();
+    });
+    const std::vector<std::string> opened = shell::modMain::OpenDataFiles(*session);
+    session->ui = scripted;
+    const std::vector<std::string> picked = {
+        (folder / "c.quf").string(), (folder / "a.quf").string(), (folder / "b.quf").string()};
+    EXPECT_EQ(opened, picked);
+    const int32_t perFile = list.Count() / 3;
+    ASSERT_GT(perFile, 0);
+    ASSERT_EQ(list.Count(), 3 * perFile);
+    for (int32_t file = 0; file < 3; ++file)
+        EXPECT_EQ(list.Item(Variant(file * perFile + 1))->text("FilePath"), picked[file]) << file;
 }
 
 } // namespace

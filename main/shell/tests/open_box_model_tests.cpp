@@ -211,11 +211,13 @@ TEST_F(OpenBoxModelTest, PickedAndTypedNamesReachTheFilesBytes) {
               std::vector<std::string>{(d / latinFolder / "a\xf6.quf").string()});
 }
 
-// A typed pattern filters the list until a filter entry is chosen; "?" is
-// one character, ü in UTF-8 or in Latin-1 alike.
-TEST_F(OpenBoxModelTest, ATypedPatternFiltersTheListUntilAnEntryIsChosen) {
+// A typed pattern filters the list of its folder until a filter entry is
+// chosen or another folder is opened; "?" is one character, ü in UTF-8 or in
+// Latin-1 alike.
+TEST_F(OpenBoxModelTest, ATypedPatternFiltersItsFolderUntilAnEntryIsChosen) {
     OpenBoxModel model(request());
     EXPECT_EQ(model.Type("Mess?ng.*").kind, Kind::Filtered);
+    EXPECT_EQ(model.typedPattern(), "Mess?ng.*");
     EXPECT_EQ(names(model),
               (std::vector<std::string>{"[b-folder]", "[dirlink]", "[" + latinFolder + "]",
                                         utf8File, latinFile}));
@@ -223,10 +225,21 @@ TEST_F(OpenBoxModelTest, ATypedPatternFiltersTheListUntilAnEntryIsChosen) {
     EXPECT_EQ(names(model).back(), "notes.txt");
     EXPECT_EQ(model.Type("*.txt;*").kind, Kind::Filtered);
     EXPECT_EQ(names(model).size(), 8u);
+    // The entry in force again, also the one that was in force before.
+    model.ChooseFilter(1);
+    EXPECT_EQ(model.typedPattern(), "");
+    EXPECT_EQ(names(model).back(), unitsFile);
+    touch(d / "b-folder" / "t.txt");
+    touch(d / "b-folder" / "q.quf");
     EXPECT_EQ(model.Type("b-folder/*.txt").kind, Kind::Filtered);
     EXPECT_EQ(model.folder(), (d / "b-folder").string());
-    model.ChooseFilter(1);
-    EXPECT_TRUE(names(model).empty());
+    EXPECT_EQ(names(model), std::vector<std::string>{"t.txt"});
+    EXPECT_EQ(model.Up(), "");
+    EXPECT_EQ(model.typedPattern(), "");
+    EXPECT_EQ(names(model).back(), unitsFile);
+    EXPECT_EQ(model.Type("*.txt").kind, Kind::Filtered);
+    EXPECT_EQ(model.Activate({row(model, "b-folder")}).kind, Kind::Navigated);
+    EXPECT_EQ(names(model), std::vector<std::string>{"q.quf"});
 }
 
 // Several files picked or typed come in the order picked or typed; the
@@ -432,6 +445,82 @@ TEST_F(OpenBoxModelTest, AFolderThatCannotBeWrittenOrReadIsRefusedNamingIt) {
     fs::permissions(closed, fs::perms::owner_all);
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(failed, 0) << "10: no other user, 11: the save, 12: the folder";
+}
+
+// An existing file the user may not write in place is refused with words
+// that say so, asked about or not: the user's own file marked read-only, and
+// another user's file. Root writes every file, so those checks run as
+// another user; a file marked read-only for everybody is refused to root too.
+TEST_F(OpenBoxModelTest, AFileTheUserMayNotWriteIsRefusedSayingWhy) {
+    const fs::path shared = home / "shared";
+    fs::create_directories(shared);
+    touch(shared / "locked.quf");
+    touch(shared / "theirs.quf");
+    fs::permissions(shared / "locked.quf",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(shared / "theirs.quf", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
+    for (const fs::path& open : {home.parent_path(), home, shared})
+        fs::permissions(open, fs::perms::all);
+    auto saveOver = [&](const std::string& name, bool ask) {
+        shell::FileDialogRequest r = request();
+        r.InitDir = shared.string();
+        r.OverwritePrompt = ask;
+        return OpenBoxModel(r, shell::FileBoxMode::Save, "UTF-8").Type(name);
+    };
+    for (const bool ask : {true, false}) {
+        const shell::OpenBoxOutcome locked = saveOver("locked.quf", ask);
+        EXPECT_EQ(locked.kind, Kind::Refused);
+        EXPECT_EQ(locked.message, (shared / "locked.quf").string() +
+                                      "\nis read-only.\nSave under another name, or make the "
+                                      "file writable first.");
+    }
+    EXPECT_EQ(saveOver("theirs.quf", true).kind, Kind::Replace);
+
+    const int failed = asAnotherUser([&] {
+        touch(shared / "mine.quf");
+        ::chmod((shared / "mine.quf").c_str(), 0444);
+        const shell::OpenBoxOutcome mine = saveOver("mine.quf", true);
+        if (mine.kind != Kind::Refused || mine.message.find("\nis read-only.") == std::string::npos)
+            return 11;
+        const shell::OpenBoxOutcome theirs = saveOver("theirs.quf", false);
+        if (theirs.message != (shared / "theirs.quf").string() +
+                                  "\nbelongs to root and is read-only for you.\nSave under "
+                                  "another name.")
+            return 12;
+        ::chmod((shared / "mine.quf").c_str(), 0644);
+        if (saveOver("mine.quf", true).kind != Kind::Replace)
+            return 13;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0) << "10: no other user, 11: the user's own file, 12: another's file, "
+                            "13: a writable file";
+}
+
+// A box whose caller names no folder: the user's data folder, then the
+// folder its kind of box (its types; choosing a folder) chose last.
+TEST_F(OpenBoxModelTest, ABoxWithNoFolderStartsInTheDataFolderThenWhereItsKindChoseLast) {
+    const fs::path data = home / "Documents" / "Kavro" / "Tazmero";
+    fs::create_directories(data);
+    shell::FileDialogRequest none = request();
+    none.InitDir.clear();
+    EXPECT_EQ(OpenBoxModel(none).folder(), data.string());
+    fs::remove(data);
+    EXPECT_EQ(OpenBoxModel(none).folder(), data.parent_path().string());
+
+    shell::BoxFolders folders;
+    EXPECT_EQ(folders.StartOf(none, shell::FileBoxMode::Open).InitDir, "");
+    folders.Remember(none, shell::FileBoxMode::Save, d.string());
+    EXPECT_EQ(folders.StartOf(none, shell::FileBoxMode::Open).InitDir, d.string());
+    EXPECT_EQ(folders.StartOf(none, shell::FileBoxMode::Folder).InitDir, "");
+    shell::FileDialogRequest other = none;
+    other.Filters = {"Plot Scripts (*.PLT)|*.plt"};
+    EXPECT_EQ(folders.StartOf(other, shell::FileBoxMode::Open).InitDir, "");
+    // A folder the caller names comes first.
+    EXPECT_EQ(folders.StartOf(request(), shell::FileBoxMode::Open).InitDir, d.string());
+    shell::FileDialogRequest elsewhere = none;
+    elsewhere.InitDir = home.string();
+    EXPECT_EQ(folders.StartOf(elsewhere, shell::FileBoxMode::Open).InitDir, home.string());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +17,7 @@
 
 #include "channel_values.h"
 #include "channels/chan_list_window.h"
+#include "file_box_list.h"
 #include "keloapi.h"
 #include "main_window.h"
 #include "objects/channel.h"
@@ -46,14 +47,6 @@ std::string latin1Locale(const fs::path& folder) {
     if (std::system(command.c_str()) == -1 || !fs::exists(folder / name / "LC_CTYPE"))
         return "";
     return name;
-}
-
-void doubleClick(QTreeWidget& list, const QString& shown) {
-    const QList<QTreeWidgetItem*> found = list.findItems(shown, Qt::MatchExactly, 0);
-    ASSERT_EQ(found.size(), 1) << shown.toStdString();
-    const QPoint at = list.visualItemRect(found.front()).center();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
 }
 
 TEST(FileOpenOfALatin1Name, ListsAndOpensTheFileTheProgramWrote) {
@@ -106,7 +99,7 @@ TEST(FileOpenOfALatin1Name, ListsAndOpensTheFileTheProgramWrote) {
                     auto* save = dynamic_cast<shell::ui::OpenBox*>(&box);
                     if (!save || save->model().mode() != shell::FileBoxMode::Save)
                         return false;
-                    doubleClick(*save->files, folderShown);
+                    file_box_list::doubleClick(*save->files, folderShown);
                     save->fileName->clear();
                     QTest::keyClicks(save->fileName, "Mess");
                     save->fileName->insert(fileShown.mid(4));
@@ -128,11 +121,10 @@ TEST(FileOpenOfALatin1Name, ListsAndOpensTheFileTheProgramWrote) {
                     auto* open = dynamic_cast<shell::ui::OpenBox*>(&box);
                     if (!open)
                         return false;
-                    doubleClick(*open->files, folderShown);
-                    for (int i = 0; i < open->files->topLevelItemCount(); ++i)
-                        shown.push_back(open->files->topLevelItem(i)->text(0));
+                    file_box_list::doubleClick(*open->files, folderShown);
+                    shown = file_box_list::shownNames(*open->files);
                     program_driver::Picture(box, "open_box_program.png");
-                    doubleClick(*open->files, fileShown);
+                    file_box_list::doubleClick(*open->files, fileShown);
                     if (open->isVisible())
                         open->reject();
                     return true;

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "file_box_list.h"
 #include "open_box.h"
 #include "widget_ui.h"
 
@@ -60,29 +61,16 @@ std::string withOpenBox(shell::FileDialogRequest& request,
                    picture);
 }
 
-QTreeWidgetItem* listed(OpenBox& box, const QString& shown) {
-    const QList<QTreeWidgetItem*> found = box.files->findItems(shown, Qt::MatchExactly, 0);
-    return found.size() == 1 ? found.front() : nullptr;
-}
-
 std::vector<QString> listedNames(OpenBox& box) {
-    std::vector<QString> names;
-    for (int i = 0; i < box.files->topLevelItemCount(); ++i)
-        names.push_back(box.files->topLevelItem(i)->text(0));
-    return names;
+    return file_box_list::shownNames(*box.files);
 }
 
-void doubleClick(OpenBox& box, QTreeWidgetItem* item) {
-    ASSERT_NE(item, nullptr);
-    const QPoint at = box.files->visualItemRect(item).center();
-    QTest::mouseClick(box.files->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(box.files->viewport(), Qt::LeftButton, {}, at);
+void doubleClick(OpenBox& box, const QString& shown) {
+    file_box_list::doubleClick(*box.files, shown);
 }
 
-void click(OpenBox& box, QTreeWidgetItem* item, Qt::KeyboardModifiers keys = {}) {
-    ASSERT_NE(item, nullptr);
-    QTest::mouseClick(box.files->viewport(), Qt::LeftButton, keys,
-                      box.files->visualItemRect(item).center());
+void click(OpenBox& box, const QString& shown, Qt::KeyboardModifiers keys = {}) {
+    file_box_list::click(*box.files, shown, keys);
 }
 
 // Answers the next message box over the file box with `button`, as a user
@@ -132,15 +120,15 @@ TEST_F(OpenBoxWindow, TypedNamesAndReturnOpenCancelAndEscapeAnswerNothing) {
         EXPECT_EQ(request.FilterIndex, 1);
         EXPECT_EQ(request.InitDir, d.string());
     }
-    // Two names typed: the answer names the last first, and the request
-    // learns the folder and the type in use.
+    // Two names typed: the answer names them in the order typed, and the
+    // request learns the folder and the type in use.
     request.InitDir = home.string();
     EXPECT_EQ(withOpenBox(request,
                           [](OpenBox& box) {
                               box.fileName->setText("\"d/a.txt\" \"d/b.txt\"");
                               QTest::keyClick(box.fileName, Qt::Key_Return);
                           }),
-              (d / "b.txt").string() + "|" + (d / "a.txt").string());
+              (d / "a.txt").string() + "|" + (d / "b.txt").string());
     EXPECT_EQ(request.InitDir, d.string());
     EXPECT_EQ(request.FilterIndex, 1);
 
@@ -170,7 +158,7 @@ TEST_F(OpenBoxWindow, DoubleClicksEnterAndBackspaceWalkTheListAndOpenTheLatin1Fi
             EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()));
             EXPECT_EQ(listedNames(box), (std::vector<QString>{folderShown, fileShown}));
             EXPECT_EQ(box.fileTypes->currentText(), "All Kavro Files (*.QUF;*.QUV)");
-            doubleClick(box, listed(box, folderShown));
+            doubleClick(box, folderShown);
             EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()) + "/" + folderShown);
             EXPECT_EQ(listedNames(box), std::vector<QString>{"inner.quf"});
             box.files->setFocus();
@@ -181,7 +169,7 @@ TEST_F(OpenBoxWindow, DoubleClicksEnterAndBackspaceWalkTheListAndOpenTheLatin1Fi
             QTest::keyClick(box.files, Qt::Key_Return);
             EXPECT_EQ(listedNames(box), std::vector<QString>{"inner.quf"});
             QTest::mouseClick(box.upButton, Qt::LeftButton);
-            doubleClick(box, listed(box, fileShown));
+            doubleClick(box, fileShown);
         },
         "open_box.png");
     EXPECT_EQ(answer, (d / latinFile).string());
@@ -190,27 +178,27 @@ TEST_F(OpenBoxWindow, DoubleClicksEnterAndBackspaceWalkTheListAndOpenTheLatin1Fi
 
 // The type list shows the files of the type chosen; files picked with Ctrl
 // in the list go into the name box quoted, and Open answers them in the
-// order picked (the last first); a name that is not there is told in a box
-// over the Open box, which stays.
+// order picked; a name that is not there is told in a box over the Open box,
+// which stays.
 TEST_F(OpenBoxWindow, TheTypeListPickedFilesAndANameThatIsNotThere) {
     QString told;
     const std::string answer = withOpenBox(request, [&](OpenBox& box) {
         box.fileTypes->setCurrentIndex(1);
         EXPECT_EQ(listedNames(box),
                   (std::vector<QString>{"J" + replacement + "rgen", "a.txt", "b.txt"}));
-        click(box, listed(box, "b.txt"));
-        click(box, listed(box, "a.txt"), Qt::ControlModifier);
+        click(box, "b.txt");
+        click(box, "a.txt", Qt::ControlModifier);
         EXPECT_EQ(box.fileName->text(), "\"b.txt\" \"a.txt\"");
         box.fileName->setText("c.txt");
         noteNextMessage(told);
         QTest::keyClick(box.fileName, Qt::Key_Return);
         EXPECT_TRUE(box.isVisible());
-        click(box, listed(box, "b.txt"));
-        click(box, listed(box, "a.txt"), Qt::ControlModifier);
+        click(box, "b.txt");
+        click(box, "a.txt", Qt::ControlModifier);
         QTest::mouseClick(box.openButton, Qt::LeftButton);
     });
     EXPECT_EQ(told, "c.txt\nFile not found.\nCheck the file name and try again.");
-    EXPECT_EQ(answer, (d / "a.txt").string() + "|" + (d / "b.txt").string());
+    EXPECT_EQ(answer, (d / "b.txt").string() + "|" + (d / "a.txt").string());
     EXPECT_EQ(request.FilterIndex, 2);
 }
 
@@ -226,7 +214,7 @@ TEST_F(OpenBoxWindow, OneFileWhereOneIsAskedFor) {
         EXPECT_EQ(box->files->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_EQ(box->fileTypes->count(), 2);
         box->fileTypes->setCurrentIndex(1);
-        doubleClick(*box, listed(*box, "Mess" + replacement + "ng.quf"));
+        doubleClick(*box, "Mess" + replacement + "ng.quf");
         if (box->isVisible())
             box->reject();
     });
@@ -253,7 +241,7 @@ TEST_F(OpenBoxWindow, SaveTypesANewNameAndAsksBeforeReplacingAFile) {
             EXPECT_EQ(box.openButton->text(), "&Save");
             EXPECT_EQ(box.fileName->text(), "proposed");
             EXPECT_EQ(listedNames(box), (std::vector<QString>{folderShown, "a.txt", "b.txt"}));
-            doubleClick(box, listed(box, folderShown));
+            doubleClick(box, folderShown);
             box.fileName->selectAll();
             QTest::keyClicks(box.fileName, "Bericht");
             QTest::keyClick(box.fileName, Qt::Key_Return);
@@ -266,7 +254,7 @@ TEST_F(OpenBoxWindow, SaveTypesANewNameAndAsksBeforeReplacingAFile) {
     request.InitDir = d.string();
     QString asked, askedAgain;
     answer = withBox(save, [&](OpenBox& box) {
-        click(box, listed(box, "a.txt"));
+        click(box, "a.txt");
         EXPECT_EQ(box.fileName->text(), "a.txt");
         noteNextMessage(asked, QMessageBox::No);
         QTest::mouseClick(box.openButton, Qt::LeftButton);
@@ -298,7 +286,7 @@ TEST_F(OpenBoxWindow, TheFolderQuestionChoosesAFolderPickedOrShown) {
             EXPECT_EQ(box.lookIn->text(), QString::fromStdString(d.string()));
             EXPECT_FALSE(box.fileTypes->isVisible());
             EXPECT_EQ(listedNames(box), std::vector<QString>{folderShown});
-            click(box, listed(box, folderShown));
+            click(box, folderShown);
             EXPECT_EQ(box.fileName->text(), folderShown);
             QTest::mouseClick(box.openButton, Qt::LeftButton);
         },
@@ -314,6 +302,190 @@ TEST_F(OpenBoxWindow, TheFolderQuestionChoosesAFolderPickedOrShown) {
     EXPECT_EQ(answer, (d / latinFolder).string());
     EXPECT_EQ(withBox(browse, [](OpenBox& box) { QTest::keyClick(box.fileName, Qt::Key_Escape); }),
               "");
+}
+
+// Each step of a test below and what the box shows after it.
+struct Shown {
+    QString lookIn, name, type;
+    std::vector<QString> names;
+};
+
+Shown shownBy(OpenBox& box) {
+    return {box.lookIn->text(), box.fileName->text(), box.fileTypes->currentText(),
+            listedNames(box)};
+}
+
+void expectShown(const Shown& seen, const Shown& expected, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(seen.lookIn, expected.lookIn);
+    EXPECT_EQ(seen.name, expected.name);
+    EXPECT_EQ(seen.type, expected.type);
+    EXPECT_EQ(seen.names, expected.names);
+}
+
+// A name typed into a Save box, or proposed by its caller, stays while the
+// user walks the folders (double-clicks, Enter, Backspace, Up); a name the
+// list put there goes with the folder it was picked in.
+TEST_F(OpenBoxWindow, ASaveBoxKeepsTheNameTypedOrProposedWhileTheUserWalksTheFolders) {
+    request.MultiSelect = false;
+    request.FilterIndex = 2;
+    request.FileName = "sim";
+    const QString folderShown = "J" + replacement + "rgen";
+    const QString here = QString::fromStdString(d.string());
+    const QString inner = here + "/" + folderShown;
+    const std::string answer =
+        withBox([&](shell::ui::WidgetUi& ui) { return ui.ShowSaveDialog(request); },
+                [&](OpenBox& box) {
+                    const QString texts = "Texts (*.TXT)";
+                    const std::vector<QString> top = {folderShown, "a.txt", "b.txt"};
+                    expectShown(shownBy(box), {here, "sim", texts, top}, "opened");
+                    doubleClick(box, folderShown);
+                    expectShown(shownBy(box), {inner, "sim", texts, {}}, "folder double-clicked");
+                    QTest::mouseClick(box.upButton, Qt::LeftButton);
+                    expectShown(shownBy(box), {here, "sim", texts, top}, "Up");
+                    box.fileName->selectAll();
+                    QTest::keyClicks(box.fileName, "keepme");
+                    doubleClick(box, folderShown);
+                    expectShown(shownBy(box), {inner, "keepme", texts, {}}, "typed, folder opened");
+                    box.files->setFocus();
+                    QTest::keyClick(box.files, Qt::Key_Backspace);
+                    expectShown(shownBy(box), {here, "keepme", texts, top}, "Backspace");
+                    click(box, "a.txt");
+                    expectShown(shownBy(box), {here, "a.txt", texts, top}, "a file picked");
+                    doubleClick(box, folderShown);
+                    expectShown(shownBy(box), {inner, "", texts, {}}, "picked, folder opened");
+                    box.fileName->setText("keepme");
+                    QTest::keyClick(box.fileName, Qt::Key_Return);
+                });
+    EXPECT_EQ(answer, (d / latinFolder / "keepme.txt").string());
+}
+
+// A pattern typed lists what it matches in the folder typed for, shown as
+// the type in force; in another folder, or once a type is chosen (the one
+// shown before too), the type's files are listed again.
+TEST_F(OpenBoxWindow, ATypedPatternIsTheTypeShownAndHoldsInItsFolderOnly) {
+    fs::create_directories(d / "big");
+    for (const char* name : {"x.txt", "y.quf"})
+        std::ofstream(d / "big" / name) << name;
+    const QString folderShown = "J" + replacement + "rgen";
+    const QString fileShown = "Mess" + replacement + "ng.quf";
+    const QString here = QString::fromStdString(d.string());
+    const QString kavro = "All Kavro Files (*.QUF;*.QUV)";
+    withOpenBox(request, [&](OpenBox& box) {
+        auto type = [&](const char* text) {
+            box.fileName->setText(text);
+            QTest::keyClick(box.fileName, Qt::Key_Return);
+        };
+        const std::vector<QString> top = {"big", folderShown, fileShown};
+        expectShown(shownBy(box), {here, "", kavro, top}, "opened");
+        type("big/*.txt");
+        expectShown(shownBy(box), {here + "/big", "big/*.txt", "*.txt", {"x.txt"}},
+                    "big/*.txt typed");
+        type("..");
+        expectShown(shownBy(box), {here, "", kavro, top}, ".. typed");
+        EXPECT_EQ(box.fileTypes->count(), 2);
+        type("*.txt");
+        expectShown(shownBy(box), {here, "*.txt", "*.txt", {"big", folderShown, "a.txt", "b.txt"}},
+                    "*.txt typed");
+        // The type list worked from the keyboard: Home chooses its first
+        // entry, the type that was shown before the pattern.
+        box.fileTypes->setFocus();
+        QTest::keyClick(box.fileTypes, Qt::Key_Home);
+        expectShown(shownBy(box), {here, "", kavro, top}, "first type chosen");
+        EXPECT_EQ(box.fileTypes->count(), 2);
+        type("*.txt");
+        doubleClick(box, "big");
+        expectShown(shownBy(box), {here + "/big", "", kavro, {"y.quf"}}, "folder double-clicked");
+    });
+}
+
+// From the keyboard: Shift+Tab from the name box reaches the list with its
+// first row current but not picked, and Enter opens that row; Ctrl+Down
+// moves the focus without picking, and Enter opens the row it is on.
+TEST_F(OpenBoxWindow, EnterOpensTheRowWithTheFocusWhenNoneIsPicked) {
+    const QString folderShown = "J" + replacement + "rgen";
+    const QString here = QString::fromStdString(d.string());
+    const std::string answer = withOpenBox(request, [&](OpenBox& box) {
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.fileName->setFocus();
+        QTest::keyClick(box.fileName, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), box.files);
+        EXPECT_EQ(box.files->currentIndex().row(), 0);
+        EXPECT_TRUE(box.files->selectionModel()->selectedRows().isEmpty());
+        QTest::keyClick(box.files, Qt::Key_Return);
+        expectShown(shownBy(box),
+                    {here + "/" + folderShown, "", "All Kavro Files (*.QUF;*.QUV)", {"inner.quf"}},
+                    "Shift+Tab, Enter");
+        QTest::keyClick(box.files, Qt::Key_Backspace);
+        QTest::keyClick(box.files, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(box.files->currentIndex().row(), 1);
+        EXPECT_TRUE(box.files->selectionModel()->selectedRows().isEmpty());
+        QTest::keyClick(box.files, Qt::Key_Return);
+    });
+    EXPECT_EQ(answer, (d / latinFile).string());
+}
+
+// A file the user may not write in place is not offered for replacing: the
+// box says it is read-only and stays open, whatever the caller asked.
+TEST_F(OpenBoxWindow, SavingOverAReadOnlyFileIsRefusedSayingSo) {
+    request.MultiSelect = false;
+    request.FilterIndex = 2;
+    fs::permissions(d / "a.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const bool ask : {true, false}) {
+        request.OverwritePrompt = ask;
+        QString told;
+        const std::string answer =
+            withBox([&](shell::ui::WidgetUi& ui) { return ui.ShowSaveDialog(request); },
+                    [&](OpenBox& box) {
+                        box.fileName->setText("a");
+                        noteNextMessage(told);
+                        QTest::keyClick(box.fileName, Qt::Key_Return);
+                        EXPECT_TRUE(box.isVisible());
+                        EXPECT_EQ(box.fileName->text(), "a");
+                    });
+        EXPECT_EQ(answer, "");
+        EXPECT_EQ(told, QString::fromStdString((d / "a.txt").string()) +
+                            "\nis read-only.\nSave under another name, or make the file "
+                            "writable first.");
+    }
+}
+
+// A box whose caller names no folder opens in the user's data folder, and
+// next time in the folder its kind of box chose last.
+TEST_F(OpenBoxWindow, ABoxWithNoFolderOpensInTheDataFolderThenWhereItsKindChoseLast) {
+    request.InitDir.clear();
+    request.MultiSelect = false;
+    const fs::path data = home / "Documents" / "Kavro" / "Tazmero";
+    fs::create_directories(data);
+    shell::ui::WidgetUi widgets;
+    auto openOnce = [&](const std::function<void(OpenBox&)>& user) {
+        QTimer::singleShot(0, [&] {
+            auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            user(*box);
+            if (box->isVisible())
+                box->reject();
+        });
+        shell::FileDialogRequest asked = request;
+        return widgets.ShowOpenDialog(asked);
+    };
+    QString opened;
+    EXPECT_EQ(openOnce([&](OpenBox& box) {
+                  opened = box.lookIn->text();
+                  box.fileName->setText(QString::fromStdString((d / "a.txt").string()));
+                  box.fileTypes->setCurrentIndex(1);
+                  QTest::keyClick(box.fileName, Qt::Key_Return);
+              }),
+              (d / "a.txt").string());
+    EXPECT_EQ(opened, QString::fromStdString(data.string()));
+    openOnce([&](OpenBox& box) { opened = box.lookIn->text(); });
+    EXPECT_EQ(opened, QString::fromStdString(d.string()));
+    // Another kind of box has its own.
+    request.Filters = {"Plot Scripts (*.PLT)|*.plt"};
+    openOnce([&](OpenBox& box) { opened = box.lookIn->text(); });
+    EXPECT_EQ(opened, QString::fromStdString(data.string()));
 }
 
 } // namespace

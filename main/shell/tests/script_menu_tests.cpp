@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +25,7 @@
 #include "controls/registration.h"
 #include "export/export_tool_window.h"
 #include "fakes.h"
+#include "file_box_list.h"
 #include "main_window.h"
 #include "open_box.h"
 #include "widget_session.h"
@@ -199,11 +200,7 @@ TEST_F(ScriptMenuTest, TheEditorsOpenAndSaveAsReachNamesInLatin1) {
         timer->start(20);
     };
     auto doubleClick = [](shell::ui::OpenBox& box, const QString& shown) {
-        const QList<QTreeWidgetItem*> found = box.files->findItems(shown, Qt::MatchExactly, 0);
-        ASSERT_EQ(found.size(), 1) << shown.toStdString();
-        const QPoint at = box.files->visualItemRect(found.front()).center();
-        QTest::mouseClick(box.files->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(box.files->viewport(), Qt::LeftButton, {}, at);
+        file_box_list::doubleClick(*box.files, shown);
     };
     answer(shell::FileBoxMode::Open, [&](shell::ui::OpenBox& box) {
         EXPECT_EQ(box.fileTypes->currentText(), "Basic Files (*.bas)");

@@ -41,6 +41,7 @@
 #include "objects/channel.h"
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
+#include "open_box.h"
 #include "panel_window.h"
 #include "plots/plots_collection.h"
 #include "program.h"
@@ -634,6 +635,62 @@ TEST(TestRunFromTheWindows, APostRunScriptPlaysOnlyWhenItIsTheUsersOwn) {
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(boxes);
     EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
+}
+
+// The panel's Open box, with no setup loaded: it opens in the user's data
+// folder, not in the folder the program runs in (the install folder after a
+// test run, here one holding a setup); once the user chose a file in
+// another folder, it opens there, also when the file was no setup.
+TEST(TestRunFromTheWindows, TheSetupBoxOpensInTheDataFolderThenWhereTheUserChoseLast) {
+    program_driver::FreshUser user;
+    const QString home = user.home.path();
+    ASSERT_TRUE(QDir(home).mkpath("installed") && QDir(home).mkpath("setups"));
+    QFile(home + "/installed/factory.tcn").open(QIODevice::WriteOnly);
+    {
+        QFile broken(home + "/setups/broken.tcn");
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("no setup\n");
+    }
+    const QString startedFrom = QDir::currentPath();
+    std::vector<QString> openedIn;
+    std::vector<std::string> told;
+    bool reachedEnd = false;
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            program_driver::ModalAnswers boxes;
+            boxes.add([&](QWidget& box) {
+                auto* open = dynamic_cast<shell::ui::OpenBox*>(&box);
+                if (!open || open->windowTitle() != "Open Test Setup Files")
+                    return false;
+                openedIn.push_back(open->lookIn->text());
+                open->fileName->setText(home + "/setups/broken.tcn");
+                QTest::keyClick(open->fileName, Qt::Key_Return);
+                if (open->isVisible())
+                    open->reject();
+                return true;
+            });
+            boxes.add(NoteMessage(
+                told, [](const QString& text) { return text.startsWith("Cannot load"); }));
+            testcontrol::frmTCN* panel = OpenThePanel(window);
+            ASSERT_NE(panel, nullptr);
+            QDir::setCurrent(home + "/installed");
+            for (std::size_t press = 1; press <= 2; ++press) {
+                Press(*panel, "Open");
+                ASSERT_TRUE(WaitUntil([&] { return openedIn.size() == press; }, 10000))
+                    << ::testing::PrintToString(boxes.unexpected);
+            }
+            EXPECT_EQ(boxes.unexpected, std::vector<std::string>{});
+            reachedEnd = true;
+        });
+    });
+    QDir::setCurrent(startedFrom);
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(openedIn.size(), 2u);
+    EXPECT_EQ(openedIn[0], home + "/Documents/Kavro/Tazmero");
+    EXPECT_EQ(openedIn[1], home + "/setups");
+    EXPECT_EQ(told.size(), 2u);
 }
 
 } // namespace

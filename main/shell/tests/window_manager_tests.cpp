@@ -26,6 +26,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -325,8 +326,9 @@ TEST(HelpWindow, FromASmallModalDialogBesideItAndStaysOnTop) {
 }
 
 // Export Active Plot to a file: the save box stands over the Export dialog,
-// reaches a folder named in Latin-1 as it is shown, and the picture is
-// written there under the name typed, with the type's extension added.
+// opens in the user's data folder, reaches a folder named in Latin-1 as it is
+// shown, and the picture is written there under the name typed, with the
+// type's extension added; the next export's box opens in that folder.
 TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
     program_driver::FreshUser user;
     const std::filesystem::path folder =
@@ -355,6 +357,8 @@ TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
                     });
             return true;
         });
+        std::vector<QString> openedIn;
+        const QString latinShown = user.home.path() + "/J" + QChar(0xFFFD) + "rgen";
         answers.add([&](QWidget& box) {
             auto* save = dynamic_cast<shell::ui::OpenBox*>(&box);
             if (!save || save->model().mode() != shell::FileBoxMode::Save)
@@ -363,7 +367,8 @@ TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
             settle();
             if (exportDialog)
                 EXPECT_TRUE(StackedAbove(box, *exportDialog));
-            save->fileName->setText(user.home.path() + "/J" + QChar(0xFFFD) + "rgen/bushing");
+            openedIn.push_back(save->lookIn->text());
+            save->fileName->setText(openedIn.size() == 1 ? latinShown + "/bushing" : "second");
             program_driver::Picture(box, "export_save_box.png");
             QTest::keyClick(save->fileName, Qt::Key_Return);
             saved = !save->isVisible();
@@ -371,17 +376,25 @@ TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
                 save->reject();
             return true;
         });
-        exportAPlot(window);
-        settle();
-        EXPECT_TRUE(exportDialog);
-        EXPECT_TRUE(saved);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            saved = false;
+            exportDialog = nullptr;
+            exportAPlot(window);
+            settle();
+            EXPECT_TRUE(exportDialog);
+            EXPECT_TRUE(saved);
+        }
+        EXPECT_EQ(openedIn, (std::vector<QString>{user.home.path() + "/Documents/Kavro/Tazmero",
+                                                  latinShown}));
         EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
     });
     // The type chosen gives the name its extension.
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         written.push_back(entry.path().filename().string());
-    EXPECT_EQ(written, std::vector<std::string>{"bushing.svg"});
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"bushing.svg", "second.svg"}));
     std::filesystem::remove_all(folder);
 }
 

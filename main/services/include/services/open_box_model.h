@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "services/ui_services.h"
 #include "services/utilities.h"
@@ -75,7 +78,11 @@ class OpenBoxModel {
     // request has none).
     std::vector<std::string> FilterCaptions() const;
     int32_t filterIndex() const { return filterIndex_; }
+    // Chooses an entry, also the one shown: a typed pattern is dropped.
     void ChooseFilter(int32_t oneBased);
+    // The pattern typed that lists this folder in place of the entry ("*.txt");
+    // "" when the entry is in force. It holds in the folder it was typed for.
+    const std::string& typedPattern() const { return typedPattern_; }
 
     // Enter or a double-click on entries of the list (rows of entries()): the
     // files among them are chosen (saved over); with none, the first folder
@@ -101,6 +108,9 @@ class OpenBoxModel {
 
     // Home, Documents and the file system's root, as the side list offers them.
     static std::vector<OpenBoxPlace> Places();
+    // Where a box opens when its caller names no folder: the user's data
+    // folder.
+    static std::string DefaultFolder();
 
   private:
     struct Filter {
@@ -109,7 +119,12 @@ class OpenBoxModel {
         std::string firstPattern;          // as written: "*.quf" gives a saved name its extension
     };
     std::string list(const std::string& folder, std::vector<OpenBoxEntry>& out) const;
-    bool passes(const std::string& name) const;
+    std::string listWith(const std::string& folder, bool typedPattern,
+                         std::vector<OpenBoxEntry>& out) const;
+    bool passes(const std::string& name, bool typed) const;
+    void dropTypedPattern();
+    // Why an existing file may not be saved over; "" when it may.
+    std::string readOnlyRefusal(const std::string& path, const struct stat& st) const;
     std::string absolute(const std::string& typed) const;
     std::string shown(const std::string& bytes) const;
     OpenBoxOutcome save(std::string path, const std::string& typed) const;
@@ -121,10 +136,24 @@ class OpenBoxModel {
     std::vector<Filter> filters_;
     int32_t filterIndex_ = 0;
     std::vector<NamePattern> typedPatterns_;
-    bool typedFilter_ = false;
+    std::string typedPattern_;
     bool multiSelect_ = false;
     std::string folder_;
     std::vector<OpenBoxEntry> entries_;
+};
+
+// The folder each kind of box (its types, or choosing a folder) last chose
+// in, kept while the program runs: a box whose caller names no folder opens
+// there, else in the user's data folder.
+class BoxFolders {
+  public:
+    // `request` as its box opens: its InitDir, else the last folder of its kind.
+    FileDialogRequest StartOf(const FileDialogRequest& request, FileBoxMode mode) const;
+    void Remember(const FileDialogRequest& request, FileBoxMode mode, const std::string& folder);
+
+  private:
+    static std::string kindOf(const FileDialogRequest& request, FileBoxMode mode);
+    std::map<std::string, std::string> lastFolder_;
 };
 
 } // namespace shell
