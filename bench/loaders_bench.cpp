@@ -34,8 +34,10 @@ std::string write(const std::string& name, const std::string& text) {
 // The kernel, started once for the process (it is stopped at the end).
 bool kernelTried = false, kernelUp = false;
 bool kernelStarted() {
+    // The workspace's classes, as the program loads them at its start.
     if (!kernelTried)
-        kernelUp = kelo_stack::startKernel();
+        kernelUp = kelo_stack::startKernel() &&
+                   keloObjectRunPerl(kelo_stack::root(), "require KELO::User; 1;") == 1;
     kernelTried = true;
     return kernelUp;
 }
@@ -47,20 +49,29 @@ void peakMemory(benchmark::State& state) {
 }
 
 std::string tasksSetup(int64_t tasks) {
-    std::string text = "[Main]\r\nNumPostRunTasks=" + std::to_string(tasks) + "\r\n\r\n";
+    std::string text = "[Main]\r\nDataFormat=QUV\r\nNumPostRunTasks=" + std::to_string(tasks) +
+                       "\r\n\r\n[NetNode_1]\r\nNodeName=unit1\r\nNodeType=3\r\n\r\n";
     for (int64_t i = 1; i <= tasks; ++i)
         text += "[PostRunTask_" + std::to_string(i) +
-                "]\r\nTaskMode=None\r\nChecked=True\r\nInputChs=1\r\nInputCh_1=ch1\r\n\r\n";
+                "]\r\nType=Script\r\nChecked=True\r\nInputChs=1\r\nInputCh_1=ch1\r\n\r\n";
     return text;
 }
+
+// Keeps the setup's last message, for a benchmark that fails.
+struct Host : testcontrol::TestControlHost {
+    std::string said;
+    void MessageBox(const std::string& text) override { said = text; }
+};
 
 void SetupOfPostRunTasks(benchmark::State& state) {
     const std::string text = tasksSetup(state.range(0));
     const std::string path = write("tasks.yol", text);
     for (auto _ : state) {
         testcontrol::FCNodesCollection net;
+        Host host;
+        net.Host = &host;
         if (!net.LoadSetup(path) || net.Tasks->Count() != state.range(0)) {
-            state.SkipWithError("the setup did not load");
+            state.SkipWithError(("the setup did not load: " + host.said).c_str());
             return;
         }
     }
