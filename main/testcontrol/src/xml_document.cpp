@@ -250,8 +250,8 @@ bool XMLDoc::adoptParsed(std::unique_ptr<pugi::xml_document> tree,
     if (DepthOf(*tree) > kMostNestedLevels) {
         // Each level is indented once more on a save: a small file nested
         // without end would be written out a thousand times its size.
-        lastError_ = "elements are nested more than " + std::to_string(kMostNestedLevels) +
-                     " levels deep";
+        lastError_ =
+            "elements are nested more than " + std::to_string(kMostNestedLevels) + " levels deep";
         return false;
     }
     std::string duplicate = FindDuplicateAttribute(*tree);

@@ -361,9 +361,10 @@ TEST_F(Setups, ASectionGivenAgainIsRefusedAtItsSecondHeader) {
 TEST(SetupXml, NumberedSectionsAreGatheredInFileOrder) {
     const std::string ini = "[Item_2]\r\nA=2\r\n[Other_1]\r\nB=1\r\n[Item_1]\r\nA=1\r\n"
                             "[Item_3]\r\nA=3\r\n[Other_2]\r\nB=2\r\n";
-    EXPECT_EQ(ConvertINIToXML("R", ini),
-              "<R>\r\n<Item_2  A=\"2\"/>\r\n<Others>\r\n<Other  B=\"1\"/>\r\n<Other  B=\"2\"/>\r\n"
-              "</Others>\r\n<Items>\r\n<Item  A=\"1\"/>\r\n<Item  A=\"3\"/>\r\n</Items>\r\n</R>\r\n\r\n");
+    EXPECT_EQ(
+        ConvertINIToXML("R", ini),
+        "<R>\r\n<Item_2  A=\"2\"/>\r\n<Others>\r\n<Other  B=\"1\"/>\r\n<Other  B=\"2\"/>\r\n"
+        "</Others>\r\n<Items>\r\n<Item  A=\"1\"/>\r\n<Item  A=\"3\"/>\r\n</Items>\r\n</R>\r\n\r\n");
 }
 
 TEST_F(Setups, TheLastSetupOfTheWorkspace) {

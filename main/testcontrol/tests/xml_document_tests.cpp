@@ -211,7 +211,8 @@ TEST(XmlDocument, NestingIsBoundedAtLoadAndASaveStaysInProportion) {
     // A plain document keeps its tab indentation.
     auto plain = docOf("<r><a k='1'><b/></a></r>");
     plain->Save(path);
-    EXPECT_EQ(readAll(path), "<?xml version=\"1.0\"?>\n<r>\n\t<a k=\"1\">\n\t\t<b />\n\t</a>\n</r>\n");
+    EXPECT_EQ(readAll(path),
+              "<?xml version=\"1.0\"?>\n<r>\n\t<a k=\"1\">\n\t\t<b />\n\t</a>\n</r>\n");
 
     // Built 20,000 deep by appending: written as held, about 8 bytes a level.
     auto deep = docOf("<n/>");
