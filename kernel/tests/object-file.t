@@ -219,6 +219,36 @@ subtest 'a rescue keeps what a damaged file holds, entry by entry' => sub {
     like( $@, qr/holds a 'Test::Child', not a 'Test::Sample'/, 'saying so' );
 };
 
+subtest 'a name that is not UTF-8 is damage, named, not a new property' => sub {
+    my $top  = make_tree();
+    my $file = "$folder/latin1.kelo";
+    $top->keloObjectSave( 'Destination', $file );
+    my $sound = JSON::PP->new->decode( read_file($file) );
+    my @cases = (
+        [ 'a property', sub { $_[0]{object}{properties}{"Cou\xe4nt"} = delete $_[0]{object}{properties}{Count} }, "property 'Cou\\xe4nt'" ],
+        [ 'an attribute\'s property', sub { $_[0]{object}{attributes}{"Ga\xefn"} = delete $_[0]{object}{attributes}{Gain} }, "attributes of the property 'Ga\\xefn'" ],
+        [ 'a dynamic property', sub { $_[0]{object}{dynamic}{"Extra\xb0"} = { Type => 'STRING', Order => 'SCALAR' } }, "dynamic property 'Extra\\xb0'" ],
+    );
+    for my $case (@cases) {
+        my ( $what, $damage, $named ) = @$case;
+        my $document = JSON::PP->new->decode( JSON::PP->new->encode($sound) );
+        $damage->($document);
+        # Written as bytes, as a tool writing Latin-1 would.
+        write_file( $file, JSON::PP->new->latin1->encode($document) );
+        ok( !eval { KELO::ObjectFile::restore( $root, $root, $file ); 1 }, "$what: a strict read refuses the file" );
+        like( $@, qr/\Q$named\E is not UTF-8 text \(was the file written in Latin-1\?\)/, "$what: naming it" );
+        my ( $object, $notes ) = KELO::ObjectFile::rescue( $root, $file, 'Test::Child' );
+        ok( $object, "$what: a rescue keeps the rest" );
+        ok( ( grep { /\Q$named\E is not UTF-8 text/ } @$notes ), "$what: and says what it left out" ) or diag explain $notes;
+    }
+    # Texts held as values keep their bytes, as before.
+    my $document = JSON::PP->new->decode( JSON::PP->new->encode($sound) );
+    $document->{object}{properties}{Name} = "r\xe9sultat";
+    write_file( $file, JSON::PP->new->latin1->encode($document) );
+    my $object = KELO::ObjectFile::restore( $root, $root, $file );
+    is( $object->Get('Name'), "r\xe9sultat", 'a value in another code page is kept' );
+};
+
 subtest 'texts keep the bytes that C sees' => sub {
     my $object = $root->ObjectNew( 'PackageName', 'Test::Sample' );
     my @texts  = (

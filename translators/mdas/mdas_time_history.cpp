@@ -382,8 +382,8 @@ bool iflist_type::WriteHeader() {
     // Said with the save: the channels read back under other names.
     if (!cut.empty())
         warn(FileName +
-             " keeps channel names and units of at most 8 characters (an MDAS ID file "
-             "holds no more): " +
+             " keeps channel names (an MDAS file names a channel by its axis label) and "
+             "units of at most 8 characters (an MDAS ID file holds no more): " +
              datamode::listedWithAnd(cut) + ".");
     CountRange.assign(size_t(n), {INT16_MAX, INT16_MIN});
     std::vector<unsigned char> arrays(size_t(10 * n), 0);

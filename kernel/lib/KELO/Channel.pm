@@ -94,6 +94,9 @@ KELO::Class::declare(
     init => \&_init,
 );
 
+# A histogram indexes its value by at most eight dimensions.
+our $MOST_DIMENSIONS = 9;
+
 # The kinds of channel each data mode makes: a rainflow matrix carries its
 # residue as a sequence beside the histogram.
 my %CHANNEL_TYPE_OF_MODE = ( PVMATR => 'HISTOGRAM', TIMLEV => 'HISTOGRAM', RANFLW => 'HISTANDSEQ', MESSAGE => 'MESSAGE' );
@@ -117,6 +120,10 @@ sub _init {
     $values->{ChanType} = $CHANNEL_TYPE_OF_MODE{$mode} // 'SEQUENTIAL';
     my $dims = $values->{NumDims};
     $self->_fail( 'ObjectNew', 'NumDims', "a channel has at least 1 dimension, not $dims" ) if $dims < 1;
+    # Eight index dimensions and the value's: checked before a dimension is
+    # made, so a wrong count costs nothing.
+    $self->_fail( 'ObjectNew', 'NumDims', "a channel has at most $MOST_DIMENSIONS dimensions, not $dims" )
+      if $dims > $MOST_DIMENSIONS;
     $values->{Dimensions} = [ map { KELO::Object::create( 'KELO::Dimension', $self->root ) } 1 .. $dims ];
     $values->{AllChannelKeywords} = KELO::Object::create( 'KELO::Keywords', $self->root );
     $values->{HistogramCompression} = KELO::HistogramCompression->for_channel($self);

@@ -27,6 +27,18 @@ our $VERSION = 1;
 # Marks an object a rescued file ends inside of (a key no property can have).
 our $CUT = "\0cut short";
 
+# Property and attribute names are UTF-8 text (texts held as values may be
+# bytes of another code page: a file name keeps its bytes). A name that is not
+# is damage - most often a file another tool wrote in Latin-1 - and taking it
+# as a new dynamic property would drop the value the file meant.
+sub _check_name {
+    my ( $what, $name, $fail ) = @_;
+    my $copy = $name;
+    return if utf8::decode($copy);
+    ( my $shown = $name ) =~ s/([^\x20-\x7e])/sprintf '\\x%02x', ord $1/ge;
+    $fail->("$what '$shown' is not UTF-8 text (was the file written in Latin-1?)");
+}
+
 sub _property_data {
     my ( $type, $value, $on_path, $fail ) = @_;
     return undef unless defined $value;
@@ -107,6 +119,7 @@ sub _add_dynamic_properties {
 
 sub _add_dynamic_property {
     my ( $object, $name, $record, $fail ) = @_;
+    _check_name( 'dynamic property', $name, $fail );
     $fail->("dynamic property '$name' is not described by a JSON object") if ref $record ne 'HASH';
     my $order    = $record->{Order} // 'SCALAR';
     my $declared = KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
@@ -139,6 +152,7 @@ sub _add_attributes {
 
 sub _add_attributes_of {
     my ( $object, $name, $overrides, $fail, $ignore ) = @_;
+    _check_name( 'attributes of the property', $name, $fail );
     $fail->("attributes name the unknown property '$name'") unless $object->_declaration($name);
     $fail->("attributes of '$name' are not a JSON object") if ref $overrides ne 'HASH';
     for my $attribute ( sort grep { $_ ne $CUT } keys %$overrides ) {
@@ -182,6 +196,7 @@ sub from_data {
 
 sub _add_property {
     my ( $object, $name, $value, $root, $fail, $ignore ) = @_;
+    _check_name( 'property', $name, $fail );
     my $declaration = $object->_declaration($name);
     if ( !$declaration ) {
         # A property the class no longer declares: keep its value.
@@ -297,17 +312,18 @@ sub rescue {
 
 # A text cut short made whole: cut after its last complete value and closed,
 # each object closed there marked with $CUT; undef when nothing is complete.
+# Every close inside the document completes a value, so the brackets open at
+# the last complete value are the first $depth of those still open at the end:
+# only where and how deep is kept per value, which keeps the walk linear in
+# the text. What follows the close of the whole document is not read.
 sub _completed {
     my ($text) = @_;
-    my ( @open, $key_next, $safe, $closers );
-    my $complete = sub {
-        return unless @open;
-        ( $safe, $closers ) = ( pos $text, join '', map { $_ eq '{' ? qq(,"\\u0000cut short":1}) : ']' } reverse @open );
-    };
+    my ( @open, $key_next, $safe, $depth );
+    my $complete = sub { ( $safe, $depth ) = ( pos $text, scalar @open ) if @open };
     while (1) {
         $text =~ /\G\s*/gc;
         if    ( $text =~ /\G([\{\[])/gc ) { push @open, $1; $key_next = $1 eq '{' }
-        elsif ( $text =~ /\G[\}\]]/gc )   { pop @open; $complete->() }
+        elsif ( $text =~ /\G[\}\]]/gc ) { last if @open <= 1; pop @open; $complete->() }
         elsif ( $text =~ /\G"(?:[^"\\]|\\.)*"/gcs ) {
             if ( @open && $open[-1] eq '{' && $key_next ) { $key_next = 0 }
             else                                         { $complete->() }
@@ -318,7 +334,9 @@ sub _completed {
         elsif ( $text =~ /\G(?:-?[0-9][0-9.eE+-]*|true|false|null)(?=[\s,\]\}])/gc ) { $complete->() }
         else { last }
     }
-    return defined $safe ? substr( $text, 0, $safe ) . $closers : undef;
+    return undef unless defined $safe;
+    my $closers = join '', map { $_ eq '{' ? qq(,"\\u0000cut short":1}) : ']' } reverse @open[ 0 .. $depth - 1 ];
+    return substr( $text, 0, $safe ) . $closers;
 }
 
 1;

@@ -31,6 +31,21 @@ my %ONE_TIME_BASE = ( RpcTranslator => 'an RPC III file', WavTranslator => 'a WA
 
 sub one_time_base { return $ONE_TIME_BASE{ $_[0] } }
 
+# What histograms each translator's files keep: 2 every kind, 1 plain
+# histograms but no rainflow matrix; the others hold time histories only.
+# Named as a message names the format.
+my %HOLDS_HISTOGRAMS = ( VeskTranslator => 2, AsciiTranslator => 2, BrivoTranslator => 1 );
+my %FORMAT_NAME      = (
+    RpcTranslator    => 'an RPC III file',
+    WavTranslator    => 'a WAV file',
+    MdasTranslator   => 'an MDAS file',
+    MatlabTranslator => 'a MATLAB file',
+    BrivoTranslator  => 'a Tolva file',
+);
+
+sub holds_histograms { return $HOLDS_HISTOGRAMS{ $_[0] } // 0 }
+sub format_name      { return $FORMAT_NAME{ $_[0] } // "a $_[0] file" }
+
 # Translators whose files keep a rainflow matrix's residue beside its counts.
 my %KEEPS_RESIDUE = ( VeskTranslator => 1 );
 

@@ -693,15 +693,22 @@ std::vector<std::vector<double>> binsOf(objects::Channel& c) {
 
 // A rainflow result written as ASCII text: the matrix is written (every
 // count where it was), and the user is told that its residue is not.
-TEST_F(WriteFileTest, ARainflowMatrixAsTextKeepsItsCountsAndSaysItsResidueIsNot) {
+// The rainflow matrix of the example's first channel, written to cycles.quf.
+bool writeRainflowMatrix(const std::string& source, const std::string& file) {
     analysis::Analysis rainflow;
-    ASSERT_TRUE(rainflow.Create("Rainflow"));
+    if (!rainflow.Create("Rainflow"))
+        return false;
     rainflow.Channels()->AddFile(source);
     while (rainflow.Channels()->Count() > 1)
         rainflow.Channels()->Remove(vb::Variant(int32_t(2)));
-    rainflow.KeloObject().setValue("Output", -1, vb::Variant(out("cycles.quf")));
-    ASSERT_TRUE(rainflow.Run());
+    rainflow.KeloObject().setValue("Output", -1, vb::Variant(file));
+    const bool ran = rainflow.Run();
     rainflow.Delete();
+    return ran;
+}
+
+TEST_F(WriteFileTest, ARainflowMatrixAsTextKeepsItsCountsAndSaysItsResidueIsNot) {
+    ASSERT_TRUE(writeRainflowMatrix(source, out("cycles.quf")));
     objects::ChannelsCollection result;
     result.Init();
     ASSERT_TRUE(result.AddFile(out("cycles.quf")));
@@ -740,6 +747,67 @@ TEST_F(WriteFileTest, ARainflowMatrixAsTextKeepsItsCountsAndSaysItsResidueIsNot)
     const auto counts = binsOf(*matrix);
     ASSERT_FALSE(counts.empty());
     EXPECT_EQ(binsOf(*back.Item(vb::Variant(int32_t(1)))), counts);
+    result.Clear();
+}
+
+// A format that holds time histories only has no place for a matrix's bins:
+// the save is refused before a file is made, in one box that names the
+// channel and the formats that keep it; Quf keeps the matrix whole.
+TEST_F(WriteFileTest, ARainflowMatrixIsRefusedByFormatsOfTimeHistoriesOnly) {
+    ASSERT_TRUE(writeRainflowMatrix(source, out("cycles.quf")));
+    objects::ChannelsCollection result;
+    result.Init();
+    ASSERT_TRUE(result.AddFile(out("cycles.quf")));
+    const auto counts = binsOf(*result.Item(vb::Variant(int32_t(1))));
+    ASSERT_FALSE(counts.empty());
+    const std::string name = result.Item(vb::Variant(int32_t(1)))->text("ChanName");
+    const std::string timeHistoriesOnly =
+        " holds time histories only, and " + name +
+        " is a histogram (a rainflow matrix or a time at level). Quf and ASCII files keep "
+        "histograms.";
+    const struct Case {
+        const char* type;
+        const char* file;
+        std::string refusal; // after the name; empty: the format keeps the matrix
+    } cases[] = {
+        {"wfQUF", "copy.quf", ""},
+        {"wfWAV", "cycles.wav", "a WAV file" + timeHistoriesOnly},
+        {"wfRPCIII", "cycles.rsp", "an RPC III file" + timeHistoriesOnly},
+        {"wfMDAS", "cycles.th", "an MDAS file" + timeHistoriesOnly},
+        {"wfMatLab", "cycles.mat", "a MATLAB file" + timeHistoriesOnly},
+        // Tolva files keep plain histograms.
+        {"wfDAC", "cycles.dac",
+         "a Tolva file holds no rainflow matrix, and " + name +
+             " is one. Quf and ASCII files keep rainflow matrices."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ui.shown.clear();
+        KernelMessagesShown told(*session);
+        ::testing::internal::CaptureStdout();
+        const bool ran = scriptHost->RunScript(
+            script("save.bas", std::string("Sub Main()\r\n    Dim wf As New WriteFile\r\n"
+                                           "    wf.OutputType = ") +
+                                   c.type + "\r\n    wf.Output = \"" + out(c.file) +
+                                   "\"\r\n    wf.Channels.AddFile \"" + out("cycles.quf") +
+                                   "\"\r\n    Debug.Print \"ran \" & wf.Run()\r\nEnd Sub\r\n")
+                .string());
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ran);
+        if (c.refusal.empty()) {
+            EXPECT_NE(printed.find("ran True"), std::string::npos) << printed;
+            objects::ChannelsCollection back;
+            back.Init();
+            ASSERT_TRUE(back.AddFile(out(c.file)));
+            EXPECT_EQ(binsOf(*back.Item(vb::Variant(int32_t(1)))), counts);
+            back.Clear();
+            continue;
+        }
+        EXPECT_NE(printed.find("ran False"), std::string::npos) << printed;
+        EXPECT_FALSE(fs::exists(out(c.file)));
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, out(c.file) + " was not written: " + c.refusal);
+    }
     result.Clear();
 }
 

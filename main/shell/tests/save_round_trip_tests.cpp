@@ -243,7 +243,7 @@ class SaveRoundTrip : public ScriptHostTest {
             // Channels of one length: at most the word of an MDAS save on
             // the names it cut to 8 characters.
             for (const auto& box : ui.shown)
-                EXPECT_NE(box.text.find("keeps channel names and units of at most 8 characters"),
+                EXPECT_NE(box.text.find("and units of at most 8 characters"),
                           std::string::npos)
                     << box.text;
             return;

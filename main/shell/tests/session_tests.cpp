@@ -463,6 +463,10 @@ TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
          "ChanListPosition entry 2: property 'ChanListPosition': Type DOUBLE expects a number, "
          "not 'wide'",
          "/somewhere/scripts"},
+        // As a tool that writes Latin-1 would write a setting's name.
+        {"a name that is not UTF-8", replaced("\"ScriptsDir\"", "\"Scripts\xe4" "Dir\""), true,
+         "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
+         session->state.vbScriptsDir},
         {"no workspace file at all", "\x01\x02 not a workspace", false,
          "Tazmero starts with a new workspace.", session->state.vbScriptsDir},
     };

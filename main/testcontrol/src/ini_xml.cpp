@@ -1,6 +1,9 @@
 #include "testcontrol/ini_xml.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -202,6 +205,13 @@ std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
         a += '"';
     }
 
+    // The numbered sections of each base name, in file order: the first
+    // [Name_1] gathers every later one of its name, so each list is walked once.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> numbered;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].header.number > 0)
+            numbered[sections[i].header.baseName].push_back(i);
+
     std::string out;
     out.reserve(ini.size() + ini.size() / 4 + 64);
     out += '<';
@@ -219,9 +229,10 @@ std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
         const std::string& name = s.header.baseName;
         out += '<' + EncodeXmlName(name) + "s>\r\n";
         appendElement(out, name, s);
-        for (std::size_t j = i + 1; j < sections.size(); ++j) {
-            Section& later = sections[j];
-            if (!later.written && later.header.number > 0 && later.header.baseName == name) {
+        const std::vector<std::size_t>& same = numbered.at(name);
+        for (auto j = std::upper_bound(same.begin(), same.end(), i); j != same.end(); ++j) {
+            Section& later = sections[*j];
+            if (!later.written) {
                 appendElement(out, name, later);
                 later.written = true;
             }

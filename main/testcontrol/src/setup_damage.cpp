@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "testcontrol/ini_xml.h"
@@ -141,6 +142,9 @@ std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections
 
 std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
     std::vector<Section> sections;
+    // A section given twice is damage, as a key given twice is: a reader
+    // takes one of the two and loses the other's keys without a word.
+    std::unordered_map<std::string, int32_t> headerLines;
     int32_t line = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -166,6 +170,11 @@ std::optional<SetupDamage> FindSetupDamage(std::string_view text) {
             (l[0] == '[' || eq == std::string_view::npos))
             return SetupDamage{line, "the line ends in the middle"};
         if (!header.fullName.empty()) {
+            const auto [first, isNew] = headerLines.emplace(header.fullName, line);
+            if (!isNew)
+                return SetupDamage{line, "the section [" + header.fullName +
+                                             "] is given again (first at line " +
+                                             std::to_string(first->second) + ")"};
             sections.push_back(Section{std::move(header), line, {}});
         } else if (eq != std::string_view::npos && !sections.empty()) {
             sections.back().keys.emplace(std::string(l.substr(0, eq)),

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <unordered_set>
 
 #include "testcontrol/xml_browser_model.h"
 #include "tzwin32/file_kind.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -245,6 +247,13 @@ bool XMLDoc::adoptParsed(std::unique_ptr<pugi::xml_document> tree,
         lastError_ = std::string(r.description()) + " at offset " + std::to_string(r.offset);
         return false;
     }
+    if (DepthOf(*tree) > kMostNestedLevels) {
+        // Each level is indented once more on a save: a small file nested
+        // without end would be written out a thousand times its size.
+        lastError_ =
+            "elements are nested more than " + std::to_string(kMostNestedLevels) + " levels deep";
+        return false;
+    }
     std::string duplicate = FindDuplicateAttribute(*tree);
     if (!duplicate.empty()) {
         // Well-formed XML names each attribute once; taking either copy would
@@ -285,8 +294,29 @@ bool XMLDoc::LoadXML(const std::string& xmlText) {
 }
 
 void XMLDoc::Save(const std::string& xmlFile) const {
-    if (!dom_->tree().save_file(xmlFile.c_str(), "\t", pugi::format_default, pugi::encoding_utf8))
-        vb::raise(vb::errInvalidProcedureCall);
+    // Text up to a cap: past it, only its length is counted.
+    struct Text : pugi::xml_writer {
+        explicit Text(std::size_t cap) : cap(cap) {}
+        std::size_t cap, length = 0;
+        std::string bytes;
+        void write(const void* data, std::size_t size) override {
+            length += size;
+            if (length <= cap)
+                bytes.append(static_cast<const char*>(data), size);
+        }
+    };
+    const pugi::xml_document& tree = dom_->tree();
+    Text raw(std::numeric_limits<std::size_t>::max());
+    tree.save(raw, "", pugi::format_raw, pugi::encoding_utf8);
+    // Each level is indented once more: a document nested deep enough would
+    // be written many times its size, so past a few times it, it is written
+    // as it is held, without indentation.
+    Text indented(4 * raw.length + (1u << 20));
+    tree.save(indented, "\t", pugi::format_default, pugi::encoding_utf8);
+    const std::string& bytes = indented.length <= indented.cap ? indented.bytes : raw.bytes;
+    std::string reason;
+    if (!tzwin32::replaceFileSafely(xmlFile, bytes, &reason))
+        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero", xmlFile + ": " + reason);
 }
 
 std::shared_ptr<XMLNode> XMLDoc::SelectedNode(const std::string& match) const {
@@ -341,6 +371,28 @@ std::shared_ptr<XMLNode> XMLDoc::GetNodeFromTree() {
     auto w = std::make_shared<XMLNode>(dom_, chosen);
     dom_->track(w);
     return w;
+}
+
+int32_t DepthOf(pugi::xml_node root) {
+    int32_t depth = 0, deepest = 0;
+    for (pugi::xml_node n = root.first_child(); n;) {
+        // Depth-first walk without recursion, as deep as the document goes.
+        if (n.type() == pugi::node_element)
+            deepest = std::max(deepest, depth + 1);
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n && n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return deepest;
 }
 
 std::string FindDuplicateAttribute(pugi::xml_node root) {

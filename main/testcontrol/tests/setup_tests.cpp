@@ -313,6 +313,60 @@ TEST(SetupDamage, AMonitorOfTheLargestChannelCountIsCountedToItsEnd) {
                                 "(InputChs=32767) but has no InputCh_32767");
 }
 
+// A section given again is refused at its second header, however often it
+// repeats: a damaged file answers False with the line, and the empty repeats
+// never become a node without a name.
+TEST_F(Setups, ASectionGivenAgainIsRefusedAtItsSecondHeader) {
+    const std::string main = "[Main]\r\nNumPostRunTasks=1\r\n";
+    const std::string task = "[PostRunTask_1]\r\nTaskMode=None\r\n";
+    std::string repeatedHeaders = "[Main]\r\n";
+    for (int i = 0; i < 100000; ++i)
+        repeatedHeaders += "[NetNode_1]\r\n";
+    const struct Case {
+        const char* what;
+        std::string text;
+        int line;
+        std::string section;
+        int first;
+    } cases[] = {
+        {"a post-run task twice", main + task + task, 5, "PostRunTask_1", 3},
+        {"[Main] again after the tasks", main + task + main, 5, "Main", 1},
+        {"one header 100,000 times", repeatedHeaders, 3, "NetNode_1", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto damage = modTCN::FindSetupDamage(c.text);
+        ASSERT_TRUE(damage);
+        EXPECT_EQ(damage->line, c.line);
+        EXPECT_EQ(damage->reason, "the section [" + c.section + "] is given again (first at line " +
+                                      std::to_string(c.first) + ")");
+        host.messages.clear();
+        const std::string path = file("again.yol", c.text);
+        EXPECT_FALSE(net.LoadSetup(path));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find("is damaged at line " + std::to_string(c.line)),
+                  std::string::npos)
+            << host.messages[0];
+        EXPECT_EQ(net.Count(), 0);
+    }
+    // Numbered sections of one name, each once, load as before.
+    std::string tasks = "[Main]\r\nNumPostRunTasks=3\r\n";
+    for (int i = 1; i <= 3; ++i)
+        tasks += "[PostRunTask_" + std::to_string(i) + "]\r\nTaskMode=None\r\n";
+    EXPECT_FALSE(modTCN::FindSetupDamage(tasks));
+}
+
+// The XML form gathers each name's numbered sections under one element, in
+// file order, with a section [Name_1] that comes after others of its name.
+TEST(SetupXml, NumberedSectionsAreGatheredInFileOrder) {
+    const std::string ini = "[Item_2]\r\nA=2\r\n[Other_1]\r\nB=1\r\n[Item_1]\r\nA=1\r\n"
+                            "[Item_3]\r\nA=3\r\n[Other_2]\r\nB=2\r\n";
+    EXPECT_EQ(
+        ConvertINIToXML("R", ini),
+        "<R>\r\n<Item_2  A=\"2\"/>\r\n<Others>\r\n<Other  B=\"1\"/>\r\n<Other  B=\"2\"/>\r\n"
+        "</Others>\r\n<Items>\r\n<Item  A=\"1\"/>\r\n<Item  A=\"3\"/>\r\n</Items>\r\n</R>\r\n\r\n");
+}
+
 TEST_F(Setups, TheLastSetupOfTheWorkspace) {
     EXPECT_FALSE(net.LoadLastSetup());
     EXPECT_EQ(host.messages, std::vector<std::string>{"There is no recent setup file to load."});

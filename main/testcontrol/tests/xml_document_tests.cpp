@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "testcontrol/xml_browser_model.h"
 #include "testcontrol/xml_document.h"
 #include "vbrt/error.h"
@@ -171,4 +175,58 @@ TEST(XmlBrowserModel, TreeTagsNameTheirNodes) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"k", "1"}));
     EXPECT_TRUE(AttributeRows(NodeFromTag(element, "0:1")).empty());
+}
+
+namespace {
+
+std::string nested(int levels) {
+    std::string xml;
+    for (int i = 0; i < levels; ++i)
+        xml += "<n>";
+    for (int i = 0; i < levels; ++i)
+        xml += "</n>";
+    return xml;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// Each level is indented once more on a save: a document nested without end
+// is refused with words at its load, and one built deeper by a script is
+// written without indentation, so a save stays in proportion to the document.
+TEST(XmlDocument, NestingIsBoundedAtLoadAndASaveStaysInProportion) {
+    auto doc = std::make_shared<XMLDoc>();
+    EXPECT_TRUE(doc->LoadXML(nested(kMostNestedLevels))) << doc->lastError();
+    EXPECT_FALSE(doc->LoadXML(nested(kMostNestedLevels + 1)));
+    EXPECT_EQ(doc->lastError(), "elements are nested more than " +
+                                    std::to_string(kMostNestedLevels) + " levels deep");
+    EXPECT_FALSE(doc->LoadXML(nested(300000)));
+    EXPECT_EQ(doc->Root()->NodeName(), "n"); // the document before stays
+
+    const std::string path = ::testing::TempDir() + "tz_nested.xml";
+    // A plain document keeps its tab indentation.
+    auto plain = docOf("<r><a k='1'><b/></a></r>");
+    plain->Save(path);
+    EXPECT_EQ(readAll(path),
+              "<?xml version=\"1.0\"?>\n<r>\n\t<a k=\"1\">\n\t\t<b />\n\t</a>\n</r>\n");
+
+    // Built 20,000 deep by appending: written as held, about 8 bytes a level.
+    auto deep = docOf("<n/>");
+    std::shared_ptr<XMLNode> at = deep->Root();
+    for (int i = 0; i < 20000; ++i) {
+        auto child = deep->NewNode("n");
+        at->AppendChild(*child);
+        at = at->Child(1);
+    }
+    deep->Save(path);
+    const std::string written = readAll(path);
+    EXPECT_LT(written.size(), 20001u * 8 + 64);
+    auto back = std::make_shared<XMLDoc>();
+    EXPECT_FALSE(back->Load(path)); // deeper than a load takes, and said so
+    EXPECT_NE(back->lastError().find("nested more than"), std::string::npos);
+    std::remove(path.c_str());
 }

@@ -279,8 +279,9 @@ TEST_F(Exports, ASaveSaysWhichNamesItCuts) {
     EXPECT_FALSE(kernel.reported("became"));
     kernel.clearMessages();
     ASSERT_TRUE(saveRecording(path("long.TH"), 10, "Torque_Nm_Row1"));
-    EXPECT_TRUE(kernel.reported(path("long.TH") + " keeps channel names and units of at most 8 "
-                                                  "characters"));
+    EXPECT_TRUE(kernel.reported(path("long.TH") +
+                                " keeps channel names (an MDAS file names a channel by its axis "
+                                "label) and units of at most 8 characters"));
     EXPECT_TRUE(kernel.reported("Torque_Nm_Row1 became Torque_N."));
     AddedFile back;
     addFile(root, path("long.TH"), back);

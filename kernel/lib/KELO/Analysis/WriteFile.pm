@@ -138,7 +138,9 @@ sub _write_all {
     my @parts;
     for my $file (@plan) {
         my @file_parts = map { $self->_part_of($_) } @{ $file->[1] };
-        return $self->_done(0) unless $self->_fit_time_base( $file->[0], \@file_parts, $translator );
+        return $self->_done(0)
+          unless $self->_fit_kinds( $file->[0], \@file_parts, $translator )
+          && $self->_fit_time_base( $file->[0], \@file_parts, $translator );
         $total += $_->{points} for @file_parts;
         push @parts, \@file_parts;
     }
@@ -262,6 +264,36 @@ sub _part_of {
     $part{length} = $pad > 0 ? $pad : $count;
     $part{points} = $part{length};
     return \%part;
+}
+
+# A format that holds time histories only has no place for a histogram's
+# bins, nor one of plain histograms for a rainflow matrix: such a channel is
+# refused before any file is written, naming it and the formats that keep
+# it. Answers 0 when the file is refused.
+sub _fit_kinds {
+    my ( $self, $path, $parts, $translator ) = @_;
+    my $holds = KELO::Translators::holds_histograms($translator);
+    return 1 if $holds == 2;
+    my @refused = grep {
+        my $type = $_->{channel}{_values}{ChanType};
+        $type eq 'HISTANDSEQ' || ( $type eq 'HISTOGRAM' && !$holds )
+    } @$parts;
+    return 1 unless @refused;
+    my @names  = map { _name_of( $_->{channel} ) } @refused;
+    my $format = KELO::Translators::format_name($translator);
+    KELO::Message::report( $self, 'ERROR',
+        "$path was not written: "
+          . (
+            $holds
+            ? "$format holds no rainflow matrix, and " . _listed(@names) . ( @names == 1 ? ' is one' : ' are rainflow matrices' )
+              . '. Quf and ASCII files keep rainflow matrices.'
+            : "$format holds time histories only, and "
+              . _listed(@names)
+              . ( @names == 1 ? ' is a histogram' : ' are histograms' )
+              . ' (a rainflow matrix or a time at level). Quf and ASCII files keep histograms.'
+          )
+    );
+    return 0;
 }
 
 # A format that holds one rate and one length for all its channels takes

@@ -117,4 +117,10 @@ class XMLDoc : public vb::Object {
 // "" when every element's attribute names are distinct.
 std::string FindDuplicateAttribute(pugi::xml_node root);
 
+// How many elements deep `root`'s content is nested (1: one element, no
+// element inside it). Files setups and channel lists are made of stay a few
+// levels deep; a document nested past kMostNestedLevels is refused.
+int32_t DepthOf(pugi::xml_node root);
+inline constexpr int32_t kMostNestedLevels = 256;
+
 } // namespace testcontrol

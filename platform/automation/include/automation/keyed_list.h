@@ -4,9 +4,11 @@
 // key no member has raises Invalid procedure call or argument.
 #pragma once
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "automation/type_library.h"
@@ -25,9 +27,11 @@ template <class T> class KeyedList {
     // Adds at the end (or before position `before`, 1-based).
     void add(T item, std::optional<std::string> key = std::nullopt,
              std::optional<std::size_t> before = std::nullopt) {
-        if (key && find(*key))
+        if (key && keys_.count(folded(*key)))
             vb::raise(errDuplicateKey);
         std::size_t at = before ? checkedPosition(int64_t(*before)) - 1 : items_.size();
+        if (key)
+            keys_.insert(folded(*key));
         items_.insert(items_.begin() + std::ptrdiff_t(at), Entry{std::move(item), std::move(key)});
     }
     T& at(std::size_t position) { return items_[checkedPosition(int64_t(position)) - 1].item; }
@@ -45,18 +49,26 @@ template <class T> class KeyedList {
         return checkedPosition(int64_t(vb::CLng(indexKey)));
     }
     std::optional<std::size_t> find(std::string_view key) const {
+        if (!keys_.count(folded(key)))
+            return std::nullopt;
         for (std::size_t i = 0; i < items_.size(); ++i)
             if (items_[i].key && sameName(*items_[i].key, key))
                 return i + 1;
         return std::nullopt;
     }
     void remove(std::size_t position) {
-        items_.erase(items_.begin() + std::ptrdiff_t(checkedPosition(int64_t(position)) - 1));
+        auto entry = items_.begin() + std::ptrdiff_t(checkedPosition(int64_t(position)) - 1);
+        if (entry->key)
+            keys_.erase(folded(*entry->key));
+        items_.erase(entry);
     }
     void swap(std::size_t a, std::size_t b) {
         std::swap(items_[checkedPosition(int64_t(a)) - 1], items_[checkedPosition(int64_t(b)) - 1]);
     }
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        keys_.clear();
+    }
     std::vector<T> items() const {
         std::vector<T> out;
         for (const auto& e : items_)
@@ -70,11 +82,21 @@ template <class T> class KeyedList {
             vb::raise(vb::errSubscriptOutOfRange);
         return std::size_t(position);
     }
+    // Keys compare as sameName does: ASCII letters without regard to case.
+    static std::string folded(std::string_view key) {
+        std::string out(key);
+        for (char& c : out)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
     struct Entry {
         T item;
         std::optional<std::string> key;
     };
     std::vector<Entry> items_;
+    // The keys held, folded: a new key is checked against them at once, so
+    // filling a collection of n keyed members takes time in proportion to n.
+    std::unordered_set<std::string> keys_;
 };
 
 } // namespace automation
