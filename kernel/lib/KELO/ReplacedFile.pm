@@ -194,7 +194,9 @@ sub remove_abandoned {
 sub _file_size_limit {
     open( my $limits, '<', '/proc/self/limits' ) or return undef;
     while (<$limits>) {
-        return $1 =~ /\A\d+\z/ ? $1 : undef if /\AMax file size\s+(\S+)/;
+        next unless /\AMax file size\s+(\S+)/;
+        my $limit = $1;
+        return $limit =~ /\A\d+\z/ ? $limit : undef;
     }
     return undef;
 }
@@ -447,7 +449,7 @@ sub commit {
         $self->discard;
         return ( 0, $failure );
     }
-    rmdir $folder;
+    rmdir( "$reach/" . basename( $self->{folder} ) );
     sync_folder($reach);
     $self->_forget;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
