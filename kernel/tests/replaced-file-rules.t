@@ -176,6 +176,25 @@ subtest 'a folder swapped for a link while abandoned temporaries are cleared' =>
     is( scalar( grep { /^file\d+\z/ } readdir $d ), 20, "none of the user's 20 files was deleted" );
 };
 
+subtest "another account's write, in a folder both may write" => sub {
+    my $both = folder( "$base/both", 0777 );
+    put( "$both/w.quf", 'old', 0666 );
+    # Its hidden folder is closed to the user: only the system's table of
+    # locks shows whether its writer lives.
+    my $live = KELO::ReplacedFile->new("$both/w.quf");
+    my @said = as_account( $other, [$other], sub { KELO::ReplacedFile->write_bytes( "$both/w.quf", 'new' ) } );
+    ok( !$said[0], 'refused while the other account writes' );
+    like( $said[1], qr{is writing it now \('\.w\.quf\.writing-\w{6}' beside it is in use\)}, 'as in use' );
+    is( slurp("$both/w.quf"), 'old', 'the file is as it was' );
+    # An abandoned one, which the user cannot remove, does not stop a write.
+    my $abandoned = $live->folder;
+    rename( $abandoned, "$both/.w.quf.writing-Gone01" ) or die;
+    undef $live;
+    @said = as_account( $other, [$other], sub { KELO::ReplacedFile->write_bytes( "$both/w.quf", 'new' ) } );
+    ok( $said[0], 'once that write is gone, the write goes on' ) or diag $said[1];
+    is( slurp("$both/w.quf"), 'new', 'and is in place' );
+};
+
 subtest 'a folder renamed while a file in it is written' => sub {
     my $dir   = folder( "$base/dir", 0755 );
     my $write = KELO::ReplacedFile->new("$dir/w.quf");

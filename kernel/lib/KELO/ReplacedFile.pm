@@ -154,7 +154,14 @@ sub _sweep {
     my ( $removed, $in_use ) = ( 0, undef );
     for my $entry (@found) {
         my $path = "$base/$entry";
-        sysopen( my $entry_handle, $path, Fcntl::O_RDONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOFOLLOW() ) or next;
+        # Another account's temporary may be closed to the user (mode 0700
+        # or 0600): the system's table of locks tells whether it is held.
+        my $entry_handle;
+        if ( !sysopen( $entry_handle, $path, Fcntl::O_RDONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOFOLLOW() ) ) {
+            my @closed = ( $!{EACCES} || $!{EPERM} ) ? lstat $path : ();
+            $in_use //= $entry if @closed && !Fcntl::S_ISLNK( $closed[2] ) && _held_lock(@closed);
+            next;
+        }
         my @at = stat $entry_handle or next;
         next unless Fcntl::S_ISDIR( $at[2] ) || Fcntl::S_ISREG( $at[2] );
         next if $own->{"$at[0]:$at[1]"};
@@ -178,6 +185,20 @@ sub _sweep {
         }
     }
     return ( $removed, $in_use );
+}
+
+# Whether a process holds a lock on the file of stat @at, by the system's
+# table of locks, which every account may read.
+sub _held_lock {
+    my @at = @_;
+    open( my $locks, '<', '/proc/locks' ) or return 0;
+    my $major = ( ( $at[0] >> 8 ) & 0xfff ) | ( ( $at[0] >> 32 ) & ~0xfff );
+    my $minor = ( $at[0] & 0xff ) | ( ( $at[0] >> 12 ) & ~0xff );
+    while (<$locks>) {
+        next unless /\bFLOCK\s+\S+\s+\S+\s+\d+\s+([0-9a-f]+):([0-9a-f]+):(\d+)\s/;
+        return 1 if hex($1) == $major && hex($2) == $minor && $3 == $at[1];
+    }
+    return 0;
 }
 
 # Removes the hidden temporaries that writes of $name in $place left when
