@@ -383,8 +383,17 @@ sub new {
         rmdir $candidate;
     }
     return ( undef, "Cannot write $path: " . reason_for( $error // Errno::EEXIST(), $path ) ) unless defined $folder;
-    my $self = bless { path => $path, place => $place, reach => $reach, held => $held, folder => $folder, lock => $lock },
-      $class;
+    # The folder where the write began, also when a script changes the
+    # current folder meanwhile.
+    my $self = bless {
+        path   => $path,
+        place  => $place,
+        cwd    => Cwd::getcwd(),
+        reach  => $reach,
+        held   => $held,
+        folder => $folder,
+        lock   => $lock
+    }, $class;
     $live{ refaddr $self } = $self;
     weaken( $live{ refaddr $self } );
     return $self;
@@ -427,7 +436,7 @@ sub commit {
     my ( $reach, $name, @notices ) = ( $self->{reach}, basename( $self->{path} ) );
     # The file's folder moved (renamed) while the file was written: the file
     # goes where the folder is now, through the handle held on it.
-    if ( !$self->{failure} && !_still_named( $self->{place}, $self->{held}, 1 ) ) {
+    if ( !$self->{failure} && !_still_named( File::Spec->rel2abs( $self->{place}, $self->{cwd} ), $self->{held}, 1 ) ) {
         my $now    = _through( $self->{held} );
         my $inside = _through( $self->{lock} );
         my $named  = defined $now ? readlink($now) : undef;

@@ -119,7 +119,8 @@ row() {
         said="$(answer "$w")"
         [ "$w" = object ] && said="-"
         mode="$(stat -c '%G %a' "$file" 2>/dev/null || echo none)"
-        content="$( [ "$(head -c 3 "$file" 2>/dev/null)" = old ] && echo old || echo new)"
+        content=none
+        [ ! -e "$file" ] || content="$(grep -qx old "$file" && echo old || echo new)"
         printf '  %-34s %-10s %-8s %-9s %s\n' "$situation" "$w" "$said" "$mode" "$content"
         if [ "$expect" = kept ]; then
             [ "$content" = old ] || fail "$situation, $w: the file was replaced"
