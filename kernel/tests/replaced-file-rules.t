@@ -90,6 +90,10 @@ subtest 'a file the user could not write in place, and groups and modes' => sub 
     ok( !$said{own}[0], "the user's own read-only file is refused" );
     like( $said{own}[1], qr{\ACannot write \Q$lab\E/own\.quf: the file is read-only\z}, 'saying it is read-only' );
     is( slurp("$lab/own.quf"), 'own', 'and stays as it was' );
+    my @kept = as_account( $other, [ $other, $users ],
+        sub { map { KELO::ReplacedFile::why_kept("$lab/$_.quf") // 'may go' } qw(own root group) } );
+    is_deeply( \@kept, [ 'the file is read-only', "the file is read-only for you: it is root's", 'may go' ],
+        'nor deleted before a write' );
     ok( !$said{root}[0], "another account's read-only file is refused, also to a member of its group" );
     like( $said{root}[1], qr{: the file is read-only for you: it is root's\z}, 'saying whose it is' );
     is( slurp("$lab/root.quf"), 'root', 'and stays as it was' );

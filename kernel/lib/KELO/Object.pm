@@ -23,6 +23,7 @@ use KELO::Class;
 use KELO::Message;
 use KELO::ObjectFile;
 use KELO::Properties;
+use KELO::ReplacedFile;
 use KELO::Value;
 
 our @ISA = ('KELO::Properties');
@@ -137,7 +138,10 @@ sub keloObjectRestore {
 sub keloObjectDeleteFile {
     my ( $self, @arguments ) = @_;
     my $path = $self->_named_argument( 'keloObjectDeleteFile', 'FilePath', @arguments );
-    return $self->_done( defined $path && unlink($path) ? 1 : 0 );
+    # Not a file the user could not write in place, nor one another writer
+    # is writing: a write after the deletion would replace it all the same.
+    return $self->_done(0) if !defined $path || defined KELO::ReplacedFile::why_kept($path);
+    return $self->_done( unlink($path) ? 1 : 0 );
 }
 
 # A new file name that no file has: in the root's "KELOTmpDir" (made when

@@ -320,6 +320,26 @@ sub _followed {
     return length $done ? $done : '/';
 }
 
+# Why the file $path must stay (the user could not write it in place, or
+# another writer is writing it), or undef: a deletion before a write is a
+# replacement too.
+sub why_kept {
+    my ($path) = @_;
+    my @file = lstat $path or return undef;
+    return undef if Fcntl::S_ISLNK( $file[2] );
+    sysopen( my $probe, $path, Fcntl::O_WRONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOCTTY() )
+      or return _not_writable( $! + 0, $path, @file );
+    my $place = dirname($path);
+    my $held = _hold($place) or return undef;
+    my ( undef, $in_use ) = _sweep( $held, $place, basename($path) );
+    return defined $in_use ? _in_use($in_use) : undef;
+}
+
+sub _in_use {
+    my ($entry) = @_;
+    return "another program, or another copy of this one, is writing it now ('$entry' beside it is in use); try again when it is done";
+}
+
 # Six characters, as mkstemp puts in place of XXXXXX.
 my @letters = ( 'A' .. 'Z', 'a' .. 'z', '0' .. '9' );
 sub _suffix { return join '', map { $letters[ int rand @letters ] } 1 .. 6 }
@@ -353,9 +373,7 @@ sub new {
     my $reach = _reach( $place, basename($path), $held );
     return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) ) unless defined $reach;
     my ( undef, $in_use ) = _sweep( $held, $place, basename($path) );
-    return ( undef,
-        "Cannot write $path: another program, or another copy of this one, is writing it now ('$in_use' beside it is in use); try again when it is done"
-    ) if defined $in_use;
+    return ( undef, "Cannot write $path: " . _in_use($in_use) ) if defined $in_use;
     # Made by hand, not by File::Temp, which would take away the setgid
     # bit the folder passes on (and so the group new files get there).
     my $stem = temporary_stem( basename($path) ) . '.writing-';

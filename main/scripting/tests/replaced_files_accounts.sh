@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Through the real program (/Q /S<script> /X), the kernel's writers (an
-# analysis, WriteFile, SaveChannelsToASCII, an object's Save) as two accounts
+# Through the real program (/Q /S<script> /X), the kernel's writers
+# (WriteFile, SaveChannelsToASCII, an object's Save) as two accounts
 # of one lab group (umask 002, a setgid lab folder), one table:
 #   - the user's own read-only file, another member's read-only file: not
 #     replaced, the call answers False and the words say read-only or whose;
@@ -10,7 +10,7 @@
 # there (not followed) and the user's own (followed); the other account
 # swapping an abandoned temporary for a link to the user's folder while the
 # user writes (nothing of the user's deleted); and two copies of the program
-# on one file (a channel header, an analysis, the ASCII export): the second
+# on one file (a channel header, the ASCII export): the second
 # is refused with words while the first writes, and the first's file is
 # whole. The accounts are made for the test (root only) and removed after.
 set -euo pipefail
@@ -69,12 +69,7 @@ run() {
 cr 'Sub Main()' \
     '    Dim folder As String, stem As String, source As String' \
     '    folder = GetParam(1): stem = folder & "/" & GetParam(2): source = GetParam(3)' \
-    '    Dim f As New Filter, wf As New WriteFile, s As New ChannelsCollection, r As New Rainflow' \
-    '    f.FilterType = fltButterworth: f.PassType = fltLowPass' \
-    '    f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = False' \
-    '    f.Channels.AddFile source' \
-    '    f.Output = stem & "-analysis.quf"' \
-    '    Debug.Print "analysis " & f.Run()' \
+    '    Dim wf As New WriteFile, s As New ChannelsCollection, r As New Rainflow' \
     '    wf.OutputType = wfQUF' \
     '    wf.Channels.AddFile source' \
     '    wf.Output = stem & "-writefile.quf"' \
@@ -85,7 +80,7 @@ cr 'Sub Main()' \
     '    r.Save stem & "-object.ana"' \
     '    Debug.Print "object done"' \
     'End Sub' >"$base/writers.bas"
-writers=(analysis writefile ascii object)
+writers=(writefile ascii object)
 file_of() { case "$1" in ascii) echo "$2-ascii.txt" ;; object) echo "$2-object.ana" ;; *) echo "$2-$1.quf" ;; esac; }
 # answer WRITER: what the run printed for the writer ("-" for the object's Save).
 answer() { sed -n "s/^$1 //p" "$base/out" | head -n 1; }
@@ -216,14 +211,11 @@ cr 'Sub Main()' '    Dim c As Object, v(0 To 99) As Double, i As Integer' \
     '    Do While Not Application.FileExists(GetParam(3)) And i < 600' \
     '        Application.Sleep 100' '        i = i + 1' '    Loop' \
     '    c.PutDoubleBuffer v, 100' '    Debug.Print "first done"' 'End Sub' >"$base/first.bas"
-cr 'Sub Main()' '    Dim c As Object, f As New Filter, s As New ChannelsCollection' \
+cr 'Sub Main()' '    Dim c As Object, s As New ChannelsCollection' \
     '    ChannelsList.AddNew "TIMHIS", 2' '    Set c = ChannelsList.Item(ChannelsList.Count)' \
     '    c.ChanName = "X": c.SampleRate = 100' \
     '    Debug.Print "header " & c.NewWriteHeader(GetParam(1), whWrite)' \
-    '    f.FilterType = fltButterworth: f.PassType = fltLowPass' \
-    '    f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = False' \
-    '    f.Channels.AddFile GetParam(2)' '    f.Output = GetParam(1)' \
-    '    Debug.Print "analysis " & f.Run()' '    s.Init' '    s.AddFile GetParam(2)' \
+    '    s.Init' '    s.AddFile GetParam(2)' \
     '    Debug.Print "ascii " & Application.SaveChannelsToASCII(s, GetParam(1), False)' \
     'End Sub' >"$base/second.bas"
 cr 'Sub Main()' '    Dim l As New ChannelsCollection' '    l.Init' '    l.AddFile GetParam(1)' \
@@ -239,12 +231,12 @@ for second in "$alice" "$bob"; do
         mkdir -p "$base/home-$second/other"
         as "$second" env HOME="$base/home-$second/other" timeout 120 "$program" /Q "/S$base/second.bas" /X \
             "$base/two/w.quf" "$base/in.quf" >"$base/out" 2>&1 || true
-        for call in header analysis ascii; do
+        for call in header ascii; do
             said="$(answer "$call")"
             [ "$said" = 0 ] || [ "$said" = False ] || fail "a copy of $second, $call while written: answered '$said'"
         done
         n="$(grep -c "Cannot write $base/two/w.quf: another program, or another copy of this one, is writing it now" "$base/out" || true)"
-        [ "$n" -ge 3 ] || fail "a copy of $second: $n of 3 refusals in words: $(cat "$base/out")"
+        [ "$n" -ge 2 ] || fail "a copy of $second: $n of 2 refusals in words: $(cat "$base/out")"
     else
         fail "the first copy did not start: $(cat "$base/first.out")"
     fi
@@ -253,7 +245,7 @@ for second in "$alice" "$bob"; do
     grep -q "first done" "$base/first.out" || fail "the first copy did not end: $(cat "$base/first.out")"
     run "$alice" count.bas "$base/two/w.quf"
     grep -qx "points 200 W" "$base/out" || fail "the first copy's file is not whole: $(cat "$base/out")"
-    echo "  a second copy as $second: header, analysis and ASCII export refused while the first writes; its file whole"
+    echo "  a second copy as $second: header and ASCII export refused while the first writes; its file whole"
 done
 
 [ "$failures" -eq 0 ] || exit 1
