@@ -57,8 +57,7 @@ bool isProgramsOwnFile(const std::string& name) {
 // gives it when that is a setup's name (folder parts dropped: a unit must
 // not place files elsewhere) and no file of the program's own (`refused`
 // then holds it), else the unit's own address as a YOL setup.
-std::string unitFileName(const std::string& reported, const std::string& ip,
-                         std::string& refused) {
+std::string unitFileName(const std::string& reported, const std::string& ip, std::string& refused) {
     std::string name = reported.substr(reported.find_last_of("/\\") + 1);
     if (isSetupName(name) && !isProgramsOwnFile(name))
         return name;

@@ -113,7 +113,8 @@ TEST_F(WorkflowsWithUnit, UnitNamingAFileOfTheProgramsOwnSavesUnderItsAddress) {
     std::ofstream(settings, std::ios::binary) << "[Options]\r\nDelimiter=;\r\n";
     ui.messages.clear();
     ASSERT_TRUE(modTCN::LoadSetupFromUnit(net, ui, "127.0.0.1"));
-    EXPECT_EQ(fileText(settings), "[Options]\r\nDelimiter=;\r\n") << "the settings are as they were";
+    EXPECT_EQ(fileText(settings), "[Options]\r\nDelimiter=;\r\n")
+        << "the settings are as they were";
     EXPECT_TRUE(fs::exists(path("127.0.0.1.yol")));
     EXPECT_EQ(ui.recent.front(), path("127.0.0.1.yol"));
     ASSERT_FALSE(ui.messages.empty());
