@@ -34,13 +34,20 @@ subtest 'GetTmpFile' => sub {
     my $second = $sample->GetTmpFile();
     isnt( $first, $second, 'a new name each time' );
     ok( !-e $first && !-e $second, 'no file left behind' );
-    is( ( File::Spec->splitpath($first) )[1] =~ s{/\z}{}r,
-        File::Spec->tmpdir, 'the system folder while KELOTmpDir is empty' );
+    my $private = ( File::Spec->splitpath($first) )[1] =~ s{/\z}{}r;
+    like( $private, qr{\A\Q${\File::Spec->tmpdir}\E/kelo-\w{8}\z}, 'while KELOTmpDir is empty: a folder of its own in the system folder' );
+    is( ( stat $private )[2] & 07777, 0700, 'which only the user may enter' );
+    is( ( stat $private )[4], $>, 'and is the user\'s' );
+    is( ( File::Spec->splitpath($second) )[1] =~ s{/\z}{}r, $private, 'the same folder for every name' );
+    $root->Set( 'KELOTmpDir', "$folder/Tmp" );
+    like( $sample->GetTmpFile(), qr{^\Q$folder\E/Tmp/kelo\w+\.quf\z}, 'a KELOTmpDir not there yet is made' );
+    is( ( stat "$folder/Tmp" )[2] & 07777, 0700, 'for the user alone' );
     $root->Set( 'KELOTmpDir', $folder );
     like( $sample->GetTmpFile(), qr{^\Q$folder\E/kelo\w+\.quf\z}, "the root's KELOTmpDir when set" );
-    $root->Set( 'KELOTmpDir', "$folder/missing" );
-    my $system = File::Spec->tmpdir;
-    like( $sample->GetTmpFile(), qr{^\Q$system\E/}, 'the system folder when KELOTmpDir does not exist' );
+    open( my $file, '>', "$folder/a-file" ) or die;
+    close $file;
+    $root->Set( 'KELOTmpDir', "$folder/a-file/Tmp" );
+    like( $sample->GetTmpFile(), qr{^\Q$private\E/kelo\w+\.quf\z}, 'its own folder when KELOTmpDir cannot be made' );
 };
 
 subtest 'keloObjectDeleteFile' => sub {

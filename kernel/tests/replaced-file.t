@@ -1,6 +1,6 @@
 # The kernel's writer of whole files: the hidden folders and files a write
-# that ended half-way left are removed by the next write of the same file,
-# unless a live writer holds their lock; names up to 255 bytes are written,
+# that ended half-way left are removed by the next write of the same file;
+# one whose lock a live writer holds refuses it; names up to 255 bytes are written,
 # their hidden folder named by the name's first bytes and a hash.
 
 use strict;
@@ -20,23 +20,40 @@ sub write_file {
     close $out;
 }
 
+sub slurp { open my $in, '<:raw', $_[0] or return undef; local $/; return scalar <$in> }
+
 sub names { opendir my $d, $folder or die; my @n = sort grep { !/^\.\.?\z/ } readdir $d; return \@n }
 
-subtest 'the next write removes what an ended write left' => sub {
+subtest 'the next write removes what an ended write left, and waits for a live one' => sub {
     write_file( "$folder/data.quf", 'old' );
     mkdir "$folder/.data.quf.writing-Ab3xYz" or die;
     write_file( "$folder/.data.quf.writing-Ab3xYz/data.quf", 'half' );
     write_file( "$folder/.data.quf.writing-F1le00", 'half' );
     write_file( "$folder/.data.quf.writing-Held01", 'a live write' );
     write_file( "$folder/.other.quf.writing-Ab3xYz", q{another file's} );
-    sysopen( my $held, "$folder/.data.quf.writing-Held01", O_RDONLY ) or die;
-    flock( $held, LOCK_EX ) or die;
+    # Another process's live write (a copy of the program, or its C++ writer).
+    my $pid = open( my $holder, '-|' ) // die;
+    if ( !$pid ) {
+        sysopen( my $held, "$folder/.data.quf.writing-Held01", O_RDONLY ) or die;
+        flock( $held, LOCK_EX ) or die;
+        print "held\n";
+        close STDOUT;
+        sleep 30;
+        exit 0;
+    }
+    is( scalar <$holder>, "held\n", 'another process holds a temporary of data.quf' );
     my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$folder/data.quf", 'new' );
-    ok( $ok, 'written' ) or diag $why;
-    is_deeply( names(), [ '.data.quf.writing-Held01', '.other.quf.writing-Ab3xYz', 'data.quf' ],
-        'the abandoned folder and file are gone, the held one and another file\'s stay' );
-    close $held;
-    is( KELO::ReplacedFile::remove_abandoned( $folder, 'data.quf' ), 1, 'once its writer is gone, it goes' );
+    ok( !$ok, 'the write is refused while it is held' );
+    like( $why, qr/\Acannot write \Q$folder\E\/data\.quf: another program, or another copy of this one, is writing it now \('\.data\.quf\.writing-Held01' beside it is in use\)/i,
+        'in words that name what is in use' );
+    is( slurp("$folder/data.quf"), 'old', 'the file is as it was' );
+    kill 'KILL', $pid;
+    close $holder;
+    ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$folder/data.quf", 'new' );
+    ok( $ok, 'once its writer is gone, the write goes on' ) or diag $why;
+    is( slurp("$folder/data.quf"), 'new', 'and is in place' );
+    is_deeply( names(), [ '.other.quf.writing-Ab3xYz', 'data.quf' ],
+        'the abandoned folders and files are gone, another file\'s stays' );
     unlink "$folder/.other.quf.writing-Ab3xYz", "$folder/data.quf";
 };
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "datamode.h"
+#include "file_slots.h"
 #include "general_type.h"
 #include "handle_table.h"
 #include "keloapi_binding.h"
@@ -122,8 +123,12 @@ template <typename Traits> class ExportLayer {
             TranslatorHandle h = table().allocate(std::make_unique<Format>());
             if (h < 0)
                 return DM_INVALID_HANDLE;
+            LastCreateFailure().clear();
             if (table().find(h)->CreateDataFile(caller, nameOf(name, length)) == -1) {
-                reportError(caller, "Cannot create the file " + std::string(name));
+                // The disk's own cause where the file itself could not be made.
+                const std::string& why = LastCreateFailure();
+                reportError(caller, "Cannot create the file " + std::string(name) +
+                                        (why.empty() ? "" : ": " + why));
                 std::unique_ptr<Format> failed = table().release(h);
                 failed->discard();
                 return DM_INVALID_HANDLE;

@@ -56,13 +56,26 @@ int32_t FileOpenRead(const std::string& name) {
     return slot;
 }
 
+namespace {
+std::string lastCreateFailure;
+}
+
+std::string& LastCreateFailure() {
+    return lastCreateFailure;
+}
+
 int32_t FileCreate(const std::string& name) {
+    lastCreateFailure.clear();
     int32_t slot = freeSlot();
-    if (slot < 0)
+    if (slot < 0) {
+        lastCreateFailure = "too many files are open";
         return -1;
+    }
     auto created = std::make_unique<tzwin32::ReplacingFile>(name);
-    if (!created->ok())
+    if (!created->ok()) {
+        lastCreateFailure = created->reason();
         return -1;
+    }
     const int fd = created->descriptor();
     slots[size_t(slot)] = FileSlot{fd, std::move(created)};
     return slot;

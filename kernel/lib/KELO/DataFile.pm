@@ -460,7 +460,8 @@ sub close {
     KELO::Translators::call( $t, 'CloseDataFile', $handle, 0 );
     my $replacing = delete $self->{_replacing} or return 1;
     my $before = $self->{_appends} ? identity_of( $replacing->path ) : '';
-    my ( $whole, $failure ) = $replacing->commit;
+    my ( $whole, $failure, $notice ) = $replacing->commit;
+    KELO::Message::report( $self->root // $self, 'WARN', $notice ) if defined $notice;
     if ($whole) {
         note_replaced( $before, $replacing->path );
         $self->{_values}{FilePath} = $replacing->path;

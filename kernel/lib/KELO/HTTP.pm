@@ -155,8 +155,9 @@ sub _get_file {
         return $self->_failed( $replacing->failure ) if $write_error;
         return $self->_failed( "HTTP GET of $url failed: " . _status_text($response) );
     }
-    my ( $whole, $failure ) = $replacing->commit;
+    my ( $whole, $failure, $notice ) = $replacing->commit;
     return $self->_failed($failure) unless $whole;
+    KELO::Message::report( $self, 'WARN', $notice ) if defined $notice;
     return $self->_done(1);
 }
 

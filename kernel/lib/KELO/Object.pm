@@ -23,6 +23,7 @@ use KELO::Class;
 use KELO::Message;
 use KELO::ObjectFile;
 use KELO::Properties;
+use KELO::ReplacedFile;
 use KELO::Value;
 
 our @ISA = ('KELO::Properties');
@@ -137,17 +138,30 @@ sub keloObjectRestore {
 sub keloObjectDeleteFile {
     my ( $self, @arguments ) = @_;
     my $path = $self->_named_argument( 'keloObjectDeleteFile', 'FilePath', @arguments );
-    return $self->_done( defined $path && unlink($path) ? 1 : 0 );
+    # Not a file the user could not write in place, nor one another writer
+    # is writing: a write after the deletion would replace it all the same.
+    return $self->_done(0) if !defined $path || defined KELO::ReplacedFile::why_kept($path);
+    return $self->_done( unlink($path) ? 1 : 0 );
 }
 
-# A new file name that no file has: in the root's "KELOTmpDir" when that
-# folder exists, else in the system's temporary folder. It ends in .quf, so
-# the engines can write scratch channels to it.
+# A new file name that no file has: in the root's "KELOTmpDir" (made when
+# it is not there yet), else in a folder of this process's own that only
+# the user may enter, made in the system's temporary folder: a name handed
+# out in a folder others can write could meanwhile be someone else's link.
+# It ends in .quf, so the engines can write scratch channels to it.
+my $private_folder;
+
 sub GetTmpFile {
     my ($self) = @_;
     my $root = $self->root;
     my $folder = $root ? $root->{_values}{KELOTmpDir} : undef;
-    $folder = File::Spec->tmpdir unless defined $folder && length $folder && -d $folder;
+    mkdir( $folder, 0700 ) if defined $folder && length $folder && !-e $folder;
+    if ( !defined $folder || !length $folder || !-d $folder ) {
+        $private_folder //= eval { File::Temp::tempdir( 'kelo-XXXXXXXX', TMPDIR => 1, CLEANUP => 1 ) };
+        $folder = $private_folder // File::Spec->tmpdir;
+        $self->_fail( 'GetTmpFile', undef, "cannot make a folder of its own in '$folder': $@" )
+          unless defined $private_folder;
+    }
     my $name = eval {
         my ( $handle, $path ) =
           File::Temp::tempfile( 'keloXXXXXXXX', DIR => $folder, SUFFIX => '.quf', UNLINK => 0 );

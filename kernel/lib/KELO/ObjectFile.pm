@@ -19,6 +19,7 @@ use JSON::PP;
 use Scalar::Util qw(refaddr);
 
 use KELO::JsonText;
+use KELO::Message;
 use KELO::Value;
 
 our $FORMAT  = 'Kelo object';
@@ -240,8 +241,9 @@ sub save {
     my $text = KELO::JsonText::encode(
         { format => $FORMAT, version => $VERSION, object => to_data( $object, undef, $fail ) } );
 
-    my ( $written, $failure ) = KELO::ReplacedFile->write_bytes( File::Spec->rel2abs($file), $text );
+    my ( $written, $failure, $notice ) = KELO::ReplacedFile->write_bytes( File::Spec->rel2abs($file), $text );
     $fail->($failure) unless $written;
+    KELO::Message::report( $object, 'WARN', $notice ) if defined $notice;
     return 1;
 }
 

@@ -26,10 +26,24 @@ row() {
     printf '%-44s %-40s %s\n' "${environment:-(none)}" "$*" "$rc"
     [ "$rc" -eq "$expected" ] || fail "$environment $*: exit $rc, not $expected"
 }
+# A display number nobody answers: no X server has a socket (named or
+# abstract) or a lock for it.
+unused_display() {
+    local n
+    for n in $(seq 97 999); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] ||
+            grep -q "/tmp/\.X11-unix/X$n\$" /proc/net/unix 2>/dev/null || {
+            echo ":$n"
+            return
+        }
+    done
+    fail "no display number is unused"
+}
+nobody=$(unused_display)
 printf '%-44s %-40s %s\n' environment arguments exit
 batch=(/Q "/S$home/params.bas" /X)
-for environment in "DISPLAY=:97" "WAYLAND_DISPLAY=wayland-9" \
-    "DISPLAY=:97 WAYLAND_DISPLAY=wayland-9" "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0"; do
+for environment in "DISPLAY=$nobody" "WAYLAND_DISPLAY=wayland-9" \
+    "DISPLAY=$nobody WAYLAND_DISPLAY=wayland-9" "XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-0"; do
     row 0 "$environment" "${batch[@]}"
     grep -qx "params 0" "$home/out" || fail "$environment: the script did not run"
     row 2 "$environment" /Q

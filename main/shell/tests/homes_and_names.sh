@@ -86,7 +86,22 @@ mount -t tmpfs -o mode=0755 tmpfs /mnt
 mkdir /mnt/base
 mount --bind "$1" /mnt/base
 base=/mnt/base
+# A checkout under /tmp is bound back in at its own place, so the program,
+# its libraries and its kernel are found where they were built.
+top=""
+case "$program" in
+/tmp/*/*)
+    rest="${program#/tmp/}"
+    top="/tmp/${rest%%/*}"
+    mkdir /mnt/outer
+    mount --bind /tmp /mnt/outer
+    ;;
+esac
 mount -t tmpfs -o mode=1777 tmpfs /tmp
+if [ -n "$top" ]; then
+    mkdir "$top"
+    mount --bind "/mnt/outer/${top#/tmp/}" "$top"
+fi
 mount -t tmpfs -o mode=0755 tmpfs /run/user 2>/dev/null || true
 status=0
 check() { echo "  $1"; }

@@ -44,13 +44,25 @@ bool isSetupName(const std::string& name) {
     return false;
 }
 
+// The program's own files of the data folder that carry a setup's
+// extension: the readers' settings ("AsciiTranslator.INI", ...). A unit's
+// setup saved under such a name would take their place.
+bool isProgramsOwnFile(const std::string& name) {
+    const std::string settings = "translator.ini";
+    return name.size() >= settings.size() &&
+           strcasecmp(name.c_str() + name.size() - settings.size(), settings.c_str()) == 0;
+}
+
 // The file of the data folder a unit's setup is saved in: the name the unit
 // gives it when that is a setup's name (folder parts dropped: a unit must
-// not place files elsewhere), else the unit's own address as a YOL setup.
-std::string unitFileName(const std::string& reported, const std::string& ip) {
+// not place files elsewhere) and no file of the program's own (`refused`
+// then holds it), else the unit's own address as a YOL setup.
+std::string unitFileName(const std::string& reported, const std::string& ip, std::string& refused) {
     std::string name = reported.substr(reported.find_last_of("/\\") + 1);
-    if (isSetupName(name))
+    if (isSetupName(name) && !isProgramsOwnFile(name))
         return name;
+    if (isSetupName(name))
+        refused = name;
     name.clear();
     for (unsigned char c : ip)
         name += std::isalnum(c) || c == '.' || c == '-' ? char(c) : '_';
@@ -154,10 +166,17 @@ bool LoadSetupFromUnit(FCNodesCollection& net, WorkflowServices& ui, const std::
     std::string text = ReadSetupFromUnit(net, ip);
     bool loaded = false;
     if (!text.empty()) {
-        std::string name = unitFileName(net.Module.UnitSetupFileName, ip);
+        std::string refused;
+        std::string name = unitFileName(net.Module.UnitSetupFileName, ip, refused);
         if (name.empty()) {
             ui.MessageBox("The Ruxa at " + ip + " names no setup file.", 0, "");
         } else {
+            if (!refused.empty())
+                ui.MessageBox("The Ruxa at " + ip + " names its setup file " + refused +
+                                  ", the name of one of the program's own files. The setup is "
+                                  "saved as " +
+                                  name + " instead.",
+                              0, "");
             std::string path = net.Host->AppDataDir() + "/" + name;
             if (!WriteTextFile(path, text)) {
                 ui.MessageBox("Cannot write " + path, 0, "");

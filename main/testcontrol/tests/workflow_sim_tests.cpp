@@ -1,6 +1,10 @@
 // The workflows end to end against the unit simulator (sim/ruxa): the unit's
 // own setup loaded, a run started from the prompt and stopped, the post-run
 // tasks transferring the run file, and the upload of the unit's files.
+#include <fstream>
+#include <sstream>
+
+#include "testcontrol/http_client.h"
 #include "testcontrol/setup_management.h"
 #include "unit_fixture.h"
 
@@ -84,6 +88,39 @@ TEST_F(WorkflowsWithUnit, UnitSetupRunStopTransferAndUpload) {
                                        path("brake_Node_1.QUF") +
                                        "\r\n\r\nDo you want to replace?\r\n");
     EXPECT_EQ(ui.list.Count(), 4);
+}
+
+std::string fileText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(WorkflowsWithUnit, UnitNamingAFileOfTheProgramsOwnSavesUnderItsAddress) {
+    // The unit's setup, given back to it under the name of the readers'
+    // settings in the data folder, as a YOL program could.
+    ui.inputAnswers = {std::vector<std::string>{"127.0.0.1"}};
+    ASSERT_TRUE(modTCN::LoadSetupFromConnectedRuxa(net, ui));
+    const std::string setup = fileText(path("sim.yol"));
+    SocketRequest request;
+    request.Timeout = 3000;
+    ASSERT_NE(modWinsock::GetText(request, "http://127.0.0.1:" + std::to_string(sim.testPort) +
+                                               "/yolinit?Setup=AsciiTranslator.INI&Content=" +
+                                               modWinsock::PercentEncode(setup)),
+              "");
+    const std::string settings = path("AsciiTranslator.INI");
+    std::ofstream(settings, std::ios::binary) << "[Options]\r\nDelimiter=;\r\n";
+    ui.messages.clear();
+    ASSERT_TRUE(modTCN::LoadSetupFromUnit(net, ui, "127.0.0.1"));
+    EXPECT_EQ(fileText(settings), "[Options]\r\nDelimiter=;\r\n")
+        << "the settings are as they were";
+    EXPECT_TRUE(fs::exists(path("127.0.0.1.yol")));
+    EXPECT_EQ(ui.recent.front(), path("127.0.0.1.yol"));
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.front().text,
+              "The Ruxa at 127.0.0.1 names its setup file AsciiTranslator.INI, the name of one of "
+              "the program's own files. The setup is saved as 127.0.0.1.yol instead.");
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -503,6 +505,29 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
 
 // The kernel writes one channel whole, then the next: every group must still
 // land in its own place.
+TEST_F(Rpc, AFileThatCannotBeMadeSaysWhy) {
+    // A folder that is not there, and no descriptor left to the process.
+    EXPECT_LT(create(path("missing/x.rsp")), 0);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const TranslatorHandle h = create(path("x.rsp"));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_LT(h, 0);
+    std::string said;
+    for (const std::string& line : kernel.messages())
+        said += line + "\n";
+    EXPECT_NE(said.find("Cannot create the file " + path("missing/x.rsp") + ": the folder '" +
+                        path("missing") + "' does not exist"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Cannot create the file " + path("x.rsp") + ": too many open files"),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(Rpc, AChannelByChannelWriterKeepsTheGroupOrder) {
     for (const char* type : {"INTEGER", "float"}) {
         std::ofstream(folder / "RpcTranslator.INI", std::ios::binary)
