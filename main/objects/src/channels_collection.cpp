@@ -4,6 +4,7 @@
 
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 
 namespace objects {
@@ -173,7 +174,10 @@ void ChannelsCollection::AddNew(const std::string& dataModeType, int32_t nodims)
     context().currentChannel = channel;
 }
 
-bool ChannelsCollection::AddFile(const std::string& filename, const vb::Variant&) {
+bool ChannelsCollection::AddFile(const std::string& given, const vb::Variant&) {
+    // The channels keep the name whole: the workspace outlives the folder
+    // the program started in.
+    const std::string filename = tzwin32::wholePath(given);
     int32_t before = GetPropSize(handle_, channelsProperty, "", -1);
     ProgressScope progress;
     if (!shell().UpdateProgress("Loading " + filename, 1, 1, false, false))

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "services/utilities.h"
+#include "tzwin32/file_kind.h"
 
 namespace shell {
 
@@ -49,18 +50,6 @@ char switchOf(const std::string& token, const PathProbes& probes) {
 // The start file as a full path: the workspace keeps it, and a later start
 // from another folder must still find it. The name's bytes are kept as they
 // are; only "." parts go, and ".." stays, since a link may lie before it.
-std::string absolutePath(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(name, ec);
-    if (ec)
-        return name;
-    std::filesystem::path kept;
-    for (const auto& part : full)
-        if (part != ".")
-            kept /= part;
-    return kept.string();
-}
-
 } // namespace
 
 PathProbes FileSystemProbes() {
@@ -95,9 +84,9 @@ void ParseCommandLine(const std::vector<std::string>& tokens, CommandLine& line,
     if (line.startScript.empty() && !tokens.empty()) {
         const std::string& first = tokens.front();
         if (probes.fileExists(first))
-            line.startFile = absolutePath(first);
+            line.startFile = tzwin32::wholePath(first);
         else if (!first.empty() && switchOf(first, probes) == 0)
-            line.missingStartFile = absolutePath(first);
+            line.missingStartFile = tzwin32::wholePath(first);
     }
 }
 

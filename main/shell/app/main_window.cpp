@@ -219,6 +219,9 @@ void MainWindow::continueEndOfSession() {
     if (!sessionEnding_ || !session_ || session_->state.closing)
         return;
     auto again = [this] { QTimer::singleShot(100, this, [this] { continueEndOfSession(); }); };
+    // What runs is stopped first, also a script that waits in a box or a
+    // sleep: the box's Cancel below is then no answer it goes on with.
+    RequestBreak();
     if (QWidget* modal = QApplication::activeModalWidget()) {
         // As its Cancel or Esc: whoever opened it goes on and returns.
         if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -227,8 +230,6 @@ void MainWindow::continueEndOfSession() {
             modal->close();
         return again();
     }
-    if (PumpingEvents())
-        RequestBreak();
     // Start-up closes nothing; it ends the program itself after a start
     // script, or comes back here once it is over.
     if (PumpingEvents() || session_->state.opening)

@@ -44,6 +44,7 @@
 #include "plots/histogram_dimensions.h"
 #include "plots/registration.h"
 #include "ruxa_window.h"
+#include "scripting/user_forms.h"
 #include "services/command_line.h"
 #include "services/data_folders.h"
 #include "services/utilities.h"
@@ -145,6 +146,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // From here on the session's end closes the main window, and a lost
     // display saves the workspace on the way out.
     SessionEndSignals endSignals([&window, &modeUi](int) {
+        if (window.sessionEnding())
+            return;
         modeUi.sessionEnded = true;
         window.EndOfSession();
     });
@@ -159,11 +162,21 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // Until the workspace is restored whole, saving it would write over the
     // user's file with less than it holds.
     bool workspaceRestored = false;
-    SaveAtDisplayLoss saveAtDisplayLoss([&session, &modeUi, &workspaceRestored] {
+    ScriptHost* scripts = nullptr;
+    SaveAtDisplayLoss saveAtDisplayLoss([&session, &modeUi, &workspaceRestored, &scripts] {
         if (session.state.closing || !workspaceRestored)
             return;
         modeUi.sessionEnded = true;
         session.SaveSession();
+        // The files scripts keep open between their forms' events (a timer
+        // that writes) are closed and put in place, as at any other end: the
+        // engine ends, then the forms that hold their module. A script that
+        // runs now is left to end with the program, its files unwritten.
+        if (scripts && !scripts->scriptRunning()) {
+            scripts->EndEngine();
+            if (session.app && session.app->UserForms)
+                session.app->UserForms->Clear();
+        }
     });
     if (headless) {
         s.command.quietMode = true;
@@ -258,10 +271,15 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // Application.RunScript and the IDE.
     ScriptHost scriptHost(session, window);
     window.scriptHost = &scriptHost;
+    scripts = &scriptHost;
     struct Detach {
         MainWindow& window;
-        ~Detach() { window.scriptHost = nullptr; }
-    } detach{window};
+        ScriptHost*& scripts;
+        ~Detach() {
+            window.scriptHost = nullptr;
+            scripts = nullptr;
+        }
+    } detach{window, scripts};
     session.SetCallbackWindow(window.callbackBoxHandle());
     // The size the window takes when the user restores it from maximised:
     // it fits the screen the window opens on, frame included.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,17 +24,35 @@ constexpr std::array writeSignals{SIGPIPE, SIGXFSZ};
 int wake[2] = {-1, -1};
 // The signal whose close request is under way; 0 when none is.
 std::atomic<int> pendingSignal{0};
+// The signal before this one during the close, and when the close began
+// (monotonic nanoseconds).
+std::atomic<int> lastSignal{0};
+std::atomic<long long> closeBegan{0};
+std::atomic<long long> patienceNs{0};
 struct sigaction before[NSIG];
 
+long long monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The handlers do not nest: each blocks the others while it runs.
 void onEndSignal(int signal) {
     const int savedErrno = errno;
-    if (pendingSignal.exchange(signal) != 0) {
-        // The second one: the program ends as the signal ends any program.
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
-    } else {
+    const long long now = monotonicNs();
+    const int previous = lastSignal.exchange(signal);
+    if (pendingSignal.load() == 0) {
+        closeBegan = now;
+        pendingSignal = signal;
         const char byte = char(signal);
         (void)!::write(wake[1], &byte, 1);
+    } else if ((signal == SIGINT && previous == SIGINT) || now - closeBegan >= patienceNs) {
+        // Ctrl+C again, or a close that keeps the user waiting: the program
+        // ends as the signal ends any program. A session manager's SIGTERM
+        // and SIGHUP at once are one close.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
     }
     errno = savedErrno;
 }
@@ -47,6 +66,8 @@ void install(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
+    for (int other : endSignals)
+        sigaddset(&action.sa_mask, other);
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, &before[signal]);
 }
@@ -73,10 +94,14 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-SessionEndSignals::SessionEndSignals(std::function<void(int)> onEnd) : onEnd_(std::move(onEnd)) {
+SessionEndSignals::SessionEndSignals(std::function<void(int)> onEnd,
+                                     std::chrono::milliseconds patience)
+    : onEnd_(std::move(onEnd)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wake) != 0)
         wake[0] = wake[1] = -1;
     pendingSignal = 0;
+    lastSignal = 0;
+    patienceNs = std::chrono::nanoseconds(patience).count();
     if (wake[0] < 0)
         return;
     notifier_ = std::make_unique<QSocketNotifier>(wake[0], QSocketNotifier::Read);
@@ -99,6 +124,7 @@ SessionEndSignals::~SessionEndSignals() {
 
 void SessionEndSignals::rearm() {
     pendingSignal = 0;
+    lastSignal = 0;
 }
 
 void SessionEndSignals::readSignals() {

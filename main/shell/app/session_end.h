@@ -1,15 +1,19 @@
 // The ends of a desktop session that reach the program as signals: a logout
 // or a service stop (SIGTERM), a terminal or ssh link gone (SIGHUP), Ctrl+C
 // (SIGINT). Each becomes the main window's close request, run by the event
-// loop and never inside the handler; a second one while that request is
-// under way ends the program at once. A pipe whose reader is gone (SIGPIPE)
-// and a write past the file size limit (SIGXFSZ) end nothing: the write
-// fails (EPIPE, EFBIG) and its writer says so. A lost display ends the
-// program inside Qt, which calls exit(); the workspace is saved just before.
+// loop and never inside the handler. Further signals while that request is
+// under way are part of it (a session manager sends SIGTERM and SIGHUP at
+// once), except a second Ctrl+C, and any signal once the close has kept the
+// user waiting for its patience: these end the program at once. A pipe
+// whose reader is gone (SIGPIPE) and a write past the file size limit
+// (SIGXFSZ) end nothing: the write fails (EPIPE, EFBIG) and its writer says
+// so. A lost display ends the program inside Qt, which calls exit(); the
+// workspace is saved just before, and the scripts' files closed.
 #pragma once
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -20,7 +24,8 @@ namespace shell::ui {
 class SessionEndSignals : public QObject {
   public:
     // `onEnd` runs in the event loop with the signal's number.
-    explicit SessionEndSignals(std::function<void(int signal)> onEnd);
+    explicit SessionEndSignals(std::function<void(int signal)> onEnd,
+                               std::chrono::milliseconds patience = std::chrono::seconds(5));
     ~SessionEndSignals() override;
     SessionEndSignals(const SessionEndSignals&) = delete;
     SessionEndSignals& operator=(const SessionEndSignals&) = delete;

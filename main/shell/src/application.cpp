@@ -6,6 +6,7 @@
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "scripting/user_forms.h"
+#include "services/busy_events.h"
 #include "services/utilities.h"
 #include "shell/http_requests.h"
 #include "shell/live_monitor_host.h"
@@ -24,8 +25,6 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
-
-#include "services/busy_events.h"
 
 namespace shell {
 
@@ -331,7 +330,9 @@ void Application::Terminate() {
 }
 
 void Application::Sleep(int32_t milliseconds) {
-    // A script told to stop while it sleeps stops now, not at the sleep's end.
+    // A script told to stop while it sleeps (Ctrl+Break, the session's end)
+    // stops now, not at the sleep's end.
+    BreakKeyWatch breakKey;
     WaitWithEvents(milliseconds, [this] { return host().scriptStopRequested(); });
 }
 

@@ -160,7 +160,9 @@ void ScriptHost::Startup() {
     RestoreScriptBackups();
 }
 
-bool ScriptHost::RunScript(const std::string& path) {
+bool ScriptHost::RunScript(const std::string& given) {
+    // The script's path is kept (its forms' code, the editor): whole.
+    const std::string path = tzwin32::wholePath(given);
     // A script may run another one inside itself, but a command the user
     // gave while a script lets events run waits for its end; the running
     // script keeps its file and its outcome.

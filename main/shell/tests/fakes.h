@@ -64,6 +64,10 @@ struct RecordingHost : shell::ApplicationHost {
     std::string currentMacroFile() override {
         return scriptHost ? scriptHost->currentMacroFile() : "";
     }
+    bool scriptStopRequested() override {
+        return scriptHost && scriptHost->scriptRunning() &&
+               scriptHost->ide().engine().stopRequested();
+    }
     void showWeb(const std::string& url) override { webPages.push_back(url); }
     bool chanListVisible() override { return chanList; }
     void setChanListVisible(bool v) override { chanList = v; }

@@ -246,16 +246,47 @@ TEST_F(InstanceLockTest, AChildOfTheRunningCopyOrAnotherDataFolderIsNoSecondCopy
 
 TEST_F(InstanceLockTest, WithoutAPlaceOfTheUsersOwnTheStartIsRefusedWithEachCause) {
     ::chmod(home.c_str(), 0777);
-    ::chmod(runtime.c_str(), 0750);
+    ::chmod(runtime.c_str(), 0705);
     ::chmod(shared.c_str(), 0777); // not sticky: others could move a folder away
     InstanceLock lock = start();
     EXPECT_EQ(lock.state, InstanceLock::State::Failed);
     EXPECT_TRUE(lock.paths.empty());
     for (const std::string& cause :
          {"other users can move '" + home.string() + "/Documents' away",
-          "other users can reach the folder '" + runtime.string() + "' (mode 0750)",
+          "other users can reach the folder '" + runtime.string() + "' (mode 0705)",
           std::string("other users can move '")})
         EXPECT_NE(lock.error.find(cause), std::string::npos) << lock.error;
+}
+
+// Under umask 002 every folder the user makes is group-writable; a group of
+// the user alone (root's own group here) is no other user, so the lock lives
+// in the data folder and stays when the runtime folder goes. A group with
+// another member ("nogroup" holds "nobody") is others.
+TEST_F(InstanceLockTest, TheUsersOwnGroupMayWriteInTheDataFolder) {
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can give the folders a group of one or of others";
+    const mode_t before = ::umask(002);
+    InstanceLock first = start();
+    ::umask(before);
+    ASSERT_EQ(first.state, InstanceLock::State::Taken) << first.error;
+    ::chmod(home.c_str(), 0775);
+    for (fs::path f = dataFolder(); f != home; f = f.parent_path())
+        ::chmod(f.c_str(), 0775);
+    first.release();
+    InstanceLock own = start();
+    ASSERT_EQ(own.state, InstanceLock::State::Taken) << own.error;
+    EXPECT_EQ(own.paths.front(), dataFolder() + "/.tazmero.lock");
+    // The runtime folder goes (the desktop session ended): a second start
+    // still finds the lock in the data folder.
+    fs::remove_all(runtime);
+    EXPECT_EQ(start().state, InstanceLock::State::AlreadyRunning);
+    own.release();
+    fs::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ASSERT_EQ(::chown(home.c_str(), ::geteuid(), another_user::kGid), 0);
+    InstanceLock others = start();
+    ASSERT_EQ(others.state, InstanceLock::State::Taken) << others.error;
+    EXPECT_EQ(others.paths.front().rfind(runtime.string(), 0), 0u) << others.paths.front();
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 // close protocol and RunScript.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+
 #include "objects/kelo_api.h"
 #include "script_host_fixture.h"
 #include "services/utilities.h"
@@ -434,6 +439,25 @@ TEST_F(ScriptHostTest, CloseStillBusyAtTheRetryIsDropped) {
     EXPECT_EQ(window.closes, std::vector<std::string>{"stays"});
     EXPECT_FALSE(session->state.closing);
     EXPECT_NE(session->state.rootHandle, 0);
+}
+
+// Ctrl+Break stops a script that sleeps, at once and before its next line.
+TEST_F(ScriptHostTest, CtrlBreakStopsAScriptInApplicationSleep) {
+    scriptHost->Startup();
+    fs::path sleeps = script("sleeps.bas", "Sub Main()\r\n    Application.Sleep 30000\r\n"
+                                           "    Debug.Print \"went on\"\r\nEnd Sub\r\n");
+    QObject receiver;
+    QTimer::singleShot(200, &receiver, [&receiver] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&receiver, &press);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ::testing::internal::CaptureStdout();
+    scriptHost->RunScript(sleeps.string());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(ide().engine().stoppedByRequest());
 }
 
 TEST_F(ScriptHostTest, UnloadRefusedByTheEngineRunsNoShutdown) {

@@ -2,7 +2,8 @@
 # The session ends under quiet runs (no display): SIGTERM, SIGHUP and SIGINT
 # stop the script as Stop does, its file For Output is dropped and named, and
 # the workspace is saved as at a quiet run's end; an analysis that writes is
-# cancelled; a second signal ends the program at once. SIGPIPE and SIGXFSZ
+# cancelled; a second signal of another kind is part of the close, a second
+# Ctrl+C ends the program at once. SIGPIPE and SIGXFSZ
 # end nothing. A process killed while it writes leaves no file under the
 # name, and the next write of that file removes the temporary it left (not
 # one a live process holds).
@@ -77,19 +78,35 @@ nothing_left up3.quf "SIGTERM during an analysis"
 rm -f "$home/files/"*
 echo "SIGTERM during an analysis: cancelled, its output not written, workspace saved"
 
-# A second signal while the first is handled ends the program at once.
-rm -f "$home/ready"
-rc=0
-"$program" /Q "/S$home/writing.bas" /X >/dev/null 2>"$home/err" &
-pid=$!
-wait_file "$home/ready" "$pid"
-kill -TERM "$pid"
-# Apart, so that the two are not taken as one pending signal.
-sleep 0.05
-kill -TERM "$pid"
-wait "$pid" || rc=$?
-[ "$rc" -eq 143 ] || fail "a second SIGTERM: the run ended with $rc, not 143"
-echo "a second SIGTERM ends the program at once"
+# SIGTERM and SIGHUP at once (a session manager's end) are one close, also
+# for a script in a sleep of a minute, which ends at once. Ctrl+C twice ends
+# the program at once, without saving.
+bas "$home/sleeping.bas" "${changes[@]}" "$ready" 'Close #2' 'Application.Sleep 60000' \
+    "Open \"$home/files/after.txt\" For Output As #1" 'Close #1'
+for case in "writing TERM HUP 1" "sleeping TERM HUP 1" "writing TERM TERM 1" "writing INT INT 130"; do
+    read -r script first second expected <<<"$case"
+    rm -f "$home/ready"
+    forget_workspace
+    rc=0
+    "$program" /Q "/S$home/$script.bas" /X >/dev/null 2>"$home/err" &
+    pid=$!
+    wait_file "$home/ready" "$pid"
+    sent=$SECONDS
+    kill -"$first" "$pid"
+    # Apart, so that two of a kind are not taken as one pending signal.
+    sleep 0.05
+    kill -"$second" "$pid"
+    wait "$pid" || rc=$?
+    [ "$rc" -eq "$expected" ] || fail "SIG$first, SIG$second ($script): the run ended with $rc, not $expected"
+    [ $((SECONDS - sent)) -le 10 ] || fail "SIG$first, SIG$second ($script): the end took $((SECONDS - sent)) s"
+    nothing_left new.txt "SIG$first, SIG$second"
+    nothing_left after.txt "SIG$first, SIG$second"
+    if [ "$expected" -eq 1 ]; then
+        grep -q "Stopped $script.bas before its end" "$home/err" || fail "SIG$first, SIG$second: no word of the stop"
+        [ "$(next_start_count)" -gt 0 ] || fail "SIG$first, SIG$second: the workspace was not saved"
+    fi
+    echo "SIG$first then SIG$second during a quiet script ($script): exit $rc"
+done
 
 # Killed while it writes: no file under the name; the temporary it left goes
 # at the next write of that file. A temporary a live process holds stays, as

@@ -4,6 +4,7 @@
 
 #include "testcontrol/setup_files.h"
 #include "testcontrol/setup_management.h"
+#include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -110,7 +111,8 @@ bool FCNodesCollection::LoadSetup(const std::string& filename) {
         BusyScope busy(*this, "loading a setup");
         if (!busy.ok)
             return false;
-        ok = modTCN::LoadSetupFile(*this, filename);
+        // The setup's path is kept (the recent setups, the workspace): whole.
+        ok = modTCN::LoadSetupFile(*this, tzwin32::wholePath(filename));
     }
     TestStatus();
     Panel->UpdateControls();
@@ -145,7 +147,7 @@ void FCNodesCollection::RunTestControlProgram(int32_t nodeType) {
 }
 
 bool FCNodesCollection::SaveSetup(const std::string& filename) {
-    return modTCN::SaveMainSetupFile(*this, filename);
+    return modTCN::SaveMainSetupFile(*this, tzwin32::wholePath(filename));
 }
 
 void FCNodesCollection::ViewSetup() {

@@ -86,14 +86,25 @@ void readSeconds(pugi::xml_node e, double& target) {
         target = LeadingNumber(v);
 }
 
+// The unit a channel is measured on: a proxy's is its source's.
+const std::string& unitOf(const FCChan& chan) {
+    const std::shared_ptr<FCChan> source = chan.SourceChan();
+    return source ? source->NodeName : chan.NodeName;
+}
+
 // How a monitor's channel is named in the file: by its bare name, unless
 // units share that name (ch1 on two units), where the bare name would bring
-// back every one of them; then by "NodeName:ChanName".
+// back every one of them; then by "NodeName:ChanName". Channels of one name
+// on one unit (a transducer and a computed channel) keep the bare name: the
+// unit tells them no better apart.
 std::string storedName(const ChannelIndex& network, const FCChan& chan) {
-    if (chan.ChanName.empty() || network.named(chan.ChanName).size() <= 1)
+    if (chan.ChanName.empty())
         return chan.ChanName;
-    const std::shared_ptr<FCChan> source = chan.SourceChan();
-    return (source ? source->NodeName : chan.NodeName) + ":" + chan.ChanName;
+    const std::string& unit = unitOf(chan);
+    for (const auto& other : network.named(chan.ChanName))
+        if (unitOf(*other) != unit)
+            return unit + ":" + chan.ChanName;
+    return chan.ChanName;
 }
 
 void writeChannelTriples(pugi::xml_node e, const ChannelIndex& network,

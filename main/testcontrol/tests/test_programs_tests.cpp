@@ -401,3 +401,54 @@ TEST(TestPrograms, InitsSaveTheChannelsOfUnitsThatShareNamesAsTheyWere) {
     ASSERT_TRUE(rig.net.LoadSetup(setup));
     EXPECT_EQ(lines(), once);
 }
+
+// One unit with a transducer and a computed channel both named Load1, and a
+// second unit with a ch1 of its own: the node is written only where it tells
+// units apart. Load1 stays bare, as the node would name both channels again,
+// and the saved file reads back to the same slots.
+TEST(TestPrograms, TheNodeIsWrittenOnlyWhereItTellsUnitsApart) {
+    Rig rig;
+    const std::string text =
+        "[Main]\r\nDataFormat=QUF\r\nNumNetNodes=2\r\nNumChanItems=3\r\nNumDisplayItems=1\r\n"
+        "[NetNode_1]\r\nNodeName=127.0.0.1\r\nNodeType=1\r\n"
+        "[NetNode_2]\r\nNodeName=127.0.0.2\r\nNodeType=1\r\n"
+        "[ChanItem_1]\r\nNumIDs=1\r\nNodeName=127.0.0.1\r\nConnector=LoLev_1.c01\r\n"
+        "Prefix=XDMS_LOLEV\r\nID_1=Load1\r\n"
+        "[ChanItem_2]\r\nNumIDs=1\r\nNodeName=127.0.0.1\r\nConnector=LoLev_1.c02\r\n"
+        "Prefix=XDMS_LOLEV\r\nID_1=ch1\r\n"
+        "[ChanItem_3]\r\nNumIDs=1\r\nNodeName=127.0.0.2\r\nConnector=LoLev_1.c01\r\n"
+        "Prefix=XDMS_LOLEV\r\nID_1=ch1\r\n"
+        "[SoftItem_1]\r\nNumIDs=1\r\nNodeName=127.0.0.1\r\nPrefix=USAMPLE\r\nID_1=Load1\r\n"
+        "TrigIndex=0\r\n"
+        "[DisplayItem_1]\r\nType=StripChart\r\nChecked=True\r\nInputChs=2\r\n"
+        "InputCh_1=Load1\r\nInputCh_2=127.0.0.2:ch1\r\n"
+        "[HandHeldDisplay]\r\nInputChs=2\r\nInputCh_1=Load1\r\nInputCh_2=127.0.0.1:ch1\r\n";
+    const std::string setup = rig.setup("one unit.tcn", text);
+    ASSERT_TRUE(rig.net.LoadSetup(setup)) << (rig.host.shown.empty() ? "" : rig.host.shown[0]);
+    auto listed = [&rig] {
+        std::vector<std::string> out;
+        for (const auto& c : rig.net.Monitors->Item(1).RTChans->items())
+            out.push_back("monitor " + c->NodeName + ":" + c->ChanName);
+        const auto& handHeld = *rig.net.Monitors->HandHeld().RTChans;
+        for (int32_t n = 1; n <= handHeld.Count(); ++n)
+            if (!handHeld.Item(n)->ChanName.empty())
+                out.push_back("slot " + handHeld.Item(n)->NodeName + ":" +
+                              handHeld.Item(n)->ChanName);
+        return out;
+    };
+    const std::vector<std::string> loaded = listed();
+    ASSERT_TRUE(rig.net.SaveSetup(setup));
+    const std::string saved = ReadAll(QString::fromStdString(setup));
+    // The monitor's channels (a bare Load1 is both of them), then the
+    // hand-held display's slots.
+    const std::size_t handHeld = saved.find("[HandHeldDisplay]");
+    ASSERT_NE(handHeld, std::string::npos) << saved;
+    const std::string monitor = saved.substr(0, handHeld), slotLines = saved.substr(handHeld);
+    for (const char* line : {"InputCh_1=Load1\r\n", "InputCh_2=Load1\r\n", "=127.0.0.2:ch1\r\n"})
+        EXPECT_NE(monitor.find(line), std::string::npos) << line << " in\n" << monitor;
+    for (const char* line : {"InputCh_1=Load1\r\n", "InputCh_2=127.0.0.1:ch1\r\n"})
+        EXPECT_NE(slotLines.find(line), std::string::npos) << line << " in\n" << slotLines;
+    EXPECT_EQ(saved.find("127.0.0.1:Load1"), std::string::npos) << saved;
+    ASSERT_TRUE(rig.net.LoadSetup(setup));
+    EXPECT_EQ(listed(), loaded);
+}

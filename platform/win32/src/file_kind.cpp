@@ -48,4 +48,20 @@ std::string whyNotAFile(const fs::path& path) {
     }
 }
 
+std::string wholePath(const std::string& name) {
+    if (name.empty())
+        return name;
+    std::error_code error;
+    fs::path whole = name.front() == '/' ? fs::path("/") : fs::current_path(error);
+    if (error)
+        return name;
+    for (const fs::path& part : fs::path(name))
+        if (!part.empty() && part != ".")
+            whole /= part;
+    // "dir/" names the folder: its slash stays.
+    if (name.back() == '/')
+        whole /= "";
+    return whole.string();
+}
+
 } // namespace tzwin32

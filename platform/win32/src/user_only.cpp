@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,6 +54,54 @@ bool ownedByUserOrRoot(const struct stat& info, uid_t owner) {
     return info.st_uid == owner || info.st_uid == 0;
 }
 
+// Who besides `owner` and root belongs to the group `gid`, in words ("users
+// of the group 'lab' (bob, carol)"); "" when the group is `owner`'s own. As
+// OpenSSH judges a group-writable configuration file: the accounts whose
+// primary group it is and the group's member list may name `owner` (and
+// root, who may write anyway) and nobody else, and the group must have a
+// member at all: one with none serves programs that run with it.
+std::string othersInGroup(gid_t gid, uid_t owner) {
+    const group* entry = ::getgrgid(gid);
+    if (!entry)
+        return "the group " + std::to_string(gid) + ", which the system does not know,";
+    const std::string name = entry->gr_name ? entry->gr_name : std::to_string(gid);
+    std::vector<std::string> members, others;
+    for (char** member = entry->gr_mem; member && *member; ++member)
+        members.emplace_back(*member);
+    bool any = !members.empty();
+    for (const std::string& member : members) {
+        const passwd* account = ::getpwnam(member.c_str());
+        if (!account || (account->pw_uid != owner && account->pw_uid != 0))
+            others.push_back(member);
+    }
+    ::setpwent();
+    while (const passwd* account = ::getpwent()) {
+        if (account->pw_gid != gid)
+            continue;
+        any = true;
+        if (account->pw_uid != owner && account->pw_uid != 0 && account->pw_name &&
+            std::find(others.begin(), others.end(), account->pw_name) == others.end())
+            others.emplace_back(account->pw_name);
+    }
+    ::endpwent();
+    if (!any)
+        return "programs of the group '" + name + "', which has no member,";
+    if (others.empty())
+        return "";
+    std::string words = "users of the group '" + name + "' (";
+    for (std::size_t i = 0; i < others.size(); ++i)
+        words += (i ? ", " : "") + others[i];
+    return words + ")";
+}
+
+// Who besides `owner` and root may write to the file or folder `info`
+// describes, in words; "" when nobody may.
+std::string otherWriters(const struct stat& info, uid_t owner) {
+    if (info.st_mode & S_IWOTH)
+        return "other users";
+    return info.st_mode & S_IWGRP ? othersInGroup(info.st_gid, owner) : "";
+}
+
 // Makes the folder with mode 0700 when it is missing. One that is there is
 // left as it is, and any failure too: the check then says what is wrong.
 void makeFolder(const std::string& folder) {
@@ -91,8 +140,8 @@ std::string SafePathProblem(const std::string& folder, uid_t owner) {
     if (info.st_uid != owner)
         return "the folder " + inQuotes(real.string()) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    if (info.st_mode & 022)
-        return "other users can write in the folder " + inQuotes(real.string()) + " (mode " +
+    if (const std::string writers = otherWriters(info, owner); !writers.empty())
+        return writers + " can write in the folder " + inQuotes(real.string()) + " (mode " +
                octal(info.st_mode) + ")";
     // Whoever may rename an entry of a folder on the way can move the whole
     // branch aside and put one of their own in its place.
@@ -107,12 +156,11 @@ std::string SafePathProblem(const std::string& folder, uid_t owner) {
             return "the folder " + inQuotes(parent.string()) + " on the way to " +
                    inQuotes(real.string()) + " belongs to another user (user id " +
                    std::to_string(above.st_uid) + ")";
-        const bool othersWrite = above.st_mode & 022;
+        const std::string writers = otherWriters(above, owner);
         const bool guarded = (above.st_mode & S_ISVTX) && ownedByUserOrRoot(below, owner);
-        if (othersWrite && !guarded)
-            return "other users can move " + inQuotes(child.string()) +
-                   " away: they can write in " + inQuotes(parent.string()) + " (mode " +
-                   octal(above.st_mode) + ")";
+        if (!writers.empty() && !guarded)
+            return writers + " can move " + inQuotes(child.string()) + " away: they can write in " +
+                   inQuotes(parent.string()) + " (mode " + octal(above.st_mode) + ")";
         child = parent;
     }
     return "";
@@ -132,8 +180,12 @@ std::string PrivateFolderProblem(const std::string& given, uid_t owner) {
     if (info.st_uid != owner)
         return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    if (info.st_mode & 077)
-        return "other users can reach the folder " + inQuotes(folder) + " (mode " +
+    // The user's own group (a private group of one) may reach it.
+    const std::string reaching = info.st_mode & S_IRWXO   ? "other users"
+                                 : info.st_mode & S_IRWXG ? othersInGroup(info.st_gid, owner)
+                                                          : "";
+    if (!reaching.empty())
+        return reaching + " can reach the folder " + inQuotes(folder) + " (mode " +
                octal(info.st_mode) + ")";
     return SafePathProblem(folder, owner);
 }
@@ -200,14 +252,15 @@ std::string replaceableIn(const std::string& folder, const struct stat& info,
     if (info.st_uid != owner && info.st_uid != 0)
         return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    if ((info.st_mode & 022) == 0)
+    const std::string writers = otherWriters(info, owner);
+    if (writers.empty())
         return "";
     if (!(info.st_mode & S_ISVTX))
-        return "other users can write in the folder " + inQuotes(folder) + " (mode " +
+        return writers + " can write in the folder " + inQuotes(folder) + " (mode " +
                octal(info.st_mode) + ")";
-    if (entry.st_uid != owner)
-        return inQuotes(joined(folder, name)) + " lies in " + inQuotes(folder) +
-               ", which other users can write in, and belongs to another user (user id " +
+    if (!ownedByUserOrRoot(entry, owner))
+        return inQuotes(joined(folder, name)) + " lies in " + inQuotes(folder) + ", which " +
+               writers + " can write in, and belongs to another user (user id " +
                std::to_string(entry.st_uid) + ")";
     return "";
 }
@@ -268,11 +321,13 @@ std::string UserOnlyFileProblem(const std::string& path, uid_t owner) {
         }
         if (!S_ISREG(entry.st_mode))
             return inQuotes(full) + " is not a regular file";
-        if (entry.st_uid != owner)
+        // A file root owns is trusted as the system's own (scripts a lab
+        // installed read-only) when no one else can write it.
+        if (!ownedByUserOrRoot(entry, owner))
             return "the file " + inQuotes(full) + " belongs to another user (user id " +
                    std::to_string(entry.st_uid) + ")";
-        if (entry.st_mode & 022)
-            return "other users can change the file " + inQuotes(full) + " (mode " +
+        if (const std::string writers = otherWriters(entry, owner); !writers.empty())
+            return writers + " can change the file " + inQuotes(full) + " (mode " +
                    octal(entry.st_mode) + ")";
         return "";
     }

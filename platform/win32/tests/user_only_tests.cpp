@@ -9,13 +9,39 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace {
 
 using UserOnlyTest = ProfileFileTest;
+
+std::string groupName(gid_t gid) {
+    const group* entry = ::getgrgid(gid);
+    return entry ? entry->gr_name : "";
+}
+
+std::string userName(uid_t uid) {
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : "";
+}
+
+// A problem with the member list of the group it names shortened to "..."
+// when "nobody" is among them; other accounts share nobody's group too.
+std::string membersShortened(std::string problem) {
+    const std::string open = "' (", close = ") can ";
+    const std::size_t from = problem.find(open);
+    const std::size_t to = problem.find(close, from == std::string::npos ? 0 : from);
+    if (from == std::string::npos || to == std::string::npos)
+        return problem;
+    const std::size_t start = from + open.size();
+    if (problem.substr(start, to - start).find(userName(another_user::kUid)) == std::string::npos)
+        return problem;
+    return problem.replace(start, to - start, "...");
+}
 
 mode_t permissionsOf(const std::string& path) {
     struct stat info {};
@@ -33,7 +59,7 @@ TEST_F(UserOnlyTest, OnlyARealFolderOfTheUsersOwnWithNoAccessForOthersIsPrivate)
         std::string problem;
     } cases[] = {
         {path("own"), 0700, ""},
-        {path("own"), 0750, "other users can reach the folder '" + path("own") + "' (mode 0750)"},
+        {path("own"), 0705, "other users can reach the folder '" + path("own") + "' (mode 0705)"},
         {path("own"), 0701, "other users can reach"},
         {path("own"), 0702, "other users can reach"},
         {path("link"), 0700, "is a symbolic link"},
@@ -83,7 +109,12 @@ TEST_F(UserOnlyTest, AFileIsTheUsersAloneWhenNoFolderOnItsWayLetsAnotherUserRepl
     ::chmod(folder.c_str(), 0755);
     folderOf("own", 0755);
     folderOf("open", 0777);
+    // Group-writable, by a group with another member ("nobody", whose
+    // primary group it is) where the test may give a folder that group.
     folderOf("group", 0775);
+    if (asAnother) {
+        EXPECT_EQ(::chown(path("group").c_str(), ::geteuid(), another_user::kGid), 0);
+    }
     folderOf("shared", 01777);
     folderOf("shared/mine", 0755);
     fileOf("own/doc.bas");
@@ -108,7 +139,10 @@ TEST_F(UserOnlyTest, AFileIsTheUsersAloneWhenNoFolderOnItsWayLetsAnotherUserRepl
          "other users can change the file '" + path("own/loose.bas") + "' (mode 0666)"},
         {path("open/doc.bas"),
          "other users can write in the folder '" + path("open") + "' (mode 0777)"},
-        {path("group/doc.bas"), "other users can write in the folder '" + path("group")},
+        {path("group/doc.bas"),
+         "users of the group '" + groupName(another_user::kGid) +
+             "' (...) can write in the folder '" + path("group") + "' (mode 0775)",
+         true},
         {path("own/to-open.bas"), "other users can write in the folder '" + path("open")},
         {path("open/to-own.bas"), "other users can write in the folder '" + path("open")},
         {path("own"), "is not a regular file"},
@@ -128,16 +162,62 @@ TEST_F(UserOnlyTest, AFileIsTheUsersAloneWhenNoFolderOnItsWayLetsAnotherUserRepl
         SCOPED_TRACE(c.path);
         if (c.needsAnother && !asAnother)
             continue;
-        const std::string problem = tzwin32::UserOnlyFileProblem(c.path);
+        const std::string problem = membersShortened(tzwin32::UserOnlyFileProblem(c.path));
         if (c.problem.empty())
             EXPECT_EQ(problem, "");
         else
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
-    // The user's own document is still another user's to that user.
-    EXPECT_NE(tzwin32::UserOnlyFileProblem(path("own/doc.bas"), ::geteuid() + 1)
-                  .find("belongs to another user"),
-              std::string::npos);
+    // The user's own document is still another user's to that user, unless
+    // the user is root: root's files are trusted by everyone.
+    EXPECT_EQ(tzwin32::UserOnlyFileProblem(path("own/doc.bas"), ::geteuid() + 1)
+                      .find("belongs to another user") != std::string::npos,
+              ::geteuid() != 0);
+}
+
+// A group lets others write only where it has a member besides the user (and
+// root): root's own group is root's, "nogroup" holds "nobody". A file of
+// root's that no one else can write is trusted by every user.
+TEST_F(UserOnlyTest, AGroupCountsAsOthersOnlyWhereItHasAnotherMember) {
+    EXPECT_EQ(tzwin32::UserOnlyFileProblem("/etc/passwd", ::geteuid() + 1), "")
+        << "root's file in root's folders";
+    if (!another_user::Possible())
+        GTEST_SKIP() << "only root can give a folder another group";
+    namespace fs = std::filesystem;
+    ::chmod(folder.c_str(), 0755);
+    fs::create_directories(folder / "lab");
+    write("lab/doc.bas", "Sub Main()\nEnd Sub\n");
+    const std::string lab = path("lab"), doc = path("lab/doc.bas");
+    const std::string nogroup = "users of the group '" + groupName(another_user::kGid) + "' (...)";
+    struct Case {
+        gid_t folderGroup, fileGroup;
+        mode_t folderMode, fileMode;
+        std::string folderProblem, fileProblem;
+    } cases[] = {
+        {0, 0, 0775, 0664, "", ""},
+        {0, 0, 0770, 0660, "", ""},
+        {another_user::kGid, 0, 0775, 0664,
+         nogroup + " can write in the folder '" + lab + "' (mode 0775)",
+         nogroup + " can write in the folder '" + lab + "' (mode 0775)"},
+        {0, another_user::kGid, 0775, 0664, "",
+         nogroup + " can change the file '" + doc + "' (mode 0664)"},
+        {another_user::kGid, 0, 0755, 0644, "", ""},
+        {0, 0, 0777, 0644, "other users can write in the folder '" + lab + "' (mode 0777)",
+         "other users can write in the folder '" + lab + "' (mode 0777)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folderGroup) + " " + std::to_string(c.fileGroup) + " " +
+                     std::to_string(c.folderMode));
+        ASSERT_EQ(::chown(lab.c_str(), 0, c.folderGroup), 0);
+        ASSERT_EQ(::chown(doc.c_str(), 0, c.fileGroup), 0);
+        ::chmod(lab.c_str(), c.folderMode);
+        ::chmod(doc.c_str(), c.fileMode);
+        EXPECT_EQ(membersShortened(tzwin32::SafePathProblem(lab, 0)), c.folderProblem);
+        EXPECT_EQ(membersShortened(tzwin32::UserOnlyFileProblem(doc, 0)), c.fileProblem);
+        EXPECT_EQ(tzwin32::PrivateFolderProblem(lab, 0).empty(),
+                  c.folderProblem.empty() && (c.folderMode & 07) == 0 &&
+                      (c.folderGroup == 0 || (c.folderMode & 070) == 0));
+    }
 }
 
 TEST_F(UserOnlyTest, AFolderOfAnotherAccountIsNeverPrivate) {

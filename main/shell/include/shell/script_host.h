@@ -84,6 +84,8 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     // first (filesFinishedAtEnd tells whether they all could be).
     void EndEngine();
     bool filesFinishedAtEnd() const { return filesFinishedAtEnd_; }
+    // A script runs now (also a form's event procedure).
+    bool scriptRunning() const { return ide_ && ide_->IsBusy(); }
 
     // Runs a script file and returns when it has ended. False for a file
     // that does not exist, and for a script run by another that failed (the

@@ -20,6 +20,12 @@ std::string specialFileKind(const std::filesystem::path& path);
 // empty for a regular file.
 std::string whyNotAFile(const std::filesystem::path& path);
 
+// A name as the program keeps it: a relative one is joined to the current
+// folder, so that a start from another folder still finds it; "." parts and
+// doubled slashes go, ".." parts and links stay as given, and so do the
+// name's bytes.
+std::string wholePath(const std::string& name);
+
 } // namespace tzwin32
 
 #endif

@@ -18,6 +18,12 @@ namespace tzwin32 {
 // database (never $HOME), with every link resolved; "" when it has none.
 std::string AccountHome();
 
+// Who may write counts by account, not by mode bit alone: a group lets
+// others write only where it has a member other than `owner` and root (an
+// account whose primary group it is, or one on its member list) or none at
+// all, so the user's private group of one, as Debian makes for every account,
+// is the user's own. The words of a problem name the group and its members.
+
 // Why no other account can move, replace or write into `folder`, "" when
 // none can: the folder and every folder on its real path belong to `owner`
 // or to root, and none of them lets others write, unless it is a sticky
@@ -27,7 +33,8 @@ std::string SafePathProblem(const std::string& folder, uid_t owner = ::geteuid()
 
 // Why `folder` cannot hold the user's sockets and locks, "" when it can: it
 // is a folder itself (a link is not followed, also when the name ends in
-// "/"), belongs to `owner`, gives its group and others no access at all, and
+// "/"), belongs to `owner`, gives others and a group with other members no
+// access at all, and
 // its whole path passes SafePathProblem.
 std::string PrivateFolderProblem(const std::string& folder, uid_t owner = ::geteuid());
 
@@ -41,8 +48,8 @@ bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, s
 // may give, by name.
 std::vector<std::string> PrivateTemporaryFolders(const std::string& temporary);
 // Why a user other than `owner` (or root) could change or replace the file at
-// `path`, "" when none can. The file must be a regular file of `owner`'s
-// that only `owner` can write; every folder on its way, links followed, must
+// `path`, "" when none can. The file must be a regular file of `owner`'s or
+// root's that no one else can write; every folder on its way, links followed, must
 // belong to `owner` or root and let no one else write in it. A folder others
 // can write in counts only when it is sticky (like /tmp) and the next part
 // of the path is `owner`'s own: then no one else can rename or remove it.

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Post-run documents as accounts of a real machine see them, through the
+# program run as such an account: a user with a private group (as Debian
+# makes each account) under umask 002, whose folders and files are all
+# group-writable, may play the documents of its own, also from the
+# program's own VBScripts folder; a document in a folder a group with
+# another member can write in is refused, and so is another member's
+# group-writable file; a document root installed read-only may play. No unit
+# answers here, so a document that may play leads the tasks on to the run's
+# transfer, which fails; a refused one stops them before it. The accounts
+# are made and removed here, so only root runs it (others skip, code 77).
+#   post_run_owners.sh <stage>
+set -euo pipefail
+stage="$1"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "post-run owners: skipped: only root can make the accounts this test runs as"
+    exit 77
+fi
+for tool in useradd groupadd usermod userdel groupdel setpriv; do
+    command -v "$tool" >/dev/null || { echo "post-run owners: $tool is missing" >&2; exit 1; }
+done
+base="$(mktemp -d)"
+chmod 0755 "$base"
+own="tzo$$" other="tzm$$" lab="tzl$$"
+finish() {
+    userdel "$own" 2>/dev/null || true
+    userdel "$other" 2>/dev/null || true
+    groupdel "$own" 2>/dev/null || true
+    groupdel "$other" 2>/dev/null || true
+    groupdel "$lab" 2>/dev/null || true
+    rm -rf "$base"
+}
+trap finish EXIT
+fail() {
+    echo "post-run owners: $*" >&2
+    for f in out err; do
+        [ -f "$base/$f" ] && { echo "--- $f" >&2; cat "$base/$f" >&2; }
+    done
+    exit 1
+}
+
+home="$base/home"
+useradd --user-group --no-create-home --home-dir "$home" --shell /bin/sh "$own"
+useradd --user-group --no-create-home --home-dir "$base/other" --shell /bin/sh "$other"
+groupadd "$lab"
+usermod -a -G "$lab" "$own"
+usermod -a -G "$lab" "$other"
+install -d -o "$own" -g "$own" -m 0775 "$home"
+uid="$(id -u "$own")"
+
+# as USER COMMAND...: runs the command as that account under umask 002.
+as() {
+    local user="$1"
+    shift
+    setpriv --reuid="$user" --regid="$user" --init-groups \
+        env -i HOME="$(getent passwd "$user" | cut -d: -f6)" PATH="$PATH" \
+        sh -c 'umask 002; exec "$@"' sh "$@"
+}
+# document FILE MARK: a post-run document that writes MARK into the home.
+document() {
+    printf 'Sub Main()\r\n    Open "%s" For Output As #1\r\n    Print #1, "played"\r\n    Close #1\r\nEnd Sub\r\n' \
+        "$home/$2" >"$1"
+}
+# play DOCUMENT: loads a setup whose one task plays DOCUMENT, and runs the
+# post-run tasks, in a quiet run of the program as the user.
+play() {
+    local setup="$home/setups/task.tcn"
+    as "$own" mkdir -p "$home/setups"
+    printf '[Main]\r\nDataFormat=QUF\r\nNumNetNodes=1\r\nNumPostRunTasks=1\r\n[NetNode_1]\r\nNodeName=127.0.0.1\r\nNodeType=1\r\n[PostRunTask_1]\r\nType=Script\r\nChecked=True\r\nFilePath=%s\r\nInputChs=0\r\n' \
+        "$1" | as "$own" tee "$setup" >/dev/null
+    printf 'Sub Main()\r\n    Debug.Print "loaded " & FCNodes.LoadSetup("%s")\r\n    FCNodes.PerformPostRunTasks\r\nEnd Sub\r\n' \
+        "$setup" | as "$own" tee "$home/run.bas" >/dev/null
+    as "$own" "$stage/tazmero" /Q "/S$home/run.bas" /X >"$base/out" 2>"$base/err" || true
+    grep -qx "loaded True" "$base/out" || fail "the setup for $1 did not load"
+}
+# may_play DOCUMENT: the document passed the check, and the tasks went on.
+may_play() {
+    ! grep -q "was not played" "$base/err" || fail "$1 was refused"
+    grep -q "^Tazmero: Transfer of .* failed" "$base/err" || fail "the tasks did not go on after $1"
+}
+
+# A first start makes the program's folders, group-writable under umask 002.
+printf 'Sub Main()\r\nEnd Sub\r\n' | as "$own" tee "$home/first.bas" >/dev/null
+as "$own" "$stage/tazmero" /Q "/S$home/first.bas" /X >"$base/out" 2>"$base/err" || fail "the first start failed"
+scripts="$home/Documents/Kavro/Tazmero/VBScripts"
+[ -d "$scripts" ] || fail "the first start made no VBScripts folder"
+[ "$(stat -c %a "$scripts")" = 775 ] || fail "VBScripts is $(stat -c %a "$scripts"), not 775: no umask 002?"
+
+# The user's own, in the program's VBScripts folder: played.
+as "$own" sh -c "$(declare -f document); home='$home'; document '$scripts/own.bas' own.mark"
+[ "$(stat -c %a "$scripts/own.bas")" = 664 ] || fail "own.bas is not group-writable"
+play "$scripts/own.bas"
+may_play "$scripts/own.bas"
+echo "the user's own group-writable document in VBScripts may play"
+
+# A folder the lab group may write in, which holds another member.
+as "$own" mkdir "$home/lab"
+chgrp "$lab" "$home/lab"
+as "$own" sh -c "$(declare -f document); home='$home'; document '$home/lab/mine.bas' lab.mark"
+play "$home/lab/mine.bas"
+[ ! -e "$home/lab.mark" ] || fail "a document in the lab's folder was played"
+! grep -q "^Tazmero: Transfer of" "$base/err" || fail "the tasks went on after a refused document"
+grep -qF "The post-run document $home/lab/mine.bas was not played: users of the group '$lab' ($other) can write in the folder '$home/lab' (mode 0775)" \
+    "$base/err" || fail "no word of the lab's folder"
+echo "a document in a folder of a group with another member: refused, the group and member named"
+
+# Another member's group-writable document in the user's own folder.
+install -d -o "$own" -g "$own" -m 0775 "$home/shared"
+document "$home/shared/theirs.bas" theirs.mark
+chown "$other:$lab" "$home/shared/theirs.bas"
+chmod 0664 "$home/shared/theirs.bas"
+play "$home/shared/theirs.bas"
+[ ! -e "$home/theirs.mark" ] || fail "another member's document was played"
+grep -qF "The post-run document $home/shared/theirs.bas was not played: the file '$home/shared/theirs.bas' belongs to another user (user id $(id -u "$other"))" \
+    "$base/err" || fail "no word of the other member's file"
+echo "another member's group-writable document: refused"
+
+# Installed by root, read-only for everyone else: played.
+install -d -o root -g root -m 0755 "$base/installed"
+document "$base/installed/lab.bas" root.mark
+chmod 0644 "$base/installed/lab.bas"
+play "$base/installed/lab.bas"
+may_play "$base/installed/lab.bas"
+echo "root's read-only document may play"
+echo "post-run owners: ok (user id $uid)"
