@@ -532,11 +532,18 @@ void GridControl::EndEdit() {
 
 void GridControl::MoveAfterEdit(bool enter) {
     int32_t rowCount = rows(), colCount = cols();
+    int32_t row = SelectedRow(), col = SelectedCol();
+    int32_t lastRow = rowCount - 1, lastCol = colCount - 1;
+    // Tab from the last cell leaves the grid for the window's next control:
+    // wrapping back to the top would hold a keyboard user in the grid.
+    if (!enter && (rowCount <= 1 || (row == lastRow && col == lastCol))) {
+        table_->setFocus();
+        focusNextPrevChild(true);
+        return;
+    }
     if (rowCount <= 1 || colCount == 0)
         return;
     table_->setFocus();
-    int32_t row = SelectedRow(), col = SelectedCol();
-    int32_t lastRow = rowCount - 1, lastCol = colCount - 1;
     int32_t firstRow = std::min(display_.fixedRows(), lastRow);
     int32_t firstCol = std::min(display_.fixedCols(), lastCol);
     if (enter) {

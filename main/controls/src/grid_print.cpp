@@ -33,6 +33,9 @@ struct Axis {
 
 Axis splitAxis(const std::vector<double>& sizes, int32_t fixed, double room) {
     Axis axis;
+    // A grid with fewer rows or columns than headings asked for (an empty
+    // one, or a single column) has only those it has.
+    fixed = std::clamp(fixed, 0, int32_t(sizes.size()));
     double headings = 0;
     for (int32_t i = 0; i < fixed; ++i)
         headings += sizes[std::size_t(i)];
@@ -50,6 +53,10 @@ Axis splitAxis(const std::vector<double>& sizes, int32_t fixed, double room) {
 } // namespace
 
 void GridControl::PrintGrid() {
+    if (rows() == 0 || cols() == 0) {
+        ui().MessageBox("Nothing was printed: the table is empty.", shell::Buttons::Ok, "");
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     PrintPage page;
     if (!SetUpPrinter(printer, page)) {

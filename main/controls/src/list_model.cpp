@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
+
 #include "displays/plain_text.h"
 
 namespace controls {
@@ -149,6 +152,36 @@ int ListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(captions_.size());
 }
 
+namespace {
+
+// The relative luminance of a colour, as the web's accessibility guidelines
+// define it.
+double luminance(const QColor& c) {
+    auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+QColor GroupBlue(const QColor& background) {
+    // Pure blue reads on a light background only: on a dark one it is mixed
+    // with white until it stands out as text must (4.5:1).
+    const QColor blue(0, 0, 255);
+    for (int white = 0; white <= 100; white += 5) {
+        const QColor mixed(255 * white / 100, 255 * white / 100, 255);
+        if (ContrastRatio(mixed, background) >= 4.5)
+            return mixed;
+    }
+    return blue;
+}
+
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
@@ -169,7 +202,9 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (r.selected)
             return QBrush(QGuiApplication::palette().color(QPalette::HighlightedText));
-        return QBrush(r.blue ? QColor(0, 0, 255) : QColor(0, 0, 0));
+        if (!r.blue)
+            return {}; // the palette's text colour, dark or light
+        return QBrush(GroupBlue(QGuiApplication::palette().color(QPalette::Base)));
     case Qt::BackgroundRole:
         if (r.selected)
             return QBrush(QGuiApplication::palette().color(QPalette::Highlight));

@@ -1,9 +1,12 @@
 #include "controls/print_page.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -105,6 +108,47 @@ std::string NoRoomMessage(const PrintPage& page) {
     if (why.empty())
         return why;
     return "Nothing was printed: " + why + ". Make them smaller in File > Print Setup.";
+}
+
+std::string PrintPlainText(const QString& text, const QFont& font) {
+    if (text.trimmed().isEmpty())
+        return "Nothing was printed: the window holds no text.";
+    QPrinter printer(QPrinter::HighResolution);
+    PrintPage page;
+    if (!SetUpPrinter(printer, page))
+        return "Can't find printer " + page.device;
+    if (std::string refusal = NoRoomMessage(page); !refusal.empty())
+        return refusal;
+    printer.setFullPage(true);
+    const double dpi = printer.resolution();
+    const QRectF paper = printer.pageLayout().fullRectPixels(int(dpi));
+    const QRectF room(page.margins[0] * dpi, page.margins[2] * dpi,
+                      paper.width() - (page.margins[0] + page.margins[1]) * dpi,
+                      paper.height() - (page.margins[2] + page.margins[3]) * dpi);
+    QTextDocument document;
+    // Laid out in the printer's own dots, so the font keeps its size in points.
+    document.documentLayout()->setPaintDevice(&printer);
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    QTextOption wrap = document.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(wrap);
+    document.setPlainText(text);
+    document.setPageSize(room.size());
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return "Nothing was printed: the printer " + page.device + " cannot be written.";
+    const int pages = std::max(1, document.pageCount());
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer.newPage())
+            break;
+        painter.save();
+        painter.translate(room.left(), room.top() - i * room.height());
+        document.drawContents(&painter, QRectF(0, i * room.height(), room.width(), room.height()));
+        painter.restore();
+    }
+    painter.end();
+    return {};
 }
 
 } // namespace controls

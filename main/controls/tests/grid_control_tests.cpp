@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <map>
 
@@ -327,7 +329,9 @@ TEST_F(GridControlTest, AColumnIsAsWideAsItsLongestWholeText) {
     }
 }
 
-TEST_F(GridControlTest, EnterAndTabWrapAroundTheTable) {
+// Enter wraps around the table; Tab moves along the rows and, from the last
+// cell, leaves the grid for the next control, as Shift+Tab does from any.
+TEST_F(GridControlTest, EnterWrapsAroundTheTableAndTabLeavesItAtTheEnd) {
     owner.kinds = {{1, "STRING"}, {2, "STRING"}};
     fill(table);
     struct Case {
@@ -336,7 +340,7 @@ TEST_F(GridControlTest, EnterAndTabWrapAroundTheTable) {
         int32_t toRow, toCol;
     } cases[] = {
         {1, 1, Qt::Key_Return, 2, 1}, {3, 1, Qt::Key_Return, 1, 2}, {3, 2, Qt::Key_Return, 1, 1},
-        {1, 1, Qt::Key_Tab, 1, 2},    {1, 2, Qt::Key_Tab, 2, 1},    {3, 2, Qt::Key_Tab, 1, 1},
+        {1, 1, Qt::Key_Tab, 1, 2},    {1, 2, Qt::Key_Tab, 2, 1},
     };
     for (const Case& c : cases) {
         go(c.row, c.col);
@@ -344,6 +348,36 @@ TEST_F(GridControlTest, EnterAndTabWrapAroundTheTable) {
         EXPECT_EQ(grid.SelectedRow(), c.toRow) << c.row << "," << c.col;
         EXPECT_EQ(grid.SelectedCol(), c.toCol) << c.row << "," << c.col;
     }
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* after = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(&grid);
+    layout->addWidget(after);
+    // The grid is the fixture's: it leaves the window before the window goes.
+    struct GiveBack {
+        QWidget& grid;
+        ~GiveBack() { grid.setParent(nullptr); }
+    } giveBack{grid};
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        grid.ctl()->setFocus();
+        go(3, 2);
+        key(k);
+        EXPECT_EQ(QApplication::focusWidget(), k == Qt::Key_Tab ? after : before) << k;
+    }
+    // Typed into the last cell, the value is kept and Tab goes on out.
+    grid.ctl()->setFocus();
+    go(3, 2);
+    type("w");
+    ASSERT_TRUE(grid.EditBox->isVisible());
+    key(Qt::Key_Tab, grid.EditBox);
+    EXPECT_EQ(cell(3, 2), "w");
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 TEST_F(GridControlTest, PrintsToPdfAndNamesAMissingPrinter) {
@@ -498,6 +532,32 @@ TEST_F(GridControlTest, EveryPageOfATableRepeatsItsRowAndColumnHeadings) {
         const std::size_t cells = std::size_t((31 - c.headingRows) * (13 - c.headingCols));
         EXPECT_EQ(printed.size(), cells);
     }
+}
+
+// Headings asked for that the grid does not have (a fresh grid, which holds
+// no cells, or a single column) are not read: the grid prints what it has, or
+// says why nothing.
+TEST_F(GridControlTest, PrintsOnlyTheHeadingsItHasAndSaysWhenItIsEmpty) {
+    {
+        controls::GridControl fresh;
+        fresh.resize(300, 200);
+        for (const auto& page : fresh.PrintedPages(10000, 10000))
+            EXPECT_GT(page.firstRow, page.lastRow) << "no cells";
+        fresh.PrintGrid();
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(ui.shown.back().text, "Nothing was printed: the table is empty.");
+    }
+    fill("Name\r\na\r\nb\r\n", false);
+    grid.FixedRows = 1;
+    grid.FixedCols = 0;
+    grid.FillGridSheet();
+    const auto pages = grid.PrintedPages(10000, 10000);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].headingRows, 1);
+    EXPECT_EQ(pages[0].headingCols, 0) << "the one column is no heading of itself";
+    EXPECT_EQ(pages[0].firstRow, 1);
+    EXPECT_EQ(pages[0].lastRow, 2);
+    EXPECT_EQ(pages[0].lastCol, 0);
 }
 
 TEST_F(GridControlTest, ContextMenuOffersPasteOnlyWhenEditable) {

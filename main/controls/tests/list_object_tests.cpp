@@ -1,7 +1,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 
+#include "controls/list_model.h"
 #include "controls_test.h"
 #include "list_test_support.h"
 
@@ -302,6 +304,54 @@ TEST_F(ListObjectTest, FilterLeavesRowsOutAndGroupsColourTheRest) {
         blue.push_back(w.view->list().row(r).blue);
     EXPECT_EQ(blue, expected) << "group 2 of the hidden row's successor and group 0 carry on";
     EXPECT_EQ(w.view->list().text(2, 0), "3");
+}
+
+// The rows of both group colours as drawn under a light and a dark palette:
+// the text stands out from the row's background by 4.5:1 at least, and on
+// the light palette the rows are black and blue.
+TEST_F(ListObjectTest, RowsOfEitherGroupColourAreLegibleOnLightAndDarkPalettes) {
+    // The colours of a common dark scheme (qt6ct's "darker").
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x42, 0x42, 0x45));
+    dark.setColor(QPalette::Base, QColor(0x3d, 0x3d, 0x3d));
+    dark.setColor(QPalette::AlternateBase, QColor(0x3f, 0x3f, 0x36));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    const QPalette light = QApplication::palette();
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{light};
+    for (const QPalette& palette : {light, dark}) {
+        const bool isDark = palette.color(QPalette::Base).lightness() < 128;
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        QApplication::setPalette(palette);
+        ListWindow w;
+        w.owner.groups = {1, 2, 3};
+        w.list.AllowListFilter = true;
+        // Row 1 is the current row, drawn picked: rows 2 and 3 are plain.
+        w.fill("current row\t1\r\nblue row text\t2\r\nplain row text\t3\r\n",
+               {{"Name", "STRING"}});
+        const QImage picture = w.view->viewport()->grab().toImage();
+        for (int32_t r = 2; r <= 3; ++r) {
+            ASSERT_FALSE(w.view->list().row(r).selected) << r;
+            const QRect cell =
+                w.view->visualRect(w.view->list().index(r - 1, 1)).intersected(picture.rect());
+            QColor background = picture.pixelColor(cell.right() - 2, cell.center().y());
+            QColor ink = background;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (controls::ContrastRatio(picture.pixelColor(x, y), background) >
+                        controls::ContrastRatio(ink, background))
+                        ink = picture.pixelColor(x, y);
+            EXPECT_GE(controls::ContrastRatio(ink, background), 4.5)
+                << "row " << r << " " << ink.name().toStdString() << " on "
+                << background.name().toStdString();
+            if (!isDark) {
+                EXPECT_EQ(ink, r == 2 ? QColor(0, 0, 255) : QColor(Qt::black)) << "row " << r;
+            }
+        }
+    }
 }
 
 TEST_F(ListObjectTest, ColumnWidthsTheUserSetSurviveARebuild) {

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 
 #include <cstdio>
@@ -174,6 +175,15 @@ void Plot::BitmapToClipboard(double width, double height, const std::string& sca
 
 namespace plots {
 
+bool Plot::HoldsAPlot(const std::string& picture, double widthInches, double heightInches) {
+    const QSize pixels = QImageReader(QString::fromStdString(picture)).size();
+    if (pixels.isEmpty() || widthInches <= 0 || heightInches <= 0)
+        return false;
+    const double across = (PlotAreaRight() - PlotAreaLeft()) * widthInches / pixels.width();
+    const double down = (PlotAreaBottom() - PlotAreaTop()) * heightInches / pixels.height();
+    return across >= kLeastPlotAreaInches && down >= kLeastPlotAreaInches;
+}
+
 void Plot::PrintPlot() {
     try {
         auto& w = window();
@@ -183,8 +193,9 @@ void Plot::PrintPlot() {
             if (!Bitmap(file, width, height, "Inches"))
                 return std::string();
             // The room the margins leave can be too small for the axes and
-            // their text: a blank page would print without a word.
-            if (PlotAreaRight() <= PlotAreaLeft()) {
+            // their text: a blank page, or a hairline of a plot under numbers
+            // drawn over each other, would print without a word.
+            if (!HoldsAPlot(file, width, height)) {
                 // Inches to four digits, as the margins' own refusals say them.
                 auto inches = [](double v) {
                     char text[32];

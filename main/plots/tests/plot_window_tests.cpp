@@ -569,12 +569,14 @@ TEST_F(PlotWindow, PrintingFollowsPrintSetupsPrinterPaperOrientationAndMargins) 
         EXPECT_NEAR(double(picture.width()) / picture.height(), wide / high, 0.02) << c.paper;
     }
     // Margins that leave some paper, yet too little for the axes and their
-    // text, print nothing and say so with the sizes; a room that holds the
-    // plot prints it.
+    // text (a hairline of a plot under numbers drawn over each other at 0.9
+    // inch high), print nothing and say so with the sizes; a room that holds
+    // the plot prints it.
     const struct {
         double width, height; // inches the margins leave
         bool printed;
-    } rooms[] = {{0.3, 10, false}, {0.8, 10, false}, {7.5, 0.5, false}, {2.5, 2.5, true}};
+    } rooms[] = {{0.3, 10, false},  {0.8, 10, false}, {7.5, 0.5, false},
+                 {7.5, 0.9, false}, {2.5, 2.5, true}, {7.5, 2.5, true}};
     for (const auto& r : rooms) {
         const std::string room = std::to_string(r.width) + " by " + std::to_string(r.height);
         const std::string pdf = (home / ("room-" + room + ".pdf")).string();

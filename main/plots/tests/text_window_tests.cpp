@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -290,6 +291,29 @@ TEST(FindNext, StepsFromMatchToMatchInEitherDirection) {
     }
     settings.FindText = "AB";
     EXPECT_EQ(plots::CannotFindMessage(settings), "Cannot find \"AB\"");
+}
+
+// A text window has no save, so it takes no typing that closing it would
+// lose (the Script Player's Edit shows a script in one); its text is still
+// selected and copied from the keyboard.
+TEST_F(TextWindows, TheTextTakesNoTypingButIsSelectedAndCopied) {
+    useGridWindows();
+    texts().Add();
+    auto w = texts().Active;
+    w->Show();
+    w->ShowText("Sub Main()\r\nEnd Sub\r\n");
+    plots::ui::frmTextWin* f = form(*w);
+    f->Text1->setFocus();
+    QTest::keyClicks(f->Text1, "typed");
+    QTest::keyClick(f->Text1, Qt::Key_Return);
+    QTest::keyClick(f->Text1, Qt::Key_Delete);
+    QTest::keyClick(f->Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->Text(), "Sub Main()\r\nEnd Sub\r\n");
+    EXPECT_EQ(f->Text1->toPlainText(), "Sub Main()\nEnd Sub\n");
+    QTest::keyClick(f->Text1, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(f->Text1, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(f->Text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Sub Main()");
 }
 
 TEST_F(TextWindows, CtrlFOpensFindWhichSelectsInTheTextAndSaysWhatItCannotFind) {

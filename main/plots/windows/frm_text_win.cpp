@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QShortcut>
 
+#include "controls/print_page.h"
 #include "find_dialog.h"
 
 #include "plots/plot_services.h"
@@ -22,13 +23,12 @@ frmTextWin::frmTextWin(const std::shared_ptr<TextWin>& owner, QMdiArea* mdi)
     : GridChildWindow(mdi, owner->key, "frmTextWin", kDesignedWidth, kDesignedHeight),
       Text1(new QPlainTextEdit(this)), owner_(owner) {
     Text1->setObjectName("Text1");
-    Text1->setReadOnly(false);
+    // A text window has no save: it takes no typing that closing it would
+    // lose. The text is read, searched, selected and copied.
+    Text1->setReadOnly(true);
+    Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setFont(QFont("Liberation Mono", 10));
-    connect(Text1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!settingText_)
-            text_ = Text1->toPlainText().toStdString();
-    });
     egrid->setObjectName("egrid");
     // Ctrl+F: the Find dialog over this window's text.
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -41,9 +41,7 @@ frmTextWin::frmTextWin(const std::shared_ptr<TextWin>& owner, QMdiArea* mdi)
 }
 
 void frmTextWin::setText(const std::string& text) {
-    settingText_ = true;
     Text1->setPlainText(QString::fromStdString(text));
-    settingText_ = false;
     text_ = text;
 }
 
@@ -64,6 +62,19 @@ void frmTextWin::ShowGrid(const std::string& text, std::optional<bool> transpose
     }
     egrid->GetGridFromString(text, transpose.value_or(false));
     egrid->FillGridSheet();
+}
+
+void frmTextWin::PrintGrid() {
+    if (!Text1->isVisibleTo(this)) {
+        egrid->PrintGrid();
+        return;
+    }
+    // A plain text window has an empty grid behind its text: the text is
+    // what the user sees and prints.
+    const std::string refusal = controls::PrintPlainText(Text1->toPlainText(), Text1->font());
+    if (!refusal.empty())
+        if (auto* s = services())
+            s->messageBox(refusal);
 }
 
 frmFind* frmTextWin::ShowFind() {

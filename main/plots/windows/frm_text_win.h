@@ -23,14 +23,14 @@ class frmTextWin : public GridChildWindow {
 
     QPlainTextEdit* Text1;
 
-    // The text of Text1 as it was given (line breaks kept), or as the user
-    // edited it.
+    // The text of Text1 as it was given (line breaks kept).
     std::string text() const { return text_; }
     void setText(const std::string& text);
     void ShowText(const std::string& text);
     void ShowGrid(const std::string& text, std::optional<bool> transpose);
     void SetBackColor(int32_t colour) { egrid->SetBackColor(colour); }
-    void PrintGrid() { egrid->PrintGrid(); }
+    // Prints what the window shows: its grid, or its plain text.
+    void PrintGrid();
     std::shared_ptr<TextWin> owner() const { return owner_.lock(); }
 
     // Ctrl+F: the Find dialog (the open one when there is one).
@@ -46,7 +46,6 @@ class frmTextWin : public GridChildWindow {
   private:
     std::weak_ptr<TextWin> owner_;
     std::string text_;
-    bool settingText_ = false;
 };
 
 // The window of a text window object, or none.

@@ -107,7 +107,7 @@ template <class Form, class Base> class GridWindowProxy : public Base {
     bool Selected() const override { return live().egrid->Selected(); }
     void CopyCells() override { live().egrid->CopyCells(); }
     void SelectAll() override { live().egrid->SelectAll(); }
-    void PrintGrid() override { live().egrid->PrintGrid(); }
+    void PrintGrid() override { live().PrintGrid(); }
     void show() override { live().showWindow(); }
     void unload() override {
         if (w_)

@@ -75,6 +75,7 @@ void registerForm(automation::TypeLibrary& library) {
     b.method("OKButton", placeAnd({{"name", VarType::String, true}}), [](T& o, Arguments& a) {
         o.AddUserControl(ctlPushButton, a.asInteger(0), a.asInteger(1), a.asInteger(2),
                          a.asInteger(3), "OK", a.has(4) ? a.asString(4) : "OKButton");
+        o.MarkDefaultButton();
         return none;
     });
     b.method("CancelButton", placeAnd({{"name", VarType::String, true}}), [](T& o, Arguments& a) {

@@ -226,6 +226,21 @@ void UserForm::MarkCancelButton() {
     cancelIndex_ = int16_t(Controls()->Count());
 }
 
+void UserForm::MarkDefaultButton() {
+    defaultIndex_ = int16_t(Controls()->Count());
+}
+
+std::shared_ptr<LiveControl> UserForm::LiveControlAt(int index) {
+    auto controls = Controls();
+    if (index < 1 || index > controls->Count())
+        return nullptr;
+    try {
+        return controls->Item(vb::Variant(int32_t(index)))->Live;
+    } catch (const vb::Error&) {
+        return nullptr;
+    }
+}
+
 void UserForm::Show(const vb::Variant& style) {
     if (!host_ || !host_->loaded())
         return;
@@ -297,6 +312,7 @@ std::string UserForm::PopupSelection() {
 
 void UserForm::UserFormLoad() {
     cancelIndex_ = -1;
+    defaultIndex_ = -1;
     inOnChange_ = false;
     typeCounters_.fill(0);
     moduleBound_ = false;

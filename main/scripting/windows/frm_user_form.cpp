@@ -374,7 +374,47 @@ QObject* UserFormWindow::keyOwner() const {
 void UserFormWindow::keyPressEvent(QKeyEvent* event) {
     if (child_ && keyOwner() == this)
         keyDown(event->key());
+    // Keys the focused control left: Enter presses the focused button or
+    // else the OK button, Escape the Cancel button, as in a dialog.
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (owner_ && plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (focused && isAncestorOf(focused) && element(focused)) {
+            focused->click();
+            return;
+        }
+        if (pressButton(owner_->DefaultIndex()))
+            return;
+    }
+    if (owner_ && plain && key == Qt::Key_Escape && pressButton(owner_->CancelIndex()))
+        return;
     QWidget::keyPressEvent(event);
+}
+
+bool UserFormWindow::pressButton(int index) {
+    auto live =
+        owner_ ? std::dynamic_pointer_cast<QtLiveControl>(owner_->LiveControlAt(index)) : nullptr;
+    auto* button = live ? qobject_cast<QPushButton*>(live->widget()) : nullptr;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+void UserFormWindow::focusFirstControl() {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool UserFormWindow::holdsFocus() const {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == this || isAncestorOf(focused));
 }
 
 bool UserFormWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -569,8 +609,7 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
             return;
         }
         frame_->show();
-        frame_->raise();
-        frame_->activateWindow();
+        comeToFront();
     }
     void hide() override {
         if (frame_)
@@ -604,8 +643,17 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
     double twipsPerPixelX() const override { return shell::ui::pixelsToTwips(form_, 1); }
     double twipsPerPixelY() const override { return shell::ui::pixelsToTwips(form_, 1); }
     void setEnabled(bool enabled) override {
-        if (form_)
-            form_->setEnabled(enabled);
+        if (!form_)
+            return;
+        // Disabled (while its Initialize sub runs), the form loses the focus
+        // to another window; enabled again, it takes it back.
+        if (!enabled && form_->isEnabled())
+            hadFocus_ = form_->holdsFocus() || !focusedOnce_;
+        form_->setEnabled(enabled);
+        if (enabled && hadFocus_ && frame_ && frame_->isVisible()) {
+            hadFocus_ = false;
+            comeToFront();
+        }
     }
     void restoreIfMinimized() override {
         if (frame_ && frame_->isMinimized())
@@ -646,7 +694,7 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
         loop_ = &loop;
         QObject::connect(frame_, &QObject::destroyed, &loop, &QEventLoop::quit);
         frame_->show();
-        frame_->raise();
+        comeToFront();
         loop.exec();
         loop_ = nullptr;
     }
@@ -655,6 +703,23 @@ class UserFormHostWindow : public UserFormHost, public shell::ModalDialog {
     UserFormWindow* window() const { return form_; }
 
   private:
+    // The window in front, active, with the keyboard's focus on its first
+    // control: what the user types goes to the form just shown.
+    void comeToFront() {
+        if (!frame_ || !form_)
+            return;
+        frame_->raise();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame_.data()); sub && area_)
+            area_->setActiveSubWindow(sub);
+        else
+            frame_->activateWindow();
+        if (form_->isEnabled()) {
+            focusedOnce_ = true;
+            if (!form_->holdsFocus())
+                form_->focusFirstControl();
+        }
+    }
+    bool hadFocus_ = false, focusedOnce_ = false;
     static constexpr int decorationX = 115, decorationY = 480; // 10 and 30 dialog units
     QPointer<QMdiArea> area_;
     QPointer<UserFormWindow> form_;

@@ -63,6 +63,11 @@ class UserFormWindow : public QWidget {
     QWidget* frame(int element) const;
     void fire(QObject* control, void (UserForm::*dispatch)());
     QTimer Timer1;
+    // The keyboard's focus to the form: its first control that takes Tab,
+    // else the form itself, so Enter and Escape reach its buttons.
+    void focusFirstControl();
+    // Whether the focus is on the form or one of its controls.
+    bool holdsFocus() const;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -78,6 +83,9 @@ class UserFormWindow : public QWidget {
     std::map<int, QPointer<QWidget>> frames_;
     void keyDown(int qtKey);
     QObject* keyOwner() const;
+    // Presses the push button of the form's control at `index` (from 1);
+    // false when there is none.
+    bool pressButton(int index);
     friend class UserFormHostWindow;
 };
 

@@ -177,7 +177,6 @@ frmPrintSetup::frmPrintSetup(objects::keloObject& workspace, UiServices& ui,
     QPushButton* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
     QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { PressOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
@@ -198,6 +197,9 @@ frmPrintSetup::frmPrintSetup(objects::keloObject& workspace, UiServices& ui,
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addWidget(buttons);
+    // Made the default once it is in the dialog: a button box outside one
+    // keeps no default, and the dialog would take its first button (Help).
+    ok->setDefault(true);
 
     // Load: the settings, then the printer list and the printer's papers.
     model_.load(workspace_);
@@ -356,7 +358,6 @@ frmPrinter::frmPrinter(objects::keloObject& workspace, UiServices& ui, std::stri
     QPushButton* setup = buttons->addButton("Page &Setup", QDialogButtonBox::ActionRole);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { PressOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(setup, &QPushButton::clicked, this, [this] { PageSetup(); });
@@ -367,6 +368,10 @@ frmPrinter::frmPrinter(objects::keloObject& workspace, UiServices& ui, std::stri
     auto* all = new QVBoxLayout(this);
     all->addWidget(frame);
     all->addWidget(buttons);
+    // The dialog holds buttons only: the keyboard starts on OK, the default,
+    // so Enter prints (the first button, Help, would take it otherwise).
+    ok->setDefault(true);
+    ok->setFocus();
 }
 
 bool frmPrinter::ShowCurrentPrinter() {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -30,6 +31,25 @@ bool isF1(const QKeyEvent& key) {
 
 bool isAltF4(const QKeyEvent& key) {
     return key.key() == Qt::Key_F4 && key.modifiers() == Qt::AltModifier;
+}
+
+bool isCtrlF4(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F4 && key.modifiers() == Qt::ControlModifier;
+}
+
+// The child window Ctrl+F4 closes: the one the key is pressed in, else the
+// work area's active one (the focus in the main window's own bars).
+QMdiSubWindow* childToClose(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+        if (w->isWindow())
+            break;
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(widget->window()))
+        if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget()))
+            return area->activeSubWindow();
+    return nullptr;
 }
 
 } // namespace
@@ -60,7 +80,8 @@ bool WindowCommandKeys::eventFilter(QObject* watched, QEvent* event) {
     // Each key is seen twice: first asking whether a shortcut may take it
     // (it may not: the window's own command does), then as the press.
     QObject* help = isF1(key) ? HelpCommandOf(widget) : nullptr;
-    if (!help && !isAltF4(key))
+    QMdiSubWindow* child = isCtrlF4(key) ? childToClose(widget) : nullptr;
+    if (!help && !child && !isAltF4(key))
         return false;
     event->accept();
     if (type != QEvent::KeyPress)
@@ -69,6 +90,8 @@ bool WindowCommandKeys::eventFilter(QObject* watched, QEvent* event) {
         button->click();
     else if (auto* action = qobject_cast<QAction*>(help))
         action->trigger();
+    else if (child)
+        child->close();
     else
         widget->window()->close();
     return true;

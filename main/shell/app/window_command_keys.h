@@ -1,6 +1,7 @@
 // The keys every window of the program answers alike: F1 opens the help
 // topic of the window it is pressed in, as its Help button or toolbar button
-// does, and Alt+F4 closes the window it is pressed in.
+// does, Alt+F4 closes the window it is pressed in and Ctrl+F4 the child
+// window of the work area.
 #pragma once
 
 #include <QObject>

@@ -366,7 +366,7 @@ void ScriptHost::ShowIdePopup() {
             const scripting::DialogBlock block =
                 scripting::FindDialogBlock(ide_->WindowCode(0), caret);
             if (block.Found) {
-                ide_->WindowCode(0, scripting::GenerateUserFormCode(block));
+                ide_->EditWindowCode(0, scripting::GenerateUserFormCode(block));
                 ide_->CaretPosition(caret);
             }
         } else if (e.command == objectHelp) {
@@ -521,6 +521,10 @@ void ScriptHost::showScriptError(const std::string& text) {
     ui().MessageBox(text, Buttons::Ok, titleError);
     // An open editor, which shows the failing line, comes back in front of
     // the main window that owned the box.
+    editorToFront();
+}
+
+void ScriptHost::editorToFront() {
     if (ide_ && ide_->IdeVisible())
         ide_->IdeVisible(true);
 }
@@ -531,6 +535,9 @@ void ScriptHost::HandleError() {
 
 void ScriptHost::WriteMacro(const std::string& fileName, std::string&, bool&) {
     ui().MessageBox("write macro " + fileName, Buttons::Ok, "");
+    // The save was the editor's: the user goes on there, not in the main
+    // window that owned the box.
+    editorToFront();
 }
 
 void ScriptHost::DoEvents() {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -376,6 +377,87 @@ TEST_F(ScriptWindowsTest, APlotMadeWithNewIsRefusedWithAReasonAndAPlotWithoutCha
         EXPECT_EQ(shown->subWindow()->isVisible(), !quiet);
         session.app->Plots->Clear();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A form a script shows in the work area takes the keyboard from the window
+// that had it, and the keys reach it: Enter presses its OK button, Escape
+// its Cancel button, as in a dialog.
+TEST_F(ScriptWindowsTest, AFormShownTakesTheKeyboardAndEnterAndEscapeReachItsButtons) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Another child window holds the focus first, as the channel list does.
+    auto* other = new QLineEdit;
+    QMdiSubWindow* otherFrame = window.mdiArea()->addSubWindow(other);
+    otherFrame->show();
+    const fs::path out = home / "pressed.txt";
+    const struct {
+        Qt::Key key;
+        const char* outcome;
+    } cases[] = {{Qt::Key_Return, "OK pressed"}, {Qt::Key_Escape, "Cancel pressed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        window.mdiArea()->setActiveSubWindow(otherFrame);
+        other->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), other);
+        std::string focusedOn;
+        int seen = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            scripting::ui::UserFormWindow* form = nullptr;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* f = qobject_cast<scripting::ui::UserFormWindow*>(w);
+                    f && f->isVisible() && f->isEnabled())
+                    form = f;
+            // Past its Initialize, which runs a moment after the form shows.
+            if (!form || ++seen < 10)
+                return;
+            driver.stop();
+            QWidget* focused = QApplication::focusWidget();
+            focusedOn = !focused                      ? "nothing"
+                        : form->isAncestorOf(focused) ? focused->metaObject()->className()
+                                                      : "a window outside the form";
+            QTest::keyClick(focused ? focused : &window, c.key);
+        });
+        driver.start(20);
+        fs::remove(out);
+        runModule("Dim outcome As String\r\n"
+                  "Sub Main()\r\n"
+                  "    Dim uf As Object, t As Single\r\n"
+                  "    Set uf = UserForms.Add()\r\n"
+                  "    uf.UserDialog 200, 80, \"Keys\"\r\n"
+                  "    uf.TextBox 5, 5, 100, 12, \"Entry\"\r\n"
+                  "    uf.OKButton 5, 30, 40, 14\r\n"
+                  "    uf.CancelButton 60, 30, 40, 14\r\n"
+                  "    uf.Show\r\n"
+                  "    t = Timer\r\n"
+                  "    Do While outcome = \"\" And Timer - t < 10\r\n"
+                  "        DoEvents\r\n"
+                  "    Loop\r\n"
+                  "    Open \"" +
+                  out.string() +
+                  "\" For Output As #1\r\n"
+                  "    Print #1, outcome\r\n"
+                  "    Close #1\r\n"
+                  "    UserForms.Clear\r\n"
+                  "End Sub\r\n"
+                  "Sub OKButton_Click()\r\n"
+                  "    outcome = \"OK pressed\"\r\n"
+                  "End Sub\r\n"
+                  "Sub Form_Unload(Cancel As Integer)\r\n"
+                  "    If outcome = \"\" Then outcome = \"Cancel pressed\"\r\n"
+                  "End Sub\r\n");
+        driver.stop();
+        EXPECT_EQ(focusedOn, "QLineEdit") << "the form's text box, its first control";
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        EXPECT_EQ(line, c.outcome);
+        EXPECT_EQ(errors(), "");
     }
 }
 

@@ -11,11 +11,14 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,16 +40,25 @@
 
 #include "about_help.h"
 #include "automation/type_library.h"
+#include "basic/script_ide.h"
 #include "channels/chan_list_window.h"
+#include "controls/grid_control.h"
 #include "frm_plot.h"
+#include "frm_table.h"
+#include "frm_text_win.h"
 #include "main_window.h"
+#include "objects/kelo_api.h"
 #include "open_box.h"
 #include "panel_window.h"
 #include "plots/plot_commands.h"
+#include "plots/plot_services.h"
 #include "plots/plots_collection.h"
+#include "plots/tables.h"
+#include "plots/text_windows.h"
 #include "program.h"
 #include "program_driver.h"
 #include "shell/application.h"
+#include "shell/script_host.h"
 #include "vbrt/conversions.h"
 
 namespace {
@@ -587,6 +599,325 @@ TEST(ChannelList, RowsPickedWithCtrlAndTheArrowsAreTheRowsHighlightedAndPlotted)
         for (const auto& c : app.Plots->members().back()->Channels()->members())
             plotted.push_back(c->text("ChanName"));
         EXPECT_EQ(plotted, picked);
+    });
+}
+
+// A program's output read back: what `tool` writes to its standard output
+// for `arguments`.
+std::string runTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput().toStdString();
+}
+
+int pdfPages(const QString& pdf) {
+    const std::string info = runTool("pdfinfo", {pdf});
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+// The share of a printed page's picture that is drawn on (not white), from
+// the page rendered at 20 dots an inch.
+double inkedShare(const QString& pdf, int page) {
+    const QString stem = pdf + "-page";
+    runTool("pdftoppm", {"-r", "20", "-f", QString::number(page), "-l", QString::number(page),
+                         "-singlefile", "-png", pdf, stem});
+    const QImage picture(stem + ".png");
+    if (picture.isNull())
+        return 0;
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            inked += qGray(picture.pixel(x, y)) < 200;
+    return double(inked) / (picture.width() * picture.height());
+}
+
+// File > Print (Ctrl+P, typed through the X server) of a text window, a
+// table and a plot, each to a PDF file named as the printer: Enter takes the
+// print dialog's OK, and every page printed is read back.
+TEST(Printing, ATextWindowATableAndAPlotPrintToPdfPagesThatReadBack) {
+    program_driver::FreshUser user;
+    const QString folder = user.home.path();
+    // A text of two pages and more, with a line too long for the page.
+    const QString notes = folder + "/bushing-notes.txt";
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int line = 1; line <= 90; ++line)
+            file.write(QString("Bushing note %1: load steady at %2 kN\r\n")
+                           .arg(line)
+                           .arg(line * 1.5)
+                           .toUtf8());
+        file.write(QByteArray("Long line ") + QByteArray(40, 'x') + " middle " +
+                   QByteArray(120, 'y') + " end of the long line\r\n");
+    }
+    startProgram({kExample}, [&](shell::ui::MainWindow& window) {
+        auto& app = *window.session()->app;
+        ASSERT_TRUE(WaitUntil([&] { return app.Plots->Count() >= 4; }, 10000));
+        program_driver::ModalAnswers answers;
+        int printDialogs = 0;
+        std::vector<std::string> messages;
+        answers.add([&](QWidget& box) {
+            if (box.windowTitle() != "Tazmero Print")
+                return false;
+            ++printDialogs;
+            // Enter, where the keyboard is, is the dialog's OK; typed once
+            // this answer is done, so the answers reach the boxes the print
+            // opens.
+            QTimer::singleShot(0, &box, [&box] {
+                WaitUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); },
+                          5000);
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == &box ? focus : &box, Qt::Key_Return);
+            });
+            return true;
+        });
+        answers.add([&](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message)
+                return false;
+            messages.push_back(message->text().toStdString());
+            message->accept();
+            return true;
+        });
+        auto printTo = [&](const QString& pdf) {
+            objects::modKELOapi::SetPropString(app.workspace->Handle(), "PrinterDeviceName", "", -1,
+                                               pdf.toStdString());
+            messages.clear();
+            const int before = printDialogs;
+            QProcess xdotool;
+            xdotool.start("xdotool", {"key", "ctrl+p"});
+            ASSERT_TRUE(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return printDialogs > before && QFile::exists(pdf) &&
+                           !QApplication::activeModalWidget();
+                },
+                15000))
+                << "printed " << pdf.toStdString();
+            settle();
+        };
+        auto activate = [&](QWidget* form) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+            ASSERT_NE(sub, nullptr);
+            window.mdiArea()->setActiveSubWindow(sub);
+            window.activateWindow();
+            settle();
+        };
+
+        {
+            SCOPED_TRACE("a text window");
+            auto text = plots::requireServices().textWins().OpenText(notes.toStdString());
+            ASSERT_TRUE(text);
+            plots::ui::frmTextWin* form = plots::ui::windowOf(*text);
+            ASSERT_NE(form, nullptr);
+            activate(form);
+            const QString pdf = folder + "/text-window.pdf";
+            printTo(pdf);
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_GE(pdfPages(pdf), 2);
+            const std::string printed = runTool("pdftotext", {pdf, "-"});
+            for (int line : {1, 45, 90})
+                EXPECT_NE(printed.find("Bushing note " + std::to_string(line) + ": load steady"),
+                          std::string::npos)
+                    << line;
+            // The long line goes on, wrapped, to its end.
+            EXPECT_NE(printed.find("end of the long line"), std::string::npos) << printed;
+        }
+        {
+            SCOPED_TRACE("a table");
+            app.SelectedChannels->Clear();
+            auto first = app.ChannelsList->Item(Variant(int32_t(1)));
+            app.SelectedChannels->Add(Variant(vb::ObjectRef(first)));
+            const int32_t tables = plots::requireServices().tables().Count();
+            plots::TableSelected();
+            ASSERT_TRUE(WaitUntil(
+                [&] { return plots::requireServices().tables().Count() == tables + 1; }, 5000));
+            auto* form = program_driver::FindChild<plots::ui::frmTable>(window);
+            ASSERT_NE(form, nullptr);
+            activate(form);
+            const QString pdf = folder + "/table.pdf";
+            printTo(pdf);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].substr(0, 7), "Left = ") << "the printer's margins, as told";
+            EXPECT_GE(pdfPages(pdf), 1);
+            const std::string printed = runTool("pdftotext", {pdf, "-"});
+            const std::string name = first->text("ChanName");
+            EXPECT_NE(printed.find(name), std::string::npos)
+                << name << " in " << printed.substr(0, 400);
+            EXPECT_NE(printed.find(form->egrid->TextMatrix(3, 1)), std::string::npos)
+                << "the first value row";
+        }
+        {
+            SCOPED_TRACE("a plot");
+            plots::ui::frmPlot* plot = program_driver::FindChild<plots::ui::frmPlot>(window);
+            ASSERT_NE(plot, nullptr);
+            activate(plot);
+            const QString pdf = folder + "/plot.pdf";
+            printTo(pdf);
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(pdfPages(pdf), 1);
+            const double inked = inkedShare(pdf, 1);
+            // Axes, numbers and a trace: some of the page, far from all of it.
+            EXPECT_GT(inked, 0.01);
+            EXPECT_LT(inked, 0.5);
+        }
+        EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+    });
+}
+
+// Keys typed through the X server, as a keyboard user meets the windows.
+void typeKeys(const QStringList& keys) {
+    QProcess xdotool;
+    xdotool.start("xdotool", QStringList{"key", "--delay", "40"} + keys);
+    ASSERT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0)
+        << xdotool.readAllStandardError().toStdString();
+    settle();
+}
+
+// The keyboard alone: Ctrl+F4 closes the active plot and table, Enter is
+// Print Setup's OK, Tab leaves the Time at Level dialog's bins grid, and the
+// macro editor takes what is typed first in its script, and stays in front
+// of the main window after the question a save asks.
+TEST(Keyboard, ChildWindowsDialogsAndTheMacroEditorAnswerTheKeys) {
+    program_driver::FreshUser user;
+    startProgram({kExample}, [&](shell::ui::MainWindow& window) {
+        auto& app = *window.session()->app;
+        ASSERT_TRUE(WaitUntil([&] { return app.Plots->Count() >= 4; }, 10000));
+        program_driver::ModalAnswers answers;
+        auto activate = [&](QWidget* form) {
+            auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+            ASSERT_NE(sub, nullptr);
+            window.activateWindow();
+            window.mdiArea()->setActiveSubWindow(sub);
+            settle();
+        };
+        {
+            SCOPED_TRACE("Ctrl+F4 on a plot");
+            auto* plot = program_driver::FindChild<plots::ui::frmPlot>(window);
+            ASSERT_NE(plot, nullptr);
+            activate(plot);
+            const int32_t plots = app.Plots->Count();
+            typeKeys({"ctrl+F4"});
+            EXPECT_TRUE(WaitUntil([&] { return app.Plots->Count() == plots - 1; }, 5000));
+        }
+        {
+            SCOPED_TRACE("Ctrl+F4 on a table");
+            app.SelectedChannels->Clear();
+            app.SelectedChannels->Add(
+                Variant(vb::ObjectRef(app.ChannelsList->Item(Variant(int32_t(1))))));
+            auto& tables = plots::requireServices().tables();
+            const int32_t before = tables.Count();
+            plots::TableSelected();
+            ASSERT_TRUE(WaitUntil([&] { return tables.Count() == before + 1; }, 5000));
+            auto* table = program_driver::FindChild<plots::ui::frmTable>(window);
+            ASSERT_NE(table, nullptr);
+            activate(table);
+            typeKeys({"ctrl+F4"});
+            EXPECT_TRUE(WaitUntil([&] { return tables.Count() == before; }, 5000));
+        }
+        {
+            SCOPED_TRACE("Enter in Print Setup");
+            bool accepted = false;
+            std::string focused;
+            answers.add([&](QWidget& box) {
+                if (box.windowTitle() != "Print Setup")
+                    return false;
+                WaitUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); },
+                          5000);
+                settle();
+                QWidget* focus = QApplication::focusWidget();
+                focused = focus ? focus->metaObject()->className() : "nothing";
+                QTest::keyClick(focus ? focus : &box, Qt::Key_Return);
+                accepted = static_cast<QDialog&>(box).result() == QDialog::Accepted;
+                if (box.isVisible())
+                    static_cast<QDialog&>(box).reject();
+                return true;
+            });
+            window.menuEntry({"&File", "Print Setup..."})->trigger();
+            settle();
+            EXPECT_TRUE(accepted) << "Enter on " << focused;
+            EXPECT_FALSE(shell::ui::HelpWindow::instance().isVisible());
+        }
+        {
+            SCOPED_TRACE("Tab in the Time at Level dialog's bins grid");
+            app.SelectedChannels->Clear();
+            app.SelectedChannels->Add(
+                Variant(vb::ObjectRef(app.ChannelsList->Item(Variant(int32_t(1))))));
+            window.menuEntry({"&Tools", "Data&Modes", "Time-At-Le&vel..."})->trigger();
+            controls::GridControl* grid = nullptr;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    for (auto* g : window.findChildren<controls::GridControl*>())
+                        if (g->objectName() == "egrid" && g->isVisible() && g->EditAllowed)
+                            grid = g;
+                    return grid;
+                },
+                5000));
+            grid->ctl()->setFocus();
+            settle();
+            ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+            const int cells = grid->rows() * grid->cols();
+            int presses = 0;
+            while (presses < cells + 2 && grid->isAncestorOf(QApplication::focusWidget())) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                ++presses;
+            }
+            EXPECT_FALSE(grid->isAncestorOf(QApplication::focusWidget()))
+                << "still in the grid after " << presses << " Tabs";
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(
+                    grid->window() == &window ? window.mdiArea()->activeSubWindow() : nullptr))
+                frame->close();
+            settle();
+        }
+        {
+            SCOPED_TRACE("the macro editor");
+            const QString script = user.home.path() + "/typed.bas";
+            {
+                QFile file(script);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("Sub Main()\r\nEnd Sub\r\n");
+            }
+            window.menuEntry({"P&rocedures", "&Load Macro Editor..."})->trigger();
+            basic::ScriptIde& ide = window.scriptHost->ide();
+            ASSERT_TRUE(ide.OpenFile(script.toStdString()));
+            QWidget* editor = nullptr;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    editor = QApplication::focusWidget();
+                    return editor && editor->inherits("QPlainTextEdit") &&
+                           editor->window() != &window;
+                },
+                5000))
+                << "the keyboard in the script's text";
+            QWidget* ideWindow = editor->window();
+            typeKeys({"ctrl+End", "apostrophe", "t", "y", "p", "e", "d"});
+            EXPECT_NE(ide.WindowCode(0).find("'typed"), std::string::npos) << ide.WindowCode(0);
+            bool asked = false;
+            answers.add([&](QWidget& box) {
+                auto* message = qobject_cast<QMessageBox*>(&box);
+                if (!message || !message->text().startsWith("write macro"))
+                    return false;
+                asked = true;
+                message->accept();
+                return true;
+            });
+            typeKeys({"ctrl+s"});
+            EXPECT_TRUE(
+                WaitUntil([&] { return asked && !QApplication::activeModalWidget(); }, 5000));
+            settle(500);
+            EXPECT_TRUE(StackedAbove(*ideWindow, window)) << "after the save's question";
+            QFile saved(script);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll().contains("'typed"));
+            ideWindow->hide();
+        }
+        EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
     });
 }
 

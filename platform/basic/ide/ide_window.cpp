@@ -230,6 +230,11 @@ void IdeWindow::addEditor() {
     syncing_ = false;
 }
 
+void IdeWindow::focusCode() {
+    if (CodeEditor* e = editor(ide_.CurrentWindow()))
+        e->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 CodeEditor* IdeWindow::editor(int index) const {
     return qobject_cast<CodeEditor*>(tabs_->widget(index - 1));
 }
@@ -459,7 +464,7 @@ void IdeWindow::editUserDialog() {
             return;
         }
         ide_.CurrentWindow(window);
-        ide_.WindowCode(window, e.apply(code));
+        ide_.EditWindowCode(window, e.apply(code));
         ide_.CaretPosition(e.caretAfter(code));
     });
     dialogEditor_->open();

@@ -58,6 +58,9 @@ class IdeWindow : public QMainWindow {
     // The open dialog editor (Edit UserDialog), or nullptr.
     DialogEditorWindow* dialogEditor() const { return dialogEditor_; }
 
+    // The keyboard's focus to the current script's text, so what the user
+    // types first goes there.
+    void focusCode();
     // The editor of a script window (from 1).
     CodeEditor* editor(int index) const;
     QTabWidget* tabs() const { return tabs_; }

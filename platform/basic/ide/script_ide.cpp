@@ -359,6 +359,13 @@ void ScriptIde::WindowCode(int index, std::string_view text) {
         state_->window->codeChanged(index == 0 ? int(state_->current) + 1 : index);
 }
 
+void ScriptIde::EditWindowCode(int index, std::string_view text) {
+    const std::string before = WindowCode(index);
+    WindowCode(index, text);
+    if (WindowCode(index) != before && !WindowFlag(index))
+        WindowFlag(index, true);
+}
+
 std::string ScriptIde::WindowName(int index) const {
     const State& s = *state_;
     // While a script runs, the current window is the one of its module: the
@@ -544,6 +551,7 @@ void ScriptIde::IdeVisible(bool visible) {
             s.window->showNormal();
         s.window->raise();
         s.window->activateWindow();
+        s.window->focusCode();
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +17,13 @@
 #include "controls/sort_keys.h"
 
 namespace controls {
+
+// The colour of the rows of every second group (blue) on a list of this
+// background colour; the other rows take the palette's text colour.
+QColor GroupBlue(const QColor& background);
+// The contrast ratio of two colours (1 to 21), as the web's accessibility
+// guidelines define it; text wants 4.5 at least.
+double ContrastRatio(const QColor& a, const QColor& b);
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT

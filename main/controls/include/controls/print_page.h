@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class QPrinter;
+class QString;
 
 namespace controls {
 
@@ -47,5 +49,10 @@ std::vector<std::pair<int32_t, int32_t>> WholeRuns(const std::vector<double>& si
 // "" when the page's margins leave room to print on its paper, else the
 // message that says nothing was printed and why.
 std::string NoRoomMessage(const PrintPage& page);
+
+// Prints plain text on the workspace's printer within its margins, in the
+// font given, lines too long for the room wrapped and pages as many as it
+// takes. "" once printed, else the message that says why nothing was.
+std::string PrintPlainText(const QString& text, const QFont& font);
 
 } // namespace controls

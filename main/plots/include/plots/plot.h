@@ -165,6 +165,13 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
 
     // Output (files, clipboard, printer).
     void PrintPlot();
+    // The least width and height of a printed plot's data area, in inches:
+    // below it an axis's numbers, each a line of text high, lie over each
+    // other (seven lines of a 10-point font take an inch).
+    static constexpr double kLeastPlotAreaInches = 1.0;
+    // After a draw into `picture` of width x height inches: its data area
+    // is at least kLeastPlotAreaInches each way.
+    bool HoldsAPlot(const std::string& picture, double widthInches, double heightInches);
     void MetaFileToClipboard(double width, double height, const std::string& scaleMode);
     bool Metafile(const std::string& file, double width, double height,
                   const std::string& scaleMode);

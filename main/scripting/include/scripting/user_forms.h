@@ -157,6 +157,8 @@ class UserForm : public vb::Object, public std::enable_shared_from_this<UserForm
     void AddUserControl(ControlType type, int16_t x, int16_t y, int16_t width, int16_t height,
                         const std::string& caption, const std::string& name);
     void MarkCancelButton();
+    // The OK button is the form's default button: Enter presses it.
+    void MarkDefaultButton();
     void Show(const vb::Variant& style);
     std::shared_ptr<UFControlsCollection> Controls();
     int32_t Width() const;
@@ -191,6 +193,10 @@ class UserForm : public vb::Object, public std::enable_shared_from_this<UserForm
     int16_t StoredWidth() const { return storedWidth_; }
     int16_t StoredHeight() const { return storedHeight_; }
     int16_t CancelIndex() const { return cancelIndex_; }
+    int16_t DefaultIndex() const { return defaultIndex_; }
+    // The live control at a position of Controls (from 1); none when there
+    // is no such control or it has no live control.
+    std::shared_ptr<LiveControl> LiveControlAt(int index);
     UserFormHost* host() const { return host_.get(); }
     // Whether a sub of any form's script is running now: a closed form's
     // window is not deleted under it, for it may be that window's own
@@ -215,6 +221,7 @@ class UserForm : public vb::Object, public std::enable_shared_from_this<UserForm
     bool moduleBound_ = false;
     bool inOnChange_ = false;
     int16_t cancelIndex_ = -1;
+    int16_t defaultIndex_ = -1;
     std::string key_;
     float twipsPerUnitX_ = 11.5f, twipsPerUnitY_ = 16.0f;
     std::string caption_;

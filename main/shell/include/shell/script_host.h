@@ -153,6 +153,9 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void Timer5Tick();
     // A script's error in a box; an open editor comes to the front after it.
     void showScriptError(const std::string& text);
+    // The open editor back in front of the main window, after a box the main
+    // window owned.
+    void editorToFront();
     UiServices& ui() { return *session_.ui; }
     // The main window's status box; the user sees a script run and stop there.
     void showStatus(const std::string& text);

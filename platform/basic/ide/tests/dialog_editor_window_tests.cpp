@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include "basic/dialog_window.h"
@@ -136,6 +137,43 @@ TEST(DialogEditorWindow, EditsTheBlockAtTheCaretThroughItsButtonsAndOKWritesIt) 
                                  "End Sub";
     EXPECT_EQ(f.ide.WindowCode(1), expected);
     EXPECT_EQ(f.ide.CaretPosition(), int(expected.find("\tBegin")));
+}
+
+// A dialog written into an unchanged script is unsaved work: its tab shows
+// "*", and closing the script or ending the program asks before it goes.
+TEST(DialogEditorWindow, OKMarksTheScriptChangedSoClosingItAsks) {
+    EditorFixture f(editorScript, "CheckBox");
+    ASSERT_TRUE(f.window);
+    ASSERT_FALSE(f.ide.WindowFlag(1));
+    DialogEditorWindow* editor = f.open();
+    ASSERT_TRUE(editor);
+    editor->Title->selectAll();
+    QTest::keyClicks(editor->Title, "Gauge setup");
+    QTest::mouseClick(editor->OKButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(f.ide.WindowCode(1).find("\"Gauge setup\""), std::string::npos);
+    EXPECT_TRUE(f.ide.WindowFlag(1));
+    EXPECT_TRUE(f.window->tabs()->tabText(0).endsWith('*')) << f.window->tabs()->tabText(0).toStdString();
+    int asked = 0;
+    f.window->askToSave = [&](const QString&) {
+        ++asked;
+        return QMessageBox::Cancel;
+    };
+    f.window->closeScript(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f.ide.WindowCount(), 1) << "Cancel keeps the script";
+    EXPECT_FALSE(f.ide.ConfirmExit());
+    EXPECT_EQ(asked, 2);
+    // OK on a dialog left as it was changes nothing and marks nothing.
+    f.ide.WindowFlag(1, false);
+    f.ide.CaretPosition(int(f.ide.WindowCode(1).find("CheckBox")));
+    editor = f.open();
+    ASSERT_TRUE(editor);
+    const std::string before = f.ide.WindowCode(1);
+    QTest::mouseClick(editor->OKButton, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f.ide.WindowCode(1), before);
+    EXPECT_FALSE(f.ide.WindowFlag(1));
 }
 
 TEST(DialogEditorWindow, CancelLeavesTheScriptAndABlockItCannotKeepIsRefused) {

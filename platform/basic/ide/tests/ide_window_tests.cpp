@@ -371,6 +371,27 @@ TEST(IdeWindow, NewWindowsAreUntitledAndChangedScriptsAreSavedOrGivenUpByTheUser
     ide.IdeVisible(false);
 }
 
+// Shown, the editor takes the keyboard in the current script's text, so
+// the first keys the user types go into the script (the host shows it
+// again after its boxes, and the keys still go there).
+TEST(IdeWindow, ShownItTakesTheKeyboardInTheScriptsText) {
+    ScriptIde ide;
+    ide.WindowCode(1, "Sub Main()\r\nEnd Sub");
+    ide.IdeVisible(true);
+    IdeWindow* window = ideWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown == 1 ? "first shown" : "shown again");
+        EXPECT_EQ(QApplication::focusWidget(), window->editor(1));
+        QTest::keyClicks(QApplication::focusWidget(), "' typed");
+        EXPECT_NE(ide.WindowCode(1).find("' typed"), std::string::npos) << ide.WindowCode(1);
+        window->output()->setFocus();
+        ide.IdeVisible(true);
+    }
+    ide.IdeVisible(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

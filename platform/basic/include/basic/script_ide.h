@@ -93,6 +93,9 @@ class ScriptIde {
     // when the module is in no window (a file run by RunFile).
     std::string WindowCode(int index) const;
     void WindowCode(int index, std::string_view text);
+    // The code changed by a command of the user's (a dialog written in, the
+    // form code generated): when it differs, the window holds unsaved work.
+    void EditWindowCode(int index, std::string_view text);
     std::string WindowName(int index) const;
     void WindowName(int index, std::string_view name);
     void WindowFlag(int index, bool flag);
