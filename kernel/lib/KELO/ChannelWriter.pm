@@ -421,14 +421,23 @@ sub DESTROY {
     $self->SUPER::DESTROY();
 }
 
+# Set while the program lets go of objects because a script unwinds from
+# an error, End or a stop: a channel that goes then is no sign that its file
+# is whole.
+our $UNWINDING = 0;
+
 # A script's file (also one whose work has returned, its forms may still
 # write) lives with the channels that write it: when the last of them goes,
-# it is finished, and a failure is told once, naming it.
+# it is finished, and a failure is told once, naming it. One whose channels
+# go while its script unwinds is left to the run's end, which drops it when
+# the run did not end whole (the old file stays) and finishes it when it did
+# (the script handled the error and went on).
 sub _let_go_of_output {
     my ($self) = @_;
     my $file = $self->{_output} or return;
     return if $file->remove_writer($self);
     return unless KELO::Runs::lives_with_writers( $file->{_run} );
+    return if $UNWINDING;
     my $root  = $file->root or return;
     my $files = $root->{_output_files} or return;
     my ($key) = grep { refaddr $files->{$_} == refaddr $file } keys %$files or return;
