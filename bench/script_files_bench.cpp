@@ -1,9 +1,13 @@
 // Quiet runs of the real program that write one channel file after another:
 // a batch of nested Application.RunScript runs, each writing one file
-// through its own collection, and one Sub called once a file. Each run is
-// watched from outside: its resident memory and its open descriptors,
-// sampled while it runs, and the time. A run that kept each written file
-// open grows with the batch in both.
+// through its own collection, one Sub called once a file, and a converter
+// that reads each of its inputs and writes it anew. Each run is watched from
+// outside: its resident memory and its open descriptors, sampled while it
+// runs, and the time, with the time per file over the batch's first and
+// last tenth (the script prints a time stamp every tenth). A run that kept
+// each written file open grows with the batch in memory and descriptors;
+// one that kept something per written file and went through it grows in
+// time per file.
 //   script_files_bench [--benchmark_filter=...]   (TZ_STAGE_DIR: the staged program)
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -71,10 +76,12 @@ long descriptors(pid_t pid) {
 
 struct Watched {
     bool ok = false;
-    long files = 0;    // files in place afterwards
-    long firstRss = 0; // KiB, at a tenth of the run's time
-    long lastRss = 0;  // KiB, the last sample
-    long mostRss = 0;  // KiB
+    double firstMs = 0; // ms a file over the batch's first tenth
+    double lastMs = 0;  // and over its last
+    long files = 0;     // files in place afterwards
+    long firstRss = 0;  // KiB, at a tenth of the run's time
+    long lastRss = 0;   // KiB, the last sample
+    long mostRss = 0;   // KiB
     long mostFds = 0;
 };
 
@@ -84,21 +91,44 @@ Watched runWatched(const fs::path& home, const fs::path& script, const fs::path&
     Watched w;
     const std::string program = (fs::path(stageDir()) / "tazmero").string();
     const std::string s = "/S" + script.string();
+    fs::remove(data / "console.txt");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!std::freopen("/dev/null", "w", stdout))
+        if (!std::freopen((data / "console.txt").c_str(), "w", stdout))
             std::_Exit(127);
         ::execl(program.c_str(), program.c_str(), "/Q", s.c_str(), "/X", nullptr);
         std::_Exit(127);
     }
     std::vector<std::pair<double, long>> rss;
+    // "tenth <k> <files>" lines, k = 0 .. 10, stamped as they come.
+    std::vector<std::pair<double, double>> marks(11, {-1, 0});
+    std::ifstream console;
+    std::string pending;
+    auto readMarks = [&](double t) {
+        if (!console.is_open())
+            console.open(data / "console.txt");
+        console.clear();
+        for (char c; console.get(c);) {
+            if (c != '\n') {
+                pending += c;
+                continue;
+            }
+            std::istringstream in(std::exchange(pending, {}));
+            std::string word;
+            int k = -1;
+            double files = 0;
+            if (in >> word >> k >> files && word == "tenth" && k >= 0 && k <= 10)
+                marks[std::size_t(k)] = {files, t};
+        }
+    };
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         const double t =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        readMarks(t);
         const long r = residentKiB(pid);
         if (r > 0)
             rss.emplace_back(t, r);
@@ -117,7 +147,24 @@ Watched runWatched(const fs::path& home, const fs::path& script, const fs::path&
     for (const auto& entry : fs::directory_iterator(data))
         w.files += entry.path().filename().string().rfind(prefix, 0) == 0 &&
                    fs::file_size(entry.path()) > 100;
+    auto perFile = [&](int from, int to) {
+        const auto [f0, t0] = marks[std::size_t(from)];
+        const auto [f1, t1] = marks[std::size_t(to)];
+        return f0 >= 0 && f1 > f0 ? 1000 * (t1 - t0) / (f1 - f0) : 0.0;
+    };
+    w.firstMs = perFile(0, 1);
+    w.lastMs = perFile(9, 10);
     return w;
+}
+
+// The script lines that print a time stamp at every tenth of a batch of
+// `count` files, after file `i` (0 before the first).
+std::string tenthMark(long count, const std::string& i) {
+    const long step = std::max(1L, count / 10);
+    std::ostringstream s;
+    s << "        If " << i << " Mod " << step << " = 0 Then Debug.Print \"tenth \" & " << i
+      << " \\ " << step << " & \" \" & " << i << "\n";
+    return s.str();
 }
 
 void report(benchmark::State& state, const Watched& w) {
@@ -128,6 +175,8 @@ void report(benchmark::State& state, const Watched& w) {
     state.counters["rss_last_MiB"] = double(w.lastRss) / 1024;
     state.counters["rss_most_MiB"] = double(w.mostRss) / 1024;
     state.counters["fds_most"] = double(w.mostFds);
+    state.counters["ms_per_file_first_tenth"] = w.firstMs;
+    state.counters["ms_per_file_last_tenth"] = w.lastMs;
 }
 
 // A folder of its own for a batch: the program's HOME and the files written.
@@ -159,13 +208,14 @@ void NestedRuns(benchmark::State& state) {
                                   "\" For Input As #1\n    Line Input #1, name\n    Close #1\n" +
                                   kWriteOne + "End Sub\n");
     std::ostringstream batch;
-    batch << "Sub Main()\n    Dim i As Long, name As String\n    For i = 1 To " << state.range(0)
-          << "\n"
+    batch << "Sub Main()\n    Dim i As Long, name As String\n"
+          << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n"
           << "        name = \"" << b.data.string() << "/n\" & i & \".quf\"\n"
           << "        Open \"" << (b.data / "next.txt").string() << "\" For Output As #1\n"
           << "        Print #1, name\n        Close #1\n"
           << "        If Not Application.RunScript(\"" << (b.data / "one.bas").string()
-          << "\") Then Debug.Print \"failed\"\n    Next i\nEnd Sub\n";
+          << "\") Then Debug.Print \"failed\"\n"
+          << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
     b.run(state, batch.str(), "n");
 }
 
@@ -174,10 +224,73 @@ void FilesFromOneSub(benchmark::State& state) {
     std::ostringstream script;
     script << "Sub WriteOne(name As String)\n"
            << kWriteOne << "End Sub\n"
-           << "Sub Main()\n    Dim i As Long\n    For i = 1 To " << state.range(0) << "\n"
-           << "        WriteOne \"" << b.data.string()
-           << "/f\" & i & \".quf\"\n    Next i\nEnd Sub\n";
+           << "Sub Main()\n    Dim i As Long\n"
+           << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n"
+           << "        WriteOne \"" << b.data.string() << "/f\" & i & \".quf\"\n"
+           << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
     b.run(state, script.str(), "f");
+}
+
+// A converter: each input (a recording of its own) read through a
+// collection and written anew under another name, channel by channel.
+void Converter(benchmark::State& state) {
+    Batch b;
+    {
+        // The first input, written by the program itself; the others are copies.
+        std::ostringstream make;
+        make << "Sub Main()\n    Dim name As String\n    name = \"" << b.data.string()
+             << "/in1.quf\"\n"
+             << kWriteOne << "End Sub\n";
+        write(b.data / "make.bas", make.str());
+        if (!runWatched(b.folder / "home", b.data / "make.bas", b.data, "in").ok) {
+            state.SkipWithError("the first input was not written");
+            return;
+        }
+        for (long i = 2; i <= state.range(0); ++i)
+            fs::copy_file(b.data / "in1.quf", b.data / ("in" + std::to_string(i) + ".quf"));
+    }
+    std::ostringstream script;
+    script << "Sub Convert(source As String, target As String)\n"
+           << "    Dim cc As New ChannelsCollection, out As New ChannelsCollection, c As Object\n"
+           << "    Dim v(0 To 99) As Double, n As Long\n"
+           << "    cc.Init\n    cc.AddFile source\n    out.Init\n"
+           << "    out.AddNew \"TIMHIS\", 2\n    Set c = out.Item(1)\n"
+           << "    c.ChanName = cc(1).ChanName\n    c.SampleRate = cc(1).SampleRate\n"
+           << "    cc(1).SetPosition 0\n    n = cc(1).GetDoubleBuffer(v, 100)\n"
+           << "    If c.NewWriteHeader(target, whWrite) <> 1 Then Debug.Print \"refused\"\n"
+           << "    If c.PutDoubleBuffer(v, n) <> 100 Then Debug.Print \"refused\"\n"
+           << "End Sub\n"
+           << "Sub Main()\n    Dim i As Long\n"
+           << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n"
+           << "        Convert \"" << b.data.string() << "/in\" & i & \".quf\", \""
+           << b.data.string() << "/out\" & i & \".quf\"\n"
+           << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
+    b.run(state, script.str(), "out");
+}
+
+// One file of 200 blocks of 1,000 points, with (1) or without (0) a read of
+// the block just written after each block: a read of a file being written
+// costs in proportion to what it reads, not to the file.
+void ReadBackEachBlock(benchmark::State& state) {
+    Batch b;
+    std::ostringstream script;
+    script
+        << "Sub Main()\n    Dim cc As New ChannelsCollection, c As Object, i As Long, j As Long\n"
+        << "    Dim v(0 To 999) As Double, back(0 To 999) As Double\n"
+        << "    cc.Init\n    cc.AddNew \"TIMHIS\", 2\n    Set c = cc.Item(1)\n"
+        << "    c.ChanName = \"W\"\n    c.SampleRate = 100\n"
+        << "    If c.NewWriteHeader(\"" << b.data.string()
+        << "/r1.quf\", whWrite) <> 1 Then Debug.Print \"refused\"\n"
+        << "    For i = 0 To 199\n        For j = 0 To 999\n            v(j) = i * 1000 + j\n"
+        << "        Next j\n"
+        << "        If c.PutDoubleBuffer(v, 1000) <> 1000 Then Debug.Print \"refused\"\n";
+    if (state.range(0)) {
+        script << "        c.SetPosition i * 1000\n"
+               << "        If c.GetDoubleBuffer(back, 1000) <> 1000 Then Debug.Print \"refused\"\n"
+               << "        If back(999) <> v(999) Then Debug.Print \"refused\"\n";
+    }
+    script << "    Next i\nEnd Sub\n";
+    b.run(state, script.str(), "r");
 }
 
 } // namespace
@@ -188,5 +301,12 @@ void batches(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(NestedRuns)->Apply(batches);
 BENCHMARK(FilesFromOneSub)->Apply(batches);
+BENCHMARK(Converter)->Apply(batches);
+BENCHMARK(ReadBackEachBlock)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

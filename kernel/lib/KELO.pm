@@ -167,6 +167,12 @@ sub Get {
 sub Set {
     my $self = shift;
     my ( $name, $value ) = @_;
+    # Set('ReleaseUnwinding', 1 or 0): objects let go of from now on (until
+    # 0) go because a script unwinds from an error, End or a stop.
+    if ( defined $name && $name eq 'ReleaseUnwinding' ) {
+        $KELO::Channel::UNWINDING = $value ? 1 : 0;
+        return $self->_done(1);
+    }
     # Set('ScriptRun', $run): the files $run writes live with their channels.
     if ( defined $name && $name eq 'ScriptRun' ) {
         $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::keep_with_writers($value);

@@ -284,6 +284,10 @@ void iflist_type::NewChannel(int32_t n) {
 }
 
 int32_t iflist_type::AddLogicalChannel() {
+    // A file holds one channel: a second one's values would land on the
+    // first's, so it is refused and the file keeps the first whole.
+    if (Writing && NumChannels() >= 1)
+        return -1;
     return general_type::AddLogicalChannel();
 }
 

@@ -319,8 +319,13 @@ sub _input {
 # A channel being written reads what it has written so far, and so does a
 # copy of it (a list or an analysis holds copies): its file is put in place
 # as it is now (the channel goes on writing it, see
-# KELO::Channel::checkpoint_output_file) and read from there, anew only after
-# the channel has written more. undef for a channel that writes nothing.
+# KELO::Channel::checkpoint_output_file) and read from there. The points it
+# writes after that are kept beside it (see KELO::Channel::_spool_block) and
+# read from there, so that a read after each block does not put the whole
+# file in place each time; the file is put in place anew only once what is
+# kept passes the size of what the file holds (the cost of a read stays in
+# proportion to what was written since), or after a write back into it.
+# undef for a channel that writes nothing.
 sub _written_so_far {
     my ( $self, $method ) = @_;
     my $writer = $self->{_output} ? $self : $self->{_written_as} or return undef;
@@ -329,7 +334,7 @@ sub _written_so_far {
     my $file;
     if (   $read
         && refaddr( $read->{output} // 0 ) == refaddr($output)
-        && $read->{written} == ( $writer->{_written} // 0 )
+        && ( defined $read->{spool} || $read->{written} == ( $writer->{_written} // 0 ) )
         && defined $read->{file}{_handle} )
     {
         $file = $read->{file};
@@ -348,11 +353,34 @@ sub _written_so_far {
         $file = KELO::Object::create( 'KELO::DataFile', $root, FilePath => $path );
         $file->_open($self);
         $file->_read_file_texts;
-        $writer->{_read_back} = { file => $file, output => $writer->{_output}, written => $writer->{_written} // 0 };
+        my $written = $writer->{_written} // 0;
+        $writer->{_read_back} = { file => $file, output => $writer->{_output}, written => $written };
+        # Only a plain sequence is kept beside the file (bursts and residues
+        # are laid out by the format).
+        my $v = $writer->{_values};
+        @{ $writer->{_read_back} }{qw(spool base)} = ( '', $written )
+          if $v->{ChanType} eq 'SEQUENTIAL' && !$v->{NumBursts} && !$writer->{_bursts_added};
         weaken( $writer->{_read_back}{output} );
     }
     $self->{_values}{ChanNum} = $writer->{_output_number};
     return $file;
+}
+
+# The points of a channel being written from $position on that the file
+# put in place for its reads does not hold yet: (points kept, their doubles
+# from $position), or () when the file holds them or nothing is kept.
+sub _spooled_from {
+    my ( $self, $position, $count ) = @_;
+    my $writer = $self->{_output} ? $self : $self->{_written_as} or return;
+    my $read   = $writer->{_read_back} or return;
+    return unless defined $read->{spool} && $position + $count > $read->{base};
+    my $per    = $writer->_values_per_point or return;
+    my $first  = $position > $read->{base} ? $position - $read->{base} : 0;
+    my $kept   = length( $read->{spool} ) / ( 8 * $per );
+    my $points = $position + $count - $read->{base} - $first;
+    $points = $kept - $first if $points > $kept - $first;
+    return if $points <= 0;
+    return ( $first, $points, substr( $read->{spool}, $first * 8 * $per, $points * 8 * $per ) );
 }
 
 sub _check_position_mode {
@@ -391,6 +419,8 @@ sub _read_values {
     # called (each call costs about as much as the step).
     my $v        = $self->{_values};
     my $per      = $v->{ChanType} eq 'HISTANDSEQ' ? 1 : $v->{NumDims} - 1;
+    return $self->_read_written( $method, $count, $width, $export, $ref, $address )
+      if !$v->{_InDataObj} && ( $self->{_output} || $self->{_written_as} ) && $v->{ChanType} eq 'SEQUENTIAL';
     my $file     = $v->{_InDataObj} // $self->_input($method);
     my $h        = $file->select_channel( $self, $v->{ChanNum} );
     my $t        = $file->translator;
@@ -431,6 +461,42 @@ sub _read_values {
     my $points = int( $read / $per );
     $v->{CurPos} = $position + $points;
     return $points;
+}
+
+# _read_values of a channel being written (or of its copy): the points the
+# file put in place holds are read from it, those written since from what
+# is kept of them.
+sub _read_written {
+    my ( $self, $method, $count, $width, $export, $ref, $address ) = @_;
+    my $v        = $self->{_values};
+    my $per      = $v->{NumDims} - 1;
+    my $file     = $self->_input($method);
+    my $position = $v->{CurPos};
+    my $left     = $v->{NumPoints} - $position;
+    $count = $left if $count > $left;
+    my ( $first, $points, $doubles ) = $self->_spooled_from( $position, $count > 0 ? $count : 0 );
+    if ( !defined $points ) {
+        # All from the file: the ordinary read, on the file at hand.
+        local $v->{_InDataObj} = $file;
+        return $self->_read_values( $method, $count, $width, $export, $ref, $address );
+    }
+    my $writer = $self->{_output} ? $self : $self->{_written_as};
+    my $base   = $writer->{_read_back}{base};
+    my $before = $position < $base ? $base - $position : 0;
+    my $bytes  = '';
+    if ($before) {
+        local $v->{_InDataObj} = $file;
+        local $v->{NumPoints}  = $base;
+        my $got = $self->_read_values( $method, $before, $width, $export, \$bytes );
+        # A file that gave less than it holds: what it gave, and no more.
+        $points = 0 if $got < $before;
+        $before = $got;
+    }
+    $bytes .= ( $width == 8 ? $doubles : pack( 'f<*', unpack( 'd<*', $doubles ) ) ) if $points;
+    if   ($ref) { $$ref = $bytes }
+    else        { KELO::Native::copy_to_address( $address, $bytes ) }
+    $v->{CurPos} = $position + $before + $points;
+    return $before + $points;
 }
 
 # Why a read of the file at $position failed (the translator has told what

@@ -421,14 +421,23 @@ sub DESTROY {
     $self->SUPER::DESTROY();
 }
 
+# Set while the program lets go of objects because a script unwinds from
+# an error, End or a stop: a channel that goes then is no sign that its file
+# is whole.
+our $UNWINDING = 0;
+
 # A script's file (also one whose work has returned, its forms may still
 # write) lives with the channels that write it: when the last of them goes,
-# it is finished, and a failure is told once, naming it.
+# it is finished, and a failure is told once, naming it. One whose channels
+# go while its script unwinds is left to the run's end, which drops it when
+# the run did not end whole (the old file stays) and finishes it when it did
+# (the script handled the error and went on).
 sub _let_go_of_output {
     my ($self) = @_;
     my $file = $self->{_output} or return;
     return if $file->remove_writer($self);
     return unless KELO::Runs::lives_with_writers( $file->{_run} );
+    return if $UNWINDING;
     my $root  = $file->root or return;
     my $files = $root->{_output_files} or return;
     my ($key) = grep { refaddr $files->{$_} == refaddr $file } keys %$files or return;
@@ -500,6 +509,7 @@ sub _write_values {
         $ref = \$bytes;
     }
     return $self->_write_residue( $method, $t, $h, $count, $ref, $width ) if $residue;
+    my $start = $self->{_written};
     $self->_declare_points( $method, $t, $h, $self->{_written} + $count );
     my $unit = KELO::Translators::counts_points($t) ? $per : 1;
     my $written;
@@ -516,6 +526,7 @@ sub _write_values {
     $written *= $unit if $written > 0;
     $written = 0 if $written < 0;
     my $points = int( $written / $per );
+    $self->_spool_block( $start, $points, $ref ? $$ref : undef, $address, $width ) if $self->{_read_back};
     $self->{_written} += $points;
     my $v = $self->{_values};
     $v->{NumPoints} = $self->{_written} if $self->{_written} > $v->{NumPoints};
@@ -531,6 +542,40 @@ sub _write_values {
         $self->_fail( $method, undef, "only $points of $count points were written" );
     }
     return $points;
+}
+
+# A channel whose reads go to the file put in place for them keeps the points
+# it writes after it (see KELO::Channel::_written_so_far): $points points
+# from point $start, from $bytes or native memory at $address, of $width
+# bytes a value. A write back into the file, or more kept than the file
+# holds, lets go of what is kept: the next read puts the file in place anew.
+sub _spool_block {
+    my ( $self, $start, $points, $bytes, $address, $width ) = @_;
+    my $read = $self->{_read_back};
+    return unless defined $read->{spool};
+    my $per  = $self->_values_per_point;
+    my $at   = ( $start - $read->{base} ) * 8 * $per;
+    my $size = $points * $per * 8;
+    if ( $at < 0 || $at > length $read->{spool} || length( $read->{spool} ) + $size > _spool_room($read) ) {
+        delete $self->{_read_back};
+        return;
+    }
+    if ( !defined $bytes ) {
+        KELO::Native::load_ffi();
+        $bytes = FFI::Platypus::Buffer::buffer_to_scalar( $address, $points * $per * $width );
+    }
+    my $doubles = $width == 8 ? substr( $bytes, 0, $size ) : pack 'd<*', unpack "f<@{[ $points * $per ]}", $bytes;
+    substr( $read->{spool}, $at, length($doubles) ) = $doubles;
+}
+
+# What may be kept beside the file: as much as it holds (so that putting it
+# in place anew costs no more than the reads it served), and at least 16 MB.
+sub _spool_room {
+    my ($read) = @_;
+    return $read->{room} //= do {
+        my $held = -s $read->{file}{_values}{FilePath} // 0;
+        $held > 16 << 20 ? $held : 16 << 20;
+    };
 }
 
 # Engines often learn how many points they write only by writing them, and

@@ -406,9 +406,27 @@ sub has_writers { return scalar grep { defined } values %{ $_[0]{_writers} // {}
 sub add_channel {
     my ( $self, $owner ) = @_;
     $owner->_fail( 'keloChannelWriteHeader', undef, $self->{_failed} ) if $self->{_failed};
-    my $number = KELO::Translators::call( $self->translator, 'AddLogicalChannel', $self->{_handle} );
-    my $path = $self->shown_path;
-    $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" ) if $number < 0;
+    my $t      = $self->translator;
+    my $number = KELO::Translators::call( $t, 'AddLogicalChannel', $self->{_handle} );
+    my $path   = $self->shown_path;
+    if ( $number < 0 ) {
+        # A format that holds so few channels refuses one more; the file
+        # keeps those it has, and the user hears why, once for each refusal.
+        my $most = KELO::Translators::max_channels($t);
+        my $held = $self->{_channels} // 0;
+        if ( defined $most && $held >= $most ) {
+            my $name = $owner->{_values}{ChanName} // 'NA';
+            my $what = $name eq 'NA' || !length $name ? 'a channel' : "the channel $name";
+            my $kind = KELO::Translators::file_kind($t);
+            my $holds = $most == 1 ? 'holds one channel' : "holds at most $most channels";
+            my $text = "Cannot add $what to '$path': $kind $holds; the file keeps "
+              . ( $most == 1 ? 'the channel it has' : "the $most it has" ) . '.';
+            KELO::Message::report( $self->root // $owner, 'ERROR', $text );
+            $owner->_fail( 'keloChannelWriteHeader', undef, $text );
+        }
+        $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" );
+    }
+    $self->{_channels} = ( $self->{_channels} // 0 ) + 1;
     $self->{_current} = $number;
     return $number;
 }

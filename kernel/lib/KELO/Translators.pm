@@ -24,10 +24,22 @@ my @TABLE = (
     [ 'AsciiTranslator',  'ASCII Files (*.TXT;*.ASC;*.CSV)|*.txt;*.asc;*.csv', 'ASCII Files (*.TXT)|*.txt', 'DatASCII', ['txt'] ],
 );
 
+# A file of each translator's format, as a message names it.
+my %FILE_KIND = (
+    VeskTranslator   => 'a Quf file',
+    MdasTranslator   => 'an MDAS file',
+    RpcTranslator    => 'an RPC III file',
+    BrivoTranslator  => 'a Tolva file',
+    WavTranslator    => 'a WAV file',
+    MatlabTranslator => 'a MATLAB file',
+    AsciiTranslator  => 'an ASCII file',
+);
+
+sub file_kind { return $FILE_KIND{ $_[0] } // "a file of $_[0]" }
+
 # Translators whose files lay out every channel in one scan: one sample rate
-# and one length for all, taken from the first channel. Named as a message
-# names the format.
-my %ONE_TIME_BASE = ( RpcTranslator => 'an RPC III file', WavTranslator => 'a WAV file', MdasTranslator => 'an MDAS file' );
+# and one length for all, taken from the first channel.
+my %ONE_TIME_BASE = map { $_ => $FILE_KIND{$_} } qw(RpcTranslator WavTranslator MdasTranslator);
 
 sub one_time_base { return $ONE_TIME_BASE{ $_[0] } }
 
@@ -129,22 +141,32 @@ my %SIGNATURE = (
     GetOutputCapabilities          => [ ['opaque'], 'void' ],
 );
 
+# The output capabilities of translator $name, asked once: ten words, all 0
+# for a translator that tells none.
+my %capabilities;
+
+sub _capabilities {
+    my ($name) = @_;
+    return @{ $capabilities{$name} //= do {
+        my $record = pack 'l<10', (0) x 10;
+        call( $name, 'GetOutputCapabilities', KELO::Native::buffer_address($record) )
+          if exports( $name, 'GetOutputCapabilities' );
+        [ unpack 'l<10', $record ];
+    } };
+}
+
 # The most dimensions a channel written by translator $name has: word 4 of its
 # output capabilities; formats that leave it 0 keep plain sequences of values.
-my %max_dimensions;
-
 sub max_dimensions {
-    my ($name) = @_;
-    return $max_dimensions{$name} //= do {
-        my $words = 2;
-        if ( exports( $name, 'GetOutputCapabilities' ) ) {
-            my $record = pack 'l<10', (0) x 10;
-            call( $name, 'GetOutputCapabilities', KELO::Native::buffer_address($record) );
-            my @word = unpack 'l<10', $record;
-            $words = $word[4] if $word[4] > 0;
-        }
-        $words;
-    };
+    my $words = ( _capabilities( $_[0] ) )[4];
+    return $words > 0 ? $words : 2;
+}
+
+# The most channels a file of translator $name holds: word 7 of its output
+# capabilities; undef when it tells no bound.
+sub max_channels {
+    my $channels = ( _capabilities( $_[0] ) )[7];
+    return $channels > 0 ? $channels : undef;
 }
 
 # The translators whose library is installed, in probe order.

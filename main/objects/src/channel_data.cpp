@@ -10,8 +10,29 @@ namespace objects {
 using namespace modKELOapi;
 
 void Channel::setHandle(KeloHandle handle) {
+    if (ownsHandle_ && handle_ && *handle_ != handle)
+        DeleteObject(*handle_);
+    ownsHandle_ = false;
     handle_ = handle;
     HistogramCompression()->setHandle(GetPropObject(handle, "HistogramCompression", "", -1, 0));
+}
+
+void Channel::keepOwnHandle() {
+    if (ownsHandle_ || !handle_ || *handle_ == 0)
+        return;
+    // The sub-object's borrowed handle names a slot of the channel object,
+    // which the kept reference keeps.
+    if (const KeloHandle kept = keloKeepReference(*handle_)) {
+        handle_ = kept;
+        ownsHandle_ = true;
+    }
+}
+
+Channel::~Channel() {
+    // A channel that outlives the kernel (the current-channel mark holds it
+    // to the session's end) has nothing left to free.
+    if (ownsHandle_ && handle_ && context().root != 0)
+        DeleteObject(*handle_);
 }
 
 std::shared_ptr<keloObject> Channel::HistogramCompression() {

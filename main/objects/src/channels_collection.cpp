@@ -17,10 +17,26 @@ constexpr const char* channelsProperty = "Channels";
 
 ChannelsCollection::~ChannelsCollection() {
     // An owned list goes with its channels; a borrowed one stays as it is.
-    if (ownsList_ && handle_ != 0)
+    if (ownsList_ && handle_ != 0) {
+        keepHeldMembers();
         DeleteObject(handle_);
+    }
     for (KeloHandle list : kept_)
         DeleteObject(list);
+}
+
+void ChannelsCollection::keepHeldMembers() {
+    auto& current = context().currentChannel;
+    for (std::size_t i = 1; i <= members_.count(); ++i) {
+        const std::shared_ptr<Channel>& member = members_.at(i);
+        // The current-channel mark goes with the list: it must not keep a
+        // channel (and the file it writes) alive.
+        if (current == member)
+            current.reset();
+        // Held by more than this list: a script's variable holds it.
+        if (member.use_count() > 1)
+            member->keepOwnHandle();
+    }
 }
 
 std::shared_ptr<keloObject> ChannelsCollection::obj() {
@@ -44,8 +60,10 @@ void ChannelsCollection::attach(KeloHandle handle, bool owned) {
 }
 
 void ChannelsCollection::Delete() {
-    if (handle_ != 0)
+    if (handle_ != 0) {
+        keepHeldMembers();
         DeleteObject(handle_);
+    }
     for (KeloHandle list : kept_)
         DeleteObject(list);
     kept_.clear();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "objects/object_context.h"
@@ -37,7 +38,15 @@ template <class F> bool convert(F&& f) {
 } // namespace
 
 void DeleteObject(KeloHandle handle) {
+    const KeloHandle root = context().root;
+    // A script's error, End and stop travel as exceptions through the
+    // frames whose variables go.
+    const bool unwinding = std::uncaught_exceptions() > 0 && root != 0 && handle != 0;
+    if (unwinding)
+        keloObjectSetLong(root, "ReleaseUnwinding", nullptr, -1, 1);
     keloObjectDelete(handle);
+    if (unwinding)
+        keloObjectSetLong(root, "ReleaseUnwinding", nullptr, -1, 0);
 }
 
 KeloHandle NewObject(KeloHandle parent, const std::string& className) {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs of the real program (/Q /S<script> /X) that write channel files, one
 # row each: a batch of nested runs, a batch of files from one Sub, a read
-# back followed by more puts, an output channel handed to an analysis and
-# to an ASCII save, a form timer's file that every other writer tries, a
-# nested script's header of its outer script's file, and an outer script
-# reading what the script it ran writes from its form, two spellings of a
-# file on a disk that ignores case, and a script run when no descriptor is
-# left. Each row checks what every call answered and the values each file
+# back followed by more puts, a channel read back after each block, an
+# output channel handed to an analysis and to an ASCII save, a form timer's
+# file that every other writer tries, a nested script's header of its outer
+# script's file, an outer script reading what the script it ran writes from
+# its form, two spellings of a file on a disk that ignores case, a script
+# run when no descriptor is left, and two channels written into one Tolva
+# file. Each row checks what every call answered and the values each file
 # holds.
 #   quiet_runs_files.sh <stage> [<batch size> [<descriptor limit>]]
 # The batches run under a descriptor limit below the batch size: a run that
@@ -184,6 +185,32 @@ said "read 1000 1000 0"
 said "read 2000 2000 0"
 [ "$(grep -c '^put 1000$' "$home/out")" = 3 ] || fail "not every put answered 1000"
 check "$d/w.quf" 3000
+
+row="a channel read back after each block"
+script blocks.bas 'Sub Main()
+    Dim c As Object, i As Long, j As Long, bad As Long, back() As Double
+    Set c = Made("B")
+    Debug.Print "header " & c.NewWriteHeader("'"$d"'/b.quf", whWrite)
+    ReDim back(0 To 1999)
+    For i = 0 To 19
+        If Fill(c, i * 100, 100) <> 100 Then bad = bad + 1
+        c.SetPosition i * 50
+        If c.GetDoubleBuffer(back, 100 + i * 50) <> 100 + i * 50 Then bad = bad + 1
+        For j = 0 To 100 + i * 50 - 1
+            If back(j) <> i * 50 + j Then bad = bad + 1
+        Next j
+    Next i
+    c.SetPosition 0
+    If c.GetDoubleBuffer(back, 2000) <> 2000 Then bad = bad + 1
+    For j = 0 To 1999
+        If back(j) <> j Then bad = bad + 1
+    Next j
+    Debug.Print "bad " & bad & " of " & c.NumPoints
+End Sub'
+run blocks.bas || fail "the run failed: $(cat "$home/out")"
+said "header 1"
+said "bad 0 of 2000"
+check "$d/b.quf" 2000
 
 row="an output channel handed to an analysis and an ASCII save"
 script analysis.bas 'Sub Main()
@@ -368,6 +395,43 @@ run crowded.bas 40 || true
 said "runscript False"
 grep -qF "Too many files open to read $d/hello.bas" "$home/out" || fail "too many open files is not said as such"
 grep -q "File not found" "$home/out" && fail "too many open files told as a missing file"
+
+row="two channels into one Tolva file"
+script tolva.bas 'Sub Main()
+    Dim one As Object, two As Object
+    Set one = Made("One")
+    Set two = Made("Two")
+    Debug.Print "header One " & one.NewWriteHeader("'"$d"'/two.dac", whWrite)
+    Debug.Print "header Two " & two.NewWriteHeader("'"$d"'/two.dac", whAppend)
+    Debug.Print "put One " & Fill(one, 0, 100)
+    Debug.Print "put Two " & Fill(two, 0, 10)
+End Sub'
+run tolva.bas || true
+for line in "header One 1" "header Two 0" "put One 100" "put Two 0"; do
+    said "$line"
+done
+told="Cannot add the channel Two to '$d/two.dac': a Tolva file holds one channel; the file keeps the channel it has."
+[ "$(grep -cxF "Tazmero Error: $told" "$home/out")" = 1 ] || fail "not told once that a Tolva file holds one channel: $(cat "$home/out")"
+check "$d/two.dac" 100
+cp "$d/two.dac" "$d/two.orig"
+# A channel appended to a Tolva file written earlier: refused alike, and the
+# file stays byte for byte.
+script tolva2.bas 'Sub Main()
+    Dim l As New ChannelsCollection, three As Object
+    Set three = Made("Three")
+    Debug.Print "header Three " & three.NewWriteHeader("'"$d"'/two.dac", whAppend)
+    Debug.Print "put Three " & Fill(three, 0, 10)
+    l.Init
+    l.AddFile "'"$d"'/two.dac"
+    Debug.Print "channels " & l.Count & " " & l(1).ChanName
+End Sub'
+run tolva2.bas || true
+said "header Three 0"
+said "put Three 0"
+said "channels 1 One"
+[ "$(grep -c "^Tazmero Error: Cannot add the channel Three .*a Tolva file holds one channel" "$home/out")" = 1 ] ||
+    fail "the refusal of Three was not told once: $(cat "$home/out")"
+cmp -s "$d/two.dac" "$d/two.orig" || fail "two.dac changed"
 
 [ "$failed" = 0 ] || exit 1
 echo "quiet_runs_files: ok"

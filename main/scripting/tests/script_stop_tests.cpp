@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -30,8 +31,10 @@
 #include "an_playback.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/type_registry.h"
+#include "frm_user_form.h"
 #include "long_recording.h"
 #include "main_window_fixture.h"
+#include "scripting/user_forms.h"
 
 namespace {
 
@@ -99,10 +102,14 @@ class ScriptStop : public MainWindowTest {
   protected:
     void installWindows() override {
         scripting::ui::registerScriptPlayer(*session->app, window.mdiArea());
+        scripting::ui::installUserFormWindows(window.mdiArea());
     }
     void TearDown() override {
         if (session->app && session->app->Analyses) // not when a test closed the program
             session->app->Analyses->Clear();
+        if (session->app && session->app->UserForms)
+            session->app->UserForms->Clear();
+        scripting::ui::installUserFormWindows(nullptr);
         analysis::registerDialogKind("anPlayback", nullptr);
         MainWindowTest::TearDown();
     }
@@ -310,6 +317,136 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
     EXPECT_TRUE(session->state.closing);
     EXPECT_TRUE(fs::exists(session->state.workspaceFile));
     EXPECT_EQ(session->state.rootHandle, 0);
+}
+
+// The ways a script can end before its end while its channels write 3,000
+// points over a recording of 10,000: the channel held by a collection local
+// to Main, by a module variable (its collection's Sub has returned), or by a
+// module variable that the script's form timer writes. Stopped from the
+// Script Player, by Ctrl+Break, or ended by an error it does not handle or
+// by End, each leaves the recording byte for byte and nothing beside it, and
+// the user is told the file was not written; a run that reaches its end puts
+// the 3,000 points in place.
+TEST_F(ScriptStop, AScriptEndedWhileItsChannelsWriteLeavesTheOldRecording) {
+    const fs::path folder = home / "data", data = folder / "rec.quf";
+    fs::create_directories(folder);
+    const std::string target = "\"" + data.string() + "\"";
+    const std::string common = "Dim gc As Object, uf As Object, ticks As Long\r\n"
+                               "Function Fill(c As Object, first As Long, n As Long) As Long\r\n"
+                               "    Dim v() As Double, i As Long\r\n"
+                               "    ReDim v(0 To n - 1)\r\n"
+                               "    For i = 0 To n - 1\r\n"
+                               "        v(i) = first + i\r\n"
+                               "    Next i\r\n"
+                               "    Fill = c.PutDoubleBuffer(v, n)\r\n"
+                               "End Function\r\n"
+                               "Sub Begin()\r\n"
+                               "    Dim cc As New ChannelsCollection\r\n"
+                               "    cc.Init\r\n"
+                               "    cc.AddNew \"TIMHIS\", 2\r\n"
+                               "    Set gc = cc.Item(1)\r\n"
+                               "    gc.ChanName = \"W\"\r\n"
+                               "    gc.SampleRate = 100\r\n"
+                               "    gc.NewWriteHeader " +
+                               target +
+                               ", whWrite\r\n"
+                               "End Sub\r\n"
+                               "Sub Tick_Timer()\r\n"
+                               "    If ticks < 3 Then Fill gc, ticks * 1000, 1000\r\n"
+                               "    ticks = ticks + 1\r\n"
+                               "End Sub\r\n";
+    // The writes of each holder, then the end: "loop" waits to be stopped.
+    const std::map<std::string, std::string> holders = {
+        {"local", "    Dim cc As New ChannelsCollection, c As Object\r\n"
+                  "    cc.Init\r\n"
+                  "    cc.AddNew \"TIMHIS\", 2\r\n"
+                  "    Set c = cc.Item(1)\r\n"
+                  "    c.ChanName = \"W\"\r\n"
+                  "    c.SampleRate = 100\r\n"
+                  "    c.NewWriteHeader " +
+                      target +
+                      ", whWrite\r\n"
+                      "    Fill c, 0, 3000\r\n"},
+        {"module", "    Begin\r\n    Fill gc, 0, 3000\r\n"},
+        {"form timer", "    Begin\r\n"
+                       "    Set uf = UserForms.Add()\r\n"
+                       "    uf.UserDialog 150, 60, \"Writer\"\r\n"
+                       "    uf.Timer \"Tick\"\r\n"
+                       "    uf.Controls(\"Tick\").Interval = 10\r\n"
+                       "    uf.Controls(\"Tick\").Enabled = True\r\n"
+                       "    uf.Show\r\n"
+                       "    Do While ticks < 3\r\n"
+                       "        DoEvents\r\n"
+                       "    Loop\r\n"},
+    };
+    const std::map<std::string, std::string> ends = {
+        {"whole", ""},
+        {"loop", "    Do\r\n        DoEvents\r\n    Loop\r\n"},
+        {"error", "    ticks = 1 / 0\r\n"},
+        {"End", "    End\r\n"},
+    };
+    auto script = [&](const std::string& holder, const std::string& end, int points) {
+        const fs::path file = home / "writer.bas";
+        std::string body = holders.at(holder);
+        if (points != 3000) // the recording itself
+            body = holders.at("local");
+        writeBytes(file, common + "Sub Main()\r\n" + body + ends.at(end) + "End Sub\r\n");
+        return file;
+    };
+    // The recording: 10,000 points, written by a run that reaches its end.
+    writeBytes(home / "make.bas",
+               common + "Sub Main()\r\n    Begin\r\n    Fill gc, 0, 10000\r\nEnd Sub\r\n");
+    ASSERT_TRUE(scriptHost->RunScript((home / "make.bas").string()));
+    const std::string oldBytes = readBytes(data);
+    ASSERT_GT(oldBytes.size(), 40000u);
+
+    anPlayback* player = openPlayer();
+    ASSERT_TRUE(player);
+    PlaybackForm& f = *player->form();
+    auto fromPlayer = [&] { QTest::mouseClick(f.Analyze, Qt::LeftButton); };
+    struct Way {
+        const char* name;
+        const char* end;
+        std::function<void()> stop; // none: the script ends by itself
+        const char* told;
+    } ways[] = {
+        {"Stop in the Script Player", "loop", fromPlayer, "Stopped writer.bas"},
+        {"Ctrl+Break as X delivers it", "loop", [&] { pressBreakAsX(window); },
+         "Stopped writer.bas"},
+        {"an error it does not handle", "error", nullptr, "Error 11 in writer.bas"},
+        {"End", "End", nullptr, "End ended writer.bas"},
+    };
+    for (const std::string holder : {"local", "module", "form timer"}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(holder + ", " + way.name);
+            writeBytes(data, oldBytes);
+            choose(*player, script(holder, way.end, 3000));
+            ui.shown.clear();
+            if (way.stop)
+                runAndStop(fromPlayer, way.stop);
+            else
+                fromPlayer();
+            QApplication::processEvents();
+            EXPECT_TRUE(readBytes(data) == oldBytes) << "the recording was replaced";
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"rec.quf"}) << "a temporary is left";
+            const std::string told = !ui.shown.empty() ? ui.shown.back().text : status();
+            EXPECT_NE(told.find(way.told), std::string::npos) << told;
+            EXPECT_NE(told.find("ot written: " + data.string()), std::string::npos) << told;
+            // The form a stopped script left open goes before the next run.
+            session->app->UserForms->Clear();
+        }
+        SCOPED_TRACE(holder + ", whole");
+        writeBytes(data, oldBytes);
+        choose(*player, script(holder, "whole", 3000));
+        fromPlayer();
+        session->app->UserForms->Clear();
+        QApplication::processEvents();
+        EXPECT_FALSE(readBytes(data) == oldBytes) << "the 3,000 points were not put in place";
+        EXPECT_LT(readBytes(data).size(), oldBytes.size());
+    }
 }
 
 // A script that runs a long analysis into a result file that exists: the

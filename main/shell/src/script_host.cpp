@@ -193,12 +193,20 @@ bool ScriptHost::RunScript(const std::string& given) {
     nestedFilesFailed_ = false;
     if (outermost)
         showStatus("Running " + name + " (Ctrl+Break stops it)");
+    endedByEnd_ = false;
     ide_->RunFile("\"" + path + "\"");
     const auto& error = ide_->engine().lastError();
     if (error) {
         lastRunFailed_ = true;
         if (!errorShown_)
             showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
+    } else if (std::exchange(endedByEnd_, false) && !unwrittenAtEnd_.empty()) {
+        // End ended the script before its end: what it was still writing
+        // stays as it was, and the user hears which files.
+        ui().MessageBox(withUnwritten("End ended " + name + " before its end.", unwrittenAtEnd_),
+                        Buttons::Ok, titleWarning);
+        nestedFilesFailed_ = !outermost;
+        lastRunFailed_ = true;
     }
     // A script run by another that failed, or whose files could not be put
     // in place whole, answers False to the script that ran it.
@@ -243,9 +251,14 @@ std::int64_t ScriptHost::RunBegins(bool nested) {
 void ScriptHost::RunEnded(const basic::RunEnd& end, std::vector<std::string>& unwrittenFiles) {
     namespace runs = objects::runs;
     const auto run = int32_t(end.run);
+    endedByEnd_ = end.ended;
+    unwrittenAtEnd_.clear();
     if (run != 0 && runs::enter(run)) {
-        if (!end.whole)
-            runs::finish(false, &unwrittenFiles);
+        if (!end.whole) {
+            runs::finish(false, &unwrittenAtEnd_);
+            unwrittenFiles.insert(unwrittenFiles.end(), unwrittenAtEnd_.begin(),
+                                  unwrittenAtEnd_.end());
+        }
         if (end.callable) {
             if (!runs::leave() && !end.nested)
                 outputsFailed_ = true;

@@ -360,7 +360,10 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
             }
         },
         keep.get());
-    end.whole = ran && !stoppedByRequest_;
+    // End ends the run before its end: what it was still writing is left
+    // unwritten, as after an error or a stop.
+    end.ended = ran && !stoppedByRequest_ && keep->interpreter->ended();
+    end.whole = ran && !stoppedByRequest_ && !end.ended;
     return ran;
 }
 

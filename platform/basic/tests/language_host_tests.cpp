@@ -127,7 +127,8 @@ struct RunLog : basic::EngineEvents {
     }
     void RunEnded(const basic::RunEnd& end, std::vector<std::string>& unwritten) override {
         seen.push_back("end " + std::to_string(end.run) + (end.whole ? " whole" : " failed") +
-                       (end.nested ? " nested" : "") + (end.callable ? " callable" : ""));
+                       (end.ended ? " by End" : "") + (end.nested ? " nested" : "") +
+                       (end.callable ? " callable" : ""));
         if (!end.whole)
             unwritten.push_back("file of run " + std::to_string(end.run));
     }
@@ -167,10 +168,14 @@ TEST(EngineEvents, EachScriptsMainIsARunThatItsHeldProceduresGoOnWith) {
     log.held.reset();
     // A script whose procedures nothing holds ends its run at its end.
     ASSERT_FALSE(r.engine.runSource("Sub Main()\n    Err.Raise 5\nEnd Sub\n", "Plain"));
-    EXPECT_EQ(log.seen, (std::vector<std::string>{
-                            "begin 7", "print hold", "print nest", "begin nested 8",
-                            "end 8 failed nested", "end 7 whole callable", "enter 7", "print tick",
-                            "left 107", "released 7", "begin 9", "end 9 failed"}));
+    // End ends a run before its end: it is not whole, though no error ended it.
+    ASSERT_TRUE(
+        r.engine.runSource("Sub Main()\n    End\n    Debug.Print \"after\"\nEnd Sub\n", "Ended"));
+    EXPECT_EQ(log.seen,
+              (std::vector<std::string>{"begin 7", "print hold", "print nest", "begin nested 8",
+                                        "end 8 failed nested", "end 7 whole callable", "enter 7",
+                                        "print tick", "left 107", "released 7", "begin 9",
+                                        "end 9 failed", "begin 10", "end 10 failed by End"}));
 }
 
 const char* gaugeClassFile = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"

@@ -161,23 +161,20 @@ TEST(TolvaWrite, LargeHistogramsRoundTrip) {
     EXPECT_EQ(edge, 256.0f);
 }
 
-// The file holds one channel: values of a second would overwrite the first's.
-TEST(TolvaWrite, OnlyTheFirstChannelTakesValues) {
+// The file holds one channel: a second is refused, and the first is written whole.
+TEST(TolvaWrite, ASecondChannelIsRefused) {
     TempDir dir;
     brivo::iflist_type file;
     ASSERT_EQ(file.createFile(dir / "two.dac"), 1);
     ASSERT_EQ(file.AddLogicalChannel(), 1);
-    ASSERT_EQ(file.AddLogicalChannel(), 2);
-    EXPECT_EQ(file.PutScaledValue(1.0), 0);
-    ASSERT_EQ(file.SetCurrentLogicalChannel(1), 1);
     EXPECT_EQ(file.PutScaledValue(1.0), 1);
-    // A channel added now does not start the file over.
-    ASSERT_EQ(file.AddLogicalChannel(), 3);
-    ASSERT_EQ(file.SetCurrentLogicalChannel(1), 1);
+    EXPECT_EQ(file.AddLogicalChannel(), -1);
+    EXPECT_EQ(file.GetNumberOfChannels(), 1);
     EXPECT_EQ(file.PutScaledValue(2.0), 1);
     file.CloseDataFile(0);
     brivo::iflist_type back;
     ASSERT_EQ(back.openFile(dir / "two.dac"), 1) << back.failure();
+    EXPECT_EQ(back.GetNumberOfChannels(), 1);
     EXPECT_EQ(back.GetNumberOfPoints(), 2);
     std::vector<float> values(2);
     ASSERT_EQ(back.PositionPointInChannel(0, 0), 1);

@@ -1,7 +1,8 @@
 // Channel: one channel of a data file or of a file being written, over a
 // "KELO::Channel" object that its list holds. The wrapper keeps only the
 // handle (borrowed from the list; -1 until its collection attaches it) and a
-// few view fields; every metadata member is one typed property call.
+// few view fields; every metadata member is one typed property call. A
+// channel the script still holds when its list goes keeps its object alive.
 //
 // Reading rules: with no handle a member answers its table default without a
 // Kelo call; otherwise a failed numeric read gives 0 and a failed or empty
@@ -52,6 +53,11 @@ class Channel : public vb::Object, public std::enable_shared_from_this<Channel> 
     int64_t Handle() const { return handle_ ? int64_t(*handle_) : -1; }
     // Attaches the channel and its "HistogramCompression" sub-object.
     void setHandle(KeloHandle handle);
+    // The list that holds the channel goes while a script still holds the
+    // channel (a module variable): the channel takes a reference of its own,
+    // so it lives, and writes, as long as the script holds it.
+    void keepOwnHandle();
+    ~Channel() override;
     const std::string& Key() const { return key_; }
     void setKey(std::string key) { key_ = std::move(key); }
 
@@ -134,6 +140,8 @@ class Channel : public vb::Object, public std::enable_shared_from_this<Channel> 
     vb::Variant burstValue(const char* prop, int32_t burst, bool isDouble) const;
 
     std::optional<KeloHandle> handle_;
+    // The handle is a reference of the channel's own (keepOwnHandle), freed with it.
+    bool ownsHandle_ = false;
     std::string key_;
     std::shared_ptr<keloObject> compression_;
     std::array<std::string, 10> exportText_;

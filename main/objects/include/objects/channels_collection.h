@@ -78,6 +78,8 @@ class ChannelsCollection : public vb::Object {
 
   private:
     bool selected() const { return name_ == "SelectedChannels"; }
+    // Before the owned list goes: members a script still holds keep their objects.
+    void keepHeldMembers();
     // The channel-list window's tab of this list: 0 the main list, 1 the
     // output list, -1 any other.
     int listTab() const;

@@ -14,6 +14,9 @@
 
 namespace objects::modKELOapi {
 
+// Deletes an owned handle. While a script unwinds from an error, End or a
+// stop (its variables let go on the way out), the kernel hears so: a file
+// whose last channel goes then is left for the run's end to drop.
 void DeleteObject(KeloHandle handle);
 KeloHandle NewObject(KeloHandle parent, const std::string& className);
 // 0 without a kernel call when the file does not exist.

@@ -179,6 +179,10 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     bool outputsFailed_ = false;
     // The files of the script RunScript runs inside another could not be put in place whole.
     bool nestedFilesFailed_ = false;
+    // The last script's Main that ended was ended by End: the channel files
+    // it left unwritten.
+    bool endedByEnd_ = false;
+    std::vector<std::string> unwrittenAtEnd_;
     // For each script's Main in progress, innermost last: the kernel's run
     // that was current before it.
     std::vector<int32_t> runsBefore_;

@@ -57,8 +57,10 @@ class ScriptProcedure : public vb::Object {
 struct RunEnd {
     // The number the host gave the run when it began.
     std::int64_t run = 0;
-    // Neither an error it did not handle nor a stop request ended it.
+    // Neither an error it did not handle, a stop request nor End ended it.
     bool whole = false;
+    // End (or the editor's End) ended it before the end of its Main.
+    bool ended = false;
     // It ran inside another script's run, or a procedure the host called.
     bool nested = false;
     // The host can still call the script's procedures (its forms hold them):
