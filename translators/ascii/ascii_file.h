@@ -147,6 +147,9 @@ class iflist_type : public framework::general_type {
     // Whether the lines of a data mode being read write their decimal
     // mark as a comma; their reader then reads it as a point.
     void chooseDecimalMark(AsciiFormatRecord& rec);
+    // What the file's first telling data line said: 1 its commas between
+    // digits are decimal marks, 0 they separate fields, -1 not yet told.
+    int32_t commaIsDecimalMark_ = -1;
     bool makeChannels(int32_t n);
 
     // Header styles.

@@ -380,10 +380,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         if (n == INT32_MAX)
             break;
         ++n;
-        // The index takes lines as the file holds them: lines whose decimal
-        // commas the reader makes points are read the usual way.
-        if (!reader.decimalComma())
-            rec->Index.add(line, reader.consumed() - lineStart, fields);
+        rec->Index.add(line, reader.consumed() - lineStart, fields);
         lineStart = reader.consumed();
         int64_t percent = size > 0 ? reader.consumed() * 100 / size : 100;
         if (percent != lastPercent) {

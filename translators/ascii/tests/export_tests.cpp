@@ -350,50 +350,72 @@ TEST_F(Exports, WideFilesWrittenAreReadBackWhole) {
     EXPECT_TRUE(kernel.reported("the header has more than 3050 lines"));
 }
 
-// Text files as other tools write them (tests/make_reference_files.py): a
-// decimal comma between tabs or blanks or alone on its line, a byte-order mark
-// before the first line of data, ".5" for 0.5, and data that stop at a missing
-// value or a comment line. Each file is read through the kernel's AddFile, and
-// each channel's values are those that NAME.values gives; where the data stop
-// early, the reading says at which line and why.
-TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
+// Text files as other tools write them (tests/make_reference_files.py): pandas
+// and numpy files with and without index and header, of whole numbers and
+// decimals, split by commas, tabs or blanks, with decimal commas, with rows of
+// whole numbers before the first decimal; a byte-order mark before the first
+// line of data, ".5" for 0.5, and data that stop at a missing value or a
+// comment line. Each file is read through the kernel's AddFile, and its
+// channels hold the columns that NAME.values gives, as pandas or numpy read
+// the file; where the data stop early, the reading says at which line and
+// why. Files split by semicolons are refused, and the refusal names the file.
+TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
     const std::filesystem::path reference = ASCII_REFERENCE_DIR;
     struct Case {
         const char* file;
-        size_t channels;
         const char* stop; // what the reading says, or null for nothing
     } cases[] = {
-        {"decimal_comma_tab.txt", 3, nullptr},
-        {"decimal_comma_blank.txt", 3, nullptr},
-        {"decimal_comma_one.txt", 1, nullptr},
-        {"decimal_comma_bom.txt", 3, nullptr},
-        {"bom.csv", 3, nullptr},
-        {"leading_point.txt", 2, nullptr},
-        {"missing_empty.csv", 3,
+        {"decimal_comma_tab.txt", nullptr},
+        {"decimal_comma_blank.txt", nullptr},
+        {"decimal_comma_one.txt", nullptr},
+        {"decimal_comma_bom.txt", nullptr},
+        {"bom.csv", nullptr},
+        {"leading_point.txt", nullptr},
+        {"missing_empty.csv",
          "end at line 51 as its field 2 is empty. The 50 points before it are read and"},
-        {"missing_nan.txt", 3,
+        {"missing_nan.txt",
          "end at line 51 as its field 2 (\"NaN\") is no number. The 50 points before"},
-        {"infinite.txt", 3,
+        {"infinite.txt",
          "end at line 121 as its field 3 (\"inf\") is no number. The 120 points before"},
-        {"comment.txt", 3,
+        {"comment.txt",
          "end at line 81 as it is a comment line (\"# logger restarted\"). The 80 points"},
+        {"pandas_int_header.csv", nullptr},
+        {"pandas_int_index.csv", nullptr},
+        {"pandas_int_bare.csv", nullptr},
+        {"pandas_float_index.csv", nullptr},
+        {"pandas_whole_first.csv", nullptr},
+        {"pandas_int_tab.txt", nullptr},
+        {"pandas_int_blank.txt", nullptr},
+        {"pandas_rest_tab_comma.txt", nullptr},
+        {"pandas_rest_blank_comma.txt", nullptr},
+        {"pandas_float_index_tab_comma.txt", nullptr},
+        {"pandas_series_int.csv", nullptr},
+        {"pandas_series_float.csv", nullptr},
+        {"numpy_savetxt.txt", nullptr},
+        {"numpy_savetxt_comma.csv", nullptr},
+        {"numpy_savetxt_int.csv", nullptr},
     };
     for (const Case& c : cases) {
-        std::vector<std::vector<double>> expected(c.channels);
+        // One channel per column of the values file.
+        std::vector<std::vector<double>> expected;
         std::ifstream values(reference / (std::string(c.file) + ".values"));
         for (std::string line; std::getline(values, line);) {
             std::istringstream fields(line);
-            for (std::vector<double>& channel : expected) {
-                double v = 0;
-                ASSERT_TRUE(fields >> v) << c.file;
-                channel.push_back(v);
-            }
+            std::vector<double> row;
+            for (double v = 0; fields >> v;)
+                row.push_back(v);
+            if (expected.empty())
+                expected.resize(row.size());
+            ASSERT_EQ(row.size(), expected.size()) << c.file;
+            for (size_t i = 0; i < row.size(); ++i)
+                expected[i].push_back(row[i]);
         }
+        ASSERT_FALSE(expected.empty()) << c.file;
         kernel.clearMessages();
         AddedFile added;
         addFile(root, (reference / c.file).string(), added);
-        ASSERT_EQ(added.channels.size(), c.channels) << c.file;
-        for (size_t i = 0; i < c.channels; ++i) {
+        ASSERT_EQ(added.channels.size(), expected.size()) << c.file;
+        for (size_t i = 0; i < expected.size(); ++i) {
             const std::vector<double>& want = expected[i];
             ASSERT_EQ(number(added.channels[i], "NumPoints"), int32_t(want.size()))
                 << c.file << " " << i;
@@ -408,6 +430,20 @@ TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
             EXPECT_TRUE(kernel.reported(c.stop)) << c.file;
             EXPECT_TRUE(kernel.reported(c.file)) << c.file;
         }
+    }
+    for (const char* file : {"semicolon_decimal_comma.csv", "semicolon_point.csv"}) {
+        kernel.clearMessages();
+        const std::string path = (reference / file).string();
+        KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+        ASSERT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, path.c_str()), 1);
+        EXPECT_NE(keloObjectCallSub(list, "AddFile"), 1) << file;
+        int32_t count = -1;
+        keloObjectGetSize(list, "Channels", nullptr, -1, &count);
+        EXPECT_EQ(count, 0) << file;
+        EXPECT_TRUE(kernel.reported("Cannot open the data file '" + path +
+                                    "': it is not a data file that any translator reads."))
+            << file << ": " << kernel.messages().size();
+        keloObjectDelete(list);
     }
 }
 
