@@ -147,6 +147,7 @@ int32_t iflist_type::openBody(const std::string& name) {
     FormatRecords.clear();
     HeaderLines = 0;
     commaIsDecimalMark_ = -1;
+    claimedPoints_.clear();
     HeaderBytes = 0;
     Writing = false;
     header_.attach(FileSlot);
@@ -208,6 +209,7 @@ bool iflist_type::makeChannels(int32_t n) {
     // A header may give the count again: the channels are made anew, and
     // nothing may keep pointing into the old ones.
     Channels.clear();
+    claimedPoints_.clear();
     CurrentChannel = 0;
     CurrentChan = nullptr;
     CurrentFormatRecord = nullptr;

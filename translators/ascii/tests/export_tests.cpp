@@ -447,6 +447,98 @@ TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
     }
 }
 
+// Headers that give more points than the data hold: a count past what a
+// channel may hold, a file cut short, in the keyword and the DADiSP header.
+// The channel has the points its data hold, and a warning says what the
+// header gave and what was read; a count the data hold is taken as given,
+// lines after it being no concern.
+TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) {
+    auto keyword = [](const std::string& points, int32_t channels) {
+        std::string text = "DM_NumLogChans=" + std::to_string(channels) + "\n";
+        for (int32_t c = 1; c <= channels; ++c)
+            text += "DM_LogicalChan=" + std::to_string(c) + "\nDM_NumPoints=" + points + "\n";
+        return text + "DM_Start=\n";
+    };
+    auto lines = [](int32_t n, int32_t channels) {
+        std::string text;
+        for (int32_t k = 0; k < n; ++k)
+            for (int32_t c = 0; c < channels; ++c)
+                text += std::to_string(k + c) + (c + 1 < channels ? "\t" : "\n");
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t channels, points;
+        std::vector<std::string> told; // in one warning; none: no message at all
+    } cases[] = {
+        {"past the limit",
+         keyword("9999999999", 1) + lines(1000, 1),
+         1,
+         1000,
+         {": its header gives 9999999999 points to channel 1 (more than the 2147483647 points a "
+          "channel may hold) where its data hold 1000 points. The 1000 points are read."}},
+        {"cut short",
+         keyword("5000", 1) + lines(1000, 1),
+         1,
+         1000,
+         {": its header gives 5000 points to channel 1 where its data hold 1000 points."}},
+        {"two channels cut short",
+         keyword("5000", 2) + lines(1000, 2),
+         2,
+         1000,
+         {"5000 points to channels 1 to 2 where its data hold 1000 points"}},
+        {"cut short before a comment",
+         keyword("5000", 1) + lines(700, 1) + "# restart\n",
+         1,
+         700,
+         {"5000 points to channel 1 where its data hold 700 points"}},
+        {"DADiSP, cut short",
+         "NUM_SERIES 2\nNUM_SAMPS 300\nDATA\n" + lines(100, 2),
+         2,
+         100,
+         {"300 points to channels 1 to 2 where its data hold 100 points"}},
+        {"as many as given", keyword("1000", 1) + lines(1000, 1), 1, 1000, {}},
+        {"fewer than there are, then other lines",
+         keyword("10", 1) + lines(1000, 1) + "x\n",
+         1,
+         10,
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::string file = path("claims.txt");
+        std::ofstream(file, std::ios::binary) << c.text;
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, file, added);
+        ASSERT_EQ(added.channels.size(), size_t(c.channels)) << c.name;
+        for (KeloHandle channel : added.channels) {
+            EXPECT_EQ(number(channel, "NumPoints"), c.points) << c.name;
+            std::vector<double> values = readValues(channel, c.points);
+            ASSERT_EQ(values.size(), size_t(c.points)) << c.name;
+            EXPECT_EQ(values.back(), double(c.points - 1 + (channel == added.channels[0] ? 0 : 1)))
+                << c.name;
+        }
+        if (c.told.empty()) {
+            for (const std::string& m : kernel.messages())
+                EXPECT_EQ(m.find("Type=PROGRESS"), 0u + std::string("Callback=MESSAGE,").size())
+                    << c.name << ": " << m;
+            continue;
+        }
+        int32_t warnings = 0;
+        for (const std::string& m : kernel.messages()) {
+            if (m.find("its header gives") == std::string::npos)
+                continue;
+            ++warnings;
+            EXPECT_NE(m.find("Type=WARN"), std::string::npos) << m;
+            EXPECT_NE(m.find(file), std::string::npos) << m;
+            for (const std::string& part : c.told)
+                EXPECT_NE(m.find(part), std::string::npos) << c.name << ": " << m;
+        }
+        EXPECT_EQ(warnings, 1) << c.name;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
