@@ -89,10 +89,9 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
         current = std::string(line);
     }
     // No header: two consecutive lines of equally many numbers, within the
-    // first LinesToCheck lines.
-    // A pair whose commas are decimal marks (one of the two lines has them)
-    // wins over the same pair read with commas between the fields: a line of
-    // one such number a line ("-80,1931") is one value, not two.
+    // first LinesToCheck lines. A line whose fields tabs or blanks separate
+    // reads a comma between digits as a decimal mark; a line that only
+    // commas separate, as a separator.
     reader.seek(0);
     NumericLine previous;
     int64_t previousStart = 0;
@@ -102,15 +101,9 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
         if (status != LineReader::Status::Line)
             return layout;
         NumericLine n = NumericFields(line);
-        int32_t channels = 0;
-        if (n.decimal > 0 && n.decimal == previous.decimal &&
-            (n.decimalCommas || previous.decimalCommas))
-            channels = n.decimal;
-        else if (n.separated > 0 && n.separated == previous.separated)
-            channels = n.separated;
-        if (channels > 0) {
+        if (n.count > 0 && n.count == previous.count) {
             layout.style = kNoHeader;
-            layout.channels = channels;
+            layout.channels = n.count;
             layout.headerBytes = previousStart;
             layout.headerLines = k;
             return layout;
@@ -153,6 +146,8 @@ int32_t iflist_type::openFile(const std::string& name) {
 int32_t iflist_type::openBody(const std::string& name) {
     FormatRecords.clear();
     HeaderLines = 0;
+    commaIsDecimalMark_ = -1;
+    claimedPoints_.clear();
     HeaderBytes = 0;
     Writing = false;
     header_.attach(FileSlot);
@@ -214,6 +209,7 @@ bool iflist_type::makeChannels(int32_t n) {
     // A header may give the count again: the channels are made anew, and
     // nothing may keep pointing into the old ones.
     Channels.clear();
+    claimedPoints_.clear();
     CurrentChannel = 0;
     CurrentChan = nullptr;
     CurrentFormatRecord = nullptr;
@@ -328,23 +324,24 @@ bool iflist_type::prepareRecord(int32_t m) {
 }
 
 void iflist_type::chooseDecimalMark(AsciiFormatRecord& rec) {
-    // The first lines of the data that hold a comma tell whether it is their
-    // decimal mark: a line read so must give the data mode's columns, and
-    // read with the comma as a separator must not.
+    // The first data line tells for the whole file: where tabs or blanks
+    // separate its fields, a comma between digits is a decimal mark on every
+    // line; where only commas do, they separate the fields of every line.
+    // A line of one field tells nothing: the data mode takes what an earlier
+    // one told, else its commas separate.
     // A small buffer: a file of many data modes looks here once for each.
-    LineReader reader(FileSlot, 4096);
-    reader.seek(rec.SeekIndex[0]);
-    std::string_view line;
-    bool decimal = false;
-    for (int32_t k = 0; k < 16 && reader.nextLine(line); ++k) {
-        if (line.find(',') == std::string_view::npos)
-            continue;
-        NumericLine n = NumericFields(line);
-        decimal = n.decimalCommas && n.decimal == rec.NumColumns &&
-                  Fields(line).count() != rec.NumColumns;
-        break;
+    if (commaIsDecimalMark_ < 0) {
+        LineReader reader(FileSlot, 4096);
+        reader.seek(rec.SeekIndex[0]);
+        std::string_view line;
+        if (reader.nextLine(line)) {
+            if (BlankSeparated(line))
+                commaIsDecimalMark_ = 1;
+            else if (Fields(line).count() > 1)
+                commaIsDecimalMark_ = 0;
+        }
     }
-    rec.Reader.setDecimalComma(decimal);
+    rec.Reader.setDecimalComma(commaIsDecimalMark_ == 1);
 }
 
 bool iflist_type::FigureDataModes() {

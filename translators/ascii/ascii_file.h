@@ -53,6 +53,9 @@ struct AsciiFormatRecord : framework::FormatRecord {
     int32_t VerifiedLines = 0;
     // The reading has said where the data stop before the end of the file.
     bool StopSaid = false;
+    // The points were counted from the data (and any count of the header's
+    // checked against them).
+    bool Counted = false;
     // Where lines 1..Index.lines() (at most VerifiedLines) and their fields lie.
     LineIndex Index;
     // Writing a sequential data mode: the line being assembled, the lines
@@ -147,6 +150,9 @@ class iflist_type : public framework::general_type {
     // Whether the lines of a data mode being read write their decimal
     // mark as a comma; their reader then reads it as a point.
     void chooseDecimalMark(AsciiFormatRecord& rec);
+    // What the file's first telling data line said: 1 its commas between
+    // digits are decimal marks, 0 they separate fields, -1 not yet told.
+    int32_t commaIsDecimalMark_ = -1;
     bool makeChannels(int32_t n);
 
     // Header styles.
@@ -165,6 +171,11 @@ class iflist_type : public framework::general_type {
     int32_t scanPoints(const char* progressText);
     void sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, std::string_view line,
                              int32_t field);
+    void sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t points);
+    // The points a header gives a channel, as written (it may pass what a
+    // channel holds); 0 where it gives none.
+    double claimedPoints(int32_t channel) const;
+    void claimPoints(int32_t channel, double points);
     bool nextDataLine(AsciiFormatRecord& rec, int32_t p, std::string_view& line);
     bool nextIndexedLine(AsciiFormatRecord& rec, int32_t p, const char*& text);
     void noteSeekEntry(AsciiFormatRecord& rec, int32_t p);
@@ -220,6 +231,7 @@ class iflist_type : public framework::general_type {
     int32_t writingMode_ = 1;
     // Per channel: values put past its last whole point (for points of several values).
     std::vector<int32_t> partialValues_;
+    std::vector<double> claimedPoints_;
     std::string failure_;
 };
 

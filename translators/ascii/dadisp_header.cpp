@@ -67,6 +67,7 @@ bool iflist_type::ReadDADISPHeader() {
     header_.seek(0);
     Channels.clear();
     int32_t points = 0;
+    double claim = 0; // NUM_SAMPS as written, which may pass what a channel holds
     std::string keyword;
     std::string_view line, rest;
     // Word a of the list for each channel a; a channel without a word keeps
@@ -132,8 +133,10 @@ bool iflist_type::ReadDADISPHeader() {
             HeaderBytes = header_.consumed();
             break;
         case kNumSamps:
-            if (number && *number >= 0)
+            if (number && *number >= 0) {
                 points = roundToInt(*number);
+                claim = *number;
+            }
             break;
         case kMaxVal:
             eachWord([](framework::ChannelHeader& c, std::string_view w) {
@@ -155,8 +158,10 @@ bool iflist_type::ReadDADISPHeader() {
         if (index == kData)
             break;
     }
-    for (int32_t a = 1; a <= NumChannels(); ++a)
+    for (int32_t a = 1; a <= NumChannels(); ++a) {
         channel(a).NumPoints = points;
+        claimPoints(a, claim);
+    }
     return true;
 }
 

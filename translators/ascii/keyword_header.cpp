@@ -213,8 +213,10 @@ bool iflist_type::ReadKeloHeader() {
             }
             break;
         case kNumPoints:
-            if (number && *number >= 0)
+            if (number && *number >= 0) {
                 chan.NumPoints = roundToInt(*number);
+                claimPoints(c, *number);
+            }
             break;
         case kRunNum:
             if (number)

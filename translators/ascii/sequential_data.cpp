@@ -5,9 +5,12 @@
 
 #include "file_slots.h"
 #include "keloapi_binding.h"
+#include "listed_text.h"
 #include "text/numbers.h"
 #include "told_once.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace ascii {
@@ -380,10 +383,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         if (n == INT32_MAX)
             break;
         ++n;
-        // The index takes lines as the file holds them: lines whose decimal
-        // commas the reader makes points are read the usual way.
-        if (!reader.decimalComma())
-            rec->Index.add(line, reader.consumed() - lineStart, fields);
+        rec->Index.add(line, reader.consumed() - lineStart, fields);
         lineStart = reader.consumed();
         int64_t percent = size > 0 ? reader.consumed() * 100 / size : 100;
         if (percent != lastPercent) {
@@ -396,21 +396,108 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     }
     if (cancelled)
         n = 0;
-    else if (stopped)
+    // A count the header gives stands where the data hold that many points
+    // (lines after them are no concern); a count they fall short of is told,
+    // and the points read are the channel's.
+    bool claimsHeld = !cancelled;
+    for (int32_t c = 0; c < rec->NumChannels; ++c) {
+        double claim = claimedPoints(rec->FirstChannel + c);
+        claimsHeld = claimsHeld && claim >= 1 && claim <= n;
+    }
+    if (!cancelled && stopped && !claimsHeld)
         sayWhereTheDataStop(*rec, n, stop, badField);
     rec->VerifiedLines = n;
     rec->Index.truncate(n);
     for (int32_t c = 0; c < rec->NumChannels; ++c) {
         framework::ChannelHeader& each = channel(rec->FirstChannel + c);
-        each.NumPoints = n;
-        if (n > 0) {
+        double claim = claimedPoints(rec->FirstChannel + c);
+        bool held = !cancelled && claim >= 1 && claim <= n;
+        each.NumPoints = held ? roundToInt(claim) : n;
+        // The header's range stands with its count.
+        if (n > 0 && !(held && each.AbsKnown)) {
             each.AbsMax = float(maxima[size_t(c)]);
             each.AbsMin = float(minima[size_t(c)]);
             each.AbsKnown = true;
         }
     }
+    if (!cancelled)
+        sayWhatTheHeaderClaimed(*rec, n);
+    rec->Counted = !cancelled;
     resetSeekIndex(*rec, std::max(n / 16, 1));
     return n;
+}
+
+double iflist_type::claimedPoints(int32_t channel) const {
+    return channel >= 1 && size_t(channel) <= claimedPoints_.size()
+               ? claimedPoints_[size_t(channel - 1)]
+               : 0;
+}
+
+void iflist_type::claimPoints(int32_t channel, double points) {
+    if (channel < 1)
+        return;
+    if (claimedPoints_.size() < size_t(channel))
+        claimedPoints_.resize(size_t(channel), 0);
+    claimedPoints_[size_t(channel - 1)] = points;
+}
+
+namespace {
+
+std::string wholeNumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+// "channel 3", "channels 2 to 9" or "channels 2 and 5".
+std::string channelsText(const std::vector<int32_t>& channels) {
+    if (channels.size() == 1)
+        return "channel " + std::to_string(channels[0]);
+    if (channels.back() - channels.front() + 1 == int32_t(channels.size()))
+        return "channels " + std::to_string(channels.front()) + " to " +
+               std::to_string(channels.back());
+    std::vector<std::string> numbers;
+    for (int32_t c : channels)
+        numbers.push_back(std::to_string(c));
+    return "channels " + datamode::listedWithAnd(numbers);
+}
+
+} // namespace
+
+// The header of a data mode gave more points than its data hold (a file cut
+// short, a count past what a channel may hold): said once, as a caveat of a
+// reading that goes on with the points there are.
+void iflist_type::sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t points) {
+    // Channels of one claim are named together, the largest claim first.
+    std::vector<std::pair<double, std::vector<int32_t>>> claims;
+    for (int32_t c = rec.FirstChannel; c <= rec.LastChannel; ++c) {
+        double claim = claimedPoints(c);
+        if (claim <= points)
+            continue;
+        auto same = std::find_if(claims.begin(), claims.end(),
+                                 [&](const auto& each) { return each.first == claim; });
+        if (same == claims.end())
+            claims.push_back({claim, {c}});
+        else
+            same->second.push_back(c);
+    }
+    if (claims.empty())
+        return;
+    std::sort(claims.begin(), claims.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> given;
+    for (const auto& [claim, channels] : claims)
+        given.push_back(wholeNumberText(claim) + " points to " + channelsText(channels));
+    const double largest = claims.front().first;
+    const std::string text =
+        FileName + ": its header gives " + datamode::listedWithAnd(given) +
+        (largest > double(INT32_MAX)
+             ? " (more than the " + std::to_string(INT32_MAX) + " points a channel may hold)"
+             : std::string()) +
+        " where its data hold " + std::to_string(points) + (points == 1 ? " point" : " points") +
+        ". The " + std::to_string(points) + (points == 1 ? " point is" : " points are") + " read.";
+    if (datamode::firstTelling(text))
+        warn(text);
 }
 
 namespace {
@@ -519,8 +606,11 @@ void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, st
 }
 
 int32_t iflist_type::GetNumberOfPoints() {
-    if (CurrentChan->NumPoints < 1 && !isHistogram(*CurrentChan) && !Writing)
-        return scanPoints("counting points");
+    // A count the header gives is checked against the data once.
+    const AsciiFormatRecord* rec = record(CurrentChan->DataMode);
+    if (!isHistogram(*CurrentChan) && !Writing &&
+        (CurrentChan->NumPoints < 1 || (rec != nullptr && !rec->Counted)))
+        scanPoints("counting points");
     return CurrentChan->NumPoints;
 }
 

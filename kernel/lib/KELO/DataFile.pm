@@ -360,9 +360,13 @@ sub select_channel {
     $self->_unchanged_identity($owner) unless $self->{_writing};
     return $h if $self->{_current} && $self->{_current} == $channel;
     my $t = $self->translator;
-    KELO::Translators::call( $t, 'SetCurrentLogicalChannel', $h, $channel )
-      or $owner->_fail( 'SetCurrentLogicalChannel', undef,
-        "channel $channel is not in '$self->{_values}{FilePath}'" );
+    unless ( KELO::Translators::call( $t, 'SetCurrentLogicalChannel', $h, $channel ) ) {
+        my $path = $self->{_values}{FilePath};
+        # A read refused: the work that reads the channel (a plot's draw)
+        # tells the user which file and why.
+        note_refusal("the data file '$path' holds no channel $channel now") unless $self->{_writing};
+        $owner->_fail( 'SetCurrentLogicalChannel', undef, "channel $channel is not in '$path'" );
+    }
     $self->{_current} = $channel;
     # Formats whose header gives no point count (text files) count the points
     # when asked, and read none until then: a file opened again asks once per

@@ -224,6 +224,7 @@ sub Draw {
         KELO::Plot::Native::draw( $self, $left, $right, $top, $bottom, $surface );
     };
     my ( $after, undef, $told ) = KELO::DataFile::refusals();
+    $self->{_read_refused} = $after != $before;
     if ( $after != $before ) {
         $self->_tell_refused_read( $told, @held );
         KELO::DataFile::refusals_told( $after - $before );
@@ -231,6 +232,13 @@ sub Draw {
     }
     KELO::Message::send_held(@held);
     return $self->_done( $result ? 1 : 0 );
+}
+
+# 1 when the last Draw failed because a channel could not be read (the
+# user has been told which file and why): the plot is not at fault.
+sub ReadRefused {
+    my ($self) = @_;
+    return $self->_done( $self->{_read_refused} ? 1 : 0 );
 }
 
 # A read of a channel was refused while drawing: the user hears why once, in

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gdi/gdi.h"
@@ -381,22 +382,50 @@ bool Plot::Draw() {
     gdi::clearSurface(surface);
     showsUnreadable_ = readsChangedDataFile();
     bool drawn = true;
-    if (showsUnreadable_)
-        drawUnreadable(surface, width, height);
-    else
+    if (showsUnreadable_) {
+        std::vector<std::string> lines;
+        for (const std::string& file : channels_->ChangedFiles())
+            lines.push_back("'" + file + "' was removed or changed on disk after they were read.");
+        drawUnreadable(surface, width, height, lines);
+    } else {
         drawn = keloPlotDraw(KeloHandle(Handle()), 0, width, 0, height, surface) != 0;
+    }
+    // A channel its file could not give (the kernel has told the user which
+    // file and why): the window says so and stays, and so the plot keeps its
+    // place in the workspace, drawn again when the file reads again.
+    if (!drawn && keloObjectCallSub(KeloHandle(Handle()), "ReadRefused") == 1) {
+        gdi::clearSurface(surface);
+        std::vector<std::string> lines;
+        for (const std::string& file : channelFiles())
+            lines.push_back("'" + file +
+                            "' does not give them as they were read; the message says why.");
+        drawUnreadable(surface, width, height, lines);
+        showsUnreadable_ = drawn = true;
+    }
     window_->surfaceChanged();
     return drawn;
 }
 
-void Plot::drawUnreadable(int32_t surface, int width, int height) const {
+std::vector<std::string> Plot::channelFiles() const {
+    std::vector<std::string> files;
+    if (!channels_)
+        return files;
+    for (const auto& channel : channels_->members()) {
+        const std::string path = channel->text("FilePath");
+        if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(path);
+    }
+    return files;
+}
+
+void Plot::drawUnreadable(int32_t surface, int width, int height,
+                          const std::vector<std::string>& reasons) const {
     QPainter* painter = gdi::surfacePainter(surface);
     if (!painter)
         return;
     QStringList lines{QStringLiteral("The channels of this plot cannot be read:")};
-    for (const std::string& file : channels_->ChangedFiles())
-        lines << QStringLiteral("'%1' was removed or changed on disk after they were read.")
-                     .arg(QString::fromStdString(file));
+    for (const std::string& reason : reasons)
+        lines << QString::fromStdString(reason);
     const QRect area = QRect(0, 0, width, height).adjusted(8, 8, -8, -8);
     painter->save();
     painter->setPen(Qt::black);

@@ -8,15 +8,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
 #include "gdi/gdi.h"
 #include "kernel_messages.h"
+#include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "plot_fixture.h"
 #include "plots/plot_export.h"
 #include "shell/changed_data_files.h"
+#include "shell/workspace.h"
 
 namespace {
 
@@ -206,8 +209,8 @@ TEST_F(UnreadablePlots, EveryExportOfAnUnreadableFileFailsWithOneMessageNamingFi
 // whether the whole channel is reduced to columns (many points) or drawn
 // point by point (few), opened or drawn again after the user had the
 // changed file read anew, zoomed in or not, and scaled to its data limits
-// then: one message names the file and why, no trace is drawn, and a window
-// whose draw fails asks to be closed.
+// then: one message names the file and why, no trace is drawn, and the
+// window stays.
 TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsNoTrace) {
     KernelMessagesShown told(*session);
     const struct {
@@ -263,16 +266,16 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
                       file, c.points, p->Channels()->Item(Variant(1))->text("ChanName"))});
         auto* w = plots::ui::windowOf(*p);
         ASSERT_TRUE(w);
-        // A first draw that fails closes its window; a refresh after the
-        // file was read again leaves it, empty.
-        EXPECT_EQ(w->view().closePending, !c.readAgain);
-        EXPECT_EQ(session->state.pendingCloses.take(), c.readAgain ? "" : p->Key);
+        // A draw that cannot read its channels leaves the window open,
+        // empty, so the plot keeps its place in the workspace.
+        EXPECT_FALSE(w->view().closePending);
+        EXPECT_EQ(session->state.pendingCloses.take(), "");
         EXPECT_EQ(traceBluePixels(*gdi::surfaceImage(w->dc())), 0) << "no trace, old or new";
         if (!c.readAgain)
             continue;
         // Scaled to the data's minimum and maximum: the translator has told
         // its account; the kernel's names the file and the point, and the
-        // window that cannot draw asks to be closed.
+        // window that cannot draw stays.
         ui.shown.clear();
         w->view().ButtonClick("DataLimits");
         settle();
@@ -282,14 +285,14 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
                                       0),
                   0u)
             << messages()[0];
-        EXPECT_TRUE(w->view().closePending);
-        EXPECT_EQ(session->state.pendingCloses.take(), p->Key);
+        EXPECT_FALSE(w->view().closePending);
+        EXPECT_EQ(session->state.pendingCloses.take(), "");
     }
 }
 
 // The program runs its events at each progress step of a draw: a plot over a
 // file that claims points, shown meanwhile, fails inside the other's draw.
-// It says why once and closes; the plot around it draws its data whole.
+// It says why once and stays; the plot around it draws its data whole.
 TEST_F(UnreadablePlots, APlotThatFailsInsideAnothersDrawLeavesThatDrawWhole) {
     KernelMessagesShown told(*session);
     const std::string file = claims("inner", 10000);
@@ -316,7 +319,73 @@ TEST_F(UnreadablePlots, APlotThatFailsInsideAnothersDrawLeavesThatDrawWhole) {
     auto& w = *plots::ui::windowOf(*outer);
     EXPECT_FALSE(w.view().closePending);
     EXPECT_GT(traceBluePixels(*gdi::surfaceImage(w.dc())), 50);
-    EXPECT_TRUE(plots::ui::windowOf(*inner)->view().closePending);
+    EXPECT_FALSE(plots::ui::windowOf(*inner)->view().closePending);
+}
+
+} // namespace
+
+namespace {
+
+// A workspace keeps an Over Plot of a text file's second channel; at the next
+// session the file reads as one channel (a program that reads text files
+// otherwise, or a file put back in an older shape: the same file to the
+// kernel). The plot's channel cannot be read: the user is told which file and
+// why, not the drawing's own words, and the window stays, so that the plot
+// keeps its place in the workspace and is drawn again once the file reads as
+// it did.
+TEST_F(UnreadablePlots, APlotWhoseChannelItsFileNoLongerHoldsStaysInTheWorkspace) {
+    KernelMessagesShown told(*session);
+    const fs::path file = home / "counts.csv";
+    const std::string twoChannels = "sample,adc\n0,3323\n1,350\n2,2734\n";
+    shell_test::writeBytes(file, twoChannels);
+    const int index = app().ChannelsList->Count() + 1;
+    listed(file.string());
+    ASSERT_EQ(app().ChannelsList->Count(), index + 1);
+    select({index + 1});
+    plots::OverPlotSelected();
+    settle();
+    ASSERT_EQ(plots().Count(), 1);
+    ASSERT_TRUE(messages().empty()) << messages().front();
+    const std::string workspace = session->state.usersDir + "/counts.WRK";
+    objects::modKELOapi::SetPropBool(objects::context().workspace, "SavePlots", "", -1,
+                                     vb::Variant(true));
+    ASSERT_TRUE(session->workspace->SaveWorkspace(workspace));
+    const auto written = fs::last_write_time(file);
+    // The file in another shape, the same to the kernel (place, size and
+    // time), read afresh as at a new session's start.
+    auto nextSession = [&](const std::string& bytes) {
+        plots().Clear();
+        app().SelectedChannels->Clear();
+        app().ChannelsList->RemoveFile(file.string());
+        settle();
+        {
+            std::fstream same(file, std::ios::in | std::ios::out | std::ios::binary);
+            same << bytes;
+        }
+        fs::last_write_time(file, written);
+        ui.shown.clear();
+        session->state.pendingCloses.take();
+        session->state.initialStartup = false;
+        session->workspace->LoadWorkspace(workspace);
+        settle();
+        EXPECT_EQ(session->state.pendingCloses.take(), "");
+        EXPECT_EQ(plots().Count(), 1);
+        return plots().Count() == 1 ? plots::ui::windowOf(*plots().members()[0]) : nullptr;
+    };
+    const std::string oneChannel = "sample_adc\n0.3323\n1.350\n2.2734\n";
+    ASSERT_EQ(oneChannel.size(), twoChannels.size());
+    auto* w = nextSession(oneChannel);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(messages(), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
+                                                   file.string() + "' holds no channel 2 now."});
+    EXPECT_FALSE(w->view().closePending);
+    EXPECT_EQ(traceBluePixels(*gdi::surfaceImage(w->dc())), 0) << "no trace";
+    // Kept at the next save, and drawn once the file reads as it did.
+    ASSERT_TRUE(session->workspace->SaveWorkspace(workspace));
+    w = nextSession(twoChannels);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(messages().empty()) << messages().front();
+    EXPECT_GT(traceBluePixels(*gdi::surfaceImage(w->dc())), 50);
 }
 
 } // namespace

@@ -350,50 +350,72 @@ TEST_F(Exports, WideFilesWrittenAreReadBackWhole) {
     EXPECT_TRUE(kernel.reported("the header has more than 3050 lines"));
 }
 
-// Text files as other tools write them (tests/make_reference_files.py): a
-// decimal comma between tabs or blanks or alone on its line, a byte-order mark
-// before the first line of data, ".5" for 0.5, and data that stop at a missing
-// value or a comment line. Each file is read through the kernel's AddFile, and
-// each channel's values are those that NAME.values gives; where the data stop
-// early, the reading says at which line and why.
-TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
+// Text files as other tools write them (tests/make_reference_files.py): pandas
+// and numpy files with and without index and header, of whole numbers and
+// decimals, split by commas, tabs or blanks, with decimal commas, with rows of
+// whole numbers before the first decimal; a byte-order mark before the first
+// line of data, ".5" for 0.5, and data that stop at a missing value or a
+// comment line. Each file is read through the kernel's AddFile, and its
+// channels hold the columns that NAME.values gives, as pandas or numpy read
+// the file; where the data stop early, the reading says at which line and
+// why. Files split by semicolons are refused, and the refusal names the file.
+TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
     const std::filesystem::path reference = ASCII_REFERENCE_DIR;
     struct Case {
         const char* file;
-        size_t channels;
         const char* stop; // what the reading says, or null for nothing
     } cases[] = {
-        {"decimal_comma_tab.txt", 3, nullptr},
-        {"decimal_comma_blank.txt", 3, nullptr},
-        {"decimal_comma_one.txt", 1, nullptr},
-        {"decimal_comma_bom.txt", 3, nullptr},
-        {"bom.csv", 3, nullptr},
-        {"leading_point.txt", 2, nullptr},
-        {"missing_empty.csv", 3,
+        {"decimal_comma_tab.txt", nullptr},
+        {"decimal_comma_blank.txt", nullptr},
+        {"decimal_comma_one.txt", nullptr},
+        {"decimal_comma_bom.txt", nullptr},
+        {"bom.csv", nullptr},
+        {"leading_point.txt", nullptr},
+        {"missing_empty.csv",
          "end at line 51 as its field 2 is empty. The 50 points before it are read and"},
-        {"missing_nan.txt", 3,
+        {"missing_nan.txt",
          "end at line 51 as its field 2 (\"NaN\") is no number. The 50 points before"},
-        {"infinite.txt", 3,
+        {"infinite.txt",
          "end at line 121 as its field 3 (\"inf\") is no number. The 120 points before"},
-        {"comment.txt", 3,
+        {"comment.txt",
          "end at line 81 as it is a comment line (\"# logger restarted\"). The 80 points"},
+        {"pandas_int_header.csv", nullptr},
+        {"pandas_int_index.csv", nullptr},
+        {"pandas_int_bare.csv", nullptr},
+        {"pandas_float_index.csv", nullptr},
+        {"pandas_whole_first.csv", nullptr},
+        {"pandas_int_tab.txt", nullptr},
+        {"pandas_int_blank.txt", nullptr},
+        {"pandas_rest_tab_comma.txt", nullptr},
+        {"pandas_rest_blank_comma.txt", nullptr},
+        {"pandas_float_index_tab_comma.txt", nullptr},
+        {"pandas_series_int.csv", nullptr},
+        {"pandas_series_float.csv", nullptr},
+        {"numpy_savetxt.txt", nullptr},
+        {"numpy_savetxt_comma.csv", nullptr},
+        {"numpy_savetxt_int.csv", nullptr},
     };
     for (const Case& c : cases) {
-        std::vector<std::vector<double>> expected(c.channels);
+        // One channel per column of the values file.
+        std::vector<std::vector<double>> expected;
         std::ifstream values(reference / (std::string(c.file) + ".values"));
         for (std::string line; std::getline(values, line);) {
             std::istringstream fields(line);
-            for (std::vector<double>& channel : expected) {
-                double v = 0;
-                ASSERT_TRUE(fields >> v) << c.file;
-                channel.push_back(v);
-            }
+            std::vector<double> row;
+            for (double v = 0; fields >> v;)
+                row.push_back(v);
+            if (expected.empty())
+                expected.resize(row.size());
+            ASSERT_EQ(row.size(), expected.size()) << c.file;
+            for (size_t i = 0; i < row.size(); ++i)
+                expected[i].push_back(row[i]);
         }
+        ASSERT_FALSE(expected.empty()) << c.file;
         kernel.clearMessages();
         AddedFile added;
         addFile(root, (reference / c.file).string(), added);
-        ASSERT_EQ(added.channels.size(), c.channels) << c.file;
-        for (size_t i = 0; i < c.channels; ++i) {
+        ASSERT_EQ(added.channels.size(), expected.size()) << c.file;
+        for (size_t i = 0; i < expected.size(); ++i) {
             const std::vector<double>& want = expected[i];
             ASSERT_EQ(number(added.channels[i], "NumPoints"), int32_t(want.size()))
                 << c.file << " " << i;
@@ -408,6 +430,112 @@ TEST_F(Exports, TextFilesOfOtherToolsReadWithEveryValue) {
             EXPECT_TRUE(kernel.reported(c.stop)) << c.file;
             EXPECT_TRUE(kernel.reported(c.file)) << c.file;
         }
+    }
+    for (const char* file : {"semicolon_decimal_comma.csv", "semicolon_point.csv"}) {
+        kernel.clearMessages();
+        const std::string path = (reference / file).string();
+        KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+        ASSERT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, path.c_str()), 1);
+        EXPECT_NE(keloObjectCallSub(list, "AddFile"), 1) << file;
+        int32_t count = -1;
+        keloObjectGetSize(list, "Channels", nullptr, -1, &count);
+        EXPECT_EQ(count, 0) << file;
+        EXPECT_TRUE(kernel.reported("Cannot open the data file '" + path +
+                                    "': it is not a data file that any translator reads."))
+            << file << ": " << kernel.messages().size();
+        keloObjectDelete(list);
+    }
+}
+
+// Headers that give more points than the data hold: a count past what a
+// channel may hold, a file cut short, in the keyword and the DADiSP header.
+// The channel has the points its data hold, and a warning says what the
+// header gave and what was read; a count the data hold is taken as given,
+// lines after it being no concern.
+TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) {
+    auto keyword = [](const std::string& points, int32_t channels) {
+        std::string text = "DM_NumLogChans=" + std::to_string(channels) + "\n";
+        for (int32_t c = 1; c <= channels; ++c)
+            text += "DM_LogicalChan=" + std::to_string(c) + "\nDM_NumPoints=" + points + "\n";
+        return text + "DM_Start=\n";
+    };
+    auto lines = [](int32_t n, int32_t channels) {
+        std::string text;
+        for (int32_t k = 0; k < n; ++k)
+            for (int32_t c = 0; c < channels; ++c)
+                text += std::to_string(k + c) + (c + 1 < channels ? "\t" : "\n");
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t channels, points;
+        std::vector<std::string> told; // in one warning; none: no message at all
+    } cases[] = {
+        {"past the limit",
+         keyword("9999999999", 1) + lines(1000, 1),
+         1,
+         1000,
+         {": its header gives 9999999999 points to channel 1 (more than the 2147483647 points a "
+          "channel may hold) where its data hold 1000 points. The 1000 points are read."}},
+        {"cut short",
+         keyword("5000", 1) + lines(1000, 1),
+         1,
+         1000,
+         {": its header gives 5000 points to channel 1 where its data hold 1000 points."}},
+        {"two channels cut short",
+         keyword("5000", 2) + lines(1000, 2),
+         2,
+         1000,
+         {"5000 points to channels 1 to 2 where its data hold 1000 points"}},
+        {"cut short before a comment",
+         keyword("5000", 1) + lines(700, 1) + "# restart\n",
+         1,
+         700,
+         {"5000 points to channel 1 where its data hold 700 points"}},
+        {"DADiSP, cut short",
+         "NUM_SERIES 2\nNUM_SAMPS 300\nDATA\n" + lines(100, 2),
+         2,
+         100,
+         {"300 points to channels 1 to 2 where its data hold 100 points"}},
+        {"as many as given", keyword("1000", 1) + lines(1000, 1), 1, 1000, {}},
+        {"fewer than there are, then other lines",
+         keyword("10", 1) + lines(1000, 1) + "x\n",
+         1,
+         10,
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::string file = path("claims.txt");
+        std::ofstream(file, std::ios::binary) << c.text;
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, file, added);
+        ASSERT_EQ(added.channels.size(), size_t(c.channels)) << c.name;
+        for (KeloHandle channel : added.channels) {
+            EXPECT_EQ(number(channel, "NumPoints"), c.points) << c.name;
+            std::vector<double> values = readValues(channel, c.points);
+            ASSERT_EQ(values.size(), size_t(c.points)) << c.name;
+            EXPECT_EQ(values.back(), double(c.points - 1 + (channel == added.channels[0] ? 0 : 1)))
+                << c.name;
+        }
+        if (c.told.empty()) {
+            for (const std::string& m : kernel.messages())
+                EXPECT_EQ(m.find("Type=PROGRESS"), 0u + std::string("Callback=MESSAGE,").size())
+                    << c.name << ": " << m;
+            continue;
+        }
+        int32_t warnings = 0;
+        for (const std::string& m : kernel.messages()) {
+            if (m.find("its header gives") == std::string::npos)
+                continue;
+            ++warnings;
+            EXPECT_NE(m.find("Type=WARN"), std::string::npos) << m;
+            EXPECT_NE(m.find(file), std::string::npos) << m;
+            for (const std::string& part : c.told)
+                EXPECT_NE(m.find(part), std::string::npos) << c.name << ": " << m;
+        }
+        EXPECT_EQ(warnings, 1) << c.name;
     }
 }
 

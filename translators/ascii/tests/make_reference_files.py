@@ -5,7 +5,13 @@ byte-order mark (a spreadsheet's "CSV UTF-8"), with missing values as empty
 fields or NaN, and values written as ".5" (the Str() of a VB-family script).
 Each file NAME has NAME.values beside it: the values it holds, one line per
 point, written by Python with 17 significant digits and a point. Run once; the
-files are committed beside this script."""
+files are committed beside this script.
+
+The corpus that follows them: files as pandas and numpy write them (with and
+without index and header, whole numbers and decimals, comma, tab and blank
+separators, decimal commas, whole-number first rows), whose values are those
+pandas.read_csv or numpy.loadtxt reads back from the file written; and
+semicolon files, which the program refuses (they have no values file)."""
 import math
 import os
 
@@ -25,9 +31,16 @@ def frame(rows=200):
 
 
 def values(name, df):
+    rows = df.itertuples(index=False) if isinstance(df, pd.DataFrame) else df
     with open(os.path.join(HERE, name + ".values"), "w", newline="\n") as f:
-        for row in df.itertuples(index=False):
+        for row in rows:
             f.write(" ".join(repr(float(v)) for v in row) + "\n")
+
+
+def read_back(name, **options):
+    """The values of a written file as pandas.read_csv reads them."""
+    return pd.read_csv(os.path.join(HERE, name), float_precision="round_trip",
+                       **options).to_numpy(dtype=float)
 
 
 def export(name, df, **options):
@@ -56,8 +69,11 @@ def main():
     # a comma for the decimal mark; and a single column of such values.
     export("decimal_comma_tab.txt", df, sep="\t", decimal=",")
     export("decimal_comma_blank.txt", df, sep=" ", decimal=",")
-    # (a one-column export of a German spreadsheet: its ";" never shows)
-    export("decimal_comma_one.txt", df[["a"]], sep=";", decimal=",")
+    # A one-column export of a German spreadsheet (its ";" never shows): with
+    # nothing but a comma in its lines, the comma separates two whole numbers.
+    df[["a"]].to_csv(os.path.join(HERE, "decimal_comma_one.txt"), header=False, index=False,
+                     sep=";", decimal=",")
+    values("decimal_comma_one.txt", read_back("decimal_comma_one.txt", header=None))
     # The same from a spreadsheet's "Unicode text" with a byte-order mark.
     export("decimal_comma_bom.txt", df, sep="\t", decimal=",", encoding="utf-8-sig")
     # "CSV UTF-8": a byte-order mark before the first (data) line.
@@ -88,6 +104,70 @@ def main():
         f.write("# logger restarted\n")
     df.iloc[80:].to_csv(path, header=False, index=False, sep="\t", mode="a")
     values("comment.txt", df.iloc[:80])
+    corpus()
+
+
+def counts(rows=200):
+    """Whole numbers as a logger's converter gives them."""
+    i = np.arange(rows)
+    return pd.DataFrame({"sample": i, "adc": (3323 + 977 * np.sin(i / 5.0)).astype(int)})
+
+
+def at_rest(rows=200, still=30):
+    """A rig at rest for its first rows (whole numbers), then moving."""
+    i = np.arange(rows)
+    moving = i >= still
+    return pd.DataFrame({
+        "t": np.where(moving, 0.01 * i, np.floor(0.01 * i)),
+        "force": np.where(moving, (12.5 * np.sin(i / 9.0)).round(4), 0.0),
+        "travel": np.where(moving, (-0.731 * np.cos(i / 13.0)).round(5), 1.0),
+    })
+
+
+def corpus():
+    df = frame()
+    whole = counts()
+    rest = at_rest()
+    # pandas' comma files: header and index as each call writes them.
+    cases = [
+        ("pandas_int_header.csv", whole, dict(index=False), dict()),
+        ("pandas_int_index.csv", whole, dict(), dict()),
+        ("pandas_int_bare.csv", whole, dict(index=False, header=False), dict(header=None)),
+        ("pandas_float_index.csv", df, dict(), dict()),
+        ("pandas_whole_first.csv", rest, dict(index=False, float_format="%g"), dict()),
+        # Tabs and blanks between whole numbers, decimals and decimal commas.
+        ("pandas_int_tab.txt", whole, dict(index=False, sep="\t"), dict(sep="\t")),
+        ("pandas_int_blank.txt", whole, dict(index=False, header=False, sep=" "),
+         dict(header=None, sep=" ")),
+        ("pandas_rest_tab_comma.txt", rest, dict(index=False, sep="\t", decimal=",",
+                                                  float_format="%g"),
+         dict(sep="\t", decimal=",")),
+        ("pandas_rest_blank_comma.txt", rest, dict(index=False, header=False, sep=" ",
+                                                    decimal=",", float_format="%g"),
+         dict(header=None, sep=" ", decimal=",")),
+        ("pandas_float_index_tab_comma.txt", df, dict(sep="\t", decimal=","),
+         dict(sep="\t", decimal=",")),
+    ]
+    for name, data, write, read in cases:
+        data.to_csv(os.path.join(HERE, name), **write)
+        values(name, read_back(name, **read))
+    # Series.to_csv: the index and the values, under a header.
+    for name, series in [("pandas_series_int.csv", whole["adc"].rename(None)),
+                         ("pandas_series_float.csv", df["a"].rename("adc"))]:
+        series.to_csv(os.path.join(HERE, name))
+        values(name, read_back(name))
+    # numpy.savetxt: blanks and full precision by default, or commas.
+    grid = df.to_numpy()
+    for name, options in [("numpy_savetxt.txt", dict()),
+                          ("numpy_savetxt_comma.csv", dict(delimiter=",", fmt="%.6f")),
+                          ("numpy_savetxt_int.csv", dict(delimiter=",", fmt="%d"))]:
+        data = whole.to_numpy() if name.endswith("_int.csv") else grid
+        np.savetxt(os.path.join(HERE, name), data, **options)
+        values(name, np.loadtxt(os.path.join(HERE, name), delimiter=options.get("delimiter")))
+    # Semicolon files: refused, with no values.
+    df.to_csv(os.path.join(HERE, "semicolon_decimal_comma.csv"), index=False, sep=";",
+              decimal=",")
+    whole.to_csv(os.path.join(HERE, "semicolon_point.csv"), index=False, header=False, sep=";")
 
 
 if __name__ == "__main__":

@@ -24,8 +24,8 @@ std::vector<Sample> samples() {
         {"one number per line", "1\n2\n3\n", 2, 1},
         {"3 then 4 fields needs a third line", "1 2 3\n1 2 3 4\n1 2 3 4\n", 2, 4},
         {"unterminated last line completes the pair", "x\n1 2\n3 4", 2, 2},
-        // A comma between digits is the decimal mark of a line whose fields
-        // are split by tabs or blanks, or that holds one number.
+        // A comma between digits is the decimal mark of a file whose fields
+        // are split by tabs or blanks; elsewhere commas split the fields.
         {"decimal commas between tabs",
          "t\ta\n0,01\t-80,1931\n0,02\t-80,1\n",
          2,
@@ -36,8 +36,15 @@ std::vector<Sample> samples() {
          2,
          3,
          {0.01, -80.1931, 7}},
-        {"one decimal comma a line", "x\n1,2\n3,4", 2, 1, {1.2}},
+        {"one comma a line", "x\n1,2\n3,4", 2, 2, {1, 2}},
+        {"whole numbers by commas under a title", "sample,adc\n0,3323\n1,350\n", 2, 2, {0, 3323}},
+        {"whole numbers by commas", "0,0\n1,7\n", 2, 2, {0, 0}},
+        {"the series pandas writes", ",0\n0,3323\n1,350\n", 2, 2, {0, 3323}},
         {"a tab line then a decimal comma line", "1\t2\n0,5\t1\n", 2, 2, {1, 2}},
+        {"a tab title over comma lines", "a b\tc\n1,5\n2,5\n", 2, 2, {1, 5}},
+        // Semicolons separate nothing.
+        {"semicolons", "t;a\n0;1\n1;2\n", 0, 0},
+        {"semicolons and decimal commas", "0,5;1,5\n1,5;2,5\n", 0, 0},
         // Commas beside points, beside blanks or twice in a number split fields.
         {"comma-separated with points", "0.5,2\n1,4\n", 2, 2, {0.5, 2}},
         {"comma and blank between fields", "1, 2\n3, 4\n", 2, 2, {1, 2}},

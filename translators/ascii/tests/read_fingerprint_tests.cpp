@@ -217,8 +217,11 @@ TEST_F(AsciiReadFingerprint, EveryReadOfACorpusOfFiles) {
     readEveryWay(written, 3);
 
     // Changed when the header test came to take ".5" as a number: files whose
-    // first line of numbers starts with one now start their data there.
-    EXPECT_EQ(hash.value(), 8217006216490119172ull);
+    // first line of numbers starts with one now start their data there. And
+    // when a comma between digits in a file split by tabs came to be a
+    // decimal mark wherever it stands: "1,5" on line 21 no longer ends the
+    // data there (only that file's reads changed).
+    EXPECT_EQ(hash.value(), 3907382199513171240ull);
 }
 
 } // namespace

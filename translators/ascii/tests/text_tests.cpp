@@ -137,6 +137,34 @@ TEST(Fields, DelimiterRunsCountOnce) {
     EXPECT_EQ(NumericFieldCount("5. 1"), 2);
 }
 
+// Tabs or blanks between the fields make a comma between digits a decimal
+// mark; where nothing but commas separates the fields, they are separators.
+TEST(Fields, CommasAreDecimalMarksOnlyBetweenBlankSeparatedFields) {
+    struct Case {
+        const char* line;
+        bool blankSeparated;
+        int32_t count;
+    } cases[] = {
+        {"0,01\t-80,1931", true, 2},
+        {"0,01 -80,1931 7", true, 3},
+        {"1, 2", true, 2},
+        {"0,3323", false, 2},
+        {"sample,adc", false, 0},
+        {"3,1.214", false, 2},
+        {",0", false, 1},
+        {"  -80,1931  ", false, 2},
+        {"1\t2", true, 2},
+        {"1,5.5\t2", true, 0},
+        {"1,2,3", false, 3},
+        {"7", false, 1},
+    };
+    for (const Case& c : cases) {
+        NumericLine n = NumericFields(c.line);
+        EXPECT_EQ(n.blankSeparated, c.blankSeparated) << c.line;
+        EXPECT_EQ(n.count, c.count) << c.line;
+    }
+}
+
 // Lines are split 64 bytes at a time with a shorter last piece: any line
 // splits as a plain character-by-character split does, and finding a few
 // fields (counting the rest, or stopping after them) gives those same fields.
@@ -260,6 +288,39 @@ TEST(LineReader, EveryLineEndReadsAlikeAndTheLastLineIsKept) {
     EXPECT_EQ(linesOf("ab\ncd"), (Lines{"ab", "cd"}));
     EXPECT_EQ(linesOf("a\n\nlonger line here\n"), (Lines{"a", "", "longer line here"}));
     EXPECT_EQ(linesOf(""), Lines{});
+}
+
+// Decimal commas are made points as the bytes come in, a buffer at a time: a
+// comma at the end of one buffer is decided when the next comes, and lines
+// taken whole by their length are changed as the lines read one by one.
+TEST(LineReader, DecimalCommasBecomePointsAcrossRefills) {
+    std::string bytes;
+    for (int k = 0; k < 40; ++k)
+        bytes += std::to_string(k) + "," + std::to_string(k * 7) + "\t-0,5" +
+                 std::string(size_t(k % 5), ' ') + "\t1,\t,2\r\n";
+    TempDir dir;
+    asciitest::writeBytes(dir / "f.txt", bytes);
+    for (int64_t buffer : {1, 2, 3, 5, 7, 16, 4096}) {
+        int32_t slot = framework::FileOpenRead(dir / "f.txt");
+        LineReader reader(slot, buffer);
+        reader.setDecimalComma(true);
+        std::istringstream expected(bytes);
+        std::string want;
+        for (int k = 0; std::getline(expected, want); ++k) {
+            want.pop_back(); // the CR
+            MakeDecimalPoints(want.data(), want.size());
+            std::string_view line;
+            if (k % 2 == 0) {
+                ASSERT_TRUE(reader.nextLine(line)) << buffer << " " << k;
+            } else {
+                const char* text = nullptr;
+                ASSERT_TRUE(reader.take(want.size() + 2, text)) << buffer << " " << k;
+                line = std::string_view(text, want.size());
+            }
+            ASSERT_EQ(line, want) << buffer << " " << k;
+        }
+        framework::FileClose(slot);
+    }
 }
 
 TEST(LineReader, AHugeLineStopsTheReader) {

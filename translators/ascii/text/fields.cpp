@@ -240,22 +240,18 @@ int32_t countNumericFields(std::string_view line) {
 
 } // namespace
 
-bool HasDecimalCommas(std::string_view line) {
-    bool comma = false, commaInField = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '.')
-            return false;
-        if (c == '\t' || c == ' ' || c == '\r' || c == '\0') {
-            commaInField = false;
-        } else if (c == ',') {
-            if (commaInField || i == 0 || i + 1 == line.size() || !isDigit(line[i - 1]) ||
-                !isDigit(line[i + 1]))
-                return false;
-            comma = commaInField = true;
+bool BlankSeparated(std::string_view line) {
+    bool afterField = false, blank = false;
+    for (char c : line) {
+        if (c == '\t' || c == ' ') {
+            blank = afterField;
+        } else if (c != ',' && c != '\r' && c != '\0') {
+            if (blank)
+                return true;
+            afterField = true;
         }
     }
-    return comma;
+    return false;
 }
 
 void MakeDecimalPoints(char* p, size_t n) {
@@ -270,13 +266,13 @@ int32_t NumericFieldCount(std::string_view line) {
 
 NumericLine NumericFields(std::string_view line) {
     NumericLine counts;
-    counts.separated = countNumericFields(line);
-    counts.decimal = counts.separated;
-    counts.decimalCommas = HasDecimalCommas(line);
-    if (counts.decimalCommas) {
+    counts.blankSeparated = BlankSeparated(line);
+    if (counts.blankSeparated && line.find(',') != std::string_view::npos) {
         std::string points(line);
         MakeDecimalPoints(points.data(), points.size());
-        counts.decimal = countNumericFields(points);
+        counts.count = countNumericFields(points);
+    } else {
+        counts.count = countNumericFields(line);
     }
     return counts;
 }

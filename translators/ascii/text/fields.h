@@ -38,24 +38,18 @@ bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::str
 // The number of fields of a line when every field is a number, else 0. As the
 // value reader does, the header test takes ".5" as a number.
 int32_t NumericFieldCount(std::string_view line);
-// The same count with the line's commas read as separators, and with them
-// read as decimal marks where the line allows that (HasDecimalCommas; else
-// the two counts are one).
+// Whether tabs or blanks stand between the fields of a line ("0,01<TAB>-80,1"
+// or "1 2", not "1,2" nor " 7"). Where they do, a comma between two digits is
+// the decimal mark of German and French exports; where nothing but commas
+// separates the fields, the comma is the separator.
+bool BlankSeparated(std::string_view line);
+// The number of fields of a line when every field is a number, else 0, with
+// its commas read as that rule gives.
 struct NumericLine {
-    int32_t separated = 0;
-    int32_t decimal = 0;
-    bool decimalCommas = false;
+    int32_t count = 0;
+    bool blankSeparated = false;
 };
 NumericLine NumericFields(std::string_view line);
-
-// Whether a line reads its commas as decimal marks, as German and French
-// exports write them ("0,01<TAB>-80,1931", or one value "-80,1931" a line):
-// it holds no point, every comma of it stands between two digits, and no
-// field between its tabs and blanks holds two. The files this translator
-// writes never mix the two: each number of theirs holds a point, or the line
-// has no comma, or a comma separates whole numbers of more fields than the
-// data have (which the data mode's column count tells).
-bool HasDecimalCommas(std::string_view line);
 // Makes every comma between two digits of the n bytes at p a point.
 void MakeDecimalPoints(char* p, size_t n);
 

@@ -3,6 +3,7 @@
 #include "fields.h"
 #include "file_slots.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -36,7 +37,7 @@ const char* firstLineEnd(const char* p, size_t n) {
 
 void LineReader::seek(int64_t position) {
     consumed_ = position < 0 ? 0 : position;
-    begin_ = end_ = 0;
+    begin_ = end_ = converted_ = 0;
     atEnd_ = false;
     // At once, so that consumed() names where the first line starts.
     if (consumed_ == 0 && slot_ >= 0)
@@ -51,6 +52,7 @@ bool LineReader::fill() {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
+        converted_ = converted_ > begin_ ? converted_ - begin_ : 0;
         begin_ = 0;
     }
     if (buffer_.size() < size_t(bufferBytes_))
@@ -67,7 +69,35 @@ bool LineReader::fill() {
         return false;
     }
     end_ += size_t(got);
+    if (decimalComma_)
+        makeDecimalPoints();
     return true;
+}
+
+void LineReader::setDecimalComma(bool on) {
+    decimalComma_ = on;
+    converted_ = begin_;
+    if (on)
+        makeDecimalPoints();
+}
+
+// begin_ is always the start of a line, whose first byte is no decimal
+// comma; a comma at the end of the buffer waits for the next fill.
+void LineReader::makeDecimalPoints() {
+    if (end_ < 2)
+        return;
+    char* p = buffer_.data();
+    size_t i = std::max(converted_, begin_ + 1);
+    const size_t last = end_ - 1;
+    while (i < last) {
+        const void* comma = std::memchr(p + i, ',', last - i);
+        if (comma == nullptr)
+            break;
+        i = size_t(static_cast<const char*>(comma) - p);
+        MakeDecimalPoints(p + i - 1, 3);
+        ++i;
+    }
+    converted_ = last;
 }
 
 bool LineReader::takeFilling(size_t bytes) {
@@ -87,8 +117,6 @@ void LineReader::skipByteOrderMark() {
 }
 
 LineReader::Status LineReader::line(size_t from, size_t to, size_t ending, std::string_view& text) {
-    if (decimalComma_)
-        MakeDecimalPoints(buffer_.data() + from, to - from);
     text = std::string_view(buffer_.data() + from, to - from);
     consumed_ += int64_t(to + ending - from);
     begin_ = to + ending;

@@ -44,8 +44,9 @@ class LineReader {
     int64_t consumed() const { return consumed_; }
     // Lines read from now on have their decimal commas made points (see
     // MakeDecimalPoints), so that their fields split and parse as usual.
-    void setDecimalComma(bool on) { decimalComma_ = on; }
-    bool decimalComma() const { return decimalComma_; }
+    // The bytes are changed as they are read, a buffer at a time: lines taken
+    // with take() are changed too.
+    void setDecimalComma(bool on);
 
   private:
     bool fill();
@@ -60,6 +61,10 @@ class LineReader {
     int64_t consumed_ = 0;
     bool atEnd_ = false;
     bool decimalComma_ = false;
+    // Bytes before this one of the buffer have their decimal commas made
+    // points; the last byte read waits for the byte after it.
+    size_t converted_ = 0;
+    void makeDecimalPoints();
     // Steps over a byte-order mark at the start of the file.
     void skipByteOrderMark();
     Status line(size_t from, size_t to, size_t ending, std::string_view& text);

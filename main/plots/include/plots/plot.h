@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/channels_collection.h"
 #include "objects/kelo_object.h"
@@ -220,7 +221,10 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void leaveSelection();
     // True, and the program told, when a channel's data file changed on disk.
     bool readsChangedDataFile() const;
-    void drawUnreadable(int32_t surface, int width, int height) const;
+    void drawUnreadable(int32_t surface, int width, int height,
+                        const std::vector<std::string>& reasons) const;
+    // The data files of the plot's channels, each once.
+    std::vector<std::string> channelFiles() const;
     PlotWindow& window();
     std::string text(const std::string& key, int32_t e);
     double number(const std::string& key, int32_t e);
