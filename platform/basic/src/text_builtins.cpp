@@ -69,10 +69,17 @@ std::size_t matchAt(std::string_view hay, std::size_t at, std::string_view needl
 // The byte offset of the first `needle` in `hay` from byte `from`, npos when none.
 std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from,
                      bool textCompare) {
-    if (!textCompare)
-        return hay.find(needle, from);
+    if (!textCompare) {
+        // Bytes that match across characters (a byte that is not UTF-8
+        // beside one that is) are no match.
+        for (std::size_t at = hay.find(needle, from); at != std::string::npos;
+             at = hay.find(needle, at + 1))
+            if (chars::isBoundary(hay, at) && chars::isBoundary(hay, at + needle.size()))
+                return at;
+        return std::string::npos;
+    }
     for (std::size_t at = from; at <= hay.size(); ++at) {
-        if (at < hay.size() && (static_cast<unsigned char>(hay[at]) & 0xC0) == 0x80)
+        if (!chars::isBoundary(hay, at))
             continue;
         if (matchAt(hay, at, needle, true) != std::string::npos)
             return at;
@@ -394,10 +401,8 @@ char32_t firstCharacter(const Args& a) {
 // Asc: the code of the first character in the system code page (63, "?",
 // for a character the code page lacks); AscW: its UTF-16 code.
 Variant fAsc(Interpreter&, const Args& a) {
-    std::string one;
-    chars::append(one, firstCharacter(a));
-    std::string coded = vb::toSystemCodePage(one);
-    return Variant(int16_t(static_cast<unsigned char>(coded.empty() ? '?' : coded[0])));
+    int coded = vb::toCodePageByte(firstCharacter(a));
+    return Variant(int16_t(coded < 0 ? '?' : coded));
 }
 Variant fAscW(Interpreter&, const Args& a) {
     char32_t c = firstCharacter(a);

@@ -99,6 +99,11 @@ Variant arithmetic(BinaryOperator op, const Variant& a, const Variant& b) {
     // A Single keeps 24 bits: with a Long the result is a Double.
     if (std::min(ra, rb) == RLong && rank == RSingle)
         rank = RDouble;
+    // For + and - Currency ranks above Double (its sums keep four exact
+    // decimals: ten times 0.1 is 1); * and / give the Double.
+    if ((op == BinaryOperator::Add || op == BinaryOperator::Subtract) &&
+        (ra == RCurrency || rb == RCurrency) && rank == RDouble)
+        rank = RCurrency;
     double x = number(a), y = number(b);
     switch (op) {
     case BinaryOperator::Add:
