@@ -1,6 +1,9 @@
 #include "characters.h"
 
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QChar>
 #include <QString>
@@ -11,41 +14,74 @@ namespace basic::characters {
 
 namespace {
 
-bool continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
 constexpr std::size_t kBlock = 64;
 
-// Whether the characters of the block of 64 bytes at `at` are its bytes that
-// are no continuation bytes: every continuation byte is the one its lead asks
-// for (checked 3 bytes past the block, so a character that goes on into the
-// next one is whole) and no lead needs the second byte's range checked. A
-// branch-free loop the compiler turns into vector instructions; blocks of
-// bytes that are not UTF-8 (or of rarer leads) are walked a character at a time.
-bool plainBlock(std::string_view text, std::size_t at) {
-    unsigned char bytes[kBlock + 6] = {};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (at + i >= 3)
-            bytes[i] = static_cast<unsigned char>(text[at + i - 3]);
-    for (std::size_t i = 0; i < kBlock + 3 && at + i < text.size(); ++i)
-        bytes[3 + i] = static_cast<unsigned char>(text[at + i]);
-    unsigned bad = 0;
-    for (std::size_t i = 3; i < kBlock + 6; ++i) {
-        unsigned char b = bytes[i], l1 = bytes[i - 1], l2 = bytes[i - 2], l3 = bytes[i - 3];
-        bool wanted =
-            (l1 >= 0xC2 && l1 < 0xF4) | (l2 >= 0xE0 && l2 < 0xF4) | (l3 >= 0xF0 && l3 < 0xF4);
-        bool rare = b == 0xC0 || b == 0xC1 || b == 0xE0 || b == 0xED || b >= 0xF0;
-        bad |= unsigned(continuation(b) != wanted) | unsigned(rare);
+// Characters starting in the block of 64 bytes at p, which are its bytes that
+// are no continuation bytes when the block is plain: every continuation byte
+// is one its lead asks for (checked 3 bytes past the block, so a character
+// that goes on into the next one is whole) and no lead needs the range of its
+// second byte checked. -1 for a block that is not plain, walked a character
+// at a time. p[-3] to p[66] are read.
+#ifdef __SSE2__
+int plainStarts(const unsigned char* p) {
+    auto load = [](const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    auto all = [](int byte) { return _mm_set1_epi8(char(byte)); };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bad = zero, continuations = zero;
+    // Four chunks of the block, and one more ending 3 bytes past it.
+    for (std::size_t at :
+         {std::size_t(0), std::size_t(16), std::size_t(32), std::size_t(48), std::size_t(51)}) {
+        __m128i b = load(p + at);
+        // 0x80 to 0xBF are the signed bytes below -64.
+        __m128i cont = _mm_cmplt_epi8(b, all(-64));
+        // A lead of 2, 3 or 4 bytes one, two or three bytes before: a byte
+        // above 0xBF, 0xDF or 0xEF there leaves something after subtracting.
+        __m128i lead = _mm_or_si128(_mm_or_si128(_mm_subs_epu8(load(p + at - 1), all(0xBF)),
+                                                 _mm_subs_epu8(load(p + at - 2), all(0xDF))),
+                                    _mm_subs_epu8(load(p + at - 3), all(0xEF)));
+        __m128i wanted = _mm_xor_si128(_mm_cmpeq_epi8(lead, zero), all(0xFF));
+        __m128i rare =
+            _mm_or_si128(_mm_or_si128(_mm_subs_epu8(b, all(0xEF)),
+                                      _mm_cmpeq_epi8(_mm_and_si128(b, all(0xFE)), all(0xC0))),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, all(0xE0)), _mm_cmpeq_epi8(b, all(0xED))));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(cont, wanted), rare));
+        if (at < kBlock - 15)
+            continuations = _mm_sub_epi8(continuations, cont); // +1 where cont is -1
     }
-    return bad == 0;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) != 0xFFFF)
+        return -1;
+    __m128i sums = _mm_sad_epu8(continuations, zero);
+    return int(kBlock) - _mm_cvtsi128_si32(sums) - _mm_extract_epi16(sums, 4);
 }
+#else
+int plainStarts(const unsigned char* p) {
+    unsigned char bad = 0;
+    int starts = 0;
+    for (std::size_t i = 0; i < kBlock + 3; ++i) {
+        unsigned char b = p[i], l1 = p[i - 1], l2 = p[i - 2], l3 = p[i - 3];
+        unsigned char cont = static_cast<unsigned char>(b - 0x80) < 0x40;
+        unsigned char wanted = (l1 >= 0xC0) | (l2 >= 0xE0) | (l3 >= 0xF0);
+        unsigned char rare = (b >= 0xF0) | ((b & 0xFE) == 0xC0) | (b == 0xE0) | (b == 0xED);
+        bad |= (cont ^ wanted) | rare;
+        starts += i < kBlock ? cont ^ 1 : 0;
+    }
+    return bad ? -1 : starts;
+}
+#endif
 
-std::size_t startsInBlock(const char* bytes) {
-    unsigned n = 0;
-    for (std::size_t i = 0; i < kBlock; ++i)
-        n += !continuation(static_cast<unsigned char>(bytes[i]));
-    return n;
+// plainStarts of the block at `at`, also where the bytes around it are missing
+// (they count as zeros).
+int blockStarts(std::string_view text, std::size_t at) {
+    auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (at >= 3 && at + kBlock + 3 <= text.size())
+        return plainStarts(bytes + at);
+    unsigned char copy[kBlock + 6] = {};
+    for (std::size_t i = 0; i < kBlock + 6; ++i)
+        if (at + i >= 3 && at + i - 3 < text.size())
+            copy[i] = bytes[at + i - 3];
+    return plainStarts(copy + 3);
 }
 
 // The first character boundary at or after byte `at`.
@@ -80,12 +116,11 @@ std::pair<std::size_t, std::size_t> offsetAndCount(std::string_view text, std::s
     // Long texts are taken a block at a time: Mid(s, i, 1) in a loop over a
     // long text must not cost a byte-by-byte walk per character.
     std::size_t at = 0, seen = 0;
-    while (at + kBlock <= text.size() && plainBlock(text, at)) {
-        std::size_t starts = startsInBlock(text.data() + at);
-        if (seen + starts > index)
+    for (int starts; at + kBlock <= text.size() && (starts = blockStarts(text, at)) >= 0;
+         at += kBlock) {
+        if (seen + std::size_t(starts) > index)
             break;
-        seen += starts;
-        at += kBlock;
+        seen += std::size_t(starts);
     }
     for (at = boundaryFrom(text, at); at < text.size(); ++seen) {
         if (seen == index)

@@ -69,6 +69,22 @@ const VariableInfo* Interpreter::variableInfo(Expr& e) {
     return nullptr;
 }
 
+namespace {
+
+// Integer and Long arithmetic keeps its type: a result past its range is an
+// Overflow, where Variants widen.
+Variant keepWholeType(const Expr& e, Variant result) {
+    if (e.wholeType == vb::VarType::Empty)
+        return result;
+    bool fits =
+        result.holds<int16_t>() || (e.wholeType == vb::VarType::Long && result.holds<int32_t>());
+    if (!fits && !result.isNull())
+        vb::raise(vb::errOverflow);
+    return result;
+}
+
+} // namespace
+
 Variant Interpreter::eval(Expr& e) {
     switch (e.kind) {
     case ExprKind::Literal:
@@ -108,8 +124,8 @@ Variant Interpreter::eval(Expr& e) {
         }
         Variant fast;
         if (fastArithmetic(e.op, a, b, fast))
-            return fast;
-        return vb::binary(e.op, a, b);
+            return keepWholeType(e, std::move(fast));
+        return keepWholeType(e, vb::binary(e.op, a, b));
     }
     case ExprKind::Like: {
         Variant a = scalar(eval(*e.object)), b = scalar(eval(*e.right));
