@@ -151,15 +151,7 @@ std::string_view lastCharacters(std::string_view text, std::size_t length) {
 }
 
 char32_t decode(std::string_view text, std::size_t& at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    std::size_t length = vb::characterLength(text, at);
-    if (length == 1)
-        return vb::fromCodePageByte(byte(at++));
-    char32_t c = byte(at) & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    at += length;
-    return c;
+    return vb::decodeCharacter(text, at);
 }
 
 std::string withCodePageCharacters(std::string_view text) {

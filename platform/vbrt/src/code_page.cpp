@@ -59,6 +59,47 @@ int toCodePageByte(char32_t c) {
     return -1;
 }
 
+char32_t decodeCharacter(std::string_view text, std::size_t& at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t length = characterLength(text, at);
+    if (length == 1)
+        return fromCodePageByte(byte(at++));
+    char32_t c = byte(at) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return c;
+}
+
+bool holdsCodePageBytes(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) < 0x80)
+            continue;
+        std::size_t length = characterLength(text, at);
+        if (length == 1)
+            return true;
+        at += length - 1;
+    }
+    return false;
+}
+
+int compareCharacters(std::string_view a, std::string_view b) {
+    // UTF-8 sorts by its bytes as its code points do: only a text holding
+    // bytes that are not UTF-8 needs the walk.
+    int bytes = a.compare(b);
+    if (bytes == 0 || (!holdsCodePageBytes(a) && !holdsCodePageBytes(b)))
+        return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        char32_t x = decodeCharacter(a, i), y = decodeCharacter(b, j);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
 std::string toSystemCodePage(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
@@ -68,13 +109,8 @@ std::string toSystemCodePage(std::string_view utf8) {
             out += utf8[at++]; // ASCII, or a byte of the code page already
             continue;
         }
-        auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(utf8[i])); };
-        char32_t c = byte(at) & (0x7F >> length);
-        for (std::size_t i = 1; i < length; ++i)
-            c = (c << 6) | (byte(at + i) & 0x3F);
-        int coded = toCodePageByte(c);
+        int coded = toCodePageByte(decodeCharacter(utf8, at));
         out += coded < 0 ? '?' : char(coded);
-        at += length;
     }
     return out;
 }

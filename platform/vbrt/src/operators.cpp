@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -183,15 +184,16 @@ char fold(char c) {
 int compare(const Variant& a, const Variant& b, bool textCompare) {
     bool ta = isText(a) || a.isEmpty(), tb = isText(b) || b.isEmpty();
     if ((isText(a) && tb) || (isText(b) && ta)) {
-        std::string x = a.isEmpty() ? std::string() : a.get<std::string>();
-        std::string y = b.isEmpty() ? std::string() : b.get<std::string>();
-        if (textCompare) {
-            for (auto& c : x)
-                c = fold(c);
-            for (auto& c : y)
-                c = fold(c);
-        }
-        int c = x.compare(y);
+        std::string_view x = a.isEmpty() ? std::string_view() : a.get<std::string>();
+        std::string_view y = b.isEmpty() ? std::string_view() : b.get<std::string>();
+        if (!textCompare)
+            return compareCharacters(x, y);
+        std::string fx(x), fy(y);
+        for (auto& c : fx)
+            c = fold(c);
+        for (auto& c : fy)
+            c = fold(c);
+        int c = fx.compare(fy);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     // A number against a text that is no number: numbers sort before texts.

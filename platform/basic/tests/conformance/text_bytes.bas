@@ -33,6 +33,9 @@ Sub Main()
     Debug.Print "second: "; t; "|"; Len(t); Asc(Mid(t, 9, 1)); Asc(Right(t, 1)); AscW(Right(t, 1))
     Debug.Print "split: "; UBound(Split(t, " ")); "|"; Split(t, " ")(1); "|"; Len(Split(t, " ")(1))
     Debug.Print "replace: "; Replace(s, "C", "F"); "|"; StrReverse(Left(s, 6)); "|"; Len(Trim(t))
+    ' Its ° is the "°" the script writes.
+    Debug.Print "compare: "; InStr(s, "°C"); s = "Temp°C 12.5"; s < "Temp°D"; StrComp(s, "Temp°C 12.5"); _
+        Replace(s, "°", " deg "); "|"; UBound(Split(t, "µ")); s Like "Temp°C*"; InStr(t, "€")
 
     ' A record of 16 bytes read into a String: one character a byte.
     WriteBytes "text_bytes_record.bin", Array(1, 255, 176, 128, 0, 233, 65, 169, 32, _

@@ -22,6 +22,15 @@ char32_t fromCodePageByte(unsigned char byte);
 // The byte of the code page for a character, or -1 when it has none.
 int toCodePageByte(char32_t c);
 
+// The character at byte `at`, moving `at` past it.
+char32_t decodeCharacter(std::string_view text, std::size_t& at);
+// Whether the text holds a byte that is not UTF-8.
+bool holdsCodePageBytes(std::string_view text);
+// -1, 0 or 1: the texts compared character by character, by code point (a
+// byte that is not UTF-8 as its Windows-1252 character, so the ° of a
+// Windows-1252 line equals the "°" a script writes).
+int compareCharacters(std::string_view a, std::string_view b);
+
 std::string toSystemCodePage(std::string_view utf8);
 std::string fromSystemCodePage(std::string_view bytes);
 
