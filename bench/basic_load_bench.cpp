@@ -36,8 +36,10 @@ void BasicLoadSubs(benchmark::State& state) {
 }
 
 BENCHMARK(BasicLoadSubs)
-    ->RangeMultiplier(2)
-    ->Range(12500, 100000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

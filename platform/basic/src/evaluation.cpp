@@ -405,9 +405,10 @@ Variant* Interpreter::fieldOfUserType(Expr& member, const VariableInfo& param, F
     Variant* field = udt ? udt->field(member.name, &info) : nullptr;
     if (!field)
         return nullptr;
-    bool sameType = param.type == vb::VarType::Variant ||
-                    (info->type == param.type && info->typeName == param.typeName &&
-                     info->isArray == param.isArray && !info->fixedLength);
+    // Only a field of the parameter's own type: a Variant parameter could
+    // leave a text in a Double field, which its record could not hold.
+    bool sameType = info->type == param.type && info->typeName == param.typeName &&
+                    info->isArray == param.isArray && !info->fixedLength;
     if (!sameType)
         return nullptr;
     frame.heldValues.push_back(std::move(udt));

@@ -12,19 +12,6 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 std::size_t characterLength(std::string_view text, std::size_t at) {
@@ -44,6 +31,24 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
         if ((byte(at + i) & 0xC0) != 0x80)
             return 1;
     return length;
+}
+
+void appendCharacter(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
 }
 
 char32_t fromCodePageByte(unsigned char byte) {
@@ -119,7 +124,7 @@ std::string fromSystemCodePage(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char b : bytes)
-        appendUtf8(out, fromCodePageByte(static_cast<unsigned char>(b)));
+        appendCharacter(out, fromCodePageByte(static_cast<unsigned char>(b)));
     return out;
 }
 

@@ -14,6 +14,10 @@ Sub SetDouble(ByRef v As Double)
     v = 7.25
 End Sub
 
+Sub SetAny(ByRef v)
+    v = "text"
+End Sub
+
 Sub SetPoint(ByRef pt As Point)
     pt.x = 3.5
 End Sub
@@ -70,6 +74,9 @@ Sub Main()
     SetPoint s.p(3)
     SetPoint s.centre
     Debug.Print "byref:"; s.centre.x; s.p(1).y; s.p(3).x
+    ' A field of another type than the parameter's gets a copy.
+    SetAny s.centre.y
+    Debug.Print "variant byref:"; s.centre.y
     Twice s.p(3)
     Debug.Print "byval:"; s.p(3).x
     t = s

@@ -22,6 +22,8 @@ char32_t fromCodePageByte(unsigned char byte);
 // The byte of the code page for a character, or -1 when it has none.
 int toCodePageByte(char32_t c);
 
+// Appends a character as UTF-8.
+void appendCharacter(std::string& out, char32_t c);
 // The character at byte `at`, moving `at` past it.
 char32_t decodeCharacter(std::string_view text, std::size_t& at);
 // Whether the text holds a byte that is not UTF-8.
