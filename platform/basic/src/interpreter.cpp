@@ -778,7 +778,6 @@ void Interpreter::execPrint(Stmt& s) {
     std::string line = printText(s, printColumn_, newline);
     if (newline)
         line += "\n";
-    line = characters::withCodePageCharacters(line);
     output_(line);
     if (host_ && host_->events)
         host_->events->DebugTrace(line);
