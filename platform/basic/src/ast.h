@@ -60,6 +60,10 @@ struct Expr {
     std::vector<std::string> argNames; // named arguments (name:=value); empty when positional
     vb::BinaryOperator op = vb::BinaryOperator::Add;
     bool parenthesized = false; // (x) passes a copy even to a ByRef parameter
+    // + - * of Integer or Long operands (literals, typed variables and
+    // constants): the type whose range the result must keep, else Overflow.
+    // Empty where a Variant takes part and the result widens.
+    vb::VarType wholeType = vb::VarType::Empty;
     int depth = 1;              // of the tree below, bounded by the parser
 
     NameKind nameKind = NameKind::Unresolved;

@@ -1,55 +1,133 @@
 #include "characters.h"
 
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QChar>
 #include <QString>
+
+#include "vbrt/code_page.h"
 
 namespace basic::characters {
 
 namespace {
 
-bool startsCharacter(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+constexpr std::size_t kBlock = 64;
+
+// Characters starting in the block of 64 bytes at p, which are its bytes that
+// are no continuation bytes when the block is plain: every continuation byte
+// is one its lead asks for (checked 3 bytes past the block, so a character
+// that goes on into the next one is whole) and no lead needs the range of its
+// second byte checked. -1 for a block that is not plain, walked a character
+// at a time. p[-3] to p[66] are read.
+#ifdef __SSE2__
+int plainStarts(const unsigned char* p) {
+    auto load = [](const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    auto all = [](int byte) { return _mm_set1_epi8(char(byte)); };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bad = zero, continuations = zero;
+    // Four chunks of the block, and one more ending 3 bytes past it.
+    for (std::size_t at :
+         {std::size_t(0), std::size_t(16), std::size_t(32), std::size_t(48), std::size_t(51)}) {
+        __m128i b = load(p + at);
+        // 0x80 to 0xBF are the signed bytes below -64.
+        __m128i cont = _mm_cmplt_epi8(b, all(-64));
+        // A lead of 2, 3 or 4 bytes one, two or three bytes before: a byte
+        // above 0xBF, 0xDF or 0xEF there leaves something after subtracting.
+        __m128i lead = _mm_or_si128(_mm_or_si128(_mm_subs_epu8(load(p + at - 1), all(0xBF)),
+                                                 _mm_subs_epu8(load(p + at - 2), all(0xDF))),
+                                    _mm_subs_epu8(load(p + at - 3), all(0xEF)));
+        __m128i wanted = _mm_xor_si128(_mm_cmpeq_epi8(lead, zero), all(0xFF));
+        __m128i rare =
+            _mm_or_si128(_mm_or_si128(_mm_subs_epu8(b, all(0xEF)),
+                                      _mm_cmpeq_epi8(_mm_and_si128(b, all(0xFE)), all(0xC0))),
+                         _mm_or_si128(_mm_cmpeq_epi8(b, all(0xE0)), _mm_cmpeq_epi8(b, all(0xED))));
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(cont, wanted), rare));
+        if (at < kBlock - 15)
+            continuations = _mm_sub_epi8(continuations, cont); // +1 where cont is -1
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) != 0xFFFF)
+        return -1;
+    __m128i sums = _mm_sad_epu8(continuations, zero);
+    return int(kBlock) - _mm_cvtsi128_si32(sums) - _mm_extract_epi16(sums, 4);
+}
+#else
+int plainStarts(const unsigned char* p) {
+    unsigned char bad = 0;
+    int starts = 0;
+    for (std::size_t i = 0; i < kBlock + 3; ++i) {
+        unsigned char b = p[i], l1 = p[i - 1], l2 = p[i - 2], l3 = p[i - 3];
+        unsigned char cont = static_cast<unsigned char>(b - 0x80) < 0x40;
+        unsigned char wanted = (l1 >= 0xC0) | (l2 >= 0xE0) | (l3 >= 0xF0);
+        unsigned char rare = (b >= 0xF0) | ((b & 0xFE) == 0xC0) | (b == 0xE0) | (b == 0xED);
+        bad |= (cont ^ wanted) | rare;
+        starts += i < kBlock ? cont ^ 1 : 0;
+    }
+    return bad ? -1 : starts;
+}
+#endif
+
+// plainStarts of the block at `at`, also where the bytes around it are missing
+// (they count as zeros).
+int blockStarts(std::string_view text, std::size_t at) {
+    auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (at >= 3 && at + kBlock + 3 <= text.size())
+        return plainStarts(bytes + at);
+    unsigned char copy[kBlock + 6] = {};
+    for (std::size_t i = 0; i < kBlock + 6; ++i)
+        if (at + i >= 3 && at + i - 3 < text.size())
+            copy[i] = bytes[at + i - 3];
+    return plainStarts(copy + 3);
 }
 
-// Characters starting in a block of 64 bytes; a loop the compiler turns
-// into vector instructions.
-std::size_t startsInBlock(const char* bytes) {
-    unsigned n = 0;
-    for (int i = 0; i < 64; ++i)
-        n += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
-    return n;
+// The first character boundary at or after byte `at`.
+std::size_t boundaryFrom(std::string_view text, std::size_t at) {
+    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+        std::size_t length = vb::characterLength(text, at - back);
+        if (length > back)
+            return at - back + length;
+    }
+    return at;
 }
 
 } // namespace
 
+bool isBoundary(std::string_view text, std::size_t at) {
+    return at >= text.size() || boundaryFrom(text, at) == at;
+}
+
+std::size_t length(std::string_view text, std::size_t at) {
+    return vb::characterLength(text, at);
+}
+
 std::size_t count(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text)
-        n += startsCharacter(c);
-    return n;
+    return offsetAndCount(text, std::string_view::npos).second;
 }
 
 std::size_t offsetOf(std::string_view text, std::size_t index) {
-    // Long texts are walked a block at a time: Mid(s, i, 1) in a loop over a
-    // long text must not cost a byte-by-byte scan per character.
+    return offsetAndCount(text, index).first;
+}
+
+std::pair<std::size_t, std::size_t> offsetAndCount(std::string_view text, std::size_t index) {
+    // Long texts are taken a block at a time: Mid(s, i, 1) in a loop over a
+    // long text must not cost a byte-by-byte walk per character.
     std::size_t at = 0, seen = 0;
-    while (at + 64 <= text.size()) {
-        std::size_t starts = startsInBlock(text.data() + at);
-        if (seen + starts > index)
+    for (int starts; at + kBlock <= text.size() && (starts = blockStarts(text, at)) >= 0;
+         at += kBlock) {
+        if (seen + std::size_t(starts) > index)
             break;
-        seen += starts;
-        at += 64;
+        seen += std::size_t(starts);
     }
-    for (; at < text.size(); ++at) {
-        if (startsCharacter(text[at])) {
-            if (seen == index)
-                return at;
-            ++seen;
-        }
+    for (at = boundaryFrom(text, at); at < text.size(); ++seen) {
+        if (seen == index)
+            return {at, seen};
+        at += vb::characterLength(text, at);
     }
-    return text.size();
+    return {text.size(), seen};
 }
 
 std::string_view slice(std::string_view text, std::size_t first, std::size_t length) {
@@ -62,50 +140,37 @@ std::string_view slice(std::string_view text, std::size_t first, std::size_t len
 
 std::string_view lastCharacters(std::string_view text, std::size_t length) {
     std::size_t at = text.size();
-    while (length > 0 && at > 0) {
-        --at;
-        if (startsCharacter(text[at]))
-            --length;
+    for (; length > 0 && at > 0; --length) {
+        std::size_t start = at - 1;
+        for (std::size_t back = 2; back <= 4 && back <= at; ++back)
+            if (vb::characterLength(text, at - back) == back)
+                start = at - back;
+        at = start;
     }
     return text.substr(at);
 }
 
 char32_t decode(std::string_view text, std::size_t& at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    int more = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (more == 0 || at + std::size_t(more) >= text.size()) {
-        ++at;
-        return lead;
-    }
-    char32_t c = lead & (0x3F >> more);
-    for (int i = 1; i <= more; ++i) {
-        if (startsCharacter(text[at + std::size_t(i)])) {
-            ++at; // not UTF-8: the byte alone
-            return lead;
+    return vb::decodeCharacter(text, at);
+}
+
+std::string withCodePageCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = vb::characterLength(text, at);
+        if (length == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {
+            append(out, vb::fromCodePageByte(static_cast<unsigned char>(text[at])));
+        } else {
+            out.append(text, at, length);
         }
-        c = (c << 6) | (byte(at + std::size_t(i)) & 0x3F);
+        at += length;
     }
-    at += std::size_t(more) + 1;
-    return c;
+    return out;
 }
 
 void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    vb::appendCharacter(out, c);
 }
 
 namespace {
@@ -122,8 +187,11 @@ template <typename Map> std::string mapped(std::string_view text, Map map) {
         }
         std::size_t start = at;
         char32_t c = decode(text, at);
-        if (at - start == 1 && !(c < 0x80)) {
-            out += text[start]; // a byte that is not UTF-8 stays as it is
+        if (at - start == 1) {
+            // A byte of the code page stays one: its letter mapped when the
+            // code page has the other case, else as it is.
+            int coded = vb::toCodePageByte(map(c));
+            out += coded < 0 ? text[start] : char(coded);
             continue;
         }
         append(out, map(c));

@@ -1,12 +1,14 @@
-// Texts are kept as UTF-8; the language counts characters. These helpers
-// walk the bytes: a character starts at every byte that is not a UTF-8
-// continuation byte (10xxxxxx), so a byte that is not UTF-8 (Latin-1 from
-// a file) counts as one character and slicing never cuts a character.
+// Texts are kept as UTF-8 where they are valid; the language counts
+// characters. A valid UTF-8 sequence is one character; every other byte (a
+// Windows-1252 line of another program, a binary record) is one character
+// too, the code page's character of that value for display and case. These
+// helpers walk the bytes, and slicing never cuts a character.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace basic::characters {
 
@@ -14,15 +16,25 @@ std::size_t count(std::string_view text);
 // The byte offset where character `index` (0-based) starts; text.size()
 // when the text has fewer characters.
 std::size_t offsetOf(std::string_view text, std::size_t index);
+// offsetOf and the characters before it (the whole count for npos).
+std::pair<std::size_t, std::size_t> offsetAndCount(std::string_view text, std::size_t index);
+// Whether a character starts at byte `at` (or `at` is the end).
+bool isBoundary(std::string_view text, std::size_t at);
+// The bytes of the character at byte `at`.
+std::size_t length(std::string_view text, std::size_t at);
 // Up to `length` characters from character `first` (0-based).
 std::string_view slice(std::string_view text, std::size_t first,
                        std::size_t length = std::string_view::npos);
 // The last `length` characters.
 std::string_view lastCharacters(std::string_view text, std::size_t length);
 // The character at `at` (a byte offset), moving `at` past it; a byte that
-// is not UTF-8 reads as the Latin-1 character of that value.
+// is not UTF-8 reads as its Windows-1252 character.
 char32_t decode(std::string_view text, std::size_t& at);
 void append(std::string& out, char32_t c);
+// The text with each byte that is not UTF-8 turned into its Windows-1252
+// character: as the text is shown, and as a String * n of a record holds
+// the bytes Put wrote of it.
+std::string withCodePageCharacters(std::string_view text);
 
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);

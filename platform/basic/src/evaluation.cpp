@@ -69,6 +69,22 @@ const VariableInfo* Interpreter::variableInfo(Expr& e) {
     return nullptr;
 }
 
+namespace {
+
+// Integer and Long arithmetic keeps its type: a result past its range is an
+// Overflow, where Variants widen.
+Variant keepWholeType(const Expr& e, Variant result) {
+    if (e.wholeType == vb::VarType::Empty)
+        return result;
+    bool fits =
+        result.holds<int16_t>() || (e.wholeType == vb::VarType::Long && result.holds<int32_t>());
+    if (!fits && !result.isNull())
+        vb::raise(vb::errOverflow);
+    return result;
+}
+
+} // namespace
+
 Variant Interpreter::eval(Expr& e) {
     switch (e.kind) {
     case ExprKind::Literal:
@@ -108,8 +124,8 @@ Variant Interpreter::eval(Expr& e) {
         }
         Variant fast;
         if (fastArithmetic(e.op, a, b, fast))
-            return fast;
-        return vb::binary(e.op, a, b);
+            return keepWholeType(e, std::move(fast));
+        return keepWholeType(e, vb::binary(e.op, a, b));
     }
     case ExprKind::Like: {
         Variant a = scalar(eval(*e.object)), b = scalar(eval(*e.right));
@@ -337,10 +353,11 @@ Variant Interpreter::evalCall(Expr& e, bool wantValue) {
             return invokeMember(object, callee.name, InvokeKind::Method, &e);
         }
         if (auto udt = asUserType(object)) {
-            // A field that holds an array is read first, then indexed.
-            Variant field = udt->invoke(callee.name, InvokeKind::PropertyGet, {}, nullptr);
-            if (field.isArray())
-                return index(field, e);
+            // A field that holds an array is indexed in place, so an element
+            // of a Type it holds is this value's own (b.p(2).x = 9.5 stays).
+            Variant* field = udt->field(callee.name);
+            if (field && field->isArray())
+                return index(*field, e);
         }
         if (object.isObject())
             return invokeMember(object, callee.name, InvokeKind::Method, &e);
@@ -377,6 +394,25 @@ Procedure* Interpreter::findProcedure(std::string_view name) const {
             p->kind != ProcedureKind::PropertySet)
             return p.get();
     return nullptr;
+}
+
+// The field `member` names when its object is a value of a user-defined type
+// and the field has the parameter's type: a ByRef argument that writes
+// through. The frame keeps the value alive while the call runs.
+Variant* Interpreter::fieldOfUserType(Expr& member, const VariableInfo& param, Frame& frame) {
+    auto udt = asUserType(memberObject(member));
+    const TypeField* info = nullptr;
+    Variant* field = udt ? udt->field(member.name, &info) : nullptr;
+    if (!field)
+        return nullptr;
+    // Only a field of the parameter's own type: a Variant parameter could
+    // leave a text in a Double field, which its record could not hold.
+    bool sameType = info->type == param.type && info->typeName == param.typeName &&
+                    info->isArray == param.isArray && !info->fixedLength;
+    if (!sameType)
+        return nullptr;
+    frame.heldValues.push_back(std::move(udt));
+    return field;
 }
 
 Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> host) {
@@ -463,6 +499,11 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
                 continue;
             }
         }
+        if (param.byRef && a.kind == ExprKind::Member && !a.parenthesized)
+            if (Variant* field = fieldOfUserType(a, info, frame)) {
+                frame.slots[i] = field;
+                continue;
+            }
         Variant v = eval(a);
         if (!param.byRef)
             v = copiedRecord(std::move(v));
@@ -529,7 +570,8 @@ void Interpreter::store(Variant& slot, const VariableInfo* info, Variant value, 
     if (!info || info->type == vb::VarType::Variant || info->isArray || value.isArray()) {
         if (info && info->isArray && !value.isArray())
             vb::raise(vb::errTypeMismatch);
-        slot = std::move(value);
+        // An array of Types is copied with its values: c = a does not share them.
+        slot = value.isArray() ? copiedRecord(std::move(value)) : std::move(value);
         return;
     }
     if (info->type == vb::VarType::Object) {

@@ -180,6 +180,11 @@ bool Interpreter::evalNumber(Expr& e, Number& out) {
         }
         if (!std::isfinite(out.value))
             return false; // the general path raises the Overflow
+        if (e.wholeType == vb::VarType::Integer ? out.value < -32768.0 || out.value > 32767.0
+            : e.wholeType == vb::VarType::Long
+                ? out.value < -2147483648.0 || out.value > 2147483647.0
+                : false)
+            return false; // so does it for Integer and Long arithmetic
         // A whole result beyond the Long range is a Double in the general rules.
         if (out.whole && (out.value > 2147483647.0 || out.value < -2147483648.0))
             out.whole = false;

@@ -2,6 +2,7 @@
 #include "basic/engine.h"
 #include "basic/errors.h"
 #include "builtins.h"
+#include "characters.h"
 #include "interpreter.h"
 #include "vbrt/conversions.h"
 
@@ -19,7 +20,7 @@ std::string optionalText(const Args& a, std::size_t i) {
         return {};
     if (a[i].isNull())
         raiseError(errInvalidUseOfNull);
-    return vb::CStr(a[i]);
+    return characters::withCodePageCharacters(vb::CStr(a[i]));
 }
 
 // MsgBox(prompt[, buttons][, title][, helpfile, context])

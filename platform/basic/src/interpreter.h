@@ -37,6 +37,8 @@ struct Frame {
     std::size_t resumeIndex = 0;
     bool unwindingToHandler = false;
     int gosubDepth = 0; // GoSubs waiting for their Return
+    // Values of user-defined types whose fields are ByRef arguments here.
+    std::vector<std::shared_ptr<vb::Object>> heldValues;
 };
 
 // Integer, Long and Double operands without the general dispatch; false
@@ -169,6 +171,7 @@ class Interpreter {
     vb::Variant applyArguments(vb::Variant returned, std::vector<vb::Variant>& args,
                                std::vector<vb::Variant*>& targets, int depth);
     vb::Variant index(vb::Variant& container, Expr& call, const std::string& memberName = {});
+    vb::Variant* fieldOfUserType(Expr& member, const VariableInfo& param, Frame& frame);
     vb::Variant callProcedure(Procedure& p, Expr* call, std::span<vb::Variant> hostArguments);
     vb::Variant callBuiltin(const Builtin& b, Expr* call, bool wantValue = true);
     // A Declare'd function of one of the program's libraries, its arguments in the frame.

@@ -79,6 +79,9 @@ vb::Variant dateLiteral(std::string_view text, int line) {
 
 std::vector<Token> tokenize(std::string_view src) {
     std::vector<Token> out;
+    // Scripts hold about a token in every 6 bytes: reserved once, a large
+    // module is not moved again and again as it grows.
+    out.reserve(src.size() / 6 + 16);
     int line = 1;
     std::size_t i = 0;
     bool space = false;

@@ -110,14 +110,18 @@ class Parser {
         return t.text;
     }
     // Text of the rest of the current source line, for FindProc.
-    std::string lineText(int line) const {
-        std::size_t start = 0;
-        for (int l = 1; l < line && start < source_.size(); ++l) {
-            start = source_.find('\n', start);
-            if (start == std::string_view::npos)
-                return {};
-            ++start;
+    std::string lineText(int line) {
+        // Where each line starts, found once: a module of many procedures
+        // loads in time in proportion to its text.
+        if (lineStarts_.empty()) {
+            lineStarts_.push_back(0);
+            for (std::size_t at = source_.find('\n'); at != std::string_view::npos;
+                 at = source_.find('\n', at + 1))
+                lineStarts_.push_back(at + 1);
         }
+        if (line < 1 || std::size_t(line) > lineStarts_.size())
+            return {};
+        std::size_t start = lineStarts_[std::size_t(line - 1)];
         std::size_t end = source_.find_first_of("\r\n", start);
         std::string s(source_.substr(start, end == std::string_view::npos ? end : end - start));
         while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
@@ -185,6 +189,7 @@ class Parser {
 
     std::vector<Token> t_;
     std::string_view source_;
+    std::vector<std::size_t> lineStarts_;
     std::size_t pos_ = 0;
     std::string defaultMember_, attributeName_;
     int optionBase_ = 0; // the lower bound of "Dim a(3)": Option Base 0 or 1

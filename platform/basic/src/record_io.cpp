@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "basic/errors.h"
+#include "characters.h"
 #include "runtime_objects.h"
 #include "vbrt/array.h"
+#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 
 namespace basic {
@@ -178,16 +180,12 @@ void encodeValue(const Variant& value, RecordLayout layout, std::string& out) {
         return;
     }
     if (layout.fixedLength && type == VarType::String) {
-        // In a record it takes n bytes, as other programs read it: cut
-        // before a character that would not fit whole, padded with blanks.
-        const std::string& text = value.get<std::string>();
-        std::size_t length = std::size_t(layout.fixedLength);
-        std::size_t cut = std::min(text.size(), length);
-        while (cut < text.size() && cut > 0 &&
-               (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        out.append(text, 0, cut);
-        out.append(length - cut, ' ');
+        // In a record its n characters take n bytes, as other programs read
+        // them: each character as its Windows-1252 byte ("?" where the code
+        // page has none), padded with blanks.
+        std::string coded = vb::toSystemCodePage(value.get<std::string>());
+        coded.resize(std::size_t(layout.fixedLength), ' ');
+        out += coded;
         return;
     }
     encodeScalar(value, type, layout.random, out);
@@ -212,10 +210,12 @@ Variant decodeValue(const Variant& current, RecordLayout layout,
     if (current.isObject())
         vb::raise(vb::errTypeMismatch);
     if (layout.fixedLength && current.isString()) {
-        std::string text = read(std::size_t(layout.fixedLength));
-        text.resize(std::size_t(layout.fixedLength), '\0');
-        // n bytes holding characters of several bytes are fewer characters:
-        // the value is still n characters long.
+        std::string bytes = read(std::size_t(layout.fixedLength));
+        bytes.resize(std::size_t(layout.fixedLength), '\0');
+        // Each byte that is not UTF-8 is the code page's character, as Put
+        // wrote it; n bytes holding UTF-8 characters of several bytes (from
+        // another program) are fewer characters: the value is still n long.
+        std::string text = characters::withCodePageCharacters(bytes);
         fitFixedLength(text, std::size_t(layout.fixedLength));
         return Variant(std::move(text));
     }

@@ -3,7 +3,8 @@
 // a 16-bit length, a Variant variable after its 16-bit VarType, an array as
 // its elements in order, a value of a user-defined type as its fields in
 // order (a variable-length String field after its 16-bit length in either
-// mode, a String * n field as n bytes, a Variant field after its VarType, a
+// mode, a String * n field as n bytes, a Windows-1252 byte a character,
+// a Variant field after its VarType, a
 // dynamic array field after its 16-bit count of dimensions and, for each, a
 // 32-bit count of elements and lower bound). Files made this way are read by other programs of
 // the test benches, so the layout is the run time's, not ours to choose.

@@ -411,7 +411,45 @@ class Resolver {
                 resolveExpr(*e.object);
             if (e.right)
                 resolveExpr(*e.right);
+            if (e.kind == ExprKind::Binary &&
+                (e.op == vb::BinaryOperator::Add || e.op == vb::BinaryOperator::Subtract ||
+                 e.op == vb::BinaryOperator::Multiply)) {
+                vb::VarType a = wholeTypeOf(*e.object), b = wholeTypeOf(*e.right);
+                if (a != vb::VarType::Empty && b != vb::VarType::Empty)
+                    e.wholeType = a == vb::VarType::Long || b == vb::VarType::Long
+                                      ? vb::VarType::Long
+                                      : vb::VarType::Integer;
+            }
             return;
+        }
+    }
+
+    // Integer or Long when the expression has that type whatever it holds;
+    // Empty for a Variant and everything else.
+    vb::VarType wholeTypeOf(const Expr& e) const {
+        auto whole = [](vb::VarType t) {
+            return t == vb::VarType::Integer || t == vb::VarType::Long ? t : vb::VarType::Empty;
+        };
+        auto declared = [&](const VariableInfo& info) {
+            return info.isArray || !info.typeName.empty() ? vb::VarType::Empty : whole(info.type);
+        };
+        switch (e.kind) {
+        case ExprKind::Literal:
+            return whole(e.value.type());
+        case ExprKind::Name:
+            if (e.nameKind == NameKind::Constant)
+                return whole(e.value.type());
+            if (e.nameKind == NameKind::Local && current_)
+                return declared(current_->locals[std::size_t(e.index)]);
+            if (e.nameKind == NameKind::Module)
+                return declared(m_.variableInfo[std::size_t(e.index)]);
+            return vb::VarType::Empty;
+        case ExprKind::Negate:
+            return wholeTypeOf(*e.object);
+        case ExprKind::Binary:
+            return e.wholeType;
+        default:
+            return vb::VarType::Empty;
         }
     }
 

@@ -71,6 +71,17 @@ void ErrObject::clear() {
     line = 0;
 }
 
+vb::Variant* UserTypeValue::field(std::string_view name, const TypeField** info) {
+    for (std::size_t i = 0; i < type_->fields.size(); ++i) {
+        if (!sameName(type_->fields[i].name, name))
+            continue;
+        if (info)
+            *info = &type_->fields[i];
+        return &fields_[i];
+    }
+    return nullptr;
+}
+
 vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
                                   std::span<vb::Variant> args, const vb::Variant* value) {
     for (std::size_t i = 0; i < type_->fields.size(); ++i) {
@@ -83,12 +94,14 @@ vb::Variant UserTypeValue::invoke(std::string_view name, InvokeKind kind,
             at.push_back(vb::CLng(a));
         if (kind == InvokeKind::PropertyLet || kind == InvokeKind::PropertySet) {
             if (!at.empty()) {
-                field.array().set(at, *value);
+                field.array().set(at, kind == InvokeKind::PropertySet && !asUserType(*value)
+                                          ? *value
+                                          : copiedRecord(*value));
             } else if (info.type == vb::VarType::Variant || info.type == vb::VarType::Object ||
                        info.isArray) {
-                auto udt = std::dynamic_pointer_cast<UserTypeValue>(
-                    value->isObject() ? value->object() : nullptr);
-                field = udt ? vb::Variant(udt->copy()) : *value;
+                field = kind == InvokeKind::PropertySet && !asUserType(*value)
+                            ? *value
+                            : copiedRecord(*value);
             } else {
                 field = vb::convertTo(*value, info.type);
                 if (info.fixedLength)
@@ -113,12 +126,23 @@ void fitFixedLength(std::string& text, std::size_t length) {
 std::shared_ptr<UserTypeValue> UserTypeValue::copy() const {
     std::vector<vb::Variant> fields = fields_;
     for (auto& f : fields)
-        if (f.isObject())
+        if (f.isObject() || f.isArray())
             f = copiedRecord(std::move(f));
     return std::make_shared<UserTypeValue>(*type_, std::move(fields));
 }
 
 vb::Variant copiedRecord(vb::Variant v) {
+    if (v.isArray()) {
+        vb::Array& a = v.array();
+        if (a.elementType() != vb::VarType::Variant && a.elementType() != vb::VarType::Object)
+            return v;
+        // Elements never read are made afresh in the copy.
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a.holds(i))
+                if (vb::Variant e = a.at(i); e.isObject() || e.isArray())
+                    a.setAt(i, copiedRecord(std::move(e)));
+        return v;
+    }
     if (auto udt = asUserType(v))
         return vb::Variant(udt->copy());
     if (v.isObject())

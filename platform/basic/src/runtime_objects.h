@@ -47,6 +47,9 @@ class UserTypeValue : public ScriptObject {
     vb::Variant invoke(std::string_view name, automation::InvokeKind kind,
                        std::span<vb::Variant> arguments, const vb::Variant* value) override;
     std::shared_ptr<UserTypeValue> copy() const;
+    // The field itself, so an element of its array or a ByRef argument
+    // writes into this value; nullptr when the type has no such field.
+    vb::Variant* field(std::string_view name, const TypeField** info = nullptr);
     const UserType& type() const { return *type_; }
     const std::vector<vb::Variant>& fields() const { return fields_; }
 
@@ -66,7 +69,8 @@ inline std::shared_ptr<UserTypeValue> asUserType(const vb::Variant& v) {
 }
 
 // A copy of a value that goes by value: a value of a user-defined type or a
-// record of the type library gets a copy of its own; anything else is itself.
+// record of the type library gets a copy of its own, and so does each one an
+// array holds; anything else is itself.
 vb::Variant copiedRecord(vb::Variant v);
 
 } // namespace basic

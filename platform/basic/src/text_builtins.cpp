@@ -52,29 +52,53 @@ bool textMode(Interpreter& in, const Args& a, std::size_t compareArgument) {
     return mode == 1;
 }
 
+// How a text is sought: by its bytes, by its characters, or by its
+// characters with case set aside (Option Compare Text).
+enum class Match { Bytes, Characters, Folded };
+
+// Bytes match bytes unless one side holds bytes that are not UTF-8 and the
+// other characters beyond ASCII: then characters match characters, so the °
+// of a Windows-1252 line is found by the "°" a script writes.
+Match matching(std::string_view hay, std::string_view needle, bool textCompare) {
+    if (textCompare)
+        return Match::Folded;
+    auto beyondAscii = [](std::string_view s) {
+        return std::any_of(s.begin(), s.end(), [](char c) { return c & 0x80; });
+    };
+    return (beyondAscii(needle) && vb::holdsCodePageBytes(hay)) ||
+                   (vb::holdsCodePageBytes(needle) && beyondAscii(hay))
+               ? Match::Characters
+               : Match::Bytes;
+}
+
 // The end of `needle` matched at byte `at` of `hay`, or npos.
-std::size_t matchAt(std::string_view hay, std::size_t at, std::string_view needle,
-                    bool textCompare) {
-    if (!textCompare)
+std::size_t matchAt(std::string_view hay, std::size_t at, std::string_view needle, Match mode) {
+    if (mode == Match::Bytes)
         return hay.substr(at, needle.size()) == needle ? at + needle.size() : std::string::npos;
+    auto key = [&](char32_t c) { return mode == Match::Folded ? chars::fold(c) : c; };
     std::size_t n = 0;
     while (n < needle.size()) {
-        if (at >= hay.size() ||
-            chars::fold(chars::decode(hay, at)) != chars::fold(chars::decode(needle, n)))
+        if (at >= hay.size() || key(chars::decode(hay, at)) != key(chars::decode(needle, n)))
             return std::string::npos;
     }
     return at;
 }
 
 // The byte offset of the first `needle` in `hay` from byte `from`, npos when none.
-std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from,
-                     bool textCompare) {
-    if (!textCompare)
-        return hay.find(needle, from);
+std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from, Match mode) {
+    if (mode == Match::Bytes) {
+        // Bytes that match across characters (a byte that is not UTF-8
+        // beside one that is) are no match.
+        for (std::size_t at = hay.find(needle, from); at != std::string::npos;
+             at = hay.find(needle, at + 1))
+            if (chars::isBoundary(hay, at) && chars::isBoundary(hay, at + needle.size()))
+                return at;
+        return std::string::npos;
+    }
     for (std::size_t at = from; at <= hay.size(); ++at) {
-        if (at < hay.size() && (static_cast<unsigned char>(hay[at]) & 0xC0) == 0x80)
+        if (!chars::isBoundary(hay, at))
             continue;
-        if (matchAt(hay, at, needle, true) != std::string::npos)
+        if (matchAt(hay, at, needle, mode) != std::string::npos)
             return at;
     }
     return std::string::npos;
@@ -160,7 +184,7 @@ Variant fInStr(Interpreter& in, const Args& a) {
     std::size_t from = chars::offsetOf(s, std::size_t(start - 1));
     if (from == s.size() && chars::count(s) + 1 < std::size_t(start))
         return Variant(int32_t(0));
-    return position(s, findText(s, what, from, textCompare));
+    return position(s, findText(s, what, from, matching(s, what, textCompare)));
 }
 // InStrRev(text, what[, start[, compare]]): the last match ending by
 // character `start` (-1: the end).
@@ -177,9 +201,10 @@ Variant fInStrRev(Interpreter& in, const Args& a) {
     if (what.empty())
         return Variant(int32_t(start == -1 ? int32_t(chars::count(s)) : start));
     std::size_t last = std::string::npos;
-    for (std::size_t at = findText(s, what, 0, textCompare); at != std::string::npos;
-         at = findText(s, what, at + 1, textCompare)) {
-        std::size_t end = matchAt(s, at, what, textCompare);
+    Match mode = matching(s, what, textCompare);
+    for (std::size_t at = findText(s, what, 0, mode); at != std::string::npos;
+         at = findText(s, what, at + 1, mode)) {
+        std::size_t end = matchAt(s, at, what, mode);
         if (end > limit)
             break;
         last = at;
@@ -249,14 +274,15 @@ std::string replaceAll(std::string_view s, std::string_view what, std::string_vi
                        bool textCompare, int32_t count) {
     if (what.empty())
         return std::string(s);
+    Match mode = matching(s, what, textCompare);
     // Counted first, so a result past the bound of a text is never built.
     auto each = [&](auto&& replaceAt) {
         std::size_t at = 0;
         for (int32_t done = 0; count < 0 || done < count; ++done) {
-            auto p = findText(s, what, at, textCompare);
+            auto p = findText(s, what, at, mode);
             if (p == std::string::npos)
                 break;
-            std::size_t end = matchAt(s, p, what, textCompare);
+            std::size_t end = matchAt(s, p, what, mode);
             replaceAt(at, p);
             at = end;
         }
@@ -297,20 +323,20 @@ Variant fSplit(Interpreter& in, const Args& a) {
     std::string_view s = textView(a, 0, s1);
     std::string_view sep = a.has(1) ? textView(a, 1, s2) : std::string_view(" ");
     int32_t limit = a.has(2) ? whole(a, 2) : -1;
-    bool textCompare = textMode(in, a, 3);
+    Match mode = matching(s, sep, textMode(in, a, 3));
     std::vector<std::string> parts;
     if (!s.empty()) {
         std::size_t at = 0;
         for (;;) {
             auto p = sep.empty() || (limit > 0 && int32_t(parts.size()) == limit - 1)
                          ? std::string::npos
-                         : findText(s, sep, at, textCompare);
+                         : findText(s, sep, at, mode);
             if (p == std::string::npos) {
                 parts.emplace_back(s.substr(at));
                 break;
             }
             parts.emplace_back(s.substr(at, p - at));
-            at = matchAt(s, p, sep, textCompare);
+            at = matchAt(s, p, sep, mode);
         }
     }
     return stringArray(parts);
@@ -353,16 +379,14 @@ Variant fFilter(Interpreter& in, const Args& a) {
         if (arr.at(i).isNull())
             raiseError(vb::errTypeMismatch);
         std::string element = vb::CStr(arr.at(i));
-        if ((findText(element, match, 0, textCompare) != std::string::npos) == include)
+        if ((findText(element, match, 0, matching(element, match, textCompare)) !=
+             std::string::npos) == include)
             kept.push_back(std::move(element));
     }
     return stringArray(kept);
 }
 int compareTexts(std::string_view x, std::string_view y, bool textCompare) {
-    if (textCompare)
-        return chars::compareText(x, y);
-    int c = x.compare(y);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return textCompare ? chars::compareText(x, y) : vb::compareCharacters(x, y);
 }
 Variant fStrComp(Interpreter& in, const Args& a) {
     if (a[0].isNull() || a[1].isNull())
@@ -394,10 +418,8 @@ char32_t firstCharacter(const Args& a) {
 // Asc: the code of the first character in the system code page (63, "?",
 // for a character the code page lacks); AscW: its UTF-16 code.
 Variant fAsc(Interpreter&, const Args& a) {
-    std::string one;
-    chars::append(one, firstCharacter(a));
-    std::string coded = vb::toSystemCodePage(one);
-    return Variant(int16_t(static_cast<unsigned char>(coded.empty() ? '?' : coded[0])));
+    int coded = vb::toCodePageByte(firstCharacter(a));
+    return Variant(int16_t(coded < 0 ? '?' : coded));
 }
 Variant fAscW(Interpreter&, const Args& a) {
     char32_t c = firstCharacter(a);

@@ -1,52 +1,131 @@
 #include "vbrt/code_page.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
+#include <array>
 
 namespace vb {
 
 namespace {
 
-// Converts with glibc's iconv; a character the target lacks becomes "?" and an
-// invalid input byte is skipped as one "?".
-std::string convert(std::string_view in, const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1))
-        return std::string(in);
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+// Windows-1252 from 0x80 to 0x9F; the rest of its upper half is Latin-1.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    if (lead < 0xC2 || lead > 0xF4)
+        return 1;
+    std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (at + length > text.size())
+        return 1;
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    unsigned char second = byte(at + 1);
+    if (second < low || second > high)
+        return 1;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+void appendCharacter(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t fromCodePageByte(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? char32_t(kHigh[byte - 0x80]) : char32_t(byte);
+}
+
+int toCodePageByte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100))
+        return int(c);
+    for (std::size_t i = 0; i < kHigh.size(); ++i)
+        if (kHigh[i] == c)
+            return int(0x80 + i);
+    return -1;
+}
+
+char32_t decodeCharacter(std::string_view text, std::size_t& at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t length = characterLength(text, at);
+    if (length == 1)
+        return fromCodePageByte(byte(at++));
+    char32_t c = byte(at) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return c;
+}
+
+bool holdsCodePageBytes(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) < 0x80)
+            continue;
+        std::size_t length = characterLength(text, at);
+        if (length == 1)
+            return true;
+        at += length - 1;
+    }
+    return false;
+}
+
+int compareCharacters(std::string_view a, std::string_view b) {
+    // UTF-8 sorts by its bytes as its code points do: only a text holding
+    // bytes that are not UTF-8 needs the walk.
+    int bytes = a.compare(b);
+    if (bytes == 0 || (!holdsCodePageBytes(a) && !holdsCodePageBytes(b)))
+        return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        char32_t x = decodeCharacter(a, i), y = decodeCharacter(b, j);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+std::string toSystemCodePage(std::string_view utf8) {
     std::string out;
-    char buffer[256];
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    while (left > 0) {
-        char* dst = buffer;
-        size_t room = sizeof buffer;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buffer, size_t(dst - buffer));
-        if (r == size_t(-1) && errno != E2BIG) {
-            out += '?';
-            // Skip one whole UTF-8 character (or one byte of another encoding).
-            size_t skip = 1;
-            if (std::string_view(from) == "UTF-8")
-                while (skip < left && (static_cast<unsigned char>(src[skip]) & 0xC0) == 0x80)
-                    ++skip;
-            src += skip;
-            left -= skip;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t length = characterLength(utf8, at);
+        if (length == 1) {
+            out += utf8[at++]; // ASCII, or a byte of the code page already
+            continue;
         }
+        int coded = toCodePageByte(decodeCharacter(utf8, at));
+        out += coded < 0 ? '?' : char(coded);
     }
     return out;
 }
 
-} // namespace
-
-std::string toSystemCodePage(std::string_view utf8) {
-    return convert(utf8, "WINDOWS-1252", "UTF-8");
-}
-
 std::string fromSystemCodePage(std::string_view bytes) {
-    return convert(bytes, "UTF-8", "WINDOWS-1252");
+    std::string out;
+    out.reserve(bytes.size());
+    for (char b : bytes)
+        appendCharacter(out, fromCodePageByte(static_cast<unsigned char>(b)));
+    return out;
 }
 
 } // namespace vb

@@ -167,7 +167,11 @@ std::optional<Date> parseDate(std::string_view text) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (std::isspace(c) || c == ',' || c == '/' || c == '-' || c == '.') {
-            if (c == '.' && !numbers.empty() && digitsAt(i + 1))
+            // "1.2.2026" and "1. 2. 2026" (blanks after the dots) alike.
+            std::size_t next = i + 1;
+            while (next < n && text[next] == ' ')
+                ++next;
+            if (c == '.' && !numbers.empty() && digitsAt(next))
                 dotted = true;
             ++i;
         } else if (std::isalpha(c)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
 #include "vbrt/error.h"
@@ -198,13 +199,13 @@ bool isTextFormat(const std::string& f) {
             l.find_first_not_of("<>!") == std::string::npos);
 }
 
-// Splits UTF-8 text into its characters.
+// Splits a text into its characters.
 std::vector<std::string> characters(const std::string& text) {
     std::vector<std::string> out;
-    for (unsigned char c : text) {
-        if (out.empty() || (c & 0xC0) != 0x80)
-            out.emplace_back();
-        out.back() += char(c);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = characterLength(text, at);
+        out.emplace_back(text, at, length);
+        at += length;
     }
     return out;
 }

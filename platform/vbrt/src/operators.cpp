@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -99,6 +100,11 @@ Variant arithmetic(BinaryOperator op, const Variant& a, const Variant& b) {
     // A Single keeps 24 bits: with a Long the result is a Double.
     if (std::min(ra, rb) == RLong && rank == RSingle)
         rank = RDouble;
+    // For + and - Currency ranks above Double (its sums keep four exact
+    // decimals: ten times 0.1 is 1); * and / give the Double.
+    if ((op == BinaryOperator::Add || op == BinaryOperator::Subtract) &&
+        (ra == RCurrency || rb == RCurrency) && rank == RDouble)
+        rank = RCurrency;
     double x = number(a), y = number(b);
     switch (op) {
     case BinaryOperator::Add:
@@ -178,15 +184,16 @@ char fold(char c) {
 int compare(const Variant& a, const Variant& b, bool textCompare) {
     bool ta = isText(a) || a.isEmpty(), tb = isText(b) || b.isEmpty();
     if ((isText(a) && tb) || (isText(b) && ta)) {
-        std::string x = a.isEmpty() ? std::string() : a.get<std::string>();
-        std::string y = b.isEmpty() ? std::string() : b.get<std::string>();
-        if (textCompare) {
-            for (auto& c : x)
-                c = fold(c);
-            for (auto& c : y)
-                c = fold(c);
-        }
-        int c = x.compare(y);
+        std::string_view x = a.isEmpty() ? std::string_view() : a.get<std::string>();
+        std::string_view y = b.isEmpty() ? std::string_view() : b.get<std::string>();
+        if (!textCompare)
+            return compareCharacters(x, y);
+        std::string fx(x), fy(y);
+        for (auto& c : fx)
+            c = fold(c);
+        for (auto& c : fy)
+            c = fold(c);
+        int c = fx.compare(fy);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     // A number against a text that is no number: numbers sort before texts.

@@ -13,7 +13,8 @@ Sub Main()
     v = 1.5 * 2
     Debug.Print v; TypeName(v)
     i = 300
-    d = i * i
+    v = i
+    d = v * v
     Debug.Print d
     a(2) = d / 4
     a(3) = -a(2)

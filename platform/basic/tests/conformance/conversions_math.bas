@@ -8,7 +8,10 @@ Sub Main()
     Debug.Print Sqr(16); Exp(0); Log(Exp(2)); Atn(1) * 4
     Debug.Print 7 \ 2; -7 \ 2; 7 Mod 3; -7 Mod 3; 7.5 Mod 2; 2 ^ 10; 2 ^ -1
     Debug.Print 10 / 4; 1 + 2 * 3; (1 + 2) * 3; -2 ^ 2; 5 - 3 - 1
-    Debug.Print 32767 + 1; TypeName(32767 + 1); TypeName(2147483647 + 1)
+    Dim wide1, wide2
+    wide1 = 32767
+    wide2 = 2147483647
+    Debug.Print wide1 + 1; TypeName(wide1 + 1); TypeName(wide2 + 1)
     Debug.Print True And False; True Or False; Not True; 12 And 10; 12 Or 3; 5 Xor 1; Not 0
     Debug.Print IsNull(Null + 1); Null And False; IsNull(Null Or False)
     Debug.Print "5" + 3; "5" & 3; "a" + "b"
