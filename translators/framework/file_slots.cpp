@@ -158,7 +158,9 @@ bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
         s->created->fail(errno);
         return false;
     }
-    auto rewritten = std::make_unique<tzwin32::ReplacingFile>(s->created->target());
+    // It takes over from the write going on: that one is no other write of the file.
+    auto rewritten =
+        std::make_unique<tzwin32::ReplacingFile>(s->created->target(), s->created.get());
     bool ok = rewritten->write(head);
     std::vector<char> chunk(1 << 20);
     for (int64_t at = oldBytes; ok && at < size;) {
