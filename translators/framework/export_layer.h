@@ -21,6 +21,7 @@
 #pragma once
 
 #include "datamode.h"
+#include "file_slots.h"
 #include "general_type.h"
 #include "handle_table.h"
 #include "keloapi_binding.h"
@@ -122,8 +123,12 @@ template <typename Traits> class ExportLayer {
             TranslatorHandle h = table().allocate(std::make_unique<Format>());
             if (h < 0)
                 return DM_INVALID_HANDLE;
+            TakeFileCreateFailure(); // one told before is not this file's
             if (table().find(h)->CreateDataFile(caller, nameOf(name, length)) == -1) {
-                reportError(caller, "Cannot create the file " + std::string(name));
+                // The file system's answer, where it was the file that could not be made.
+                const std::string why = TakeFileCreateFailure();
+                reportError(caller, "Cannot create the file " + std::string(name) +
+                                        (why.empty() ? "" : ": " + why));
                 std::unique_ptr<Format> failed = table().release(h);
                 failed->discard();
                 return DM_INVALID_HANDLE;

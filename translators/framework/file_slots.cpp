@@ -9,6 +9,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace framework {
@@ -56,13 +57,24 @@ int32_t FileOpenRead(const std::string& name) {
     return slot;
 }
 
+namespace {
+thread_local std::string createFailure;
+} // namespace
+
+std::string TakeFileCreateFailure() {
+    return std::exchange(createFailure, std::string());
+}
+
 int32_t FileCreate(const std::string& name) {
+    createFailure.clear();
     int32_t slot = freeSlot();
     if (slot < 0)
         return -1;
     auto created = std::make_unique<tzwin32::ReplacingFile>(name);
-    if (!created->ok())
+    if (!created->ok()) {
+        createFailure = created->reason();
         return -1;
+    }
     const int fd = created->descriptor();
     slots[size_t(slot)] = FileSlot{fd, std::move(created)};
     return slot;

@@ -277,13 +277,15 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
     if (in.files().IsOpen(source) || in.files().IsOpen(destination))
         raiseError(errPermissionDenied);
     refuseGuardedWrite(destination);
-    refuseByFileRules(destination);
+    refuseByFileRules(destination, false);
     if (fs::is_directory(destination, ec))
         raiseError(errPathFileAccess);
     if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))
         raiseError(errPathNotFound);
     const bool existed = fs::exists(destination, ec);
     tzwin32::ReplacingFile copy(destination);
+    if (!copy.ok())
+        raiseReplacingFailure(copy, destination);
     std::ifstream from(source, std::ios::binary);
     if (!from)
         raiseError(errPathFileAccess);

@@ -68,11 +68,19 @@ void refuseGuardedWrite(const std::string& path) {
         throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
 }
 
-void refuseByFileRules(const std::string& path) {
-    if (const std::string why = tzwin32::beingWritten(path); !why.empty())
+void refuseByFileRules(const std::string& path, bool inUse) {
+    if (const std::string why = inUse ? tzwin32::beingWritten(path) : std::string(); !why.empty())
         throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
     if (const std::string why = tzwin32::writeRefusal(path); !why.empty())
         throw vb::Error(errPathFileAccess, "Tazmero Basic", "Cannot write " + path + ": " + why);
+}
+
+void raiseReplacingFailure(const tzwin32::ReplacingFile& file, const std::string& path) {
+    const int error = file.error();
+    if (error == EBUSY || error == EACCES || error == EPERM)
+        throw vb::Error(error == EBUSY ? errPermissionDenied : errPathFileAccess, "Tazmero Basic",
+                        "Cannot write " + path + ": " + file.reason());
+    raiseWriteError(error);
 }
 
 void raiseNotFound(const std::error_code& error) {
@@ -106,7 +114,8 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
         raiseError(errPathFileAccess);
     if (!reads(mode, readOnly)) {
         refuseGuardedWrite(path);
-        refuseByFileRules(path);
+        // The replacing file of Output looks for other writes itself.
+        refuseByFileRules(path, mode != FileMode::Output);
     }
     File f;
     f.path = path;
@@ -154,11 +163,7 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
         if (!f.replacing->ok()) {
             if (f.stream)
                 std::fclose(f.stream);
-            if (const std::string& why = f.replacing->reason(); !why.empty())
-                throw vb::Error(f.replacing->error() == EBUSY ? errPermissionDenied
-                                                              : errPathFileAccess,
-                                "Tazmero Basic", "Cannot write " + path + ": " + why);
-            raiseWriteError(f.replacing->error());
+            raiseReplacingFailure(*f.replacing, path);
         }
         // The name is there from the Open, as the dialect gives: a new one as
         // an empty file, which the content takes the place of at Close. A

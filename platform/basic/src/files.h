@@ -35,10 +35,17 @@ void refuseGuardedWrite(const std::string& path);
 
 // The file system's rules for a statement that writes, replaces, renames or
 // removes `path`, with words that name it: 70 while another write of it goes
-// on (in this or another copy of the program), 75 where the user could not
-// write it in place (read-only, another user's, a link in a shared folder
-// that is not followed, a folder on the way that cannot be entered).
-void refuseByFileRules(const std::string& path);
+// on (in this or another copy of the program; not asked when `inUse` is
+// false, for a writer that asks itself), 75 where the user could not write
+// it in place (read-only, another user's, a link in a shared folder that is
+// not followed, a folder on the way that cannot be entered).
+void refuseByFileRules(const std::string& path, bool inUse = true);
+
+// A replacing file of `path` that could not be made: 70 for another write of
+// it going on, 75 where the user may not write it, with the words either
+// way; else the error of the system's answer (61 for a full disk).
+[[noreturn]] void raiseReplacingFailure(const tzwin32::ReplacingFile& file,
+                                        const std::string& path);
 
 // A file or folder that could not be found: 53, or 75 where the system
 // refused to look (a folder on the way the user cannot enter).

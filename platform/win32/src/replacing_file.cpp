@@ -334,7 +334,7 @@ std::string writeRefusal(const fs::path& target) {
         return errno == EACCES ? describeWriteFailure(EACCES, file) : std::string();
     if (!S_ISDIR(status.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
         return describeWriteFailure(errno, file);
-    return beingWritten(file);
+    return {};
 }
 
 namespace {

@@ -242,7 +242,7 @@ TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
         EXPECT_EQ(file.error(), EBUSY);
         EXPECT_EQ(file.reason(), inUse);
         EXPECT_EQ(tzwin32::beingWritten(target), inUse);
-        EXPECT_EQ(tzwin32::writeRefusal(target), inUse);
+        EXPECT_EQ(tzwin32::writeRefusal(target), "");
         std::string reason;
         EXPECT_FALSE(tzwin32::replaceFileSafely(target, "new", &reason));
         EXPECT_EQ(reason, inUse);

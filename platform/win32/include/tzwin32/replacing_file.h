@@ -33,9 +33,9 @@ class ReplacingFile {
     // Creates the temporary. A symbolic link is followed (the file it points
     // at is replaced, the link stays) where replacedFile() follows it; an
     // existing file's group and permissions are kept. Refused (ok() false)
-    // where writeRefusal() would refuse, or another write of the file is
-    // going on. `succeeds`, a write of the same file this one takes over
-    // from, is no other write.
+    // where writeRefusal() would refuse, or where beingWritten() finds
+    // another write of the file going on (error() is then EBUSY). `succeeds`, a write of the same
+    // file this one takes over from, is no other write.
     explicit ReplacingFile(const std::filesystem::path& target,
                            const ReplacingFile* succeeds = nullptr);
     ~ReplacingFile();
@@ -103,11 +103,11 @@ class ReplacingFile {
 // which writeRefusal() and ReplacingFile refuse.
 std::filesystem::path replacedFile(const std::filesystem::path& target);
 
-// Why no write may replace or remove `target` now, in words that follow
-// "Cannot write <target>: ", or "" when one may: a link that is not
-// followed, a folder on the way that cannot be entered, a file the user may
-// not write in place (read-only, another user's), or a write of it going on
-// in this or another copy of the program.
+// Why no write may replace or remove `target`, in words that follow "Cannot
+// write <target>: ", or "" when one may: a link that is not followed, a
+// folder on the way that cannot be entered, a file the user may not write in
+// place (read-only, another user's). A write of it going on now is
+// beingWritten()'s to tell.
 std::string writeRefusal(const std::filesystem::path& target);
 
 // The words for a write of `target` that is going on now (a live lock on one
