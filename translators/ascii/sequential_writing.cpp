@@ -50,8 +50,11 @@ framework::StagedValues* iflist_type::stagingOf(int32_t n) {
         Staged.resize(size_t(NumChannels()));
     framework::StagedValues& staged = Staged[size_t(n - 1)];
     std::string folder = std::filesystem::path(FileName).parent_path().string();
+    errno = 0;
     if (!staged.isOpen() && !staged.open(folder)) {
-        fail("Cannot write " + FileName + ": no room for its values in " + folder);
+        // What the system said: a full disk, or no descriptor left.
+        fail("Cannot write " + FileName + ": " +
+             tzwin32::describeWriteFailure(errno != 0 ? errno : ENOSPC, FileName));
         return nullptr;
     }
     return &staged;

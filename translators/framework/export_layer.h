@@ -123,10 +123,10 @@ template <typename Traits> class ExportLayer {
             TranslatorHandle h = table().allocate(std::make_unique<Format>());
             if (h < 0)
                 return DM_INVALID_HANDLE;
-            LastCreateFailure().clear();
+            TakeFileCreateFailure(); // one told before is not this file's
             if (table().find(h)->CreateDataFile(caller, nameOf(name, length)) == -1) {
-                // The disk's own cause where the file itself could not be made.
-                const std::string& why = LastCreateFailure();
+                // The file system's answer, where it was the file that could not be made.
+                const std::string why = TakeFileCreateFailure();
                 reportError(caller, "Cannot create the file " + std::string(name) +
                                         (why.empty() ? "" : ": " + why));
                 std::unique_ptr<Format> failed = table().release(h);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace framework {
@@ -57,23 +58,23 @@ int32_t FileOpenRead(const std::string& name) {
 }
 
 namespace {
-std::string lastCreateFailure;
-}
+thread_local std::string createFailure;
+} // namespace
 
-std::string& LastCreateFailure() {
-    return lastCreateFailure;
+std::string TakeFileCreateFailure() {
+    return std::exchange(createFailure, std::string());
 }
 
 int32_t FileCreate(const std::string& name) {
-    lastCreateFailure.clear();
+    createFailure.clear();
     int32_t slot = freeSlot();
     if (slot < 0) {
-        lastCreateFailure = "too many files are open";
+        createFailure = "too many files are open";
         return -1;
     }
     auto created = std::make_unique<tzwin32::ReplacingFile>(name);
     if (!created->ok()) {
-        lastCreateFailure = created->reason();
+        createFailure = created->reason();
         return -1;
     }
     const int fd = created->descriptor();
@@ -171,7 +172,9 @@ bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
         s->created->fail(errno);
         return false;
     }
-    auto rewritten = std::make_unique<tzwin32::ReplacingFile>(s->created->target());
+    // It takes over from the write going on: that one is no other write of the file.
+    auto rewritten =
+        std::make_unique<tzwin32::ReplacingFile>(s->created->target(), s->created.get());
     bool ok = rewritten->write(head);
     std::vector<char> chunk(1 << 20);
     for (int64_t at = oldBytes; ok && at < size;) {

@@ -19,9 +19,10 @@ constexpr int32_t kFileSlots = 10000;
 int32_t FileOpenRead(const std::string& name);
 // A new (or emptied) file for reading and writing; -1 as FileOpenRead.
 int32_t FileCreate(const std::string& name);
-// Why the last FileCreate failed, in the user's words ("" when it did not);
-// cleared by the caller before a create that may fail before FileCreate.
-std::string& LastCreateFailure();
+// Why the last FileCreate of this thread could not make its file, in the
+// user's words ("the file is read-only", "too many files are open"), and
+// forgets it; empty when it made it or was told already.
+std::string TakeFileCreateFailure();
 // Bytes moved at the current position (fewer at the end of the file, or when
 // the disk is full: the created file is then spoilt and its close fails); -1
 // for a bad slot or an operating-system failure.

@@ -50,8 +50,8 @@ EOF
 run() {
     local code=0
     (
-        # A write past the limit fails with EFBIG, as on a disk whose files
-        # may not grow so large, instead of ending the program.
+        # A write past the limit fails with EFBIG, instead of ending the
+        # program, and says which limit it met.
         trap '' XFSZ
         [ -z "${2:-}" ] || ulimit -f "$2"
         exec "$stage/tazmero" /Q "/S$1" /X
@@ -76,7 +76,7 @@ script "$home/full.bas" "$home/full.quf" True
 code=0
 run "$home/full.bas" 40 || code=$?
 [ "$code" = 1 ] || fail "exit code $code, not 1"
-grep -q "Cannot write $home/full.quf: the file is larger than the disk of .* allows" "$home/out" "$home/err" ||
+grep -q "Cannot write $home/full.quf: the file would be larger than the program may write (ulimit -f" "$home/out" "$home/err" ||
     fail "no line names full.quf"
 [ "$(cat "$home/full.quf")" = "old file" ] || fail "full.quf lost its old bytes"
 ls -A "$home" | grep -q '^\.full' && fail "a hidden file left beside full.quf"

@@ -3,10 +3,10 @@
 # stop the script as Stop does, its file For Output is dropped and named, and
 # the workspace is saved as at a quiet run's end; an analysis that writes is
 # cancelled; a second signal of another kind is part of the close, a second
-# Ctrl+C ends the program at once. SIGPIPE and SIGXFSZ
-# end nothing. A process killed while it writes leaves no file under the
-# name, and the next write of that file removes the temporary it left (not
-# one a live process holds).
+# Ctrl+C ends the program at once. SIGPIPE and SIGXFSZ end nothing. A process
+# killed while it writes leaves no content under the name, and the next write
+# of that file removes the temporary it left (one a live process holds makes
+# that write wait its turn: it is refused).
 set -euo pipefail
 stage="$1"
 # shellcheck source=run_helpers.sh
@@ -108,9 +108,10 @@ for case in "writing TERM HUP 1" "sleeping TERM HUP 1" "writing TERM TERM 1" "wr
     echo "SIG$first then SIG$second during a quiet script ($script): exit $rc"
 done
 
-# Killed while it writes: no file under the name; the temporary it left goes
-# at the next write of that file. A temporary a live process holds stays, as
-# do the user's own hidden files.
+# Killed while it writes: a new name is left empty at most (its content is
+# not written); the temporary it left goes at the next write of that file.
+# A temporary a live process holds is a write going on: the next write is
+# refused until it ends. The user's own hidden files stay.
 rm -f "$home/ready" "$home/files/"*
 rc=0
 "$program" /Q "/S$home/writing.bas" /X >/dev/null 2>"$home/err" &
@@ -118,7 +119,7 @@ pid=$!
 wait_file "$home/ready" "$pid"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || rc=$?
-[ ! -e "$home/files/new.txt" ] || fail "a killed run left a file under the name"
+[ ! -s "$home/files/new.txt" ] || fail "a killed run left content under the name"
 left="$(ls -A "$home/files" | grep '^\.new\.txt\.writing-' || true)"
 [ -n "$left" ] || fail "the killed run left no temporary to test with"
 mkdir "$home/files/.new.txt.writing-Ab12_z"
@@ -129,13 +130,17 @@ echo "mine" >"$home/files/.new.txt.writing-notes"
 exec 9<"$home/files/.new.txt.writing-Held01"
 flock 9
 bas "$home/write.bas" "Open \"$home/files/new.txt\" For Output As #1" 'Print #1, "whole"' 'Close #1'
-"$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" 9<&- || fail "the next write failed"
+rc=0
+"$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" 9<&- || rc=$?
+[ "$rc" -ne 0 ] && grep -q "Cannot write $home/files/new.txt: it is still being written" "$home/err" ||
+    fail "a write while another holds its temporary was not refused with words (exit $rc)"
 exec 9<&-
+"$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" || fail "the next write failed"
 [ "$(tr -d '\r' <"$home/files/new.txt")" = "whole" ] || fail "the next write did not write the file"
 remaining="$(ls -A "$home/files" | sort | tr '\n' ' ')"
-[ "$remaining" = ".new.txt.writing-Held01 .new.txt.writing-notes new.txt " ] ||
+[ "$remaining" = ".new.txt.writing-notes new.txt " ] ||
     fail "after the next write: $remaining"
-echo "a killed write: nothing under the name; its temporaries removed by the next write, a held one kept"
+echo "a killed write: no content under the name; its temporaries removed by the next write once no one holds them"
 
 # SIGPIPE: the reader of the messages is gone; the run goes on to its end.
 lines=()
@@ -157,7 +162,7 @@ bas "$home/big.bas" 'On Error Resume Next' "Open \"$home/files/big.txt\" For Out
 rc=0
 (ulimit -f 8 && exec "$program" /Q "/S$home/big.bas" /X) >"$home/out.run" 2>"$home/err" || rc=$?
 [ "$rc" -ne 153 ] || fail "a write past the limit killed the program"
-grep -q "^error 61: File larger than its disk allows" "$home/out.run" || fail "no reason for the write past the limit: $(cat "$home/out.run")"
+grep -q "^error 61: File larger than the program may write (ulimit -f)" "$home/out.run" || fail "no reason for the write past the limit: $(cat "$home/out.run")"
 [ ! -e "$home/files/big.txt" ] || fail "the file past the limit was left"
 echo "SIGXFSZ: the write fails and says why (exit $rc)"
 
@@ -168,6 +173,6 @@ mkdir -p "$fresh"
 rc=0
 (export HOME="$fresh" && ulimit -f 8 && exec "$program" /Q "/S$home/big.bas" /X) >"$home/out.run" 2>"$home/err" || rc=$?
 [ "$rc" -ne 153 ] || fail "a first start's write past the limit killed the program"
-grep -q "^error 61: File larger than its disk allows" "$home/out.run" || fail "the script did not run at a first start past the limit: $(cat "$home/out.run" "$home/err")"
+grep -q "^error 61: File larger than the program may write (ulimit -f)" "$home/out.run" || fail "the script did not run at a first start past the limit: $(cat "$home/out.run" "$home/err")"
 echo "SIGXFSZ at a first start: the copies fail, the script runs (exit $rc)"
 echo "session end: ok"

@@ -1,6 +1,7 @@
 #include "basic/errors.h"
 
 #include <cerrno>
+#include <sys/resource.h>
 
 namespace basic {
 
@@ -80,8 +81,17 @@ void raiseError(int32_t number) {
 void raiseWriteError(int error) {
     // A file past its file system's own limit (FAT: 4 GiB) keeps the number
     // scripts test for a full disk, and says what it is.
-    if (error == EFBIG)
+    if (error == EFBIG) {
+        // A limit set on the program (ulimit -f) is no limit of the disk's.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            throw vb::Error(errDiskFull, "Tazmero Basic",
+                            "File larger than the program may write (ulimit -f)");
         throw vb::Error(errDiskFull, "Tazmero Basic", "File larger than its disk allows");
+    }
+    // Another write of the file going on (in this or another copy).
+    if (error == EBUSY)
+        raiseError(errPermissionDenied);
     if (error == EMFILE || error == ENFILE)
         raiseError(errTooManyFiles);
     const bool full = error == ENOSPC || error == EDQUOT;

@@ -176,20 +176,33 @@ Variant fDir(Interpreter& in, const Args& a) {
     return Variant(std::string());
 }
 
+// Kill pattern: an empty name or one that ends in a folder's "/" names no
+// file (Dir's rule would take it for "*", every file of the folder), so it
+// is 53 and removes nothing. Every file the pattern matches is checked
+// before the first goes.
 Variant fKill(Interpreter& in, const Args& a) {
     std::string path = pathArgument(a, 0);
+    if (path.empty() || path.back() == '/')
+        raiseError(errFileNotFound);
+    const Pattern pattern = splitPattern(path);
+    std::error_code ec;
+    // A folder the user may not read is no folder without the file.
+    if (fs::is_directory(pattern.folder, ec))
+        fs::directory_iterator(pattern.folder, ec);
+    if (ec == std::errc::permission_denied)
+        raiseNotFound(ec);
     std::vector<std::string> names = listNames(path, 0);
     if (names.empty())
         raiseError(errFileNotFound);
-    fs::path folder = splitPattern(path).folder;
     for (const std::string& name : names) {
-        if (in.files().IsOpen((folder / name).string()))
+        const std::string file = (pattern.folder / name).string();
+        if (in.files().IsOpen(file))
             raiseError(errPathFileAccess);
-        refuseGuardedWrite((folder / name).string());
+        refuseGuardedWrite(file);
+        refuseByFileRules(file);
     }
     for (const std::string& name : names) {
-        std::error_code ec;
-        if (!fs::remove(folder / name, ec) || ec)
+        if (!fs::remove(pattern.folder / name, ec) || ec)
             raiseError(errPathFileAccess);
     }
     return {};
@@ -199,7 +212,7 @@ Variant fFileLen(Interpreter&, const Args& a) {
     std::error_code ec;
     auto size = fs::file_size(pathArgument(a, 0), ec);
     if (ec)
-        raiseError(errFileNotFound);
+        raiseNotFound(ec);
     return longOf(int64_t(size));
 }
 
@@ -207,7 +220,7 @@ Variant fFileDateTime(Interpreter&, const Args& a) {
     std::error_code ec;
     auto written = fs::last_write_time(pathArgument(a, 0), ec);
     if (ec)
-        raiseError(errFileNotFound);
+        raiseNotFound(ec);
     std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
     std::tm local{};
     localtime_r(&t, &local);
@@ -256,17 +269,23 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
     std::error_code ec;
     if (source.empty() || destination.empty())
         raiseError(errBadFileName);
-    if (!fs::is_regular_file(source, ec))
+    if (!fs::is_regular_file(source, ec)) {
+        if (ec)
+            raiseNotFound(ec);
         raiseError(fs::is_directory(source, ec) ? errPathFileAccess : errFileNotFound);
+    }
     if (in.files().IsOpen(source) || in.files().IsOpen(destination))
         raiseError(errPermissionDenied);
     refuseGuardedWrite(destination);
+    refuseByFileRules(destination, false);
     if (fs::is_directory(destination, ec))
         raiseError(errPathFileAccess);
     if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))
         raiseError(errPathNotFound);
     const bool existed = fs::exists(destination, ec);
     tzwin32::ReplacingFile copy(destination);
+    if (!copy.ok())
+        raiseReplacingFailure(copy, destination);
     std::ifstream from(source, std::ios::binary);
     if (!from)
         raiseError(errPathFileAccess);
@@ -301,7 +320,7 @@ Variant fGetAttr(Interpreter&, const Args& a) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status))
-        raiseError(errFileNotFound);
+        raiseNotFound(ec);
     int32_t attributes = fs::is_directory(status) ? attributeDirectory : attributeArchive;
     if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
         attributes |= attributeReadOnly;

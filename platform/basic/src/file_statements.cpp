@@ -1,6 +1,9 @@
 // The file statements over the interpreter's file table: Open, Print #,
 // Write #, Input #, Line Input #, Get, Put, Seek and Close.
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 
@@ -188,8 +191,9 @@ void Interpreter::execFileStatement(Stmt& s) {
         return;
     }
     case StmtKind::Rename: {
-        // Name old As new: 53 without the old file, 58 when the new name
-        // exists, 75 while the old file is open, 76 without the new folder.
+        // Name old As new: 53 without the old file, 75 while the old file is
+        // open or may not be written, 70 while either name is being
+        // written, 58 when the new name exists, 76 without the new folder.
         vb::Variant from = scalar(eval(*s.value)), to = scalar(eval(*s.to));
         if (from.isNull() || to.isNull())
             raiseError(errInvalidUseOfNull);
@@ -199,17 +203,28 @@ void Interpreter::execFileStatement(Stmt& s) {
         if (oldPath.empty() || newPath.empty())
             raiseError(errBadFileName);
         if (!fs::exists(fs::symlink_status(oldPath, ec)))
-            raiseError(errFileNotFound);
+            raiseNotFound(ec);
         if (files_->IsOpen(oldPath.string()))
             raiseError(errPathFileAccess);
+        // Neither a file being written may be moved away, nor another moved
+        // onto a name being written (its write would destroy it at the end).
+        for (const fs::path& named : {oldPath, newPath}) {
+            refuseGuardedWrite(named.string());
+            refuseByFileRules(named.string());
+        }
         if (fs::exists(fs::symlink_status(newPath, ec)))
             raiseError(errFileAlreadyExists);
         fs::path folder = fs::absolute(newPath, ec).parent_path();
         if (!fs::is_directory(folder, ec))
             raiseError(errPathNotFound);
-        fs::rename(oldPath, newPath, ec);
-        if (ec)
-            raiseError(errPathFileAccess);
+        // The new name taken meanwhile is not replaced either.
+        int moved =
+            ::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
+        // A file system that cannot promise that renames as before.
+        if (moved != 0 && errno == EINVAL)
+            moved = ::rename(oldPath.c_str(), newPath.c_str());
+        if (moved != 0)
+            raiseError(errno == EEXIST ? errFileAlreadyExists : errPathFileAccess);
         return;
     }
     case StmtKind::Seek: {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -67,6 +68,27 @@ void refuseGuardedWrite(const std::string& path) {
         throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
 }
 
+void refuseByFileRules(const std::string& path, bool inUse) {
+    if (const std::string why = inUse ? tzwin32::beingWritten(path) : std::string(); !why.empty())
+        throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
+    if (const std::string why = tzwin32::writeRefusal(path); !why.empty())
+        throw vb::Error(errPathFileAccess, "Tazmero Basic", "Cannot write " + path + ": " + why);
+}
+
+void raiseReplacingFailure(const tzwin32::ReplacingFile& file, const std::string& path) {
+    const int error = file.error();
+    if (error == EBUSY || error == EACCES || error == EPERM)
+        throw vb::Error(error == EBUSY ? errPermissionDenied : errPathFileAccess, "Tazmero Basic",
+                        "Cannot write " + path + ": " + file.reason());
+    raiseWriteError(error);
+}
+
+void raiseNotFound(const std::error_code& error) {
+    if (error == std::errc::permission_denied)
+        raiseError(errPathFileAccess);
+    raiseError(errFileNotFound);
+}
+
 void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t number,
                      int32_t recordLength, bool readOnly) {
     if (number < 1 || number > maxFileNumber)
@@ -90,8 +112,11 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     std::error_code ec;
     if (fs::is_directory(path, ec))
         raiseError(errPathFileAccess);
-    if (!reads(mode, readOnly))
+    if (!reads(mode, readOnly)) {
         refuseGuardedWrite(path);
+        // The replacing file of Output looks for other writes itself.
+        refuseByFileRules(path, mode != FileMode::Output);
+    }
     File f;
     f.path = path;
     f.mode = mode;
@@ -100,7 +125,7 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     switch (mode) {
     case FileMode::Input:
         if (!fs::exists(path, ec))
-            raiseError(errFileNotFound);
+            raiseNotFound(ec);
         f.stream = std::fopen(path.c_str(), "rb");
         break;
     case FileMode::Binary:
@@ -110,7 +135,7 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
         bool exists = fs::exists(path, ec);
         if (readOnly) {
             if (!exists)
-                raiseError(errFileNotFound);
+                raiseNotFound(ec);
             f.stream = std::fopen(path.c_str(), "rb");
             break;
         }
@@ -135,11 +160,26 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
             f.replacing->ok() ? ::fcntl(f.replacing->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
         if (descriptor >= 0 && !(f.stream = ::fdopen(descriptor, "wb")))
             ::close(descriptor);
-        if (!f.replacing->ok())
-            raiseWriteError(f.replacing->error());
-        // The file takes its name at Close, old content and new alike: a
-        // script stopped or a program ended before then leaves no file, empty
-        // or half written, under the name.
+        if (!f.replacing->ok()) {
+            if (f.stream)
+                std::fclose(f.stream);
+            raiseReplacingFailure(*f.replacing, path);
+        }
+        // The name is there from the Open, as the dialect gives: a new one as
+        // an empty file, which the content takes the place of at Close. A
+        // script stopped or ended by an error removes it again; an existing
+        // file keeps its old content until Close.
+        const int made = ::open(f.replacing->target().c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        struct stat status {};
+        if (made >= 0 && ::fstat(made, &status) == 0) {
+            f.placeholder = true;
+            f.placeholderPath = fs::absolute(f.replacing->target(), ec).string();
+            f.placeholderDevice = status.st_dev;
+            f.placeholderInode = status.st_ino;
+        }
+        if (made >= 0)
+            ::close(made);
         break;
     }
     }
@@ -346,6 +386,17 @@ void FileTable::failedWrite(File& f) {
     raiseWriteError(f.writeError);
 }
 
+void FileTable::removePlaceholder(File& f) {
+    if (!f.placeholder)
+        return;
+    f.placeholder = false;
+    const std::string& target = f.placeholderPath;
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) == 0 && status.st_dev == f.placeholderDevice &&
+        status.st_ino == f.placeholderInode && status.st_size == 0)
+        ::unlink(target.c_str());
+}
+
 void FileTable::finish(File& f) {
     // A file one of whose writes failed is not put in place, even when the
     // rest reaches the disk at the close.
@@ -358,6 +409,9 @@ void FileTable::finish(File& f) {
         if (error != 0)
             f.replacing->fail(error);
         error = f.replacing->commit() ? 0 : f.replacing->error();
+        // A new file that could not be written is not left empty under its name.
+        if (error != 0)
+            removePlaceholder(f);
         f.replacing.reset();
     }
     if (error != 0)
@@ -395,6 +449,7 @@ std::vector<std::string> FileTable::Abandon() {
         if (!f.replacing)
             continue;
         f.replacing->discard();
+        removePlaceholder(f);
         unwritten.push_back(f.path);
     }
     files_.clear();

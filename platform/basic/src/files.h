@@ -3,7 +3,8 @@
 // them, and Binary and Random files read and written in place at a
 // position. A file opened For Output is written to a temporary file beside
 // it and takes its place on Close, so a script that fails or is stopped
-// part-way leaves the old file whole.
+// part-way leaves the old file whole. Its name is there from the Open (an
+// empty file where there was none), as the dialect gives.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <system_error>
 #include <vector>
 
 #include "basic/write_guard.h"
@@ -29,6 +32,24 @@ std::string localPath(std::string_view scriptPath);
 
 // Raises 70 naming the file and why when the guard refuses a write to it.
 void refuseGuardedWrite(const std::string& path);
+
+// The file system's rules for a statement that writes, replaces, renames or
+// removes `path`, with words that name it: 70 while another write of it goes
+// on (in this or another copy of the program; not asked when `inUse` is
+// false, for a writer that asks itself), 75 where the user could not write
+// it in place (read-only, another user's, a link in a shared folder that is
+// not followed, a folder on the way that cannot be entered).
+void refuseByFileRules(const std::string& path, bool inUse = true);
+
+// A replacing file of `path` that could not be made: 70 for another write of
+// it going on, 75 where the user may not write it, with the words either
+// way; else the error of the system's answer (61 for a full disk).
+[[noreturn]] void raiseReplacingFailure(const tzwin32::ReplacingFile& file,
+                                        const std::string& path);
+
+// A file or folder that could not be found: 53, or 75 where the system
+// refused to look (a folder on the way the user cannot enter).
+[[noreturn]] void raiseNotFound(const std::error_code& error);
 
 class FileTable {
   public:
@@ -73,7 +94,8 @@ class FileTable {
     void CloseAll();
     // Lets go of every file of a script that did not reach its end (stopped,
     // or ended by an error it did not handle): a file opened For Output is
-    // not put in place, so the old one stays; Append, Binary and Random files
+    // not put in place, so the old one stays, and a new name's empty file
+    // goes again; Append, Binary and Random files
     // were written in place and are closed. Gives the paths of the files
     // that were not written.
     std::vector<std::string> Abandon();
@@ -96,6 +118,12 @@ class FileTable {
         std::string path;
         // Output: the new content, put at path on Close.
         std::shared_ptr<tzwin32::ReplacingFile> replacing;
+        // Output of a new name: the empty file made at the Open, removed
+        // again when the script never closes it (by device and inode).
+        bool placeholder = false;
+        std::string placeholderPath;
+        dev_t placeholderDevice = 0;
+        ino_t placeholderInode = 0;
         FileMode mode = FileMode::Input;
         std::FILE* stream = nullptr;
         std::size_t column = 0;
@@ -109,6 +137,8 @@ class FileTable {
     // Keeps the system's error of a failed write and raises it.
     [[noreturn]] static void failedWrite(File& f);
     void finish(File& f);
+    // Removes the empty file the Open made for `f`, while it is still that one.
+    static void removePlaceholder(File& f);
     std::map<int32_t, File> files_;
     Listing listing_;
 };

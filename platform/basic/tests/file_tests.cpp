@@ -141,7 +141,8 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
         for (const auto& entry : fs::directory_iterator(folder.path))
             EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
     }
-    // A file past its disk's own size limit raises the same number, and says so.
+    // A file past the size the program may write (ulimit -f) raises the same
+    // number, and says what limit it met.
     std::optional<basic::ScriptError> error;
     {
         basic::Engine engine;
@@ -153,8 +154,96 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
     }
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number, 61);
-    EXPECT_EQ(error->description, "File larger than its disk allows");
+    EXPECT_EQ(error->description, "File larger than the program may write (ulimit -f)");
     EXPECT_EQ(contents(kept), "old\r\n");
+}
+
+// A file For Output is there from its Open, as the dialect gives: a new
+// one empty, an existing one with its old content until Close. Dir,
+// FileLen, FileCopy and Kill see it so. A script that ends by an error
+// removes the new name it never closed and keeps the old file's content.
+TEST(FileStatements, AFileForOutputIsThereFromItsOpen) {
+    TempFolder folder;
+    const std::string fresh = folder.file("new.txt"), old = folder.file("old.txt");
+    std::ofstream(old, std::ios::binary) << "old\r\n";
+    basic::Engine engine;
+    std::string output;
+    engine.setOutput([&](const std::string& t) { output += t; });
+    const std::string f = basicText(fresh), o = basicText(old);
+    const std::string begin = "Sub Begin()\nOpen " + f + " For Output As #1\nOpen " + o +
+                              " For Output As #2\nPrint #1, \"new\": Print #2, \"new\"\nEnd Sub\n";
+    const std::string copy = basicText(folder.file("copy.txt"));
+    std::string look = "Sub Look()\nOn Error Resume Next\n";
+    look += "Debug.Print Dir(" + basicText(folder.file("*.txt")) + ") & \" \" & Dir()\n";
+    look += "Debug.Print FileLen(" + f + "); FileLen(" + o + ")\n";
+    look += "FileCopy " + f + ", " + copy + "\nDebug.Print Err.Number: Err.Clear\n";
+    look += "Kill " + f + "\nDebug.Print Err.Number\nEnd Sub\n";
+    ASSERT_TRUE(engine.load(begin + look + "Sub Finish()\nClose\nEnd Sub\n")) << engine.ErrorText();
+    engine.CallProc(engine.FindProc("Sub Begin()"), {});
+    engine.CallProc(engine.FindProc("Sub Look()"), {});
+    EXPECT_EQ(output, "new.txt old.txt\n 0  5 \n 70 \n 75 \n");
+    EXPECT_EQ(contents(fresh), "");
+    EXPECT_EQ(contents(old), "old\r\n");
+    engine.CallProc(engine.FindProc("Sub Finish()"), {});
+    EXPECT_EQ(contents(fresh), "new\r\n");
+    EXPECT_EQ(contents(old), "new\r\n");
+
+    // Ended by an error before Close: the new name goes, the old file stays.
+    fs::remove(fresh);
+    std::ofstream(old, std::ios::binary) << "old\r\n";
+    basic::Engine failing;
+    std::string raised = begin;
+    raised.replace(raised.find("End Sub"), 7, "Err.Raise 5\nEnd Sub");
+    raised.replace(0, std::string("Sub Begin()").size(), "Sub Main()");
+    EXPECT_FALSE(failing.runSource(raised));
+    ASSERT_TRUE(failing.lastError());
+    EXPECT_EQ(failing.lastError()->number, 5);
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(contents(old), "old\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+}
+
+// Kill of an empty name or of a folder's name with its "/" names no file:
+// 53, and nothing is removed (Dir's rule would read them as "*"). A pattern
+// removes the files it matches and no other.
+TEST(FileFunctions, KillRemovesOnlyWhatItsNameMatches) {
+    const std::vector<std::string> all = {"a.txt",     "b.dat",     "dir",
+                                          "dir/c.txt", "dir/d.txt", "dir/e.dat"};
+    const struct {
+        const char* name; // from the folder's own place
+        int error;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"", 53, all},
+        {"dir/", 53, all},
+        {"dir\\", 53, all},
+        {"missing.txt", 53, all},
+        {"dir/*.xyz", 53, all},
+        {"dir/*.txt", 0, {"a.txt", "b.dat", "dir", "dir/e.dat"}},
+        {"a.txt", 0, {"b.dat", "dir", "dir/c.txt", "dir/d.txt", "dir/e.dat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Kill \"") + c.name + "\"");
+        TempFolder folder;
+        fs::create_directory(folder.path / "dir");
+        for (const char* file : {"a.txt", "b.dat", "dir/c.txt", "dir/d.txt", "dir/e.dat"})
+            std::ofstream(folder.path / file) << "kept";
+        const fs::path here = fs::current_path();
+        fs::current_path(folder.path);
+        basic::Engine engine;
+        std::string output;
+        engine.setOutput([&](const std::string& t) { output += t; });
+        const bool ran = engine.runSource(std::string("Sub Main()\nOn Error Resume Next\nKill \"") +
+                                          c.name + "\"\nDebug.Print Err.Number\nEnd Sub\n");
+        fs::current_path(here);
+        EXPECT_TRUE(ran) << engine.ErrorText();
+        EXPECT_EQ(output, " " + std::to_string(c.error) + " \n");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path))
+            left.push_back(fs::relative(entry.path(), folder.path).string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 TEST(FileStatements, EndClosesTheScriptsFiles) {

@@ -1,15 +1,20 @@
 #include "tzwin32/replacing_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -118,7 +123,20 @@ void removeHiddenFolder(int folder, const std::string& name, int held) {
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
 }
 
-int removeAbandonedIn(int folder, const std::string& name) {
+// What a clean-up of a file's temporaries found still held: how many, and
+// the owner of one of them.
+struct LiveWrites {
+    int count = 0;
+    uid_t owner = 0;
+};
+
+// Removes the abandoned temporaries of `name` in `folder`, all through the
+// folder's descriptor: a name swapped for a link or another folder meanwhile
+// is never followed. `skipped` (a temporary this process hands on) is left
+// and this write's own are left alone and not counted. The number removed; *live, when given,
+// counts those a live writer still holds.
+int removeAbandonedIn(int folder, const std::string& name, LiveWrites* live = nullptr,
+                      const std::vector<std::string>& skipped = {}) {
     const std::string start = temporaryStem(name) + std::string(temporaryMark);
     std::vector<std::string> found;
     const int listingDescriptor = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
@@ -130,7 +148,8 @@ int removeAbandonedIn(int folder, const std::string& name) {
     }
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view entryName(entry->d_name);
-        if (entryName.starts_with(start) && isTemporarySuffix(entryName.substr(start.size())))
+        if (entryName.starts_with(start) && isTemporarySuffix(entryName.substr(start.size())) &&
+            std::find(skipped.begin(), skipped.end(), entryName) == skipped.end())
             found.emplace_back(entryName);
     }
     ::closedir(listing);
@@ -141,11 +160,15 @@ int removeAbandonedIn(int folder, const std::string& name) {
         if (held < 0)
             continue;
         struct stat status {};
+        const bool kind =
+            ::fstat(held, &status) == 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode));
         // A live writer holds its temporary's lock until the temporary is gone.
-        const bool abandoned =
-            ::fstat(held, &status) == 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)) &&
-            ::flock(held, LOCK_EX | LOCK_NB) == 0 && stillNamed(folder, entryName, held);
-        if (abandoned) {
+        const bool locked = kind && ::flock(held, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (locked && live) {
+            ++live->count;
+            live->owner = status.st_uid;
+        }
+        if (kind && !locked && stillNamed(folder, entryName, held)) {
             if (S_ISDIR(status.st_mode))
                 removeHiddenFolder(folder, entryName, held);
             else
@@ -155,6 +178,112 @@ int removeAbandonedIn(int folder, const std::string& name) {
         ::close(held);
     }
     return removed;
+}
+
+std::string userName(uid_t user) {
+    char buffer[4096];
+    passwd entry{}, *found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return "user " + std::to_string(user);
+}
+
+std::string groupName(gid_t group) {
+    char buffer[8192];
+    struct group entry {
+    }, *found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->gr_name;
+    return "group " + std::to_string(group);
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+// The words for a write that another one of the same file still holds.
+std::string inUseWords(const LiveWrites& live) {
+    const std::string by = live.owner == ::geteuid()
+                               ? "this or another copy of the program"
+                               : userName(live.owner) + "'s copy of the program";
+    return "it is still being written by " + by +
+           ", which puts it in place when it ends; write it when that write has ended";
+}
+
+// A folder others than its owner can write in and that keeps them from
+// removing or renaming each other's files, as /tmp.
+bool sharedStickyFolder(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The rule Linux keeps as fs.protected_symlinks, kept here whatever that
+// setting says (a writer follows links itself): in a shared sticky folder a
+// link is followed only when the user or the folder's owner made it, since
+// anyone else may have put it there to have the user's own file replaced.
+bool linkMayBeFollowed(const struct stat& folder, const struct stat& link) {
+    return !sharedStickyFolder(folder) || link.st_uid == ::geteuid() ||
+           link.st_uid == folder.st_uid;
+}
+
+struct Followed {
+    std::filesystem::path file;
+    std::string refusal;
+};
+
+// The file a write of `target` replaces, links followed part by part (the
+// folders on the way too) under linkMayBeFollowed. The target itself where
+// its own last part is no link; its refusal where a link may not be followed.
+Followed followLinks(const fs::path& target) {
+    if (target.filename().empty())
+        return {target, {}};
+    std::error_code error;
+    const fs::path whole = fs::absolute(target, error);
+    if (error)
+        return {target, {}};
+    std::deque<fs::path> rest;
+    for (const fs::path& part : whole.relative_path())
+        rest.push_back(part);
+    fs::path done = whole.root_path();
+    bool lastIsLink = false;
+    for (int hops = 0; !rest.empty();) {
+        const fs::path part = rest.front();
+        rest.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        const fs::path next = done / part;
+        struct stat link {
+        }, folder{};
+        if (::lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            done = next;
+            continue;
+        }
+        // As many links as the system follows; past them, the write's own
+        // open says what is wrong.
+        if (++hops > 40)
+            return {target, {}};
+        if (::stat(done.c_str(), &folder) == 0 && !linkMayBeFollowed(folder, link))
+            return {target, "'" + next.string() + "' is a link " + userName(link.st_uid) +
+                                " made in '" + done.string() +
+                                "', a folder others can write in: a link there is followed "
+                                "only when " +
+                                userName(::geteuid()) + " or the folder's owner made it"};
+        const fs::path to = fs::read_symlink(next, error);
+        if (error)
+            return {target, {}};
+        lastIsLink = rest.empty();
+        if (to.is_absolute())
+            done = to.root_path();
+        const fs::path relative = to.relative_path();
+        std::vector<fs::path> parts(relative.begin(), relative.end());
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+    }
+    return {lastIsLink ? done : target, {}};
 }
 
 } // namespace
@@ -181,40 +310,84 @@ int removeAbandonedTemporaries(const fs::path& target) {
 }
 
 fs::path replacedFile(const fs::path& target) {
-    std::error_code error;
-    if (!fs::is_symlink(target, error))
-        return target;
-    // Followed by hand, so that a link to a file not there yet names that file.
-    fs::path file = target;
-    for (int hops = 0; hops < 40 && fs::is_symlink(file, error); ++hops) {
-        const fs::path next = fs::read_symlink(file, error);
-        if (error)
-            return target;
-        file = next.is_absolute() ? next : file.parent_path() / next;
-    }
-    const fs::path resolved = fs::weakly_canonical(file, error);
-    return error ? file : resolved;
+    return followLinks(target).file;
+}
+
+std::string beingWritten(const fs::path& target) {
+    const Followed followed = followLinks(target);
+    const int folder = ::open(folderOf(followed.file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return {};
+    LiveWrites live;
+    removeAbandonedIn(folder, followed.file.filename().string(), &live);
+    ::close(folder);
+    return live.count > 0 ? inUseWords(live) : std::string();
+}
+
+std::string writeRefusal(const fs::path& target) {
+    const Followed followed = followLinks(target);
+    if (!followed.refusal.empty())
+        return followed.refusal;
+    const fs::path file = followed.file;
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0)
+        return errno == EACCES ? describeWriteFailure(EACCES, file) : std::string();
+    if (!S_ISDIR(status.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+        return describeWriteFailure(errno, file);
+    return {};
 }
 
 namespace {
 
-// The permissions a file written to take the place of `replaced` gets: the
-// old file's own, or those of any new file the user makes.
-unsigned modeForReplacing(const fs::path& replaced) {
-    struct stat existing {};
-    return ::stat(replaced.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
+// Gives the file open as `descriptor` (or named `written`) the group of the
+// old file `old` (its owner too, for root), then its mode: the group first,
+// since a change of owner or group drops the set-ID bits. What could not be
+// kept, in words; empty when all was kept. A new file has the group its
+// folder gives, as any file made there, and the mode of a new file.
+std::string keepOwnership(int descriptor, const char* written, const struct stat* old) {
+    if (!old) {
+        // Whatever the answer, the file is written: a file system that holds
+        // no modes refuses every change, and the file keeps its own mode.
+        (void)(descriptor >= 0 ? ::fchmod(descriptor, newFileMode())
+                               : ::chmod(written, newFileMode()));
+        return {};
+    }
+    std::string lost;
+    struct stat made {};
+    const int status = descriptor >= 0 ? ::fstat(descriptor, &made) : ::stat(written, &made);
+    const uid_t owner = ::geteuid() == 0 ? old->st_uid : uid_t(-1);
+    if (status == 0 &&
+        (made.st_gid != old->st_gid || (owner != uid_t(-1) && owner != made.st_uid))) {
+        const int changed = descriptor >= 0 ? ::fchown(descriptor, owner, old->st_gid)
+                                            : ::chown(written, owner, old->st_gid);
+        // FAT and exFAT keep no owners and refuse the change: nothing is lost there.
+        if (changed != 0 && errno != ENOSYS && errno != EOPNOTSUPP)
+            lost = "its group is now '" + groupName(made.st_gid) + "', not '" +
+                   groupName(old->st_gid) + "' as before, since " + userName(::geteuid()) +
+                   " is no member of '" + groupName(old->st_gid) + "'";
+    }
+    (void)(descriptor >= 0 ? ::fchmod(descriptor, old->st_mode & 07777)
+                           : ::chmod(written, old->st_mode & 07777));
+    return lost;
 }
 
-void keepModeOf(int descriptor, const fs::path& replaced) {
-    // Whatever the answer, the file is written: a file system that holds no
-    // modes refuses every change, and the file keeps the mode it was made with.
-    (void)::fchmod(descriptor, mode_t(modeForReplacing(replaced)));
+void tellKept(const fs::path& target, const std::string& notice) {
+    if (!notice.empty())
+        std::fprintf(stderr, "%s was written, but %s.\n", target.c_str(), notice.c_str());
 }
 
 } // namespace
 
 int putInPlace(const fs::path& written, const fs::path& target) {
-    (void)::chmod(written.c_str(), mode_t(modeForReplacing(target)));
+    // The rules of any other write: a file the user could not write in
+    // place, or that another write still holds, is not replaced.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    if (!beingWritten(target).empty())
+        return EBUSY;
+    tellKept(target, keepOwnership(-1, written.c_str(), replacing ? &old : nullptr));
     if (::rename(written.c_str(), target.c_str()) != 0)
         return errno;
     // The rename is done; a folder that cannot be flushed changes nothing of it.
@@ -239,20 +412,73 @@ bool syncFolder(const fs::path& folder) {
     return synced;
 }
 
+namespace {
+
+// Why the user may not write `target` (EACCES or EPERM), from what the file
+// system shows: a folder on the way that cannot be entered, a file that is
+// read-only or another user's, a shared sticky folder that keeps others'
+// files, and only else the folder itself.
+std::string refusedAccess(const fs::path& target) {
+    const fs::path folder = folderOf(target);
+    std::error_code error;
+    const fs::path whole = fs::absolute(folder, error);
+    if (!error) {
+        fs::path place = whole.root_path();
+        for (const fs::path& part : whole.relative_path()) {
+            place /= part;
+            struct stat status {};
+            if (::stat(place.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+                ::faccessat(AT_FDCWD, place.c_str(), X_OK, AT_EACCESS) != 0)
+                return "the folder '" + place.string() + "' cannot be opened by " +
+                       userName(::geteuid()) + " (it is " + userName(status.st_uid) + "'s, mode " +
+                       octal(status.st_mode) + ")";
+        }
+    }
+    struct stat file {
+    }, place{};
+    const bool exists = ::lstat(target.c_str(), &file) == 0;
+    if (exists && !S_ISDIR(file.st_mode) &&
+        ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return file.st_uid == ::geteuid() ? "the file is read-only"
+                                          : "the file is " + userName(file.st_uid) +
+                                                "'s and read-only for " + userName(::geteuid());
+    if (exists && ::stat(folder.c_str(), &place) == 0 && sharedStickyFolder(place) &&
+        file.st_uid != ::geteuid() && place.st_uid != ::geteuid())
+        return "the file is " + userName(file.st_uid) + "'s, and in '" + folder.string() +
+               "' only a file's owner may replace or remove it";
+    return "the folder '" + folder.string() + "' cannot be written";
+}
+
+} // namespace
+
 std::string describeWriteFailure(int error, const fs::path& target) {
     const std::string folder = folderOf(target).string();
     switch (error) {
     case ENOSPC:
     case EDQUOT:
         return "the disk is full";
-    case EFBIG:
+    case EFBIG: {
+        // A limit set on the program (ulimit -f) is no limit of the disk's.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            return "the file would be larger than the program may write (ulimit -f: " +
+                   std::to_string(limit.rlim_cur) + " bytes)";
         return "the file is larger than the disk of '" + folder + "' allows";
+    }
+    case EMFILE:
+    case ENFILE:
+        return "too many files are open. Close files or windows you no longer need and try "
+               "again";
     case ENOENT:
     case ENOTDIR:
         return "the folder '" + folder + "' does not exist";
     case EACCES:
     case EPERM:
-        return "the folder '" + folder + "' cannot be written";
+        return refusedAccess(target);
+    case EBUSY:
+        if (std::string inUse = beingWritten(target); !inUse.empty())
+            return inUse;
+        break;
     case EROFS:
         return "the disk of '" + folder + "' is read-only";
     case EISDIR:
@@ -261,16 +487,23 @@ std::string describeWriteFailure(int error, const fs::path& target) {
         return "the name is too long";
     case EIO:
         return "the disk reported an error";
-    default: {
-        std::string text = std::strerror(error);
-        if (!text.empty())
-            text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-        return text;
+    default:
+        break;
     }
-    }
+    std::string text = std::strerror(error);
+    if (!text.empty())
+        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
-ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(target)) {
+ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succeeds) {
+    const Followed followed = followLinks(target);
+    target_ = followed.file;
+    if (!followed.refusal.empty()) {
+        error_ = EACCES;
+        reason_ = followed.refusal;
+        return;
+    }
     if (target_.filename().empty()) {
         fail(EISDIR);
         return;
@@ -284,7 +517,8 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
     }
     // The temporary is made, renamed and removed by its name in the folder:
     // a path near the system's limit, which the temporary's longer name
-    // would pass, is still written.
+    // would pass, is still written, and a folder renamed meanwhile gets the
+    // file where it now is.
     folder_ = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0) {
         fail(errno);
@@ -298,7 +532,16 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
         fail(ENAMETOOLONG);
         return;
     }
-    removeAbandonedIn(folder_, name);
+    // A file the user could not open for writing in place (read-only, or
+    // another user's) is not replaced either: the rename would need only
+    // the folder's permission.
+    struct stat old {};
+    const bool replacing =
+        ::fstatat(folder_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    if (replacing && ::faccessat(folder_, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(errno);
+        return;
+    }
     const std::string start = temporaryStem(name) + std::string(temporaryMark);
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         const std::string candidate = start + randomSuffix();
@@ -330,7 +573,23 @@ ReplacingFile::ReplacingFile(const fs::path& target) : target_(replacedFile(targ
     // keeps it past close() until the rename.
     lock_ = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
     temporary_ = nameOfTemporary(folderOf(target_), folder_, temporaryName_);
-    keepModeOf(descriptor_, target_);
+    // Another write of the file, by this program or any other copy of it
+    // (another user's, another home's), holds its temporary's lock while it
+    // goes on: the file is then in use, and the later write gives way. Made
+    // and locked first, so that two writes that start at once see each other.
+    LiveWrites live;
+    const std::string handedOn =
+        succeeds && succeeds->folder_ >= 0 && sameFile(succeeds->target_, target_)
+            ? succeeds->temporaryName_
+            : std::string();
+    removeAbandonedIn(folder_, name, &live, {temporaryName_, handedOn});
+    if (live.count > 0) {
+        discard();
+        error_ = EBUSY;
+        reason_ = inUseWords(live);
+        return;
+    }
+    notice_ = keepOwnership(descriptor_, nullptr, replacing ? &old : nullptr);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -395,6 +654,7 @@ bool ReplacingFile::commit() {
     if (lock_ >= 0)
         ::close(lock_);
     lock_ = -1;
+    tellKept(target_, notice_);
     return true;
 }
 

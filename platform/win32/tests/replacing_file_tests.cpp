@@ -9,8 +9,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -167,7 +170,11 @@ TEST_F(ReplacingFileTest, AFullDiskAndAFileTooLargeForItsDiskSayWhich) {
         FileSizeLimit limit(4096);
         EXPECT_FALSE(tzwin32::replaceFileSafely(target, big, &reason));
     }
-    EXPECT_EQ(reason, "the file is larger than the disk of '" + folder.string() + "' allows");
+    // A limit set on the program is not the disk's.
+    EXPECT_EQ(reason,
+              "the file would be larger than the program may write (ulimit -f: 4096 bytes)");
+    EXPECT_EQ(tzwin32::describeWriteFailure(EFBIG, target),
+              "the file is larger than the disk of '" + folder.string() + "' allows");
     EXPECT_EQ(read(target), "the old file");
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"kept.txt"});
 }
@@ -211,8 +218,10 @@ TEST_F(ReplacingFileTest, AFolderThatIsMissingOrReadOnlyIsNamed) {
 
 // What a process ended while it wrote left: its temporary file, or the
 // kernel's hidden folder with the half-written file in it. The next write of
-// the same file removes them; a temporary whose lock a live process holds,
-// another file's and a name that only looks alike stay.
+// the same file removes them; another file's and a name that only looks
+// alike stay. A temporary whose lock a live process holds is a write going
+// on (this copy's or another's): the file is in use, and a write of it is
+// refused with words until that write ends.
 TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
     const std::string target = write("data.txt", "old");
     write(".data.txt.writing-Ab3xYz", "half");
@@ -224,21 +233,274 @@ TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
     const int held = ::open(path(".data.txt.writing-Held01").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::string inUse = "it is still being written by this or another copy of the program, "
+                              "which puts it in place when it ends; write it when that write has "
+                              "ended";
+    {
+        ReplacingFile file(target);
+        EXPECT_FALSE(file.ok());
+        EXPECT_EQ(file.error(), EBUSY);
+        EXPECT_EQ(file.reason(), inUse);
+        EXPECT_EQ(tzwin32::beingWritten(target), inUse);
+        EXPECT_EQ(tzwin32::writeRefusal(target), "");
+        std::string reason;
+        EXPECT_FALSE(tzwin32::replaceFileSafely(target, "new", &reason));
+        EXPECT_EQ(reason, inUse);
+    }
+    EXPECT_EQ(read(target), "old");
+    ::close(held);
     {
         ReplacingFile file(target);
         ASSERT_TRUE(file.ok()) << file.reason();
-        // This write's own temporary is held: another write leaves it alone.
+        // This write's own temporary is held: another write leaves it alone,
+        // and sees the file in use.
         EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 0);
         EXPECT_TRUE(std::filesystem::exists(file.temporary()));
+        EXPECT_EQ(tzwin32::beingWritten(target), inUse);
+        ReplacingFile second(target);
+        EXPECT_EQ(second.error(), EBUSY);
+        // A write that takes over from it (a rewrite of the same file) is no other.
+        ReplacingFile successor(target, &file);
+        EXPECT_TRUE(successor.ok()) << successor.reason();
+        successor.discard();
         ASSERT_TRUE(file.write("new") && file.commit()) << file.reason();
     }
-    ::close(held);
     EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(namesIn(folder),
-              (std::vector<std::string>{".data.txt.writing-Held01", ".data.txt.writing-mine",
-                                        ".other.txt.writing-Ab3xYz", "data.txt"}));
-    // Once its writer is gone, it goes too.
-    EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 1);
+    EXPECT_EQ(tzwin32::beingWritten(target), "");
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".data.txt.writing-mine",
+                                                         ".other.txt.writing-Ab3xYz", "data.txt"}));
+}
+
+// A clean-up works through the folder's descriptor: a temporary's name that
+// is a link to the user's own folder, or a folder swapped for one, is never
+// followed, and nothing of the user's goes.
+TEST_F(ReplacingFileTest, ACleanUpFollowsNoLinkInATemporarysPlace) {
+    std::filesystem::create_directory(path("precious"));
+    write("precious/a.txt", "mine");
+    write("precious/.r.quf.writing-AAAAAA", "mine too");
+    std::filesystem::create_directory_symlink(path("precious"), path(".r.quf.writing-AAAAAA"));
+    std::filesystem::create_symlink(path("precious/a.txt"), path(".r.quf.writing-BBBBBB"));
+    ASSERT_TRUE(tzwin32::replaceFileSafely(path("r.quf"), "new"));
+    EXPECT_EQ(namesIn(path("precious")),
+              (std::vector<std::string>{".r.quf.writing-AAAAAA", "a.txt"}));
+    EXPECT_EQ(read(path("precious/a.txt")), "mine");
+}
+
+// A folder renamed while a file in it is written: the file is put where the
+// folder now is, under its name, and no temporary stays.
+TEST_F(ReplacingFileTest, AFolderRenamedMeanwhileGetsTheFile) {
+    std::filesystem::create_directory(path("dir"));
+    ReplacingFile file(path("dir/w.txt"));
+    ASSERT_TRUE(file.ok()) << file.reason();
+    ASSERT_TRUE(file.write("recorded"));
+    std::filesystem::rename(path("dir"), path("dir2"));
+    ASSERT_TRUE(file.commit()) << file.reason();
+    EXPECT_EQ(read(path("dir2/w.txt")), "recorded");
+    EXPECT_EQ(namesIn(path("dir2")), std::vector<std::string>{"w.txt"});
+}
+
+// Accounts without a name of their own here: the link's maker, the shared
+// folder's owner, and a user who writes in it.
+constexpr uid_t otherUser = 64101, folderOwner = 64102, writer = 64103;
+constexpr gid_t labGroup = 64110;
+
+// Runs `attempt` in a child process as `user` (in `groups`); its answer, or
+// "child failed".
+std::string asUser(uid_t user, std::vector<gid_t> groups,
+                   const std::function<std::string()>& attempt) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const gid_t first = groups.empty() ? gid_t(user) : groups.front();
+        if (::setgroups(groups.size(), groups.data()) != 0 ||
+            ::setresgid(first, first, first) != 0 || ::setresuid(user, user, user) != 0)
+            ::_exit(1);
+        const std::string answer = attempt();
+        (void)!::write(out[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "child failed";
+}
+
+std::string nameOfUser(uid_t user) {
+    const passwd* entry = ::getpwuid(user);
+    return entry ? entry->pw_name : "user " + std::to_string(user);
+}
+
+// In a sticky folder others can write (as /tmp), a link is followed only
+// when the user or the folder's owner made it; another user's link is
+// refused, also as a folder on the way, and its target stays as it was.
+// Elsewhere every link is followed (ALinkIsFollowedAndStaysALink).
+TEST_F(ReplacingFileTest, ALinkAnotherUserPutInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give links and folders other owners";
+    std::filesystem::create_directory(path("docs"));
+    const std::string precious = write("docs/precious.txt", "precious");
+    std::filesystem::create_directory(path("shared"));
+    ASSERT_EQ(::chown(path("shared").c_str(), folderOwner, folderOwner), 0);
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+    const auto link = [&](const char* name, const std::string& to, uid_t owner) {
+        std::filesystem::create_symlink(to, path(std::string("shared/") + name));
+        EXPECT_EQ(::lchown(path(std::string("shared/") + name).c_str(), owner, owner), 0);
+    };
+    link("theirs.txt", precious, otherUser);
+    link("missing.txt", path("docs/new.txt"), otherUser);
+    link("folder", path("docs"), otherUser);
+    link("mine.txt", precious, ::geteuid());
+    link("owners.txt", path("docs/owners.txt"), folderOwner);
+    const std::string by = nameOfUser(otherUser), me = nameOfUser(::geteuid());
+    const auto refusal = [&](const char* name) {
+        return "'" + path(std::string("shared/") + name) + "' is a link " + by + " made in '" +
+               path("shared") + "', a folder others can write in: a link there is followed " +
+               "only when " + me + " or the folder's owner made it";
+    };
+    const struct {
+        const char* name;
+        std::string refusal;
+    } refused[] = {{"theirs.txt", refusal("theirs.txt")},
+                   {"missing.txt", refusal("missing.txt")},
+                   {"folder/precious.txt", refusal("folder")}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(std::string("shared/") + c.name);
+        std::string reason;
+        EXPECT_FALSE(tzwin32::replaceFileSafely(target, "attack", &reason));
+        EXPECT_EQ(reason, c.refusal);
+        EXPECT_EQ(tzwin32::writeRefusal(target), c.refusal);
+    }
+    EXPECT_EQ(read(precious), "precious");
+    EXPECT_FALSE(std::filesystem::exists(path("docs/new.txt")));
+    // The user's own link and the folder owner's are followed.
+    ASSERT_TRUE(tzwin32::replaceFileSafely(path("shared/mine.txt"), "through my link"));
+    EXPECT_EQ(read(precious), "through my link");
+    ASSERT_TRUE(tzwin32::replaceFileSafely(path("shared/owners.txt"), "through the owner's"));
+    EXPECT_EQ(read(path("docs/owners.txt")), "through the owner's");
+    EXPECT_TRUE(std::filesystem::is_symlink(path("shared/mine.txt")));
+}
+
+// A replaced file keeps its group and mode (and, written by root, its
+// owner); a new file takes the group its folder gives, as any file made
+// there. A user who is no member of the old group cannot keep it: the file
+// is written, and that is said on standard error.
+TEST_F(ReplacingFileTest, AReplacedFileKeepsItsGroupAndANewOneTakesTheFolders) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files other groups";
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::filesystem::create_directory(path("lab"));
+    ASSERT_EQ(::chown(path("lab").c_str(), folderOwner, labGroup), 0);
+    ASSERT_EQ(::chmod(path("lab").c_str(), 02777), 0);
+    struct stat info {};
+    // Root's own write: the owner and the group stay.
+    const std::string theirs = write("lab/theirs.txt", "old");
+    ASSERT_EQ(::chown(theirs.c_str(), otherUser, labGroup), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0640), 0);
+    ASSERT_TRUE(tzwin32::replaceFileSafely(theirs, "new"));
+    ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, otherUser);
+    EXPECT_EQ(info.st_gid, labGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    // A member rewrites a group file: it becomes the member's, in its group.
+    const std::string shared = write("lab/shared.txt", "old");
+    ASSERT_EQ(::chown(shared.c_str(), otherUser, labGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+    EXPECT_EQ(asUser(writer, {writer, labGroup},
+                     [&] {
+                         std::string reason;
+                         const bool ok = tzwin32::replaceFileSafely(shared, "member's", &reason) &&
+                                         tzwin32::replaceFileSafely(path("lab/new.txt"), "new");
+                         return ok ? std::string("written") : reason;
+                     }),
+              "written");
+    ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+    EXPECT_EQ(read(shared), "member's");
+    EXPECT_EQ(info.st_uid, writer);
+    EXPECT_EQ(info.st_gid, labGroup);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    ASSERT_EQ(::stat(path("lab/new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, labGroup) << "a new file takes the setgid folder's group";
+    // One who is no member may write a file whose mode lets everyone, but
+    // outside a setgid folder cannot keep its group: it is written and that
+    // is said.
+    std::filesystem::create_directory(path("plain"));
+    ASSERT_EQ(::chmod(path("plain").c_str(), 0777), 0);
+    const std::string open = write("plain/open.txt", "old");
+    ASSERT_EQ(::chmod(open.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(open.c_str(), otherUser, labGroup), 0);
+    EXPECT_EQ(asUser(writer, {writer},
+                     [&] {
+                         ReplacingFile file(open);
+                         const bool ok = file.write("outsider's") && file.commit();
+                         return ok ? file.notice() : file.reason();
+                     }),
+              "its group is now 'group " + std::to_string(writer) + "', not 'group " +
+                  std::to_string(labGroup) + "' as before, since " + nameOfUser(writer) +
+                  " is no member of 'group " + std::to_string(labGroup) + "'");
+    EXPECT_EQ(read(open), "outsider's");
+}
+
+// A file the user could not open for writing in place is not replaced:
+// the user's own read-only file, another user's, one in a shared sticky
+// folder that only its owner may replace, one in a folder the user cannot
+// enter. Each says why, and the file stays.
+TEST_F(ReplacingFileTest, AFileTheUserMayNotWriteInPlaceIsNotReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as another user";
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::filesystem::create_directory(path("open"));
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    std::filesystem::create_directory(path("sticky"));
+    ASSERT_EQ(::chmod(path("sticky").c_str(), 01777), 0);
+    std::filesystem::create_directory(path("closed"));
+    ASSERT_EQ(::chmod(path("closed").c_str(), 0700), 0);
+    std::filesystem::create_directory(path("closed/inside"));
+    const auto file = [&](const char* name, uid_t owner, mode_t mode) {
+        const std::string made = write(name, "old");
+        EXPECT_EQ(::chown(made.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(made.c_str(), mode), 0);
+        return made;
+    };
+    const std::string me = nameOfUser(writer), root = nameOfUser(0);
+    const struct {
+        std::string target, reason;
+    } cases[] = {
+        {file("open/own.txt", writer, 0444), "the file is read-only"},
+        {file("open/theirs.txt", 0, 0644), "the file is " + root + "'s and read-only for " + me},
+        {file("sticky/theirs.txt", 0, 0666), "the file is " + root + "'s, and in '" +
+                                                 path("sticky") +
+                                                 "' only a file's owner may replace or remove it"},
+        {path("closed/inside/new.txt"), "the folder '" + path("closed") + "' cannot be opened by " +
+                                            me + " (it is " + root + "'s, mode 0700)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(asUser(writer, {writer},
+                         [&] {
+                             std::string reason;
+                             return tzwin32::replaceFileSafely(c.target, "new", &reason)
+                                        ? std::string("replaced")
+                                        : reason;
+                         }),
+                  c.reason);
+        EXPECT_NE(read(c.target), "new");
+    }
+    EXPECT_EQ(namesIn(path("open")), (std::vector<std::string>{"own.txt", "theirs.txt"}));
+}
+
+// Too many open files is said in the user's words, as the kernel says it.
+TEST_F(ReplacingFileTest, NoDescriptorsLeftIsSaidSo) {
+    EXPECT_EQ(tzwin32::describeWriteFailure(EMFILE, path("x.txt")),
+              "too many files are open. Close files or windows you no longer need and try again");
 }
 
 // Names up to the 255 bytes a file system takes, in one- and two-byte

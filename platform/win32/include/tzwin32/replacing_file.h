@@ -4,6 +4,20 @@
 // any failure, or the object going without a commit, removes the temporary.
 // After the rename the folder is flushed too: a power cut then leaves the
 // old file or the new one under the name, never neither.
+//
+// The rules the file system keeps on the file itself hold on this path too,
+// though a rename needs only the folder's permission: a file the user could
+// not open for writing in place is not replaced, a replaced file keeps its
+// group and mode, and a link in a shared sticky folder (as /tmp) is followed
+// only when the user or the folder's owner made it.
+//
+// What every copy of the program shares on the disk, the kernel's writer
+// too (KELO::ReplacedFile): a write of "<name>" makes its temporary
+// ".<name>.writing-XXXXXX" beside it (a file here, a folder in the kernel)
+// and holds an exclusive flock() on it from its making until it is renamed
+// or removed. A temporary whose lock another holds is a write going on: the
+// file is in use, and any other write of it, in any copy, is refused; one
+// whose lock nobody holds was left by a process that ended, and goes.
 #ifndef TZWIN32_REPLACING_FILE_H
 #define TZWIN32_REPLACING_FILE_H
 
@@ -17,8 +31,13 @@ namespace tzwin32 {
 class ReplacingFile {
   public:
     // Creates the temporary. A symbolic link is followed (the file it points
-    // at is replaced, the link stays); an existing file's permissions are kept.
-    explicit ReplacingFile(const std::filesystem::path& target);
+    // at is replaced, the link stays) where replacedFile() follows it; an
+    // existing file's group and permissions are kept. Refused (ok() false)
+    // where writeRefusal() would refuse, or where beingWritten() finds
+    // another write of the file going on (error() is then EBUSY). `succeeds`, a write of the same
+    // file this one takes over from, is no other write.
+    explicit ReplacingFile(const std::filesystem::path& target,
+                           const ReplacingFile* succeeds = nullptr);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -54,6 +73,10 @@ class ReplacingFile {
     const std::string& reason() const { return reason_; }
     // The errno value of the first failure, 0 while nothing failed.
     int error() const { return error_; }
+    // What of the old file could not be kept (its group, where the user is
+    // no member of it), in words; empty when all was. A commit tells it on
+    // standard error.
+    const std::string& notice() const { return notice_; }
 
   private:
     std::filesystem::path target_;
@@ -68,19 +91,36 @@ class ReplacingFile {
     int lock_ = -1;
     std::string temporaryName_;
     std::string reason_;
+    std::string notice_;
     int error_ = 0;
 };
 
 // The file a write to `target` replaces: the file a symbolic link names,
-// through every link on the way (the links stay), else `target` itself.
+// through every link on the way (the links stay), else `target` itself. In
+// a folder others can write that keeps their files apart (sticky, as /tmp),
+// a link another user made is not followed (Linux's fs.protected_symlinks
+// rule, kept whatever the system's setting): `target` itself is answered,
+// which writeRefusal() and ReplacingFile refuse.
 std::filesystem::path replacedFile(const std::filesystem::path& target);
 
+// Why no write may replace or remove `target`, in words that follow "Cannot
+// write <target>: ", or "" when one may: a link that is not followed, a
+// folder on the way that cannot be entered, a file the user may not write in
+// place (read-only, another user's). A write of it going on now is
+// beingWritten()'s to tell.
+std::string writeRefusal(const std::filesystem::path& target);
+
+// The words for a write of `target` that is going on now (a live lock on one
+// of its temporaries), "" when none is.
+std::string beingWritten(const std::filesystem::path& target);
+
 // Puts the finished file `written` in the place of `target` (the file a
-// write replaces, a link's target): the old file's permissions (or a new
-// file's) as far as its file system holds them (FAT and exFAT refuse any
-// change of mode, and the file then keeps its own), the rename, the folder
-// flushed. 0, or the errno value of a failed rename (`written` is then
-// still there).
+// write replaces, a link's target): the old file's group and permissions (or
+// a new file's) as far as its file system holds them (FAT and exFAT refuse
+// any change of mode, and the file then keeps its own), the rename, the
+// folder flushed. 0, or the errno value of a refusal (EACCES for a file the
+// user may not write, EBUSY for one another write holds) or of a failed
+// rename (`written` is then still there).
 int putInPlace(const std::filesystem::path& written, const std::filesystem::path& target);
 
 // True when the two names name one file: the same text, or the same file on
