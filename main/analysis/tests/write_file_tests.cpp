@@ -431,9 +431,9 @@ TEST_F(WriteFileTest, AScriptsChannelWritesOnAFullDiskAreToldAndKeepTheOldFile) 
 }
 
 // The channel files a script writes are finished when it ends whole; when
-// an error it does not handle ends it, they are not written, the old files
-// stay, and the error's message names them as it names files For Output
-// left open.
+// an error it does not handle, or End, ends it before its end, they are not
+// written, the old files stay, and the message names them as it names files
+// For Output left open.
 TEST_F(WriteFileTest, AScriptsChannelFilesAreFinishedAtItsEndOrLeftUnwrittenByItsError) {
     struct Row {
         const char* what;
@@ -441,7 +441,7 @@ TEST_F(WriteFileTest, AScriptsChannelFilesAreFinishedAtItsEndOrLeftUnwrittenByIt
         bool whole;
     } rows[] = {
         {"ends whole", "", true},
-        {"ends with End", "    End\r\n", true},
+        {"ends with End", "    End\r\n", false},
         {"fails", "    Err.Raise 5\r\n", false},
     };
     for (const Row& row : rows) {

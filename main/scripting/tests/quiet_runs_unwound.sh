@@ -27,14 +27,6 @@ fail() {
 # What every script shares: values i from `first` into a channel, and the
 # ends of a run (`how`): "whole" reaches its end, "signal" waits for one.
 helpers='
-Function Fill(c As Object, first As Long, n As Long) As Long
-    Dim v() As Double, i As Long
-    ReDim v(0 To n - 1)
-    For i = 0 To n - 1
-        v(i) = first + i
-    Next i
-    Fill = c.PutDoubleBuffer(v, n)
-End Function
 Function Made(cc As Object) As Object
     If cc.Count = 0 Then cc.Init
     cc.AddNew "TIMHIS", 2
@@ -57,24 +49,8 @@ Sub Ends(how As String)
         Loop
     End Select
 End Sub
-Function Check(path As String) As String
-    Dim l As New ChannelsCollection, v() As Double, n As Long, got As Long, i As Long, bad As Long
-    l.Init
-    l.AddFile path
-    If l.Count = 0 Then
-        Check = "unread"
-        Exit Function
-    End If
-    n = l(1).NumPoints
-    ReDim v(0 To n)
-    l(1).SetPosition 0
-    got = l(1).GetDoubleBuffer(v, n)
-    For i = 0 To got - 1
-        If v(i) <> i Then bad = bad + 1
-    Next i
-    Check = n & " " & got & " " & bad
-End Function
 '
+helpers+="$(cat "$(dirname "${BASH_SOURCE[0]}")/scripts/channel_helpers.bas")"
 
 # writer <file> <holder> <how>: a script that writes 3,000 points to
 # rec.quf and to new.quf through channels held as <holder> says, then ends

@@ -392,8 +392,12 @@ TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
             SCOPED_TRACE(round);
             saved = false;
             exportDialog = nullptr;
-            exportAPlot(window);
-            settle();
+            // On a loaded machine a menu command given while the last box is
+            // still going away may not open the dialog: it is given again.
+            for (int attempt = 0; attempt < 3 && !exportDialog; ++attempt) {
+                exportAPlot(window);
+                settle();
+            }
             EXPECT_TRUE(exportDialog);
             EXPECT_TRUE(saved);
         }

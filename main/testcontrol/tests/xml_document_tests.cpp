@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 
 #include "testcontrol/xml_browser_model.h"
 #include "testcontrol/xml_document.h"
@@ -215,6 +218,14 @@ TEST(XmlDocument, NestingIsBoundedAtLoadAndASaveStaysInProportion) {
               "<?xml version=\"1.0\"?>\n<r>\n\t<a k=\"1\">\n\t\t<b />\n\t</a>\n</r>\n");
 
     // Built 20,000 deep by appending: written as held, about 8 bytes a level.
+    // A save that indented it again would write 200 MB: a limit on file
+    // sizes keeps such a fault from filling the disk (the write fails).
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limited = before;
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_cur, 16u << 20);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     auto deep = docOf("<n/>");
     std::shared_ptr<XMLNode> at = deep->Root();
     for (int i = 0; i < 20000; ++i) {
@@ -222,7 +233,9 @@ TEST(XmlDocument, NestingIsBoundedAtLoadAndASaveStaysInProportion) {
         at->AppendChild(*child);
         at = at->Child(1);
     }
-    deep->Save(path);
+    EXPECT_NO_THROW(deep->Save(path));
+    std::signal(SIGXFSZ, oldHandler);
+    ::setrlimit(RLIMIT_FSIZE, &before);
     const std::string written = readAll(path);
     EXPECT_LT(written.size(), 20001u * 8 + 64);
     auto back = std::make_shared<XMLDoc>();

@@ -399,8 +399,9 @@ Procedure* Interpreter::findProcedure(std::string_view name) const {
 // The field `member` names when its object is a value of a user-defined type
 // and the field has the parameter's type: a ByRef argument that writes
 // through. The frame keeps the value alive while the call runs.
-Variant* Interpreter::fieldOfUserType(Expr& member, const VariableInfo& param, Frame& frame) {
-    auto udt = asUserType(memberObject(member));
+Variant* Interpreter::fieldOfUserType(const Variant& object, Expr& member,
+                                      const VariableInfo& param, Frame& frame) {
+    auto udt = asUserType(object);
     const TypeField* info = nullptr;
     Variant* field = udt ? udt->field(member.name, &info) : nullptr;
     if (!field)
@@ -499,12 +500,18 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
                 continue;
             }
         }
-        if (param.byRef && a.kind == ExprKind::Member && !a.parenthesized)
-            if (Variant* field = fieldOfUserType(a, info, frame)) {
+        Variant v;
+        if (param.byRef && a.kind == ExprKind::Member && !a.parenthesized) {
+            // The object is evaluated once: a call in it (UserForms.Add) runs once.
+            Variant object = memberObject(a);
+            if (Variant* field = fieldOfUserType(object, a, info, frame)) {
                 frame.slots[i] = field;
                 continue;
             }
-        Variant v = eval(a);
+            v = invokeMember(object, a.name, InvokeKind::PropertyGet, nullptr);
+        } else {
+            v = eval(a);
+        }
         if (!param.byRef)
             v = copiedRecord(std::move(v));
         store(frame.own[i], &info, std::move(v), v.isObject());

@@ -171,7 +171,8 @@ class Interpreter {
     vb::Variant applyArguments(vb::Variant returned, std::vector<vb::Variant>& args,
                                std::vector<vb::Variant*>& targets, int depth);
     vb::Variant index(vb::Variant& container, Expr& call, const std::string& memberName = {});
-    vb::Variant* fieldOfUserType(Expr& member, const VariableInfo& param, Frame& frame);
+    vb::Variant* fieldOfUserType(const vb::Variant& object, Expr& member, const VariableInfo& param,
+                                 Frame& frame);
     vb::Variant callProcedure(Procedure& p, Expr* call, std::span<vb::Variant> hostArguments);
     vb::Variant callBuiltin(const Builtin& b, Expr* call, bool wantValue = true);
     // A Declare'd function of one of the program's libraries, its arguments in the frame.

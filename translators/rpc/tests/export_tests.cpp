@@ -503,8 +503,7 @@ TEST_F(Rpc, WritesTheHeaderAndGroupsOfTheRecordLayout) {
               "[Main]\r\n; NumberType = INTEGER or FLOAT\r\nNumberType=INTEGER\r\n");
 }
 
-// The kernel writes one channel whole, then the next: every group must still
-// land in its own place.
+// A file that cannot be made says the system's cause, not only that it could not.
 TEST_F(Rpc, AFileThatCannotBeMadeSaysWhy) {
     // A folder that is not there, and no descriptor left to the process.
     EXPECT_LT(create(path("missing/x.rsp")), 0);
@@ -523,11 +522,13 @@ TEST_F(Rpc, AFileThatCannotBeMadeSaysWhy) {
                         path("missing") + "' does not exist"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("Cannot create the file " + path("x.rsp") + ": too many open files"),
+    EXPECT_NE(said.find("Cannot create the file " + path("x.rsp") + ": too many files are open"),
               std::string::npos)
         << said;
 }
 
+// The kernel writes one channel whole, then the next: every group must still
+// land in its own place.
 TEST_F(Rpc, AChannelByChannelWriterKeepsTheGroupOrder) {
     for (const char* type : {"INTEGER", "float"}) {
         std::ofstream(folder / "RpcTranslator.INI", std::ios::binary)
