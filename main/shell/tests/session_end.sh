@@ -93,12 +93,21 @@ for case in "writing TERM HUP 1" "sleeping TERM HUP 1" "writing TERM TERM 1" "wr
     wait_file "$home/ready" "$pid"
     sent=$SECONDS
     kill -"$first" "$pid"
-    # Apart, so that two of a kind are not taken as one pending signal.
+    # Apart, so that two of a kind are not taken as one pending signal. A
+    # quiet run may have ended its close already: then there is none to send.
     sleep 0.05
-    kill -"$second" "$pid"
+    kill -"$second" "$pid" 2>/dev/null || true
     wait "$pid" || rc=$?
     [ "$rc" -eq "$expected" ] || fail "SIG$first, SIG$second ($script): the run ended with $rc, not $expected"
     [ $((SECONDS - sent)) -le 10 ] || fail "SIG$first, SIG$second ($script): the end took $((SECONDS - sent)) s"
+    if [ "$expected" -eq 130 ]; then
+        # Ended at once, as a kill ends it: a new file its script opened For
+        # Output may stay, as its Open made it (empty), never with content,
+        # and so may the hidden temporary of its content, which the next
+        # write of the file removes.
+        [ ! -s "$home/files/new.txt" ] || fail "SIG$first, SIG$second: new.txt holds what was written"
+        rm -f "$home/files/new.txt" "$home/files/".new.txt.writing-*
+    fi
     nothing_left new.txt "SIG$first, SIG$second"
     nothing_left after.txt "SIG$first, SIG$second"
     if [ "$expected" -eq 1 ]; then
