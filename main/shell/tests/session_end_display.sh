@@ -145,6 +145,9 @@ sleep 0.05
 kill -INT "$pid"
 wait "$pid" || rc=$?
 [ "$rc" -eq 130 ] || fail "Ctrl+C twice: the program ended with $rc, not 130"
+# Ended as a kill ends it: the hidden temporary of a file being written may
+# stay (the next write of that file removes it).
+rm -f "$home/files/".*.writing-*
 echo "Ctrl+C twice ends the program at once"
 
 # A form's timer writes into a file its Main opened; the form stays open.
