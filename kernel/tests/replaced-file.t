@@ -44,7 +44,7 @@ subtest 'the next write removes what an ended write left, and waits for a live o
     is( scalar <$holder>, "held\n", 'another process holds a temporary of data.quf' );
     my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$folder/data.quf", 'new' );
     ok( !$ok, 'the write is refused while it is held' );
-    like( $why, qr/\Acannot write \Q$folder\E\/data\.quf: another program, or another copy of this one, is writing it now \('\.data\.quf\.writing-Held01' beside it is in use\)/i,
+    like( $why, qr/\ACannot write \Q$folder\E\/data\.quf: this or another copy of the program is writing it now \('\.data\.quf\.writing-Held01' beside it is in use\); try again when that write has ended\z/,
         'in words that name what is in use' );
     is( slurp("$folder/data.quf"), 'old', 'the file is as it was' );
     kill 'KILL', $pid;

@@ -159,14 +159,14 @@ sub _sweep {
         my $entry_handle;
         if ( !sysopen( $entry_handle, $path, Fcntl::O_RDONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOFOLLOW() ) ) {
             my @closed = ( $!{EACCES} || $!{EPERM} ) ? lstat $path : ();
-            $in_use //= $entry if @closed && !Fcntl::S_ISLNK( $closed[2] ) && _held_lock(@closed);
+            $in_use //= [ $entry, $closed[4] ] if @closed && !Fcntl::S_ISLNK( $closed[2] ) && _held_lock(@closed);
             next;
         }
         my @at = stat $entry_handle or next;
         next unless Fcntl::S_ISDIR( $at[2] ) || Fcntl::S_ISREG( $at[2] );
         next if $own->{"$at[0]:$at[1]"};
         if ( !flock( $entry_handle, Fcntl::LOCK_EX() | Fcntl::LOCK_NB() ) ) {
-            $in_use //= $entry if $!{EWOULDBLOCK};
+            $in_use //= [ $entry, $at[4] ] if $!{EWOULDBLOCK};
             next;
         }
         next unless _still_named( $path, $entry_handle );
@@ -335,9 +335,12 @@ sub why_kept {
     return defined $in_use ? _in_use($in_use) : undef;
 }
 
+# The words the C++ writer says too: which account's copy of the program
+# holds the file, and by which temporary.
 sub _in_use {
-    my ($entry) = @_;
-    return "another program, or another copy of this one, is writing it now ('$entry' beside it is in use); try again when it is done";
+    my ( $entry, $owner ) = @{ $_[0] };
+    my $by = $owner == $> ? 'this or another copy of the program' : _user_name($owner) . "'s copy of the program";
+    return "$by is writing it now ('$entry' beside it is in use); try again when that write has ended";
 }
 
 # Six characters, as mkstemp puts in place of XXXXXX.

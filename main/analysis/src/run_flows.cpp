@@ -157,6 +157,15 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     placed = false;
     // A link is followed: the file it names takes the result, the link stays.
     const fs::path target = tzwin32::replacedFile(file);
+    // The result is held from the start, as every write holds its file:
+    // another copy of the program, or a script, that writes it meanwhile is
+    // refused, and a write already going on refuses this run before the
+    // engine starts (the running file's fixed name is then never touched).
+    tzwin32::ReplacingFile held(target);
+    if (!held.ok()) {
+        s.messageBox("Cannot write the result to " + file + ": " + held.reason());
+        return false;
+    }
     const fs::path running = runFileFor(target);
     if (!s.deleteFile(running.string()))
         return false;
@@ -180,7 +189,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // The rename alone replaces an older result, whole: at no moment is there
     // no file under its name. The result keeps who may read and write the
     // file it replaces, where its disk holds that.
-    if (const int failure = tzwin32::putInPlace(running, target)) {
+    if (const int failure = held.putFinishedInPlace(running)) {
         fs::remove(running, error);
         s.messageBox("Cannot write the result to " + file + ": " +
                      tzwin32::describeWriteFailure(failure, file));

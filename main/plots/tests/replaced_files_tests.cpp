@@ -21,6 +21,7 @@
 #include "analysis/run_flows.h"
 #include "full_disk.h"
 #include "kernel_messages.h"
+#include "long_recording.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "objects/output_run.h"
@@ -31,6 +32,7 @@
 #include "refused_modes.h"
 #include "script_host_fixture.h"
 #include "shell/file_save_as.h"
+#include "tzwin32/replacing_file.h"
 
 namespace {
 
@@ -438,6 +440,84 @@ TEST_F(ReplacedResults, AWriteRefusesItsOwnInputAndReplacesWhatListsAndPlotsShow
             }
             clear();
         }
+}
+
+// An analysis holds its result from its start, as every other write holds
+// its file: a write going on (another copy of the program's) refuses it
+// before its engine runs, with that write's words; and while it runs, a
+// write of its result by anyone else is refused. Its hold goes with it.
+TEST_F(ReplacedResults, AnAnalysisHoldsItsResultFromItsStart) {
+    // Long enough for the engine to show its progress as it goes.
+    const fs::path source = home / "long.wav", out = home / "result.quf";
+    writeWav(source, 400'000, 1000);
+    // Runs an upsample of `source` into `out`, from a dialog or a script.
+    const auto upsample = [&](bool fromScript) {
+        if (fromScript)
+            return ranTrue("    Dim u As New Upsample\r\n    u.Channels.AddFile \"" +
+                           source.string() + "\"\r\n    u.Factor = 2\r\n    u.Output = \"" +
+                           out.string() + "\"\r\n    Debug.Print \"ran \" & u.Run()\r\n");
+        selectFrom(source);
+        analysis::Analysis dialog;
+        EXPECT_TRUE(dialog.Create("Upsample"));
+        dialog.KeloObject().setValue("Factor", -1, Variant(int32_t(2)));
+        ui.saveAnswers.push_back({out.string()});
+        ui.answers.push_back(shell::Answer::Yes);
+        const bool ran = analysis::RunAnalysis(dialog);
+        dialog.Delete();
+        return ran;
+    };
+    const auto engineShown = [&](std::size_t from) {
+        for (std::size_t i = from; i < display.calls.size(); ++i)
+            if (display.calls[i].starts_with("show Upsampling"))
+                return true;
+        return false;
+    };
+    for (const bool fromScript : {false, true}) {
+        SCOPED_TRACE(fromScript ? "a script's Upsample" : "a dialog's Upsample");
+        writeBytes(out, "the old result");
+        {
+            tzwin32::ReplacingFile other(out);
+            ASSERT_TRUE(other.ok()) << other.reason();
+            const std::size_t from = ui.shown.size(), calls = display.calls.size();
+            EXPECT_FALSE(upsample(fromScript));
+            EXPECT_FALSE(engineShown(calls)) << "the engine ran";
+            const auto shown = shownSince(from);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_NE(shown.back().text.find("Cannot write the result to " + out.string() +
+                                             ": this or another copy of the program is writing "
+                                             "it now ('" +
+                                             other.temporary().filename().string() +
+                                             "' beside it is in use)"),
+                      std::string::npos)
+                << shown.back().text;
+        }
+        EXPECT_EQ(readBytes(out), "the old result");
+        clear();
+
+        // While the engine runs, another write of the result is refused.
+        std::vector<std::string> refusals;
+        display.onShow = [&](const std::string& task) {
+            if (!task.starts_with("Upsampling") || !refusals.empty())
+                return;
+            std::string reason;
+            refusals.push_back(
+                tzwin32::replaceFileSafely(out, "another write", &reason) ? "replaced" : reason);
+        };
+        const std::size_t calls = display.calls.size();
+        EXPECT_TRUE(upsample(fromScript));
+        display.onShow = nullptr;
+        EXPECT_TRUE(engineShown(calls));
+        ASSERT_EQ(refusals.size(), 1u) << "the engine showed no progress";
+        EXPECT_NE(refusals[0].find("this or another copy of the program is writing it now"),
+                  std::string::npos)
+            << refusals[0];
+        EXPECT_EQ(readsAs(out).size(), 1u) << "the result is in place";
+        EXPECT_TRUE(tzwin32::beingWritten(out).empty());
+        for (const auto& entry : fs::directory_iterator(home))
+            EXPECT_EQ(entry.path().filename().string().find(".result"), std::string::npos)
+                << "left behind: " << entry.path();
+        clear();
+    }
 }
 
 TEST_F(ReplacedResults, LinksAndPermissionsAreKept) {

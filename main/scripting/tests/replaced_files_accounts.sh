@@ -217,7 +217,8 @@ cr 'Sub Main()' '    Dim c As Object, s As New ChannelsCollection' \
     '    Debug.Print "header " & c.NewWriteHeader(GetParam(1), whWrite)' \
     '    s.Init' '    s.AddFile GetParam(2)' \
     '    Debug.Print "ascii " & Application.SaveChannelsToASCII(s, GetParam(1), False)' \
-    'End Sub' >"$base/second.bas"
+    '    Dim f As New Filter' '    f.Channels.AddFile GetParam(2)' '    f.Output = GetParam(1)' \
+    '    Debug.Print "analysis " & f.Run()' 'End Sub' >"$base/second.bas"
 cr 'Sub Main()' '    Dim l As New ChannelsCollection' '    l.Init' '    l.AddFile GetParam(1)' \
     '    Debug.Print "points " & l(1).NumPoints & " " & l(1).ChanName' 'End Sub' >"$base/count.bas"
 for second in "$alice" "$bob"; do
@@ -231,12 +232,16 @@ for second in "$alice" "$bob"; do
         mkdir -p "$base/home-$second/other"
         as "$second" env HOME="$base/home-$second/other" timeout 120 "$program" /Q "/S$base/second.bas" /X \
             "$base/two/w.quf" "$base/in.quf" >"$base/out" 2>&1 || true
-        for call in header ascii; do
+        for call in header ascii analysis; do
             said="$(answer "$call")"
             [ "$said" = 0 ] || [ "$said" = False ] || fail "a copy of $second, $call while written: answered '$said'"
         done
-        n="$(grep -c "Cannot write $base/two/w.quf: another program, or another copy of this one, is writing it now" "$base/out" || true)"
+        who="$alice's copy of the program"
+        [ "$second" = "$alice" ] && who="this or another copy of the program"
+        n="$(grep -cF "Cannot write $base/two/w.quf: $who is writing it now ('.w.quf.writing-" "$base/out" || true)"
         [ "$n" -ge 2 ] || fail "a copy of $second: $n of 2 refusals in words: $(cat "$base/out")"
+        grep -qF "Cannot write the result to $base/two/w.quf: $who is writing it now" "$base/out" ||
+            fail "a copy of $second: the analysis not refused in words: $(cat "$base/out")"
     else
         fail "the first copy did not start: $(cat "$base/first.out")"
     fi
@@ -245,7 +250,7 @@ for second in "$alice" "$bob"; do
     grep -q "first done" "$base/first.out" || fail "the first copy did not end: $(cat "$base/first.out")"
     run "$alice" count.bas "$base/two/w.quf"
     grep -qx "points 200 W" "$base/out" || fail "the first copy's file is not whole: $(cat "$base/out")"
-    echo "  a second copy as $second: header and ASCII export refused while the first writes; its file whole"
+    echo "  a second copy as $second: header, ASCII export and analysis refused while the first writes; its file whole"
 done
 
 [ "$failures" -eq 0 ] || exit 1

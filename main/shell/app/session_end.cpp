@@ -111,8 +111,12 @@ SessionEndSignals::SessionEndSignals(std::function<void(int)> onEnd,
 }
 
 SessionEndSignals::~SessionEndSignals() {
+    // A program ending for a signal keeps its handlers to the last: the
+    // rest of that close (the kernel's end, the statics) takes time, and a
+    // session manager's second signal is part of it, not a kill. The
+    // handler no longer wakes anything once a close is under way.
     for (int signal : endSignals)
-        if (wake[0] >= 0)
+        if (wake[0] >= 0 && pendingSignal.load() == 0)
             ::sigaction(signal, &before[signal], nullptr);
     notifier_.reset();
     for (int& end : wake) {

@@ -230,7 +230,7 @@ as "$bob" "$base/second.bas"
 touch "$base/go"
 wait "$holder" || fail "the first copy failed: $(cat "$base/hold.out")"
 chmod 0755 "$base"
-words="70 Cannot write $w: it is still being written by $alice's copy of the program"
+words="70 Cannot write $w: $alice's copy of the program is writing it now ('.w.txt.writing-"
 mapfile -t answers < <(tr -d '\r' <"$base/out")
 for i in 0 1 2 3 4; do
     statement=(Open Name-onto Name-away Kill FileCopy)

@@ -48,12 +48,18 @@ usermod -a -G "$lab" "$other"
 install -d -o "$own" -g "$own" -m 0775 "$home"
 uid="$(id -u "$own")"
 
+# The sanitizers' options (their leak suppressions among them) go through the
+# clean environment, so a sanitized program reads the same as in other tests.
+kept=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name-}" ] && kept+=("$name=${!name}")
+done
 # as USER COMMAND...: runs the command as that account under umask 002.
 as() {
     local user="$1"
     shift
     setpriv --reuid="$user" --regid="$user" --init-groups \
-        env -i HOME="$(getent passwd "$user" | cut -d: -f6)" PATH="$PATH" \
+        env -i HOME="$(getent passwd "$user" | cut -d: -f6)" PATH="$PATH" "${kept[@]}" \
         sh -c 'umask 002; exec "$@"' sh "$@"
 }
 # document FILE MARK: a post-run document that writes MARK into the home.

@@ -141,7 +141,7 @@ flock 9
 bas "$home/write.bas" "Open \"$home/files/new.txt\" For Output As #1" 'Print #1, "whole"' 'Close #1'
 rc=0
 "$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" 9<&- || rc=$?
-[ "$rc" -ne 0 ] && grep -q "Cannot write $home/files/new.txt: it is still being written" "$home/err" ||
+[ "$rc" -ne 0 ] && grep -qF "Cannot write $home/files/new.txt: this or another copy of the program is writing it now ('.new.txt.writing-Held01' beside it is in use)" "$home/err" ||
     fail "a write while another holds its temporary was not refused with words (exit $rc)"
 exec 9<&-
 "$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" || fail "the next write failed"

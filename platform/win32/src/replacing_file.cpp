@@ -9,13 +9,16 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
+#include <sstream>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -124,11 +127,38 @@ void removeHiddenFolder(int folder, const std::string& name, int held) {
 }
 
 // What a clean-up of a file's temporaries found still held: how many, and
-// the owner of one of them.
+// the name and owner of one of them.
 struct LiveWrites {
     int count = 0;
     uid_t owner = 0;
+    std::string entry;
+    void add(const std::string& name, uid_t by) {
+        if (count++ == 0)
+            entry = name, owner = by;
+    }
 };
+
+// Whether a process holds a lock on the file `status` describes, by the
+// system's table of locks, which every account may read: another account's
+// temporary may be closed to the user.
+bool heldInLockTable(const struct stat& status) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:56789 0 EOF"; a waiter's line has "->".
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind) || kind != "FLOCK" ||
+            !(fields >> mode >> access >> pid >> where))
+            continue;
+        unsigned long major = 0, minor = 0, inode = 0;
+        if (std::sscanf(where.c_str(), "%lx:%lx:%lu", &major, &minor, &inode) == 3 &&
+            major == ::major(status.st_dev) && minor == ::minor(status.st_dev) &&
+            inode == status.st_ino)
+            return true;
+    }
+    return false;
+}
 
 // Removes the abandoned temporaries of `name` in `folder`, all through the
 // folder's descriptor: a name swapped for a link or another folder meanwhile
@@ -157,17 +187,21 @@ int removeAbandonedIn(int folder, const std::string& name, LiveWrites* live = nu
     for (const std::string& entryName : found) {
         const int held =
             ::openat(folder, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (held < 0)
+        if (held < 0) {
+            struct stat closed {};
+            if (live && (errno == EACCES || errno == EPERM) &&
+                ::fstatat(folder, entryName.c_str(), &closed, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISLNK(closed.st_mode) && heldInLockTable(closed))
+                live->add(entryName, closed.st_uid);
             continue;
+        }
         struct stat status {};
         const bool kind =
             ::fstat(held, &status) == 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode));
         // A live writer holds its temporary's lock until the temporary is gone.
         const bool locked = kind && ::flock(held, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (locked && live) {
-            ++live->count;
-            live->owner = status.st_uid;
-        }
+        if (locked && live)
+            live->add(entryName, status.st_uid);
         if (kind && !locked && stillNamed(folder, entryName, held)) {
             if (S_ISDIR(status.st_mode))
                 removeHiddenFolder(folder, entryName, held);
@@ -203,13 +237,14 @@ std::string octal(mode_t mode) {
     return text;
 }
 
-// The words for a write that another one of the same file still holds.
+// The words for a write that another one of the same file still holds; the
+// kernel's writer says the same.
 std::string inUseWords(const LiveWrites& live) {
     const std::string by = live.owner == ::geteuid()
                                ? "this or another copy of the program"
                                : userName(live.owner) + "'s copy of the program";
-    return "it is still being written by " + by +
-           ", which puts it in place when it ends; write it when that write has ended";
+    return by + " is writing it now ('" + live.entry +
+           "' beside it is in use); try again when that write has ended";
 }
 
 // A folder others than its owner can write in and that keeps them from
@@ -313,15 +348,25 @@ fs::path replacedFile(const fs::path& target) {
     return followLinks(target).file;
 }
 
-std::string beingWritten(const fs::path& target) {
+namespace {
+
+// beingWritten(), where the temporary named `own` is this process's own.
+std::string beingWrittenBesides(const fs::path& target, const std::string& own) {
     const Followed followed = followLinks(target);
     const int folder = ::open(folderOf(followed.file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return {};
     LiveWrites live;
-    removeAbandonedIn(folder, followed.file.filename().string(), &live);
+    removeAbandonedIn(folder, followed.file.filename().string(), &live,
+                      own.empty() ? std::vector<std::string>{} : std::vector<std::string>{own});
     ::close(folder);
     return live.count > 0 ? inUseWords(live) : std::string();
+}
+
+} // namespace
+
+std::string beingWritten(const fs::path& target) {
+    return beingWrittenBesides(target, {});
 }
 
 std::string writeRefusal(const fs::path& target) {
@@ -376,16 +421,15 @@ void tellKept(const fs::path& target, const std::string& notice) {
         std::fprintf(stderr, "%s was written, but %s.\n", target.c_str(), notice.c_str());
 }
 
-} // namespace
-
-int putInPlace(const fs::path& written, const fs::path& target) {
+// putInPlace(), where the temporary named `own` is the caller's own.
+int placeFinished(const fs::path& written, const fs::path& target, const std::string& own) {
     // The rules of any other write: a file the user could not write in
     // place, or that another write still holds, is not replaced.
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
-    if (!beingWritten(target).empty())
+    if (!beingWrittenBesides(target, own).empty())
         return EBUSY;
     tellKept(target, keepOwnership(-1, written.c_str(), replacing ? &old : nullptr));
     if (::rename(written.c_str(), target.c_str()) != 0)
@@ -393,6 +437,12 @@ int putInPlace(const fs::path& written, const fs::path& target) {
     // The rename is done; a folder that cannot be flushed changes nothing of it.
     syncFolder(folderOf(target));
     return 0;
+}
+
+} // namespace
+
+int putInPlace(const fs::path& written, const fs::path& target) {
+    return placeFinished(written, target, {});
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -656,6 +706,16 @@ bool ReplacingFile::commit() {
     lock_ = -1;
     tellKept(target_, notice_);
     return true;
+}
+
+int ReplacingFile::putFinishedInPlace(const fs::path& written) {
+    if (!ok())
+        return error_;
+    // The temporary held the file for this write until now; the file put
+    // in place is `written`, and the temporary goes.
+    const int failure = placeFinished(written, target_, temporaryName_);
+    discard();
+    return failure;
 }
 
 void ReplacingFile::discard() {

@@ -233,19 +233,20 @@ TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
     const int held = ::open(path(".data.txt.writing-Held01").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const std::string inUse = "it is still being written by this or another copy of the program, "
-                              "which puts it in place when it ends; write it when that write has "
-                              "ended";
+    const auto inUse = [](const std::string& temporary) {
+        return "this or another copy of the program is writing it now ('" + temporary +
+               "' beside it is in use); try again when that write has ended";
+    };
     {
         ReplacingFile file(target);
         EXPECT_FALSE(file.ok());
         EXPECT_EQ(file.error(), EBUSY);
-        EXPECT_EQ(file.reason(), inUse);
-        EXPECT_EQ(tzwin32::beingWritten(target), inUse);
+        EXPECT_EQ(file.reason(), inUse(".data.txt.writing-Held01"));
+        EXPECT_EQ(tzwin32::beingWritten(target), inUse(".data.txt.writing-Held01"));
         EXPECT_EQ(tzwin32::writeRefusal(target), "");
         std::string reason;
         EXPECT_FALSE(tzwin32::replaceFileSafely(target, "new", &reason));
-        EXPECT_EQ(reason, inUse);
+        EXPECT_EQ(reason, inUse(".data.txt.writing-Held01"));
     }
     EXPECT_EQ(read(target), "old");
     ::close(held);
@@ -256,7 +257,7 @@ TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
         // and sees the file in use.
         EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 0);
         EXPECT_TRUE(std::filesystem::exists(file.temporary()));
-        EXPECT_EQ(tzwin32::beingWritten(target), inUse);
+        EXPECT_EQ(tzwin32::beingWritten(target), inUse(file.temporary().filename().string()));
         ReplacingFile second(target);
         EXPECT_EQ(second.error(), EBUSY);
         // A write that takes over from it (a rewrite of the same file) is no other.
@@ -495,6 +496,48 @@ TEST_F(ReplacingFileTest, AFileTheUserMayNotWriteInPlaceIsNotReplaced) {
         EXPECT_NE(read(c.target), "new");
     }
     EXPECT_EQ(namesIn(path("open")), (std::vector<std::string>{"own.txt", "theirs.txt"}));
+}
+
+// Another account's write holds a temporary the user cannot open (the
+// kernel's hidden folder is 0700, a new file's temporary 0600 under umask
+// 077): the system's table of locks shows it live, and the write waits for
+// it; once nothing holds it, it no longer stops a write.
+TEST_F(ReplacingFileTest, AnotherAccountsClosedTemporaryIsSeenInUse) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as another user";
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::filesystem::create_directory(path("open"));
+    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
+    const std::string target = write("open/w.txt", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    const std::string root = nameOfUser(0);
+    for (const bool asFolder : {true, false}) {
+        SCOPED_TRACE(asFolder ? "a hidden folder" : "a hidden file");
+        const std::string temporary =
+            asFolder ? "open/.w.txt.writing-Fold01" : "open/.w.txt.writing-File01";
+        if (asFolder)
+            ASSERT_EQ(::mkdir(path(temporary).c_str(), 0700), 0);
+        else
+            ASSERT_EQ(::chmod(write(temporary, "half").c_str(), 0600), 0);
+        const int held = ::open(path(temporary).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        const auto attempt = [&] {
+            std::string reason;
+            return tzwin32::replaceFileSafely(target, "new", &reason) ? std::string("replaced")
+                                                                      : reason;
+        };
+        EXPECT_EQ(asUser(writer, {writer}, attempt),
+                  root + "'s copy of the program is writing it now ('" +
+                      std::filesystem::path(temporary).filename().string() +
+                      "' beside it is in use); try again when that write has ended");
+        EXPECT_EQ(read(target), "old");
+        ::close(held);
+        EXPECT_EQ(asUser(writer, {writer}, attempt), "replaced");
+        EXPECT_EQ(read(target), "new");
+        write("open/w.txt", "old");
+        std::filesystem::remove_all(path(temporary));
+    }
 }
 
 // Too many open files is said in the user's words, as the kernel says it.

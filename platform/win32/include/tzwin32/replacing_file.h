@@ -67,6 +67,11 @@ class ReplacingFile {
     bool commit();
     // Closes and removes the temporary; the target stays as it was.
     void discard();
+    // For a file made whole elsewhere (by a writer that names its own file)
+    // while this write held the target from its start: puts `written` in
+    // the target's place as putInPlace() does, this write's own temporary
+    // being no other write, then removes the temporary. 0 or the errno value.
+    int putFinishedInPlace(const std::filesystem::path& written);
 
     // Why the file could not be written, in the user's words ("the disk is
     // full"); empty while nothing failed.
