@@ -98,7 +98,7 @@ program_driver::ModalAnswers::Answer UploadWith(bool allRuns, int* opened) {
             return false;
         ++*opened;
         QTest::mouseClick(allRuns ? options->Complete : options->Current, Qt::LeftButton);
-        QTest::mouseClick(options->OKButton, Qt::LeftButton);
+        ClickToClose(*options, options->OKButton);
         return true;
     };
 }

@@ -75,7 +75,7 @@ inline void Picture(QWidget& w, const char* name) {
 // Answers the modal boxes that open while the program runs: each is offered
 // to the answers in turn, and the first that takes it (returns true) closes
 // it. A box no answer takes is noted and closed, so that a surprise fails the
-// test instead of hanging it.
+// test instead of hanging it; so is a box still open seconds after its answer.
 class ModalAnswers {
   public:
     using Answer = std::function<bool(QWidget& box)>;
@@ -102,11 +102,20 @@ class ModalAnswers {
         if (!box || box == busy_)
             return;
         // A box answered already may take a moment to close.
-        for (const QPointer<QWidget>& done : answered_)
-            if (done == box)
+        for (const Answered& done : answered_)
+            if (done.box == box) {
+                if (done.when.elapsed() < 5000)
+                    return;
+                unexpected.push_back(TextOf(*box) + " (still open after its answer)");
+                if (auto* dialog = qobject_cast<QDialog*>(box))
+                    dialog->reject();
+                else
+                    box->close();
                 return;
+            }
         busy_ = box;
-        answered_.push_back(box);
+        answered_.push_back({box, {}});
+        answered_.back().when.start();
         bool taken = false;
         for (const Answer& answer : answers_)
             if ((taken = answer(*box)))
@@ -123,7 +132,11 @@ class ModalAnswers {
     QTimer timer_;
     std::vector<Answer> answers_;
     QWidget* busy_ = nullptr;
-    std::vector<QPointer<QWidget>> answered_;
+    struct Answered {
+        QPointer<QWidget> box;
+        QElapsedTimer when;
+    };
+    std::vector<Answered> answered_;
 };
 
 } // namespace program_driver

@@ -144,6 +144,16 @@ NoteMessage(std::vector<std::string>& into, std::function<bool(const QString& te
     };
 }
 
+// Clicks `button` of a modal `box` with the mouse. A click the offscreen
+// platform dropped (seen once in hundreds of runs on a loaded machine: the
+// box stayed open, its answer given) is given again through the button
+// itself, so the test goes on to check what the box's answer leads to.
+inline void ClickToClose(QWidget& box, QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (box.isVisible() && button->isEnabled())
+        button->click();
+}
+
 // Ruxa: the units discovery found, in an input box; the first is taken.
 // How many were offered and the one taken are kept where asked.
 inline program_driver::ModalAnswers::Answer ChooseFirstUnit(int* offered = nullptr,
@@ -161,7 +171,7 @@ inline program_driver::ModalAnswers::Answer ChooseFirstUnit(int* offered = nullp
                     *chosen = units->currentText().toStdString();
             }
         }
-        QTest::mouseClick(input->OKButton, Qt::LeftButton);
+        ClickToClose(*input, input->OKButton);
         return true;
     };
 }
@@ -174,7 +184,7 @@ inline program_driver::ModalAnswers::Answer UploadOk(int* opened = nullptr) {
             return false;
         if (opened)
             ++*opened;
-        QTest::mouseClick(options->OKButton, Qt::LeftButton);
+        ClickToClose(*options, options->OKButton);
         return true;
     };
 }
