@@ -1,7 +1,8 @@
 // Quiet runs of the real program that write one channel file after another:
 // a batch of nested Application.RunScript runs, each writing one file
-// through its own collection, one Sub called once a file, and a converter
-// that reads each of its inputs and writes it anew. Each run is watched from
+// through its own collection, one Sub called once a file (into one folder,
+// and a hundred to a folder), and a converter that reads each of its inputs
+// and writes it anew. Each run is watched from
 // outside: its resident memory and its open descriptors, sampled while it
 // runs, and the time, with the time per file over the batch's first and
 // last tenth (the script prints a time stamp every tenth). A run that kept
@@ -144,8 +145,9 @@ Watched runWatched(const fs::path& home, const fs::path& script, const fs::path&
         for (auto& [t, r] : rss)
             w.mostRss = std::max(w.mostRss, r);
     }
-    for (const auto& entry : fs::directory_iterator(data))
-        w.files += entry.path().filename().string().rfind(prefix, 0) == 0 &&
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        w.files += entry.is_regular_file() &&
+                   entry.path().filename().string().rfind(prefix, 0) == 0 &&
                    fs::file_size(entry.path()) > 100;
     auto perFile = [&](int from, int to) {
         const auto [f0, t0] = marks[std::size_t(from)];
@@ -231,6 +233,23 @@ void FilesFromOneSub(benchmark::State& state) {
     b.run(state, script.str(), "f");
 }
 
+// The same files as FilesFromOneSub, a hundred to a folder: what a run
+// costs a file apart from the size of the folder it writes into (each write
+// looks through its folder once for the hidden temporaries of that name).
+void FilesIntoFoldersOfAHundred(benchmark::State& state) {
+    Batch b;
+    std::ostringstream script;
+    script << "Sub WriteOne(name As String)\n"
+           << kWriteOne << "End Sub\n"
+           << "Sub Main()\n    Dim i As Long\n"
+           << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n"
+           << "        If i Mod 100 = 1 Then MkDir \"" << b.data.string() << "/d\" & (i \\ 100)\n"
+           << "        WriteOne \"" << b.data.string()
+           << "/d\" & ((i - 1) \\ 100) & \"/f\" & i & \".quf\"\n"
+           << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
+    b.run(state, script.str(), "f");
+}
+
 // A converter: each input (a recording of its own) read through a
 // collection and written anew under another name, channel by channel.
 void Converter(benchmark::State& state) {
@@ -301,6 +320,7 @@ void batches(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(NestedRuns)->Apply(batches);
 BENCHMARK(FilesFromOneSub)->Apply(batches);
+BENCHMARK(FilesIntoFoldersOfAHundred)->Apply(batches);
 BENCHMARK(Converter)->Apply(batches);
 BENCHMARK(ReadBackEachBlock)
     ->Arg(0)

@@ -147,8 +147,15 @@ sub _sweep {
     my $through = _through($held);
     my $base    = $through // $place;
     opendir( my $listing, $base ) or return ( 0, undef );
-    my $stem  = temporary_stem($name);
-    my @found = grep { /\A\Q$stem\E\.writing-[A-Za-z0-9_]{6}\z/ } readdir $listing;
+    # A folder of a batch's outputs holds thousands of names: each is
+    # looked at once, by its start, without a pattern built for it.
+    my $start = temporary_stem($name) . '.writing-';
+    my $size  = length($start) + 6;
+    my @found;
+    while ( defined( my $entry = readdir $listing ) ) {
+        push @found, $entry
+          if length($entry) == $size && index( $entry, $start ) == 0 && substr( $entry, -6 ) =~ /\A\w{6}\z/a;
+    }
     closedir $listing;
     my $own = _own_temporaries();
     my ( $removed, $in_use ) = ( 0, undef );
