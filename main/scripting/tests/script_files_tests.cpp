@@ -19,6 +19,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/run_flows.h"
+#include "channel_helpers.h"
 #include "form_windows_fixture.h"
 
 namespace {
@@ -26,22 +27,14 @@ namespace {
 using namespace scripting_test;
 
 // What every script of the table may use besides Note: Made makes an output
-// channel; Fill writes n points first, first + 1, ... and answers what
-// PutDoubleBuffer answered.
-const char* const kWriterSubs = "Function Made(name As String) As Object\r\n"
-                                "    ChannelsList.AddNew \"TIMHIS\", 2\r\n"
-                                "    Set Made = ChannelsList.Item(ChannelsList.Count)\r\n"
-                                "    Made.ChanName = name\r\n"
-                                "    Made.SampleRate = 100\r\n"
-                                "End Function\r\n"
-                                "Function Fill(c As Object, first As Long, n As Long) As Long\r\n"
-                                "    Dim v() As Double, i As Long\r\n"
-                                "    ReDim v(0 To n - 1)\r\n"
-                                "    For i = 0 To n - 1\r\n"
-                                "        v(i) = first + i\r\n"
-                                "    Next i\r\n"
-                                "    Fill = c.PutDoubleBuffer(v, n)\r\n"
-                                "End Function\r\n";
+// channel; the shared helpers' Fill writes n points first, first + 1, ...
+// and answers what PutDoubleBuffer answered.
+const char* const kMade = "Function Made(name As String) As Object\r\n"
+                          "    ChannelsList.AddNew \"TIMHIS\", 2\r\n"
+                          "    Set Made = ChannelsList.Item(ChannelsList.Count)\r\n"
+                          "    Made.ChanName = name\r\n"
+                          "    Made.SampleRate = 100\r\n"
+                          "End Function\r\n";
 
 // A form whose timer "Tick" calls Tick_Timer every 10 ms.
 const char* const kTimerForm = "    Set uf = UserForms.Add()\r\n"
@@ -110,7 +103,7 @@ class ScriptFilesTest : public FormWindowsTest {
     }
     fs::path writeScript(const std::string& name, const std::string& body) {
         const fs::path file = folder / name;
-        writeBytes(file, noteSub() + kWriterSubs + filled(body));
+        writeBytes(file, noteSub() + kMade + scripting_test::channelHelpers() + filled(body));
         return file;
     }
     bool runScript(const std::string& name) {

@@ -31,6 +31,7 @@
 #include "an_playback.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/type_registry.h"
+#include "channel_helpers.h"
 #include "frm_user_form.h"
 #include "long_recording.h"
 #include "main_window_fixture.h"
@@ -331,15 +332,8 @@ TEST_F(ScriptStop, AScriptEndedWhileItsChannelsWriteLeavesTheOldRecording) {
     const fs::path folder = home / "data", data = folder / "rec.quf";
     fs::create_directories(folder);
     const std::string target = "\"" + data.string() + "\"";
-    const std::string common = "Dim gc As Object, uf As Object, ticks As Long\r\n"
-                               "Function Fill(c As Object, first As Long, n As Long) As Long\r\n"
-                               "    Dim v() As Double, i As Long\r\n"
-                               "    ReDim v(0 To n - 1)\r\n"
-                               "    For i = 0 To n - 1\r\n"
-                               "        v(i) = first + i\r\n"
-                               "    Next i\r\n"
-                               "    Fill = c.PutDoubleBuffer(v, n)\r\n"
-                               "End Function\r\n"
+    const std::string common = "Dim gc As Object, uf As Object, ticks As Long\r\n" +
+                               scripting_test::channelHelpers() +
                                "Sub Begin()\r\n"
                                "    Dim cc As New ChannelsCollection\r\n"
                                "    cc.Init\r\n"
