@@ -221,33 +221,34 @@ void NestedRuns(benchmark::State& state) {
     b.run(state, batch.str(), "n");
 }
 
-void FilesFromOneSub(benchmark::State& state) {
+// One Sub called once a file, the files into one folder or a hundred to a
+// folder: the latter shows what a run costs a file apart from the size of
+// the folder it writes into (each write looks through its folder once for
+// the hidden temporaries of that name).
+void writeFromOneSub(benchmark::State& state, bool foldersOfAHundred) {
     Batch b;
+    const std::string data = b.data.string();
     std::ostringstream script;
     script << "Sub WriteOne(name As String)\n"
            << kWriteOne << "End Sub\n"
            << "Sub Main()\n    Dim i As Long\n"
-           << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n"
-           << "        WriteOne \"" << b.data.string() << "/f\" & i & \".quf\"\n"
-           << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
+           << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n";
+    if (foldersOfAHundred)
+        script << "        If i Mod 100 = 1 Then MkDir \"" << data << "/d\" & (i \\ 100)\n"
+               << "        WriteOne \"" << data
+               << "/d\" & ((i - 1) \\ 100) & \"/f\" & i & \".quf\"\n";
+    else
+        script << "        WriteOne \"" << data << "/f\" & i & \".quf\"\n";
+    script << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
     b.run(state, script.str(), "f");
 }
 
-// The same files as FilesFromOneSub, a hundred to a folder: what a run
-// costs a file apart from the size of the folder it writes into (each write
-// looks through its folder once for the hidden temporaries of that name).
+void FilesFromOneSub(benchmark::State& state) {
+    writeFromOneSub(state, false);
+}
+
 void FilesIntoFoldersOfAHundred(benchmark::State& state) {
-    Batch b;
-    std::ostringstream script;
-    script << "Sub WriteOne(name As String)\n"
-           << kWriteOne << "End Sub\n"
-           << "Sub Main()\n    Dim i As Long\n"
-           << tenthMark(state.range(0), "0") << "    For i = 1 To " << state.range(0) << "\n"
-           << "        If i Mod 100 = 1 Then MkDir \"" << b.data.string() << "/d\" & (i \\ 100)\n"
-           << "        WriteOne \"" << b.data.string()
-           << "/d\" & ((i - 1) \\ 100) & \"/f\" & i & \".quf\"\n"
-           << tenthMark(state.range(0), "i") << "    Next i\nEnd Sub\n";
-    b.run(state, script.str(), "f");
+    writeFromOneSub(state, true);
 }
 
 // A converter: each input (a recording of its own) read through a
