@@ -188,7 +188,7 @@ subtest "another account's write, in a folder both may write" => sub {
     my $live = KELO::ReplacedFile->new("$both/w.quf");
     my @said = as_account( $other, [$other], sub { KELO::ReplacedFile->write_bytes( "$both/w.quf", 'new' ) } );
     ok( !$said[0], 'refused while the other account writes' );
-    my $writer = getpwuid($>) // "the user $>";
+    my $writer = getpwuid($>) // "user $>";
     like( $said[1], qr{: \Q$writer\E's copy of the program is writing it now \('\.w\.quf\.writing-\w{6}' beside it is in use\)},
         "as in use, by the account whose copy writes it" );
     is( slurp("$both/w.quf"), 'old', 'the file is as it was' );

@@ -229,7 +229,8 @@ sub _file_size_limit {
     return undef;
 }
 
-sub _user_name  { my ($uid) = @_; return scalar( getpwuid $uid ) // "the user $uid" }
+# An account with no name is named as the C++ writer names it.
+sub _user_name  { my ($uid) = @_; return scalar( getpwuid $uid ) // "user $uid" }
 sub _group_name { my ($gid) = @_; return scalar( getgrgid $gid ) // "$gid" }
 
 # The deepest folder of $folder's path the user cannot enter, or undef.
