@@ -184,31 +184,33 @@ void raiseNotFound(const std::error_code& error, const std::string& path) {
 
 namespace {
 
-// Opens the file a statement checked, as the replacement path does: the
-// links on the way as replacedFile() follows them (those the rules let it
-// follow), the file itself without following a link, so that a link another
-// user puts at the name after the check leads nowhere; the handle is then
-// judged. `flags` are open()'s; a FIFO or device does not hold the open up.
+// Opens the file a statement checked, as the replacement path does: for a
+// write, the links on the way as replacedFile() follows them (those the
+// rules let it follow) and the file itself without following a link, so
+// that a link another user puts at the name after the check leads nowhere.
+// A read follows links as the system does. The handle is then judged. `flags`
+// are open()'s; a FIFO or device does not hold the open up.
 std::FILE* openChecked(const std::string& path, int flags, const char* streamMode, bool writes) {
     for (int attempt = 0;; ++attempt) {
-        const fs::path file = tzwin32::replacedFile(path);
+        const fs::path file = writes ? tzwin32::replacedFile(path) : fs::path(path);
         const int descriptor =
-            ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+            ::open(file.c_str(), flags | (writes ? O_NOFOLLOW : 0) | O_CLOEXEC | O_NONBLOCK, 0666);
         if (descriptor < 0) {
             const int error = errno;
+            if (!writes)
+                raiseReadFailure(error, path);
             if (error != ELOOP)
-                writes ? raiseWriteFailure(error, path) : raiseReadFailure(error, path);
+                raiseWriteFailure(error, path);
             // A link at the name: one the rules do not follow, or one put
             // there since it was looked at, which the next look judges.
             struct stat named {};
             const std::string why = tzwin32::writeRefusal(path);
             if (!why.empty() && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
-                raiseWithWords(errPathFileAccess,
-                               (writes ? "Cannot write " : "Cannot read ") + path + ": " + why);
+                raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
             if (attempt < 3)
                 continue;
-            raiseWithWords(errPathFileAccess, (writes ? "Cannot write " : "Cannot read ") + path +
-                                                  ": its name keeps changing to a link");
+            raiseWithWords(errPathFileAccess,
+                           "Cannot write " + path + ": its name keeps changing to a link");
         }
         struct stat status {};
         if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {

@@ -28,6 +28,10 @@ Sub Main()
     Row "Open For Output through <other>'s link"
     Open base & "/sticky/link.txt" For Append As #1
     Row "Open For Append through <other>'s link"
+    Open base & "/sticky/link.txt" For Binary As #1
+    Row "Open For Binary through <other>'s link"
+    Open base & "/sticky/link.txt" For Input As #1
+    Row "Open For Input through <other>'s link"
     Close
 
     ' A colleague's group-writable file in a sticky lab folder may be
