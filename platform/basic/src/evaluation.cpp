@@ -1,7 +1,6 @@
 #include "interpreter.h"
 
 #include <cmath>
-#include <optional>
 
 #include "automation/record.h"
 #include "basic/errors.h"
@@ -11,7 +10,6 @@
 #include "record_io.h"
 #include "stack_guard.h"
 #include "vbrt/array.h"
-#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
 
@@ -260,28 +258,9 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
     return invokeHost(*o, name, kind, args, targets, value, 0);
 }
 
-namespace {
-
-// The program's objects keep their texts as UTF-8: a code-page byte of the
-// script's (from Chr, or read from a file) reaches them as its character.
-void giveCharacters(Variant& v) {
-    if (v.isString() && vb::holdsCodePageBytes(v.get<std::string>()))
-        v = Variant(characters::withCodePageCharacters(v.get<std::string>()));
-}
-
-} // namespace
-
 Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, InvokeKind kind,
                                 std::vector<Variant>& args, std::vector<Variant*>& targets,
                                 const Variant* value, int depth) {
-    for (Variant& a : args)
-        giveCharacters(a);
-    std::optional<Variant> assigned;
-    if (value && value->isString() && vb::holdsCodePageBytes(value->get<std::string>())) {
-        assigned = *value;
-        giveCharacters(*assigned);
-        value = &*assigned;
-    }
     const automation::ClassInfo* info = typeLibrary().findClass(object.className());
     const automation::Member* m =
         info ? info->find(name.empty() ? info->defaultMember : name) : nullptr;

@@ -243,7 +243,7 @@ Variant fSpace(Interpreter&, const Args& a) {
 // Chr of a code of the system code page (0 to 255): the byte itself, as a
 // byte read from a file is held, so what a script builds from codes is
 // written as those bytes and a byte read and put back stays that byte. It
-// shows, compares and reaches the program's objects as its character.
+// shows and compares as its character; ChrW gives the character itself.
 std::string codePageCharacter(int32_t code) {
     if (code < 0 || code > 255)
         raiseError(vb::errInvalidProcedureCall);
