@@ -205,10 +205,8 @@ Variant fKill(Interpreter& in, const Args& a) {
         if (in.files().IsOpen(file))
             raiseError(errPathFileAccess);
         refuseGuardedWrite(file);
-        refuseByFileRules(file);
-        if (const std::string why = keptApartRefusal(file); !why.empty())
-            throw vb::Error(errPathFileAccess, "Tazmero Basic",
-                            "Cannot write " + file + ": " + why);
+        refuseMovingAway(file);
+        refuseByFileRules(file, false);
     }
     for (const std::string& name : names) {
         const std::string file = (pattern.folder / name).string();

@@ -12,7 +12,6 @@
 #include "files.h"
 #include "interpreter.h"
 #include "record_io.h"
-#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
 
@@ -223,12 +222,7 @@ void Interpreter::execFileStatement(Stmt& s) {
         // Neither a file being written may be moved away, nor another moved
         // onto a name being written (its write would destroy it at the end).
         refuseGuardedWrite(oldPath.string());
-        if (const std::string why = tzwin32::beingWritten(oldPath); !why.empty())
-            throw vb::Error(errPermissionDenied, "Tazmero Basic",
-                            "Cannot write " + oldPath.string() + ": " + why);
-        if (const std::string why = keptApartRefusal(oldPath.string()); !why.empty())
-            throw vb::Error(errPathFileAccess, "Tazmero Basic",
-                            "Cannot write " + oldPath.string() + ": " + why);
+        refuseMovingAway(oldPath.string());
         refuseGuardedWrite(newPath.string());
         refuseByFileRules(newPath.string());
         if (fs::exists(fs::symlink_status(newPath, ec)))

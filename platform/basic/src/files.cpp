@@ -91,6 +91,23 @@ std::string readRefusal(const std::string& path) {
     return "the file may not be read by this account";
 }
 
+// Why the entry `name` may not be removed or renamed away: another user's
+// file in a sticky folder, where only its or the folder's owner may; "".
+std::string keptApartRefusal(const std::string& name) {
+    // Root may remove and rename every file there.
+    if (::geteuid() == 0)
+        return {};
+    struct stat file {
+    }, folder{};
+    std::error_code ec;
+    const fs::path parent = fs::absolute(name, ec).parent_path();
+    if (ec || ::lstat(name.c_str(), &file) != 0 || ::stat(parent.c_str(), &folder) != 0)
+        return {};
+    if (!(folder.st_mode & S_ISVTX) || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid())
+        return {};
+    return tzwin32::describeWriteFailure(EPERM, name);
+}
+
 } // namespace
 
 void refuseByFileRules(const std::string& path, bool inUse, bool replaces) {
@@ -105,19 +122,11 @@ void refuseByFileRules(const std::string& path, bool inUse, bool replaces) {
         raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
 }
 
-std::string keptApartRefusal(const std::string& name) {
-    // Root may remove and rename every file there.
-    if (::geteuid() == 0)
-        return {};
-    struct stat file {
-    }, folder{};
-    std::error_code ec;
-    const fs::path parent = fs::absolute(name, ec).parent_path();
-    if (ec || ::lstat(name.c_str(), &file) != 0 || ::stat(parent.c_str(), &folder) != 0)
-        return {};
-    if (!(folder.st_mode & S_ISVTX) || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid())
-        return {};
-    return tzwin32::describeWriteFailure(EPERM, name);
+void refuseMovingAway(const std::string& name) {
+    if (const std::string why = tzwin32::beingWritten(name); !why.empty())
+        raiseWithWords(errPermissionDenied, "Cannot write " + name + ": " + why);
+    if (const std::string why = keptApartRefusal(name); !why.empty())
+        raiseWithWords(errPathFileAccess, "Cannot write " + name + ": " + why);
 }
 
 void raiseReplacingFailure(const tzwin32::ReplacingFile& file, const std::string& path) {

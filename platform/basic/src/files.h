@@ -43,11 +43,12 @@ void refuseGuardedWrite(const std::string& path);
 // others' files apart and the file is another user's.
 void refuseByFileRules(const std::string& path, bool inUse = true, bool replaces = false);
 
-// Why the file `name` names (not a link's target) may not be removed or
-// renamed away by the user: another user's file in a folder that keeps
-// others' files apart (sticky, as /tmp or a lab's shared folder), where
-// only the file's or the folder's owner may; "" when it may.
-std::string keptApartRefusal(const std::string& name);
+// The rules for removing or renaming the entry `name` itself (a link, not
+// what it leads to), with words that name it: 70 while a write of it goes
+// on, 75 where its folder keeps others' files apart (sticky, as /tmp or a
+// lab's shared folder) and it is another user's, which only its or the
+// folder's owner may remove or rename.
+void refuseMovingAway(const std::string& name);
 
 // A replacing file of `path` that could not be made: 70 for another write of
 // it going on, 75 where the user may not write it, with the words either
