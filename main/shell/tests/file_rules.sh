@@ -125,6 +125,8 @@ for writer in output append binary random filecopy name kill; do
     mapfile -t answers < <(grep -v '^$' "$base/out" | tr -d '\r')
     for i in "${!tried[@]}"; do
         read -r what owner mode expected <<<"${tried[$i]}"
+        # A rename replaces nothing: a read-only file is renamed as Linux renames it.
+        [ "$writer" = name ] && expected=written
         file="$lab_folder/$what.txt"
         answer="${answers[$i]:-nothing}"
         printf '%-11s %-18s %s\n' "$writer" "$what" "$answer"

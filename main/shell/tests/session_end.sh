@@ -171,7 +171,7 @@ bas "$home/big.bas" 'On Error Resume Next' "Open \"$home/files/big.txt\" For Out
 rc=0
 (ulimit -f 8 && exec "$program" /Q "/S$home/big.bas" /X) >"$home/out.run" 2>"$home/err" || rc=$?
 [ "$rc" -ne 153 ] || fail "a write past the limit killed the program"
-grep -q "^error 61: File larger than the program may write (ulimit -f)" "$home/out.run" || fail "no reason for the write past the limit: $(cat "$home/out.run")"
+grep -qF "error 61: Cannot write $home/files/big.txt: the file would be larger than the program may write (ulimit -f" "$home/out.run" || fail "no reason for the write past the limit: $(cat "$home/out.run")"
 [ ! -e "$home/files/big.txt" ] || fail "the file past the limit was left"
 echo "SIGXFSZ: the write fails and says why (exit $rc)"
 
@@ -182,6 +182,6 @@ mkdir -p "$fresh"
 rc=0
 (export HOME="$fresh" && ulimit -f 8 && exec "$program" /Q "/S$home/big.bas" /X) >"$home/out.run" 2>"$home/err" || rc=$?
 [ "$rc" -ne 153 ] || fail "a first start's write past the limit killed the program"
-grep -q "^error 61: File larger than the program may write (ulimit -f)" "$home/out.run" || fail "the script did not run at a first start past the limit: $(cat "$home/out.run" "$home/err")"
+grep -qF "error 61: Cannot write $home/files/big.txt: the file would be larger than the program may write (ulimit -f" "$home/out.run" || fail "the script did not run at a first start past the limit: $(cat "$home/out.run" "$home/err")"
 echo "SIGXFSZ at a first start: the copies fail, the script runs (exit $rc)"
 echo "session end: ok"

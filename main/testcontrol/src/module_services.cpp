@@ -22,9 +22,9 @@ std::string ReadTextFile(const std::string& path) {
     return text.str();
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
+bool WriteTextFile(const std::string& path, const std::string& text, std::string* reason) {
     // A failure never loses the old file.
-    return tzwin32::replaceFileSafely(path, text + "\r\n");
+    return tzwin32::replaceFileSafely(path, text + "\r\n", reason);
 }
 
 std::string FileDateTimeText(const std::string& path) {

@@ -333,8 +333,8 @@ bool SaveSetupFile(FCNodesCollection& net, int16_t slot, const std::string& path
     WriteChannelLimits(net);
     UpdateSectionCounts(doc->documentElement());
     std::string text = ConvertXMLToINI(*doc);
-    if (!WriteTextFile(path, text)) {
-        net.Host->MessageBox("The setup could not be written to " + path + ".");
+    if (std::string reason; !WriteTextFile(path, text, &reason)) {
+        net.Host->MessageBox("The setup could not be written to " + path + ": " + reason + ".");
         return false;
     }
     std::string time = FileDateTimeText(path);

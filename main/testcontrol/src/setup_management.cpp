@@ -178,8 +178,8 @@ bool LoadSetupFromUnit(FCNodesCollection& net, WorkflowServices& ui, const std::
                                   name + " instead.",
                               0, "");
             std::string path = net.Host->AppDataDir() + "/" + name;
-            if (!WriteTextFile(path, text)) {
-                ui.MessageBox("Cannot write " + path, 0, "");
+            if (std::string reason; !WriteTextFile(path, text, &reason)) {
+                ui.MessageBox("Cannot write " + path + ": " + reason, 0, "");
             } else if (LoadSetupFile(net, path)) {
                 loaded = true;
                 ui.AddRecentTCNFile(path);

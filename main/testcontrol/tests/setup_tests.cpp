@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "fake_drivers.h"
 #include "ruxa/setup.h"
@@ -611,4 +612,29 @@ TEST(ModuleServices, NamesAndFullChannelNames) {
         EXPECT_EQ(parts.NamePart, c.name) << c.in;
         EXPECT_EQ(parts.NumberPart, c.number) << c.in;
     }
+}
+
+// A save the file system refuses says why, as every writer of the program
+// does; the setup on disk stays as it was. Root may write every file, so
+// there the refusal is met as the account the file belongs to.
+TEST_F(Setups, ASaveOntoAReadOnlySetupSaysWhy) {
+    const std::string path = corpus("ruxa_network.tcn");
+    ASSERT_TRUE(net.LoadSetup(path));
+    const std::string before = ReadTextFile(path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    constexpr uid_t nobody = 65534;
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody) {
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(dir.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::seteuid(nobody), 0);
+    }
+    host.messages.clear();
+    const bool saved = net.SaveSetup(path);
+    if (asNobody)
+        ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"The setup could not be written to " + path +
+                                                      ": the file is read-only."});
+    EXPECT_EQ(ReadTextFile(path), before);
 }

@@ -64,7 +64,7 @@ struct Expr {
     // constants): the type whose range the result must keep, else Overflow.
     // Empty where a Variant takes part and the result widens.
     vb::VarType wholeType = vb::VarType::Empty;
-    int depth = 1;              // of the tree below, bounded by the parser
+    int depth = 1; // of the tree below, bounded by the parser
 
     NameKind nameKind = NameKind::Unresolved;
     int index = -1;
@@ -137,6 +137,7 @@ enum class StmtKind {
     Get,       // Get #to, value (record, may be empty), target
     Put,       // Put #to, value, target
     Seek,      // Seek #to, value
+    Width,     // Width #to, value
     Close,     // Close #n, ... (printItems; none closes every file)
     Lock,      // Lock #to[, value (first or only record)][To step (last record)]
     Unlock,    // Unlock, the same

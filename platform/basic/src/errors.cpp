@@ -29,7 +29,7 @@ std::string errorText(int32_t number) {
         return "Bad file mode";
     case errFileAlreadyOpen:
         return "File already open";
-    case 57:
+    case errDeviceIO:
         return "Device I/O error";
     case errFileAlreadyExists:
         return "File already exists";
@@ -94,6 +94,8 @@ void raiseWriteError(int error) {
         raiseError(errPermissionDenied);
     if (error == EMFILE || error == ENFILE)
         raiseError(errTooManyFiles);
+    if (error == EIO)
+        raiseError(errDeviceIO);
     const bool full = error == ENOSPC || error == EDQUOT;
     raiseError(full ? errDiskFull : errPathFileAccess);
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "basic/errors.h"
@@ -189,38 +190,47 @@ Variant fKill(Interpreter& in, const Args& a) {
     // A folder the user may not read is no folder without the file.
     if (fs::is_directory(pattern.folder, ec))
         fs::directory_iterator(pattern.folder, ec);
-    if (ec == std::errc::permission_denied)
-        raiseNotFound(ec);
+    if (ec == std::errc::permission_denied || ec == std::errc::io_error)
+        raiseNotFound(ec, path);
     std::vector<std::string> names = listNames(path, 0);
-    if (names.empty())
+    if (names.empty()) {
+        // A new file another write is making has no name yet, but is no
+        // missing file either.
+        if (pattern.name.find_first_of("*?") == std::string::npos)
+            refuseByFileRules(path);
         raiseError(errFileNotFound);
+    }
     for (const std::string& name : names) {
         const std::string file = (pattern.folder / name).string();
         if (in.files().IsOpen(file))
             raiseError(errPathFileAccess);
         refuseGuardedWrite(file);
-        refuseByFileRules(file);
+        refuseMovingAway(file);
+        refuseByFileRules(file, false);
     }
     for (const std::string& name : names) {
-        if (!fs::remove(pattern.folder / name, ec) || ec)
-            raiseError(errPathFileAccess);
+        const std::string file = (pattern.folder / name).string();
+        if (::unlink(file.c_str()) != 0)
+            raiseWriteFailure(errno, file);
     }
     return {};
 }
 
 Variant fFileLen(Interpreter&, const Args& a) {
     std::error_code ec;
-    auto size = fs::file_size(pathArgument(a, 0), ec);
+    const std::string path = pathArgument(a, 0);
+    auto size = fs::file_size(path, ec);
     if (ec)
-        raiseNotFound(ec);
+        raiseNotFound(ec, path);
     return longOf(int64_t(size));
 }
 
 Variant fFileDateTime(Interpreter&, const Args& a) {
     std::error_code ec;
-    auto written = fs::last_write_time(pathArgument(a, 0), ec);
+    const std::string path = pathArgument(a, 0);
+    auto written = fs::last_write_time(path, ec);
     if (ec)
-        raiseNotFound(ec);
+        raiseNotFound(ec, path);
     std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
     std::tm local{};
     localtime_r(&t, &local);
@@ -237,7 +247,7 @@ Variant fMkDir(Interpreter&, const Args& a) {
     if (!fs::is_directory(parent, ec))
         raiseError(errPathNotFound);
     if (!fs::create_directory(path, ec) || ec)
-        raiseWriteError(ec.value());
+        raiseWriteFailure(ec.value(), path.string());
     return {};
 }
 
@@ -271,13 +281,13 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
         raiseError(errBadFileName);
     if (!fs::is_regular_file(source, ec)) {
         if (ec)
-            raiseNotFound(ec);
+            raiseNotFound(ec, source);
         raiseError(fs::is_directory(source, ec) ? errPathFileAccess : errFileNotFound);
     }
     if (in.files().IsOpen(source) || in.files().IsOpen(destination))
         raiseError(errPermissionDenied);
     refuseGuardedWrite(destination);
-    refuseByFileRules(destination, false);
+    refuseByFileRules(destination, false, true);
     if (fs::is_directory(destination, ec))
         raiseError(errPathFileAccess);
     if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))
@@ -288,7 +298,7 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
         raiseReplacingFailure(copy, destination);
     std::ifstream from(source, std::ios::binary);
     if (!from)
-        raiseError(errPathFileAccess);
+        raiseReadFailure(errno, source);
     // A new copy takes the source's permissions, a replaced file keeps its own.
     if (!existed)
         fs::permissions(copy.temporary(), fs::status(source, ec).permissions(), ec);
@@ -300,7 +310,7 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
     if (from.bad())
         copy.fail(EIO);
     if (!copy.commit())
-        raiseWriteError(copy.error());
+        raiseWriteFailure(copy.error(), destination, copy.reason());
     return {};
 }
 
@@ -320,7 +330,7 @@ Variant fGetAttr(Interpreter&, const Args& a) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (ec || !fs::exists(status))
-        raiseNotFound(ec);
+        raiseNotFound(ec, path.string());
     int32_t attributes = fs::is_directory(status) ? attributeDirectory : attributeArchive;
     if ((status.permissions() & fs::perms::owner_write) == fs::perms::none)
         attributes |= attributeReadOnly;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 #include "basic/errors.h"
 #include "files.h"
@@ -54,21 +55,40 @@ std::optional<vb::Date> writtenDate(const std::string& field) {
     return vb::parseDate(std::string_view(field).substr(1, field.size() - 2));
 }
 
-// A field of Input # as a Variant takes it: quoted text stays text, the
-// markers of Write # become their values, and a number a Double.
-vb::Variant inputValue(std::string field, bool quoted) {
-    if (quoted)
-        return vb::Variant(std::move(field));
-    if (field.empty())
-        return {};
-    if (auto date = writtenDate(field))
-        return vb::Variant(*date);
+// The values Write # marks: #TRUE#, #FALSE#, #NULL#, #ERROR n# and a date.
+std::optional<vb::Variant> markedValue(const std::string& field) {
     if (field == "#TRUE#" || field == "#FALSE#")
         return vb::Variant(field == "#TRUE#");
     if (field == "#NULL#")
         return vb::Variant(vb::Null{});
-    if (auto number = vb::parseNumber(field))
-        return vb::Variant(*number);
+    constexpr std::string_view errorMark = "#ERROR ";
+    if (field.size() > errorMark.size() + 1 && field.starts_with(errorMark) &&
+        field.back() == '#') {
+        const std::string code =
+            field.substr(errorMark.size(), field.size() - errorMark.size() - 1);
+        if (code.find_first_not_of("0123456789") == std::string::npos && code.size() <= 9)
+            return vb::Variant(vb::ErrorCode{std::stoi(code)});
+    }
+    if (auto date = writtenDate(field))
+        return vb::Variant(*date);
+    return std::nullopt;
+}
+
+// A field of Input # as its target takes it: quoted text stays text, the
+// markers of Write # become the values they stand for (and then the
+// target's type, as an assignment converts), an empty field is Empty (0,
+// False or "" in a typed variable), and an unquoted number a Double in a
+// Variant; a typed variable converts the number's text itself.
+vb::Variant inputValue(std::string field, bool quoted, bool variant) {
+    if (quoted)
+        return vb::Variant(std::move(field));
+    if (field.empty())
+        return {};
+    if (auto marked = markedValue(field))
+        return std::move(*marked);
+    if (variant)
+        if (auto number = vb::parseNumber(field))
+            return vb::Variant(*number);
     return vb::Variant(std::move(field));
 }
 
@@ -98,7 +118,6 @@ void Interpreter::execFileStatement(Stmt& s) {
         if (newline)
             text += "\r\n";
         files_->Write(number, text);
-        files_->column(number) = column;
         return;
     }
     case StmtKind::WriteFile: {
@@ -110,7 +129,6 @@ void Interpreter::execFileStatement(Stmt& s) {
             line += writeItem(scalar(eval(*s.printItems[i].first)));
         }
         files_->Write(number, line + "\r\n");
-        files_->column(number) = 0;
         return;
     }
     case StmtKind::InputFile: {
@@ -120,13 +138,7 @@ void Interpreter::execFileStatement(Stmt& s) {
             std::string field = files_->ReadField(number, quoted);
             const VariableInfo* info = variableInfo(*target);
             bool variant = !info || info->type == vb::VarType::Variant;
-            // A written date reads into a typed variable as the date it is.
-            std::optional<vb::Date> date = quoted ? std::nullopt : writtenDate(field);
-            assign(*target,
-                   variant ? inputValue(std::move(field), quoted)
-                   : date  ? vb::Variant(*date)
-                           : vb::Variant(field),
-                   false);
+            assign(*target, inputValue(std::move(field), quoted, variant), false);
         }
         return;
     }
@@ -192,8 +204,9 @@ void Interpreter::execFileStatement(Stmt& s) {
     }
     case StmtKind::Rename: {
         // Name old As new: 53 without the old file, 75 while the old file is
-        // open or may not be written, 70 while either name is being
+        // open or may not be moved away, 70 while either name is being
         // written, 58 when the new name exists, 76 without the new folder.
+        // A read-only file may be renamed: nothing is written or replaced.
         vb::Variant from = scalar(eval(*s.value)), to = scalar(eval(*s.to));
         if (from.isNull() || to.isNull())
             raiseError(errInvalidUseOfNull);
@@ -203,15 +216,15 @@ void Interpreter::execFileStatement(Stmt& s) {
         if (oldPath.empty() || newPath.empty())
             raiseError(errBadFileName);
         if (!fs::exists(fs::symlink_status(oldPath, ec)))
-            raiseNotFound(ec);
+            raiseNotFound(ec, oldPath.string());
         if (files_->IsOpen(oldPath.string()))
             raiseError(errPathFileAccess);
         // Neither a file being written may be moved away, nor another moved
         // onto a name being written (its write would destroy it at the end).
-        for (const fs::path& named : {oldPath, newPath}) {
-            refuseGuardedWrite(named.string());
-            refuseByFileRules(named.string());
-        }
+        refuseGuardedWrite(oldPath.string());
+        refuseMovingAway(oldPath.string());
+        refuseGuardedWrite(newPath.string());
+        refuseByFileRules(newPath.string());
         if (fs::exists(fs::symlink_status(newPath, ec)))
             raiseError(errFileAlreadyExists);
         fs::path folder = fs::absolute(newPath, ec).parent_path();
@@ -223,8 +236,21 @@ void Interpreter::execFileStatement(Stmt& s) {
         // A file system that cannot promise that renames as before.
         if (moved != 0 && errno == EINVAL)
             moved = ::rename(oldPath.c_str(), newPath.c_str());
-        if (moved != 0)
-            raiseError(errno == EEXIST ? errFileAlreadyExists : errPathFileAccess);
+        if (moved != 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                raiseError(errFileAlreadyExists);
+            // A refusal is the new folder's when the old one may be written.
+            const bool newFolder =
+                (error == EACCES || error == EPERM) &&
+                ::access(fs::absolute(oldPath, ec).parent_path().c_str(), W_OK) == 0;
+            raiseWriteFailure(error, (newFolder ? newPath : oldPath).string());
+        }
+        return;
+    }
+    case StmtKind::Width: {
+        int32_t number = fileNumberOf(scalar(eval(*s.to)));
+        files_->SetWidth(number, vb::CLng(scalar(eval(*s.value))));
         return;
     }
     case StmtKind::Seek: {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "basic/errors.h"
+#include "characters.h"
 #include "tzwin32/replacing_file.h"
 
 namespace basic {
@@ -68,26 +69,175 @@ void refuseGuardedWrite(const std::string& path) {
         throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
 }
 
-void refuseByFileRules(const std::string& path, bool inUse) {
+namespace {
+
+[[noreturn]] void raiseWithWords(int32_t number, const std::string& words) {
+    throw vb::Error(number, "Tazmero Basic", words);
+}
+
+// Why the user may not read `path` (EACCES): a folder on the way that cannot
+// be entered, named as the writers name it, else the file itself.
+std::string readRefusal(const std::string& path) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(path, ec);
+    fs::path place = whole.root_path();
+    for (const fs::path& part : whole.parent_path().relative_path()) {
+        place /= part;
+        struct stat status {};
+        if (::stat(place.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+            ::faccessat(AT_FDCWD, place.c_str(), X_OK, AT_EACCESS) != 0)
+            return tzwin32::describeWriteFailure(EACCES, path);
+    }
+    return "the file may not be read by this account";
+}
+
+// Why the entry `name` may not be removed or renamed away: another user's
+// file in a sticky folder, where only its or the folder's owner may; "".
+std::string keptApartRefusal(const std::string& name) {
+    // Root may remove and rename every file there.
+    if (::geteuid() == 0)
+        return {};
+    struct stat file {
+    }, folder{};
+    std::error_code ec;
+    const fs::path parent = fs::absolute(name, ec).parent_path();
+    if (ec || ::lstat(name.c_str(), &file) != 0 || ::stat(parent.c_str(), &folder) != 0)
+        return {};
+    if (!(folder.st_mode & S_ISVTX) || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid())
+        return {};
+    return tzwin32::describeWriteFailure(EPERM, name);
+}
+
+} // namespace
+
+void refuseByFileRules(const std::string& path, bool inUse, bool replaces) {
     if (const std::string why = inUse ? tzwin32::beingWritten(path) : std::string(); !why.empty())
-        throw vb::Error(errPermissionDenied, "Tazmero Basic", "Cannot write " + path + ": " + why);
+        raiseWithWords(errPermissionDenied, "Cannot write " + path + ": " + why);
     if (const std::string why = tzwin32::writeRefusal(path); !why.empty())
-        throw vb::Error(errPathFileAccess, "Tazmero Basic", "Cannot write " + path + ": " + why);
+        raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
+    if (!replaces)
+        return;
+    if (const std::string why = keptApartRefusal(tzwin32::replacedFile(path).string());
+        !why.empty())
+        raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
+}
+
+void refuseMovingAway(const std::string& name) {
+    if (const std::string why = tzwin32::beingWritten(name); !why.empty())
+        raiseWithWords(errPermissionDenied, "Cannot write " + name + ": " + why);
+    if (const std::string why = keptApartRefusal(name); !why.empty())
+        raiseWithWords(errPathFileAccess, "Cannot write " + name + ": " + why);
 }
 
 void raiseReplacingFailure(const tzwin32::ReplacingFile& file, const std::string& path) {
     const int error = file.error();
     if (error == EBUSY || error == EACCES || error == EPERM)
-        throw vb::Error(error == EBUSY ? errPermissionDenied : errPathFileAccess, "Tazmero Basic",
-                        "Cannot write " + path + ": " + file.reason());
-    raiseWriteError(error);
+        raiseWithWords(error == EBUSY ? errPermissionDenied : errPathFileAccess,
+                       "Cannot write " + path + ": " + file.reason());
+    raiseWriteFailure(error, path, file.reason());
 }
 
-void raiseNotFound(const std::error_code& error) {
-    if (error == std::errc::permission_denied)
-        raiseError(errPathFileAccess);
+void raiseWriteFailure(int error, const std::string& path, const std::string& reason) {
+    int32_t number = errPathFileAccess;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        number = errDiskFull;
+        break;
+    case EIO:
+        number = errDeviceIO;
+        break;
+    case EBUSY:
+        number = errPermissionDenied;
+        break;
+    case EMFILE:
+    case ENFILE:
+        number = errTooManyFiles;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        number = errPathNotFound;
+        break;
+    default:
+        break;
+    }
+    raiseWithWords(number, "Cannot write " + path + ": " +
+                               (reason.empty()
+                                    ? tzwin32::describeWriteFailure(error != 0 ? error : EIO, path)
+                                    : reason));
+}
+
+void raiseReadFailure(int error, const std::string& path) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        raiseError(errFileNotFound);
+    case EMFILE:
+    case ENFILE:
+        raiseError(errTooManyFiles);
+    case EACCES:
+    case EPERM:
+        raiseWithWords(errPathFileAccess, "Cannot read " + path + ": " + readRefusal(path));
+    default:
+        raiseWithWords(error == EIO ? errDeviceIO : errPathFileAccess,
+                       "Cannot read " + path + ": " + tzwin32::describeWriteFailure(error, path));
+    }
+}
+
+void raiseNotFound(const std::error_code& error, const std::string& path) {
+    if (error == std::errc::permission_denied || error == std::errc::io_error)
+        raiseReadFailure(error.value(), path);
     raiseError(errFileNotFound);
 }
+
+namespace {
+
+// Opens the file a statement checked, as the replacement path does: for a
+// write, the links on the way as replacedFile() follows them (those the
+// rules let it follow) and the file itself without following a link, so
+// that a link another user puts at the name after the check leads nowhere.
+// A read follows links as the system does. The handle is then judged. `flags`
+// are open()'s; a FIFO or device does not hold the open up.
+std::FILE* openChecked(const std::string& path, int flags, const char* streamMode, bool writes) {
+    for (int attempt = 0;; ++attempt) {
+        const fs::path file = writes ? tzwin32::replacedFile(path) : fs::path(path);
+        const int descriptor =
+            ::open(file.c_str(), flags | (writes ? O_NOFOLLOW : 0) | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (descriptor < 0) {
+            const int error = errno;
+            if (!writes)
+                raiseReadFailure(error, path);
+            if (error != ELOOP)
+                raiseWriteFailure(error, path);
+            // A link at the name: one the rules do not follow, or one put
+            // there since it was looked at, which the next look judges.
+            struct stat named {};
+            const std::string why = tzwin32::writeRefusal(path);
+            if (!why.empty() && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+                raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
+            if (attempt < 3)
+                continue;
+            raiseWithWords(errPathFileAccess,
+                           "Cannot write " + path + ": its name keeps changing to a link");
+        }
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+            ::close(descriptor);
+            raiseError(errPathFileAccess);
+        }
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        std::FILE* stream = ::fdopen(descriptor, streamMode);
+        if (!stream) {
+            const int error = errno;
+            ::close(descriptor);
+            raiseError(error == EMFILE || error == ENFILE ? errTooManyFiles : errPathFileAccess);
+        }
+        return stream;
+    }
+}
+
+} // namespace
 
 void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t number,
                      int32_t recordLength, bool readOnly) {
@@ -115,7 +265,7 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     if (!reads(mode, readOnly)) {
         refuseGuardedWrite(path);
         // The replacing file of Output looks for other writes itself.
-        refuseByFileRules(path, mode != FileMode::Output);
+        refuseByFileRules(path, mode != FileMode::Output, mode == FileMode::Output);
     }
     File f;
     f.path = path;
@@ -124,33 +274,27 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     f.recordLength = mode == FileMode::Random && recordLength == 0 ? 128 : recordLength;
     switch (mode) {
     case FileMode::Input:
-        if (!fs::exists(path, ec))
-            raiseNotFound(ec);
-        f.stream = std::fopen(path.c_str(), "rb");
+        f.stream = openChecked(path, O_RDONLY, "rb", false);
         break;
     case FileMode::Binary:
-    case FileMode::Random: {
+    case FileMode::Random:
         // Read and written in place: these files are records, not a text
         // that is produced whole.
-        bool exists = fs::exists(path, ec);
         if (readOnly) {
-            if (!exists)
-                raiseNotFound(ec);
-            f.stream = std::fopen(path.c_str(), "rb");
+            f.stream = openChecked(path, O_RDONLY, "rb", false);
             break;
         }
-        if (!exists && !fs::is_directory(fs::absolute(path, ec).parent_path(), ec))
+        if (!fs::is_directory(fs::absolute(path, ec).parent_path(), ec))
             raiseError(errPathNotFound);
-        f.stream = std::fopen(path.c_str(), exists ? "r+b" : "w+b");
+        f.stream = openChecked(path, O_RDWR | O_CREAT, "r+b", true);
         break;
-    }
     case FileMode::Append:
     case FileMode::Output: {
         fs::path parent = fs::absolute(path, ec).parent_path();
         if (!fs::is_directory(parent, ec))
             raiseError(errPathNotFound);
         if (mode == FileMode::Append) {
-            f.stream = std::fopen(path.c_str(), "ab");
+            f.stream = openChecked(path, O_WRONLY | O_APPEND | O_CREAT, "ab", true);
             break;
         }
         f.replacing = std::make_shared<tzwin32::ReplacingFile>(path);
@@ -192,7 +336,36 @@ void FileTable::Write(int32_t number, const std::string& text) {
     File& f = file(number);
     if (f.mode != FileMode::Output && f.mode != FileMode::Append)
         raiseError(errBadFileMode);
-    put(f, text);
+    std::string wrapped;
+    const std::string* out = &text;
+    if (f.width > 0) {
+        wrapped.reserve(text.size() + text.size() / f.width * 2);
+        out = &wrapped;
+    }
+    std::size_t column = f.column;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characters::length(text, at);
+        const bool lineEnd = text[at] == '\r' || text[at] == '\n';
+        if (f.width > 0 && !lineEnd && column >= f.width) {
+            wrapped += "\r\n";
+            column = 0;
+        }
+        if (f.width > 0)
+            wrapped.append(text, at, length);
+        column = lineEnd ? 0 : column + 1;
+        at += length;
+    }
+    put(f, *out);
+    f.column = column;
+}
+
+void FileTable::SetWidth(int32_t number, int32_t width) {
+    File& f = file(number);
+    if (width < 0 || width > 255)
+        raiseError(vb::errInvalidProcedureCall);
+    if (f.mode != FileMode::Output && f.mode != FileMode::Append)
+        raiseError(errBadFileMode);
+    f.width = std::size_t(width);
 }
 
 std::string FileTable::ReadLine(int32_t number) {
@@ -362,7 +535,7 @@ bool FileTable::AtEnd(int32_t number) {
     return false;
 }
 
-std::size_t& FileTable::column(int32_t number) {
+std::size_t FileTable::column(int32_t number) {
     return file(number).column;
 }
 
@@ -383,7 +556,7 @@ void FileTable::failedWrite(File& f) {
     // its Close says so again (the old file stays).
     if (!f.replacing)
         std::clearerr(f.stream);
-    raiseWriteError(f.writeError);
+    raiseWriteFailure(f.writeError, f.path);
 }
 
 void FileTable::removePlaceholder(File& f) {
@@ -405,17 +578,20 @@ void FileTable::finish(File& f) {
     if (std::fclose(f.stream) != 0 && error == 0)
         error = errno != 0 ? errno : EIO;
     f.stream = nullptr;
+    std::string reason;
     if (f.replacing) {
         if (error != 0)
             f.replacing->fail(error);
         error = f.replacing->commit() ? 0 : f.replacing->error();
         // A new file that could not be written is not left empty under its name.
-        if (error != 0)
+        if (error != 0) {
+            reason = f.replacing->reason();
             removePlaceholder(f);
+        }
         f.replacing.reset();
     }
     if (error != 0)
-        raiseWriteError(error);
+        raiseWriteFailure(error, f.path, reason);
 }
 
 void FileTable::Close(int32_t number) {

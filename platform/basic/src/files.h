@@ -38,8 +38,17 @@ void refuseGuardedWrite(const std::string& path);
 // on (in this or another copy of the program; not asked when `inUse` is
 // false, for a writer that asks itself), 75 where the user could not write
 // it in place (read-only, another user's, a link in a shared folder that is
-// not followed, a folder on the way that cannot be entered).
-void refuseByFileRules(const std::string& path, bool inUse = true);
+// not followed, a folder on the way that cannot be entered) or, when the
+// statement `replaces` the file (or removes it), where its folder keeps
+// others' files apart and the file is another user's.
+void refuseByFileRules(const std::string& path, bool inUse = true, bool replaces = false);
+
+// The rules for removing or renaming the entry `name` itself (a link, not
+// what it leads to), with words that name it: 70 while a write of it goes
+// on, 75 where its folder keeps others' files apart (sticky, as /tmp or a
+// lab's shared folder) and it is another user's, which only its or the
+// folder's owner may remove or rename.
+void refuseMovingAway(const std::string& name);
 
 // A replacing file of `path` that could not be made: 70 for another write of
 // it going on, 75 where the user may not write it, with the words either
@@ -47,9 +56,23 @@ void refuseByFileRules(const std::string& path, bool inUse = true);
 [[noreturn]] void raiseReplacingFailure(const tzwin32::ReplacingFile& file,
                                         const std::string& path);
 
-// A file or folder that could not be found: 53, or 75 where the system
-// refused to look (a folder on the way the user cannot enter).
-[[noreturn]] void raiseNotFound(const std::error_code& error);
+// A write, removal or rename of `path` the system refused with errno value
+// `error`: the dialect's number (61 a full disk or a file past its limit,
+// 57 the device's I/O error, 70 another write of it going on, 67 too many
+// open files, 76 no folder, 75 the rest) with the words the program's
+// writers give ("Cannot write <path>: the disk is full"), or `reason` where
+// the writer that failed gave its own.
+[[noreturn]] void raiseWriteFailure(int error, const std::string& path,
+                                    const std::string& reason = {});
+
+// A read of `path` the system refused: 53 no such file, 57 the device's I/O
+// error, 67 too many open files, 75 with why where the system refused to
+// look (a folder on the way the user cannot enter).
+[[noreturn]] void raiseReadFailure(int error, const std::string& path);
+
+// A file or folder that could not be found: 53, or raiseReadFailure's answer
+// where the system refused to look.
+[[noreturn]] void raiseNotFound(const std::error_code& error, const std::string& path);
 
 class FileTable {
   public:
@@ -61,8 +84,12 @@ class FileTable {
     // `recordLength` is Random's Len (0: 128); `readOnly` is Access Read.
     void Open(const std::string& path, FileMode mode, int32_t number, int32_t recordLength = 0,
               bool readOnly = false);
-    // Writes text as it stands; Print supplies the line ends.
+    // Writes text as it stands; Print supplies the line ends. With a line
+    // width set, a line end goes in wherever a line would grow past it.
     void Write(int32_t number, const std::string& text);
+    // Width #: the characters a line of an Output or Append file may hold
+    // before the next starts by itself, 1 to 255; 0 for no limit.
+    void SetWidth(int32_t number, int32_t width);
     // The next line without its line end (CR LF, CR or LF).
     std::string ReadLine(int32_t number);
     // The next field of Input #: text up to a comma or line end, or a quoted
@@ -102,8 +129,9 @@ class FileTable {
     // The lowest number not open: 1 to 255, or 256 to 511 in the upper range.
     int32_t FreeFile(bool upperRange) const;
 
-    // Column after the last Print to the file, for the 14-column zones of ",".
-    std::size_t& column(int32_t number);
+    // Characters after the last line end written to the file, for the
+    // 14-column zones of Print's ",".
+    std::size_t column(int32_t number);
 
     // The listing a Dir with a pattern made, which Dir() goes on with.
     struct Listing {
@@ -127,6 +155,7 @@ class FileTable {
         FileMode mode = FileMode::Input;
         std::FILE* stream = nullptr;
         std::size_t column = 0;
+        std::size_t width = 0;
         int32_t recordLength = 0;
         bool readOnly = false;
         // The system's error of a write that failed, 0 while none did.

@@ -425,6 +425,7 @@ Flow Interpreter::exec(Stmt& s) {
     case StmtKind::Get:
     case StmtKind::Put:
     case StmtKind::Seek:
+    case StmtKind::Width:
     case StmtKind::Close:
     case StmtKind::Lock:
     case StmtKind::Unlock:

@@ -1,5 +1,5 @@
 // The file statements: Open, Print #, Write #, Input #, Line Input #, Get,
-// Put, Seek and Close.
+// Put, Seek, Width # and Close.
 #include "parser_state.h"
 
 namespace basic::parsing {
@@ -141,9 +141,9 @@ bool Parser::fileStatement(Stmt& s) {
         }
         return true;
     }
-    if (fileWord("seek")) {
+    if (fileWord("seek") || (isWord("width") && isSymbol("#", 1))) {
+        s.kind = isWord("seek") ? StmtKind::Seek : StmtKind::Width;
         ++pos_;
-        s.kind = StmtKind::Seek;
         s.to = fileNumber();
         expectSymbol(",");
         s.value = expression();

@@ -240,13 +240,14 @@ Variant fSpace(Interpreter&, const Args& a) {
     vb::checkTextSize(n);
     return Variant(std::string(n, ' '));
 }
-// Chr of a code of the system code page (0 to 255).
+// Chr of a code of the system code page (0 to 255): the byte itself, as a
+// byte read from a file is held, so what a script builds from codes is
+// written as those bytes and a byte read and put back stays that byte. It
+// shows and compares as its character; ChrW gives the character itself.
 std::string codePageCharacter(int32_t code) {
     if (code < 0 || code > 255)
         raiseError(vb::errInvalidProcedureCall);
-    if (code < 128)
-        return std::string(1, char(code));
-    return vb::fromSystemCodePage(std::string(1, char(code)));
+    return std::string(1, char(code));
 }
 // String(n, character): the first character of a text, or a character code
 // (taken modulo 256, as the language does).

@@ -11,6 +11,8 @@
 
 #include "basic/engine.h"
 #include "full_disk.h"
+#include "test_share.h"
+#include "tzwin32/replacing_file.h"
 
 namespace {
 
@@ -106,19 +108,23 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
         const char* what;
         std::string body; // from line 2 of the script
         int line;         // of the statement that wrote
+        std::string file; // the file it wrote
     } cases[] = {
         {"Print # of a long text",
-         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n", 3},
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, Space$(100000)\nClose #1\n", 3,
+         kept},
         {"Print # of a line, no Close",
-         "Open " + basicText(kept) + " For Output As #1\nPrint #1, \"new\"\n", 3},
+         "Open " + basicText(kept) + " For Output As #1\nPrint #1, \"new\"\n", 3, kept},
         {"Write # to Append",
-         "Open " + basicText(kept) + " For Append As #1\nWrite #1, 1, \"two\"\nClose\n", 3},
-        {"Binary Put, no Close", "Open " + binary + " For Binary As #1\nPut #1, , 1.5\n", 3},
+         "Open " + basicText(kept) + " For Append As #1\nWrite #1, 1, \"two\"\nClose\n", 3, kept},
+        {"Binary Put, no Close", "Open " + binary + " For Binary As #1\nPut #1, , 1.5\n", 3,
+         folder.file("records.bin")},
         {"Binary Put of a long text",
-         "Open " + binary + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n", 3},
+         "Open " + binary + " For Binary As #1\nPut #1, , Space$(100000)\nClose #1\n", 3,
+         folder.file("records.bin")},
         {"Random Put", "Open " + random + " For Random As #1 Len = 8\nPut #1, 2, 1.5\nClose #1\n",
-         3},
-        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n", 2},
+         3, folder.file("records.dat")},
+        {"FileCopy", "FileCopy " + basicText(big) + ", " + basicText(kept) + "\n", 2, kept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +141,7 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
         if (!error)
             continue;
         EXPECT_EQ(error->number, 61);
-        EXPECT_EQ(error->description, "Disk full");
+        EXPECT_EQ(error->description, "Cannot write " + c.file + ": the disk is full");
         EXPECT_EQ(error->line, c.line);
         EXPECT_EQ(contents(kept), "old\r\n");
         for (const auto& entry : fs::directory_iterator(folder.path))
@@ -154,7 +160,9 @@ TEST(FileStatements, AFullDiskRaisesDiskFullAtTheStatementThatWrote) {
     }
     ASSERT_TRUE(error);
     EXPECT_EQ(error->number, 61);
-    EXPECT_EQ(error->description, "File larger than the program may write (ulimit -f)");
+    EXPECT_EQ(error->description, "Cannot write " + kept +
+                                      ": the file would be larger than the program may write "
+                                      "(ulimit -f: 0 bytes)");
     EXPECT_EQ(contents(kept), "old\r\n");
 }
 
@@ -384,3 +392,81 @@ TEST(FileFunctions, SizesAndPositionsPast2GiBOverflow) {
 }
 
 } // namespace
+
+namespace {
+
+struct Raised {
+    int32_t number = 0;
+    std::string description;
+};
+
+// The error a statement of a script raises, 0 when none.
+Raised raisedBy(const std::string& statement) {
+    basic::Engine engine;
+    std::string output;
+    engine.setOutput([&](const std::string& t) { output += t; });
+    EXPECT_TRUE(engine.runSource("Sub Main()\nOn Error Resume Next\n" + statement +
+                                 "\nDebug.Print Err.Number\nDebug.Print Err.Description\n"
+                                 "End Sub\n"))
+        << engine.ErrorText();
+    Raised r;
+    std::istringstream lines(output);
+    std::string number;
+    std::getline(lines, number);
+    r.number = number.empty() ? -1 : std::stoi(number);
+    std::getline(lines, r.description);
+    return r;
+}
+
+} // namespace
+
+// A write of the file going on elsewhere (another copy of the program) is
+// told as such, also where the new file has no name yet.
+TEST(FileFunctions, KillOfAFileBeingWrittenSaysWhoWritesIt) {
+    TempFolder folder;
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "an old file there" : "a new file");
+        const std::string path = folder.file(old ? "old.txt" : "new.txt");
+        if (old)
+            std::ofstream(path) << "old";
+        tzwin32::ReplacingFile writing(path);
+        ASSERT_TRUE(writing.ok()) << writing.reason();
+        const Raised r = raisedBy("Kill " + basicText(path));
+        EXPECT_EQ(r.number, 70);
+        EXPECT_NE(r.description.find("Cannot write " + path + ": "), std::string::npos)
+            << r.description;
+        EXPECT_NE(r.description.find("is writing it now"), std::string::npos) << r.description;
+        writing.discard();
+        EXPECT_EQ(fs::exists(path), old);
+    }
+}
+
+// A share that fails every read and open with the device's I/O error: the
+// dialect's 57, with the file named.
+TEST(FileStatements, AnIOErrorIsDeviceIOErrorWithTheFileNamed) {
+    TempFolder folder;
+    const fs::path backing = folder.path / "backing", flag = folder.path / "failing";
+    fs::create_directories(backing);
+    std::ofstream(backing / "data.txt") << "1,2\r\n";
+    TestShare share(backing, folder.path / "share", "failflag=" + flag.string());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    std::ofstream(flag) << "";
+    const std::string data = (share.path() / "data.txt").string(),
+                      made = (share.path() / "made.txt").string();
+    struct Case {
+        std::string statement, path;
+    } cases[] = {
+        {"Open " + basicText(data) + " For Input As #1", data},
+        {"Open " + basicText(data) + " For Binary As #1", data},
+        {"Open " + basicText(made) + " For Output As #1", made},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const Raised r = raisedBy(c.statement);
+        EXPECT_EQ(r.number, 57) << r.description;
+        EXPECT_NE(r.description.find(c.path), std::string::npos) << r.description;
+    }
+    fs::remove(flag);
+    EXPECT_EQ(raisedBy("Open " + basicText(data) + " For Input As #1\nClose #1").number, 0);
+}

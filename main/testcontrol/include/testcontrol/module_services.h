@@ -15,8 +15,9 @@ class TestControlHost;
 
 // The whole file, every byte (NULs included); "" when it cannot be read.
 std::string ReadTextFile(const std::string& path);
-// Replaces the file safely with text followed by CR LF; false when it fails.
-bool WriteTextFile(const std::string& path, const std::string& text);
+// Replaces the file safely with text followed by CR LF; false when it fails,
+// with why in *reason (the user's words) when it is given.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
 // The file's last-modified time as text ("" when there is no such file).
 std::string FileDateTimeText(const std::string& path);
 

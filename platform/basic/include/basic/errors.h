@@ -25,6 +25,7 @@ inline constexpr int32_t errBadFileNumber = 52;
 inline constexpr int32_t errFileNotFound = 53;
 inline constexpr int32_t errBadFileMode = 54;
 inline constexpr int32_t errFileAlreadyOpen = 55;
+inline constexpr int32_t errDeviceIO = 57;
 inline constexpr int32_t errFileAlreadyExists = 58;
 inline constexpr int32_t errBadRecordLength = 59;
 inline constexpr int32_t errDiskFull = 61;
@@ -66,7 +67,8 @@ std::string errorText(int32_t number);
 // Raises a run-time error with its standard text.
 [[noreturn]] void raiseError(int32_t number);
 // Raises the error of a write that failed with the system's error `error`:
-// 61 when the disk (or the space the file may take) is full, 75 otherwise.
+// 61 when the disk (or the space the file may take) is full, 57 for the
+// device's I/O error, 75 otherwise.
 [[noreturn]] void raiseWriteError(int error);
 
 } // namespace basic
