@@ -72,10 +72,16 @@ sub _check_writable {
       if $name eq 'KELO';
 }
 
-sub _property_names {
+# The names "!_!AllProperties" lists, as the class's and the object's own,
+# so that one of them is found without joining the two.
+sub _listed_names {
     my ($self) = @_;
-    my $class = KELO::Class::get( ref $self );
-    return ( ( grep { $_ ne 'KELO' } @{ $class->{order} } ), @{ $self->{_dynamic_order} } );
+    return ( KELO::Class::get( ref $self )->{listed}, $self->{_dynamic_order} // [] );
+}
+
+sub _property_names {
+    my ( $declared, $own ) = $_[0]->_listed_names;
+    return ( @$declared, @$own );
 }
 
 # The effective attribute: the per-object override first, then the declaration.
@@ -105,6 +111,15 @@ sub _slot {
             $slot = \$copy;
         }
         $is_list = ref $$slot eq 'ARRAY' || KELO::Value::is_list_attribute($attribute);
+    }
+    elsif ( $name eq $ALL_PROPERTIES && $index >= 0 ) {
+        # Callers walk the list a name at a time: each must cost the same
+        # however many properties the object has.
+        my ( $declared, $own ) = $self->_listed_names;
+        my $size = @$declared + @$own;
+        $self->_fail( $method, $name, "index $index is past the end (size $size)" ) if $index >= $size;
+        my $listed = $index < @$declared ? $declared->[$index] : $own->[ $index - @$declared ];
+        return ( \$listed, 0 );
     }
     elsif ( $name eq $ALL_PROPERTIES ) {
         my $names = [ $self->_property_names ];
