@@ -60,7 +60,7 @@ sub _check_keys {
     # A rescue's own mark of where a file was cut is no key of the file.
     for my $key ( sort grep { !$known->{$_} && !( $ignore && $_ eq $CUT ) } keys %$data ) {
         my $said = 'unknown key ' . _shown($key) . " in $where";
-        $ignore ? $ignore->("$said: left out") : $fail->($said);
+        $ignore ? $ignore->($said) : $fail->($said);
     }
 }
 
