@@ -328,6 +328,8 @@ subtest 'a structural key changed, unknown or given twice is damage, named' => s
         [ 'an unknown key in a dynamic record', qr/"Position"/, '"Colour": 1, "Position"', "unknown key 'Colour' in the record of dynamic property" ],
         [ 'a property given twice', qr/"Count": 3,/, '"Count": 3, "Count": 4,', "the key 'Count' is given twice in 'properties'" ],
         [ 'the same key written with an escape', qr/"Count": 3,/, '"Count": 3, "C\\u006funt": 4,', "the key 'Count' is given twice in 'properties'" ],
+        # Past a text longer than one regular expression may repeat itself.
+        [ 'a key given twice after a long text', qr/"Count": 3,/, '"Count": 3, "Notes": "' . ( 'line\\n' x 70000 ) . '", "Count": 4,', "the key 'Count' is given twice in 'properties'" ],
         [ 'properties given twice', qr/"properties": \{/, '"properties": {}, "properties": {', "the key 'properties' is given twice in 'object'" ],
         [ 'the version given twice', qr/"version"/, '"version": 1, "version"', "the key 'version' is given twice in the file" ],
     );

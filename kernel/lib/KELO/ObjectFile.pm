@@ -400,6 +400,23 @@ sub _completed {
     return substr( $text, 0, $safe ) . $closers;
 }
 
+# The quoted text at the position of $$text, quotes included, and the
+# position after it; undef (the position kept) when none is there or it does
+# not end. Read run by run: one pattern repeated per character or escape
+# stops at Perl's limit of 65534 repeats, and texts are longer than that.
+sub _string_token {
+    my ($text) = @_;
+    my $start = pos $$text // 0;
+    return undef unless $$text =~ /\G"/gc;
+    while (1) {
+        $$text =~ /\G[^"\\]+/gc;
+        next if $$text =~ /\G\\./gcs;
+        return substr( $$text, $start, pos($$text) - $start ) if $$text =~ /\G"/gc;
+        pos($$text) = $start;
+        return undef;
+    }
+}
+
 # One pass over the tokens of a JSON text (given by reference), linear in
 # its length. Calls, where given, $on->{open}(bracket, [open brackets]),
 # $on->{close}() for each inner close, $on->{key}(quoted token) and
@@ -423,10 +440,10 @@ sub _walk {
             $on->{close}->() if $on->{close};
             $complete->();
         }
-        elsif ( $$text =~ /\G("(?:[^"\\]|\\.)*")/gcs ) {
+        elsif ( defined( my $token = _string_token($text) ) ) {
             if ( @open && $open[-1] eq '{' && $key_next ) {
                 $key_next = 0;
-                $on->{key}->($1) if $on->{key};
+                $on->{key}->($token) if $on->{key};
             }
             else { $complete->() }
         }
