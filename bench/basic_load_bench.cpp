@@ -1,6 +1,7 @@
 // Loading a Basic module (reading, parsing, binding every name) at growing
 // sizes: a module of n Subs of a few statements each. The time per Sub must
-// stay flat, so the fit printed at the end is O(N).
+// stay flat, so the fit printed at the end is O(N). And a module refused
+// early, whose refusal must not cost the rest of its text.
 //   basic_load_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,26 @@ BENCHMARK(BasicLoadSubs)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// A module whose second line is one expression of n megabytes ("1+1+...",
+// refused as too long): the refusal costs what was read up to it, the same
+// at every size, and memory stays near the source's own.
+void BasicRefuseLongLine(benchmark::State& state) {
+    std::string source = "Sub Main()\n    x = 1";
+    const int64_t bytes = state.range(0) << 20;
+    source.reserve(std::size_t(bytes) + 32);
+    while (int64_t(source.size()) < bytes)
+        source += "+1";
+    source += "\nEnd Sub\n";
+    for (auto _ : state) {
+        basic::Engine engine;
+        if (engine.load(source))
+            state.SkipWithError("the line was taken");
+    }
+    state.counters["MB"] = double(state.range(0));
+}
+
+BENCHMARK(BasicRefuseLongLine)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

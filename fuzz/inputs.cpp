@@ -1,6 +1,7 @@
 #include "inputs.h"
 
 #include "basic/engine.h"
+#include "keloapi.h"
 #include "quv/quv.h"
 
 #include <algorithm>
@@ -30,6 +31,28 @@ int32_t runMdasInput(TranslatorDriver& driver, const uint8_t* data, size_t size)
     int32_t opened = driver.drive(fuzzKernelCaller(), path);
     std::remove(path.c_str());
     return opened;
+}
+
+bool runObjectFileInput(const uint8_t* data, size_t size) {
+    const KeloHandle root = fuzzKernelCaller();
+    if (root == 0)
+        return false;
+    // The workspace's class, loaded by the program at its start.
+    static const bool workspaceClass = keloObjectRunPerl(root, "require KELO::User; 1;") == 1;
+    (void)workspaceClass;
+    const std::string path = scratchFolder() + "/input.kelo";
+    writeFile(path, data, size);
+    const KeloHandle object = keloObjectRestore(root, path.c_str());
+    if (object != 0) {
+        keloObjectSave(object, (scratchFolder() + "/saved.kelo").c_str());
+        keloObjectDelete(object);
+    }
+    if (const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue")) {
+        keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
+        keloObjectCallSub(rescue, "Rescue");
+        keloObjectDelete(rescue);
+    }
+    return object != 0;
 }
 
 void runBasicInput(const uint8_t* data, size_t size) {

@@ -22,5 +22,9 @@ int32_t runMdasInput(TranslatorDriver& driver, const uint8_t* data, size_t size)
 void runQuvContainerInput(const uint8_t* data, size_t size);
 // The bytes as a Basic module and as a class module, compiled but not run.
 void runBasicInput(const uint8_t* data, size_t size);
+// The bytes as a file of the kernel's objects (an analysis, a material, a
+// plot, a workspace): restored as a load does and saved again, then rescued
+// as the workspace's start does. True when the restore took it.
+bool runObjectFileInput(const uint8_t* data, size_t size);
 
 } // namespace fuzzing

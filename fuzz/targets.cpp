@@ -13,6 +13,7 @@
 #define TZ_KIND_SETUP 5
 #define TZ_KIND_RUXA_STREAM 6
 #define TZ_KIND_OVIX_STREAM 7
+#define TZ_KIND_OBJECT_FILE 8
 
 #if TZ_FUZZ_TARGET_KIND == TZ_KIND_TRANSLATOR || TZ_FUZZ_TARGET_KIND == TZ_KIND_MDAS
 static fuzzing::TranslatorDriver& driver() {
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::runSetupInput(data, size);
 #elif TZ_FUZZ_TARGET_KIND == TZ_KIND_RUXA_STREAM
     fuzzing::runRuxaStreamInput(data, size);
+#elif TZ_FUZZ_TARGET_KIND == TZ_KIND_OBJECT_FILE
+    fuzzing::runObjectFileInput(data, size);
 #else
     fuzzing::runOvixStreamInput(data, size);
 #endif

@@ -4,6 +4,7 @@
 #include "replay_support.h"
 
 #include "basic/engine.h"
+#include "keloapi.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -544,6 +546,59 @@ TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
     basic::Engine constant;
     EXPECT_FALSE(
         constant.runSource("Sub Main()\nFor i = 1 To 2\nConst t = i + 1\nNext\nEnd Sub\n"));
+}
+
+// Object files a colleague can send with one structural key changed, a key
+// the format does not have or a key given twice: each once loaded as class
+// defaults (a material's E of 1E+50) and said it had worked. A restore now
+// refuses it naming the key, and a rescue keeps what it can and names it.
+TEST(ObjectFileRegression, AKeyChangedUnknownOrRepeatedIsRefusedWithTheKeyNamed) {
+    const KeloHandle root = fuzzing::fuzzKernelCaller();
+    ASSERT_NE(root, 0u);
+    const struct {
+        const char* file;
+        const char* named;
+    } rows[] = {
+        {"regress-material-properties-capitalised", "unknown key 'Properties'"},
+        {"regress-material-properties-latin1", "unknown key 'properti\\xe9s'"},
+        {"regress-material-key-given-twice", "the key 'E' is given twice in 'properties'"},
+        {"regress-plot-without-properties", "'KELO::Plot::OverPlot' has no 'properties'"},
+        {"regress-plot-unknown-key", "unknown key 'comment'"},
+        {"regress-plot-properties-given-twice", "the key 'properties' is given twice"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::filesystem::path path =
+            std::filesystem::path(TZ_FUZZ_CORPORA) / "object" / row.file;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_FALSE(replay::run(replay::reader("object"), replay::readFile(path)));
+
+        const KeloHandle restored = keloObjectRestore(root, path.c_str());
+        EXPECT_EQ(restored, 0u);
+        if (restored != 0)
+            keloObjectDelete(restored);
+        char failure[1024] = {};
+        keloLastFailure(failure, int32_t(sizeof failure));
+        EXPECT_NE(std::string(failure).find(row.named), std::string::npos) << failure;
+
+        const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue");
+        ASSERT_NE(rescue, 0u);
+        keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
+        ASSERT_EQ(keloObjectCallSub(rescue, "Rescue"), 1);
+        KeloHandle read = 0;
+        EXPECT_EQ(keloObjectGetObject(rescue, "Object", nullptr, -1, &read), 1);
+        EXPECT_NE(read, 0u) << "a rescue keeps what it can";
+        int32_t notes = 0;
+        keloObjectGetSize(rescue, "Ignored", nullptr, -1, &notes);
+        std::string said;
+        for (int32_t i = 0; i < notes; ++i) {
+            char note[512] = {};
+            keloObjectGetString(rescue, "Ignored", nullptr, i, note, int32_t(sizeof note));
+            said += std::string(note) + "\n";
+        }
+        EXPECT_NE(said.find(row.named), std::string::npos) << said;
+        keloObjectDelete(rescue);
+    }
 }
 
 } // namespace

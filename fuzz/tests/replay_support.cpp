@@ -25,6 +25,7 @@ const std::vector<Reader>& readers() {
         {"setup", "", ""},
         {"ruxa_stream", "", ""},
         {"ovix_stream", "", ""},
+        {"object", "", ""},
     };
     return all;
 }
@@ -60,6 +61,8 @@ bool run(const Reader& reader, const std::string& bytes) {
         return fuzzing::runRuxaStreamInput(data, bytes.size());
     if (reader.name == "ovix_stream")
         return fuzzing::runOvixStreamInput(data, bytes.size());
+    if (reader.name == "object")
+        return fuzzing::runObjectFileInput(data, bytes.size());
     fuzzing::TranslatorDriver& d = driver(reader);
     if (reader.name == "mdas")
         return fuzzing::runMdasInput(d, data, bytes.size()) == 1;

@@ -22,6 +22,13 @@ subtest 'element writes' => sub {
     is_deeply( $list->Get('Values'), [ 1, 3.5 ], 'index 1 replaced, text coerced' );
     $list->Set( 'Values', 8, 4 );
     is_deeply( $list->Get('Values'), [ 1, 3.5, undef, undef, 8 ], 'past the end grows, the gap is undef' );
+    for my $write ( [ 'a value', sub { $list->Set( 'Values', 1, 2_000_000_000 ) } ],
+        [ 'an attribute', sub { $list->Set( 'Values', 'x', 2_000_000_000, 'DisplayChoices' ) } ] )
+    {
+        ok( !eval { $write->[1]->(); 1 }, "$write->[0]: a gap no memory holds is refused" );
+        like( $@, qr/index 2000000000 is past the end \(size \d+\) by more than 1000000 elements/, 'saying so' );
+    }
+    is( $list->GetSize( 'Values', -1 ), 5, 'and the list is as it was' );
     is( $list->GetSize( 'Values', -1 ), 5, 'GetSize -1 counts the list' );
     is( $list->Get( 'Values', 4 ), 8, 'Get of one element' );
     ok( !eval { $list->Get( 'Values', 5 ) }, 'Get past the end dies' );

@@ -315,6 +315,49 @@ subtest 'clone is deep' => sub {
     like( $@, qr/needs the argument 'Source'/, 'message' );
 };
 
+subtest 'a structural key changed, unknown or given twice is damage, named' => sub {
+    my $top  = make_tree();
+    my $file = "$folder/keys.kelo";
+    $top->keloObjectSave( 'Destination', $file );
+    my $sound = read_file($file);
+    # Each case edits the saved text once; the first edit of its pattern.
+    my @cases = (
+        [ 'properties spelt with a capital', qr/"properties"/, '"Properties"', "unknown key 'Properties' in an object of class 'Test::Child'" ],
+        [ 'a Latin-1 byte in the key', qr/"properties"/, qq("propert\xe9s"), "unknown key 'propert\\xe9s' in an object of class 'Test::Child'" ],
+        [ 'a key the format does not have', qr/"format"/, '"author": "me", "format"', "unknown key 'author' in the file" ],
+        [ 'an unknown key in a dynamic record', qr/"Position"/, '"Colour": 1, "Position"', "unknown key 'Colour' in the record of dynamic property" ],
+        [ 'a property given twice', qr/"Count": 3,/, '"Count": 3, "Count": 4,', "the key 'Count' is given twice in 'properties'" ],
+        [ 'the same key written with an escape', qr/"Count": 3,/, '"Count": 3, "C\\u006funt": 4,', "the key 'Count' is given twice in 'properties'" ],
+        # Past a text longer than one regular expression may repeat itself.
+        [ 'a key given twice after a long text', qr/"Count": 3,/, '"Count": 3, "Notes": "' . ( 'line\\n' x 70000 ) . '", "Count": 4,', "the key 'Count' is given twice in 'properties'" ],
+        [ 'properties given twice', qr/"properties": \{/, '"properties": {}, "properties": {', "the key 'properties' is given twice in 'object'" ],
+        [ 'the version given twice', qr/"version"/, '"version": 1, "version"', "the key 'version' is given twice in the file" ],
+    );
+    my $start = KELO::Object::LiveCount();
+    for my $case (@cases) {
+        my ( $what, $pattern, $replacement, $named ) = @$case;
+        ( my $text = $sound ) =~ s/$pattern/$replacement/;
+        isnt( $text, $sound, "$what: the file was changed" );
+        write_file( $file, $text );
+        ok( !eval { $root->keloObjectRestore( 'Source', $file ) }, "$what: a restore refuses it" );
+        like( $@, qr/\Q$named\E/, "$what: naming the key" );
+        my ( $object, $notes ) = KELO::ObjectFile::rescue( $root, $file, 'Test::Child' );
+        ok( $object, "$what: a rescue keeps what it can" );
+        ok( ( grep { /\Q$named\E/ } @$notes ), "$what: and names the key" ) or diag explain $notes;
+    }
+    is( KELO::Object::LiveCount(), $start, 'the refused restores leave no object behind' );
+
+    # An object without its properties, at the top or held by another.
+    my $bare = '{"format": "Kelo object", "version": 1, "object": {"class": "Test::Sample",'
+      . ' "properties": {"Name": "outer", "Part": {"class": "Test::Sample", "attributes": {}}}}}';
+    write_file( $file, $bare );
+    ok( !eval { $root->keloObjectRestore( 'Source', $file ) }, 'a held object without properties: refused' );
+    like( $@, qr/an object of class 'Test::Sample' has no 'properties'/, 'saying so' );
+    my ( $object, $notes ) = KELO::ObjectFile::rescue( $root, $file, 'Test::Sample' );
+    is( $object->Get('Name'), 'outer', 'a rescue keeps the rest' );
+    is_deeply( $notes, ["Part: an object of class 'Test::Sample' has no 'properties': it keeps its defaults"], 'and says which' );
+};
+
 subtest 'a saved and restored root is a root' => sub {
     my $file = "$folder/root.kelo";
     $root->Set( 'KELOTmpDir', $folder );

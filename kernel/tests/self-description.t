@@ -21,6 +21,11 @@ subtest '!_!AllProperties: declaration order, parents first, then dynamic ones a
     is_deeply( $child->Get('!_!AllProperties'), [ @sample_properties, qw(Extra Zeta Alpha) ], 'dynamic in order' );
     is( $child->GetSize( '!_!AllProperties', -1 ), @sample_properties + 3, 'size' );
     is( $child->Get( '!_!AllProperties', 1 ), 'Name', 'element 1' );
+    my @each = map { $child->Get( '!_!AllProperties', $_ ) } 0 .. $child->GetSize( '!_!AllProperties', -1 ) - 1;
+    is_deeply( \@each, $child->Get('!_!AllProperties'), 'read a name at a time: the same list, dynamic ones last' );
+    is( $child->GetSize( '!_!AllProperties', @each - 1 ), length $each[-1], 'the size of one name' );
+    ok( !eval { $child->Get( '!_!AllProperties', scalar @each ) }, 'past the end dies' );
+    like( $@, qr/index \d+ is past the end \(size \d+\)/, 'saying so' );
     is( $child->Get( '!_!AllProperties', -1, 'Order' ), 'COLLECTION', 'a list property' );
     $child->Remove('Zeta');
     is_deeply( $child->Get('!_!AllProperties'), [ @sample_properties, qw(Extra Alpha) ], 'Remove drops a dynamic one' );

@@ -157,6 +157,7 @@ class iflist_type : public framework::general_type {
 
     // Header styles.
     bool ReadKeloHeader();
+    void tellRefusedRates(const std::vector<std::pair<int32_t, std::string>>& refused);
     bool WriteKeloHeader();
     bool ReadOvixHeader();
     bool WriteOvixHeader();

@@ -4,9 +4,14 @@
 // and comes back.
 #include "ascii_file.h"
 
+#include "listed_text.h"
+#include "text/fields.h"
 #include "text/numbers.h"
+#include "told_once.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace ascii {
 
@@ -112,6 +117,27 @@ int32_t iflist_type::MatchKeloKey(std::string_view line, std::string& key,
     return 0;
 }
 
+// Said once, as a caveat: the channels are read at the rate they had.
+void iflist_type::tellRefusedRates(const std::vector<std::pair<int32_t, std::string>>& refused) {
+    if (refused.empty())
+        return;
+    std::vector<std::string> given, kept;
+    for (const auto& [c, value] : refused) {
+        std::string shown = ShownText(value);
+        // The kernel's message line takes commas for its own.
+        std::replace(shown.begin(), shown.end(), ',', ' ');
+        given.push_back("channel " + std::to_string(c) + " the sample rate \"" + shown + "\"");
+        char rate[32];
+        const auto written = std::to_chars(rate, rate + sizeof rate, channel(c).SampleRate);
+        kept.push_back("channel " + std::to_string(c) + " at " + std::string(rate, written.ptr));
+    }
+    const std::string text = FileName + ": its header gives " + datamode::listedWithAnd(given) +
+                             "; a sample rate is a number above 0. The data are read with " +
+                             datamode::listedWithAnd(kept) + " per second.";
+    if (datamode::firstTelling(text))
+        warn(text);
+}
+
 bool iflist_type::ReadKeloHeader() {
     header_.seek(0);
     Channels.clear();
@@ -121,6 +147,7 @@ bool iflist_type::ReadKeloHeader() {
     int64_t lineLimit = kHeaderLines;
     std::string key;
     std::string_view line, whole;
+    std::vector<std::pair<int32_t, std::string>> refusedRates; // channel, the value given
     for (;;) {
         LineReader::Status status = header_.next(line);
         if (status == LineReader::Status::TooLong) {
@@ -149,6 +176,7 @@ bool iflist_type::ReadKeloHeader() {
         }
         if (index == kStart) {
             HeaderBytes = header_.consumed();
+            tellRefusedRates(refusedRates);
             break;
         }
         if (index == kOperator) {
@@ -227,8 +255,12 @@ bool iflist_type::ReadKeloHeader() {
                 chan.BaseTime = float(*number);
             break;
         case kSampleRate:
-            if (number)
+            // Times are points divided by the rate: none, a negative one or
+            // NaN would put every point at a time no plot can show.
+            if (number && *number > 0)
                 chan.SampleRate = float(*number);
+            else
+                refusedRates.emplace_back(c, value);
             break;
         case kMaxValue:
             if (number && upper(key) == "DM_MAXVALUE") {

@@ -6,6 +6,7 @@
 #include "file_slots.h"
 #include "keloapi_binding.h"
 #include "listed_text.h"
+#include "text/fields.h"
 #include "text/numbers.h"
 #include "told_once.h"
 
@@ -502,22 +503,6 @@ void iflist_type::sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t 
 
 namespace {
 
-// Up to 24 characters of a line from the file, as plain text for a message.
-std::string shownText(std::string_view text) {
-    std::string shown;
-    size_t characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        bool continuation = (c & 0xC0) == 0x80;
-        if (!continuation && characters++ == 24) {
-            shown += "...";
-            break;
-        }
-        shown += c < 32 || c == 127 ? ' ' : char(c);
-    }
-    return shown;
-}
-
 bool startsIgnoringCase(std::string_view text, std::string_view start) {
     return text.size() >= start.size() &&
            framework::equalsIgnoringCase(text.substr(0, start.size()), start);
@@ -530,7 +515,7 @@ std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
     if (first == std::string_view::npos)
         return "it is empty";
     if (std::strchr("#;%!'/", line[first]) != nullptr)
-        return "it is a comment line (\"" + shownText(line.substr(first)) + "\")";
+        return "it is a comment line (\"" + ShownText(line.substr(first)) + "\")";
     // Two separators in a row, or one at the start or end, leave a field empty.
     int32_t field = 1;
     bool empty = true; // no character of the current field yet
@@ -547,12 +532,12 @@ std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
     if (empty && field > 1)
         return "its field " + std::to_string(field) + " is empty";
     if (k > 0)
-        return "its field " + std::to_string(k) + " (\"" + shownText(Fields(line).text(k)) +
+        return "its field " + std::to_string(k) + " (\"" + ShownText(Fields(line).text(k)) +
                "\") is no number";
     Fields fields(line);
     for (int32_t i = 1; i <= fields.count(); ++i)
         if (!ParseNumber(fields.text(i)))
-            return "its field " + std::to_string(i) + " (\"" + shownText(fields.text(i)) +
+            return "its field " + std::to_string(i) + " (\"" + ShownText(fields.text(i)) +
                    "\") is no number";
     return "it holds " + std::to_string(fields.count()) +
            " values where the lines before it hold " + std::to_string(columns);

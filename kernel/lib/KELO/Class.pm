@@ -76,6 +76,8 @@ sub declare {
         type         => $type,
         declarations => \%declarations,
         order        => \@order,
+        # What "!_!AllProperties" lists of the class: all but the root link.
+        listed       => [ grep { $_ ne 'KELO' } @order ],
         init         => \@init,
         engine       => $engine,
         ranges       => $ranges,

@@ -13,9 +13,9 @@ KELO::Class::declare( 'KELO::Keywords', type => 'Keywords' );
 
 # The names it lists are its keywords alone: the "ObjectType" every kernel
 # object has is no keyword of a file or a channel.
-sub _property_names {
+sub _listed_names {
     my ($self) = @_;
-    return @{ $self->{_dynamic_order} // [] };
+    return ( [], $self->{_dynamic_order} // [] );
 }
 
 # Reads every keyword a translator lists under $list_name ("KEY1=name,KEY2=name";

@@ -36,8 +36,32 @@ sub _check_name {
     my ( $what, $name, $fail ) = @_;
     my $copy = $name;
     return if utf8::decode($copy);
+    $fail->( "$what " . _shown($name) . ' is not UTF-8 text (was the file written in Latin-1?)' );
+}
+
+# A name from a file, quoted, with every byte that is not printable ASCII
+# shown as \xNN so a message never carries control or stray bytes.
+sub _shown {
+    my ($name) = @_;
     ( my $shown = $name ) =~ s/([^\x20-\x7e])/sprintf '\\x%02x', ord $1/ge;
-    $fail->("$what '$shown' is not UTF-8 text (was the file written in Latin-1?)");
+    return "'$shown'";
+}
+
+# The keys each level of the file may hold. A key the kernel does not know
+# (a "Properties" another tool wrote, one byte changed) is damage: reading
+# past it would give an object of defaults and call it loaded.
+my %DOCUMENT_KEYS = map { $_ => 1 } qw(format version object);
+my %OBJECT_KEYS   = map { $_ => 1 } qw(class properties attributes dynamic);
+my %DYNAMIC_KEYS  = map { $_ => 1 } qw(Type Order Position);
+
+# Fails, or with $ignore notes, each key of $data that is not one of %$known.
+sub _check_keys {
+    my ( $data, $known, $where, $fail, $ignore ) = @_;
+    # A rescue's own mark of where a file was cut is no key of the file.
+    for my $key ( sort grep { !$known->{$_} && !( $ignore && $_ eq $CUT ) } keys %$data ) {
+        my $said = 'unknown key ' . _shown($key) . " in $where";
+        $ignore ? $ignore->($said) : $fail->($said);
+    }
 }
 
 sub _property_data {
@@ -114,14 +138,15 @@ sub _add_dynamic_properties {
         return ref $record eq 'HASH' ? $record->{Position} // 0 : 0;
     };
     for my $name ( sort { $position->($a) <=> $position->($b) or $a cmp $b } grep { $_ ne $CUT } keys %$dynamic ) {
-        _entry( $ignore, sub { _add_dynamic_property( $object, $name, $dynamic->{$name}, $fail ) } );
+        _entry( $ignore, sub { _add_dynamic_property( $object, $name, $dynamic->{$name}, $fail, $ignore ) } );
     }
 }
 
 sub _add_dynamic_property {
-    my ( $object, $name, $record, $fail ) = @_;
+    my ( $object, $name, $record, $fail, $ignore ) = @_;
     _check_name( 'dynamic property', $name, $fail );
     $fail->("dynamic property '$name' is not described by a JSON object") if ref $record ne 'HASH';
+    _check_keys( $record, \%DYNAMIC_KEYS, "the record of dynamic property '$name'", $fail, $ignore );
     my $order    = $record->{Order} // 'SCALAR';
     my $declared = KELO::Properties::_declaration( $object, $name ); # not a class's on-demand lists
     if ($declared) {
@@ -178,7 +203,16 @@ sub from_data {
     my ( $data, $root, $fail, $ignore ) = @_;
     $fail->('an object must be a JSON object') if ref $data ne 'HASH';
     my $class = $data->{class};
+    my $where = defined $class ? "an object of class " . _shown($class) : 'an object';
+    _check_keys( $data, \%OBJECT_KEYS, $where, $fail, $ignore );
     $fail->( "unknown class '" . ( $class // '' ) . "'" ) unless defined $class && KELO::Class::get($class);
+    if ( !exists $data->{properties} ) {
+        # Every saved object has its properties, even none; one without them
+        # would load as the class's defaults. Where a file was cut short,
+        # the rescue has said so already.
+        my $said = "$where has no 'properties'";
+        $ignore ? ( $data->{$CUT} || $ignore->("$said: it keeps its defaults") ) : $fail->($said);
+    }
     my $object = KELO::Object::construct( $class, $root );
     $root = $object->root;    # a root object is its own root, and its parts' root
 
@@ -259,7 +293,7 @@ sub _bytes {
 }
 
 sub _document {
-    my ( $file, $fail, $cut_short ) = @_;
+    my ( $file, $fail, $cut_short, $ignore ) = @_;
     $fail->('no Source file given') unless defined $file && length $file;
     my $not_a_file = KELO::FileKind::why_not_a_file($file);
     $fail->("cannot be read: $not_a_file") if defined $not_a_file;
@@ -274,7 +308,7 @@ sub _document {
     if ( !defined $document && $cut_short ) {
         my $whole = _completed($text);
         $document = eval { _bytes( JSON::PP->new->decode($whole) ) } if defined $whole;
-        $$cut_short = 1 if defined $document;
+        ( $$cut_short, $text ) = ( 1, $whole ) if defined $document;
     }
     $fail->("is not a Kelo object file: $error") unless defined $document;
     $fail->('is not a Kelo object file')
@@ -283,7 +317,46 @@ sub _document {
     my $version = $document->{version} // ( $cut_short && $$cut_short ? $VERSION : 'none' );
     $fail->("has version $version of the Kelo object file; this kernel reads version $VERSION")
       unless $version eq $VERSION;
+    _check_keys( $document, \%DOCUMENT_KEYS, 'the file', $fail, $ignore );
+    # The reader keeps the last of a key given twice and drops the first
+    # without a word: a second "properties" would replace every value.
+    for my $repeat ( _repeated_keys($text) ) {
+        my ( $key, $under ) = @$repeat;
+        my $said = 'the key ' . _shown($key) . ' is given twice in ' . ( defined $under ? _shown($under) : 'the file' );
+        $ignore ? $ignore->("$said: the last was read") : $fail->($said);
+    }
     return $document;
+}
+
+# Each key given more than once in one JSON object of a text that decodes,
+# as [ key, the key the object is held under (undef for the outermost) ].
+sub _repeated_keys {
+    my ($text) = @_;
+    my ( @seen, @under, $key, @repeated );
+    _walk(
+        \$text,
+        {
+            open => sub {
+                my ( $bracket, $open ) = @_;
+                my $parent = @$open > 1 ? $open->[-2] : '';
+                push @under, $parent eq '{' ? $key : $under[-1];
+                push @seen, {};
+            },
+            close => sub { pop @under; pop @seen },
+            key   => sub {
+                $key = _key_text( $_[0] );
+                push @repeated, [ $key, $under[-1] ] if ++$seen[-1]{$key} == 2;
+            },
+        }
+    );
+    return @repeated;
+}
+
+# A key's text as the reader gives it; escapes are rare in keys.
+sub _key_text {
+    my ($token) = @_;
+    return substr( $token, 1, -1 ) if index( $token, '\\' ) < 0;
+    return _bytes( JSON::PP->new->allow_nonref->decode($token) );
 }
 
 sub restore {
@@ -301,14 +374,14 @@ sub restore {
 sub rescue {
     my ( $root, $file, $class ) = @_;
     my $fail = sub { die "$_[0]\n" };
-    my $cut_short;
-    my $document = _document( $file, $fail, \$cut_short );
+    my ( $cut_short, @notes );
+    my $note     = sub { push @notes, $_[0] };
+    my $document = _document( $file, $fail, \$cut_short, $note );
     my $data     = $document->{object};
     my $found    = ref $data eq 'HASH' ? $data->{class} // '' : '';
     $fail->("holds a '$found', not a '$class'") if defined $class && length $class && $found ne $class;
-    my @notes;
-    push @notes, 'the file ends early: what it held after its last complete entry is lost' if $cut_short;
-    my $object = from_data( $data, $root, $fail, sub { push @notes, $_[0] } );
+    unshift @notes, 'the file ends early: what it held after its last complete entry is lost' if $cut_short;
+    my $object = from_data( $data, $root, $fail, $note );
     return ( $object, \@notes );
 }
 
@@ -320,25 +393,67 @@ sub rescue {
 # the text. What follows the close of the whole document is not read.
 sub _completed {
     my ($text) = @_;
-    my ( @open, $key_next, $safe, $depth );
-    my $complete = sub { ( $safe, $depth ) = ( pos $text, scalar @open ) if @open };
-    while (1) {
-        $text =~ /\G\s*/gc;
-        if    ( $text =~ /\G([\{\[])/gc ) { push @open, $1; $key_next = $1 eq '{' }
-        elsif ( $text =~ /\G[\}\]]/gc ) { last if @open <= 1; pop @open; $complete->() }
-        elsif ( $text =~ /\G"(?:[^"\\]|\\.)*"/gcs ) {
-            if ( @open && $open[-1] eq '{' && $key_next ) { $key_next = 0 }
-            else                                         { $complete->() }
-        }
-        elsif ( $text =~ /\G:/gc ) { }
-        elsif ( $text =~ /\G,/gc ) { $key_next = @open && $open[-1] eq '{' }
-        # A number or word is complete only when something follows it.
-        elsif ( $text =~ /\G(?:-?[0-9][0-9.eE+-]*|true|false|null)(?=[\s,\]\}])/gc ) { $complete->() }
-        else { last }
-    }
+    my ( $safe, $depth );
+    my @open = _walk( \$text, { complete => sub { ( $safe, $depth ) = @_ } } );
     return undef unless defined $safe;
     my $closers = join '', map { $_ eq '{' ? qq(,"\\u0000cut short":1}) : ']' } reverse @open[ 0 .. $depth - 1 ];
     return substr( $text, 0, $safe ) . $closers;
+}
+
+# The quoted text at the position of $$text, quotes included, and the
+# position after it; undef (the position kept) when none is there or it does
+# not end. Read run by run: one pattern repeated per character or escape
+# stops at Perl's limit of 65534 repeats, and texts are longer than that.
+sub _string_token {
+    my ($text) = @_;
+    my $start = pos $$text // 0;
+    return undef unless $$text =~ /\G"/gc;
+    while (1) {
+        $$text =~ /\G[^"\\]+/gc;
+        next if $$text =~ /\G\\./gcs;
+        return substr( $$text, $start, pos($$text) - $start ) if $$text =~ /\G"/gc;
+        pos($$text) = $start;
+        return undef;
+    }
+}
+
+# One pass over the tokens of a JSON text (given by reference), linear in
+# its length. Calls, where given, $on->{open}(bracket, [open brackets]),
+# $on->{close}() for each inner close, $on->{key}(quoted token) and
+# $on->{complete}(position after it, brackets open) for each complete value
+# inside the outermost. Stops at what is not JSON and at the outermost close;
+# answers the brackets still open.
+sub _walk {
+    my ( $text, $on ) = @_;
+    my ( @open, $key_next );
+    my $complete = sub { $on->{complete}->( pos $$text, scalar @open ) if @open && $on->{complete} };
+    while (1) {
+        $$text =~ /\G\s*/gc;
+        if ( $$text =~ /\G([\{\[])/gc ) {
+            push @open, $1;
+            $key_next = $1 eq '{';
+            $on->{open}->( $1, \@open ) if $on->{open};
+        }
+        elsif ( $$text =~ /\G[\}\]]/gc ) {
+            last if @open <= 1;
+            pop @open;
+            $on->{close}->() if $on->{close};
+            $complete->();
+        }
+        elsif ( defined( my $token = _string_token($text) ) ) {
+            if ( @open && $open[-1] eq '{' && $key_next ) {
+                $key_next = 0;
+                $on->{key}->($token) if $on->{key};
+            }
+            else { $complete->() }
+        }
+        elsif ( $$text =~ /\G:/gc ) { }
+        elsif ( $$text =~ /\G,/gc ) { $key_next = @open && $open[-1] eq '{' }
+        # A number or word is complete only when something follows it.
+        elsif ( $$text =~ /\G(?:-?[0-9][0-9.eE+-]*|true|false|null)(?=[\s,\]\}])/gc ) { $complete->() }
+        else { last }
+    }
+    return @open;
 }
 
 1;

@@ -72,10 +72,16 @@ sub _check_writable {
       if $name eq 'KELO';
 }
 
-sub _property_names {
+# The names "!_!AllProperties" lists, as the class's and the object's own,
+# so that one of them is found without joining the two.
+sub _listed_names {
     my ($self) = @_;
-    my $class = KELO::Class::get( ref $self );
-    return ( ( grep { $_ ne 'KELO' } @{ $class->{order} } ), @{ $self->{_dynamic_order} } );
+    return ( KELO::Class::get( ref $self )->{listed}, $self->{_dynamic_order} // [] );
+}
+
+sub _property_names {
+    my ( $declared, $own ) = $_[0]->_listed_names;
+    return ( @$declared, @$own );
 }
 
 # The effective attribute: the per-object override first, then the declaration.
@@ -105,6 +111,15 @@ sub _slot {
             $slot = \$copy;
         }
         $is_list = ref $$slot eq 'ARRAY' || KELO::Value::is_list_attribute($attribute);
+    }
+    elsif ( $name eq $ALL_PROPERTIES && $index >= 0 ) {
+        # Callers walk the list a name at a time: each must cost the same
+        # however many properties the object has.
+        my ( $declared, $own ) = $self->_listed_names;
+        my $size = @$declared + @$own;
+        $self->_fail( $method, $name, "index $index is past the end (size $size)" ) if $index >= $size;
+        my $listed = $index < @$declared ? $declared->[$index] : $own->[ $index - @$declared ];
+        return ( \$listed, 0 );
     }
     elsif ( $name eq $ALL_PROPERTIES ) {
         my $names = [ $self->_property_names ];
@@ -219,6 +234,18 @@ sub _add_dynamic {
     return $self->{_dynamic}{$name};
 }
 
+# A write far past a list's end (element 2,000,000,000 of an axis list)
+# would have Perl make room for every element before it, and a process out
+# of memory ends without a word. No list of the program leaves such a gap.
+my $MAX_GAP = 1_000_000;
+
+sub _check_gap {
+    my ( $self, $method, $name, $list, $index ) = @_;
+    $self->_fail( $method, $name,
+        "index $index is past the end (size " . scalar(@$list) . ") by more than $MAX_GAP elements" )
+      if $index - @$list > $MAX_GAP;
+}
+
 sub _set_value {
     my ( $self, $method, $name, $value, $index, $check_limits ) = @_;
     $self->_fail( $method, undef, 'no property name given' ) unless defined $name && length $name;
@@ -247,6 +274,7 @@ sub _set_value {
     }
     $self->_fail( $method, $name, "element $index takes one value, not a list" ) if ref $value eq 'ARRAY';
     # Writing past the end grows the list; the gap holds undef.
+    _check_gap( $self, $method, $name, $list, $index );
     $list->[$index] = $self->_checked_value( $method, $name, $declaration, $value, $check_limits );
     return 1;
 }
@@ -277,6 +305,7 @@ sub _set_attribute {
     }
     $self->_fail( $method, $name, "element $index of attribute '$attribute' takes one value" ) if ref $value;
     my $list = KELO::Value::copy( $self->_attribute_value( $name, $attribute, $declaration ) ) // [];
+    _check_gap( $self, $method, $name, $list, $index );
     $list->[$index] = KELO::Value::text_bytes($value);
     $self->{_attributes}{$name}{$attribute} = $list;
     return 1;

@@ -17,14 +17,6 @@ namespace {
 // Raised by the members that need a dialog when there is none.
 constexpr int32_t errNoDialog = 91; // Object variable not set
 
-// Asked through the self-description, so a class without it reports nothing.
-bool hasProperty(KeloHandle h, const std::string& name) {
-    const int32_t n = GetPropSize(h, "!_!AllProperties", "", -1);
-    for (int32_t i = 0; i < n; ++i)
-        if (GetPropString(h, "!_!AllProperties", "", i, "") == name)
-            return true;
-    return false;
-}
 // The workspace's "AnalysisList" names every defaults entry it holds, so a
 // restore finds the dialogs to reopen.
 void noteDefaultsEntry(KeloHandle ws, const std::string& name) {
@@ -128,11 +120,11 @@ void Analysis::HistDimension() {
         channels_ = std::make_shared<objects::ChannelsCollection>();
         channels_->Init(vb::Variant(eHandle));
     }
-    if (!dimensions_ && hasProperty(KeloHandle(eHandle), "Dimensions") &&
+    if (!dimensions_ && HasProperty(KeloHandle(eHandle), "Dimensions") &&
         KeloObject().etype("Dimensions") == "OBJECT") {
         dimensions_ = std::make_shared<objects::keloCollection>();
         dimensions_->Init(KeloObjectRef(), "Dimensions");
-        if (dimensions_->Count() == 0 && hasProperty(KeloHandle(eHandle), "MaxHistDims")) {
+        if (dimensions_->Count() == 0 && HasProperty(KeloHandle(eHandle), "MaxHistDims")) {
             const int32_t count = vb::CLng(GetPropLong(eHandle, "MaxHistDims", "", -1, 0));
             for (int32_t i = 0; i < count; ++i)
                 dimensions_->Add(vb::Variant(std::string("Analysis::HistDimension")));

@@ -314,9 +314,15 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
     matlab.resize(116, ' ');
     matlab += std::string("\0\0\0\0\0\0\0\0\x00\x01IM\x0e\0\0\0", 16);
     std::ofstream(home / "gauge.mat", std::ios::binary) << matlab;
+    // Another tool's copy with one key spelt otherwise once loaded as the
+    // class's defaults (E of 1E+50) without a word.
+    std::string respelt = whole;
+    respelt.replace(respelt.find("\"properties\""), 12, "\"Properties\"");
+    std::ofstream(home / "respelt.mat", std::ios::binary) << respelt;
 
     const std::string missing = (home / "missing").string(), taken = (home / "taken.ana").string(),
-                      half = (home / "half.mat").string(), gauge = (home / "gauge.mat").string();
+                      half = (home / "half.mat").string(), gauge = (home / "gauge.mat").string(),
+                      respeltFile = (home / "respelt.mat").string();
     const struct {
         bool load;
         std::string file, said;
@@ -332,6 +338,9 @@ TEST_F(FatigueDialogTest, AFileTheDialogCannotWriteOrReadIsSaidWithWhy) {
         {true, gauge,
          gauge + " was not loaded: it is not a file of this program's objects. The dialog keeps "
                  "the values it had."},
+        {true, respeltFile,
+         respeltFile + " was not loaded: unknown key 'Properties' in an object of class "
+                       "'KELO::Analysis::Material'. The dialog keeps the values it had."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

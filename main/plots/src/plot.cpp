@@ -141,12 +141,17 @@ void Plot::setTransformation(int32_t axis, int32_t value) {
         SetValue("Transformation", axis, std::string("LOG10"));
 }
 
-int32_t Plot::xElement(int32_t axis) const {
-    return plotType_ == "XYXYOverPlot" ? 2 * (axis - 1) : 0;
+int64_t Plot::xElement(int32_t axis) const {
+    return plotType_ == "XYXYOverPlot" ? 2 * (int64_t(axis) - 1) : 0;
 }
 
-int32_t Plot::yElement(int32_t axis) const {
-    return plotType_ == "XYXYOverPlot" ? 2 * axis - 1 : axis;
+int64_t Plot::yElement(int32_t axis) const {
+    return plotType_ == "XYXYOverPlot" ? 2 * int64_t(axis) - 1 : axis;
+}
+
+void Plot::RequireAxisElement(int64_t e) {
+    if (obj().Handle() != 0 && (e < 0 || e >= NumAxes()))
+        vb::raise(vb::errSubscriptOutOfRange);
 }
 
 void Plot::setAutoscaleAll(const std::string& mode) {

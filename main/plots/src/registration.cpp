@@ -18,13 +18,33 @@ namespace {
 
 const Variant none;
 
-// A per-axis property: Get(axis) and Let(axis) = value.
+// Which element of the per-axis lists an axis number names.
+enum class Element { Axis, XLimit, YLimit };
+
+int64_t elementOf(Plot& o, Element which, int32_t axis) {
+    switch (which) {
+    case Element::XLimit:
+        return o.xElement(axis);
+    case Element::YLimit:
+        return o.yElement(axis);
+    default:
+        return axis;
+    }
+}
+
+// A per-axis property: Get(axis) and Let(axis) = value; an axis the plot
+// does not have is "Subscript out of range".
 template <class Get, class Let>
-void axisProperty(ClassBuilder<Plot>& b, const char* name, Get get, Let let) {
+void axisProperty(ClassBuilder<Plot>& b, const char* name, Get get, Let let,
+                  Element which = Element::Axis) {
     b.property(
         name, {{"Axis", VarType::Long}},
-        [get](Plot& o, Arguments& a) { return Variant(get(o, a.asLong(0))); },
-        [let](Plot& o, Arguments& a) {
+        [get, which](Plot& o, Arguments& a) {
+            o.RequireAxisElement(elementOf(o, which, a.asLong(0)));
+            return Variant(get(o, a.asLong(0)));
+        },
+        [let, which](Plot& o, Arguments& a) {
+            o.RequireAxisElement(elementOf(o, which, a.asLong(0)));
             let(o, a.asLong(0), a.assigned());
             return none;
         });
@@ -114,16 +134,16 @@ void registerPlot(automation::TypeLibrary& library) {
         [](T& o, const Variant& v) { o.setTitleChanOnlyFlag(vb::CBool(v)); });
     axisProperty(
         b, "XLower", [](T& o, int32_t a) { return o.XLower(a); },
-        [](T& o, int32_t a, const Variant& v) { o.setXLower(a, vb::CDbl(v)); });
+        [](T& o, int32_t a, const Variant& v) { o.setXLower(a, vb::CDbl(v)); }, Element::XLimit);
     axisProperty(
         b, "XUpper", [](T& o, int32_t a) { return o.XUpper(a); },
-        [](T& o, int32_t a, const Variant& v) { o.setXUpper(a, vb::CDbl(v)); });
+        [](T& o, int32_t a, const Variant& v) { o.setXUpper(a, vb::CDbl(v)); }, Element::XLimit);
     axisProperty(
         b, "YLower", [](T& o, int32_t a) { return o.YLower(a); },
-        [](T& o, int32_t a, const Variant& v) { o.setYLower(a, vb::CDbl(v)); });
+        [](T& o, int32_t a, const Variant& v) { o.setYLower(a, vb::CDbl(v)); }, Element::YLimit);
     axisProperty(
         b, "YUpper", [](T& o, int32_t a) { return o.YUpper(a); },
-        [](T& o, int32_t a, const Variant& v) { o.setYUpper(a, vb::CDbl(v)); });
+        [](T& o, int32_t a, const Variant& v) { o.setYUpper(a, vb::CDbl(v)); }, Element::YLimit);
     for (auto [name, field] : {std::pair{"HLXLower", &T::HLXLower},
                                {"HLXUpper", &T::HLXUpper},
                                {"HLYLower", &T::HLYLower},
@@ -151,10 +171,12 @@ void registerPlot(automation::TypeLibrary& library) {
         b, "AutoNumDivs", [](T& o, int32_t a) { return o.AutoNumDivs(a); },
         [](T& o, int32_t a, const Variant& v) { o.setAutoNumDivs(a, vb::CBool(v)); });
     b.property("CrossHairs", {}, [](T& o, Arguments&) { return Variant(o.CrossHairs()); });
-    b.property("YCrossHair", {{"Axis", VarType::Long}},
-               [](T& o, Arguments& a) { return Variant(o.YCrossHair(a.asLong(0))); });
-    b.property("YCrossHair2", {{"Axis", VarType::Long}},
-               [](T& o, Arguments& a) { return Variant(o.YCrossHair2(a.asLong(0))); });
+    for (auto [name, read] :
+         {std::pair{"YCrossHair", &T::YCrossHair}, {"YCrossHair2", &T::YCrossHair2}})
+        b.property(name, {{"Axis", VarType::Long}}, [read = read](T& o, Arguments& a) {
+            o.RequireAxisElement(a.asLong(0));
+            return Variant((o.*read)(a.asLong(0)));
+        });
     axisProperty(
         b, "Transformation", [](T& o, int32_t a) { return o.Transformation(a); },
         [](T& o, int32_t a, const Variant& v) { o.setTransformation(a, vb::CLng(v)); });

@@ -458,6 +458,39 @@ TEST_F(PlotObject, ScriptsKnowThePlotEnumerations) {
     EXPECT_EQ(plots().Active->TransformationText(0), "LINEAR");
 }
 
+// An axis number outside the plot's axes once grew the kernel's lists to
+// reach it, until the run ended in "Out of memory!". A plot of one channel
+// has the axes 0 (X) and 1; XLower of an OverPlot names the shared X axis
+// whatever its number.
+TEST_F(PlotObject, AnAxisThePlotDoesNotHaveIsSubscriptOutOfRange) {
+    plotForOptions();
+    bool ranWell = false;
+    const std::string out = runScript("axes.bas",
+                                      "Sub Main()\r\n"
+                                      "    Dim p As Plot\r\n"
+                                      "    Set p = Plots.Item(Plots.Count)\r\n"
+                                      "    On Error Resume Next\r\n"
+                                      "    p.YLower(2000000000) = 1\r\n"
+                                      "    Debug.Print Err.Number; p.NumAxes\r\n"
+                                      "    Err.Clear\r\n"
+                                      "    x = p.YUpper(2)\r\n"
+                                      "    Debug.Print Err.Number;\r\n"
+                                      "    Err.Clear\r\n"
+                                      "    p.title(-1) = \"t\"\r\n"
+                                      "    Debug.Print Err.Number;\r\n"
+                                      "    Err.Clear\r\n"
+                                      "    x = p.YCrossHair(5)\r\n"
+                                      "    Debug.Print Err.Number\r\n"
+                                      "    Err.Clear\r\n"
+                                      "    p.YLower(1) = -3\r\n"
+                                      "    p.XLower(2000000000) = 2\r\n"
+                                      "    Debug.Print Err.Number; p.YLower(1); p.XLower(0)\r\n"
+                                      "End Sub\r\n",
+                                      ranWell);
+    EXPECT_TRUE(ranWell);
+    EXPECT_EQ(out, " 9  2 \n 9  9  9 \n 0 -3  2 \n");
+}
+
 TEST(ZoomMapping, Log10AxisMapsPixelsInTheLogarithm) {
     plots::PixelRect area{0, 0, 300, 200};
     plots::ZoomRecord r{1, 10, 1000, 0, "LOG10", "LINEAR"};

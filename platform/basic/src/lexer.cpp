@@ -77,14 +77,14 @@ vb::Variant dateLiteral(std::string_view text, int line) {
 
 } // namespace
 
-std::vector<Token> tokenize(std::string_view src) {
-    std::vector<Token> out;
-    // Scripts hold about a token in every 6 bytes: reserved once, a large
-    // module is not moved again and again as it grows.
-    out.reserve(src.size() / 6 + 16);
-    int line = 1;
-    std::size_t i = 0;
-    bool space = false;
+void Lexer::more(std::deque<Token>& out) {
+    if (done_)
+        return;
+    const std::string_view src = source_;
+    std::size_t& i = at_;
+    int& line = line_;
+    bool& space = space_;
+    const std::size_t before = out.size();
     auto push = [&](TokenKind kind, std::string text, vb::Variant value = {}) {
         Token t;
         t.kind = kind;
@@ -106,7 +106,7 @@ std::vector<Token> tokenize(std::string_view src) {
         }
         push(TokenKind::LineEnd, colon ? ":" : "");
     };
-    while (i < src.size()) {
+    while (i < src.size() && out.size() == before) {
         char c = src[i];
         if (c == ' ' || c == '\t') {
             ++i;
@@ -319,9 +319,11 @@ std::vector<Token> tokenize(std::string_view src) {
         }
         throw syntaxError(line, std::string("unexpected character '") + c + "'");
     }
+    if (i < src.size())
+        return;
     lineEnd();
     push(TokenKind::End, "");
-    return out;
+    done_ = true;
 }
 
 } // namespace basic

@@ -2,9 +2,9 @@
 // texts, operators, and line ends (":" separates statements like a line end).
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vbrt/variant.h"
 
@@ -21,7 +21,26 @@ struct Token {
     bool spaceBefore = false;
 };
 
+// Reads the source a few tokens at a time, as the parser asks for them: a
+// module the parser refuses early (an expression too long on a line of
+// megabytes) costs what was read before the refusal, not the whole source.
 // Syntax errors raise vb::Error 1002 with the line in the description.
-std::vector<Token> tokenize(std::string_view source);
+class Lexer {
+  public:
+    explicit Lexer(std::string_view source) : source_(source) {}
+    // Appends the next tokens to out (at least one), the End token last; out
+    // holds every token read before, as a deque keeps them in place. The last
+    // token appended may still change at the next call (a ":" line end that
+    // a real one follows), the others do not.
+    void more(std::deque<Token>& out);
+    bool done() const { return done_; }
+
+  private:
+    std::string_view source_;
+    std::size_t at_ = 0;
+    int line_ = 1;
+    bool space_ = false; // blanks before the next token
+    bool done_ = false;
+};
 
 } // namespace basic

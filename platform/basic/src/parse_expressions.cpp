@@ -355,8 +355,8 @@ ExprPtr Parser::postfix(bool statementStart) {
 // "a (1) = 2": the parenthesis indexes the target of an assignment.
 bool Parser::isCallFollowedByEquals() const {
     int level = 0;
-    for (std::size_t k = pos_; k < t_.size(); ++k) {
-        const Token& t = t_[k];
+    for (std::size_t ahead = 0;; ++ahead) {
+        const Token& t = peek(ahead);
         if (t.kind == TokenKind::LineEnd || t.kind == TokenKind::End)
             return false;
         if (t.kind != TokenKind::Symbol)
@@ -364,10 +364,8 @@ bool Parser::isCallFollowedByEquals() const {
         if (t.text == "(")
             ++level;
         else if (t.text == ")" && --level == 0)
-            return k + 1 < t_.size() && t_[k + 1].kind == TokenKind::Symbol &&
-                   t_[k + 1].text == "=";
+            return isSymbol("=", ahead + 1);
     }
-    return false;
 }
 
 } // namespace basic::parsing

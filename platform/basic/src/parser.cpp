@@ -405,7 +405,7 @@ void Parser::declarations(std::vector<Declaration>& out, bool module, bool redim
 namespace basic {
 
 std::unique_ptr<Module> parseModule(std::string_view source, std::string name) {
-    parsing::Parser p(tokenize(source), source);
+    parsing::Parser p(source);
     return p.module(std::move(name));
 }
 

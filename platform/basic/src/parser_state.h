@@ -2,6 +2,7 @@
 // (parse_statements.cpp) and expressions (parse_expressions.cpp).
 #pragma once
 
+#include <deque>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,8 +24,7 @@ vb::VarType typeFromName(const std::string& lower, std::string& typeName);
 
 class Parser {
   public:
-    Parser(std::vector<Token> tokens, std::string_view source)
-        : t_(std::move(tokens)), source_(source) {}
+    explicit Parser(std::string_view source) : lexer_(source), source_(source) {}
 
     std::unique_ptr<Module> module(std::string name) {
         auto m = std::make_unique<Module>();
@@ -42,10 +42,20 @@ class Parser {
 
   private:
     // ---- tokens
+    // Reads one token past the one asked for: the last token read may still
+    // change, the one before it not.
     const Token& peek(std::size_t ahead = 0) const {
-        return t_[std::min(pos_ + ahead, t_.size() - 1)];
+        const std::size_t wanted = pos_ + ahead;
+        while (t_.size() <= wanted + 1 && !lexer_.done())
+            lexer_.more(t_);
+        return t_[std::min(wanted, t_.size() - 1)];
     }
-    const Token& next() { return t_[pos_ < t_.size() - 1 ? pos_++ : pos_]; }
+    const Token& next() {
+        const Token& t = peek();
+        if (pos_ < t_.size() - 1)
+            ++pos_;
+        return t;
+    }
     bool isWord(const char* w, std::size_t ahead = 0) const {
         const Token& t = peek(ahead);
         return t.kind == TokenKind::Name && t.lower == w;
@@ -187,7 +197,8 @@ class Parser {
     ExprPtr postfix(bool statementStart = false);
     bool isCallFollowedByEquals() const;
 
-    std::vector<Token> t_;
+    mutable Lexer lexer_;
+    mutable std::deque<Token> t_; // every token read so far
     std::string_view source_;
     std::vector<std::size_t> lineStarts_;
     std::size_t pos_ = 0;

@@ -397,6 +397,30 @@ TEST(Engine, DeeplyNestedSourceFailsToCompileInsteadOfCrashing) {
     EXPECT_EQ(output, " 6 \n");
 }
 
+// The source is read as far as the parser gets: a line of megabytes that is
+// refused as too long is not read to its end first, nor what follows it (the
+// unterminated text on the line after would be a syntax error of its own).
+TEST(Engine, AnExpressionTooLongIsRefusedBeforeTheRestIsRead) {
+    std::string source = "Sub Main()\n  x = 1";
+    while (source.size() < (8u << 20))
+        source += "+1";
+    source += "\n  y = \"never closed\nEnd Sub\n";
+    basic::Engine engine;
+    EXPECT_FALSE(engine.load(source));
+    ASSERT_TRUE(engine.lastError());
+    EXPECT_EQ(engine.lastError()->number, basic::errCompile);
+    EXPECT_NE(engine.lastError()->description.find("expression too long"), std::string::npos)
+        << engine.lastError()->description;
+    EXPECT_EQ(engine.lastError()->line, 2);
+    // A module read to its end still meets the error on its last line.
+    basic::Engine last;
+    EXPECT_FALSE(last.load("Sub Main()\n  x = 1 + 2\nEnd Sub\ny = \"open\n"));
+    ASSERT_TRUE(last.lastError());
+    EXPECT_NE(last.lastError()->description.find("unterminated string"), std::string::npos)
+        << last.lastError()->description;
+    EXPECT_EQ(last.lastError()->line, 4);
+}
+
 // Debug.Assert stops as Stop does when its condition is False (or Null)
 // and a debugger is attached; a True one goes on without a word.
 TEST(Engine, DebugAssertStopsOnlyWhenFalse) {

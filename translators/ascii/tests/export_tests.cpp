@@ -539,6 +539,70 @@ TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) 
     }
 }
 
+// A keyword header's sample rate that no channel can have (none, negative,
+// not a number) is told once, naming each channel and what it is read at;
+// a rate above 0 is taken without a word.
+TEST_F(Exports, ASampleRateNoChannelCanHaveIsTold) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rates; // one line per channel; "" gives none
+        std::vector<double> read;       // each channel's rate as read
+        std::vector<std::string> told;  // in one warning; none: no message at all
+    } cases[] = {
+        {"zero",
+         {"0"},
+         {1},
+         {"gives channel 1 the sample rate \"0\"", "channel 1 at 1 per second"}},
+        {"negative", {"-1"}, {1}, {"channel 1 the sample rate \"-1\""}},
+        {"NaN", {"NaN"}, {1}, {"channel 1 the sample rate \"NaN\""}},
+        {"past a 48-bit real", {"1e40"}, {1}, {"channel 1 the sample rate \"1e40\""}},
+        {"one of two channels",
+         {"100", "-5"},
+         {100, 1},
+         {"channel 2 the sample rate \"-5\"", "channel 2 at 1 per second"}},
+        {"given again: the first stays",
+         {"250\nDM_SampleRate=0"},
+         {250},
+         {"channel 1 at 250 per second"}},
+        {"sound rates", {"100", "0.5"}, {100, 0.5}, {}},
+        {"none given", {""}, {1}, {}},
+    };
+    for (const Case& c : cases) {
+        const int32_t channels = int32_t(c.rates.size());
+        std::string text = "DM_NumLogChans=" + std::to_string(channels) + "\n";
+        for (int32_t k = 1; k <= channels; ++k) {
+            text += "DM_LogicalChan=" + std::to_string(k) + "\n";
+            if (!c.rates[size_t(k - 1)].empty())
+                text += "DM_SampleRate=" + c.rates[size_t(k - 1)] + "\n";
+        }
+        text += "DM_Start=\n";
+        for (int i = 0; i < 10; ++i)
+            for (int32_t k = 0; k < channels; ++k)
+                text += std::to_string(i) + (k + 1 < channels ? "\t" : "\n");
+        // A file name of its own: the same words are told once in a run.
+        std::string file = path((std::string("rate ") + c.name + ".txt").c_str());
+        std::ofstream(file, std::ios::binary) << text;
+        kernel.clearMessages();
+        AddedFile added;
+        addFile(root, file, added);
+        ASSERT_EQ(added.channels.size(), size_t(channels)) << c.name;
+        for (size_t k = 0; k < added.channels.size(); ++k)
+            EXPECT_FLOAT_EQ(float(real(added.channels[k], "SampleRate")), float(c.read[k]))
+                << c.name;
+        int32_t warnings = 0;
+        for (const std::string& m : kernel.messages()) {
+            if (m.find("sample rate") == std::string::npos)
+                continue;
+            ++warnings;
+            EXPECT_NE(m.find("Type=WARN"), std::string::npos) << m;
+            EXPECT_NE(m.find(file), std::string::npos) << m;
+            for (const std::string& part : c.told)
+                EXPECT_NE(m.find(part), std::string::npos) << c.name << ": " << m;
+        }
+        EXPECT_EQ(warnings, c.told.empty() ? 0 : 1) << c.name;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -322,4 +322,19 @@ void AppendItem(std::string& line, int32_t i, std::string_view text, char separa
     line += ItemText(text, false);
 }
 
+std::string ShownText(std::string_view text) {
+    std::string shown;
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool continuation = (c & 0xC0) == 0x80;
+        if (!continuation && characters++ == 24) {
+            shown += "...";
+            break;
+        }
+        shown += c < 32 || c == 127 ? ' ' : char(c);
+    }
+    return shown;
+}
+
 } // namespace ascii

@@ -64,4 +64,8 @@ std::string ListItem(int32_t i, std::string_view text, char separator, bool head
 // Item 1 replaces the line, later items are appended after the separator.
 void AppendItem(std::string& line, int32_t i, std::string_view text, char separator);
 
+// Up to 24 characters of a line from the file, as plain text for a message:
+// control characters become blanks.
+std::string ShownText(std::string_view text);
+
 } // namespace ascii

@@ -93,14 +93,14 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     void setTransformation(int32_t axis, int32_t value);
 
     // X and Y limits with the element mapping of the plot type.
-    double XLower(int32_t axis) { return number("Min", xElement(axis)); }
-    void setXLower(int32_t axis, double v) { SetValue("Min", xElement(axis), v); }
-    double XUpper(int32_t axis) { return number("Max", xElement(axis)); }
-    void setXUpper(int32_t axis, double v) { SetValue("Max", xElement(axis), v); }
-    double YLower(int32_t axis) { return number("Min", yElement(axis)); }
-    void setYLower(int32_t axis, double v) { SetValue("Min", yElement(axis), v); }
-    double YUpper(int32_t axis) { return number("Max", yElement(axis)); }
-    void setYUpper(int32_t axis, double v) { SetValue("Max", yElement(axis), v); }
+    double XLower(int32_t axis) { return number("Min", int32_t(xElement(axis))); }
+    void setXLower(int32_t axis, double v) { SetValue("Min", int32_t(xElement(axis)), v); }
+    double XUpper(int32_t axis) { return number("Max", int32_t(xElement(axis))); }
+    void setXUpper(int32_t axis, double v) { SetValue("Max", int32_t(xElement(axis)), v); }
+    double YLower(int32_t axis) { return number("Min", int32_t(yElement(axis))); }
+    void setYLower(int32_t axis, double v) { SetValue("Min", int32_t(yElement(axis)), v); }
+    double YUpper(int32_t axis) { return number("Max", int32_t(yElement(axis))); }
+    void setYUpper(int32_t axis, double v) { SetValue("Max", int32_t(yElement(axis)), v); }
     // Every axis to mode ("DATA", "USER" or "OFF"); the shared X axis of an
     // OverPlot or MultiPlot keeps its range. "OFF" freezes the limits only:
     // fixed divisions would put the ticks at the frozen limits, so the axis
@@ -110,6 +110,13 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     // the number of channels, less where an XY type has fewer Y axes.
     int32_t lastAxis();
     int32_t NumAxes() { return PropertySize("Max", -1); }
+    // The element of the per-axis lists that the X or Y limits of `axis` use.
+    int64_t xElement(int32_t axis) const;
+    int64_t yElement(int32_t axis) const;
+    // Raises "Subscript out of range" when element e of the per-axis lists is
+    // none of the plot's axes: a script's axis number must not grow the lists
+    // to reach it. A plot without a plot object reads and writes nothing.
+    void RequireAxisElement(int64_t e);
 
     std::string HistogramDisplay() { return text("HistogramDisplay", -1); }
     void setHistogramDisplay(const std::string& v) { SetValue("HistogramDisplay", -1, v); }
@@ -229,8 +236,6 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     std::string text(const std::string& key, int32_t e);
     double number(const std::string& key, int32_t e);
     bool flag(const std::string& key, int32_t e);
-    int32_t xElement(int32_t axis) const;
-    int32_t yElement(int32_t axis) const;
     int32_t channelCount() const { return channels_ ? channels_->Count() : 0; }
     void applyFonts(int32_t count);
     void drawCrossHairsInto(int32_t surface);
