@@ -65,6 +65,9 @@ class Workspace {
     // of it, with a message naming what was left out, and the damaged file
     // kept beside it as "<file>.damaged".
     void restoreAtStartup(const std::string& file);
+    // A workspace file that cannot be read (`why`) gives a new workspace,
+    // and this run never saves over the file.
+    void startWithoutReading(const std::string& file, const std::string& why);
     bool wireTestControl(KeloHandle ws);
     void wireChannelLists(KeloHandle ws);
     // Reopens the analysis dialogs the workspace's defaults mark open.
