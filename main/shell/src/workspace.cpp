@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "monitors/live/rt_plot.h"
@@ -51,29 +52,60 @@ void setLocalIP(const LocalIPs& addresses, KeloHandle testControl) {
 
 // Takes out of the workspace's channel lists every channel whose data file
 // is gone, so the lists show only what can be read; copies of the channels
-// taken out go to `held`, in list order.
+// taken out go to `held`, in list order. Each file is looked for once, however
+// many channels it has: on a slow share every look costs. `lookFor` is asked
+// before each look; when it answers false, the files not yet looked for are
+// skipped: their channels are held back as those of a missing file, and
+// `skipped` names them.
 void holdBackChannelsOfMissingFiles(KeloHandle ws, KeloHandle root,
-                                    std::vector<HeldBackChannel>& held) {
+                                    std::vector<HeldBackChannel>& held,
+                                    const Workspace::LookForFile& lookFor,
+                                    std::vector<std::string>& skipped) {
+    struct Listed {
+        KeloHandle list;
+        const char* prop;
+        std::vector<std::pair<KeloHandle, std::string>> channels; // with their files
+    };
+    std::vector<Listed> lists;
+    std::vector<std::string> files;
     for (const char* prop : {"ChannelsList", "OutputChannelsList"}) {
         const KeloHandle list = GetPropObject(ws, prop, "", -1, 0);
         if (list == 0)
             continue;
-        std::vector<int32_t> missing;
+        Listed listed{list, prop, {}};
         const int32_t n = GetPropSize(list, "Channels", "", -1);
         for (int32_t i = 0; i < n; ++i) {
             const KeloHandle channel = GetPropObject(list, "Channels", "", i, 0);
-            const std::string path =
-                channel == 0 ? "" : GetPropString(channel, "FilePath", "", -1, "");
-            std::error_code ec;
-            if (path.empty() || fs::exists(path, ec))
+            std::string path = channel == 0 ? "" : GetPropString(channel, "FilePath", "", -1, "");
+            if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end())
+                files.push_back(path);
+            listed.channels.emplace_back(channel, std::move(path));
+        }
+        lists.push_back(std::move(listed));
+    }
+    std::set<std::string> gone;
+    bool skipping = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        skipping = skipping || (lookFor && !lookFor(files[i], int32_t(i), int32_t(files.size())));
+        std::error_code ec;
+        if (skipping)
+            skipped.push_back(files[i]);
+        if (skipping || !fs::exists(files[i], ec))
+            gone.insert(files[i]);
+    }
+    for (const Listed& listed : lists) {
+        std::vector<int32_t> missing;
+        for (std::size_t i = 0; i < listed.channels.size(); ++i) {
+            const auto& [channel, path] = listed.channels[i];
+            if (!gone.count(path))
                 continue;
-            missing.push_back(i);
+            missing.push_back(int32_t(i));
             if (const KeloHandle copy = keloObjectClone(root, channel); copy != 0)
-                held.push_back({prop, i, copy, path});
+                held.push_back({listed.prop, int32_t(i), copy, path});
         }
         // From the end, so the indices still to remove stay valid.
         for (auto i = missing.rbegin(); i != missing.rend(); ++i)
-            keloObjectCollapseCollection(list, "Channels", nullptr, *i);
+            keloObjectCollapseCollection(listed.list, "Channels", nullptr, *i);
     }
 }
 
@@ -200,11 +232,21 @@ bool flag(KeloHandle ws, const std::string& prop) {
 
 void Workspace::wireChannelLists(KeloHandle ws) {
     ForgetHeldBackChannels();
-    holdBackChannelsOfMissingFiles(ws, app_.state().rootHandle, heldBack_);
+    std::vector<std::string> skipped;
+    holdBackChannelsOfMissingFiles(ws, app_.state().rootHandle, heldBack_, onLookForFile, skipped);
     std::vector<std::string> gone;
     for (const HeldBackChannel& h : heldBack_)
-        if (std::find(gone.begin(), gone.end(), h.file) == gone.end())
+        if (std::find(gone.begin(), gone.end(), h.file) == gone.end() &&
+            std::find(skipped.begin(), skipped.end(), h.file) == skipped.end())
             gone.push_back(h.file);
+    if (!skipped.empty()) {
+        std::string text = "The start did not look for these data files, as asked; their "
+                           "channels are left out of the channel lists for now and are looked "
+                           "for again at the next start:";
+        for (const auto& file : skipped)
+            text += "\n" + file;
+        ui_.MessageBox(text, Buttons::Ok, titleWarning);
+    }
     if (!gone.empty()) {
         std::string text = gone.size() == 1
                                ? "This data file cannot be found; its channels are left out of "

@@ -601,6 +601,63 @@ TEST_F(Session, ANumberNoWindowTakesIsDamageNamedAndPutBack) {
     EXPECT_EQ(vb::CDbl(GetPropDouble(list(), "ColumnWidths", "", 1, 0.0)), secondWidth);
 }
 
+// The start looks for each data file of the workspace's lists once, however
+// many channels it has, and says which one it looks for first, since a share
+// may answer slowly; the Cancel skips the files left, whose channels are held
+// back as a missing file's and come back at the next start.
+TEST_F(Session, TheStartSaysWhichDataFileItLooksForAndACancelSkipsTheRest) {
+    const fs::path folder = home / "files";
+    fs::create_directories(folder);
+    std::vector<std::string> files;
+    for (const char* name : {"a.quf", "b.quf", "c.quf"}) {
+        files.push_back((folder / name).string());
+        fs::copy_file(shell_test::exampleFile(), files.back());
+    }
+    start();
+    session->RestoreSession("tester");
+    for (const std::string& file : files)
+        ASSERT_TRUE(session->app->ChannelsList->AddFile(file));
+    const int32_t channels = session->app->ChannelsList->Count();
+    ASSERT_GT(channels, 3) << "files of several channels each";
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    const std::string looking = "show Looking for the data file ";
+    auto looked = [&] {
+        std::vector<std::string> shown;
+        for (const std::string& call : display.calls)
+            if (call.rfind(looking, 0) == 0)
+                shown.push_back(call.substr(looking.size(), call.rfind(' ') - looking.size()));
+        return shown;
+    };
+    start();
+    display.calls.clear();
+    ui.shown.clear();
+    // The user presses Cancel while the second file is looked for.
+    display.onShow = [&](const std::string& task) {
+        if (task == "Looking for the data file " + files[1])
+            session->progress.RequestCancel();
+    };
+    session->RestoreSession("tester");
+    display.onShow = nullptr;
+    EXPECT_EQ(looked(), files) << "one look per file, in list order";
+    const int32_t perFile = channels / 3;
+    EXPECT_EQ(session->app->ChannelsList->Count(), 2 * perFile);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "The start did not look for these data files, as asked; their "
+                                "channels are left out of the channel lists for now and are "
+                                "looked for again at the next start:\n" +
+                                    files[2]);
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    start();
+    ui.shown.clear();
+    session->RestoreSession("tester");
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(session->app->ChannelsList->Count(), channels) << "the skipped file is back";
+}
+
 // A data file missing at start-up (a share offline): its channels are left
 // out of the list for that session, said once, and kept in the workspace, so
 // they come back where they were when the file does; offline for two starts

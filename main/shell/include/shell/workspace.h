@@ -55,6 +55,12 @@ class Workspace {
     void Close();
 
     std::shared_ptr<objects::keloObject> TestControlObject;
+    // Asked before each data file of the loaded lists is looked for, with
+    // the file, how many were looked for and how many there are: the start
+    // shows it, since a share may answer slowly. false skips the files left,
+    // whose channels are held back as those of a missing file.
+    using LookForFile = std::function<bool(const std::string& file, int32_t done, int32_t total)>;
+    LookForFile onLookForFile;
     // Called by every save before the file is written: the channel list and
     // the test-control panel record their places (and the panel its column
     // widths).
