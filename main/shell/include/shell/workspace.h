@@ -67,9 +67,11 @@ class Workspace {
     std::function<void()> onSave;
 
   private:
-    // A missing file gives a new workspace; a damaged one what can be read
-    // of it, with a message naming what was left out, and the damaged file
-    // kept beside it as "<file>.damaged".
+    // A missing file gives a new workspace; a damaged one (a number out of
+    // the range the program takes it in included) what can be read of it,
+    // with a message naming what was left out, and the damaged file kept
+    // beside it as "<file>.damaged". A file that cannot be read (its mode, a
+    // share's read error) gives a new workspace and is never saved over.
     void restoreAtStartup(const std::string& file);
     // A workspace file that cannot be read (`why`) gives a new workspace,
     // and this run never saves over the file.
