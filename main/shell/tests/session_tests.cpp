@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 
 #include "fakes.h"
 #include "full_disk.h"
@@ -18,6 +19,7 @@
 #include "objects/kelo_api.h"
 #include "refused_modes.h"
 #include "script_host_fixture.h"
+#include "test_share.h"
 #include "tzwin32.h"
 #include "vbrt/conversions.h"
 
@@ -606,7 +608,12 @@ TEST_F(Session, ANumberNoWindowTakesIsDamageNamedAndPutBack) {
 // may answer slowly; the Cancel skips the files left, whose channels are held
 // back as a missing file's and come back at the next start.
 TEST_F(Session, TheStartSaysWhichDataFileItLooksForAndACancelSkipsTheRest) {
-    const fs::path folder = home / "files";
+    // On a share slowed as a lab's may be, where one can be mounted.
+    fs::create_directories(home / "backing");
+    TestShare share(home / "backing", home / "share", "flock=local,delay=20");
+    if (!share.mounted())
+        std::cout << "the data files are in a local folder: " << share.skipReason() << "\n";
+    const fs::path folder = (share.mounted() ? share.path() : home) / "files";
     fs::create_directories(folder);
     std::vector<std::string> files;
     for (const char* name : {"a.quf", "b.quf", "c.quf"}) {
