@@ -76,25 +76,18 @@ void SectionOfNChannels(benchmark::State& state) {
         if (!written.count(size))
             written[size] = writeSetup(size);
     std::string why;
-    // The reference: the 1x setup, loaded just before, in the same process
-    // and heap.
-    double baseSeconds = -1;
-    for (int i = 0; i < 3; ++i) {
-        const double s = loadSeconds(written[kBase], kBase, why);
-        if (s < 0) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        baseSeconds = baseSeconds < 0 ? s : std::min(baseSeconds, s);
-    }
-    double best = -1;
+    // The reference: the 1x setup, loaded before each measured load, in the
+    // same process and heap; the best time of each is compared.
+    double baseSeconds = -1, best = -1;
     for (auto _ : state) {
-        const double s = loadSeconds(written[n], n, why);
+        const double base = loadSeconds(written[kBase], kBase, why);
+        const double s = base < 0 ? base : loadSeconds(written[n], n, why);
         if (s < 0) {
             state.SkipWithError(why.c_str());
             return;
         }
         state.SetIterationTime(s);
+        baseSeconds = baseSeconds < 0 ? base : std::min(baseSeconds, base);
         best = best < 0 ? s : std::min(best, s);
     }
     state.counters["channels"] = double(n);
@@ -106,7 +99,7 @@ BENCHMARK(SectionOfNChannels)
     ->Arg(4 * kBase)
     ->Arg(16 * kBase)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime();
 
 } // namespace
