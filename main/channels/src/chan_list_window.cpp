@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -236,8 +237,13 @@ void frmChanList::UpdateChanList(int tab) {
     for (int32_t i = 1; i <= n; ++i) {
         std::string key = vb::CStr(obj->value("ColumnKeys", i - 1));
         int32_t width = 0;
-        if (i <= obj->size("ColumnWidths"))
-            width = vb::CLng(obj->value("ColumnWidths", i - 1));
+        // A width no column takes (set by a script) gives the default width
+        // rather than an overflow that would end the program.
+        if (i <= obj->size("ColumnWidths")) {
+            const double stored = vb::roundHalfEven(vb::CDbl(obj->value("ColumnWidths", i - 1)));
+            if (stored >= 0 && stored <= double(std::numeric_limits<int32_t>::max()))
+                width = int32_t(stored);
+        }
         std::string heading;
         if (i <= obj->size("ColumnHeadings"))
             heading = vb::CStr(obj->value("ColumnHeadings", i - 1));

@@ -60,4 +60,28 @@ TEST_F(ChanListTest, PlaceAndColumnWidthsGoToTheWorkspaceAndTheWindowReopensTher
     EXPECT_EQ(at(4), 1);
 }
 
+// A width no column takes (from a script, or a file read before the
+// workspace's check) gives the column its default width, not an overflow
+// that would end the program.
+TEST_F(ChanListTest, AColumnWidthNoColumnTakesGivesTheDefaultWidth) {
+    window->LoadFile(copyOfExample("a.quf"));
+    auto list = session->app->ChannelsList->obj();
+    ASSERT_GT(list->size("ColumnWidths"), 2);
+    list->setValue("ColumnWidths", 0, vb::Variant(2147483648.0));
+    list->setValue("ColumnWidths", 1, vb::Variant(-3e9));
+    // The view's column c shows the list's width c - 1.
+    window->listView(0).setColumnWidthTwips(3, 2100);
+    window->StoreColumnWidths(0);
+    const double kept = vb::CDbl(list->value("ColumnWidths", 2));
+    list->setValue("ColumnWidths", 0, vb::Variant(2147483648.0));
+    list->setValue("ColumnWidths", 1, vb::Variant(-3e9));
+    EXPECT_NO_THROW(window->UpdateChanList(0));
+    for (int column : {1, 2}) {
+        const double width = window->listView(0).columnWidthTwips(column);
+        EXPECT_GT(width, 0) << column;
+        EXPECT_LT(width, 20000) << column;
+    }
+    EXPECT_NEAR(window->listView(0).columnWidthTwips(3), kept, 15);
+}
+
 } // namespace

@@ -60,6 +60,16 @@ bool Session::Start(const std::vector<std::string>& tokens, const std::string& i
     app->scriptingShell().onSaveWorkspace = [this](const std::string& file) {
         return workspace->SaveWorkspace(file);
     };
+    // Data files on a share that answers slowly hold the start: the window
+    // is drawn and says which file it waits for, and its Cancel skips the
+    // files left.
+    workspace->onLookForFile = [this](const std::string& file, int32_t done, int32_t total) {
+        // Only at the start: a later load runs inside a script or a command.
+        if (state.initialStartup && QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        return progress.UpdateProgress("Looking for the data file " + file, done, total, true,
+                                       true);
+    };
     return true;
 }
 

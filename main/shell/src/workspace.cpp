@@ -1,4 +1,5 @@
 #include "shell/workspace.h"
+#include "shell/workspace_ranges.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "monitors/live/rt_plot.h"
@@ -50,29 +52,60 @@ void setLocalIP(const LocalIPs& addresses, KeloHandle testControl) {
 
 // Takes out of the workspace's channel lists every channel whose data file
 // is gone, so the lists show only what can be read; copies of the channels
-// taken out go to `held`, in list order.
+// taken out go to `held`, in list order. Each file is looked for once, however
+// many channels it has: on a slow share every look costs. `lookFor` is asked
+// before each look; when it answers false, the files not yet looked for are
+// skipped: their channels are held back as those of a missing file, and
+// `skipped` names them.
 void holdBackChannelsOfMissingFiles(KeloHandle ws, KeloHandle root,
-                                    std::vector<HeldBackChannel>& held) {
+                                    std::vector<HeldBackChannel>& held,
+                                    const Workspace::LookForFile& lookFor,
+                                    std::vector<std::string>& skipped) {
+    struct Listed {
+        KeloHandle list;
+        const char* prop;
+        std::vector<std::pair<KeloHandle, std::string>> channels; // with their files
+    };
+    std::vector<Listed> lists;
+    std::vector<std::string> files;
     for (const char* prop : {"ChannelsList", "OutputChannelsList"}) {
         const KeloHandle list = GetPropObject(ws, prop, "", -1, 0);
         if (list == 0)
             continue;
-        std::vector<int32_t> missing;
+        Listed listed{list, prop, {}};
         const int32_t n = GetPropSize(list, "Channels", "", -1);
         for (int32_t i = 0; i < n; ++i) {
             const KeloHandle channel = GetPropObject(list, "Channels", "", i, 0);
-            const std::string path =
-                channel == 0 ? "" : GetPropString(channel, "FilePath", "", -1, "");
-            std::error_code ec;
-            if (path.empty() || fs::exists(path, ec))
+            std::string path = channel == 0 ? "" : GetPropString(channel, "FilePath", "", -1, "");
+            if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end())
+                files.push_back(path);
+            listed.channels.emplace_back(channel, std::move(path));
+        }
+        lists.push_back(std::move(listed));
+    }
+    std::set<std::string> gone;
+    bool skipping = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        skipping = skipping || (lookFor && !lookFor(files[i], int32_t(i), int32_t(files.size())));
+        std::error_code ec;
+        if (skipping)
+            skipped.push_back(files[i]);
+        if (skipping || !fs::exists(files[i], ec))
+            gone.insert(files[i]);
+    }
+    for (const Listed& listed : lists) {
+        std::vector<int32_t> missing;
+        for (std::size_t i = 0; i < listed.channels.size(); ++i) {
+            const auto& [channel, path] = listed.channels[i];
+            if (!gone.count(path))
                 continue;
-            missing.push_back(i);
+            missing.push_back(int32_t(i));
             if (const KeloHandle copy = keloObjectClone(root, channel); copy != 0)
-                held.push_back({prop, i, copy, path});
+                held.push_back({listed.prop, int32_t(i), copy, path});
         }
         // From the end, so the indices still to remove stay valid.
         for (auto i = missing.rbegin(); i != missing.rend(); ++i)
-            keloObjectCollapseCollection(list, "Channels", nullptr, *i);
+            keloObjectCollapseCollection(listed.list, "Channels", nullptr, *i);
     }
 }
 
@@ -151,16 +184,43 @@ std::string keepBeside(const std::string& file, const std::string& suffix) {
     return "";
 }
 
-// Why `file` cannot be opened for reading, "" when it can. `probe` is the
-// error of the existence test, which a closed folder on the way gives.
-std::string unreadable(const std::string& file, const std::error_code& probe) {
+// Why `file` cannot be read whole, "" when it can; `bytes` gets what was
+// read. `probe` is the error of the existence test, which a closed folder on
+// the way gives. A share that fails its reads (EIO, or ENOTCONN when it is
+// gone) answers here: left to the kernel, it would look like a damaged file.
+std::string readWhole(const std::string& file, const std::error_code& probe, std::string& bytes) {
+    bytes.clear();
     if (probe)
         return probe.message();
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
+    char buffer[65536];
+    std::string why;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, std::size_t(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            why = std::strerror(errno);
+            break;
+        }
+    }
     ::close(fd);
-    return "";
+    return why;
+}
+
+// The first lines of `notes`, each on a line of its own, and how many more.
+std::string listedNotes(const std::vector<std::string>& notes) {
+    std::string text;
+    const std::size_t shown = std::min<std::size_t>(notes.size(), 15);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += "\n" + notes[i];
+    if (notes.size() > shown)
+        text += "\n(and " + std::to_string(notes.size() - shown) + " more)";
+    return text;
 }
 
 bool flag(KeloHandle ws, const std::string& prop) {
@@ -172,11 +232,21 @@ bool flag(KeloHandle ws, const std::string& prop) {
 
 void Workspace::wireChannelLists(KeloHandle ws) {
     ForgetHeldBackChannels();
-    holdBackChannelsOfMissingFiles(ws, app_.state().rootHandle, heldBack_);
+    std::vector<std::string> skipped;
+    holdBackChannelsOfMissingFiles(ws, app_.state().rootHandle, heldBack_, onLookForFile, skipped);
     std::vector<std::string> gone;
     for (const HeldBackChannel& h : heldBack_)
-        if (std::find(gone.begin(), gone.end(), h.file) == gone.end())
+        if (std::find(gone.begin(), gone.end(), h.file) == gone.end() &&
+            std::find(skipped.begin(), skipped.end(), h.file) == skipped.end())
             gone.push_back(h.file);
+    if (!skipped.empty()) {
+        std::string text = "The start did not look for these data files, as asked; their "
+                           "channels are left out of the channel lists for now and are looked "
+                           "for again at the next start:";
+        for (const auto& file : skipped)
+            text += "\n" + file;
+        ui_.MessageBox(text, Buttons::Ok, titleWarning);
+    }
     if (!gone.empty()) {
         std::string text = gone.size() == 1
                                ? "This data file cannot be found; its channels are left out of "
@@ -248,6 +318,11 @@ void Workspace::LoadWorkspace(const std::string& file) {
     KeloHandle restored = RestoreObject(state.rootHandle, file);
     if (restored == 0)
         return;
+    if (const auto notes = ResetNumbersOutOfRange(restored); !notes.empty()) {
+        std::string text = "The workspace file " + file +
+                           " holds values the program cannot take; their defaults are used:";
+        ui_.MessageBox(text + listedNotes(notes), Buttons::Ok, titleWarning);
+    }
     // The open analyses keep their dialog state in the old workspace's defaults.
     if (app_.Analyses)
         app_.Analyses->Clear();
@@ -299,28 +374,39 @@ void Workspace::restoreAtStartup(const std::string& file) {
                        Buttons::Ok, titleWarning);
         return;
     }
-    // A file the user may not read (mode 000, a folder on the way closed) is
-    // no damaged file: it stays as it is, and this run does not save over it.
-    if (const std::string why = unreadable(file, ec); !why.empty()) {
-        ws.Create("User");
-        notToBeReplaced_ = file;
-        notReplacedBecause_ = why;
-        ui_.MessageBox("The workspace file " + file + " cannot be read: " + why +
-                           ".\nTazmero starts with the default settings and leaves the file as "
-                           "it is: your settings of this session are not saved over it.",
-                       Buttons::Ok, titleWarning);
+    // A file the user may not read (mode 000, a folder on the way closed) or
+    // a share could not read is no damaged file: it stays as it is, and this
+    // run does not save over it.
+    std::string bytes;
+    if (const std::string why = readWhole(file, ec, bytes); !why.empty()) {
+        startWithoutReading(file, why);
         return;
     }
     // A sound file the quick way; only a damaged one is read entry by entry.
-    if (ws.Load(file))
-        return;
-    const RescuedFile read = rescueFile(app_.state().rootHandle, file, "KELO::User");
-    if (read.object != 0)
-        ws.adoptOwned(read.object);
-    else
-        ws.Create("User");
-    if (read.object != 0 && read.ignored.empty())
-        return;
+    RescuedFile read;
+    if (ws.Load(file)) {
+        read.object = ws.Handle();
+    } else {
+        // The kernel reads the file again: a share that failed that read, or
+        // a file changed meanwhile, is no damage of the bytes read above.
+        std::string again;
+        const std::string why = readWhole(file, {}, again);
+        if (!why.empty() || again != bytes) {
+            startWithoutReading(file, why.empty() ? "it changed while it was read" : why);
+            return;
+        }
+        read = rescueFile(app_.state().rootHandle, file, "KELO::User");
+        if (read.object != 0)
+            ws.adoptOwned(read.object);
+        else
+            ws.Create("User");
+    }
+    if (read.object != 0) {
+        for (std::string& note : ResetNumbersOutOfRange(ws.Handle()))
+            read.ignored.push_back(std::move(note));
+        if (read.ignored.empty())
+            return;
+    }
     // The save at exit replaces the file: the damaged one is kept beside it,
     // so what could not be read can still be looked at or mended.
     const std::string kept = keepBeside(file, ".damaged");
@@ -328,11 +414,7 @@ void Workspace::restoreAtStartup(const std::string& file) {
     if (read.object != 0) {
         text = "The workspace file " + file +
                " is damaged. Tazmero keeps what it could read; these entries were left out:";
-        const std::size_t shown = std::min<std::size_t>(read.ignored.size(), 15);
-        for (std::size_t i = 0; i < shown; ++i)
-            text += "\n" + read.ignored[i];
-        if (read.ignored.size() > shown)
-            text += "\n(and " + std::to_string(read.ignored.size() - shown) + " more)";
+        text += listedNotes(read.ignored);
     } else {
         text = "The workspace file could not be read: " + read.reason +
                "\nTazmero starts with a new workspace.";
@@ -341,6 +423,16 @@ void Workspace::restoreAtStartup(const std::string& file) {
                            "workspace is saved."
                          : "\nThe damaged file is kept as " + kept + ".";
     ui_.MessageBox(text, Buttons::Ok, titleWarning);
+}
+
+void Workspace::startWithoutReading(const std::string& file, const std::string& why) {
+    app_.workspace->Create("User");
+    notToBeReplaced_ = file;
+    notReplacedBecause_ = why;
+    ui_.MessageBox("The workspace file " + file + " cannot be read: " + why +
+                       ".\nTazmero starts with the default settings and leaves the file as "
+                       "it is: your settings of this session are not saved over it.",
+                   Buttons::Ok, titleWarning);
 }
 
 void Workspace::restoreAnalysisDialogs(KeloHandle ws) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 
 #include "fakes.h"
 #include "full_disk.h"
@@ -18,6 +19,7 @@
 #include "objects/kelo_api.h"
 #include "refused_modes.h"
 #include "script_host_fixture.h"
+#include "test_share.h"
 #include "tzwin32.h"
 #include "vbrt/conversions.h"
 
@@ -464,8 +466,10 @@ TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
          "not 'wide'",
          "/somewhere/scripts"},
         // As a tool that writes Latin-1 would write a setting's name.
-        {"a name that is not UTF-8", replaced("\"ScriptsDir\"", "\"Scripts\xe4" "Dir\""), true,
-         "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
+        {"a name that is not UTF-8",
+         replaced("\"ScriptsDir\"", "\"Scripts\xe4"
+                                    "Dir\""),
+         true, "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
          session->state.vbScriptsDir},
         {"no workspace file at all", "\x01\x02 not a workspace", false,
          "Tazmero starts with a new workspace.", session->state.vbScriptsDir},
@@ -507,6 +511,158 @@ TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
         session->Shutdown();
     }
     EXPECT_FALSE(fs::exists(file + ".damaged2")) << "a sound file is not copied";
+}
+
+// The numbers of the workspace the windows take as whole numbers of a fixed
+// size (twips, print settings, milliseconds): one outside what it is taken
+// as is damage like any other. The start keeps the rest, names each such
+// number and puts it back to its default, and keeps the file aside; a later
+// load names them as well; a number in range beside them is left alone.
+TEST_F(Session, ANumberNoWindowTakesIsDamageNamedAndPutBack) {
+    start({shell_test::exampleFile()});
+    session->RestoreSession("tester");
+    ASSERT_TRUE(session->OpenStartFile());
+    KeloHandle ws = session->app->workspace->Handle();
+    SetPropString(ws, "BinDisplay", "", -1, "kept setting");
+    auto list = [&] {
+        return GetPropObject(session->app->workspace->Handle(), "ChannelsList", "", -1, 0);
+    };
+    auto settings = [&] {
+        return GetPropObject(session->app->workspace->Handle(), "TestControl", "", -1, 0);
+    };
+    // Two columns' widths, as the list window stores them.
+    const double secondWidth = 1700;
+    SetPropDouble(list(), "ColumnWidths", "", 0, vb::Variant(1500.0));
+    SetPropDouble(list(), "ColumnWidths", "", 1, vb::Variant(secondWidth));
+    ASSERT_EQ(GetPropSize(list(), "ColumnWidths", "", -1), 2);
+    const struct Row {
+        std::function<KeloHandle()> object;
+        const char* property;
+        int32_t index;
+        double value, after;
+        const char* said;
+    } rows[] = {
+        {list, "ColumnWidths", 0, 2147483648.0, 0,
+         "ChannelsList: ColumnWidths entry 1: 2147483648 is outside what it takes (0 to "
+         "2147483647); its default is used"},
+        {[&] { return session->app->workspace->Handle(); }, "PaperSize", -1, 40000, 1,
+         "PaperSize: 40000 is outside what it takes (-32768 to 32767); its default is used"},
+        {[&] { return session->app->workspace->Handle(); }, "ChanListPosition", 2, -3e9, 0,
+         "ChanListPosition entry 3: -3000000000 is outside what it takes (-2147483648 to "
+         "2147483647); its default is used"},
+        {settings, "Timeout", -1, 1e300, 10000,
+         "TestControl: Timeout: 1e+300 is outside what it takes (0 to 2147483647); its default "
+         "is used"},
+    };
+    for (const Row& row : rows)
+        SetPropDouble(row.object(), row.property, "", row.index, vb::Variant(row.value));
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+    const std::string file = (data() / "Users" / "tester.cfg").string();
+    std::string written;
+    {
+        std::ifstream in(file, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), {});
+    }
+
+    start();
+    ui.shown.clear();
+    session->RestoreSession("tester");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    const std::string& text = ui.shown[0].text;
+    for (const Row& row : rows) {
+        EXPECT_NE(text.find("\n" + std::string(row.said)), std::string::npos) << text;
+        EXPECT_EQ(vb::CDbl(GetPropDouble(row.object(), row.property, "", row.index, -1.0)),
+                  row.after)
+            << row.property;
+    }
+    EXPECT_NE(text.find("The damaged file is kept as " + file + ".damaged."), std::string::npos);
+    {
+        std::ifstream in(file + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), written);
+    }
+    EXPECT_EQ(GetPropString(session->app->workspace->Handle(), "BinDisplay", "", -1, ""),
+              "kept setting");
+    EXPECT_EQ(vb::CDbl(GetPropDouble(list(), "ColumnWidths", "", 1, 0.0)), secondWidth);
+    EXPECT_GT(session->app->ChannelsList->Count(), 0);
+
+    // A workspace file opened later says the same of what it holds.
+    SetPropDouble(list(), "ColumnWidths", "", 0, vb::Variant(-1.0));
+    const std::string saved = session->state.usersDir + "/saved.WRK";
+    ASSERT_TRUE(session->workspace->SaveWorkspace(saved));
+    session->state.initialStartup = false;
+    ui.shown.clear();
+    session->workspace->LoadWorkspace(saved);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text,
+              "The workspace file " + saved +
+                  " holds values the program cannot take; their defaults are used:\n"
+                  "ChannelsList: ColumnWidths entry 1: -1 is outside what it takes (0 to "
+                  "2147483647); its default is used");
+    EXPECT_EQ(vb::CDbl(GetPropDouble(list(), "ColumnWidths", "", 0, -1.0)), 0);
+    EXPECT_EQ(vb::CDbl(GetPropDouble(list(), "ColumnWidths", "", 1, 0.0)), secondWidth);
+}
+
+// The start looks for each data file of the workspace's lists once, however
+// many channels it has, and says which one it looks for first, since a share
+// may answer slowly; the Cancel skips the files left, whose channels are held
+// back as a missing file's and come back at the next start.
+TEST_F(Session, TheStartSaysWhichDataFileItLooksForAndACancelSkipsTheRest) {
+    // On a share slowed as a lab's may be, where one can be mounted.
+    fs::create_directories(home / "backing");
+    TestShare share(home / "backing", home / "share", "flock=local,delay=20");
+    if (!share.mounted())
+        std::cout << "the data files are in a local folder: " << share.skipReason() << "\n";
+    const fs::path folder = (share.mounted() ? share.path() : home) / "files";
+    fs::create_directories(folder);
+    std::vector<std::string> files;
+    for (const char* name : {"a.quf", "b.quf", "c.quf"}) {
+        files.push_back((folder / name).string());
+        fs::copy_file(shell_test::exampleFile(), files.back());
+    }
+    start();
+    session->RestoreSession("tester");
+    for (const std::string& file : files)
+        ASSERT_TRUE(session->app->ChannelsList->AddFile(file));
+    const int32_t channels = session->app->ChannelsList->Count();
+    ASSERT_GT(channels, 3) << "files of several channels each";
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    const std::string looking = "show Looking for the data file ";
+    auto looked = [&] {
+        std::vector<std::string> shown;
+        for (const std::string& call : display.calls)
+            if (call.rfind(looking, 0) == 0)
+                shown.push_back(call.substr(looking.size(), call.rfind(' ') - looking.size()));
+        return shown;
+    };
+    start();
+    display.calls.clear();
+    ui.shown.clear();
+    // The user presses Cancel while the second file is looked for.
+    display.onShow = [&](const std::string& task) {
+        if (task == "Looking for the data file " + files[1])
+            session->progress.RequestCancel();
+    };
+    session->RestoreSession("tester");
+    display.onShow = nullptr;
+    EXPECT_EQ(looked(), files) << "one look per file, in list order";
+    const int32_t perFile = channels / 3;
+    EXPECT_EQ(session->app->ChannelsList->Count(), 2 * perFile);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "The start did not look for these data files, as asked; their "
+                                "channels are left out of the channel lists for now and are "
+                                "looked for again at the next start:\n" +
+                                    files[2]);
+    ASSERT_TRUE(session->SaveSession());
+    session->Shutdown();
+
+    start();
+    ui.shown.clear();
+    session->RestoreSession("tester");
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(session->app->ChannelsList->Count(), channels) << "the skipped file is back";
 }
 
 // A data file missing at start-up (a share offline): its channels are left

@@ -123,10 +123,10 @@ void ReadDataItems(FCNodesCollection& net, pugi::xml_node container) {
             addOutput(net, id, node, fcruxa, type);
             continue;
         }
-        int16_t inputs = IntOrDefault(key(item, "InputChs"), 0);
-        for (int16_t u = 1; u <= inputs; ++u)
-            addOutput(net, id + "@" + key(item, "InputCh_" + std::to_string(u)), node, fcruxa,
-                      type);
+        const SectionKeys keys(item);
+        const int32_t inputs = IntOrDefault(keys("InputChs"), 0);
+        for (int32_t u = 1; u <= inputs; ++u)
+            addOutput(net, id + "@" + keys("InputCh_" + std::to_string(u)), node, fcruxa, type);
     }
 }
 

@@ -131,8 +131,8 @@ std::vector<std::shared_ptr<FCChan>> matchingChecked(const ChannelIndex& channel
     return found;
 }
 
-void readDisplayRange(pugi::xml_node e, const std::string& n, FCChan& chan) {
-    std::string low = key(e, "FSMin_" + n), high = key(e, "FSMax_" + n);
+void readDisplayRange(const SectionKeys& keys, const std::string& n, FCChan& chan) {
+    std::string low = keys("FSMin_" + n), high = keys("FSMax_" + n);
     if (!low.empty())
         chan.FSMin = float(LeadingNumber(low));
     if (!high.empty())
@@ -152,17 +152,18 @@ void readDisplayItem(FCNodesCollection& net, const ChannelIndex& channels, pugi:
     readBool(e, "ShowMaxMin", m->ShowMaxMin);
     readBool(e, "TraceVisible", m->TraceVisible);
     readBool(e, "LogScale", m->LogScale);
-    int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
+    const SectionKeys keys(e);
+    const int32_t inputs = IntOrDefault(keys("InputChs"), 0);
     // A channel named twice (by its bare name and with its node, or a bare
     // name units share) is the monitor's once.
     std::set<const FCChan*> added;
-    for (int16_t j = 1; j <= inputs; ++j) {
+    for (int32_t j = 1; j <= inputs; ++j) {
         std::string n = std::to_string(j);
-        for (const auto& source : matchingChecked(channels, key(e, "InputCh_" + n))) {
+        for (const auto& source : matchingChecked(channels, keys("InputCh_" + n))) {
             if (!added.insert(source.get()).second)
                 continue;
             auto chan = m->RTChans->Add(source);
-            readDisplayRange(e, n, *chan);
+            readDisplayRange(keys, n, *chan);
         }
     }
     if (m->RTChans->Count() == 0)
@@ -183,14 +184,15 @@ void readHandHeld(FCNodesCollection& net, const ChannelIndex& channels, pugi::xm
     readBool(e, "WarnMemBelow10Percent", h.WarnMemBelow10Percent);
     readBool(e, "WarnMemBelow25Percent", h.WarnMemBelow25Percent);
     readBool(e, "WarnMemBelow50Percent", h.WarnMemBelow50Percent);
-    int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
-    for (int16_t n = 1; n <= inputs && n <= h.RTChans->Count(); ++n) {
+    const SectionKeys keys(e);
+    const int32_t inputs = IntOrDefault(keys("InputChs"), 0);
+    for (int32_t n = 1; n <= inputs && n <= h.RTChans->Count(); ++n) {
         std::string text = std::to_string(n);
         auto slot = h.RTChans->Item(n);
-        for (const auto& source : matchingChecked(channels, key(e, "InputCh_" + text))) {
+        for (const auto& source : matchingChecked(channels, keys("InputCh_" + text))) {
             slot->setSourceChan(source);
             source->Copy(*slot);
-            readDisplayRange(e, text, *slot);
+            readDisplayRange(keys, text, *slot);
         }
     }
 }
@@ -210,9 +212,10 @@ void ReadProgramSections(FCNodesCollection& net, pugi::xml_node root) {
             PostRunTaskSettings& task = net.Tasks->Add(key(e, "Type"));
             task.Checked = key(e, "Checked") == "True";
             task.SetFilePath(key(e, "FilePath"));
-            int16_t inputs = IntOrDefault(key(e, "InputChs"), 0);
-            for (int16_t j = 1; j <= inputs; ++j)
-                for (const auto& chan : outputs.named(key(e, "InputCh_" + std::to_string(j))))
+            const SectionKeys keys(e);
+            const int32_t inputs = IntOrDefault(keys("InputChs"), 0);
+            for (int32_t j = 1; j <= inputs; ++j)
+                for (const auto& chan : outputs.named(keys("InputCh_" + std::to_string(j))))
                     task.PRChans->Add(chan);
         }
     }

@@ -7,6 +7,7 @@
 
 #include "testcontrol/ini_xml.h"
 #include "testcontrol/setup_files.h"
+#include "vbrt/conversions.h"
 
 namespace testcontrol::modTCN {
 
@@ -27,8 +28,8 @@ struct Section {
 // node or a channel row of. Missing from the last section they may mark a
 // file cut short (missing from another, the reader takes them as empty).
 // ID_1 names the channels of an item, so an item of no channels (NumIDs 0)
-// needs none. (A later ID_n may be missing: such a channel is read unnamed,
-// as files have it.) `order`: the section's keys in the order they are
+// needs none. (An ID_n before the last may be missing: such a channel is
+// read unnamed, as files have it.) `order`: the section's keys in the order they are
 // written. A cut keeps the keys before it: a needed key is lost to one only
 // when no key after it is there.
 struct SectionKeys {
@@ -86,6 +87,25 @@ std::optional<SetupDamage> missingKey(const Section& s) {
     return std::nullopt;
 }
 
+// A section's count of channels that no section can hold: the reader takes
+// counts as 16-bit whole numbers, and a negative one counts nothing.
+std::optional<SetupDamage> countOutOfRange(const Section& s) {
+    for (const char* name : {"NumIDs", "InputChs"}) {
+        const auto count = s.keys.find(name);
+        if (count == s.keys.end())
+            continue;
+        const double value = vb::roundHalfEven(LeadingNumber(count->second.value));
+        if (value >= 0 && value <= kMaxSectionCount)
+            continue;
+        return SetupDamage{count->second.line, std::string(name) + "=" + count->second.value +
+                                                   " in [" + s.header.fullName +
+                                                   "] is no count of channels: a section holds "
+                                                   "from 0 to " +
+                                                   std::to_string(kMaxSectionCount)};
+    }
+    return std::nullopt;
+}
+
 std::string plural(int32_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -100,6 +120,10 @@ std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections
             ++held[s.header.baseName];
     std::vector<SetupDamage> found;
     for (const Section& s : sections) {
+        if (auto damage = countOutOfRange(s)) {
+            found.push_back(*damage);
+            continue;
+        }
         if (s.header.fullName == "Main")
             for (const char* container : kCountedContainers) {
                 const auto key = s.keys.find(std::string("Num") + container);
@@ -117,10 +141,22 @@ std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections
                                                            plural(there, "section", "sections") +
                                                            " [" + base + "_n]"});
             }
+        // A unit's channel item names its last channel: a count past its
+        // names would make thousands of channels of a few bytes.
+        const auto ids = s.keys.find("NumIDs");
+        if (s.header.baseName == "ChanItem" && ids != s.keys.end()) {
+            const int32_t declared = IntOrDefault(ids->second.value, 0);
+            if (declared > 1 && !s.keys.count("ID_" + std::to_string(declared)))
+                found.push_back(
+                    {ids->second.line, "the section [" + s.header.fullName + "] counts " +
+                                           plural(declared, "channel", "channels") +
+                                           " (NumIDs=" + ids->second.value + ") but has no ID_" +
+                                           std::to_string(declared)});
+        }
         const auto inputs = s.keys.find("InputChs");
         if (inputs == s.keys.end())
             continue;
-        const int16_t declared = IntOrDefault(inputs->second.value, 0);
+        const int32_t declared = IntOrDefault(inputs->second.value, 0);
         for (int32_t j = 1; j <= declared; ++j)
             if (!s.keys.count("InputCh_" + std::to_string(j))) {
                 found.push_back(

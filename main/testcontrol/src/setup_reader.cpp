@@ -66,17 +66,19 @@ void eachItem(FCNodesCollection& net, pugi::xml_node container, const char* text
     }
 }
 
+// The keys are looked up in `keys`: an item of thousands of channels names
+// each in a key of its own, and every channel reads the item's common keys.
 std::shared_ptr<FCChan> ruxaInput(FCNodesCollection& net, FCChansCollection& list,
-                                  pugi::xml_node item, int32_t itemIndex, const char* group) {
+                                  const SectionKeys& keys, int32_t itemIndex, const char* group) {
     auto chan = list.Add();
     chan->GroupType = group;
     chan->SetupIndex = itemIndex;
-    chan->NodeName = key(item, "NodeName");
+    chan->NodeName = keys("NodeName");
     chan->NodeType = fcruxa;
-    chan->HdwType = key(item, "Prefix");
-    chan->Units = key(item, "Units_1");
-    chan->FSMin = singleKey(item, "FS_Min_1");
-    chan->FSMax = singleKey(item, "FS_Max_1");
+    chan->HdwType = keys("Prefix");
+    chan->Units = keys("Units_1");
+    chan->FSMin = float(LeadingNumber(keys("FS_Min_1")));
+    chan->FSMax = float(LeadingNumber(keys("FS_Max_1")));
     chan->setUpperLimit(chan->FSMax);
     chan->setLowerLimit(chan->FSMin);
     chan->NodeIndex = net.Count();
@@ -84,12 +86,15 @@ std::shared_ptr<FCChan> ruxaInput(FCNodesCollection& net, FCChansCollection& lis
 }
 
 void readChanItem(FCNodesCollection& net, pugi::xml_node item, int32_t itemIndex) {
-    int16_t ids = wholeKey(item, "NumIDs");
+    // 32 bits, so a count of 32767 ends.
+    const int32_t ids = wholeKey(item, "NumIDs");
     double rate = LeadingNumber(key(item, "SampleRate"));
-    for (int16_t i = 1; i <= ids; ++i) {
-        auto chan = ruxaInput(net, *net.TotalChans, item, itemIndex, "ChanItems");
-        chan->Connector = key(item, "Connector");
-        chan->ChanName = key(item, ("ID_" + std::to_string(i)).c_str());
+    const SectionKeys keys(item);
+    const std::string connector = keys("Connector");
+    for (int32_t i = 1; i <= ids; ++i) {
+        auto chan = ruxaInput(net, *net.TotalChans, keys, itemIndex, "ChanItems");
+        chan->Connector = connector;
+        chan->ChanName = keys("ID_" + std::to_string(i));
         chan->SampleRate = rate;
         chan->ResetCounts();
         chan->setChecked(true);
@@ -98,7 +103,8 @@ void readChanItem(FCNodesCollection& net, pugi::xml_node item, int32_t itemIndex
 }
 
 void readTransducerItem(FCNodesCollection& net, pugi::xml_node item, int32_t itemIndex) {
-    auto chan = ruxaInput(net, *net.TotalTransducerChans, item, itemIndex, "ChanItems");
+    auto chan =
+        ruxaInput(net, *net.TotalTransducerChans, SectionKeys(item), itemIndex, "ChanItems");
     chan->Connector = key(item, "Connector");
     chan->ChanName = key(item, "ID_1");
     chan->SampleRate = LeadingNumber(key(item, "SampleRate"));
@@ -109,29 +115,35 @@ void readTransducerItem(FCNodesCollection& net, pugi::xml_node item, int32_t ite
 }
 
 std::shared_ptr<FCChan> computedChannel(FCNodesCollection& net, FCChansCollection& list,
-                                        pugi::xml_node item, int32_t itemIndex) {
-    auto chan = ruxaInput(net, list, item, itemIndex, "SoftItems");
-    chan->ChanName = key(item, "ID_1");
-    chan->TrigIndex = wholeKey(item, "TrigIndex");
+                                        const SectionKeys& keys, int32_t itemIndex,
+                                        int16_t trigIndex) {
+    auto chan = ruxaInput(net, list, keys, itemIndex, "SoftItems");
+    chan->ChanName = keys("ID_1");
+    chan->TrigIndex = trigIndex;
     chan->setChecked(true);
     chan->ResetCounts();
     return chan;
 }
 
 void readSoftItem(FCNodesCollection& net, pugi::xml_node item, int32_t itemIndex) {
-    int16_t ids = wholeKey(item, "NumIDs");
-    for (int16_t i = 1; i <= ids; ++i) {
-        auto chan = computedChannel(net, *net.TotalChans, item, itemIndex);
+    const int32_t ids = wholeKey(item, "NumIDs");
+    const int16_t trigIndex = ids > 0 ? wholeKey(item, "TrigIndex") : 0;
+    const SectionKeys keys(item);
+    for (int32_t i = 1; i <= ids; ++i) {
+        auto chan = computedChannel(net, *net.TotalChans, keys, itemIndex, trigIndex);
         addToNode(net, chan->NodeName, chan, true);
     }
 }
 
 void readComputedItem(FCNodesCollection& net, pugi::xml_node item, int32_t itemIndex) {
-    int16_t ids = wholeKey(item, "NumIDs");
-    for (int16_t i = 1; i <= ids; ++i) {
-        auto chan = computedChannel(net, *net.TotalComputedChans, item, itemIndex);
+    const int32_t ids = wholeKey(item, "NumIDs");
+    const int16_t trigIndex = ids > 0 ? wholeKey(item, "TrigIndex") : 0;
+    const SectionKeys keys(item);
+    const std::string specifics = ComputedSpecifics(item);
+    for (int32_t i = 1; i <= ids; ++i) {
+        auto chan = computedChannel(net, *net.TotalComputedChans, keys, itemIndex, trigIndex);
         chan->SampleRate = 555;
-        chan->Specifics = ComputedSpecifics(item);
+        chan->Specifics = specifics;
     }
 }
 
@@ -232,6 +244,16 @@ double LeadingNumber(std::string_view text) {
 int16_t IntOrDefault(std::string_view text, int16_t fallback) {
     double value = vb::roundHalfEven(LeadingNumber(text));
     return value >= -32768 && value <= 32767 ? int16_t(value) : fallback;
+}
+
+SectionKeys::SectionKeys(pugi::xml_node section) {
+    for (pugi::xml_attribute a : section.attributes())
+        values_.emplace(a.name(), a.value()); // the first of a key given twice, as pugixml finds
+}
+
+std::string SectionKeys::operator()(const std::string& name) const {
+    const auto found = values_.find(name);
+    return found == values_.end() ? std::string() : std::string(found->second);
 }
 
 int32_t LongOrDefault(std::string_view text, int32_t fallback) {

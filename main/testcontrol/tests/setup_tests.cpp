@@ -386,8 +386,8 @@ TEST_F(Setups, NothingLoadedIsNotSavedOverAFile) {
 
 TEST_F(Setups, ProgramSectionsThatHaveNothingToSayAreLeftOut) {
     std::string path = file("plain.tcn", "[NetNode_1]\r\nNodeName=u\r\nNodeType=1\r\n\r\n"
-                                         "[ChanItem_1]\r\nNumIDs=2\r\nNodeName=u\r\nID_1=A\r\n"
-                                         "FS_Min_1=-1\r\nFS_Max_1=1\r\n\r\n"
+                                         "[ChanItem_1]\r\nNumIDs=3\r\nNodeName=u\r\nID_1=A\r\n"
+                                         "ID_3=C\r\nFS_Min_1=-1\r\nFS_Max_1=1\r\n\r\n"
                                          "[DisplayItem_1]\r\nType=StripChart\r\nInputChs=1\r\n"
                                          "InputCh_1=Nobody\r\n\r\n"
                                          "[ChannelLimits]\r\nNobody_UpperLimit=5\r\n\r\n");

@@ -320,19 +320,17 @@ TEST_F(SetupWorkflows, ASetupTheReaderRefusesOnAReloadLeavesTheLoadedOne) {
         std::string text, why;
     } cases[] = {
         {"a channel count past 16 bits", replaced("NumIDs=2", "NumIDs=40000"),
-         ": The key NumIDs of the section ChanItem does not hold a whole number from -32768 to "
-         "32767."},
-        {"channels without their units", replaced("[NetNode_", "[Unit_"), "."},
+         " is damaged at line 27: NumIDs=40000 in [ChanItem_3] is no count of channels: a "
+         "section holds from 0 to 32767. It was not loaded."},
+        {"channels without their units", replaced("[NetNode_", "[Unit_"),
+         " could not be read. It was not loaded; the loaded setup stays."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(folder / "t.tcn", c.text);
         host.messages.clear();
         modTCN::ReloadAllSetups(net, ui);
-        EXPECT_EQ(host.messages,
-                  std::vector<std::string>{"The setup file " + file + " could not be read" + c.why +
-                                           " It was not loaded; the loaded "
-                                           "setup stays."});
+        EXPECT_EQ(host.messages, std::vector<std::string>{"The setup file " + file + c.why});
         EXPECT_EQ(net.Xml(0)->INIFileString, whole);
         EXPECT_EQ(net.NumSetups, 1);
         ASSERT_EQ(net.Count(), 2);

@@ -1,6 +1,7 @@
 // The workflows end to end against the unit simulator (sim/ruxa): the unit's
 // own setup loaded, a run started from the prompt and stopped, the post-run
 // tasks transferring the run file, and the upload of the unit's files.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +122,36 @@ TEST_F(WorkflowsWithUnit, UnitNamingAFileOfTheProgramsOwnSavesUnderItsAddress) {
     EXPECT_EQ(ui.messages.front().text,
               "The Ruxa at 127.0.0.1 names its setup file AsciiTranslator.INI, the name of one of "
               "the program's own files. The setup is saved as 127.0.0.1.yol instead.");
+}
+
+// A unit hands back the setup it was given, as a file would be read: one
+// whose channel item counts past its names is refused at that line, at once,
+// and nothing of it is loaded or kept.
+TEST_F(WorkflowsWithUnit, ASetupTheUnitHandsBackIsRefusedWhereItsCountPassesItsNames) {
+    const std::string damaged = "[Main]\r\nDataFormat=QUV\r\n\r\n[NetNode_1]\r\n"
+                                "NodeName=127.0.0.1\r\nNodeType=3\r\n\r\n[ChanItem_1]\r\n"
+                                "NumIDs=32767\r\nNodeName=127.0.0.1\r\nID_1=Strain_A\r\n";
+    SocketRequest request;
+    request.Timeout = 3000;
+    ASSERT_NE(modWinsock::GetText(request, "http://127.0.0.1:" + std::to_string(sim.testPort) +
+                                               "/yolinit?Setup=sim.yol&Content=" +
+                                               modWinsock::PercentEncode(damaged)),
+              "");
+    ui.messages.clear();
+    host.messages.clear();
+    EXPECT_FALSE(modTCN::LoadSetupFromUnit(net, ui, "127.0.0.1"));
+    std::vector<std::string> said = host.messages;
+    for (const ShownMessage& m : ui.messages)
+        said.push_back(m.text);
+    const std::string words = "is damaged at line 9: the section [ChanItem_1] counts 32767 "
+                              "channels (NumIDs=32767) but has no ID_32767";
+    EXPECT_EQ(std::count_if(
+                  said.begin(), said.end(),
+                  [&](const std::string& text) { return text.find(words) != std::string::npos; }),
+              1)
+        << (said.empty() ? "nothing was said" : said.front());
+    EXPECT_EQ(net.TotalChans->Count(), 0);
+    EXPECT_FALSE(fs::exists(path("sim.yol")));
 }
 
 } // namespace

@@ -55,16 +55,27 @@ class Workspace {
     void Close();
 
     std::shared_ptr<objects::keloObject> TestControlObject;
+    // Asked before each data file of the loaded lists is looked for, with
+    // the file, how many were looked for and how many there are: the start
+    // shows it, since a share may answer slowly. false skips the files left,
+    // whose channels are held back as those of a missing file.
+    using LookForFile = std::function<bool(const std::string& file, int32_t done, int32_t total)>;
+    LookForFile onLookForFile;
     // Called by every save before the file is written: the channel list and
     // the test-control panel record their places (and the panel its column
     // widths).
     std::function<void()> onSave;
 
   private:
-    // A missing file gives a new workspace; a damaged one what can be read
-    // of it, with a message naming what was left out, and the damaged file
-    // kept beside it as "<file>.damaged".
+    // A missing file gives a new workspace; a damaged one (a number out of
+    // the range the program takes it in included) what can be read of it,
+    // with a message naming what was left out, and the damaged file kept
+    // beside it as "<file>.damaged". A file that cannot be read (its mode, a
+    // share's read error) gives a new workspace and is never saved over.
     void restoreAtStartup(const std::string& file);
+    // A workspace file that cannot be read (`why`) gives a new workspace,
+    // and this run never saves over the file.
+    void startWithoutReading(const std::string& file, const std::string& why);
     bool wireTestControl(KeloHandle ws);
     void wireChannelLists(KeloHandle ws);
     // Reopens the analysis dialogs the workspace's defaults mark open.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
@@ -65,13 +66,33 @@ std::string ComputedSpecifics(pugi::xml_node item);
 // or after the header or some keys of its last node or channel section,
 // without the keys its row is made of and without any key that follows
 // them; or it holds less than its own counts say: a count in [Main] of a
-// container's sections, or a section's InputChs): the 1-based line and the
-// reason.
+// container's sections, a section's InputChs, a channel item's NumIDs whose
+// last ID it lacks; or a section counts channels no section can hold, past
+// 16 bits or below 0): the 1-based line and the reason.
 struct SetupDamage {
     int32_t line = 0;
     std::string reason;
 };
 std::optional<SetupDamage> FindSetupDamage(std::string_view text);
+
+// The keys of one section of a setup's XML form by name, each found at once:
+// a section of thousands of channels names every one in a key of its own
+// (InputCh_j), and a search of its keys for each would cost the square of
+// them. Holds the section's own texts, so the document must outlive it and
+// stay unchanged meanwhile.
+class SectionKeys {
+  public:
+    explicit SectionKeys(pugi::xml_node section);
+    // The key's value; empty when the section lacks it.
+    std::string operator()(const std::string& name) const;
+
+  private:
+    std::unordered_map<std::string_view, const char*> values_;
+};
+
+// The largest count of channels a section holds: its counts (NumIDs,
+// InputChs) are 16-bit whole numbers.
+inline constexpr int32_t kMaxSectionCount = 32767;
 
 // The containers whose sections [Main] counts, as "Num" and the container
 // name: the units' own, and those of the program.

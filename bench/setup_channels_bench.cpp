@@ -1,0 +1,107 @@
+// One section naming n channels (a live monitor, a data mode and a post-run
+// task of n InputCh keys each, over a channel item of n IDs), loaded at 1x,
+// 4x and 16x the channels. A search of the section's keys for each name
+// would cost the square of n; "per_channel_vs_1x" is the time per channel
+// beside that of the 1x setup measured in the same run: near 1 when the load
+// grows in proportion, near the factor itself when it grows as the square.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "testcontrol/fc_nodes.h"
+#include "testcontrol/neighbours.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kDir = fs::temp_directory_path() / "tz_setup_channels_bench";
+constexpr int64_t kBase = 2000;
+
+std::string writeSetup(int64_t n) {
+    std::string ids, inputs, monitor, task;
+    for (int64_t j = 1; j <= n; ++j) {
+        const std::string k = std::to_string(j);
+        ids += "ID_" + k + "=c" + k + "\r\n";
+        inputs += "InputCh_" + k + "=c" + k + "\r\n";
+        monitor += "InputCh_" + k + "=c" + k + "\r\nFSMin_" + k + "=-1\r\nFSMax_" + k + "=1\r\n";
+        task += "InputCh_" + k + "=TH@c" + k + "\r\n";
+    }
+    const std::string count = std::to_string(n);
+    fs::create_directories(kDir);
+    const fs::path path = kDir / ("channels_" + count + ".yol");
+    std::ofstream(path, std::ios::binary)
+        << "[NetNode_1]\r\nNodeName=unit1\r\nNodeType=3\r\n\r\n[ChanItem_1]\r\nNumIDs=" << count
+        << "\r\nNodeName=unit1\r\n"
+        << ids
+        << "\r\n[DataItem_1]\r\nNodeName=unit1\r\nPrefix=MS_TIMHIS\r\nID=TH\r\nInputChs=" << count
+        << "\r\n"
+        << inputs << "\r\n[DisplayItem_1]\r\nType=StripChart\r\nChecked=True\r\nInputChs=" << count
+        << "\r\n"
+        << monitor << "\r\n[PostRunTask_1]\r\nType=Script\r\nChecked=True\r\nInputChs=" << count
+        << "\r\n"
+        << task;
+    return path.string();
+}
+
+struct Host : testcontrol::TestControlHost {
+    std::string said;
+    void MessageBox(const std::string& text) override { said = text; }
+};
+
+// Seconds for one load of the setup of n channels; < 0 when it failed.
+double loadSeconds(const std::string& path, int64_t n, std::string& why) {
+    testcontrol::FCNodesCollection net;
+    Host host;
+    net.Host = &host;
+    const auto begin = std::chrono::steady_clock::now();
+    const bool loaded = net.LoadSetup(path);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (!loaded || net.Monitors->Count() != 1 || net.Monitors->Item(1).RTChans->Count() != n ||
+        net.Tasks->Item(1).PRChans->Count() != n) {
+        why = "the setup of " + std::to_string(n) + " channels did not load whole: " + host.said;
+        return -1;
+    }
+    return seconds;
+}
+
+void SectionOfNChannels(benchmark::State& state) {
+    static std::map<int64_t, std::string> written;
+    const int64_t n = state.range(0);
+    for (int64_t size : {kBase, n})
+        if (!written.count(size))
+            written[size] = writeSetup(size);
+    std::string why;
+    // The reference: the 1x setup, loaded before each measured load, in the
+    // same process and heap; the best time of each is compared.
+    double baseSeconds = -1, best = -1;
+    for (auto _ : state) {
+        const double base = loadSeconds(written[kBase], kBase, why);
+        const double s = base < 0 ? base : loadSeconds(written[n], n, why);
+        if (s < 0) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.SetIterationTime(s);
+        baseSeconds = baseSeconds < 0 ? base : std::min(baseSeconds, base);
+        best = best < 0 ? s : std::min(best, s);
+    }
+    state.counters["channels"] = double(n);
+    state.counters["per_channel_us"] = best / double(n) * 1e6;
+    state.counters["per_channel_vs_1x"] = (best / double(n)) / (baseSeconds / double(kBase));
+}
+BENCHMARK(SectionOfNChannels)
+    ->Arg(kBase)
+    ->Arg(4 * kBase)
+    ->Arg(16 * kBase)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
