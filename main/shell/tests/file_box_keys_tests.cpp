@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTreeView>
@@ -77,6 +79,8 @@ void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, con
         },
         5000))
         << "the box did not come up in front";
+    // The keyboard goes where the window manager gives it: to the box.
+    xdotool({"windowactivate", "--sync", QString::number(box.winId())});
     settle();
     if (typed) {
         xdotool({"key", "ctrl+a"});
@@ -88,7 +92,9 @@ void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, con
     box.files->scrollTo(row);
     const QPoint at = box.files->viewport()->mapToGlobal(box.files->visualRect(row).center());
     const QString before = box.lookIn->text();
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click",
+    // Without --sync, which waits for a move that never comes when the
+    // pointer is there already.
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click",
              "--repeat", "2", "--delay", "80", "1"});
     ASSERT_TRUE(WaitUntil([&] { return box.lookIn->text() != before; }, 5000))
         << "the double-click did not open " << folder.toStdString();
@@ -200,11 +206,29 @@ TEST(TheSaveBoxAfterADoubleClickIntoAFolder, TheMacroEditorsSaveAsWritesTheTyped
                 box->reject();
             return true;
         });
-        xdotool({"key", "ctrl+shift+s"});
+        // The editor asks before it writes a macro: the name it asks about
+        // is the one typed.
+        std::string written;
+        answers.add([&](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || !message->text().startsWith("write macro"))
+                return false;
+            written = message->text().toStdString();
+            message->accept();
+            return true;
+        });
+        // File > Save As... of the editor's own menu.
+        QAction* saveAs = nullptr;
+        for (QAction* action : editor->window()->findChildren<QAction*>())
+            if (action->text() == "Save &As...")
+                saveAs = action;
+        ASSERT_NE(saveAs, nullptr);
+        QTimer::singleShot(0, saveAs, &QAction::trigger);
         EXPECT_TRUE(WaitUntil([&] { return asked && !QApplication::activeModalWidget(); }, 10000));
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(sub / "victim.bas"); }, 5000))
             << "victim.bas was not written";
         EXPECT_EQ(bytesOf(sub / "victim.bas").find("Sub Main()"), 0u);
+        EXPECT_EQ(written, "write macro " + (sub / "victim.bas").string());
         EXPECT_EQ(bytesOf(sub / "important.bas"), kept);
         EXPECT_EQ(answers.unexpected, std::vector<std::string>{});
         editor->window()->hide();
