@@ -424,17 +424,21 @@ std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
     environment.insert("LC_ALL", "C");
     find.setProcessEnvironment(environment);
     find.setStandardErrorFile(QProcess::nullDevice());
-    // Unbuffered, so each entry comes as it is read. The reader enters the
-    // folder before it runs, so that look-up too is the reader's.
-    find.start("stdbuf", {"-o0", "find", "-L", ".", "-mindepth", "1", "-maxdepth", "1",
-                               "-printf", "%y/%s/%T@/%f\\0"});
+    // Each entry ends in NUL and a line end, and goes out at its line end,
+    // so it comes as it is read (unbuffered output costs a folder of 20,000
+    // files three times as long). The reader enters the folder before it
+    // runs, so that look-up too is the reader's.
+    find.start("stdbuf", {"-oL", "find", "-L", ".", "-mindepth", "1", "-maxdepth", "1", "-printf",
+                          "%y/%s/%T@/%f\\0\\n"});
     const std::string cannot = "The folder " + shown(folder) + " cannot be listed: ";
     std::string pending;
     auto takeWhatCame = [&] {
         pending += find.readAllStandardOutput().toStdString();
         std::size_t from = 0, end;
         while ((end = pending.find('\0', from)) != std::string::npos) {
-            take(pending.substr(from, end - from), typedPattern, out);
+            // The line end of the entry before; no entry starts with one.
+            const std::size_t start = pending[from] == '\n' ? from + 1 : from;
+            take(pending.substr(start, end - start), typedPattern, out);
             from = end + 1;
         }
         pending.erase(0, from);

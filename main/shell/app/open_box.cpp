@@ -256,7 +256,13 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
 
 void OpenBox::showGrowth() {
     lookIn->setText(shown(ShownName(model_.folder())));
+    const bool first = rows_->rowCount() == 0;
     rows_->grew();
+    // The columns take the first entries' width, not an empty list's.
+    if (first && rows_->rowCount() > 0) {
+        files->resizeColumnToContents(1);
+        files->resizeColumnToContents(2);
+    }
 }
 
 void OpenBox::showEvent(QShowEvent* event) {

@@ -382,6 +382,8 @@ TEST_F(OpenBoxWindow, ASlowShareIsListedAsItComesAndEscapeOrCancelEndsItAtOnce) 
                 return;
             rowsWhilstReading = rows;
             readingWhenPressed = true;
+            if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"); folder && escape)
+                box->grab().save(QString(folder) + "/open_box_slow_share.png");
             pressedAt = clock.elapsed();
             if (escape)
                 QTest::keyClick(box->fileName, Qt::Key_Escape);
