@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -14,6 +17,35 @@
 namespace controls {
 
 namespace {
+
+class DialogKeys : public QObject {
+  public:
+    DialogKeys(QWidget& form, QPushButton* ok, QPushButton* cancel)
+        : QObject(&form), ok_(ok), cancel_(cancel) {
+        form.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QPushButton* target = nullptr;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            target = ok_ && ok_->isDefault() ? ok_.data() : nullptr;
+        else if (key->key() == Qt::Key_Escape)
+            target = cancel_;
+        if (!target || !target->isEnabled() || !target->isVisible())
+            return false;
+        target->click();
+        return true;
+    }
+
+  private:
+    QPointer<QPushButton> ok_, cancel_;
+};
 
 QScreen* screenOf(const QWidget* w) {
     QScreen* screen = w ? w->screen() : nullptr;
@@ -112,6 +144,10 @@ void SetSharedFrameIcon(QWidget& frame) {
     static const QIcon* const icon =
         new QIcon(QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton));
     frame.setWindowIcon(*icon);
+}
+
+void PressOkAndCancelByKeys(QWidget& form, QPushButton* ok, QPushButton* cancel) {
+    new DialogKeys(form, ok, cancel);
 }
 
 } // namespace controls

@@ -152,24 +152,6 @@ int ListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(captions_.size());
 }
 
-namespace {
-
-// The relative luminance of a colour, as the web's accessibility guidelines
-// define it.
-double luminance(const QColor& c) {
-    auto linear = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-} // namespace
-
-double ContrastRatio(const QColor& a, const QColor& b) {
-    const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
-    return std::max(x, y) / std::min(x, y);
-}
-
 QColor GroupBlue(const QColor& background) {
     // Pure blue reads on a light background only: on a dark one it is mixed
     // with white until it stands out as text must (4.5:1).

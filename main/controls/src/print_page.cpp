@@ -9,6 +9,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "objects/kelo_object.h"
 #include "objects/object_context.h"
@@ -31,6 +33,9 @@ const Source sources[] = {
     {QPrinter::LargeFormat, 10}, {QPrinter::LargeCapacity, 11}, {QPrinter::Cassette, 14},
     {QPrinter::FormSource, 15},
 };
+
+// The file of the last PDF print set up, for the print command to name.
+std::string lastPdfPrinted;
 
 } // namespace
 
@@ -79,11 +84,32 @@ bool SetUpPrinter(QPrinter& printer, PrintPage& page) {
         return false;
     for (int i = 0; i < 4; ++i)
         page.margins[i] = double(float(vb::CDbl(workspace.value("PrintMargins", i)) * 0.001f));
-    ConfigurePrinter(printer, page.device, vb::CLng(workspace.value("PaperSize")),
-                     vb::CLng(workspace.value("PaperBins")),
+    page.pdfFile = found ? std::string() : FreePrintName(page.device);
+    lastPdfPrinted = page.pdfFile;
+    ConfigurePrinter(printer, found ? page.device : page.pdfFile,
+                     vb::CLng(workspace.value("PaperSize")), vb::CLng(workspace.value("PaperBins")),
                      vb::CLng(workspace.value("PrintOrientation")));
     MeasurePage(printer, page);
     return true;
+}
+
+std::string FreePrintName(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return path;
+    const fs::path given(path);
+    const std::string stem = given.stem().string(), extension = given.extension().string();
+    for (int n = 2;; ++n) {
+        const fs::path next =
+            given.parent_path() / (stem + " (" + std::to_string(n) + ")" + extension);
+        if (!fs::exists(fs::symlink_status(next, ec)))
+            return next.string();
+    }
+}
+
+std::string TakePdfPrinted() {
+    return std::exchange(lastPdfPrinted, std::string());
 }
 
 std::vector<std::pair<int32_t, int32_t>> WholeRuns(const std::vector<double>& sizes, int32_t first,

@@ -7,6 +7,7 @@
 #include "analysis/analysis_services.h"
 #include "analysis/control_binders.h"
 #include "controls/control_host.h"
+#include "controls/form_helpers.h"
 #include "displays/plain_text.h"
 #include "plots/plot_commands.h"
 #include "plots/plot_services.h"
@@ -31,40 +32,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     b->setAutoDefault(false);
     return b;
 }
-
-// Enter and Esc that no control of the form took press OK and Cancel. A
-// default button works only in a dialog window of its own; these forms sit
-// in MDI sub-windows, so the form presses them itself. OK answers Enter only
-// where it is the default button.
-class DialogKeys : public QObject {
-  public:
-    DialogKeys(QWidget* form, QPushButton* ok, QPushButton* cancel)
-        : QObject(form), ok_(ok), cancel_(cancel) {
-        form->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        QPushButton* target = nullptr;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            target = ok_ && ok_->isDefault() ? ok_.data() : nullptr;
-        else if (key->key() == Qt::Key_Escape)
-            target = cancel_;
-        // A run disables the buttons: the keys wait for it as a click would.
-        if (!target || !target->isEnabled() || !target->isVisible())
-            return false;
-        target->click();
-        return true;
-    }
-
-  private:
-    QPointer<QPushButton> ok_, cancel_;
-};
 
 } // namespace
 
@@ -93,7 +60,7 @@ AnalysisForm::AnalysisForm(QMdiArea* area, const char* formName, const QString& 
     QObject::connect(Analyze, &QPushButton::clicked, f, [this] { PressAnalyze(); });
     QObject::connect(ExportButton, &QPushButton::clicked, f, [this] { PressExport(); });
     QObject::connect(HelpButton, &QPushButton::clicked, f, [this] { PressHelp(); });
-    new DialogKeys(f, OKButton, CancelButton);
+    controls::PressOkAndCancelByKeys(*f, OKButton, CancelButton);
 }
 
 AnalysisForm::~AnalysisForm() {

@@ -12,6 +12,7 @@
 #include "analysis/analysis.h"
 #include "analysis/type_registry.h"
 #include "controls/control_host.h"
+#include "controls/form_helpers.h"
 #include "controls/grid_control.h"
 #include "displays/plain_text.h"
 #include "export/naming.h"
@@ -130,6 +131,8 @@ ExportToolForm::ExportToolForm(anMultiSplitter& owner) {
         owner.toolFromControls();
         owner.tool().EditRunAliases();
     });
+    // The form sits in an MDI sub-window: Escape leaves it as Cancel does.
+    controls::PressOkAndCancelByKeys(*this, nullptr, CancelButton);
     connect(OKButton, &QPushButton::clicked, this, [&owner] { owner.PressOK(); });
     connect(CancelButton, &QPushButton::clicked, this, [&owner] { owner.PressCancel(); });
     connect(HelpButton, &QPushButton::clicked, this, [] {

@@ -236,6 +236,22 @@ TEST_F(ExportWindow, AliasGridClearTableAndOkKeepTheSettingsAsTheNewDefaults) {
     EXPECT_TRUE(again.form().SplitToRuns->isChecked());
 }
 
+// Escape, from whichever control has the keys, leaves the tool as Cancel
+// does; Enter typed in its folder box leaves it open.
+TEST_F(ExportWindow, EscapeLeavesTheToolAsCancelDoes) {
+    exporttool::anMultiSplitter& dialog = open();
+    exporttool::ExportToolForm& form = dialog.form();
+    QTest::keyClick(form.OutputDir->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(session->state.pendingCloses.take(), "");
+    for (QWidget* focus :
+         std::initializer_list<QWidget*>{form.OutputDir->lineEdit(), form.SplitToRuns,
+                                         form.OKButton, form.FileScheme->TxtBox}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(session->state.pendingCloses.take(), dialog.key());
+    }
+}
+
 TEST_F(ExportWindow, InTheMainWindowsAreaActivationReloadsAndTheCloseBoxDefersTheClose) {
     QMdiArea area;
     area.resize(900, 700);

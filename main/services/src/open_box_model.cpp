@@ -1,5 +1,10 @@
 #include "services/open_box_model.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <algorithm>
@@ -8,8 +13,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <pwd.h>
@@ -176,7 +184,9 @@ Resolved resolveTyped(const std::string& absolutePath, const std::string& typed,
         if (alike.empty()) {
             if (i + 1 == parts.size())
                 return {joined(path, StoredName(parts[i], codeset)), ""};
-            return {candidate, notFound(typed)};
+            // A save would otherwise say its new file was not found.
+            return {candidate, typed + "\nThe folder " + ShownName(candidate, codeset) +
+                                   " does not exist.\nCheck the folder name and try again."};
         }
         path = joined(path, alike.front());
     }
@@ -204,8 +214,12 @@ std::string StoredName(const std::string& typed, const char* codeset) {
 }
 
 OpenBoxModel::OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, const char* codeset)
+    : OpenBoxModel(request, mode, codeset, nullptr) {}
+
+OpenBoxModel::OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, const char* codeset,
+                           std::function<void()> grew)
     : mode_(mode), codeset_(codeset ? codeset : ""), overwritePrompt_(request.OverwritePrompt),
-      multiSelect_(mode == FileBoxMode::Open && request.MultiSelect) {
+      multiSelect_(mode == FileBoxMode::Open && request.MultiSelect), grew_(std::move(grew)) {
     // A folder box lists folders only: the request's types do not apply.
     for (const std::string& entry :
          mode == FileBoxMode::Folder ? std::vector<std::string>{} : request.Filters) {
@@ -227,23 +241,47 @@ OpenBoxModel::OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, c
                 ? request.FilterIndex
                 : 1;
     char here[PATH_MAX];
-    const std::string current = ::getcwd(here, sizeof here) ? here : "/";
-    folder_ = current;
+    current_ = ::getcwd(here, sizeof here) ? here : "/";
+    folder_ = current_;
     // With no folder asked for, the user's data folder: the folder the
     // program was started in (or the install folder a test run leaves
     // current) is no place the user chose.
-    std::string start = request.InitDir.empty() ? DefaultFolder() : absolute(request.InitDir);
+    start_ = request.InitDir.empty() ? DefaultFolder() : absolute(request.InitDir);
+    // Before its window shows, the box cannot be cancelled: a folder slow to
+    // read is read once the window can answer.
+    quickOnly_ = static_cast<bool>(grew_);
+    openStart();
+    quickOnly_ = false;
+    // The folder that was slow stays the one shown, empty until it is read.
+    if (slow_) {
+        entries_.clear();
+        firstListed_ = false;
+    }
+}
+
+std::string OpenBoxModel::ListFirstFolder() {
+    if (firstListed_)
+        return "";
+    firstListed_ = true;
+    slow_ = false;
+    return openStart();
+}
+
+std::string OpenBoxModel::openStart() {
     // A folder gone or closed since it was remembered: the nearest one above.
+    std::string start = start_;
     for (;;) {
-        if (OpenFolder(start).empty())
-            return;
+        const std::string error = OpenFolder(start);
+        if (error.empty() || slow_)
+            return "";
         if (start == "/")
             break;
         start = parentOf(start);
     }
-    if (OpenFolder(current).empty())
-        return;
+    if (OpenFolder(current_).empty() || slow_)
+        return "";
     folder_ = "/";
+    return "";
 }
 
 std::string OpenBoxModel::DefaultFolder() {
@@ -283,38 +321,176 @@ bool OpenBoxModel::passes(const std::string& name, bool typed) const {
                                             [&](const NamePattern& p) { return p.matches(name); });
 }
 
-std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEntry>& out) const {
+std::string OpenBoxModel::list(const std::string& folder, std::vector<OpenBoxEntry>& out) {
     return listWith(folder, !typedPattern_.empty(), out);
 }
 
-std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
-                                   std::vector<OpenBoxEntry>& out) const {
-    out.clear();
-    std::error_code ec;
-    auto entry = fs::directory_iterator(folder, ec);
-    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
-        const std::string name = entry->path().filename().string();
-        if (name.empty() || name.front() == '.')
-            continue;
-        // Through links: a link is what it points at, and a broken one is
-        // nothing that can be opened.
-        struct stat st;
-        if (::stat(entry->path().c_str(), &st) != 0)
-            continue;
-        OpenBoxEntry listed;
-        listed.folder = S_ISDIR(st.st_mode);
-        if (!listed.folder && (mode_ == FileBoxMode::Folder || !S_ISREG(st.st_mode) ||
-                               !passes(name, typedPattern && !typedPattern_.empty())))
-            continue;
-        listed.name = name;
-        listed.shown = shown(name);
-        listed.size = listed.folder ? 0 : std::uintmax_t(st.st_size);
-        listed.modified = st.st_mtime;
-        out.push_back(std::move(listed));
+namespace {
+
+// How long a read may hold the caller before the window's events run beside
+// it: a local folder is read well within it, so a box shows it whole. The
+// box's first folder may take longer before the box shows, so a box does not
+// open empty on a loaded machine.
+constexpr int kQuickReadMs = 250;
+constexpr int kFirstReadMs = 1000;
+// The reader's exit code where it cannot enter the folder: this plus errno.
+constexpr int kEntryFailed = 100;
+
+} // namespace
+
+// A folder is read by find(1) in a process of its own: the look-ups, which a
+// slow share answers in seconds, are that process's, so the window runs its
+// events meanwhile and killing the process ends the read at once. Names come
+// as the bytes they are, NUL-separated; the reader enters the folder itself,
+// so a path in any bytes needs no text form.
+struct OpenBoxModel::Reading {
+    std::unique_ptr<QProcess> find = std::make_unique<QProcess>();
+    // While the window's events run beside it.
+    QEventLoop* loop = nullptr;
+    bool cancelled = false;
+    Reading* outer = nullptr;
+};
+
+bool OpenBoxModel::CancelListing() {
+    if (!reading_)
+        return false;
+    for (Reading* r = reading_; r; r = r->outer) {
+        r->cancelled = true;
+        QObject::disconnect(r->find.get(), nullptr, nullptr, nullptr);
+        r->find->kill();
+        if (r->loop)
+            r->loop->quit();
     }
-    if (ec) {
+    return true;
+}
+
+// One record of the reader: type, size, time of change and name, the first
+// three ended by '/', which no name holds.
+void OpenBoxModel::take(const std::string& record, bool typedPattern,
+                        std::vector<OpenBoxEntry>& out) const {
+    const std::size_t sizeEnd = record.find('/', 2);
+    const std::size_t timeEnd =
+        sizeEnd == std::string::npos ? sizeEnd : record.find('/', sizeEnd + 1);
+    if (record.size() < 2 || record[1] != '/' || timeEnd == std::string::npos)
+        return;
+    const std::string name = record.substr(timeEnd + 1);
+    if (name.empty() || name.front() == '.')
+        return;
+    // Through links: a link is what it points at, and a broken one ('l') is
+    // nothing that can be opened; devices, pipes and sockets are left out.
+    const char type = record[0];
+    OpenBoxEntry listed;
+    listed.folder = type == 'd';
+    if (!listed.folder && (type != 'f' || mode_ == FileBoxMode::Folder ||
+                           !passes(name, typedPattern && !typedPattern_.empty())))
+        return;
+    listed.name = name;
+    listed.shown = shown(name);
+    listed.size = listed.folder ? 0 : std::strtoull(record.c_str() + 2, nullptr, 10);
+    listed.modified = std::time_t(std::strtoll(record.c_str() + sizeEnd + 1, nullptr, 10));
+    out.push_back(std::move(listed));
+}
+
+namespace {
+
+// A reader no longer waited for: killed, and gone once it has ended. A
+// process in the middle of a look-up on a share ends only when the share
+// answers that look-up, which the window does not wait for.
+void abandon(std::unique_ptr<QProcess> reader) {
+    QObject::disconnect(reader.get(), nullptr, nullptr, nullptr);
+    reader->kill();
+    if (reader->state() == QProcess::NotRunning)
+        return;
+    QProcess* running = reader.release();
+    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+}
+
+} // namespace
+
+std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
+                                   std::vector<OpenBoxEntry>& out, bool* cancelled) {
+    out.clear();
+    Reading read;
+    const QByteArray where = QByteArray::fromStdString(folder);
+    QProcess& find = *read.find;
+    find.setChildProcessModifier([where] {
+        const int descriptor = ::open(where.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0 || ::fchdir(descriptor) != 0)
+            ::_exit(kEntryFailed + (errno < 100 ? errno : 0));
+        ::close(descriptor);
+    });
+    // Numbers in the C locale whatever the user's is.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C");
+    find.setProcessEnvironment(environment);
+    find.setStandardErrorFile(QProcess::nullDevice());
+    // Each entry ends in NUL and a line end, and goes out at its line end,
+    // so it comes as it is read (unbuffered output costs a folder of 20,000
+    // files three times as long). The reader enters the folder before it
+    // runs, so that look-up too is the reader's.
+    find.start("stdbuf", {"-oL", "find", "-L", ".", "-mindepth", "1", "-maxdepth", "1", "-printf",
+                          "%y/%s/%T@/%f\\0\\n"});
+    const std::string cannot = "The folder " + shown(folder) + " cannot be listed: ";
+    std::string pending;
+    auto takeWhatCame = [&] {
+        pending += find.readAllStandardOutput().toStdString();
+        std::size_t from = 0, end;
+        while ((end = pending.find('\0', from)) != std::string::npos) {
+            // The line end of the entry before; no entry starts with one.
+            const std::size_t start = pending[from] == '\n' ? from + 1 : from;
+            take(pending.substr(start, end - start), typedPattern, out);
+            from = end + 1;
+        }
+        pending.erase(0, from);
+    };
+    if (!find.waitForFinished(quickOnly_ ? kFirstReadMs : kQuickReadMs)) {
+        if (quickOnly_) {
+            abandon(std::move(read.find));
+            out.clear();
+            slow_ = true;
+            return "slow";
+        }
+        if (grew_ && &out == &entries_) {
+            // Shown as it comes, a few times a second at most.
+            takeWhatCame();
+            grew_();
+            QElapsedTimer shownLast;
+            shownLast.start();
+            QObject::connect(&find, &QProcess::readyReadStandardOutput, [&] {
+                takeWhatCame();
+                if (shownLast.elapsed() >= 100) {
+                    shownLast.restart();
+                    grew_();
+                }
+            });
+            QEventLoop loop;
+            read.loop = &loop;
+            QObject::connect(&find, &QProcess::finished, &loop, &QEventLoop::quit);
+            read.outer = std::exchange(reading_, &read);
+            if (find.state() != QProcess::NotRunning)
+                loop.exec();
+            reading_ = read.outer;
+            read.loop = nullptr;
+            if (read.cancelled) {
+                // What was read stays to the caller: a later read may have
+                // filled the list meanwhile.
+                abandon(std::move(read.find));
+                if (cancelled)
+                    *cancelled = true;
+                return "";
+            }
+            QObject::disconnect(&find, nullptr, nullptr, nullptr);
+        }
+        find.waitForFinished(-1);
+    }
+    if (find.error() == QProcess::FailedToStart)
+        return cannot + "the programs stdbuf and find could not be started.";
+    takeWhatCame();
+    const int code = find.exitStatus() == QProcess::NormalExit ? find.exitCode() : -1;
+    if (code >= kEntryFailed || code < 0) {
         out.clear();
-        return "The folder " + shown(folder) + " cannot be listed: " + ec.message() + ".";
+        const int error = code > kEntryFailed ? code - kEntryFailed : EIO;
+        return cannot + std::generic_category().message(error) + ".";
     }
     sortListed(out);
     return "";
@@ -324,15 +500,38 @@ std::string OpenBoxModel::OpenFolder(const std::string& path) {
     const std::string target = absolute(path);
     // A typed pattern looks into the folder it was typed for; another
     // folder is listed by the type shown.
-    const bool keepPattern = target == folder_;
+    const bool keepPattern = target == folder_ && !reading_;
+    // Another folder asked for while one is read: that read ends, and a
+    // failure goes back to what was shown before it.
+    if (!CancelListing()) {
+        settledFolder_ = folder_;
+        if (grew_)
+            settledEntries_ = entries_;
+    }
+    const unsigned number = ++readNumber_;
     std::vector<OpenBoxEntry> listed;
-    const std::string error = listWith(target, keepPattern, listed);
-    if (!error.empty())
+    if (grew_) {
+        // The list being read is the one shown.
+        folder_ = target;
+        entries_.clear();
+    }
+    bool cancelled = false;
+    const std::string error = listWith(target, keepPattern, grew_ ? entries_ : listed, &cancelled);
+    if (number != readNumber_)
+        return ""; // a later read has the list
+    if (slow_)
         return error;
+    if (cancelled || !error.empty()) {
+        folder_ = settledFolder_;
+        if (grew_)
+            entries_ = std::move(settledEntries_);
+        return error;
+    }
+    if (!grew_)
+        entries_ = std::move(listed);
     if (!keepPattern)
         dropTypedPattern();
     folder_ = target;
-    entries_ = std::move(listed);
     return "";
 }
 

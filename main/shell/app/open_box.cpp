@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -45,10 +46,22 @@ class FileRows : public QAbstractTableModel {
     // After the model listed another folder or filter.
     void relisted() {
         beginResetModel();
+        rows_ = model_.entries().size();
         endResetModel();
     }
+    // While a folder is read: the entries that came since.
+    void grew() {
+        const std::size_t now = model_.entries().size();
+        if (now < rows_) {
+            relisted();
+        } else if (now > rows_) {
+            beginInsertRows({}, int(rows_), int(now) - 1);
+            rows_ = now;
+            endInsertRows();
+        }
+    }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(model_.entries().size());
+        return parent.isValid() ? 0 : int(rows_);
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : 3;
@@ -62,6 +75,8 @@ class FileRows : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override {
         const std::vector<OpenBoxEntry>& entries = model_.entries();
         if (!index.isValid() || std::size_t(index.row()) >= entries.size())
+            return {};
+        if (std::size_t(index.row()) >= rows_)
             return {};
         const OpenBoxEntry& e = entries[std::size_t(index.row())];
         switch (role) {
@@ -85,12 +100,15 @@ class FileRows : public QAbstractTableModel {
 
   private:
     const OpenBoxModel& model_;
+    // The rows the view knows of: a read adds to the entries before the
+    // view is told.
+    std::size_t rows_ = 0;
     const QIcon folderIcon_, fileIcon_;
     const QLocale locale_;
 };
 
 OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode mode)
-    : QDialog(parent), model_(request, mode) {
+    : QDialog(parent), model_(request, mode, nullptr, [this] { showGrowth(); }) {
     const bool save = mode == FileBoxMode::Save, folders = mode == FileBoxMode::Folder;
     const QString untitled = save      ? QStringLiteral("Save As")
                              : folders ? QStringLiteral("Browse for Folder")
@@ -187,8 +205,16 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
     connect(places, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         showFolderError(model_.OpenFolder(item->data(rowRole).toByteArray().toStdString()));
     });
-    connect(files, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& index) { act(model_.Activate({std::size_t(index.row())})); });
+    connect(files, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const OpenBoxOutcome outcome = model_.Activate({std::size_t(index.row())});
+        act(outcome);
+        // The name typed or proposed is what Enter takes next, not a row of
+        // the folder just entered.
+        if (outcome.kind == OpenBoxOutcome::Kind::Navigated)
+            fileName->setFocus();
+    });
+    connect(files->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { currentMoved_ = !refilling_; });
     connect(files->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         // Kept in the order picked: several files are answered in it.
         std::vector<std::size_t> now;
@@ -220,10 +246,34 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
     });
     connect(openButton, &QPushButton::clicked, this, [this] { openPressed(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Escape, Cancel or a choice end a read going on at once.
+    connect(this, &QDialog::finished, this, [this] { model_.CancelListing(); });
 
     refill();
     fileName->setFocus();
     resize(760, 440);
+}
+
+void OpenBox::showGrowth() {
+    lookIn->setText(shown(ShownName(model_.folder())));
+    const bool first = rows_->rowCount() == 0;
+    rows_->grew();
+    // The columns take the first entries' width, not an empty list's.
+    if (first && rows_->rowCount() > 0) {
+        files->resizeColumnToContents(1);
+        files->resizeColumnToContents(2);
+    }
+}
+
+void OpenBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A first folder slow to read is read now that the box can be
+    // cancelled, its entries shown as they come.
+    if (!model_.firstFolderListed())
+        QTimer::singleShot(0, this, [this] {
+            model_.ListFirstFolder();
+            refill();
+        });
 }
 
 void OpenBox::refill() {
@@ -238,8 +288,12 @@ void OpenBox::refill() {
         rows_->relisted();
         pickOrder_.clear();
     }
+    // The first row is where the arrows start; the user has not picked it.
+    refilling_ = true;
     if (rows_->rowCount() > 0)
         files->selectionModel()->setCurrentIndex(rows_->index(0, 0), QItemSelectionModel::NoUpdate);
+    refilling_ = false;
+    currentMoved_ = false;
     files->scrollToTop();
     // Measured on the rows the header samples, not on every file.
     files->resizeColumnToContents(1);
@@ -355,12 +409,18 @@ bool OpenBox::eventFilter(QObject* watched, QEvent* event) {
         // Enter in the list opens what is picked there, whatever the name
         // box holds; Backspace goes up, as in the usual file boxes.
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // The row with the focus, when none is picked: reached by the
-            // arrows with Ctrl, or by Tab into the list.
+            // With no row picked, a name typed or proposed is what Enter
+            // takes: the row with the focus counts only where the user moved
+            // it there (the arrows with Ctrl) or nothing is named, as the
+            // first row of a folder just entered is no choice of the user's.
             std::vector<std::size_t> rows = picked();
-            if (rows.empty() && files->currentIndex().isValid())
+            const bool named = !fileName->text().trimmed().isEmpty();
+            if (rows.empty() && (currentMoved_ || !named) && files->currentIndex().isValid())
                 rows.push_back(std::size_t(files->currentIndex().row()));
-            act(model_.Activate(rows));
+            if (rows.empty())
+                openPressed();
+            else
+                act(model_.Activate(rows));
             return true;
         }
         if (key == Qt::Key_Backspace) {

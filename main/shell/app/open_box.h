@@ -46,9 +46,11 @@ class OpenBox : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void refill();
+    void showGrowth();
     void showTypes();
     void openPressed();
     void act(const OpenBoxOutcome& outcome);
@@ -65,6 +67,9 @@ class OpenBox : public QDialog {
     QString nameFromPick_;
     // The text typed that put a pattern in force: it goes with the pattern.
     QString patternTyped_;
+    // Whether the user moved the list's current row (a click, the arrows)
+    // since the folder was listed.
+    bool currentMoved_ = false, refilling_ = false;
 };
 
 } // namespace shell::ui

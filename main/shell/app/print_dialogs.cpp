@@ -402,8 +402,16 @@ void frmPrinter::PageSetup() {
 
 void frmPrinter::PressOK() {
     accept();
-    if (printActiveWindow)
-        printActiveWindow(WindowType);
+    if (!printActiveWindow)
+        return;
+    controls::TakePdfPrinted();
+    printActiveWindow(WindowType);
+    // The PDF printer writes a file: the user is told which one, as each
+    // print gets a name of its own.
+    const std::string pdf = controls::TakePdfPrinted();
+    std::error_code ec;
+    if (!pdf.empty() && std::filesystem::is_regular_file(pdf, ec))
+        ui_.MessageBox("Printed to the file " + pdf + ".", Buttons::Ok, "");
 }
 
 } // namespace shell::ui

@@ -150,12 +150,10 @@ std::string WidgetUi::ShowSaveDialog(FileDialogRequest& request) {
 }
 
 std::string WidgetUi::ShowOpenDialog(FileDialogRequest& request) {
-    // The answer lists the box's names from its last one back; the box hands
-    // them over the last picked first, so the answer (and the channel list
-    // that opens it in turn) has them in the order the user picked them.
-    std::vector<std::string> chosen = runFileBox(request, FileBoxMode::Open);
-    std::reverse(chosen.begin(), chosen.end());
-    return JoinOpenSelection(chosen);
+    // The box hands the names over in its own order (as picked or typed);
+    // the answer lists them from the last one back, as callers and scripts
+    // written for this answer expect.
+    return JoinOpenSelection(runFileBox(request, FileBoxMode::Open));
 }
 
 void WidgetUi::SetClipboardText(const std::string& text) {

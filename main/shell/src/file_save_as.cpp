@@ -1,5 +1,6 @@
 #include "shell/file_save_as.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -207,7 +208,9 @@ std::vector<std::string> OpenDataFiles(Session& session) {
     if (!session.app || !session.app->ChannelsList)
         return {};
     FileDialogRequest request = OpenDataFilesRequest(session);
-    const std::vector<std::string> paths = SplitOpenSelection(session.ui->ShowOpenDialog(request));
+    std::vector<std::string> paths = SplitOpenSelection(session.ui->ShowOpenDialog(request));
+    // The answer names the last picked first: the list takes them as picked.
+    std::reverse(paths.begin(), paths.end());
     if (paths.empty())
         return {};
     session.state.inputChannelsDir = request.InitDir;

@@ -221,11 +221,12 @@ TEST_F(FileSaveAs, FileOpenAddsTheChosenFilesAndRemembersTypeAndFolder) {
     EXPECT_EQ(asked.Filters.front(), "All Kavro Files (*.QUF;*.QUV)|*.quf;*.quv");
     EXPECT_EQ(asked.Filters.back(), "All Files (*.*)|*.*");
 
-    // The files in the answer's order, the last one listed first.
-    EXPECT_EQ(opened, (std::vector<std::string>{listed[2], listed[1], listed[0]}));
+    // The answer names the box's last file first; the list takes them in
+    // the box's order, as they were picked.
+    EXPECT_EQ(opened, listed);
     ASSERT_EQ(app().ChannelsList->Count(), before + 9);
-    EXPECT_EQ(app().ChannelsList->Item(Variant(before + 1))->text("FilePath"), listed[2]);
-    EXPECT_EQ(app().ChannelsList->Item(Variant(before + 9))->text("FilePath"), listed[0]);
+    EXPECT_EQ(app().ChannelsList->Item(Variant(before + 1))->text("FilePath"), listed[0]);
+    EXPECT_EQ(app().ChannelsList->Item(Variant(before + 9))->text("FilePath"), listed[2]);
     EXPECT_EQ(session->state.inputChannelsDir, folder.string());
     EXPECT_EQ(api::GetPropString(objects::context().workspace, "InputChannelsDir", "", -1, ""),
               folder.string());

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "controls/grid_text.h"
@@ -231,40 +232,81 @@ TEST_F(FileWindows, SaveAsWavOfChannelsOfOtherRatesIsRefusedNamingThem) {
     EXPECT_NE(boxes[0].find("one sample rate"), std::string::npos) << boxes[0];
 }
 
-// File > Open of files picked together in the real box, with the mouse:
-// they join the channel list in the order the user picked them.
-TEST_F(FileWindows, FilesPickedTogetherJoinTheChannelListInTheOrderPicked) {
+// File > Open of several files in the real box, picked with the mouse or
+// typed: the box answers them from the last one back, and they join the
+// channel list in the order the user picked or typed them.
+TEST_F(FileWindows, SeveralFilesAreAnsweredLastFirstAndJoinTheListInTheOrderGiven) {
     const fs::path folder = home / "in";
     fs::create_directories(folder);
     for (const char* name : {"a.quf", "b.quf", "c.quf"})
         fs::copy_file(exampleFile(), folder / name);
-    session->state.inputChannelsDir = folder.string();
+    auto path = [&](const char* name) { return (folder / name).string(); };
+    struct Case {
+        const char* how;
+        std::function<void(shell::ui::OpenBox&)> user;
+        std::vector<std::string> answered, listed;
+    };
+    const Case cases[] = {
+        {"picked c, a, b",
+         [](shell::ui::OpenBox& box) {
+             file_box_list::click(*box.files, "c.quf");
+             file_box_list::click(*box.files, "a.quf", Qt::ControlModifier);
+             file_box_list::click(*box.files, "b.quf", Qt::ControlModifier);
+             EXPECT_EQ(box.fileName->text(), "\"c.quf\" \"a.quf\" \"b.quf\"");
+             QTest::mouseClick(box.openButton, Qt::LeftButton);
+         },
+         {path("b.quf"), path("a.quf"), path("c.quf")},
+         {path("c.quf"), path("a.quf"), path("b.quf")}},
+        {"picked a, c",
+         [](shell::ui::OpenBox& box) {
+             file_box_list::click(*box.files, "a.quf");
+             file_box_list::click(*box.files, "c.quf", Qt::ControlModifier);
+             QTest::keyClick(box.fileName, Qt::Key_Return);
+         },
+         {path("c.quf"), path("a.quf")},
+         {path("a.quf"), path("c.quf")}},
+        {"typed c, a, b",
+         [](shell::ui::OpenBox& box) {
+             box.fileName->setText("\"c.quf\" \"a.quf\" \"b.quf\"");
+             QTest::keyClick(box.fileName, Qt::Key_Return);
+         },
+         {path("b.quf"), path("a.quf"), path("c.quf")},
+         {path("c.quf"), path("a.quf"), path("b.quf")}},
+    };
     auto& list = *session->app->ChannelsList;
-    list.Clear();
     shell::ui::WidgetUi widgets;
-    shell::UiServices* scripted = session->ui;
-    session->ui = &widgets;
-    QTimer::singleShot(0, [] {
-        auto* box = dynamic_cast<shell::ui::OpenBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        file_box_list::click(*box->files, "c.quf");
-        file_box_list::click(*box->files, "a.quf", Qt::ControlModifier);
-        file_box_list::click(*box->files, "b.quf", Qt::ControlModifier);
-        EXPECT_EQ(box->fileName->text(), "\"c.quf\" \"a.quf\" \"b.quf\"");
-        QTest::mouseClick(box->openButton, Qt::LeftButton);
-        if (box->isVisible())
-            box->reject();
-    });
-    const std::vector<std::string> opened = shell::modMain::OpenDataFiles(*session);
-    session->ui = scripted;
-    const std::vector<std::string> picked = {
-        (folder / "c.quf").string(), (folder / "a.quf").string(), (folder / "b.quf").string()};
-    EXPECT_EQ(opened, picked);
-    const int32_t perFile = list.Count() / 3;
-    ASSERT_GT(perFile, 0);
-    ASSERT_EQ(list.Count(), 3 * perFile);
-    for (int32_t file = 0; file < 3; ++file)
-        EXPECT_EQ(list.Item(Variant(file * perFile + 1))->text("FilePath"), picked[file]) << file;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto asBox = [&c] {
+            auto* box = dynamic_cast<shell::ui::OpenBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            c.user(*box);
+            if (box->isVisible())
+                box->reject();
+        };
+        // The box's own answer, as any caller (a script too) gets it.
+        shell::FileDialogRequest request = shell::modMain::OpenDataFilesRequest(*session);
+        request.InitDir = folder.string();
+        QTimer::singleShot(0, asBox);
+        EXPECT_EQ(shell::SplitOpenSelection(widgets.ShowOpenDialog(request)), c.answered);
+
+        // File > Open: the channel list in the order given.
+        session->state.inputChannelsDir = folder.string();
+        list.Clear();
+        shell::UiServices* scripted = session->ui;
+        session->ui = &widgets;
+        QTimer::singleShot(0, asBox);
+        const std::vector<std::string> opened = shell::modMain::OpenDataFiles(*session);
+        session->ui = scripted;
+        EXPECT_EQ(opened, c.listed);
+        const int32_t perFile = list.Count() / int32_t(c.listed.size());
+        ASSERT_GT(perFile, 0);
+        ASSERT_EQ(list.Count(), int32_t(c.listed.size()) * perFile);
+        for (std::size_t file = 0; file < c.listed.size(); ++file)
+            EXPECT_EQ(list.Item(Variant(int32_t(file) * perFile + 1))->text("FilePath"),
+                      c.listed[file])
+                << file;
+    }
 }
 
 } // namespace

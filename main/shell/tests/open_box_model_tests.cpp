@@ -180,7 +180,8 @@ TEST_F(OpenBoxModelTest, PickedAndTypedNamesReachTheFilesBytes) {
         {"broken.quf", Kind::Refused,
          "broken.quf\nFile not found.\nCheck the file name and try again."},
         {"nowhere/x.quf", Kind::Refused,
-         "nowhere/x.quf\nFile not found.\nCheck the file name and try again."},
+         "nowhere/x.quf\nThe folder " + (d / "nowhere").string() +
+             " does not exist.\nCheck the folder name and try again."},
         {"pipe.quf", Kind::Refused, "pipe.quf\nis no file that can be opened."},
         {"\"notes.txt\" \"" + utf8File + "\"", Kind::Refused, "Only one file can be opened here."},
         {"", Kind::Nothing, ""},

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "fakes.h"
 #include "file_box_list.h"
 #include "open_box.h"
+#include "test_share.h"
 #include "widget_ui.h"
 
 namespace {
@@ -120,7 +123,7 @@ TEST_F(OpenBoxWindow, TypedNamesAndReturnOpenCancelAndEscapeAnswerNothing) {
         EXPECT_EQ(request.FilterIndex, 1);
         EXPECT_EQ(request.InitDir, d.string());
     }
-    // Two names typed: the answer names them in the order typed, and the
+    // Two names typed: the answer names the last one typed first, and the
     // request learns the folder and the type in use.
     request.InitDir = home.string();
     EXPECT_EQ(withOpenBox(request,
@@ -128,7 +131,7 @@ TEST_F(OpenBoxWindow, TypedNamesAndReturnOpenCancelAndEscapeAnswerNothing) {
                               box.fileName->setText("\"d/a.txt\" \"d/b.txt\"");
                               QTest::keyClick(box.fileName, Qt::Key_Return);
                           }),
-              (d / "a.txt").string() + "|" + (d / "b.txt").string());
+              (d / "b.txt").string() + "|" + (d / "a.txt").string());
     EXPECT_EQ(request.InitDir, d.string());
     EXPECT_EQ(request.FilterIndex, 1);
 
@@ -177,9 +180,9 @@ TEST_F(OpenBoxWindow, DoubleClicksEnterAndBackspaceWalkTheListAndOpenTheLatin1Fi
 }
 
 // The type list shows the files of the type chosen; files picked with Ctrl
-// in the list go into the name box quoted, and Open answers them in the
-// order picked; a name that is not there is told in a box over the Open box,
-// which stays.
+// in the list go into the name box quoted in the order picked, and Open
+// answers them from the last one back; a name that is not there is told in a
+// box over the Open box, which stays.
 TEST_F(OpenBoxWindow, TheTypeListPickedFilesAndANameThatIsNotThere) {
     QString told;
     const std::string answer = withOpenBox(request, [&](OpenBox& box) {
@@ -198,7 +201,7 @@ TEST_F(OpenBoxWindow, TheTypeListPickedFilesAndANameThatIsNotThere) {
         QTest::mouseClick(box.openButton, Qt::LeftButton);
     });
     EXPECT_EQ(told, "c.txt\nFile not found.\nCheck the file name and try again.");
-    EXPECT_EQ(answer, (d / "b.txt").string() + "|" + (d / "a.txt").string());
+    EXPECT_EQ(answer, (d / "a.txt").string() + "|" + (d / "b.txt").string());
     EXPECT_EQ(request.FilterIndex, 2);
 }
 
@@ -268,6 +271,141 @@ TEST_F(OpenBoxWindow, SaveTypesANewNameAndAsksBeforeReplacingAFile) {
     EXPECT_EQ(askedAgain, QString::fromStdString((d / "b.txt").string()) +
                               " already exists.\nDo you want to replace it?");
     EXPECT_EQ(answer, (d / "b.txt").string());
+}
+
+// After a double-click into a folder that holds files, the keys are in the
+// name box and Enter, there or in the list, saves under the name typed or
+// proposed, never over the list's first file; a row counts once the user
+// picks it (the arrows). A name in a folder that does not exist says so.
+TEST_F(OpenBoxWindow, EnterAfterADoubleClickIntoAFolderTakesTheNameNotTheFirstRow) {
+    request.MultiSelect = false;
+    request.OverwritePrompt = true;
+    request.FilterIndex = 2;
+    fs::create_directories(d / "Sub");
+    for (const char* name : {"keepme.txt", "later.txt"})
+        std::ofstream(d / "Sub" / name) << "kept";
+    auto save = [&](shell::ui::WidgetUi& ui) { return ui.ShowSaveDialog(request); };
+    QString replaceAsked;
+    const struct {
+        const char* how;
+        const char* proposed;
+        std::function<void(OpenBox&)> typeAndEnter;
+        fs::path answer;
+    } cases[] = {
+        {"typed, Enter in the name box", "",
+         [](OpenBox& box) {
+             QTest::keyClicks(box.fileName, "victim");
+             doubleClick(box, "Sub");
+             ASSERT_EQ(QApplication::focusWidget(), box.fileName);
+             QTest::keyClick(box.fileName, Qt::Key_Return);
+         },
+         d / "Sub" / "victim.txt"},
+        {"proposed, Enter in the list", "sim",
+         [](OpenBox& box) {
+             doubleClick(box, "Sub");
+             box.files->setFocus();
+             QTest::keyClick(box.files, Qt::Key_Return);
+         },
+         d / "Sub" / "sim.txt"},
+        {"proposed, a row picked with the arrows", "sim",
+         [&replaceAsked](OpenBox& box) {
+             doubleClick(box, "Sub");
+             box.files->setFocus();
+             QTest::keyClick(box.files, Qt::Key_Down);
+             EXPECT_EQ(box.fileName->text(), "later.txt");
+             noteNextMessage(replaceAsked, QMessageBox::Yes);
+             QTest::keyClick(box.files, Qt::Key_Return);
+         },
+         d / "Sub" / "later.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        request.InitDir = d.string();
+        request.FileName = c.proposed;
+        const std::string answer = withBox(save, [&](OpenBox& box) {
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            box.fileName->setFocus();
+            c.typeAndEnter(box);
+        });
+        EXPECT_EQ(answer, c.answer.string());
+    }
+    EXPECT_EQ(replaceAsked, QString::fromStdString((d / "Sub" / "later.txt").string()) +
+                                " already exists.\nDo you want to replace it?");
+
+    request.InitDir = d.string();
+    request.FileName = "";
+    QString told;
+    const std::string answer = withBox(save, [&](OpenBox& box) {
+        box.fileName->setText("nowhere/victim");
+        noteNextMessage(told);
+        QTest::keyClick(box.fileName, Qt::Key_Return);
+        EXPECT_TRUE(box.isVisible());
+    });
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(told,
+              QString::fromStdString("nowhere/victim\nThe folder " + (d / "nowhere").string() +
+                                     " does not exist.\nCheck the folder name and try again."));
+}
+
+// A folder on a slow share (each look-up 100 ms): the box comes up, shows
+// the entries as they are read while the window keeps answering, and
+// Escape or Cancel closes it at once, the read ended.
+TEST_F(OpenBoxWindow, ASlowShareIsListedAsItComesAndEscapeOrCancelEndsItAtOnce) {
+    const fs::path backing = home / "backing", mount = home / "share";
+    fs::create_directories(backing / "runs");
+    const int files = 20;
+    for (int i = 0; i < files; ++i)
+        std::ofstream(backing / "runs" / ("run" + std::to_string(i) + ".quf")) << i;
+    TestShare share(backing, mount, "delay=100");
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    request.InitDir = (mount / "runs").string();
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        shell::ui::WidgetUi widgets;
+        QElapsedTimer clock, sinceTick;
+        qint64 longestGap = 0, pressedAt = -1;
+        int rowsWhilstReading = -1;
+        bool readingWhenPressed = false;
+        QTimer ticks;
+        ticks.setInterval(50);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
+            if (!box || pressedAt >= 0)
+                return;
+            if (sinceTick.isValid())
+                longestGap = std::max(longestGap, sinceTick.elapsed());
+            sinceTick.restart();
+            const int rows = box->files->model()->rowCount();
+            if (rows < 3 || !box->model().listing())
+                return;
+            rowsWhilstReading = rows;
+            readingWhenPressed = true;
+            if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"); folder && escape)
+                box->grab().save(QString(folder) + "/open_box_slow_share.png");
+            pressedAt = clock.elapsed();
+            if (escape)
+                QTest::keyClick(box->fileName, Qt::Key_Escape);
+            else
+                QTest::mouseClick(box->cancelButton, Qt::LeftButton);
+        });
+        clock.start();
+        ticks.start();
+        shell::FileDialogRequest asked = request;
+        const std::string answer = widgets.ShowOpenDialog(asked);
+        const qint64 closedAt = clock.elapsed();
+        ticks.stop();
+        EXPECT_EQ(answer, "");
+        ASSERT_GE(pressedAt, 0) << "the entries never showed while the folder was read";
+        EXPECT_TRUE(readingWhenPressed);
+        EXPECT_GE(rowsWhilstReading, 3);
+        EXPECT_LT(rowsWhilstReading, files);
+        EXPECT_LT(closedAt - pressedAt, 1000)
+            << "the box closed " << closedAt - pressedAt << " ms after the key";
+        EXPECT_LT(longestGap, 500) << "the window did not answer for " << longestGap << " ms";
+        EXPECT_EQ(asked.InitDir, request.InitDir);
+    }
 }
 
 // The folder question: the box lists folders only and has no types; a

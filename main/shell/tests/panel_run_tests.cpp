@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 
 #include <optional>
 
+#include "../../../platform/displays/tests/caption_contrast.h"
 #include "channels/chan_list_window.h"
 #include "controls/grid_control.h"
 #include "displays/led_switch.h"
@@ -290,6 +292,61 @@ TEST(ThePanelsKeys, RunTheirCommandWhateverHasTheFocus) {
         [&](program_driver::ModalAnswers& boxes) {
             boxes.add(OpenFrom(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf"));
         });
+}
+
+// Under a dark palette every LED button's caption reads, on the main
+// window's toolbar and the panel, after Init and after F6 and F8, when the
+// lit buttons take their fixed light yellow.
+TEST(ThePanelsKeys, TheLedButtonsReadUnderADarkPalette) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    RunWithAnInitialisedUnit(unit, [&](shell::ui::MainWindow& window, testcontrol::frmTCN& panel,
+                                       program_driver::ModalAnswers&) {
+        QPalette dark;
+        for (QPalette::ColorRole face : {QPalette::Window, QPalette::Button, QPalette::Base})
+            dark.setColor(face, QColor(45, 45, 48));
+        for (QPalette::ColorRole ink : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(ink, QColor(235, 235, 235));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+        QApplication::setPalette(dark);
+        struct LightAgain {
+            ~LightAgain() { QApplication::setPalette(QApplication::style()->standardPalette()); }
+        } lightAgain;
+        testcontrol::FCNodesCollection& net = *window.session()->app->FCNodes;
+        auto check = [&](const char* when, const char* picture) {
+            SCOPED_TRACE(when);
+            QApplication::processEvents();
+            int yellow = 0;
+            std::vector<displays::LedSwitch*> leds;
+            for (int i = 0; i < 5; ++i)
+                leds.push_back(window.ledButton(i));
+            for (displays::LedSwitch* led : panel.ledButton)
+                leds.push_back(led);
+            for (displays::LedSwitch* led : leds) {
+                if (!led || !led->isVisible())
+                    continue;
+                const QImage image = led->grab().toImage();
+                yellow += led->bodyColour() == displays::colours::kLightYellow;
+                EXPECT_GE(displays_test::CaptionContrast(image, *led), led->isEnabled() ? 4.5 : 2.5)
+                    << led->caption().toStdString();
+            }
+            program_driver::Picture(window, picture);
+            return yellow;
+        };
+        EXPECT_GT(check("after Init", "leds_dark_after_init.png"), 0)
+            << "no lit yellow button to check";
+        PressKey(panel, Qt::Key_F6);
+        ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 4; }, 10000))
+            << panel.model().StatusText;
+        PressKey(panel, Qt::Key_F8);
+        ASSERT_TRUE(WaitUntil([&] { return net.Streaming(); }, 10000));
+        EXPECT_GT(check("after F6 and F8", "leds_dark_after_f6_f8.png"), 0);
+        PressKey(panel, Qt::Key_F8);
+        PressKey(panel, Qt::Key_F6);
+        ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 1; }, 10000))
+            << panel.model().StatusText;
+    });
 }
 
 TEST(TheHandHeldDisplay, EveryButtonLeavesAUsableProgram) {

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <cmath>
 #include <filesystem>
@@ -171,6 +172,52 @@ TEST_F(PrintHistoryTest, FilePrintPrintsTheActivePlotToPdfWithItsMargins) {
     window.hide();
     if (const char* keep = std::getenv("TZ_KEEP_PRINT_PDF"))
         fs::copy_file(pdf, keep, fs::copy_options::overwrite_existing);
+}
+
+// Ctrl+P and Enter in the print box, twice, to the PDF printer: the second
+// print keeps the first, goes to the next numbered file, and each says
+// which file it wrote.
+TEST_F(PrintHistoryTest, EachPrintToPdfKeepsTheOnesBeforeAndSaysWhereItWent) {
+    const fs::path folder = home / "OutputFiles";
+    fs::create_directories(folder);
+    const fs::path first = folder / "Tazmero Print.pdf", second = folder / "Tazmero Print (2).pdf";
+    api::SetPropString(ws, "PrinterDeviceName", "", -1, first.string());
+    setMargins({500, 500, 500, 500});
+    window.resize(1000, 800);
+    window.show();
+    plots::ui::installGridWindows(window.mdiArea());
+    plots::ShowGridWindow(*session.app->TextWins, "a\tb\r\n1\t2\r\n", "Cells", 1, 0);
+    QApplication::processEvents();
+    window.tickMenuState();
+    auto bytesOf = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    auto printWithTheKeys = [&] {
+        ui.dialogAnswers.push_back([](shell::ModalDialog& d) {
+            auto& printer = dynamic_cast<frmPrinter&>(d);
+            printer.show();
+            QTest::keyClick(&printer, Qt::Key_Return);
+        });
+        ui.shown.clear();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+    printWithTheKeys();
+    ASSERT_TRUE(fs::exists(first)) << lastMessage();
+    EXPECT_EQ(lastMessage(), "Printed to the file " + first.string() + ".");
+    const std::string firstBytes = bytesOf(first);
+    EXPECT_EQ(firstBytes.substr(0, 5), "%PDF-");
+    printWithTheKeys();
+    ASSERT_TRUE(fs::exists(second)) << lastMessage();
+    EXPECT_EQ(lastMessage(), "Printed to the file " + second.string() + ".");
+    EXPECT_EQ(bytesOf(first), firstBytes) << "the first print was replaced";
+    EXPECT_EQ(bytesOf(second).substr(0, 5), "%PDF-");
+    window.hide();
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
 }
 
 TEST_F(PrintHistoryTest, PrintSetupRefusesMarginsThatLeaveNoRoomOnThePaper) {

@@ -723,7 +723,8 @@ TEST(Printing, ATextWindowATableAndAPlotPrintToPdfPagesThatReadBack) {
             activate(form);
             const QString pdf = folder + "/text-window.pdf";
             printTo(pdf);
-            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"Printed to the file " + pdf.toStdString() + "."});
             EXPECT_GE(pdfPages(pdf), 2);
             const std::string printed = runTool("pdftotext", {pdf, "-"});
             for (int line : {1, 45, 90})
@@ -747,8 +748,9 @@ TEST(Printing, ATextWindowATableAndAPlotPrintToPdfPagesThatReadBack) {
             activate(form);
             const QString pdf = folder + "/table.pdf";
             printTo(pdf);
-            ASSERT_EQ(messages.size(), 1u);
+            ASSERT_EQ(messages.size(), 2u);
             EXPECT_EQ(messages[0].substr(0, 7), "Left = ") << "the printer's margins, as told";
+            EXPECT_EQ(messages[1], "Printed to the file " + pdf.toStdString() + ".");
             EXPECT_GE(pdfPages(pdf), 1);
             const std::string printed = runTool("pdftotext", {pdf, "-"});
             const std::string name = first->text("ChanName");
@@ -764,7 +766,8 @@ TEST(Printing, ATextWindowATableAndAPlotPrintToPdfPagesThatReadBack) {
             activate(plot);
             const QString pdf = folder + "/plot.pdf";
             printTo(pdf);
-            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"Printed to the file " + pdf.toStdString() + "."});
             EXPECT_EQ(pdfPages(pdf), 1);
             const double inked = inkedShare(pdf, 1);
             // Axes, numbers and a trace: some of the page, far from all of it.

@@ -71,8 +71,20 @@ void LedSwitch::paintEvent(QPaintEvent*) {
         p.setBrush(lit_ ? QColor(0, 220, 0) : QColor(0, 70, 0));
         p.drawRect(lampRect);
     }
-    p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)
-                         : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    // The caption's colour goes with the face it is drawn on: a fixed face
+    // (the lit yellow) keeps dark text under a dark palette.
+    const QColor ink = TextColourOn(body, palette().color(QPalette::ButtonText));
+    if (isEnabled()) {
+        p.setPen(ink);
+    } else {
+        // Greyed, yet still told from the face: the palette's disabled text
+        // where it stands out there, else halfway between ink and face.
+        const QColor greyed = palette().color(QPalette::Disabled, QPalette::ButtonText);
+        p.setPen(ContrastRatio(greyed, body) >= 2.5
+                     ? greyed
+                     : QColor((ink.red() + body.red()) / 2, (ink.green() + body.green()) / 2,
+                              (ink.blue() + body.blue()) / 2));
+    }
     QRect text = inner;
     if (lamp)
         text.setRight(lampRect.left() - 4);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "caption_contrast.h"
 #include "displays/angular_gauge.h"
 #include "displays/led_switch.h"
 #include "displays/live_plot.h"
@@ -268,6 +269,54 @@ TEST(LedSwitchWidget, ACaptionLongerThanTheSwitchStopsBeforeTheLamp) {
     // The lamp's left edge is 4 + 10 pixels from the right; 4 more are the gap.
     EXPECT_GT(textColumns(0, 81 - 18), 30);
     EXPECT_EQ(textColumns(81 - 18, 81), 0);
+}
+
+// The caption reads on every face a switch takes, under a light palette and
+// a dark one: on the fixed yellow of a lit switch the text is dark whatever
+// the palette's text colour; on the palette's own face it is the palette's.
+TEST(LedSwitchWidget, TheCaptionReadsOnEveryFaceUnderLightAndDarkPalettes) {
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127));
+    QPalette light;
+    light.setColor(QPalette::Button, QColor(240, 240, 240));
+    light.setColor(QPalette::ButtonText, Qt::black);
+    light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    const struct {
+        const char* name;
+        const QPalette* palette;
+        uint32_t body;
+        bool enabled, lit;
+        double least;
+    } cases[] = {
+        {"dark, lit yellow", &dark, colours::kLightYellow, true, true, 4.5},
+        {"dark, yellow", &dark, colours::kLightYellow, true, false, 4.5},
+        {"dark, yellow, disabled", &dark, colours::kLightYellow, false, false, 2.5},
+        {"dark, the palette's face", &dark, colours::kButtonFace, true, false, 4.5},
+        {"dark, red", &dark, colours::kRed, true, true, 4.5},
+        {"light, lit yellow", &light, colours::kLightYellow, true, true, 4.5},
+        {"light, the palette's face", &light, colours::kButtonFace, true, false, 4.5},
+        {"light, disabled", &light, colours::kButtonFace, false, false, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LedSwitch led("F6 Preview");
+        led.setPalette(*c.palette);
+        led.setBodyColour(c.body);
+        led.setEnabled(c.enabled);
+        led.setLit(c.lit);
+        led.resize(100, 23);
+        const double contrast = displays_test::CaptionContrast(led.grab().toImage(), led);
+        EXPECT_GE(contrast, c.least);
+        // A disabled caption stays greyed: weaker than an enabled one.
+        if (!c.enabled) {
+            led.setEnabled(true);
+            EXPECT_LT(contrast, displays_test::CaptionContrast(led.grab().toImage(), led));
+        }
+    }
 }
 
 } // namespace

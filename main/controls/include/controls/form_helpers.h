@@ -6,6 +6,7 @@
 
 #include "services/utilities.h"
 
+class QPushButton;
 class QWidget;
 
 namespace controls {
@@ -39,5 +40,11 @@ bool ChooseFont(shell::FontDescription& font, QWidget* parent);
 // cache is full, some 10 MB later: a script that opens and closes windows in
 // a loop grows by that much.
 void SetSharedFrameIcon(QWidget& frame);
+// Enter and Escape that no control of `form` took press `ok` and `cancel`
+// (either may be null). A default button works only in a dialog window of
+// its own; forms in MDI sub-windows press theirs this way. OK answers Enter
+// only where it is the default button; a disabled or hidden button waits, as
+// a click would.
+void PressOkAndCancelByKeys(QWidget& form, QPushButton* ok, QPushButton* cancel);
 
 } // namespace controls

@@ -15,15 +15,14 @@
 
 #include "controls/grid_text.h"
 #include "controls/sort_keys.h"
+#include "displays/colour.h"
 
 namespace controls {
 
 // The colour of the rows of every second group (blue) on a list of this
 // background colour; the other rows take the palette's text colour.
 QColor GroupBlue(const QColor& background);
-// The contrast ratio of two colours (1 to 21), as the web's accessibility
-// guidelines define it; text wants 4.5 at least.
-double ContrastRatio(const QColor& a, const QColor& b);
+using displays::ContrastRatio;
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT

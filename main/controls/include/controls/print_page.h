@@ -27,6 +27,9 @@ void ConfigurePrinter(QPrinter& printer, const std::string& deviceName, int pape
 
 struct PrintPage {
     std::string device;
+    // The PDF printer's file for this print: the device's path, or where
+    // that holds an earlier print the first free "name (N).pdf" beside it.
+    std::string pdfFile;
     double paperWidth = 0, paperHeight = 0; // inches, as the paper lies
     // Inches: left, right, top, bottom.
     double margins[4] = {};
@@ -39,6 +42,13 @@ void MeasurePage(QPrinter& printer, PrintPage& page);
 // Finds the printer of the workspace's settings (the last of that name) and
 // sets it up; false when there is none. page.device is the stored name.
 bool SetUpPrinter(QPrinter& printer, PrintPage& page);
+
+// `path`, or where a file is there already the first "stem (N).ext" beside
+// it that names none, so a print keeps the ones before it.
+std::string FreePrintName(const std::string& path);
+// The PDF file the last print set up since the previous call was to write,
+// or "" (a system printer, or no print); the record is cleared.
+std::string TakePdfPrinted();
 
 // Items laid side by side (columns or rows, by their sizes) from `first`
 // on, cut into runs of whole items that fit in `room` each: the first and

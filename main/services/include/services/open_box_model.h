@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,14 @@ class OpenBoxModel {
     explicit OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode = FileBoxMode::Open,
                           const char* codeset = nullptr);
 
+    // The box's window lists through this: each read of a folder that does
+    // not end at once goes on while the window's events run, `grew` is
+    // called as entries come in (entries() then holds them unsorted), and
+    // CancelListing ends it. A model opened with it leaves a first folder
+    // that is slow to read to ListFirstFolder, for once the window shows.
+    OpenBoxModel(const FileDialogRequest& request, FileBoxMode mode, const char* codeset,
+                 std::function<void()> grew);
+
     FileBoxMode mode() const { return mode_; }
     const std::string& folder() const { return folder_; }
     // Folders first, then the files the filter lets through (none when a
@@ -73,6 +82,14 @@ class OpenBoxModel {
     // "" or why it cannot be listed, the folder shown then stays.
     std::string OpenFolder(const std::string& path);
     std::string Up();
+    // Lists the folder the box opened in where that was left for later: ""
+    // or why it cannot be listed.
+    std::string ListFirstFolder();
+    bool firstFolderListed() const { return firstListed_; }
+    // Ends a read going on: the folder shown before it stays. True when
+    // there was one.
+    bool CancelListing();
+    bool listing() const { return reading_ != nullptr; }
 
     // The filter entries' descriptions; the 1-based entry in use (0 when the
     // request has none).
@@ -118,9 +135,14 @@ class OpenBoxModel {
         std::vector<NamePattern> patterns; // none: every file
         std::string firstPattern;          // as written: "*.quf" gives a saved name its extension
     };
-    std::string list(const std::string& folder, std::vector<OpenBoxEntry>& out) const;
+    struct Reading;
+    std::string list(const std::string& folder, std::vector<OpenBoxEntry>& out);
+    // "" or why the folder cannot be listed; `cancelled` is set when the
+    // read was ended before it was done.
     std::string listWith(const std::string& folder, bool typedPattern,
-                         std::vector<OpenBoxEntry>& out) const;
+                         std::vector<OpenBoxEntry>& out, bool* cancelled = nullptr);
+    void take(const std::string& record, bool typedPattern, std::vector<OpenBoxEntry>& out) const;
+    std::string openStart();
     bool passes(const std::string& name, bool typed) const;
     void dropTypedPattern();
     // Why an existing file may not be saved over; "" when it may.
@@ -140,6 +162,21 @@ class OpenBoxModel {
     bool multiSelect_ = false;
     std::string folder_;
     std::vector<OpenBoxEntry> entries_;
+    std::string start_, current_;
+    std::function<void()> grew_;
+    // What was shown before the read going on, for a read that fails or is
+    // cancelled to go back to.
+    std::string settledFolder_;
+    std::vector<OpenBoxEntry> settledEntries_;
+    // Set while the first folder is tried before the window shows: a read
+    // that does not end at once is then left for later.
+    bool quickOnly_ = false, slow_ = false;
+    // The read going on, while the window's events run.
+    Reading* reading_ = nullptr;
+    // Each folder read is numbered: a read that another one followed while
+    // events ran leaves the list to the later one.
+    unsigned readNumber_ = 0;
+    bool firstListed_ = true;
 };
 
 // The folder each kind of box (its types, or choosing a folder) last chose

@@ -51,4 +51,13 @@ QColor WindowsColour(uint32_t colour, const QPalette& palette);
 // The same with the application's palette.
 QColor WindowsColour(uint32_t colour);
 
+// The contrast ratio of two colours (1 to 21), as the web's accessibility
+// guidelines define it; text wants 4.5 at least.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The colour of text on `face`: `preferred` (the palette's text) where it
+// reads there (4.5:1), else black or white, whichever stands out more. A
+// fixed face under a dark palette would otherwise get the palette's light
+// text.
+QColor TextColourOn(const QColor& face, const QColor& preferred);
+
 } // namespace displays
