@@ -108,12 +108,19 @@ sub current_for_reading {
 # name; undef when no channel does.
 sub channel_named {
     my ( $self, $owner, $name, $number ) = @_;
-    my $count = $self->{_values}{NumChans};
-    for my $candidate ( ( $number >= 1 && $number <= $count ? ($number) : () ), 1 .. $count ) {
-        my $found = text_from( $self->translator, 'GetChannelName', $self->select_channel( $owner, $candidate ) );
-        return $candidate if ( defined $found && length $found ? $found : 'NA' ) eq $name;
-    }
-    return undef;
+    my $count   = $self->{_values}{NumChans};
+    my $name_of = sub {
+        my $found = text_from( $self->translator, 'GetChannelName', $self->select_channel( $owner, $_[0] ) );
+        return defined $found && length $found ? $found : 'NA';
+    };
+    my $in_place = $number >= 1 && $number <= $count;
+    return $number if $in_place && $name_of->($number) eq $name;
+    # A name that does not tell channels apart (a file without names calls
+    # every channel "NA"; a name given twice) finds a channel at its own
+    # place only: elsewhere it would find another channel's values.
+    return undef if $name eq 'NA';
+    my @named = grep { $name_of->($_) eq $name } 1 .. $count;
+    return @named == 1 ? $named[0] : undef;
 }
 
 # A new data file at $path, written by $translator.
