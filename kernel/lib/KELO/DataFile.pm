@@ -475,8 +475,9 @@ sub close {
     my $handle = delete $self->{_handle};
     delete $open_files{ refaddr $self };
     # A file dropped when a write failed was told then, to the user and to
-    # the writer whose call answered 0.
-    return 1 unless defined $handle;
+    # the writer whose call answered 0; it was not written all the same, and
+    # the run that wrote it fails.
+    return $self->{_failed} ? 0 : 1 unless defined $handle;
     my $t = $self->translator;
     # Formats that keep the number of points in a channel's header learn the
     # final count here, once every value is in.
