@@ -277,6 +277,39 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
     }
 }
 
+// A text start file whose header gives more points than its data hold is
+// read as far as its data go, and the window says so once, naming the file,
+// with Debug Messages off.
+TEST_F(Session, AStartFileThatHoldsFewerPointsThanItsHeaderGivesIsToldInTheWindow) {
+    const fs::path file = home / "claims.txt";
+    {
+        std::ofstream text(file, std::ios::binary);
+        text << "DM_NumLogChans=1\nDM_LogicalChan=1\nDM_NumPoints=5000\nDM_Start=\n";
+        for (int k = 0; k < 1000; ++k)
+            text << k << "\n";
+    }
+    start({file.string()});
+    session->RestoreSession("tester");
+    TzHwnd box = TzCreateTextWindow(
+        [](void* context, TzHwnd, const char* text) {
+            return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
+        },
+        session.get());
+    session->SetCallbackWindow(box);
+    ui.shown.clear();
+    EXPECT_TRUE(session->OpenStartFile());
+    ASSERT_EQ(session->app->ChannelsList->Count(), 1);
+    EXPECT_EQ(
+        vb::CLng(session->app->ChannelsList->Item(vb::Variant(int32_t(1)))->property("NumPoints")),
+        1000);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, file.string() +
+                                    ": its header gives 5000 points to channel 1 where its data "
+                                    "hold 1000 points. The 1000 points are read.");
+    session->SetCallbackWindow(0);
+    TzDestroyTextWindow(box);
+}
+
 // A named pipe, a socket, a device and a folder given where a data file, a
 // script, a setup or a workspace is read are refused at once, and the
 // message says what the name is; none is waited on, read or replaced.
@@ -464,8 +497,10 @@ TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
          "not 'wide'",
          "/somewhere/scripts"},
         // As a tool that writes Latin-1 would write a setting's name.
-        {"a name that is not UTF-8", replaced("\"ScriptsDir\"", "\"Scripts\xe4" "Dir\""), true,
-         "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
+        {"a name that is not UTF-8",
+         replaced("\"ScriptsDir\"", "\"Scripts\xe4"
+                                    "Dir\""),
+         true, "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
          session->state.vbScriptsDir},
         {"no workspace file at all", "\x01\x02 not a workspace", false,
          "Tazmero starts with a new workspace.", session->state.vbScriptsDir},
