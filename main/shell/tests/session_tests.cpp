@@ -36,6 +36,16 @@ class Session : public shell_test::SessionTest {
         keloObjectDelete(ws);
         return n;
     }
+    // The main window's callback box, which shows the kernel's messages.
+    TzHwnd callbackBox() {
+        TzHwnd box = TzCreateTextWindow(
+            [](void* context, TzHwnd, const char* text) {
+                return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
+            },
+            session.get());
+        session->SetCallbackWindow(box);
+        return box;
+    }
 };
 
 TEST_F(Session, FirstStartLaysOutFoldersAndTheNextStartRestoresTheLists) {
@@ -252,13 +262,7 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
         SCOPED_TRACE(c.file);
         start({c.file});
         session->RestoreSession("tester");
-        // The main window's callback box, which shows the kernel's messages.
-        TzHwnd box = TzCreateTextWindow(
-            [](void* context, TzHwnd, const char* text) {
-                return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
-            },
-            session.get());
-        session->SetCallbackWindow(box);
+        TzHwnd box = callbackBox();
         ui.shown.clear();
         EXPECT_FALSE(session->OpenStartFile());
         ASSERT_EQ(ui.shown.size(), 1u);
@@ -290,12 +294,7 @@ TEST_F(Session, AStartFileThatHoldsFewerPointsThanItsHeaderGivesIsToldInTheWindo
     }
     start({file.string()});
     session->RestoreSession("tester");
-    TzHwnd box = TzCreateTextWindow(
-        [](void* context, TzHwnd, const char* text) {
-            return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
-        },
-        session.get());
-    session->SetCallbackWindow(box);
+    TzHwnd box = callbackBox();
     ui.shown.clear();
     EXPECT_TRUE(session->OpenStartFile());
     ASSERT_EQ(session->app->ChannelsList->Count(), 1);
