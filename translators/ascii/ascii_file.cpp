@@ -4,6 +4,7 @@
 
 #include "file_slots.h"
 #include "keloapi_binding.h"
+#include "text/utf16.h"
 
 #include <cctype>
 
@@ -89,9 +90,8 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
         current = std::string(line);
     }
     // No header: two consecutive lines of equally many numbers, within the
-    // first LinesToCheck lines. A line whose fields tabs or blanks separate
-    // reads a comma between digits as a decimal mark; a line that only
-    // commas separate, as a separator.
+    // first LinesToCheck lines, each line's commas read as the data reader
+    // reads them.
     reader.seek(0);
     NumericLine previous;
     int64_t previousStart = 0;
@@ -124,7 +124,7 @@ int32_t iflist_type::IsThisFileThisType(KeloHandle caller, const std::string& na
             api.keloTossReference(reference);
     }
     store.LoadOptions(framework::lastAppDataDir());
-    int32_t slot = framework::FileOpenRead(name);
+    int32_t slot = OpenTextForReading(name);
     if (slot < 0)
         return 0;
     Layout layout = classify(slot, store.options());
@@ -137,6 +137,10 @@ int32_t iflist_type::OpenDataFile(KeloHandle caller, const std::string& name) {
         return -1;
     store_.LoadOptions(AppDataDir);
     return openBody(name);
+}
+
+int32_t iflist_type::openForReading(const std::string& name) {
+    return OpenTextForReading(name);
 }
 
 int32_t iflist_type::openFile(const std::string& name) {
@@ -324,18 +328,18 @@ bool iflist_type::prepareRecord(int32_t m) {
 }
 
 void iflist_type::chooseDecimalMark(AsciiFormatRecord& rec) {
-    // The first data line tells for the whole file: where tabs or blanks
-    // separate its fields, a comma between digits is a decimal mark on every
-    // line; where only commas do, they separate the fields of every line.
-    // A line of one field tells nothing: the data mode takes what an earlier
-    // one told, else its commas separate.
+    // The first data line tells for the whole file: where its commas can be
+    // nothing but decimal marks, a comma between digits is one on every line;
+    // otherwise commas separate the fields of every line. A line of one
+    // field tells nothing: the data mode takes what an earlier one told,
+    // else its commas separate.
     // A small buffer: a file of many data modes looks here once for each.
     if (commaIsDecimalMark_ < 0) {
         LineReader reader(FileSlot, 4096);
         reader.seek(rec.SeekIndex[0]);
         std::string_view line;
         if (reader.nextLine(line)) {
-            if (BlankSeparated(line))
+            if (CommasAreDecimalMarks(line))
                 commaIsDecimalMark_ = 1;
             else if (Fields(line).count() > 1)
                 commaIsDecimalMark_ = 0;

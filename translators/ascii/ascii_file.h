@@ -101,6 +101,7 @@ class iflist_type : public framework::general_type {
     void CloseDataFile(int32_t flag);
 
     void NewChannel(int32_t n) override;
+    int32_t openForReading(const std::string& name) override;
     int32_t AddLogicalChannel();
     bool FigureDataModes();
     bool WriteHeader();

@@ -497,8 +497,11 @@ void iflist_type::sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t 
              : std::string()) +
         " where its data hold " + std::to_string(points) + (points == 1 ? " point" : " points") +
         ". The " + std::to_string(points) + (points == 1 ? " point is" : " points are") + " read.";
+    // Told as a file read short is told in every format: where the user
+    // reads the file (a box, a line of a quiet run), not only among the
+    // debug messages; once per file.
     if (datamode::firstTelling(text))
-        warn(text);
+        framework::reportError(CallerRef, text);
 }
 
 namespace {

@@ -57,6 +57,17 @@ int32_t FileOpenRead(const std::string& name) {
     return slot;
 }
 
+int32_t FileOpenDescriptor(int descriptor) {
+    int32_t slot = descriptor < 0 ? -1 : freeSlot();
+    if (slot < 0) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return -1;
+    }
+    slots[size_t(slot)] = FileSlot{descriptor, nullptr};
+    return slot;
+}
+
 namespace {
 thread_local std::string createFailure;
 } // namespace

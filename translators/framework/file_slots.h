@@ -17,6 +17,10 @@ constexpr int32_t kFileSlots = 10000;
 // An existing file, read-only. -1 when it cannot be opened (no message), or
 // after the message "too many files" when every slot is taken.
 int32_t FileOpenRead(const std::string& name);
+// An open descriptor, read-only, that the slot owns from now on (text made
+// from a file, such as its transcoding); -1 as FileOpenRead, the descriptor
+// then closed.
+int32_t FileOpenDescriptor(int descriptor);
 // A new (or emptied) file for reading and writing; -1 as FileOpenRead.
 int32_t FileCreate(const std::string& name);
 // Why the last FileCreate of this thread could not make its file, in the

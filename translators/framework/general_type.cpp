@@ -92,8 +92,12 @@ bool general_type::takeCaller(KeloHandle caller) {
     return true;
 }
 
+int32_t general_type::openForReading(const std::string& name) {
+    return FileOpenRead(name);
+}
+
 bool general_type::takeFileForReading(const std::string& name) {
-    FileSlot = FileOpenRead(name);
+    FileSlot = openForReading(name);
     if (FileSlot < 0)
         return false;
     FileName = name;
@@ -129,7 +133,7 @@ int32_t general_type::OpenDataFile(KeloHandle caller, const std::string& name) {
     Caller = caller;
     if (!takeCaller(caller) || name.size() > kFileNameLimit)
         return -1;
-    int32_t slot = FileOpenRead(name);
+    int32_t slot = openForReading(name);
     if (slot < 0)
         return -1;
     FileName = name;
@@ -241,7 +245,7 @@ int32_t general_type::CloseButSaveInfo() {
 int32_t general_type::ReOpenDataFile() {
     if (FileSlot > 0)
         return 1;
-    FileSlot = FileOpenRead(FileName);
+    FileSlot = openForReading(FileName);
     return FileSlot > 0 ? 1 : 0;
 }
 

@@ -230,6 +230,10 @@ class general_type {
     // made anew for writing (the header waits for the first value). False
     // when the file cannot be opened or made.
     bool takeFileForReading(const std::string& name);
+    // The slot of a file opened for reading, or -1: every open and reopen
+    // for reading goes through it, so that a format may read the file
+    // through another form of its bytes.
+    virtual int32_t openForReading(const std::string& name);
     bool takeFileForWriting(const std::string& name);
 
     // Formats that lay their file out at the close keep each channel's

@@ -685,7 +685,8 @@ sub FileChanged {
 # lists and plots that hold it keep their objects and settings: the channel
 # of the same name, at the same number when it still bears it. 1 when done,
 # 2 when the file no longer holds a channel of that name; a file that cannot
-# be read fails, and the user is told why.
+# be read fails, and the user is told why. A name that does not tell the
+# file's channels apart is found at its own number only.
 sub Reload {
     my ($self) = @_;
     my $v    = $self->{_values};
@@ -698,7 +699,15 @@ sub Reload {
             "Cannot reload the data file '$path': " . KELO::ChannelsList::reason_not_read( $path, $error ) . '.' );
         die $error;
     }
-    my $number = $file->channel_named( $self, $v->{ChanName}, $v->{ChanNum} ) // return $self->_done(2);
+    my $number = $file->channel_named( $self, $v->{ChanName}, $v->{ChanNum} );
+    if ( !defined $number ) {
+        # Gone from the file: a plot that keeps the channel reads the file as
+        # it is now, and so says that it no longer holds it, rather than
+        # asking again about a change the user has answered.
+        @{$v}{qw(_InDataObj CurPos)} = ( $file, 0 );
+        delete $self->{_bin_walk};
+        return $self->_done(2);
+    }
     @{$v}{qw(ChanNum _InDataObj CurPos)} = ( $number, $file, 0 );
     delete $self->{_bin_walk};
     $self->_load($file);

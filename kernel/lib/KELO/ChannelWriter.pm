@@ -499,6 +499,9 @@ sub _set_data_at_address {
 sub _write_values {
     my ( $self, $method, $count, $values, $width, $export, $ref, $address ) = @_;
     my $per = $self->_values_per_point;
+    # A file dropped when a write failed was told then, once, naming it and
+    # why: the writes after it answer 0 without a word more.
+    return 0 if $self->{_output} && $self->{_output}->failed;
     my ( $t, $h ) = $self->_output($method);
     my $residue  = $self->{_values}{ChanType} eq 'HISTANDSEQ';
     my $narrowed = $width == 8 && !KELO::Translators::exports( $t, $export );
@@ -537,9 +540,11 @@ sub _write_values {
         # The file cannot be whole: its writer refused values.
         $self->{_output}{_short} //= "only $points of $count points of $v->{ChanName} could be written";
         # The file is dropped now and the user told why, once, in the words
-        # of what refused the values (a full disk).
+        # of what refused the values (a full disk); the call's answer says
+        # the rest.
         $self->{_output}->flush;
-        $self->_fail( $method, undef, "only $points of $count points were written" );
+        $self->_fail( $method, undef, "only $points of $count points were written" )
+          unless $self->{_output}->failed;
     }
     return $points;
 }

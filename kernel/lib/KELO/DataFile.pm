@@ -108,12 +108,19 @@ sub current_for_reading {
 # name; undef when no channel does.
 sub channel_named {
     my ( $self, $owner, $name, $number ) = @_;
-    my $count = $self->{_values}{NumChans};
-    for my $candidate ( ( $number >= 1 && $number <= $count ? ($number) : () ), 1 .. $count ) {
-        my $found = text_from( $self->translator, 'GetChannelName', $self->select_channel( $owner, $candidate ) );
-        return $candidate if ( defined $found && length $found ? $found : 'NA' ) eq $name;
-    }
-    return undef;
+    my $count   = $self->{_values}{NumChans};
+    my $name_of = sub {
+        my $found = text_from( $self->translator, 'GetChannelName', $self->select_channel( $owner, $_[0] ) );
+        return defined $found && length $found ? $found : 'NA';
+    };
+    my $in_place = $number >= 1 && $number <= $count;
+    return $number if $in_place && $name_of->($number) eq $name;
+    # A name that does not tell channels apart (a file without names calls
+    # every channel "NA"; a name given twice) finds a channel at its own
+    # place only: elsewhere it would find another channel's values.
+    return undef if $name eq 'NA';
+    my @named = grep { $name_of->($_) eq $name } 1 .. $count;
+    return @named == 1 ? $named[0] : undef;
 }
 
 # A new data file at $path, written by $translator.
@@ -468,8 +475,9 @@ sub close {
     my $handle = delete $self->{_handle};
     delete $open_files{ refaddr $self };
     # A file dropped when a write failed was told then, to the user and to
-    # the writer whose call answered 0.
-    return 1 unless defined $handle;
+    # the writer whose call answered 0; it was not written all the same, and
+    # the run that wrote it fails.
+    return $self->{_failed} ? 0 : 1 unless defined $handle;
     my $t = $self->translator;
     # Formats that keep the number of points in a channel's header learn the
     # final count here, once every value is in.

@@ -4,6 +4,7 @@
 // output type table of the script class; and the Basic script end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -267,6 +268,53 @@ TEST_F(WriteFileTest, AsciiWithoutMetadataIsPlainDelimitedText) {
     EXPECT_EQ(row, 2);
 }
 
+// A save as plain text per delimiter, as a script makes it: those the
+// program reads back (tab, blank, comma) open again with the channels'
+// values and say nothing; a file split by anything else is written for the
+// programs that want it, and the save says at once that this program will
+// not open it.
+TEST_F(WriteFileTest, APlainTextSaveIsReadBackOrSaysWhenMadeThatItWillNotBe) {
+    const struct {
+        const char* delimiter;
+        bool readBack;
+    } cases[] = {{"\t", true}, {" ", true}, {",", true}, {";", false}, {"|", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("delimiter \"") + c.delimiter + "\"");
+        const std::string path = out("plain" + std::to_string(++n) + ".txt");
+        auto a = writer("DatASCII", path);
+        a->KeloObject().setValue("OutputMetaData", -1, vb::Variant(false));
+        a->KeloObject().setValue("AddTimeChannel", -1, vb::Variant(false));
+        a->KeloObject().setValue("Delimiter", -1, vb::Variant(std::string(c.delimiter)));
+        ui.shown.clear();
+        {
+            KernelMessagesShown shown(*session);
+            ASSERT_TRUE(a->RunFromScript("WriteFile.Run"));
+        }
+        a->Delete();
+        const std::string firstLine = readBytes(path).substr(0, readBytes(path).find('\r'));
+        ASSERT_EQ(std::count(firstLine.begin(), firstLine.end(), c.delimiter[0]), 1)
+            << "two columns split as asked: " << firstLine;
+        if (c.readBack) {
+            EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+            ASSERT_EQ(channelCount(path), 2);
+            for (const auto& [k, source] : {std::pair{1, &first}, std::pair{2, &second}}) {
+                const ChannelData read = readChannel(path, k);
+                ASSERT_EQ(read.points, source->points) << k;
+                EXPECT_LT(relativeError(*source, read), 1e-6) << k;
+            }
+        } else {
+            ASSERT_EQ(ui.shown.size(), 1u);
+            EXPECT_EQ(ui.shown.front().title, shell::titleWarning);
+            EXPECT_EQ(ui.shown.front().text,
+                      "'" + path + "' was written with \"" + c.delimiter +
+                          "\" between its values. This program reads back only text files whose "
+                          "values tabs, blanks or commas separate: it will not open that file.");
+            EXPECT_EQ(channelCount(path), 0) << "as the save said";
+        }
+    }
+}
+
 TEST_F(WriteFileTest, AFailedOrCancelledRunLeavesTheOldFile) {
     const std::string target = out("kept.quf");
     writeBytes(target, "the old file");
@@ -417,7 +465,11 @@ TEST_F(WriteFileTest, AScriptsChannelWritesOnAFullDiskAreToldAndKeepTheOldFile) 
                 out.find("header 0") != std::string::npos || out.find("put 0") != std::string::npos;
             if (size.toldByTheWrite)
                 EXPECT_TRUE(toldByACall) << out;
-            EXPECT_NE(toldByACall, scriptHost->lastRunFailed()) << out;
+            // Whether a call or the run's end met the disk, the file was not
+            // written: the run fails, and the kernel's words for the calls
+            // after the failure are not printed.
+            EXPECT_TRUE(scriptHost->lastRunFailed()) << out;
+            EXPECT_EQ(out.find("keloChannelSetData"), std::string::npos) << out;
             EXPECT_EQ(readBytes(target), "the old file");
             EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1)
                 << "nothing left beside it";

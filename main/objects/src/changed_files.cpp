@@ -25,7 +25,7 @@ std::vector<std::string> ChannelsCollection::ChangedFiles() const {
     return changed;
 }
 
-bool ChannelsCollection::ReloadFile(const std::string& path) {
+bool ChannelsCollection::ReloadFile(const std::string& path, bool keepGone) {
     constexpr int32_t reloaded = 1, notInFile = 2;
     std::vector<std::size_t> gone;
     for (std::size_t i = 1; i <= members_.count(); ++i) {
@@ -33,13 +33,15 @@ bool ChannelsCollection::ReloadFile(const std::string& path) {
         if (channel->text("FilePath") != path)
             continue;
         const int32_t answer = modKELOapi::CallObjectSub(KeloHandle(channel->Handle()), "Reload");
-        if (answer == notInFile)
-            gone.push_back(i);
-        else if (answer != reloaded)
+        if (answer == notInFile) {
+            if (!keepGone)
+                gone.push_back(i);
+        } else if (answer != reloaded) {
             return false;
-        else
+        } else {
             // The channel's histogram settings were read again with it.
             channel->setHandle(KeloHandle(channel->Handle()));
+        }
     }
     // The file changed under the list; the user did not edit it.
     for (auto position = gone.rbegin(); position != gone.rend(); ++position)

@@ -290,6 +290,48 @@ TEST_F(UnreadablePlots, APlotWindowOverAFileThatClaimsPointsSaysWhyOnceAndDrawsN
     }
 }
 
+// Plot windows over the two channels of a headerless CSV (both "NA"): the
+// file rewritten with one column and read again (Yes), the plot of channel 1
+// draws its new values and the plot of channel 2 draws no trace, saying that
+// the file holds no channel 2 now, where it drew channel 1's values.
+TEST_F(UnreadablePlots, AfterReadingAgainAPlotOfAChannelTheFileLostDrawsNoneAndSaysSo) {
+    KernelMessagesShown told(*session);
+    const fs::path file = home / "columns.csv";
+    std::string two, one;
+    for (int k = 0; k < 200; ++k) {
+        two += std::to_string(k % 17) + "," + std::to_string(1000 + k) + "\n";
+        one += std::to_string((k * 7) % 23) + "\n";
+    }
+    shell_test::writeBytes(file, two);
+    const int index = app().ChannelsList->Count() + 1;
+    listed(file.string());
+    std::vector<plots::ui::frmPlot*> windows;
+    for (int c : {index, index + 1}) {
+        select({c});
+        plots::OverPlotSelected();
+        settle();
+        ASSERT_TRUE(plots().Active);
+        windows.push_back(plots::ui::windowOf(*plots().Active));
+        ASSERT_TRUE(windows.back());
+        ASSERT_GT(traceBluePixels(*gdi::surfaceImage(windows.back()->dc())), 50);
+    }
+    ASSERT_TRUE(messages().empty()) << messages().front();
+    shell_test::writeBytes(file, one);
+    shell::ChangedDataFiles watch(*session);
+    ui.shown.clear();
+    ui.answers.push_back(shell::Answer::Yes);
+    watch.Check();
+    settle();
+    ASSERT_FALSE(ui.shown.empty());
+    ui.shown.erase(ui.shown.begin()); // the question whether to read it again
+    EXPECT_EQ(messages(), std::vector<std::string>{"The plot cannot be drawn: the data file '" +
+                                                   file.string() + "' holds no channel 2 now."});
+    EXPECT_GT(traceBluePixels(*gdi::surfaceImage(windows[0]->dc())), 50) << "channel 1 anew";
+    EXPECT_EQ(traceBluePixels(*gdi::surfaceImage(windows[1]->dc())), 0) << "no trace";
+    EXPECT_FALSE(windows[1]->view().closePending) << "the plot keeps its place";
+    EXPECT_EQ(session->state.pendingCloses.take(), "");
+}
+
 // The program runs its events at each progress step of a draw: a plot over a
 // file that claims points, shown meanwhile, fails inside the other's draw.
 // It says why once and stays; the plot around it draws its data whole.

@@ -84,11 +84,12 @@ bool ReadFileAnew(ApplicationModel& app, const std::string& path) {
     bool read = true;
     for (const auto& list : ShownChannelLists(app)) {
         // A channel list lists the file as it is now; a plot keeps to the
-        // channels it shows.
+        // channels it shows, also one the file no longer holds, which it
+        // then draws as unreadable.
         const bool channelList = list == app.ChannelsList || list == app.OutputChannelsList;
         for (const std::string& name : namesOf(*list, path))
             // A file that cannot be read now is told once, by the kernel.
-            if (read && !(channelList ? list->ReadFileAnew(name) : list->ReloadFile(name)))
+            if (read && !(channelList ? list->ReadFileAnew(name) : list->ReloadFile(name, true)))
                 read = false;
     }
     // A plot over a file that could not be read says so where it drew.

@@ -115,6 +115,62 @@ TEST_F(ChangedDataFiles, TheUserIsAskedOncePerChangeAndYesReadsTheChannelsAgainE
     EXPECT_EQ(ui.shown.size(), shown + 2);
 }
 
+// A headerless CSV names every channel "NA": reading it again finds each
+// channel at its own place. Rewritten with one column, the plot of channel 2
+// reads none (not channel 1's values) and stays, and the list holds one row;
+// with two columns again, each plot reads its own channel and the list holds
+// two rows, however often the file changes.
+TEST_F(ChangedDataFiles, ChannelsWithoutNamesAreFoundAgainByTheirPlace) {
+    data = home / "columns.csv";
+    writeBytes(data, "1,10\n2,20\n3,30\n");
+    const int32_t before = app().ChannelsList->Count();
+    ASSERT_TRUE(app().ChannelsList->AddFile(data.string()));
+    ASSERT_EQ(app().ChannelsList->Count(), before + 2);
+    std::vector<std::shared_ptr<plots::Plot>> plots;
+    for (int32_t c = 1; c <= 2; ++c) {
+        plots.push_back(app().Plots->AddByName("OverPlot"));
+        ASSERT_TRUE(plots.back());
+        plots.back()->Channels()->Add(
+            Variant(vb::ObjectRef(app().ChannelsList->Item(Variant(before + c)))));
+    }
+    auto drawn = [&](int32_t c) {
+        return first(*plots[std::size_t(c - 1)]->Channels()->Item(Variant(1)));
+    };
+    ASSERT_EQ(drawn(1), 1.0);
+    ASSERT_EQ(drawn(2), 10.0);
+    auto rows = [&] {
+        int32_t n = 0;
+        for (const auto& c : app().ChannelsList->members())
+            n += c->text("FilePath") == data.string();
+        return n;
+    };
+    shell::ChangedDataFiles watch(*session);
+    const struct {
+        const char* bytes;
+        std::optional<double> first, second;
+    } changes[] = {
+        {"5\n6\n7\n", 5.0, std::nullopt},
+        {"8,80\n9,90\n", 8.0, 80.0},
+        {"4\n3\n", 4.0, std::nullopt},
+        {"7,70\n6,60\n5,50\n4,40\n", 7.0, 70.0},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.bytes);
+        writeBytes(data, change.bytes);
+        const std::size_t shown = ui.shown.size();
+        ui.answers.push_back(Answer::Yes);
+        watch.Check();
+        ASSERT_EQ(ui.shown.size(), shown + 1);
+        EXPECT_EQ(ui.shown[shown].text, changedQuestion());
+        EXPECT_EQ(drawn(1), change.first);
+        EXPECT_EQ(drawn(2), change.second);
+        EXPECT_EQ(plots[1]->Channels()->Count(), 1) << "the plot keeps its place for channel 2";
+        EXPECT_EQ(rows(), change.second ? 2 : 1) << "one row per channel of the file";
+        watch.Check();
+        EXPECT_EQ(ui.shown.size(), shown + 1) << "asked once for one change";
+    }
+}
+
 TEST_F(ChangedDataFiles, SaveAsRefusesItsOwnChannelsFileAndReplacesOneThatIsOnlyShown) {
     openAndPlot();
     const std::string before = readBytes(data);

@@ -1,6 +1,6 @@
 // File > Open of data files that were cut short or whose header claims more
-// than they hold: the main window shows what was read and what not as it
-// shows a failed open, with Debug Messages off, once per file.
+// than they hold (a Quf, an RPC III and a text file): the main window shows what was read and what
+// not as it shows a failed open, with Debug Messages off, once per file.
 #include "program_windows_fixture.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ std::string shortRpcFile(const std::string& pointsPerGroup = "4") {
 
 TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
     const fs::path quf = home / "cut.quf", rpc = home / "short.rsp", bad = home / "group.rsp";
-    const fs::path early = home / "cut early.quf";
+    const fs::path early = home / "cut early.quf", claims = home / "claims.txt";
     fs::copy_file(shell_test::kExampleRecording, quf);
     fs::copy_file(shell_test::kExampleRecording, early);
     const auto size = fs::file_size(quf) - 1;
@@ -52,6 +52,12 @@ TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
     fs::resize_file(early, 200);
     std::ofstream(rpc, std::ios::binary) << shortRpcFile();
     std::ofstream(bad, std::ios::binary) << shortRpcFile("6");
+    {
+        std::ofstream text(claims, std::ios::binary);
+        text << "DM_NumLogChans=1\nDM_LogicalChan=1\nDM_NumPoints=5000\nDM_Start=\n";
+        for (int k = 0; k < 1000; ++k)
+            text << k << "\n";
+    }
     const struct {
         fs::path file;
         int added;
@@ -67,6 +73,10 @@ TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
              " is shorter than its RPC III header says (22 bytes of samples and not 32): "
              "channel 1 holds 7 and channel 2 holds 4 of the 8 points per channel that "
              "the header gives. They are read as far as they go"},
+        {claims, 1,
+         claims.string() +
+             ": its header gives 5000 points to channel 1 where its data hold 1000 points. The "
+             "1000 points are read."},
         // Without a whole channel the file is refused, the reason within; the
         // file is named once.
         {early, 0,
@@ -91,6 +101,12 @@ TEST_F(ProgramWindowsTest, FilesCutShortOrRefusedAreToldInOneErrorBox) {
         EXPECT_EQ(ui.shown[0].title, "Tazmero Error");
         EXPECT_EQ(ui.shown[0].text, c.said);
     }
+    // Told once per file: opened again, it is read without a word.
+    ui.shown.clear();
+    ui.openAnswers.push_back({{claims.string()}, 1});
+    window.menuEntry({"&File", "&Open..."})->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
 }
 
 } // namespace

@@ -38,6 +38,16 @@ class Session : public shell_test::SessionTest {
         keloObjectDelete(ws);
         return n;
     }
+    // The main window's callback box, which shows the kernel's messages.
+    TzHwnd callbackBox() {
+        TzHwnd box = TzCreateTextWindow(
+            [](void* context, TzHwnd, const char* text) {
+                return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
+            },
+            session.get());
+        session->SetCallbackWindow(box);
+        return box;
+    }
 };
 
 TEST_F(Session, FirstStartLaysOutFoldersAndTheNextStartRestoresTheLists) {
@@ -254,13 +264,7 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
         SCOPED_TRACE(c.file);
         start({c.file});
         session->RestoreSession("tester");
-        // The main window's callback box, which shows the kernel's messages.
-        TzHwnd box = TzCreateTextWindow(
-            [](void* context, TzHwnd, const char* text) {
-                return static_cast<shell::Session*>(context)->callbacks.OnCallbackText(text);
-            },
-            session.get());
-        session->SetCallbackWindow(box);
+        TzHwnd box = callbackBox();
         ui.shown.clear();
         EXPECT_FALSE(session->OpenStartFile());
         ASSERT_EQ(ui.shown.size(), 1u);
@@ -277,6 +281,34 @@ TEST_F(Session, AStartFileThatCannotBeReadIsReportedInTheWindow) {
         TzDestroyTextWindow(box);
         session->Shutdown();
     }
+}
+
+// A text start file whose header gives more points than its data hold is
+// read as far as its data go, and the window says so once, naming the file,
+// with Debug Messages off.
+TEST_F(Session, AStartFileThatHoldsFewerPointsThanItsHeaderGivesIsToldInTheWindow) {
+    const fs::path file = home / "claims.txt";
+    {
+        std::ofstream text(file, std::ios::binary);
+        text << "DM_NumLogChans=1\nDM_LogicalChan=1\nDM_NumPoints=5000\nDM_Start=\n";
+        for (int k = 0; k < 1000; ++k)
+            text << k << "\n";
+    }
+    start({file.string()});
+    session->RestoreSession("tester");
+    TzHwnd box = callbackBox();
+    ui.shown.clear();
+    EXPECT_TRUE(session->OpenStartFile());
+    ASSERT_EQ(session->app->ChannelsList->Count(), 1);
+    EXPECT_EQ(
+        vb::CLng(session->app->ChannelsList->Item(vb::Variant(int32_t(1)))->property("NumPoints")),
+        1000);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, file.string() +
+                                    ": its header gives 5000 points to channel 1 where its data "
+                                    "hold 1000 points. The 1000 points are read.");
+    session->SetCallbackWindow(0);
+    TzDestroyTextWindow(box);
 }
 
 // A named pipe, a socket, a device and a folder given where a data file, a

@@ -353,7 +353,8 @@ TEST_F(Exports, WideFilesWrittenAreReadBackWhole) {
 // Text files as other tools write them (tests/make_reference_files.py): pandas
 // and numpy files with and without index and header, of whole numbers and
 // decimals, split by commas, tabs or blanks, with decimal commas, with rows of
-// whole numbers before the first decimal; a byte-order mark before the first
+// whole numbers before the first decimal, padded with blanks after some of
+// their commas; UTF-16 text; a byte-order mark before the first
 // line of data, ".5" for 0.5, and data that stop at a missing value or a
 // comment line. Each file is read through the kernel's AddFile, and its
 // channels hold the columns that NAME.values gives, as pandas or numpy read
@@ -394,6 +395,13 @@ TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
         {"numpy_savetxt.txt", nullptr},
         {"numpy_savetxt_comma.csv", nullptr},
         {"numpy_savetxt_int.csv", nullptr},
+        {"printf_padded_comma.csv", nullptr},
+        {"numpy_savetxt_width_int.csv", nullptr},
+        {"comma_blank_uneven.csv", nullptr},
+        {"utf16_header.csv", nullptr},
+        {"utf16_bare.csv", nullptr},
+        {"utf16_decimals.txt", nullptr},
+        {"utf16_big_endian.txt", nullptr},
     };
     for (const Case& c : cases) {
         // One channel per column of the values file.
@@ -449,7 +457,7 @@ TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
 
 // Headers that give more points than the data hold: a count past what a
 // channel may hold, a file cut short, in the keyword and the DADiSP header.
-// The channel has the points its data hold, and a warning says what the
+// The channel has the points its data hold, and a message says what the
 // header gave and what was read; a count the data hold is taken as given,
 // lines after it being no concern.
 TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) {
@@ -470,7 +478,7 @@ TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) 
         const char* name;
         std::string text;
         int32_t channels, points;
-        std::vector<std::string> told; // in one warning; none: no message at all
+        std::vector<std::string> told; // in one message; none: no message at all
     } cases[] = {
         {"past the limit",
          keyword("9999999999", 1) + lines(1000, 1),
@@ -530,7 +538,7 @@ TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) 
             if (m.find("its header gives") == std::string::npos)
                 continue;
             ++warnings;
-            EXPECT_NE(m.find("Type=WARN"), std::string::npos) << m;
+            EXPECT_NE(m.find("Type=ERROR"), std::string::npos) << m;
             EXPECT_NE(m.find(file), std::string::npos) << m;
             for (const std::string& part : c.told)
                 EXPECT_NE(m.find(part), std::string::npos) << c.name << ": " << m;

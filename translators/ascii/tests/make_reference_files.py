@@ -9,8 +9,10 @@ files are committed beside this script.
 
 The corpus that follows them: files as pandas and numpy write them (with and
 without index and header, whole numbers and decimals, comma, tab and blank
-separators, decimal commas, whole-number first rows), whose values are those
-pandas.read_csv or numpy.loadtxt reads back from the file written; and
+separators, decimal commas, whole-number first rows; padded comma files as printf and
+numpy.savetxt write them with width formats; UTF-16 text with its byte-order
+mark), whose values are those pandas.read_csv or numpy.loadtxt reads back from
+the file written; and
 semicolon files, which the program refuses (they have no values file)."""
 import math
 import os
@@ -164,6 +166,41 @@ def corpus():
         data = whole.to_numpy() if name.endswith("_int.csv") else grid
         np.savetxt(os.path.join(HERE, name), data, **options)
         values(name, np.loadtxt(os.path.join(HERE, name), delimiter=options.get("delimiter")))
+    # Padded comma files: blanks after the commas of some lines, none in
+    # others (printf's "%8.3f,%8.3f", savetxt's "%4d" with a wider last row,
+    # a hand-made comma-space file with one line that lacks the blank).
+    padded = [(1.5, 2.25), (1234.5, 5678.25)] + [(0.125 * k, -3.5 * k) for k in range(2, 200)]
+    with open(os.path.join(HERE, "printf_padded_comma.csv"), "w", newline="\n") as f:
+        for x, y in padded:
+            f.write("%8.3f,%8.3f\n" % (x, y))
+    wide = np.array([[k, 3 * k] for k in range(199)] + [[1000, 2000]])
+    with open(os.path.join(HERE, "numpy_savetxt_width_int.csv"), "w") as f:
+        np.savetxt(f, wide, fmt="%4d", delimiter=",")
+    with open(os.path.join(HERE, "comma_blank_uneven.csv"), "w", newline="\n") as f:
+        for k in range(200):
+            f.write("%d,%d\n" % (k, k + 1) if k == 2 else "%d, %d\n" % (k, k + 1))
+    for name in ["printf_padded_comma.csv", "numpy_savetxt_width_int.csv",
+                 "comma_blank_uneven.csv"]:
+        values(name, np.loadtxt(os.path.join(HERE, name), delimiter=","))
+    # UTF-16 text with its byte-order mark (Python's "utf-16", a spreadsheet's
+    # or PowerShell's "Unicode text"), little- and big-endian, with a header,
+    # without one, and with decimals and tabs.
+    for name, data, write, read in [
+            ("utf16_header.csv", whole, dict(index=False, encoding="utf-16"),
+             dict(encoding="utf-16")),
+            ("utf16_bare.csv", whole, dict(index=False, header=False, encoding="utf-16"),
+             dict(header=None, encoding="utf-16")),
+            ("utf16_decimals.txt", df, dict(index=False, sep="\t", encoding="utf-16"),
+             dict(sep="\t", encoding="utf-16")),
+    ]:
+        data.to_csv(os.path.join(HERE, name), **write)
+        values(name, read_back(name, **read))
+    # Big-endian: the same text as utf16_decimals.txt, with the other mark.
+    with open(os.path.join(HERE, "utf16_decimals.txt"), "rb") as f:
+        text = f.read().decode("utf-16")
+    with open(os.path.join(HERE, "utf16_big_endian.txt"), "wb") as f:
+        f.write(b"\xfe\xff" + text.encode("utf-16-be"))
+    values("utf16_big_endian.txt", read_back("utf16_big_endian.txt", sep="\t", encoding="utf-16"))
     # Semicolon files: refused, with no values.
     df.to_csv(os.path.join(HERE, "semicolon_decimal_comma.csv"), index=False, sep=";",
               decimal=",")

@@ -220,8 +220,11 @@ TEST_F(AsciiReadFingerprint, EveryReadOfACorpusOfFiles) {
     // first line of numbers starts with one now start their data there. And
     // when a comma between digits in a file split by tabs came to be a
     // decimal mark wherever it stands: "1,5" on line 21 no longer ends the
-    // data there (only that file's reads changed).
-    EXPECT_EQ(hash.value(), 3907382199513171240ull);
+    // data there (only that file's reads changed). And back when a comma
+    // became a decimal mark only where the file gives no other reading: that
+    // file's numbers hold points, so "1,5" is two fields and ends the data
+    // again (only that file's reads changed).
+    EXPECT_EQ(hash.value(), 8217006216490119172ull);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "text/line_reader.h"
 #include "text/numbers.h"
 #include "text/options.h"
+#include "text/utf16.h"
 
 #include <charconv>
 #include <cmath>
@@ -137,30 +138,35 @@ TEST(Fields, DelimiterRunsCountOnce) {
     EXPECT_EQ(NumericFieldCount("5. 1"), 2);
 }
 
-// Tabs or blanks between the fields make a comma between digits a decimal
-// mark; where nothing but commas separates the fields, they are separators.
-TEST(Fields, CommasAreDecimalMarksOnlyBetweenBlankSeparatedFields) {
+// A comma between digits is a decimal mark only where the line gives no
+// other reading: tabs or blanks between the fields, no point in its numbers,
+// no comma beside a blank. Elsewhere commas separate fields.
+TEST(Fields, CommasAreDecimalMarksOnlyWhereNothingElseReadsThem) {
     struct Case {
         const char* line;
-        bool blankSeparated;
+        bool decimalCommas;
         int32_t count;
     } cases[] = {
         {"0,01\t-80,1931", true, 2},
         {"0,01 -80,1931 7", true, 3},
-        {"1, 2", true, 2},
+        {"1\t2", true, 2},
+        {"1, 2", false, 2},
+        {"   1.500,   2.250", false, 2},
+        {"1234.500,5678.250", false, 2},
+        {"   0,   1", false, 2},
+        {"1,5 2,", false, 3},
         {"0,3323", false, 2},
         {"sample,adc", false, 0},
         {"3,1.214", false, 2},
         {",0", false, 1},
         {"  -80,1931  ", false, 2},
-        {"1\t2", true, 2},
-        {"1,5.5\t2", true, 0},
+        {"1,5.5\t2", false, 3},
         {"1,2,3", false, 3},
         {"7", false, 1},
     };
     for (const Case& c : cases) {
         NumericLine n = NumericFields(c.line);
-        EXPECT_EQ(n.blankSeparated, c.blankSeparated) << c.line;
+        EXPECT_EQ(n.decimalCommas, c.decimalCommas) << c.line;
         EXPECT_EQ(n.count, c.count) << c.line;
     }
 }
@@ -321,6 +327,63 @@ TEST(LineReader, DecimalCommasBecomePointsAcrossRefills) {
         }
         framework::FileClose(slot);
     }
+}
+
+// UTF-16 text, either byte order by its mark, reads as its UTF-8 text: a
+// character of two units (also where the units fall on both sides of the
+// transcoder's 64 KiB blocks) is one character, a unit that is none (a lone
+// surrogate, an odd last byte) is U+FFFD, and a file without the mark, or
+// with a UTF-8 one, is read as it stands.
+TEST(Utf16, ReadsAsTheUtf8TextOfTheSameCharacters) {
+    auto units = [](const std::u16string& text, bool big) {
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : text) {
+            const char high = char(u >> 8), low = char(u & 0xFF);
+            bytes += big ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    auto whole = [](int32_t slot) {
+        std::string text(size_t(framework::FileSize(slot)), '\0');
+        EXPECT_EQ(framework::FileReadAt(slot, text.data(), int64_t(text.size()), 0),
+                  int64_t(text.size()));
+        return text;
+    };
+    // 32767 units before the clef put its two units across the first block.
+    std::u16string padded(32767, u'7');
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::string utf8;
+        std::string tail; // bytes after the units
+    } cases[] = {
+        {"accents and a clef", u"n\u00e9v,\U0001D11E\r\n1,2\r\n",
+         "n\xC3\xA9v,\xF0\x9D\x84\x9E\r\n1,2\r\n", ""},
+        {"across blocks", padded + u"\U0001D11E\n", std::string(32767, '7') + "\xF0\x9D\x84\x9E\n",
+         ""},
+        {"a lone surrogate", u"1\xD800,2\n", "1\xEF\xBF\xBD,2\n", ""},
+        {"an odd last byte", u"1,2\n", "1,2\n\xEF\xBF\xBD", "3"},
+        {"empty", u"", "", ""},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (big ? ", big-endian" : ", little-endian"));
+            asciitest::writeBytes(dir / "u.txt", units(c.text, big) + c.tail);
+            int32_t slot = OpenTextForReading(dir / "u.txt");
+            ASSERT_GT(slot, 0);
+            EXPECT_EQ(whole(slot), c.utf8);
+            framework::FileClose(slot);
+        }
+    }
+    for (const std::string plain : {"1,2\n", "\xEF\xBB\xBF1,2\n", "\xFF", ""}) {
+        asciitest::writeBytes(dir / "p.txt", plain);
+        int32_t slot = OpenTextForReading(dir / "p.txt");
+        ASSERT_GT(slot, 0);
+        EXPECT_EQ(whole(slot), plain);
+        framework::FileClose(slot);
+    }
+    EXPECT_EQ(OpenTextForReading(dir / "none.txt"), -1);
 }
 
 TEST(LineReader, AHugeLineStopsTheReader) {

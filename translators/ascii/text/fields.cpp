@@ -240,18 +240,23 @@ int32_t countNumericFields(std::string_view line) {
 
 } // namespace
 
-bool BlankSeparated(std::string_view line) {
-    bool afterField = false, blank = false;
-    for (char c : line) {
-        if (c == '\t' || c == ' ') {
+bool CommasAreDecimalMarks(std::string_view line) {
+    bool afterField = false, blank = false, blankSeparated = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '.')
+            return false;
+        if (c == ',') {
+            if (i == 0 || i + 1 == line.size() || !isDigit(line[i - 1]) || !isDigit(line[i + 1]))
+                return false;
+        } else if (c == '\t' || c == ' ') {
             blank = afterField;
-        } else if (c != ',' && c != '\r' && c != '\0') {
-            if (blank)
-                return true;
+        } else if (c != '\r' && c != '\0') {
+            blankSeparated = blankSeparated || blank;
             afterField = true;
         }
     }
-    return false;
+    return blankSeparated;
 }
 
 void MakeDecimalPoints(char* p, size_t n) {
@@ -266,8 +271,8 @@ int32_t NumericFieldCount(std::string_view line) {
 
 NumericLine NumericFields(std::string_view line) {
     NumericLine counts;
-    counts.blankSeparated = BlankSeparated(line);
-    if (counts.blankSeparated && line.find(',') != std::string_view::npos) {
+    counts.decimalCommas = CommasAreDecimalMarks(line);
+    if (counts.decimalCommas && line.find(',') != std::string_view::npos) {
         std::string points(line);
         MakeDecimalPoints(points.data(), points.size());
         counts.count = countNumericFields(points);

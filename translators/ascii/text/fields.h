@@ -8,6 +8,11 @@
 
 namespace ascii {
 
+struct NumericLine {
+    int32_t count = 0;
+    bool decimalCommas = false;
+};
+
 // The fields of a line: maximal runs of characters other than NUL, tab, CR,
 // blank and comma (runs of delimiters between fields count as one).
 class Fields {
@@ -38,17 +43,14 @@ bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::str
 // The number of fields of a line when every field is a number, else 0. As the
 // value reader does, the header test takes ".5" as a number.
 int32_t NumericFieldCount(std::string_view line);
-// Whether tabs or blanks stand between the fields of a line ("0,01<TAB>-80,1"
-// or "1 2", not "1,2" nor " 7"). Where they do, a comma between two digits is
-// the decimal mark of German and French exports; where nothing but commas
-// separates the fields, the comma is the separator.
-bool BlankSeparated(std::string_view line);
+// Whether the commas of a line are decimal marks ("0,01<TAB>-80,1", and
+// "1 2", whose later lines may hold them), as German and French exports
+// write them: only where the line gives no other reading. A point in its
+// numbers ("   1.500,   2.250"), a comma beside a blank ("0, 1") or nothing
+// but commas between its fields ("1,2") make its commas separators.
+bool CommasAreDecimalMarks(std::string_view line);
 // The number of fields of a line when every field is a number, else 0, with
 // its commas read as that rule gives.
-struct NumericLine {
-    int32_t count = 0;
-    bool blankSeparated = false;
-};
 NumericLine NumericFields(std::string_view line);
 // Makes every comma between two digits of the n bytes at p a point.
 void MakeDecimalPoints(char* p, size_t n);

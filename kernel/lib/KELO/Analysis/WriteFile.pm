@@ -178,7 +178,16 @@ sub _plain_text {
         Delimeter      => $v->{Delimiter},
     );
     $text->{_values}{Channels} = [ $self->_channels ];
-    return $self->_done( $text->keloObjectRunEngine );
+    my $written = $text->keloObjectRunEngine;
+    # The program reads text whose values tabs, blanks or commas separate: a
+    # file split by anything else is for other programs, and the user hears
+    # so now rather than when it will not open.
+    my $delimiter = $v->{Delimiter} // '';
+    KELO::Message::report( $self, 'WARN',
+        "'$v->{Output}' was written with \"$delimiter\" between its values. This program reads "
+          . 'back only text files whose values tabs, blanks or commas separate: it will not open that file.' )
+      if $written && length $delimiter && $delimiter =~ /[^\t ,]/;
+    return $self->_done($written);
 }
 
 sub _cancelled {

@@ -56,10 +56,11 @@ class ChannelsCollection : public vb::Object {
     // were read, each named once, in member order.
     std::vector<std::string> ChangedFiles() const;
     // Reads the members of `path` again, in place, from the file as it is now;
-    // a member whose channel the file no longer holds leaves the collection.
-    // False when the file could not be read (the kernel told the user why):
-    // the members stay as they were.
-    bool ReloadFile(const std::string& path);
+    // a member whose channel the file no longer holds leaves the collection,
+    // or with keepGone stays, unread, saying that the file no longer holds it
+    // (a plot keeps its place for it). False when the file could not be read
+    // (the kernel told the user why): the members stay as they were.
+    bool ReloadFile(const std::string& path, bool keepGone = false);
     // ReloadFile, then the channels of the file that no member shows join
     // the collection: it lists the file as it is now. False when the file
     // could not be read (the kernel told the user why).
