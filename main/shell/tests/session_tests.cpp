@@ -92,9 +92,15 @@ TEST_F(Session, TheExamplesAreCopiedWholeOrToldAndCopiedAgainNextTime) {
     {
         RefusedModes stick(ENOSYS);
         start();
-        EXPECT_GT(stick.refused(), 0);
     }
     EXPECT_EQ(copied(), std::make_pair(script, recording));
+    // A new file is made with a new file's mode from its start: the stick's
+    // refusal of every later change costs it nothing.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat copiedFile {};
+    ASSERT_EQ(::stat((examples() / "ReadExample.bas").c_str(), &copiedFile), 0);
+    EXPECT_EQ(copiedFile.st_mode & 0777, 0666 & ~mask);
     EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
     // The workspace is saved there too, the first time and over itself.
     session->RestoreSession("tester");
@@ -464,8 +470,10 @@ TEST_F(Session, ADamagedWorkspaceKeepsWhatCanBeReadAndTheDamagedFile) {
          "not 'wide'",
          "/somewhere/scripts"},
         // As a tool that writes Latin-1 would write a setting's name.
-        {"a name that is not UTF-8", replaced("\"ScriptsDir\"", "\"Scripts\xe4" "Dir\""), true,
-         "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
+        {"a name that is not UTF-8",
+         replaced("\"ScriptsDir\"", "\"Scripts\xe4"
+                                    "Dir\""),
+         true, "property 'Scripts\\xe4Dir' is not UTF-8 text (was the file written in Latin-1?)",
          session->state.vbScriptsDir},
         {"no workspace file at all", "\x01\x02 not a workspace", false,
          "Tazmero starts with a new workspace.", session->state.vbScriptsDir},
