@@ -42,7 +42,6 @@ use Scalar::Util qw(refaddr weaken);
 
 use KELO::FileKind;
 use KELO::Native ();
-use KELO::Win32 ();
 
 # Every folder being written, by address, weakly.
 my %live;
@@ -538,7 +537,9 @@ sub _keep_owners {
         my ( $was, $is ) = ( _user_name( $old[4] ), _user_name( $new[4] ) );
         push @notices, "$shown now belongs to $is, not to $was as before: only $is may change its mode.";
     }
-    # The same code as the program's own writer, in libTzWin32.
+    # The same code as the program's own writer, in libTzWin32, bound when
+    # a file is first replaced, not when the kernel starts.
+    require KELO::Win32;
     my $lost = KELO::Win32::keep_file_attributes( $place, $file );
     push @notices, "$shown was written, but $lost." if defined $lost && length $lost;
     # After the group: a change of group takes the setgid bit away.
