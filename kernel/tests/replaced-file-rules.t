@@ -100,12 +100,14 @@ subtest 'a file the user could not write in place, and groups and modes' => sub 
     ok( $said{group}[0], 'a group file the user may write is replaced' ) or diag $said{group}[1];
     my @group = stat "$lab/group.quf";
     is_deeply( [ $group[5], $group[2] & 07777 ], [ $users, 0660 ], 'keeping its group and mode' );
-    ok( !defined $said{group}[2], 'with nothing to tell' );
+    my $nobody = getpwuid($other) // "user $other";
+    is( $said{group}[2], "$lab/group.quf now belongs to $nobody, not to root as before: only $nobody may change its mode.",
+        'saying it is now the writer\'s' );
     ok( $said{public}[0], 'a file anyone may write is replaced by one outside its group' ) or diag $said{public}[1];
     my @public = stat "$plain/public.quf";
     is( $public[2] & 07777, 0666, 'keeping its mode' );
-    like( $said{public}[2], qr{\A\Q$plain\E/public\.quf now belongs to the group '\S+', not 'users' as before: you are not a member of 'users'\.\z},
-        'and saying its group could not be kept' );
+    like( $said{public}[2], qr{\A\Q$plain\E/public\.quf now belongs to the group '\S+', not 'users' as before: you are not a member of 'users'\. \Q$plain\E/public\.quf now belongs to \Q$nobody\E, not to root as before: only \Q$nobody\E may change its mode\.\z},
+        'and saying its group could not be kept, and whose it is now' );
     ok( $said{new}[0], 'a new file in a setgid folder is written' ) or diag $said{new}[1];
     is( ( stat "$lab/new.quf" )[5], $users, "in the folder's group" );
     is_deeply( [ hidden($lab) ], [], 'no hidden temporary left' );

@@ -514,23 +514,45 @@ sub commit {
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
 }
 
-# Gives $file, about to replace $place (shown as $shown), the group and the
-# mode of the file there, where the disk holds them and the user may set
-# them: FAT and exFAT drivers refuse every change, and the file then keeps
-# the mode it was made with. A new file keeps the group the folder gave it.
-# Answers a notice when the group could not be kept.
+# Gives $file, about to replace $place (shown as $shown), the group (and
+# for root the owner), the access list and other extended attributes, and
+# the mode of the file there, where the disk holds them and the user may set
+# them. A new file keeps the group the folder gave it. Answers the notices
+# for the user: what could not be kept, and that a colleague's file the user
+# rewrote is now the user's.
 sub _keep_owners {
     my ( $file, $place, $shown ) = @_;
     my @old = stat $place or return;
     my @new = stat $file  or return;
-    my $notice;
-    if ( $old[5] != $new[5] && !chown( -1, $old[5], $file ) && $!{EPERM} ) {
+    my @notices;
+    my $owner      = $> == 0 ? $old[4] : -1;
+    my $group_kept = 1;
+    if ( ( $old[5] != $new[5] || ( $owner != -1 && $owner != $new[4] ) ) && !chown( $owner, $old[5], $file ) && $!{EPERM} ) {
         my ( $was, $is ) = ( _group_name( $old[5] ), _group_name( $new[5] ) );
-        $notice = "$shown now belongs to the group '$is', not '$was' as before: you are not a member of '$was'.";
+        push @notices, "$shown now belongs to the group '$is', not '$was' as before: you are not a member of '$was'.";
+        $group_kept = 0;
     }
+    # Only root gives a file away: the owner can no longer change its mode.
+    if ( $owner == -1 && $old[4] != $new[4] ) {
+        my ( $was, $is ) = ( _user_name( $old[4] ), _user_name( $new[4] ) );
+        push @notices, "$shown now belongs to $is, not to $was as before: only $is may change its mode.";
+    }
+    # The same code as the program's own writer, in libTzWin32, bound when
+    # a file is first replaced, not when the kernel starts.
+    require KELO::Win32;
+    my $lost = KELO::Win32::keep_file_attributes( $place, $file );
+    push @notices, "$shown was written, but $lost." if defined $lost && length $lost;
     # After the group: a change of group takes the setgid bit away.
     chmod( $old[2] & 07777, $file );
-    return $notice // ();
+    # A disk that refuses modes (FAT, a share whose server keeps them) leaves
+    # the mode the file was made with; the setgid bit goes with a lost group.
+    my @now = stat $file;
+    my $compared = $group_kept ? 07777 : 05777;
+    if ( @now && ( $now[2] & $compared ) != ( $old[2] & $compared ) ) {
+        push @notices,
+          sprintf( "%s has the mode %04o, not %04o as before: the file system refused the change.", $shown, $now[2] & 07777, $old[2] & 07777 );
+    }
+    return @notices;
 }
 
 # Flushes the entries of $folder to the disk, so that a file renamed into it
@@ -596,13 +618,35 @@ sub claim {
     return $text;
 }
 
+# A handle to write the file under its name in the hidden folder, made with
+# the mode of the file it replaces from the start, so that a disk that
+# refuses a later change of mode still gets it (the hidden folder keeps
+# everyone else out until the rename); a new file gets a new file's mode.
+# Answers undef ($! says why) when it cannot be made.
+sub _made_as_old {
+    my ($self) = @_;
+    my @old = stat $self->{path};
+    my $handle;
+    if ( @old && Fcntl::S_ISREG( $old[2] ) ) {
+        my $mask = umask 0;
+        my $made = sysopen( $handle, $self->written, Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL(),
+            ( $old[2] & 0777 ) | 0600 );
+        my $error = $! + 0;
+        umask $mask;
+        $! = $error;
+        return undef unless $made;
+        binmode $handle;
+        return $handle;
+    }
+    return open( $handle, '>:raw', $self->written ) ? $handle : undef;
+}
+
 # Replaces $path with $bytes. Answers 1, or (0, the message that says why not).
 sub write_bytes {
     my ( $class, $path, $bytes ) = @_;
     my ( $self, $refusal ) = $class->new($path);
     return ( 0, $refusal ) unless $self;
-    my $written = $self->written;
-    if ( open( my $handle, '>:raw', $written ) ) {
+    if ( my $handle = $self->_made_as_old ) {
         # The handle is closed also when the print failed: left to go out of
         # scope, its failed close would print Perl's own warning.
         my $printed = print {$handle} $bytes;

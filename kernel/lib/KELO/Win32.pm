@@ -37,6 +37,8 @@ sub available {
             create =>
               $ffi->function( TzCreateTextWindow => [ 'tz_window_text_handler', 'opaque' ] => 'sint32' ),
             destroy => $ffi->function( TzDestroyTextWindow => ['sint32'] => 'void' ),
+            attributes =>
+              $ffi->function( TzKeepFileAttributes => [ 'string', 'string', 'opaque', 'sint32' ] => 'sint32' ),
             ffi     => $ffi,
         );
         1;
@@ -86,6 +88,23 @@ sub create_text_window {
     my $window = $function{create}->call( $closure, undef );
     $handlers{$window} = $closure;
     return $window;
+}
+
+# Gives the file $made the access list and other extended attributes of
+# the file $old it is about to replace (the program's own writer keeps them
+# by the same code). Answers what could not be kept, in words ('' when all
+# was), or undef when the library is not there.
+sub keep_file_attributes {
+    my ( $old, $made ) = @_;
+    return undef unless available();
+    my $words = "\0" x 1024;
+    my $size  = $function{attributes}->call( _bytes($old), _bytes($made), KELO::Native::buffer_address($words), 1024 );
+    # Longer words come whole on a second, idempotent call.
+    if ( $size >= 1024 ) {
+        $words = "\0" x ( $size + 1 );
+        $function{attributes}->call( _bytes($old), _bytes($made), KELO::Native::buffer_address($words), $size + 1 );
+    }
+    return substr( $words, 0, $size );
 }
 
 sub destroy_text_window {

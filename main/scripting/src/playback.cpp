@@ -11,6 +11,7 @@
 #include "plots/plots_collection.h"
 #include "scripting/scripting_services.h"
 #include "services/ui_services.h"
+#include "tzwin32/user_only.h"
 #include "vbrt/conversions.h"
 
 namespace scripting::modPlayback {
@@ -205,7 +206,11 @@ bool PlayPostRunDocument(const std::string& path, objects::ChannelsCollection& c
     const std::string type = DocumentType(path);
     if (type == "BAS") {
         services.setScriptArguments({"POSTRUN"});
-        return services.runScript(path);
+        // The document plays as the user, unattended: a module it loads is
+        // held to the document's own rule, so that no code another account
+        // can change runs with it.
+        return services.runScriptHeldTo(
+            path, [](const std::string& module) { return tzwin32::UserOnlyFileProblem(module); });
     }
     if (type == "ANA") {
         if (channels.Count() == 0)

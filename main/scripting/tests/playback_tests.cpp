@@ -3,6 +3,10 @@
 // the channel modes; the post-run and view variants; refusals.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "analysis/analysis_collection.h"
 #include "scripting_fixture.h"
 
@@ -189,6 +193,77 @@ TEST_F(ScriptingTest, PostRunDocumentsGetPostRunOrTheTaskChannels) {
     const std::string file = savedAnalysis("post.ana");
     EXPECT_FALSE(playback::PlayPostRunDocument(file, none));
     EXPECT_FALSE(fs::exists(fs::path(session->state.outputFilesDir) / "Rainflow_00000.quf"));
+    none.Delete();
+}
+
+// A post-run document plays unattended as the user: a class module it
+// brings in ('#Uses) is held to the document's own rule, and a refused one
+// is named. The same document played by hand loads the module.
+TEST_F(ScriptingTest, APostRunDocumentLoadsOnlyModulesNoOtherAccountCanChange) {
+    // The module logs through the document's own log line.
+    auto module = [&](const std::string& name) {
+        const fs::path file = home / (name + ".cls");
+        writeBytes(file, "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nEND\r\n"
+                         "Attribute VB_Name = \"Logger\"\r\n"
+                         "Public Sub Say(ByVal text As String)\r\n"
+                         "    Open \"" +
+                             log().string() +
+                             "\" For Append As #1\r\n"
+                             "    Print #1, \"" +
+                             name +
+                             " \" & text\r\n"
+                             "    Close #1\r\n"
+                             "End Sub\r\n");
+        ::chmod(file.c_str(), 0644);
+        return file.string();
+    };
+    auto document = [&](const std::string& name, const std::string& uses) {
+        const fs::path file = home / (name + ".bas");
+        writeBytes(file, "'#Uses \"" + uses +
+                             "\"\r\nSub Main()\r\n    Dim l As New Logger\r\n"
+                             "    l.Say \"" +
+                             name + "\"\r\nEnd Sub\r\n");
+        return file.string();
+    };
+    ::chmod(home.c_str(), 0755);
+    objects::ChannelsCollection none;
+    none.Init();
+    const std::string own = module("own");
+    EXPECT_TRUE(playback::PlayPostRunDocument(document("mine", "own.cls"), none)) << lastMessage();
+    EXPECT_EQ(played(), (std::vector<std::string>{"own mine"}));
+
+    const std::string loose = module("loose");
+    ::chmod(loose.c_str(), 0666);
+    struct Case {
+        std::string module, why;
+    } cases[] = {
+        {loose, "other users can change the file '" + loose + "' (mode 0666)"},
+    };
+    std::vector<Case> rows(std::begin(cases), std::end(cases));
+    // A module shared by an access list with another account.
+    const std::string shared = module("shared");
+    if (::system(("setfacl -m u:nobody:rw '" + shared + "' 2>/dev/null").c_str()) == 0)
+        rows.push_back({shared, "user nobody can change the file '" + shared +
+                                    "' (access list entry user:nobody:rw-)"});
+    if (::geteuid() == 0) {
+        const std::string theirs = module("theirs");
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        rows.push_back(
+            {theirs, "the file '" + theirs + "' belongs to another user (user id 65534)"});
+    }
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.module);
+        const std::string name = fs::path(row.module).stem().string();
+        ui.shown.clear();
+        EXPECT_FALSE(playback::PlayPostRunDocument(document("doc-" + name, name + ".cls"), none));
+        EXPECT_EQ(played().size(), 1u) << "the module's code ran";
+        EXPECT_NE(lastMessage().find("the module " + row.module + " was not loaded: " + row.why),
+                  std::string::npos)
+            << lastMessage();
+    }
+    // Played by hand, the user's choice, the same document loads the module.
+    EXPECT_TRUE(playback::PlayDocument(document("by-hand", "loose.cls"), 0)) << lastMessage();
+    EXPECT_EQ(played().back(), "loose by-hand");
     none.Delete();
 }
 

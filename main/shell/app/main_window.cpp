@@ -187,6 +187,13 @@ bool MainWindow::runScript(const std::string& file) {
     return scriptHost->RunScript(file);
 }
 
+bool MainWindow::runScriptHeldTo(const std::string& file,
+                                 std::function<std::string(const std::string&)> moduleRule) {
+    if (!scriptHost)
+        return runScript(file);
+    return scriptHost->RunScript(file, std::move(moduleRule));
+}
+
 std::string MainWindow::currentMacroFile() {
     return scriptHost ? scriptHost->currentMacroFile() : std::string();
 }

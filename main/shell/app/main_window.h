@@ -73,6 +73,8 @@ class MainWindow : public QMainWindow,
     void showStatus(const std::string& text) override { ShowStatusBox(text); }
     void closeProgram() override;
     bool runScript(const std::string& file) override;
+    bool runScriptHeldTo(const std::string& file,
+                         std::function<std::string(const std::string&)> moduleRule) override;
     std::string currentMacroFile() override;
     bool scriptStopRequested() override;
     void applyFeatureVisibility() override { ApplyFeatureVisibility(); }

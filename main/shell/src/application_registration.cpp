@@ -7,6 +7,7 @@
 #include "objects/write_targets.h"
 #include "plots/plot_commands.h"
 #include "scripting/user_forms.h"
+#include "services/callback_messages.h"
 #include "shell/application.h"
 #include "shell/application_members.h"
 #include "shell/object_xml.h"
@@ -86,14 +87,19 @@ void registerApplication(automation::TypeLibrary& library) {
         .method(
             "SaveChannelsToASCII",
             {{"cl", VarType::Object}, {"outname", VarType::String}, {"addtime", VarType::Boolean}},
-            [](T&, Arguments& a) {
+            [](T& o, Arguments& a) {
                 objects::ChannelsCollection& channels = collection(a, 0);
                 const std::string target = a.asString(1);
                 // The one rule of every writer, before anything is written.
                 if (objects::RefuseOwnInput(target, objects::FilesOfChannels(channels),
                                             "the channels to save"))
                     return Variant(false);
-                return Variant(modASCII::SaveChannelsToASCII(channels, target, a.asBool(2)));
+                // What the write could not keep of the file it replaced (its
+                // group, owner, access list, mode) comes in one box after it,
+                // as from the Save As dialog.
+                return Variant(WriteTellingOnce(o.state().flags, o.ui, [&](std::string&) {
+                    return modASCII::SaveChannelsToASCII(channels, target, a.asBool(2));
+                }));
             })
         .method("SetXLimits", {{"target", VarType::Object}, {"old", VarType::Object}},
                 [](T& o, Arguments& a) {

@@ -226,6 +226,30 @@ bool ScriptHost::RunScript(const std::string& given) {
     return !nestedFailed;
 }
 
+bool ScriptHost::RunScript(const std::string& path,
+                           std::function<std::string(const std::string&)> moduleRule) {
+    if (!ide_)
+        return RunScript(path);
+    basic::Engine& engine = ide_->engine();
+    auto before = engine.sourceRule();
+    // A refused file fails the held script also where it is the outermost,
+    // whose failures otherwise still answer true: nothing of it was meant
+    // to run.
+    bool refused = false;
+    engine.setSourceRule([&refused, rule = std::move(moduleRule)](const std::string& file) {
+        std::string why = rule ? rule(file) : std::string();
+        refused |= !why.empty();
+        return why;
+    });
+    struct Restore {
+        basic::Engine& engine;
+        std::function<std::string(const std::string&)> rule;
+        ~Restore() { engine.setSourceRule(std::move(rule)); }
+    } restore{engine, std::move(before)};
+    const bool ran = RunScript(path);
+    return ran && !refused;
+}
+
 // A script's channel files are its own run's: an analysis, a save or
 // another script that runs meanwhile neither finishes nor drops them. A
 // script started while other work lets events run is no part of that work.

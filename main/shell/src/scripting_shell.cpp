@@ -24,6 +24,11 @@ bool ScriptingShell::runScript(const std::string& path) {
     return app_.host().runScript(path);
 }
 
+bool ScriptingShell::runScriptHeldTo(const std::string& path,
+                                     std::function<std::string(const std::string&)> moduleRule) {
+    return app_.host().runScriptHeldTo(path, std::move(moduleRule));
+}
+
 void ScriptingShell::setScriptArguments(const std::vector<std::string>& arguments) {
     app_.ClearParams();
     for (const std::string& argument : arguments)

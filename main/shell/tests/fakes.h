@@ -61,6 +61,10 @@ struct RecordingHost : shell::ApplicationHost {
     bool runScript(const std::string& file) override {
         return scriptHost && scriptHost->RunScript(file);
     }
+    bool runScriptHeldTo(const std::string& file,
+                         std::function<std::string(const std::string&)> moduleRule) override {
+        return scriptHost && scriptHost->RunScript(file, std::move(moduleRule));
+    }
     std::string currentMacroFile() override {
         return scriptHost ? scriptHost->currentMacroFile() : "";
     }

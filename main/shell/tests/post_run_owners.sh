@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "post-run owners: skipped: only root can make the accounts this test runs as"
     exit 77
 fi
-for tool in useradd groupadd usermod userdel groupdel setpriv; do
+for tool in useradd groupadd usermod userdel groupdel setpriv setfacl; do
     command -v "$tool" >/dev/null || { echo "post-run owners: $tool is missing" >&2; exit 1; }
 done
 base="$(mktemp -d)"
@@ -128,4 +128,40 @@ chmod 0644 "$base/installed/lab.bas"
 play "$base/installed/lab.bas"
 may_play "$base/installed/lab.bas"
 echo "root's read-only document may play"
+# Access lists, where the file system keeps them: an entry that lets another
+# account write counts as that account's write.
+if setfacl -m "u:$other:r" "$base/installed/lab.bas" 2>/dev/null; then
+    setfacl -b "$base/installed/lab.bas"
+    # The user's own document, shared with the other member to write.
+    as "$own" mkdir -m 0755 "$home/acl"
+    as "$own" sh -c "$(declare -f document); home='$home'; document '$home/acl/doc.bas' acl.mark"
+    as "$own" chmod 0644 "$home/acl/doc.bas"
+    as "$own" setfacl -m "u:$other:rw" "$home/acl/doc.bas"
+    play "$home/acl/doc.bas"
+    [ ! -e "$home/acl.mark" ] || fail "a document another account may write by its access list was played"
+    grep -qF "The post-run document $home/acl/doc.bas was not played: user $other can change the file '$home/acl/doc.bas' (access list entry user:$other:rw-)" \
+        "$base/err" || fail "no word of the access list's entry on the document"
+    echo "the user's own document with an entry letting $other write: refused, the account named"
+    # Its folder, shared with the lab group to write.
+    as "$own" setfacl -b "$home/acl/doc.bas"
+    as "$own" setfacl -m "g:$lab:rwx" "$home/acl"
+    play "$home/acl/doc.bas"
+    grep -qF "The post-run document $home/acl/doc.bas was not played: users of the group '$lab' ($other) can write in the folder '$home/acl' (access list entry group:$lab:rwx)" \
+        "$base/err" || fail "no word of the access list's entry on the folder"
+    echo "a folder on its way with an entry letting the lab group write: refused, the group named"
+    # Without the entries, the same document plays.
+    as "$own" setfacl -b "$home/acl"
+    play "$home/acl/doc.bas"
+    may_play "$home/acl/doc.bas"
+    echo "the same document and folder without the entries: played"
+    # Root's lab script, read-only by its mode, writable by the lab's list.
+    setfacl -m "g:$lab:rw" "$base/installed/lab.bas"
+    play "$base/installed/lab.bas"
+    grep -qF "The post-run document $base/installed/lab.bas was not played: users of the group '$lab' ($other) can change the file '$base/installed/lab.bas' (access list entry group:$lab:rw-)" \
+        "$base/err" || fail "no word of the lab's entry on root's script: $(cat "$base/err")"
+    setfacl -b "$base/installed/lab.bas"
+    echo "root's 0644 script with an entry letting the lab group write: refused"
+else
+    echo "post-run owners: access lists skipped: the file system of $base keeps none"
+fi
 echo "post-run owners: ok (user id $uid)"

@@ -104,9 +104,15 @@ TEST_F(Session, TheExamplesAreCopiedWholeOrToldAndCopiedAgainNextTime) {
     {
         RefusedModes stick(ENOSYS);
         start();
-        EXPECT_GT(stick.refused(), 0);
     }
     EXPECT_EQ(copied(), std::make_pair(script, recording));
+    // A new file is made with a new file's mode from its start: the stick's
+    // refusal of every later change costs it nothing.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat copiedFile {};
+    ASSERT_EQ(::stat((examples() / "ReadExample.bas").c_str(), &copiedFile), 0);
+    EXPECT_EQ(copiedFile.st_mode & 0777, 0666 & ~mask);
     EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
     // The workspace is saved there too, the first time and over itself.
     session->RestoreSession("tester");

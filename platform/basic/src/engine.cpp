@@ -203,6 +203,10 @@ void Engine::setLibraryFolders(std::vector<std::string> folders) {
     host_->libraryFolders = std::move(folders);
 }
 
+void Engine::setSourceRule(std::function<std::string(const std::string&)> rule) {
+    sourceRule_ = std::move(rule);
+}
+
 void Engine::requestStop() {
     host_->stopRequested.store(true, std::memory_order_relaxed);
 }
@@ -371,6 +375,15 @@ bool Engine::RunFile(std::string_view path) {
     std::string p(path);
     if (p.size() >= 2 && p.front() == '"' && p.back() == '"')
         p = p.substr(1, p.size() - 2);
+    // A script that a held script runs is brought in as its modules are.
+    if (sourceRule_)
+        if (const std::string why = sourceRule_(p); !why.empty()) {
+            lastError_ = ScriptError{errPermissionDenied,
+                                     errorText(errPermissionDenied) + ": the script " + p +
+                                         " was not run: " + why,
+                                     "Tazmero Basic", 0};
+            return false;
+        }
     std::optional<std::string> text = readScript(p);
     if (!text)
         return false;
@@ -382,6 +395,14 @@ bool Engine::RunFile(std::string_view path) {
         std::string usedPath = used;
         if (!isAbsolutePath(usedPath))
             usedPath = folderOf(p) + used;
+        if (sourceRule_)
+            if (const std::string why = sourceRule_(localPath(usedPath)); !why.empty()) {
+                lastError_ = ScriptError{errPermissionDenied,
+                                         errorText(errPermissionDenied) + ": the module " +
+                                             localPath(usedPath) + " was not loaded: " + why,
+                                         "Tazmero Basic", 0};
+                return false;
+            }
         std::optional<std::string> usedText = readScript(localPath(usedPath));
         if (!usedText)
             return false;

@@ -68,6 +68,14 @@ TZWIN32_EXPORT uint32_t GetPrivateProfileIntA(const char* section, const char* k
 TZWIN32_EXPORT int32_t WritePrivateProfileStringA(const char* section, const char* key,
                                                   const char* value, const char* fileName);
 
+/* For the kernel's writer, which puts files made elsewhere in place by name:
+ * gives the file `made` the access list and other extended attributes of the
+ * file `old` that it is about to replace (links are not followed). What
+ * could not be kept goes, in words, to `words` (at most size-1 bytes and a
+ * NUL); the result is the length of the whole text, 0 when all was kept. */
+TZWIN32_EXPORT int32_t TzKeepFileAttributes(const char* old, const char* made, char* words,
+                                            int32_t size);
+
 #ifdef __cplusplus
 }
 #endif

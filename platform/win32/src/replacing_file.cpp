@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tzwin32/file_attributes.h"
 #include "tzwin32/file_kind.h"
 
 namespace tzwin32 {
@@ -40,6 +41,32 @@ mode_t newFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// The mode a temporary that replaces the file `old` in `folder` is made
+// with: the old file's own from the start, so that a file system that
+// refuses a later change of mode (a share whose server keeps the modes)
+// still gets it. The group's bits wait for the group: a temporary made in
+// another group than the old file's would let that group's members open
+// it. The user keeps reading and writing it while it is written.
+mode_t temporaryMode(int folder, const struct stat& old) {
+    struct stat place {};
+    const gid_t given =
+        ::fstat(folder, &place) == 0 && (place.st_mode & S_ISGID) ? place.st_gid : ::getegid();
+    const mode_t bits = (old.st_mode & 0777) | 0600;
+    return given == old.st_gid ? bits : mode_t(bits & ~S_IRWXG);
+}
+
+// Makes the temporary `name` in `folder`, with `mode` as it stands (the old
+// file's) where `exact`, else with `mode` less the umask, as any new file.
+int makeTemporary(int folder, const std::string& name, mode_t mode, bool exact) {
+    const mode_t mask = exact ? ::umask(0) : 0;
+    const int made = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int error = errno;
+    if (exact)
+        ::umask(mask);
+    errno = error;
+    return made;
 }
 
 // Names up to this many bytes keep their whole name in their temporaries'
@@ -385,35 +412,71 @@ std::string writeRefusal(const fs::path& target) {
 namespace {
 
 // Gives the file open as `descriptor` (or named `written`) the group of the
-// old file `old` (its owner too, for root), then its mode: the group first,
-// since a change of owner or group drops the set-ID bits. What could not be
-// kept, in words; empty when all was kept. A new file has the group its
-// folder gives, as any file made there, and the mode of a new file.
-std::string keepOwnership(int descriptor, const char* written, const struct stat* old) {
+// old file `old` (its owner too, for root), its access list and other
+// extended attributes (read through `oldFile`, a descriptor of it), then its
+// mode: the group first, since a change of owner or group drops the set-ID
+// bits. What could not be kept, in words; empty when all was kept. A new
+// file has the group its folder gives, as any file made there, and the mode
+// of a new file.
+std::string keepOwnership(int descriptor, const char* written, const struct stat* old,
+                          int oldFile) {
     if (!old) {
-        // Whatever the answer, the file is written: a file system that holds
-        // no modes refuses every change, and the file keeps its own mode.
-        (void)(descriptor >= 0 ? ::fchmod(descriptor, newFileMode())
-                               : ::chmod(written, newFileMode()));
+        // A temporary made here got a new file's mode when it was made; a
+        // file a writer made itself is given it. Whatever the answer, the
+        // file is written: a file system that holds no modes refuses every
+        // change, and the file keeps its own mode.
+        if (descriptor < 0)
+            (void)::chmod(written, newFileMode());
         return {};
     }
-    std::string lost;
+    std::vector<std::string> lost;
     struct stat made {};
     const int status = descriptor >= 0 ? ::fstat(descriptor, &made) : ::stat(written, &made);
     const uid_t owner = ::geteuid() == 0 ? old->st_uid : uid_t(-1);
+    bool groupKept = true;
     if (status == 0 &&
         (made.st_gid != old->st_gid || (owner != uid_t(-1) && owner != made.st_uid))) {
         const int changed = descriptor >= 0 ? ::fchown(descriptor, owner, old->st_gid)
                                             : ::chown(written, owner, old->st_gid);
         // FAT and exFAT keep no owners and refuse the change: nothing is lost there.
-        if (changed != 0 && errno != ENOSYS && errno != EOPNOTSUPP)
-            lost = "its group is now '" + groupName(made.st_gid) + "', not '" +
-                   groupName(old->st_gid) + "' as before, since " + userName(::geteuid()) +
-                   " is no member of '" + groupName(old->st_gid) + "'";
+        if (changed != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
+            groupKept = false;
+            lost.push_back("its group is now '" + groupName(made.st_gid) + "', not '" +
+                           groupName(old->st_gid) + "' as before, since " + userName(::geteuid()) +
+                           " is no member of '" + groupName(old->st_gid) + "'");
+        }
     }
-    (void)(descriptor >= 0 ? ::fchmod(descriptor, old->st_mode & 07777)
-                           : ::chmod(written, old->st_mode & 07777));
-    return lost;
+    // Only root gives a file away: a colleague's file the user rewrites
+    // becomes the user's, and its owner can no longer change its mode.
+    if (status == 0 && owner == uid_t(-1) && old->st_uid != made.st_uid)
+        lost.push_back("it now belongs to " + userName(made.st_uid) + ", not to " +
+                       userName(old->st_uid) + " as before, so only " + userName(made.st_uid) +
+                       " may change its mode");
+    if (oldFile >= 0) {
+        const int handle =
+            descriptor >= 0 ? descriptor : ::open(written, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (handle >= 0)
+            if (std::string attributes = keepAttributes(oldFile, handle); !attributes.empty())
+                lost.push_back(attributes);
+        if (handle >= 0 && handle != descriptor)
+            ::close(handle);
+    }
+    const mode_t wanted = old->st_mode & 07777;
+    (void)(descriptor >= 0 ? ::fchmod(descriptor, wanted) : ::chmod(written, wanted));
+    // A file system that refuses modes (FAT, a share whose server keeps
+    // them) leaves the mode the file was made with; the temporary was made
+    // with the old mode, so only what that could not give is lost. Where the
+    // group was not kept, its set-group-ID bit goes with it.
+    const mode_t compared = groupKept ? 07777 : mode_t(07777 & ~S_ISGID);
+    struct stat now {};
+    if ((descriptor >= 0 ? ::fstat(descriptor, &now) : ::stat(written, &now)) == 0 &&
+        (now.st_mode & compared) != (wanted & compared))
+        lost.push_back("its mode is now " + octal(now.st_mode) + ", not " + octal(wanted) +
+                       " as before: the file system refused the change");
+    std::string words;
+    for (const std::string& part : lost)
+        words += (words.empty() ? "" : "; ") + part;
+    return words;
 }
 
 void tellKept(const fs::path& target, const std::string& notice) {
@@ -431,7 +494,10 @@ int placeFinished(const fs::path& written, const fs::path& target, const std::st
         return errno;
     if (!beingWrittenBesides(target, own).empty())
         return EBUSY;
-    tellKept(target, keepOwnership(-1, written.c_str(), replacing ? &old : nullptr));
+    const int oldFile = replacing ? ::open(target.c_str(), O_PATH | O_CLOEXEC) : -1;
+    tellKept(target, keepOwnership(-1, written.c_str(), replacing ? &old : nullptr, oldFile));
+    if (oldFile >= 0)
+        ::close(oldFile);
     if (::rename(written.c_str(), target.c_str()) != 0)
         return errno;
     // The rename is done; a folder that cannot be flushed changes nothing of it.
@@ -593,10 +659,10 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
         return;
     }
     const std::string start = temporaryStem(name) + std::string(temporaryMark);
+    const mode_t mode = replacing ? temporaryMode(folder_, old) : 0666;
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         const std::string candidate = start + randomSuffix();
-        const int made =
-            ::openat(folder_, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int made = makeTemporary(folder_, candidate, mode, replacing);
         if (made < 0 && errno == EEXIST)
             continue;
         if (made < 0) {
@@ -639,7 +705,18 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
         reason_ = inUseWords(live);
         return;
     }
-    notice_ = keepOwnership(descriptor_, nullptr, replacing ? &old : nullptr);
+    // The old file's attributes are read through a handle on it, the file
+    // checked for writing above, not whatever its name holds later.
+    int oldFile = replacing ? ::openat(folder_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    struct stat opened {};
+    if (oldFile >= 0 && (::fstat(oldFile, &opened) != 0 || opened.st_ino != old.st_ino ||
+                         opened.st_dev != old.st_dev)) {
+        ::close(oldFile);
+        oldFile = -1;
+    }
+    notice_ = keepOwnership(descriptor_, nullptr, replacing ? &old : nullptr, oldFile);
+    if (oldFile >= 0)
+        ::close(oldFile);
 }
 
 ReplacingFile::~ReplacingFile() {

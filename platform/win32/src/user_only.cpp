@@ -1,5 +1,7 @@
 #include "tzwin32/user_only.h"
 
+#include "tzwin32/file_attributes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -94,12 +96,43 @@ std::string othersInGroup(gid_t gid, uid_t owner) {
     return words + ")";
 }
 
-// Who besides `owner` and root may write to the file or folder `info`
-// describes, in words; "" when nobody may.
-std::string otherWriters(const struct stat& info, uid_t owner) {
-    if (info.st_mode & S_IWOTH)
-        return "other users";
-    return info.st_mode & S_IWGRP ? othersInGroup(info.st_gid, owner) : "";
+// Who besides `owner` and root may write to (or, `anyAccess`, reach at all)
+// the file or folder at `path`, which `info` describes, in words, and by
+// what ("mode 0775", "access list entry user:bob:rw-"); `who` is "" when
+// nobody may. An access list's named entries count as their accounts' and
+// groups' own, as far as its mask lets them; where there is a list, the
+// mode's group bits show that mask, and the owning group's own entry says
+// what its members may do.
+struct Others {
+    std::string who, how;
+};
+Others otherAccess(const std::string& path, const struct stat& info, uid_t owner,
+                   bool anyAccess = false) {
+    const std::string mode = "mode " + octal(info.st_mode);
+    if (info.st_mode & (anyAccess ? S_IRWXO : S_IWOTH))
+        return {"other users", mode};
+    const AccessList list = readAccessList(path);
+    const bool groupMay =
+        list.present ? (list.groupWrite || (anyAccess && (list.groupRead || list.groupExecute)))
+                     : (info.st_mode & (anyAccess ? S_IRWXG : S_IWGRP)) != 0;
+    if (groupMay)
+        if (std::string members = othersInGroup(info.st_gid, owner); !members.empty())
+            return {members, mode};
+    for (const NamedAccess& named : list.named) {
+        if (!named.write && !(anyAccess && (named.read || named.execute)))
+            continue;
+        std::string who;
+        if (named.group)
+            who = othersInGroup(gid_t(named.id), owner);
+        else if (uid_t(named.id) != owner && named.id != 0) {
+            const passwd* account = ::getpwuid(uid_t(named.id));
+            who = account && account->pw_name ? "user " + std::string(account->pw_name)
+                                              : "user id " + std::to_string(named.id);
+        }
+        if (!who.empty())
+            return {who, "access list entry " + named.text};
+    }
+    return {};
 }
 
 // Makes the folder with mode 0700 when it is missing. One that is there is
@@ -140,9 +173,9 @@ std::string SafePathProblem(const std::string& folder, uid_t owner) {
     if (info.st_uid != owner)
         return "the folder " + inQuotes(real.string()) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    if (const std::string writers = otherWriters(info, owner); !writers.empty())
-        return writers + " can write in the folder " + inQuotes(real.string()) + " (mode " +
-               octal(info.st_mode) + ")";
+    if (const Others writers = otherAccess(real.string(), info, owner); !writers.who.empty())
+        return writers.who + " can write in the folder " + inQuotes(real.string()) + " (" +
+               writers.how + ")";
     // Whoever may rename an entry of a folder on the way can move the whole
     // branch aside and put one of their own in its place.
     for (std::filesystem::path child = real; child.has_relative_path();) {
@@ -156,11 +189,12 @@ std::string SafePathProblem(const std::string& folder, uid_t owner) {
             return "the folder " + inQuotes(parent.string()) + " on the way to " +
                    inQuotes(real.string()) + " belongs to another user (user id " +
                    std::to_string(above.st_uid) + ")";
-        const std::string writers = otherWriters(above, owner);
+        const Others writers = otherAccess(parent.string(), above, owner);
         const bool guarded = (above.st_mode & S_ISVTX) && ownedByUserOrRoot(below, owner);
-        if (!writers.empty() && !guarded)
-            return writers + " can move " + inQuotes(child.string()) + " away: they can write in " +
-                   inQuotes(parent.string()) + " (mode " + octal(above.st_mode) + ")";
+        if (!writers.who.empty() && !guarded)
+            return writers.who + " can move " + inQuotes(child.string()) +
+                   " away: they can write in " + inQuotes(parent.string()) + " (" + writers.how +
+                   ")";
         child = parent;
     }
     return "";
@@ -181,12 +215,9 @@ std::string PrivateFolderProblem(const std::string& given, uid_t owner) {
         return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
     // The user's own group (a private group of one) may reach it.
-    const std::string reaching = info.st_mode & S_IRWXO   ? "other users"
-                                 : info.st_mode & S_IRWXG ? othersInGroup(info.st_gid, owner)
-                                                          : "";
-    if (!reaching.empty())
-        return reaching + " can reach the folder " + inQuotes(folder) + " (mode " +
-               octal(info.st_mode) + ")";
+    if (const Others reaching = otherAccess(folder, info, owner, true); !reaching.who.empty())
+        return reaching.who + " can reach the folder " + inQuotes(folder) + " (" + reaching.how +
+               ")";
     return SafePathProblem(folder, owner);
 }
 
@@ -252,15 +283,15 @@ std::string replaceableIn(const std::string& folder, const struct stat& info,
     if (info.st_uid != owner && info.st_uid != 0)
         return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    const std::string writers = otherWriters(info, owner);
-    if (writers.empty())
+    const Others writers = otherAccess(folder, info, owner);
+    if (writers.who.empty())
         return "";
     if (!(info.st_mode & S_ISVTX))
-        return writers + " can write in the folder " + inQuotes(folder) + " (mode " +
-               octal(info.st_mode) + ")";
+        return writers.who + " can write in the folder " + inQuotes(folder) + " (" + writers.how +
+               ")";
     if (!ownedByUserOrRoot(entry, owner))
         return inQuotes(joined(folder, name)) + " lies in " + inQuotes(folder) + ", which " +
-               writers + " can write in, and belongs to another user (user id " +
+               writers.who + " can write in, and belongs to another user (user id " +
                std::to_string(entry.st_uid) + ")";
     return "";
 }
@@ -326,9 +357,9 @@ std::string UserOnlyFileProblem(const std::string& path, uid_t owner) {
         if (!ownedByUserOrRoot(entry, owner))
             return "the file " + inQuotes(full) + " belongs to another user (user id " +
                    std::to_string(entry.st_uid) + ")";
-        if (const std::string writers = otherWriters(entry, owner); !writers.empty())
-            return writers + " can change the file " + inQuotes(full) + " (mode " +
-                   octal(entry.st_mode) + ")";
+        if (const Others writers = otherAccess(full, entry, owner); !writers.who.empty())
+            return writers.who + " can change the file " + inQuotes(full) + " (" + writers.how +
+                   ")";
         return "";
     }
     // The path ended in a folder ("/", "..").

@@ -415,14 +415,16 @@ TEST_F(ReplacingFileTest, AReplacedFileKeepsItsGroupAndANewOneTakesTheFolders) {
     const std::string shared = write("lab/shared.txt", "old");
     ASSERT_EQ(::chown(shared.c_str(), otherUser, labGroup), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+    // The file is the member's now, which its owner hears of as of a group.
     EXPECT_EQ(asUser(writer, {writer, labGroup},
                      [&] {
-                         std::string reason;
-                         const bool ok = tzwin32::replaceFileSafely(shared, "member's", &reason) &&
+                         ReplacingFile file(shared);
+                         const bool ok = file.write("member's") && file.commit() &&
                                          tzwin32::replaceFileSafely(path("lab/new.txt"), "new");
-                         return ok ? std::string("written") : reason;
+                         return ok ? file.notice() : file.reason();
                      }),
-              "written");
+              "it now belongs to " + nameOfUser(writer) + ", not to " + nameOfUser(otherUser) +
+                  " as before, so only " + nameOfUser(writer) + " may change its mode");
     ASSERT_EQ(::stat(shared.c_str(), &info), 0);
     EXPECT_EQ(read(shared), "member's");
     EXPECT_EQ(info.st_uid, writer);
@@ -446,7 +448,9 @@ TEST_F(ReplacingFileTest, AReplacedFileKeepsItsGroupAndANewOneTakesTheFolders) {
                      }),
               "its group is now 'group " + std::to_string(writer) + "', not 'group " +
                   std::to_string(labGroup) + "' as before, since " + nameOfUser(writer) +
-                  " is no member of 'group " + std::to_string(labGroup) + "'");
+                  " is no member of 'group " + std::to_string(labGroup) + "'; it now belongs to " +
+                  nameOfUser(writer) + ", not to " + nameOfUser(otherUser) +
+                  " as before, so only " + nameOfUser(writer) + " may change its mode");
     EXPECT_EQ(read(open), "outsider's");
 }
 

@@ -12,8 +12,10 @@
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -218,6 +220,67 @@ TEST_F(UserOnlyTest, AGroupCountsAsOthersOnlyWhereItHasAnotherMember) {
                   c.folderProblem.empty() && (c.folderMode & 07) == 0 &&
                       (c.folderGroup == 0 || (c.folderMode & 070) == 0));
     }
+}
+
+// An access list lets the accounts and groups it names write as the mode
+// lets a group: a named entry the mask leaves write to counts as that
+// account's write, on the file, on a folder on its way, and on the private
+// folder; one the mask takes write from, or that only reads, does not.
+TEST_F(UserOnlyTest, AnAccessListEntryThatLetsAnotherAccountWriteCountsAsItsWrite) {
+    namespace fs = std::filesystem;
+    ::chmod(folder.c_str(), 0755);
+    fs::create_directories(folder / "lab");
+    ::chmod(path("lab").c_str(), 0755);
+    const std::string lab = path("lab"), doc = write("lab/doc.bas", "Sub Main()\nEnd Sub\n");
+    ::chmod(doc.c_str(), 0644);
+    // Lists as setfacl takes them; "" is none.
+    auto setList = [](const std::string& target, const std::string& text, mode_t plain) {
+        if (text.empty()) {
+            acl_delete_def_file(target.c_str());
+            ::removexattr(target.c_str(), "system.posix_acl_access");
+            return ::chmod(target.c_str(), plain) == 0;
+        }
+        acl_t list = acl_from_text(text.c_str());
+        const bool set = list && acl_set_file(target.c_str(), ACL_TYPE_ACCESS, list) == 0;
+        if (list)
+            acl_free(list);
+        return set;
+    };
+    if (!setList(doc, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--", 0644))
+        GTEST_SKIP() << "the file system of " << folder << " keeps no access lists";
+    const std::string nogroup = "users of the group '" + groupName(another_user::kGid) + "' (...)";
+    struct Case {
+        std::string folderList, fileList, problem;
+    } cases[] = {
+        {"", "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--",
+         "user nobody can change the file '" + doc + "' (access list entry user:nobody:rw-)"},
+        {"", "u::rw-,g::r--,g:" + groupName(another_user::kGid) + ":rw-,m::rw-,o::r--",
+         nogroup + " can change the file '" + doc +
+             "' (access list entry group:" + groupName(another_user::kGid) + ":rw-)"},
+        // The mask takes the entry's write away; a reading entry writes nothing.
+        {"", "u::rw-,u:nobody:rw-,g::r--,m::r--,o::r--", ""},
+        {"", "u::rw-,u:nobody:r--,g::r--,m::r--,o::r--", ""},
+        {"u::rwx,u:nobody:rwx,g::r-x,m::rwx,o::r-x", "",
+         "user nobody can write in the folder '" + lab + "' (access list entry user:nobody:rwx)"},
+        {"u::rwx,u:nobody:r-x,g::r-x,m::r-x,o::r-x", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folderList + " | " + c.fileList);
+        ASSERT_TRUE(setList(lab, c.folderList, 0755));
+        ASSERT_TRUE(setList(doc, c.fileList, 0644));
+        EXPECT_EQ(membersShortened(tzwin32::UserOnlyFileProblem(doc)), c.problem);
+    }
+    // The folder for the user's sockets and locks: an entry that lets
+    // another account in at all is refused, named.
+    ASSERT_TRUE(setList(lab, "u::rwx,g::---,m::---,o::---", 0700));
+    EXPECT_EQ(tzwin32::PrivateFolderProblem(lab), "");
+    ASSERT_TRUE(setList(lab, "u::rwx,u:nobody:r-x,g::---,m::r-x,o::---", 0700));
+    EXPECT_EQ(tzwin32::PrivateFolderProblem(lab),
+              "user nobody can reach the folder '" + lab + "' (access list entry user:nobody:r-x)");
+    EXPECT_EQ(tzwin32::SafePathProblem(lab), "");
+    ASSERT_TRUE(setList(lab, "u::rwx,u:nobody:rwx,g::---,m::rwx,o::---", 0700));
+    EXPECT_EQ(tzwin32::SafePathProblem(lab), "user nobody can write in the folder '" + lab +
+                                                 "' (access list entry user:nobody:rwx)");
 }
 
 TEST_F(UserOnlyTest, AFolderOfAnotherAccountIsNeverPrivate) {

@@ -324,6 +324,9 @@ int main(int argc, char* argv[]) {
         perror(settings.backing);
         return 1;
     }
+    /* The kernel has taken the caller's umask off the mode a file is made
+     * with already: the server's own must not take off more. */
+    umask(0);
     fuse_opt_add_arg(&args, "-odefault_permissions,allow_other");
     static struct fuse_operations operations = {
         .getattr = fs_getattr,

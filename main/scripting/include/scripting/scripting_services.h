@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ class ScriptingServices {
     // Runs a Basic script file and returns when it has ended; false for a
     // file that does not exist.
     virtual bool runScript(const std::string& path) = 0;
+    // The same, with every module the script brings in ('#Uses) held to
+    // `moduleRule`: why a module may not be loaded, "" when it may.
+    virtual bool runScriptHeldTo(const std::string& path,
+                                 std::function<std::string(const std::string&)> moduleRule) = 0;
     // The script-argument list of Application (arguments 1 to 50).
     virtual void setScriptArguments(const std::vector<std::string>& arguments) = 0;
     virtual void loadWorkspace(const std::string& path) = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ class ApplicationHost {
     virtual void showStatus(const std::string& text) = 0;
     virtual void closeProgram() = 0; // the normal close and shutdown
     virtual bool runScript(const std::string& file) = 0;
+    // Runs a script as runScript does, with every module it brings in
+    // ('#Uses) held to `moduleRule`: why a module may not be loaded, "" when
+    // it may.
+    virtual bool runScriptHeldTo(const std::string& file,
+                                 std::function<std::string(const std::string&)> moduleRule) = 0;
     virtual std::string currentMacroFile() = 0;
     // True once the running script was told to stop (End, Ctrl+Break).
     virtual bool scriptStopRequested() { return false; }

@@ -93,6 +93,11 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     // reported and still gives true (lastRunFailed tells the start-script
     // handling).
     bool RunScript(const std::string& path);
+    // The same, with every module the script (and each script it runs)
+    // brings in held to `moduleRule`; the rule before is in force again
+    // after. False also when the rule refused a file.
+    bool RunScript(const std::string& path,
+                   std::function<std::string(const std::string&)> moduleRule);
     bool RunFile(const std::string& path) override { return RunScript(path); }
     const std::string& currentMacroFile() const { return currentMacroFile_; }
     bool lastRunFailed() const { return lastRunFailed_; }

@@ -19,6 +19,8 @@ class ScriptingShell : public scripting::ScriptingServices {
   public:
     explicit ScriptingShell(Application& app) : app_(app) {}
     bool runScript(const std::string& path) override;
+    bool runScriptHeldTo(const std::string& path,
+                         std::function<std::string(const std::string&)> moduleRule) override;
     void setScriptArguments(const std::vector<std::string>& arguments) override;
     void loadWorkspace(const std::string& path) override;
     bool saveWorkspace(const std::string& path) override;

@@ -147,6 +147,13 @@ class Engine {
     // Folders where Declare looks for the program's own libraries besides
     // the program's folder.
     void setLibraryFolders(std::vector<std::string> folders);
+    // Why a file that a script brings in ('#Uses modules, and each script
+    // file RunFile runs meanwhile) may not be loaded, "" when it may; the
+    // file is then not read and the run fails with 70 naming it. Code that
+    // must be the user's own (a post-run document) holds every file it
+    // loads to its own rule. None (empty) by default: every file loads.
+    void setSourceRule(std::function<std::string(const std::string& path)> rule);
+    const std::function<std::string(const std::string&)>& sourceRule() const { return sourceRule_; }
     // Ends the running script before its next statement (or in DoEvents) as
     // End does, except that its files For Output are not put in place (see
     // unwrittenFiles). Safe to call from another thread; ignored when
@@ -225,6 +232,7 @@ class Engine {
     Debugger* debugger_ = nullptr;
     std::shared_ptr<LoadedScript> script_;
     std::function<void(const std::string&)> output_;
+    std::function<std::string(const std::string&)> sourceRule_;
     std::optional<ScriptError> lastError_;
     bool busy_ = false;
     bool stoppedByRequest_ = false;

@@ -22,7 +22,11 @@ std::string AccountHome();
 // others write only where it has a member other than `owner` and root (an
 // account whose primary group it is, or one on its member list) or none at
 // all, so the user's private group of one, as Debian makes for every account,
-// is the user's own. The words of a problem name the group and its members.
+// is the user's own. An access list counts as the mode does: a named user
+// (other than `owner` and root) or a named group with such a member, whose
+// entry the list's mask lets write, may write. The words of a problem name
+// the group and its members, or the account, and the mode or entry that
+// lets them.
 
 // Why no other account can move, replace or write into `folder`, "" when
 // none can: the folder and every folder on its real path belong to `owner`
