@@ -33,6 +33,10 @@ struct QuietHost : shell::ApplicationHost {
     void showStatus(const std::string&) override {}
     void closeProgram() override {}
     bool runScript(const std::string&) override { return false; }
+    bool runScriptHeldTo(const std::string&,
+                         std::function<std::string(const std::string&)>) override {
+        return false;
+    }
     std::string currentMacroFile() override { return {}; }
 };
 
