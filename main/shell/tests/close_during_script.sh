@@ -3,7 +3,7 @@
 # windows on an X server of the test's own with a window manager: the close
 # box (Alt+F4, which the window manager turns into the window's close) and
 # File > Exit, during a Script Player run that sleeps, loops or goes on
-# statement by statement, and during a windowed start script (/S). Each
+# statement by statement letting events run, and during a windowed start script (/S). Each
 # stops the script as Ctrl+Break does: the recording it was rewriting and
 # its file For Output keep their old bytes and are named on standard error,
 # no temporary stays beside them, nothing after the wait runs, and the
@@ -160,6 +160,8 @@ run_case() {
     sleep 0.5
     local sent=$SECONDS
     close_main "$way" "$main"
+    for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$name: the program did not end"
     wait "$pid" || rc=$?
     pid=""
     [ "$rc" -eq "$expected" ] || fail "$name: the program ended with $rc, not $expected"
@@ -169,8 +171,13 @@ run_case() {
 }
 
 start_x
+# File > Exit is reached while the script sleeps or lets events run
+# (DoEvents); a script that only computes holds the menus back, as it holds
+# back every command but its stop and the close box.
 for way in close-box exit; do
-    for script in sleeps loops steps; do
+    scripts=(sleeps loops steps)
+    [ "$way" = exit ] && scripts=(sleeps steps)
+    for script in "${scripts[@]}"; do
         player="$home/$script.bas"
         run_case "$way during a Script Player run that $script" 0
     done
