@@ -1,13 +1,10 @@
-// Live displays redraw at a rate the display takes. A unit's samples arrive
+// Live displays redraw at a rate a display can take. A unit's samples arrive
 // every few milliseconds; drawing each would send a whole picture of the
 // chart to the X server each time, tens of MB a second, which a remote
 // display (ssh -X) cannot take: its queue grows and the answers to keys wait
 // behind it. So a live widget asks for its repaint here instead of calling
 // update(): the repaints wanted are made together, at most one frame every
-// kFrameInterval, and not before the display has taken the previous frame
-// (an X round trip answered) and then waited as long again, so that at most
-// half of a slow link carries pictures. Without an X display (offscreen,
-// Wayland) only the frame interval holds.
+// kFrameInterval.
 #pragma once
 
 #include <chrono>
