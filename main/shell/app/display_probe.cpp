@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QLibraryInfo>
 
+#include <string>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace shell::ui {
@@ -36,6 +38,16 @@ bool chooseWindowlessWithoutDisplay() {
         return false;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return true;
+}
+
+void startNoSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    // Where D-Bus itself looks before it would launch a bus of its own.
+    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        runtime = QByteArray::fromStdString("/run/user/" + std::to_string(::geteuid()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
 }
 
 } // namespace shell::ui

@@ -10,4 +10,10 @@ namespace shell::ui {
 // runs as it does without a display. True when it did.
 bool chooseWindowlessWithoutDisplay();
 
+// With no session bus address given, points the program at the bus the
+// system's user manager keeps (which may not exist) instead of letting
+// D-Bus start one through the X display: such a bus and its helpers outlive
+// the program and keep a forwarded display (ssh -X) open after it ends.
+void startNoSessionBus();
+
 } // namespace shell::ui

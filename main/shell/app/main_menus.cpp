@@ -133,7 +133,7 @@ void MainWindow::createMenus() {
         file, "&Print...", [this] { ShowPrintDialog(); }, QKeySequence("Ctrl+P"));
     addEntry(file, "Print Setup...", [this] { ShowPrintSetup(); });
     file->addSeparator();
-    addEntry(file, "E&xit", [this] { close(); });
+    addEntry(file, "E&xit", [this] { exitChosen(); });
     file->addSeparator();
     recentMenu_ = file->addMenu("Recent Data Files");
     for (int i = 0; i < 5; ++i) {

@@ -217,7 +217,15 @@ void MainWindow::Startup() {
 
 void MainWindow::EndOfSession() {
     sessionEnding_ = true;
+    if (onSessionEnding)
+        onSessionEnding();
     QTimer::singleShot(0, this, [this] { continueEndOfSession(); });
+}
+
+void MainWindow::exitChosen() {
+    exitChosen_ = true;
+    close();
+    exitChosen_ = false;
 }
 
 void MainWindow::continueEndOfSession() {
@@ -238,8 +246,12 @@ void MainWindow::continueEndOfSession() {
         return again();
     }
     // Start-up closes nothing; it ends the program itself after a start
-    // script, or comes back here once it is over.
-    if (PumpingEvents() || session_->state.opening)
+    // script, or comes back here once it is over. A stopped script is
+    // waited for until it has come back: the program must not end under it
+    // (one that waits at a breakpoint is ended by the close itself).
+    const bool scriptRuns =
+        scriptHost && scriptHost->scriptRunning() && !scriptHost->ide().IsPaused();
+    if (PumpingEvents() || session_->state.opening || scriptRuns)
         return again();
     close();
 }
@@ -252,12 +264,21 @@ void MainWindow::endOfSessionRefused() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The session's end asks as the user does with the close box and Exit.
+    const bool byUser = event->spontaneous() || sessionEnding_ || exitChosen_;
+    // The user's close while a script runs (from the Script Player, the
+    // editor, a start script) ends the session as a signal does: the script
+    // is stopped as Ctrl+Break stops it, what it writes is dropped and
+    // named, and the program closes once it has come back.
+    if (byUser && !sessionEnding_ && session_ && scriptHost && scriptHost->scriptRunning()) {
+        event->ignore();
+        EndOfSession();
+        return;
+    }
     if (!session_ || session_->state.opening) {
         event->ignore();
         return;
     }
-    // The session's end asks as the user does with the close box.
-    const bool byUser = event->spontaneous() || sessionEnding_;
     // The close box while a long operation lets events run (a script, an
     // analysis): the program must not end under it. It is stopped, as
     // Ctrl+Break stops it, and the program closes once it has returned.

@@ -206,6 +206,10 @@ class MainWindow : public QMainWindow,
     // then runs as the user's close does, its refusals included.
     void EndOfSession();
     bool sessionEnding() const { return sessionEnding_; }
+    // Runs as a session's end begins, also one the user's close of the main
+    // window begins while a script runs: its messages go where a closing
+    // program's go.
+    std::function<void()> onSessionEnding;
     // The close request of a session's end was refused: the program goes on.
     std::function<void()> onSessionEndRefused;
 
@@ -216,7 +220,10 @@ class MainWindow : public QMainWindow,
   private:
     void continueEndOfSession();
     void endOfSessionRefused();
+    // File > Exit: the user's close, as the close box.
+    void exitChosen();
     bool sessionEnding_ = false;
+    bool exitChosen_ = false;
     std::array<displays::LedSwitch*, 5> ledButtons_{};
     std::array<QAction*, 5> ledActions_{};
     // Tools > Test Control's entries, and the LED states the panel last set.

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -68,9 +69,19 @@ namespace {
 const char* const noDisplayText =
     "no display is available, so the program's windows cannot be shown. Without a display, "
     "run a script quietly: tazmero /Q /S<script> /X";
-const char* const alreadyRunningText =
-    "Tazmero is already running for this user, so this start ends here: nothing was opened "
-    "or run.";
+// Names where the copy runs when its lock says so: on a network home it may
+// be another machine.
+std::string alreadyRunningText(const InstanceLock& lock) {
+    std::string where;
+    if (!lock.heldOnMachine.empty()) {
+        where = lock.heldOnMachine == MachineName() ? " on this machine, '" : " on the machine '";
+        where += lock.heldOnMachine + "'";
+        if (lock.heldByProcess > 0)
+            where += " (process " + std::to_string(lock.heldByProcess) + ")";
+    }
+    return "Tazmero is already running for this user" + where +
+           ", so this start ends here: nothing was opened or run.";
+}
 const std::string noLockText = "Tazmero cannot tell whether it is already running for this "
                                "user, so this start ends here: ";
 
@@ -97,6 +108,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // (it aborts); a quiet script run needs none, so it gets the windowless
     // platform.
     chooseWindowlessWithoutDisplay();
+    startNoSessionBus();
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
         qtMessages = qInstallMessageHandler(dropWindowlessNotes);
     // Every argument is the program's or its script's: Qt would take those
@@ -121,13 +133,18 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         // A second copy ends before it touches anything, and says so; so does
         // a start that finds no place of the user's own for the lock.
         const bool running = lock.state == InstanceLock::State::AlreadyRunning;
-        std::string text = running ? alreadyRunningText : noLockText + lock.error + ".";
+        std::string text = running ? alreadyRunningText(lock) : noLockText + lock.error + ".";
         std::fprintf(stderr, "tazmero: %s\n", text.c_str());
         if (!noDisplay() && !command.quietMode)
             displays::PlainMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Tazmero"),
                                       QString::fromStdString(text));
         return running ? 3 : 1;
     }
+
+    // Copies starting on other machines that share the home see this one run.
+    QTimer keepLockFresh;
+    QObject::connect(&keepLockFresh, &QTimer::timeout, [&lock] { lock.refresh(); });
+    keepLockFresh.start(std::chrono::milliseconds(InstanceLock::kRefreshEvery));
 
     ProgramUi modeUi;
     MainWindow window;
@@ -151,13 +168,17 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         modeUi.sessionEnded = true;
         window.EndOfSession();
     });
+    window.onSessionEnding = [&modeUi] { modeUi.sessionEnded = true; };
     window.onSessionEndRefused = [&modeUi, &endSignals] {
         modeUi.sessionEnded = false;
         endSignals.rearm();
     };
     struct ForgetRefusal {
         MainWindow& window;
-        ~ForgetRefusal() { window.onSessionEndRefused = nullptr; }
+        ~ForgetRefusal() {
+            window.onSessionEndRefused = nullptr;
+            window.onSessionEnding = nullptr;
+        }
     } forgetRefusal{window};
     // Until the workspace is restored whole, saving it would write over the
     // user's file with less than it holds.
@@ -167,16 +188,22 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         if (session.state.closing || !workspaceRestored)
             return;
         modeUi.sessionEnded = true;
+        std::string said = "the display is gone (the connection to its X server broke), so the "
+                           "program ends; the workspace was saved.";
         session.SaveSession();
-        // The files scripts keep open between their forms' events (a timer
-        // that writes) are closed and put in place, as at any other end: the
-        // engine ends, then the forms that hold their module. A script that
-        // runs now is left to end with the program, its files unwritten.
-        if (scripts && !scripts->scriptRunning()) {
+        // A script that runs now cannot come back to its end: what it writes
+        // is dropped, as a stop drops it, and named. The files scripts keep
+        // open between their forms' events (a timer that writes) are closed
+        // and put in place, as at any other end: the engine ends, then the
+        // forms that hold their module.
+        if (scripts && scripts->scriptRunning()) {
+            said += " " + scripts->DropRunningScriptFiles();
+        } else if (scripts) {
             scripts->EndEngine();
             if (session.app && session.app->UserForms)
                 session.app->UserForms->Clear();
         }
+        std::fprintf(stderr, "tazmero: %s\n", said.c_str());
     });
     if (headless) {
         s.command.quietMode = true;

@@ -4,12 +4,18 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -45,7 +51,98 @@ std::string clearNonLock(const std::string& path) {
     return "";
 }
 
+// Who holds the data folder's lock, as its content says.
+struct Owner {
+    std::string machine;
+    long process = 0;
+    std::string account;
+};
+
+Owner readOwner(int fd) {
+    Owner owner;
+    char buffer[1024];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return owner;
+    const std::string text(buffer, std::size_t(n));
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+        if (key == "machine")
+            owner.machine = value;
+        else if (key == "account")
+            owner.account = value;
+        else if (key == "process")
+            owner.process = std::strtol(value.c_str(), nullptr, 10);
+    }
+    return owner;
+}
+
+std::string accountName() {
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return entry->pw_name;
+    return std::to_string(::geteuid());
+}
+
+bool namesThisCopy(const Owner& owner) {
+    return owner.machine == MachineName() && owner.process == long(::getpid());
+}
+
+// A process of this machine that is a copy of the program: a number reused
+// by another program since is none.
+bool programRuns(long process) {
+    if (process <= 0 || (::kill(pid_t(process), 0) != 0 && errno != EPERM))
+        return false;
+    std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
+    std::string name;
+    if (!std::getline(comm, name))
+        return true;
+    return name.rfind("tazmero", 0) == 0;
+}
+
+// The copy the lock file names still runs: on this machine its process is
+// there; another machine's copy refreshed the file lately. A file changed
+// "in the future" by a machine whose clock is ahead counts as fresh.
+bool ownerRuns(const Owner& owner, int fd) {
+    if (owner.machine.empty() || namesThisCopy(owner))
+        return false;
+    if (owner.machine == MachineName())
+        return programRuns(owner.process);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    const auto age = std::chrono::seconds(std::time(nullptr) - info.st_mtim.tv_sec);
+    return age < InstanceLock::kAbandonedAfter;
+}
+
+bool writeOwner(int fd) {
+    const std::string record = "machine=" + MachineName() +
+                               "\nprocess=" + std::to_string(::getpid()) +
+                               "\naccount=" + accountName() + "\n";
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, record.data(), record.size(), 0) != ssize_t(record.size()))
+        return false;
+    // Another machine reads it through the share's server.
+    ::fdatasync(fd);
+    return true;
+}
+
 } // namespace
+
+std::string MachineName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return "localhost";
+    return name;
+}
 
 // Opens and locks the lock files; a friend of InstanceLock for its descriptors.
 struct InstanceLockTaker {
@@ -54,8 +151,10 @@ struct InstanceLockTaker {
     // Locks the file `path` in a folder that passed the checks. A file
     // already there is locked also where nothing can be written (a home
     // that became read-only or full), since a lock on an open file writes
-    // nothing. `why` tells why a place could not be used.
-    Outcome take(const std::string& path, std::string& why) {
+    // nothing. `why` tells why a place could not be used. With
+    // `namesOwner` (a folder other machines may see) the file's content
+    // decides too, and then names this copy.
+    Outcome take(const std::string& path, std::string& why, bool namesOwner) {
         if (why = clearNonLock(path); !why.empty())
             return Outcome::Unusable;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -76,15 +175,36 @@ struct InstanceLockTaker {
         // Whoever can open the file could hold its lock: it is the user's alone.
         if (info.st_mode & 077)
             ::fchmod(fd, 0600);
+        auto held = [&](const Owner& owner) {
+            lock.heldBy = path;
+            lock.heldOnMachine = owner.machine;
+            lock.heldByProcess = owner.process;
+            ::close(fd);
+            return Outcome::Held;
+        };
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK) {
-                lock.heldBy = path;
-                return Outcome::Held;
+            if (error == EWOULDBLOCK)
+                return held(namesOwner ? readOwner(fd) : Owner{});
+            // A share that refuses flock: only the content can tell.
+            if (!namesOwner) {
+                ::close(fd);
+                why = "the lock " + inQuotes(path) + " cannot be taken: " + std::strerror(error);
+                return Outcome::Unusable;
             }
-            why = "the lock " + inQuotes(path) + " cannot be taken: " + std::strerror(error);
-            return Outcome::Unusable;
+        }
+        if (namesOwner) {
+            // flock holds per machine (per mount) on shares: the copy the
+            // file names may run on another.
+            if (const Owner owner = readOwner(fd); ownerRuns(owner, fd))
+                return held(owner);
+            // Of two machines writing at once, the later write stays: the
+            // other reads it back and gives way.
+            if (writeOwner(fd)) {
+                if (const Owner now = readOwner(fd); !namesThisCopy(now) && ownerRuns(now, fd))
+                    return held(now);
+                lock.ownerRecord_ = fd;
+            }
         }
         lock.descriptors_.push_back(fd);
         lock.paths.push_back(path);
@@ -98,7 +218,9 @@ struct InstanceLockTaker {
         std::string why = privateFolder ? tzwin32::PrivateFolderProblem(folder)
                                         : tzwin32::SafePathProblem(folder);
         if (why.empty()) {
-            const Outcome outcome = take(folder + "/" + name, why);
+            // The private places are this machine's own; the data folder
+            // may be a network home.
+            const Outcome outcome = take(folder + "/" + name, why, !privateFolder);
             if (outcome == Outcome::Held)
                 return false;
             taken = taken || outcome == Outcome::Taken;
@@ -119,6 +241,9 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
         state = other.state;
         paths = std::move(other.paths);
         heldBy = std::move(other.heldBy);
+        heldOnMachine = std::move(other.heldOnMachine);
+        heldByProcess = other.heldByProcess;
+        ownerRecord_ = std::exchange(other.ownerRecord_, -1);
         error = std::move(other.error);
         passedOver = std::move(other.passedOver);
         descriptors_ = std::move(other.descriptors_);
@@ -132,9 +257,21 @@ InstanceLock::~InstanceLock() {
 }
 
 void InstanceLock::release() {
+    // An ended copy leaves no name that a start on another machine would
+    // wait for.
+    if (ownerRecord_ >= 0 && namesThisCopy(readOwner(ownerRecord_)))
+        (void)!::ftruncate(ownerRecord_, 0);
+    ownerRecord_ = -1;
     for (int fd : descriptors_)
         ::close(fd);
     descriptors_.clear();
+}
+
+void InstanceLock::refresh() {
+    // A lock another machine took over (this copy was stopped for longer
+    // than it stays in force) is left to it.
+    if (ownerRecord_ >= 0 && namesThisCopy(readOwner(ownerRecord_)))
+        ::futimens(ownerRecord_, nullptr);
 }
 
 InstanceLock LockInstance(const std::string& documents) {

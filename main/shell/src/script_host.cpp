@@ -331,6 +331,23 @@ bool ScriptHost::finishLingering(int32_t run) {
     return whole;
 }
 
+std::string ScriptHost::DropRunningScriptFiles() {
+    if (!scriptRunning())
+        return "";
+    std::vector<std::string> dropped = ide_->engine().abandonRunningFiles();
+    // The runs in progress, innermost first (an analysis the script runs,
+    // then the script's own).
+    namespace runs = objects::runs;
+    for (int guard = 0; runs::current() != 0 && guard < 64; ++guard) {
+        runs::finish(false, &dropped);
+        runs::end();
+    }
+    const std::string name = fs::path(runningPath_).filename().string();
+    return withUnwritten("Stopped " + (name.empty() ? std::string("the script") : name) +
+                             " before its end.",
+                         dropped);
+}
+
 void ScriptHost::tellStopped(const std::string& name) {
     const std::string stopped = "Stopped " + name + " before its end";
     const auto& unwritten = ide_->engine().unwrittenFiles();

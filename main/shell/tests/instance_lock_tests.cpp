@@ -3,11 +3,16 @@
 // way keeps the program from starting, and a live copy still does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,3 +295,82 @@ TEST_F(InstanceLockTest, TheUsersOwnGroupMayWriteInTheDataFolder) {
 }
 
 } // namespace
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void setAge(const fs::path& path, std::chrono::seconds age) {
+    const timespec then{std::time(nullptr) - age.count(), 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+// A network home: the data folder's lock says which machine and process
+// hold it, and a start decides by that where flock cannot see the copy (it
+// runs on another machine). Another machine's lock holds while it is
+// refreshed; one left 5 minutes, or one of this machine whose process is
+// gone, is taken over.
+TEST_F(InstanceLockTest, TheLockNamesItsMachineAndIsTakenOverOnlyWhenAbandoned) {
+    const fs::path lockFile = fs::path(dataFolder()) / ".tazmero.lock";
+    {
+        InstanceLock running = start();
+        ASSERT_EQ(running.state, InstanceLock::State::Taken) << running.error;
+        EXPECT_EQ(readAll(lockFile), "machine=" + shell::MachineName() +
+                                         "\nprocess=" + std::to_string(::getpid()) +
+                                         "\naccount=" + ::getpwuid(::geteuid())->pw_name + "\n");
+        // Kept fresh while it runs.
+        setAge(lockFile, std::chrono::minutes(4));
+        running.refresh();
+        struct stat info {};
+        ASSERT_EQ(::stat(lockFile.c_str(), &info), 0);
+        EXPECT_LE(std::time(nullptr) - info.st_mtim.tv_sec, 5);
+    }
+    // An ended copy leaves nothing that names it.
+    EXPECT_EQ(readAll(lockFile), "");
+
+    struct Case {
+        const char* what;
+        std::string record;
+        std::chrono::seconds age;
+        bool refused;
+    };
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const Case cases[] = {
+        {"another machine's, refreshed now", "machine=lab-pc-07\nprocess=4242\naccount=alice\n",
+         std::chrono::seconds(0), true},
+        {"another machine's, 4 minutes old", "machine=lab-pc-07\nprocess=4242\naccount=alice\n",
+         std::chrono::minutes(4), true},
+        {"another machine's, 6 minutes old", "machine=lab-pc-07\nprocess=4242\naccount=alice\n",
+         std::chrono::minutes(6), false},
+        {"this machine's, its process gone",
+         "machine=" + shell::MachineName() + "\nprocess=" + std::to_string(gone) + "\n",
+         std::chrono::seconds(0), false},
+        {"not a lock's content", "garbage\n", std::chrono::seconds(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(lockFile, std::ios::binary | std::ios::trunc) << c.record; }
+        setAge(lockFile, c.age);
+        InstanceLock lock = start();
+        if (c.refused) {
+            EXPECT_EQ(lock.state, InstanceLock::State::AlreadyRunning);
+            EXPECT_EQ(lock.heldOnMachine, "lab-pc-07");
+            EXPECT_EQ(lock.heldByProcess, 4242);
+            // The other machine's lock is left as it was.
+            EXPECT_EQ(readAll(lockFile), c.record);
+        } else {
+            EXPECT_EQ(lock.state, InstanceLock::State::Taken) << lock.error;
+            EXPECT_NE(readAll(lockFile).find("process=" + std::to_string(::getpid()) + "\n"),
+                      std::string::npos);
+        }
+    }
+}

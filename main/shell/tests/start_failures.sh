@@ -79,7 +79,7 @@ start /Q "/S$home/second.bas" /X
 wait "$first"
 [ "$rc" -eq 3 ] || fail "the second start did not end with code 3"
 ! grep -q "second ran" "$home/out" || fail "the second start ran its script"
-grep -qx "tazmero: Tazmero is already running for this user, so this start ends here: nothing was opened or run." \
+grep -qx "tazmero: Tazmero is already running for this user on this machine, '$(hostname)' (process $first), so this start ends here: nothing was opened or run." \
     "$home/err" || fail "the second start gave no reason"
 ! ls -A "$home/tmp" | grep -q tazmero || fail "a start put its lock in the shared temporary folder"
 

@@ -219,6 +219,14 @@ const std::vector<std::string>& Engine::unwrittenFiles() const {
     return host_->unwrittenFiles;
 }
 
+std::vector<std::string> Engine::abandonRunningFiles() {
+    const std::size_t before = host_->unwrittenFiles.size();
+    for (LoadedScript* script : running_)
+        if (script->interpreter)
+            script->interpreter->abandonFiles();
+    return {host_->unwrittenFiles.begin() + std::ptrdiff_t(before), host_->unwrittenFiles.end()};
+}
+
 void Engine::setDebugger(Debugger* debugger) {
     debugger_ = debugger;
     if (script_ && script_->interpreter)
@@ -352,6 +360,11 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
         lastError_ = ScriptError{errSubNotDefined, errorText(errSubNotDefined), "Tazmero Basic", 0};
         return false;
     }
+    running_.push_back(keep.get());
+    struct Returned {
+        std::vector<LoadedScript*>& running;
+        ~Returned() { running.pop_back(); }
+    } returned{running_};
     const bool ran = run(
         [&] {
             try {

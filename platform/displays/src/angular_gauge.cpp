@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "displays/live_plot.h"
+#include "displays/redraw_pacer.h"
 
 namespace displays {
 
@@ -38,7 +39,7 @@ AngularGauge::AngularGauge(QWidget* parent) : QWidget(parent) {
 }
 
 GaugeModel& AngularGauge::model() {
-    update();
+    RequestRedraw(this);
     return model_;
 }
 
@@ -57,7 +58,7 @@ void AngularGauge::setPosition(double value) {
     const double moved =
         std::abs(model_.PointerAngle() - drawnAngle_) * std::numbers::pi / 180 * radius;
     if (moved >= 0.5)
-        update();
+        RequestRedraw(this);
 }
 
 void AngularGauge::setLabel1(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "displays/redraw_pacer.h"
 #include "plot_renderer.h"
 
 namespace displays {
@@ -30,16 +31,16 @@ LivePlot::LivePlot(PlotModel::Kind kind, QWidget* parent)
 LivePlot::~LivePlot() = default;
 
 void LivePlot::changed() {
-    // One repaint per pass of the event loop, however many points arrive;
-    // nothing is drawn while a batch is open.
+    // One repaint per frame, however many points arrive; nothing is drawn
+    // while a batch is open.
     if (!model_.Updating() && !updatePending_) {
         updatePending_ = true;
-        update();
+        RequestRedraw(this);
     }
 }
 
 PlotModel& LivePlot::model() {
-    update();
+    RequestRedraw(this);
     return model_;
 }
 

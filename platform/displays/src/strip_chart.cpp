@@ -8,6 +8,7 @@
 
 #include "displays/colour.h"
 #include "displays/live_plot.h"
+#include "displays/redraw_pacer.h"
 #include "plot_renderer.h"
 
 namespace displays {
@@ -75,12 +76,12 @@ StripChart::~StripChart() = default;
 void StripChart::changed() {
     if (!model_.plot().Updating() && !updatePending_) {
         updatePending_ = true;
-        update();
+        RequestRedraw(this);
     }
 }
 
 StripChartModel& StripChart::model() {
-    update();
+    RequestRedraw(this);
     return model_;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "displays/angular_gauge.h"
 #include "displays/led_switch.h"
 #include "displays/live_plot.h"
+#include "displays/redraw_pacer.h"
 #include "displays/strip_chart.h"
 #include "displays/value_label.h"
 
@@ -82,29 +84,67 @@ TEST(LivePlotWidget, DrawsEachColumnsMinMaxStroke) {
     }
 }
 
-TEST(LivePlotWidget, RepaintsOncePerPassOfTheEventLoop) {
+TEST(LivePlotWidget, RepaintsOncePerFrame) {
     LivePlot plot;
     PaintCounter counter;
     plot.installEventFilter(&counter);
     plot.resize(300, 200);
     plot.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
-    QApplication::processEvents();
+    QTest::qWait(int(2 * kFrameInterval.count()));
     counter.paints = 0;
     plot.AddTrace();
     for (int i = 0; i < 1000; ++i)
         plot.AddXY(0, i * 0.01, i % 7);
-    QApplication::processEvents();
+    QTest::qWait(int(2 * kFrameInterval.count()));
     EXPECT_EQ(counter.paints, 1);
     // Inside a batch nothing is drawn until its end.
     counter.paints = 0;
     plot.BeginUpdate();
     plot.AddXY(0, 11, 1);
-    QApplication::processEvents();
+    QTest::qWait(int(2 * kFrameInterval.count()));
     EXPECT_EQ(counter.paints, 0);
     plot.EndUpdate();
-    QApplication::processEvents();
+    QTest::qWait(int(2 * kFrameInterval.count()));
     EXPECT_EQ(counter.paints, 1);
+}
+
+// A unit's samples every millisecond, to a plot, a strip chart and a gauge:
+// each repaints at most once a frame, and still shows the samples.
+TEST(LiveDisplays, SamplesAsFastAsTheyComeRepaintAtTheFrameRate) {
+    LivePlot plot;
+    StripChart chart;
+    AngularGauge gauge;
+    PaintCounter counter;
+    QWidget* widgets[] = {&plot, &chart, &gauge};
+    for (QWidget* w : widgets) {
+        w->installEventFilter(&counter);
+        w->resize(300, 200);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    QTest::qWait(int(2 * kFrameInterval.count()));
+    plot.AddTrace();
+    counter.paints = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int sample = 0;
+    while (clock.elapsed() < 600) {
+        const double x = sample * 0.001, y = 5 * std::sin(sample * 0.01);
+        plot.AddXY(0, x, y);
+        const int column = chart.AddColumn(x);
+        chart.SetTraceValue(0, column, y);
+        gauge.setPosition(50 + 45 * std::sin(sample * 0.01));
+        ++sample;
+        QTest::qWait(1);
+    }
+    const qint64 elapsed = clock.elapsed();
+    QTest::qWait(int(2 * kFrameInterval.count()));
+    const qint64 frames = elapsed / kFrameInterval.count() + 2;
+    EXPECT_GT(sample, 100);
+    EXPECT_GE(counter.paints, 3) << "the displays stood still";
+    EXPECT_LE(counter.paints, 3 * frames)
+        << "over " << elapsed << " ms of " << sample << " samples";
 }
 
 TEST(LivePlotWidget, ReportsMouseButtonsByTheirCodes) {

@@ -16,8 +16,18 @@
 // <key> is taken from the data folder's real path. A place is used only when
 // no other account can write in it or move it (its whole path is checked);
 // what is at the lock's name and is not a file of the user's own goes.
+//
+// A home on a network share is seen by several machines, and flock there
+// holds per machine (or per mount) or is refused. So the data folder's lock
+// file also names the machine, process and account that hold it; the
+// running copy keeps it fresh (refresh(), every minute) and empties it when
+// it ends. A start finds the copy it names running when that process still
+// runs on this machine, or when another machine refreshed it within
+// kAbandonedAfter; past that, the machine went away and the lock is taken
+// over.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,18 +37,26 @@ namespace shell {
 
 struct InstanceLock {
     enum class State { Taken, AlreadyRunning, Failed };
+    // How long another machine's lock stays in force without being refreshed.
+    static constexpr std::chrono::minutes kAbandonedAfter{5};
+    static constexpr std::chrono::minutes kRefreshEvery{1};
     InstanceLock() = default;
     InstanceLock(InstanceLock&& other) noexcept;
     InstanceLock& operator=(InstanceLock&& other) noexcept;
     ~InstanceLock();
-    // Lets every lock go.
+    // Lets every lock go; the data folder's lock no longer names this copy.
     void release();
+    // Shows copies on other machines that this one still runs.
+    void refresh();
 
     State state = State::Failed;
     // The lock files held while the program runs, the first place's first.
     std::vector<std::string> paths;
-    // The lock file a running copy holds (AlreadyRunning).
+    // The lock file a running copy holds (AlreadyRunning), and the machine
+    // and process that copy runs as, when its lock file names them.
     std::string heldBy;
+    std::string heldOnMachine;
+    long heldByProcess = 0;
     // Why the lock could not be had (Failed): each place and its cause.
     std::string error;
     // The places passed over and why, also when the lock was taken.
@@ -47,7 +65,12 @@ struct InstanceLock {
   private:
     friend struct InstanceLockTaker;
     std::vector<int> descriptors_;
+    // The data folder's lock, whose content names this copy; -1 when none.
+    int ownerRecord_ = -1;
 };
+
+// This machine's name, as lock files give it.
+std::string MachineName();
 
 // Where a start looks for the lock. The defaults are the program's; tests
 // point them elsewhere.

@@ -86,6 +86,11 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     bool filesFinishedAtEnd() const { return filesFinishedAtEnd_; }
     // A script runs now (also a form's event procedure).
     bool scriptRunning() const { return ide_ && ide_->IsBusy(); }
+    // The program ends under the running script, which cannot come back to
+    // its end (the display is gone): its files For Output and the channel
+    // files it writes are dropped as a stop drops them, their old contents
+    // kept. Answers the words that say so, naming the script and each file.
+    std::string DropRunningScriptFiles();
 
     // Runs a script file and returns when it has ended. False for a file
     // that does not exist, and for a script run by another that failed (the

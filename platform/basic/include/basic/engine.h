@@ -195,6 +195,10 @@ class Engine {
     // did not reach their end (stopped, or an error they did not handle):
     // they were not put in place, their old contents stay.
     const std::vector<std::string>& unwrittenFiles() const;
+    // For a host that must end while a script runs, before the script can
+    // come back to its end (the display is gone): drops the files For Output
+    // of every script running now, as a stop does, and answers them.
+    std::vector<std::string> abandonRunningFiles();
     std::string ErrorText() const;
     const std::optional<ScriptError>& lastError() const { return lastError_; }
 
@@ -231,6 +235,8 @@ class Engine {
     std::shared_ptr<HostServices> host_;
     Debugger* debugger_ = nullptr;
     std::shared_ptr<LoadedScript> script_;
+    // The scripts whose Main runs now, the outermost first.
+    std::vector<LoadedScript*> running_;
     std::function<void(const std::string&)> output_;
     std::function<std::string(const std::string&)> sourceRule_;
     std::optional<ScriptError> lastError_;

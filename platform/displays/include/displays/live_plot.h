@@ -1,7 +1,8 @@
 // The live plot and the XY plot: thin widgets over a PlotModel. Every change
-// through the widget schedules one repaint (update(), coalesced by Qt), and
-// a repaint reduces each trace to one stroke per pixel column, so a plot of
-// many long traces repaints in time proportional to its width.
+// through the widget schedules one repaint with the next frame (see
+// redraw_pacer.h), and a repaint reduces each trace to one stroke per pixel
+// column, so a plot of many long traces repaints in time proportional to its
+// width.
 #pragma once
 
 #include <QWidget>

@@ -531,6 +531,10 @@ void frmRTPlot::SetCell(int32_t channel, const std::string& text, uint32_t colou
 void frmRTPlot::SetTabAlarmImage(int16_t state, int16_t tab) {
     if (state < 0 || state > 2 || tab < 1 || tab > TabStrip1->count())
         return;
+    // The state comes with every sample; an icon set again would redraw the
+    // tab bar each time, which a remote display pays for.
+    if (tabAlarms_[std::size_t(tab - 1)] == state)
+        return;
     tabAlarms_[std::size_t(tab - 1)] = state;
     TabStrip1->setTabIcon(tab - 1, AlarmArray[std::size_t(state)]);
 }

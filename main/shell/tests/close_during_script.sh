@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Closing the main window while a script runs, through the program with its
+# windows on an X server of the test's own with a window manager: the close
+# box (Alt+F4, which the window manager turns into the window's close) and
+# File > Exit, during a Script Player run that sleeps, loops or goes on
+# statement by statement letting events run, and during a windowed start script (/S). Each
+# stops the script as Ctrl+Break does: the recording it was rewriting and
+# its file For Output keep their old bytes and are named on standard error,
+# no temporary stays beside them, nothing after the wait runs, and the
+# program ends (0; 1 for a start script it stopped) without an abort. Then
+# the display lost while a script writes: the same files kept and named, no
+# temporaries. TZ_TEST_DISPLAY (":105") names the display number to use.
+set -euo pipefail
+stage="$1"
+helpers="$2"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
+xvfb=""
+wm=""
+pid=""
+finish() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$home"
+}
+trap finish EXIT
+for tool in Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null || { echo "close during script: $tool is not installed" >&2; exit 1; }
+done
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
+
+fail() {
+    echo "close during script: $*" >&2
+    for f in run.out run.err; do
+        [ -f "$home/$f" ] && { echo "--- $f" >&2; cat "$home/$f" >&2; }
+    done
+    exit 1
+}
+
+start_x() {
+    rm -f "$home/display"
+    # shellcheck disable=SC2086
+    Xvfb ${TZ_TEST_DISPLAY:-} -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" \
+        2>"$home/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$home/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$home/display" ] || fail "Xvfb did not start: $(cat "$home/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$home/display")"
+    openbox --sm-disable >"$home/wm.log" 2>&1 &
+    wm=$!
+}
+
+files="$home/files"
+rec="$files/rec.quf"
+out="$files/out.txt"
+after="$files/after.txt"
+# The recording to keep: 10,000 points, written by a quiet run that ends whole.
+{
+    tr -d '\r' <"$helpers"
+    printf '%s\n' 'Sub Main()' '    Dim cc As New ChannelsCollection, c As Object' '    cc.Init' \
+        '    cc.AddNew "TIMHIS", 2' '    Set c = cc.Item(1)' '    c.ChanName = "W"' \
+        '    c.SampleRate = 100' "    c.NewWriteHeader \"$rec\", whWrite" '    Fill c, 0, 10000' \
+        'End Sub'
+} | sed 's/$/\r/' >"$home/make.bas"
+"$program" /Q "/S$home/make.bas" /X >"$home/run.out" 2>"$home/run.err" || fail "the recording was not made"
+cp "$rec" "$home/rec.old"
+[ "$(stat -c %s "$rec")" -gt 40000 ] || fail "the recording is too small: $(stat -c %s "$rec")"
+printf 'old text\r\n' >"$home/out.old"
+
+# writer NAME WAIT...: a script that rewrites the recording with 100 points
+# and the text file with a line, says it is ready, then waits as WAIT does;
+# what follows the wait writes a file of its own.
+writer() {
+    local name="$1"
+    shift
+    {
+        tr -d '\r' <"$helpers"
+        printf '%s\n' 'Sub Main()' '    Dim cc As New ChannelsCollection, c As Object, i As Long' \
+            '    cc.Init' '    cc.AddNew "TIMHIS", 2' '    Set c = cc.Item(1)' '    c.ChanName = "W"' \
+            '    c.SampleRate = 100' "    c.NewWriteHeader \"$rec\", whWrite" '    Fill c, 0, 100' \
+            "    Open \"$out\" For Output As #1" '    Print #1, "partial"' \
+            "    Open \"$home/ready\" For Output As #2" '    Close #2'
+        printf '    %s\n' "$@"
+        printf '%s\n' "    Open \"$after\" For Output As #3" '    Print #3, "went on"' '    Close #3' \
+            '    Close #1' 'End Sub'
+    } | sed 's/$/\r/' >"$home/$name.bas"
+}
+writer sleeps 'Application.Sleep 30000'
+writer loops 'Do' '    i = i + 1' 'Loop'
+writer steps 'Do' '    i = i + 1' '    Print #1, "line " & i' '    DoEvents' 'Loop'
+
+# The files as they were, named on standard error, no temporaries.
+check_kept() {
+    local name="$1"
+    cmp -s "$rec" "$home/rec.old" || fail "$name: the recording was changed ($(stat -c %s "$rec") bytes)"
+    cmp -s "$out" "$home/out.old" || fail "$name: the text file was changed: $(head -c 200 "$out")"
+    [ ! -e "$after" ] || fail "$name: the script went on after it was stopped"
+    grep -q "$rec" "$home/run.err" || fail "$name: the recording is not named"
+    grep -q "$out" "$home/run.err" || fail "$name: the text file is not named"
+    ! ls -A "$files" | grep -q "\.writing-" || fail "$name: a temporary was left: $(ls -A "$files")"
+    ! grep -q "terminate called" "$home/run.err" || fail "$name: the program aborted"
+}
+
+main_window() {
+    local main=""
+    # A window that goes while xdotool looks at it fails the search: again.
+    for _ in $(seq 60); do
+        main="$(xdotool search --onlyvisible --name "Tazmero - " 2>/dev/null | head -n 1)" || true
+        [ -n "$main" ] && break
+        sleep 0.5
+    done
+    [ -n "$main" ] || fail "no main window"
+    echo "$main"
+}
+
+# close WAY MAIN: the user's close of the main window.
+close_main() {
+    case "$1" in
+    close-box) xdotool windowactivate --sync "$2" key --clearmodifiers alt+F4 ||
+        fail "Alt+F4 could not be pressed" ;;
+    exit) xdotool windowactivate --sync "$2" key --clearmodifiers alt+f sleep 0.5 key x ||
+        fail "File > Exit could not be chosen" ;;
+    esac
+}
+
+# run_case NAME EXPECTED-RC PROGRAM-ARGS...: starts the program, waits for the
+# script's ready file (playing SCRIPT in the Script Player first when
+# $player names it), closes as $way says and checks the end.
+player=""
+run_case() {
+    local name="$1" expected="$2"
+    shift 2
+    cp "$home/rec.old" "$rec"
+    cp "$home/out.old" "$out"
+    rm -f "$after" "$home/ready"
+    local rc=0
+    "$program" "$@" >"$home/run.out" 2>"$home/run.err" &
+    pid=$!
+    local main
+    main="$(main_window)"
+    if [ -n "$player" ]; then
+        # Shown by F3 at the work area's top left, the Script Player takes
+        # the script's path in its script box (which has the keyboard and
+        # shows the last script chosen); its Run button is clicked (Alt+R
+        # opens the Procedures menu).
+        xdotool windowactivate --sync "$main" key --clearmodifiers F3 || fail "F3 could not be pressed"
+        sleep 1
+        xdotool key --clearmodifiers ctrl+a type --delay 2 "$player" || fail "the path could not be typed"
+        sleep 0.3
+        xdotool mousemove 522 222 click 1 || fail "Run could not be clicked"
+    fi
+    wait_file "$home/ready" "$pid"
+    sleep 0.5
+    local sent=$SECONDS
+    close_main "$way" "$main"
+    for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$name: the program did not end"
+    wait "$pid" || rc=$?
+    pid=""
+    [ "$rc" -eq "$expected" ] || fail "$name: the program ended with $rc, not $expected"
+    [ $((SECONDS - sent)) -le 10 ] || fail "$name: the close took $((SECONDS - sent)) s"
+    check_kept "$name"
+    echo "$name: stopped, old files kept and named, exit $rc"
+}
+
+start_x
+# File > Exit is reached while the script sleeps or lets events run
+# (DoEvents); a script that only computes holds the menus back, as it holds
+# back every command but its stop and the close box.
+for way in close-box exit; do
+    scripts=(sleeps loops steps)
+    [ "$way" = exit ] && scripts=(sleeps steps)
+    for script in "${scripts[@]}"; do
+        player="$home/$script.bas"
+        run_case "$way during a Script Player run that $script" 0
+    done
+    player=""
+    run_case "$way during a windowed start script" 1 "/S$home/sleeps.bas"
+done
+
+# The display lost while a script writes: the program ends (1), the files
+# are kept and named, and no temporary stays.
+cp "$home/rec.old" "$rec"
+cp "$home/out.old" "$out"
+rm -f "$after" "$home/ready"
+rc=0
+"$program" "/S$home/loops.bas" >"$home/run.out" 2>"$home/run.err" &
+pid=$!
+wait_file "$home/ready" "$pid"
+sleep 0.5
+kill "$wm" "$xvfb"
+wait "$wm" "$xvfb" 2>/dev/null || true
+wm=""
+xvfb=""
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end when its display went"
+wait "$pid" || rc=$?
+pid=""
+[ "$rc" -eq 1 ] || fail "the display lost: the program ended with $rc, not 1"
+grep -q "the display is gone" "$home/run.err" || fail "the display lost: not said in the program's words"
+check_kept "the display lost"
+echo "the display lost during a script: files kept and named, no temporaries (exit $rc)"
+echo "close during script: ok"
