@@ -3,6 +3,7 @@
 #include "output_fixture.h"
 
 #include "full_disk.h"
+#include "kelo_stack.h"
 
 #include <cmath>
 #include <sstream>
@@ -33,14 +34,17 @@ TEST_F(OutputFiles, AFullDiskDuringAnAnalysisIsToldOnceNamingTheFile) {
     set(filter, "Cutoff1", 0.2);
     EngineRun ran;
     std::string all;
+    int32_t closed = -1;
     {
         FullDisk full(64 * 1024);
         ran = run(filter);
         ::testing::internal::CaptureStderr();
-        closeOutputFiles();
+        // The file the run could not write was not written: the close says so too.
+        closed = keloObjectCallSub(kelo_stack::root(), "CloseOutputFiles");
         all = ran.messages + ::testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(ran.result, 0) << all;
+    EXPECT_EQ(closed, 0) << all;
     const std::vector<std::string> told = errorsTold(all);
     // The kernel's own error names the file, once; the translator's lines of
     // its steps stay on the console.
