@@ -86,7 +86,10 @@ void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, con
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "40", *typed});
     }
-    EXPECT_EQ(box.fileName->text(), nameKept);
+    // The keys reach the box through the X server: on a loaded machine the
+    // program may take them a while after xdotool has sent them.
+    EXPECT_TRUE(WaitUntil([&] { return box.fileName->text() == nameKept; }, 5000))
+        << box.fileName->text().toStdString();
     const QModelIndex row = file_box_list::rowShowing(*box.files, folder);
     ASSERT_TRUE(row.isValid());
     box.files->scrollTo(row);
@@ -99,7 +102,8 @@ void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, con
     ASSERT_TRUE(WaitUntil([&] { return box.lookIn->text() != before; }, 5000))
         << "the double-click did not open " << folder.toStdString();
     EXPECT_TRUE(box.lookIn->text().endsWith("/" + folder)) << box.lookIn->text().toStdString();
-    EXPECT_EQ(QApplication::focusWidget(), box.fileName) << "the keys are not in the name box";
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == box.fileName; }, 5000))
+        << "the keys are not in the name box";
     EXPECT_EQ(box.fileName->text(), nameKept);
     program_driver::Picture(box, picture);
     xdotool({"key", "Return"});
