@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 
+#include "tzwin32/user_only.h"
 #include <string>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -43,11 +44,17 @@ bool chooseWindowlessWithoutDisplay() {
 void startNoSessionBus() {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return;
-    // Where D-Bus itself looks before it would launch a bus of its own.
-    QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
-        runtime = QByteArray::fromStdString("/run/user/" + std::to_string(::geteuid()));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+    // Where D-Bus itself looks before it would launch a bus of its own, if
+    // that folder is the user's alone: a bus socket another account could
+    // have put there is not spoken to. Without one, an address that names
+    // nothing: Qt then goes without a bus rather than launch one.
+    std::string runtime = qgetenv("XDG_RUNTIME_DIR").toStdString();
+    if (runtime.empty() || !tzwin32::PrivateFolderProblem(runtime).empty())
+        runtime = "/run/user/" + std::to_string(::geteuid());
+    const std::string bus = tzwin32::PrivateFolderProblem(runtime).empty()
+                                ? runtime + "/bus"
+                                : std::string("/nonexistent/tazmero-no-session-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString("unix:path=" + bus));
 }
 
 } // namespace shell::ui
