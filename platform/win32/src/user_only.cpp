@@ -116,6 +116,10 @@ std::string fitsSockets(const std::string& folder) {
 
 } // namespace
 
+std::string OtherWriters(const struct stat& info, uid_t owner) {
+    return otherWriters(info, owner);
+}
+
 std::string AccountHome() {
     const passwd* entry = ::getpwuid(::geteuid());
     if (!entry || !entry->pw_dir || *entry->pw_dir != '/')

@@ -8,6 +8,7 @@
 #define TZWIN32_USER_ONLY_H
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +24,11 @@ std::string AccountHome();
 // account whose primary group it is, or one on its member list) or none at
 // all, so the user's private group of one, as Debian makes for every account,
 // is the user's own. The words of a problem name the group and its members.
+
+// Who besides `owner` and root may create, rename or remove entries in the
+// folder (or write the file) that `info` describes, by that rule, in words
+// ("other users", "users of the group 'lab' (bob)"); "" when nobody may.
+std::string OtherWriters(const struct stat& info, uid_t owner = ::geteuid());
 
 // Why no other account can move, replace or write into `folder`, "" when
 // none can: the folder and every folder on its real path belong to `owner`
