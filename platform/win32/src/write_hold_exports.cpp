@@ -13,9 +13,12 @@
 
 namespace {
 
+// Never destroyed: at the process's end a hold that was not given up stays,
+// with the temporary it names, for the next write to take over (given up by
+// a destructor at exit, it would leave that temporary named by no hold).
 std::map<int, std::unique_ptr<tzwin32::WriteHold>>& holds() {
-    static std::map<int, std::unique_ptr<tzwin32::WriteHold>> all;
-    return all;
+    static auto* all = new std::map<int, std::unique_ptr<tzwin32::WriteHold>>;
+    return *all;
 }
 
 void copyOut(const std::string& text, char* buffer, int size) {
