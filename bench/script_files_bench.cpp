@@ -1,14 +1,16 @@
 // Quiet runs of the real program that write one channel file after another:
 // a batch of nested Application.RunScript runs, each writing one file
 // through its own collection, one Sub called once a file (into one folder,
-// and a hundred to a folder), and a converter that reads each of its inputs
+// a hundred to a folder, and into a folder that already holds 50,000
+// files), and a converter that reads each of its inputs
 // and writes it anew. Each run is watched from
 // outside: its resident memory and its open descriptors, sampled while it
 // runs, and the time, with the time per file over the batch's first and
 // last tenth (the script prints a time stamp every tenth). A run that kept
 // each written file open grows with the batch in memory and descriptors;
-// one that kept something per written file and went through it grows in
-// time per file.
+// one that kept something per written file and went through it, or looked
+// through the folder it writes into, grows in time per file
+// ("last_over_first": the last tenth's time per file over the first's).
 //   script_files_bench [--benchmark_filter=...]   (TZ_STAGE_DIR: the staged program)
 #include <benchmark/benchmark.h>
 
@@ -179,6 +181,9 @@ void report(benchmark::State& state, const Watched& w) {
     state.counters["fds_most"] = double(w.mostFds);
     state.counters["ms_per_file_first_tenth"] = w.firstMs;
     state.counters["ms_per_file_last_tenth"] = w.lastMs;
+    // The goal: the last tenth within 10 % of the first.
+    if (w.firstMs > 0)
+        state.counters["last_over_first"] = w.lastMs / w.firstMs;
 }
 
 // A folder of its own for a batch: the program's HOME and the files written.
@@ -223,11 +228,13 @@ void NestedRuns(benchmark::State& state) {
 
 // One Sub called once a file, the files into one folder or a hundred to a
 // folder: the latter shows what a run costs a file apart from the size of
-// the folder it writes into (each write looks through its folder once for
-// the hidden temporaries of that name).
-void writeFromOneSub(benchmark::State& state, bool foldersOfAHundred) {
+// the folder it writes into. `already` files are in the folder before the
+// batch starts, as in a folder a night's batches have filled.
+void writeFromOneSub(benchmark::State& state, bool foldersOfAHundred, long already = 0) {
     Batch b;
     const std::string data = b.data.string();
+    for (long i = 1; i <= already; ++i)
+        write(b.data / ("earlier" + std::to_string(i) + ".quf"), "an earlier output");
     std::ostringstream script;
     script << "Sub WriteOne(name As String)\n"
            << kWriteOne << "End Sub\n"
@@ -249,6 +256,10 @@ void FilesFromOneSub(benchmark::State& state) {
 
 void FilesIntoFoldersOfAHundred(benchmark::State& state) {
     writeFromOneSub(state, true);
+}
+
+void FilesIntoAFolderOf50000(benchmark::State& state) {
+    writeFromOneSub(state, false, 50000);
 }
 
 // A converter: each input (a recording of its own) read through a
@@ -322,6 +333,11 @@ void batches(benchmark::internal::Benchmark* b) {
 BENCHMARK(NestedRuns)->Apply(batches);
 BENCHMARK(FilesFromOneSub)->Apply(batches);
 BENCHMARK(FilesIntoFoldersOfAHundred)->Apply(batches);
+BENCHMARK(FilesIntoAFolderOf50000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(Converter)->Apply(batches);
 BENCHMARK(ReadBackEachBlock)
     ->Arg(0)
