@@ -245,12 +245,14 @@ std::string writeLeftByEndedProcess(const std::string& target) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? name : std::string();
 }
 
-// A write going on in a child process until `finish()` lets it commit.
+// A write going on in a child process until `finish()` lets it commit; as
+// the account `user` in the group `group` where one is given.
 struct WriteInChild {
     pid_t pid = -1;
     int go = -1;
     bool started = false;
-    WriteInChild(const std::string& target, const std::string& bytes) {
+    WriteInChild(const std::string& target, const std::string& bytes, uid_t user = uid_t(-1),
+                 gid_t group = 0) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
             return;
@@ -258,6 +260,10 @@ struct WriteInChild {
         if (pid == 0) {
             ::close(ready[0]);
             ::close(release[1]);
+            if (user != uid_t(-1) &&
+                (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+                 ::setresuid(user, user, user) != 0))
+                ::_exit(1);
             ReplacingFile file(target);
             const char answer = file.ok() ? 'y' : 'n';
             (void)!::write(ready[1], &answer, 1);
@@ -648,37 +654,15 @@ TEST_F(ReplacingFileTest, AnotherAccountsWriteAndRenamesInAGroupFolder) {
     const std::string target = write("lab/out.txt", "old");
     ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
 
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        if (::setgroups(1, &labGroup) != 0 || ::setresgid(labGroup, labGroup, labGroup) != 0 ||
-            ::setresuid(writer, writer, writer) != 0)
-            ::_exit(1);
-        ReplacingFile file(target);
-        (void)!::write(ready[1], file.ok() ? "y" : "n", 1);
-        char wait;
-        (void)!::read(release[0], &wait, 1);
-        ::_exit(file.write("theirs") && file.commit() ? 0 : 1);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char started = 'n';
-    ASSERT_EQ(::read(ready[0], &started, 1), 1);
-    ASSERT_EQ(started, 'y');
+    WriteInChild other(target, "theirs", writer, labGroup);
+    ASSERT_TRUE(other.started);
     std::string reason;
     EXPECT_FALSE(tzwin32::replaceFileSafely(target, "mine", &reason));
     EXPECT_EQ(reason, nameOfUser(writer) + "'s copy of the program (process " +
-                          std::to_string(child) + " on this machine, '" + hostName() +
+                          std::to_string(other.pid) + " on this machine, '" + hostName() +
                           "') is writing it now ('.out.txt.hold' beside it says so); try again "
                           "when that write has ended");
-    ::close(release[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(other.finish());
     EXPECT_EQ(read(target), "theirs");
 
     std::filesystem::create_directory(path("lab/vicdata"));
