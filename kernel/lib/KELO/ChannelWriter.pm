@@ -19,6 +19,7 @@ use Scalar::Util qw(refaddr weaken);
 
 use KELO::AppendFile;
 use KELO::DataFile;
+use KELO::ReplacedFile;
 use KELO::Runs;
 use KELO::Translators;
 
@@ -498,6 +499,7 @@ sub _set_data_at_address {
 # from native memory at $address; answers the points written.
 sub _write_values {
     my ( $self, $method, $count, $values, $width, $export, $ref, $address ) = @_;
+    KELO::ReplacedFile::keep_fresh();
     my $per = $self->_values_per_point;
     # A file dropped when a write failed was told then, once, naming it and
     # why: the writes after it answer 0 without a word more.
