@@ -267,7 +267,14 @@ sub _suffix { return join '', map { $letters[ int rand @letters ] } 1 .. 6 }
 # replaced). Answers the object, or (undef, the message that says why not).
 sub new {
     my ( $class, $path ) = @_;
-    my ( $followed, $refused ) = _followed($path);
+    # The writer's native code is bound at the first write: a process that
+    # may open no more files cannot load it then, and that write is refused
+    # as any other, naming the file.
+    my ( $followed, $refused ) = eval { _followed($path) };
+    if ( !defined $followed && !defined $refused ) {
+        ( my $why = $@ ) =~ s/\n\z//;
+        return ( undef, "Cannot write $path: $why" );
+    }
     return ( undef, "Cannot write $path: $refused" ) unless defined $followed;
     $path = $followed if -l $path;
     # A pipe or device in the file's place is no file of the user's to replace.

@@ -333,6 +333,15 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (made >= 0) {
             folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+            // Without its own handle on the folder the hold could not be
+            // given up: it would stay, naming a live process, until that
+            // process ended.
+            if (folder_ < 0) {
+                const int error = errno;
+                ::unlinkat(folder, file.c_str(), 0);
+                ::close(made);
+                return error;
+            }
             descriptor_ = made;
             name_ = file;
             temporary_.clear();
