@@ -103,10 +103,10 @@ for case in "writing TERM HUP 1" "sleeping TERM HUP 1" "writing TERM TERM 1" "wr
     if [ "$expected" -eq 130 ]; then
         # Ended at once, as a kill ends it: a new file its script opened For
         # Output may stay, as its Open made it (empty), never with content,
-        # and so may the hidden temporary of its content, which the next
-        # write of the file removes.
+        # and so may the hidden temporary of its content and the write's
+        # hold, which the next write of the file takes over and removes.
         [ ! -s "$home/files/new.txt" ] || fail "SIG$first, SIG$second: new.txt holds what was written"
-        rm -f "$home/files/new.txt" "$home/files/".new.txt.writing-*
+        rm -f "$home/files/new.txt" "$home/files/".new.txt.writing-* "$home/files/.new.txt.hold"
     fi
     nothing_left new.txt "SIG$first, SIG$second"
     nothing_left after.txt "SIG$first, SIG$second"
