@@ -1,14 +1,16 @@
 // Quiet runs of the real program that write one channel file after another:
 // a batch of nested Application.RunScript runs, each writing one file
 // through its own collection, one Sub called once a file (into one folder,
-// and a hundred to a folder), and a converter that reads each of its inputs
+// a hundred to a folder, and into a folder that already holds 50,000
+// files), and a converter that reads each of its inputs
 // and writes it anew. Each run is watched from
 // outside: its resident memory and its open descriptors, sampled while it
 // runs, and the time, with the time per file over the batch's first and
 // last tenth (the script prints a time stamp every tenth). A run that kept
 // each written file open grows with the batch in memory and descriptors;
-// one that kept something per written file and went through it grows in
-// time per file.
+// one that kept something per written file and went through it, or looked
+// through the folder it writes into, grows in time per file
+// ("last_over_first": the last tenth's time per file over the first's).
 //   script_files_bench [--benchmark_filter=...]   (TZ_STAGE_DIR: the staged program)
 #include <benchmark/benchmark.h>
 
@@ -63,6 +65,23 @@ long residentKiB(pid_t pid) {
     return 0;
 }
 
+// The CPU time the process has used, in seconds (user and system).
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = all.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(all.substr(close + 1));
+    std::string field;
+    double ticks = 0;
+    // Fields 14 and 15 of the line: utime and stime.
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14)
+            ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
 long descriptors(pid_t pid) {
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     DIR* dir = ::opendir(folder.c_str());
@@ -77,12 +96,14 @@ long descriptors(pid_t pid) {
 
 struct Watched {
     bool ok = false;
-    double firstMs = 0; // ms a file over the batch's first tenth
-    double lastMs = 0;  // and over its last
-    long files = 0;     // files in place afterwards
-    long firstRss = 0;  // KiB, at a tenth of the run's time
-    long lastRss = 0;   // KiB, the last sample
-    long mostRss = 0;   // KiB
+    double firstMs = 0;    // ms a file over the batch's first tenth
+    double lastMs = 0;     // and over its last
+    double firstCpuMs = 0; // CPU ms a file over the first tenth: what a
+    double lastCpuMs = 0;  // busy machine changes least
+    long files = 0;        // files in place afterwards
+    long firstRss = 0;     // KiB, at a tenth of the run's time
+    long lastRss = 0;      // KiB, the last sample
+    long mostRss = 0;      // KiB
     long mostFds = 0;
 };
 
@@ -103,8 +124,10 @@ Watched runWatched(const fs::path& home, const fs::path& script, const fs::path&
         std::_Exit(127);
     }
     std::vector<std::pair<double, long>> rss;
-    // "tenth <k> <files>" lines, k = 0 .. 10, stamped as they come.
+    // "tenth <k> <files>" lines, k = 0 .. 10, stamped as they come, with
+    // the CPU time the program had used then.
     std::vector<std::pair<double, double>> marks(11, {-1, 0});
+    std::vector<double> cpuAt(11, 0);
     std::ifstream console;
     std::string pending;
     auto readMarks = [&](double t) {
@@ -120,8 +143,10 @@ Watched runWatched(const fs::path& home, const fs::path& script, const fs::path&
             std::string word;
             int k = -1;
             double files = 0;
-            if (in >> word >> k >> files && word == "tenth" && k >= 0 && k <= 10)
+            if (in >> word >> k >> files && word == "tenth" && k >= 0 && k <= 10) {
                 marks[std::size_t(k)] = {files, t};
+                cpuAt[std::size_t(k)] = cpuSeconds(pid);
+            }
         }
     };
     const auto start = std::chrono::steady_clock::now();
@@ -156,6 +181,14 @@ Watched runWatched(const fs::path& home, const fs::path& script, const fs::path&
     };
     w.firstMs = perFile(0, 1);
     w.lastMs = perFile(9, 10);
+    auto cpuPerFile = [&](int from, int to) {
+        const double f0 = marks[std::size_t(from)].first, f1 = marks[std::size_t(to)].first;
+        return f0 >= 0 && f1 > f0
+                   ? 1000 * (cpuAt[std::size_t(to)] - cpuAt[std::size_t(from)]) / (f1 - f0)
+                   : 0.0;
+    };
+    w.firstCpuMs = cpuPerFile(0, 1);
+    w.lastCpuMs = cpuPerFile(9, 10);
     return w;
 }
 
@@ -179,6 +212,13 @@ void report(benchmark::State& state, const Watched& w) {
     state.counters["fds_most"] = double(w.mostFds);
     state.counters["ms_per_file_first_tenth"] = w.firstMs;
     state.counters["ms_per_file_last_tenth"] = w.lastMs;
+    // The goal: the last tenth within 10 % of the first.
+    if (w.firstMs > 0)
+        state.counters["last_over_first"] = w.lastMs / w.firstMs;
+    state.counters["cpu_ms_per_file_first_tenth"] = w.firstCpuMs;
+    state.counters["cpu_ms_per_file_last_tenth"] = w.lastCpuMs;
+    if (w.firstCpuMs > 0)
+        state.counters["cpu_last_over_first"] = w.lastCpuMs / w.firstCpuMs;
 }
 
 // A folder of its own for a batch: the program's HOME and the files written.
@@ -223,11 +263,13 @@ void NestedRuns(benchmark::State& state) {
 
 // One Sub called once a file, the files into one folder or a hundred to a
 // folder: the latter shows what a run costs a file apart from the size of
-// the folder it writes into (each write looks through its folder once for
-// the hidden temporaries of that name).
-void writeFromOneSub(benchmark::State& state, bool foldersOfAHundred) {
+// the folder it writes into. `already` files are in the folder before the
+// batch starts, as in a folder a night's batches have filled.
+void writeFromOneSub(benchmark::State& state, bool foldersOfAHundred, long already = 0) {
     Batch b;
     const std::string data = b.data.string();
+    for (long i = 1; i <= already; ++i)
+        write(b.data / ("earlier" + std::to_string(i) + ".quf"), "an earlier output");
     std::ostringstream script;
     script << "Sub WriteOne(name As String)\n"
            << kWriteOne << "End Sub\n"
@@ -249,6 +291,10 @@ void FilesFromOneSub(benchmark::State& state) {
 
 void FilesIntoFoldersOfAHundred(benchmark::State& state) {
     writeFromOneSub(state, true);
+}
+
+void FilesIntoAFolderOf50000(benchmark::State& state) {
+    writeFromOneSub(state, false, 50000);
 }
 
 // A converter: each input (a recording of its own) read through a
@@ -322,6 +368,11 @@ void batches(benchmark::internal::Benchmark* b) {
 BENCHMARK(NestedRuns)->Apply(batches);
 BENCHMARK(FilesFromOneSub)->Apply(batches);
 BENCHMARK(FilesIntoFoldersOfAHundred)->Apply(batches);
+BENCHMARK(FilesIntoAFolderOf50000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(Converter)->Apply(batches);
 BENCHMARK(ReadBackEachBlock)
     ->Arg(0)

@@ -13,6 +13,9 @@ use IO::Socket::INET;
 
 use KeloTestClasses;
 
+# Writes go through the C++ writer's holds, a library of the staged program.
+$KELO::InstallDir = $ENV{TZ_STAGE_DIR};
+
 my $dir = tempdir( CLEANUP => 1 );
 
 # 300 kB that are not a repeated pattern, so a lost or doubled chunk shows.

@@ -14,6 +14,9 @@ use File::Temp qw(tempdir);
 
 use KELO;
 
+# Saves go through the C++ writer's holds, a library of the staged program.
+$KELO::InstallDir = $ENV{TZ_STAGE_DIR};
+
 my $folder = tempdir( CLEANUP => 1 );
 my $root   = KELO->keloObjectNew();
 my $shipped = File::Spec->catdir( $FindBin::Bin, '..', '..', 'data', 'UtilityFiles' );

@@ -13,6 +13,9 @@ use Scalar::Util qw(refaddr);
 
 use KeloTestClasses;
 
+# Saves go through the C++ writer's holds, a library of the staged program.
+$KELO::InstallDir = $ENV{TZ_STAGE_DIR};
+
 my $folder = tempdir( CLEANUP => 1 );
 my $root   = KELO->keloObjectNew();
 

@@ -11,6 +11,9 @@ use File::Temp qw(tempdir);
 
 use KeloTestClasses;
 
+# Writes go through the C++ writer's holds, a library of the staged program.
+$KELO::InstallDir = $ENV{TZ_STAGE_DIR};
+
 my $folder = tempdir( CLEANUP => 1 );
 my $root   = KELO->keloObjectNew();
 my $sample = $root->ObjectNew( 'PackageName', 'Test::Sample' );

@@ -2,8 +2,9 @@
 # on the file itself: a file the user could not write in place is not
 # replaced; a replaced file keeps its group and mode, and a new one takes the
 # group a setgid folder gives; a link another user made in a folder others
-# can write is not followed; clearing abandoned temporaries deletes nothing
-# outside them, even with the folder swapped for a link meanwhile; a folder
+# can write is not followed where it would reach further than its maker
+# could; a hidden folder swapped for a link during writes deletes nothing
+# outside it; another account's write holds the file; a folder
 # renamed during a write gets the file where it now is; refusals say what
 # the file system said. Rows as another account need root, to become it.
 
@@ -18,6 +19,9 @@ use POSIX ();
 use KELO::ReplacedFile;
 
 plan skip_all => 'needs root, to write as other accounts and to give files to them' if $> != 0;
+$KELO::InstallDir = $ENV{TZ_STAGE_DIR};
+plan skip_all => 'needs the staged libTzWriteHold.so (TZ_STAGE_DIR)'
+  unless defined $KELO::InstallDir && -f "$KELO::InstallDir/libTzWriteHold.so";
 
 my $base = tempdir( CLEANUP => 1 );
 chmod 0755, $base;
@@ -117,86 +121,120 @@ subtest 'links in a folder others can write' => sub {
     my $home     = folder( "$base/home", 0700 );
     my $shared   = folder( "$base/shared", 01777, $third );
     my $open     = folder( "$base/open", 0777 );
+    my $lab      = folder( "$base/labfiles", 0755 );
     my $precious = "$home/precious.txt";
-    my @rows     = (
-        # [ the link, its owner, followed?, ]
-        [ "$shared/planted.txt", $other, 0 ],
-        [ "$shared/mine.txt",    0,      1 ],
-        [ "$shared/owners.txt",  $third, 1 ],
-        [ "$open/planted.txt",   $other, 1 ],
+    put( "$lab/theirs.txt", 'lab', 0644, $other );
+    my $shared_rule = sub {
+        my ($link) = @_;
+        return "'$link' is a link nobody made in '$shared', a folder others can write in: "
+          . "a link there is followed only when root or the folder's owner made it";
+    };
+    my $open_rule = sub {
+        my ( $link, $to ) = @_;
+        return "'$link' is a link nobody made in '$open', a folder others can write in, and it leads to '$to', "
+          . "which nobody may not write: it is not followed";
+    };
+    my @rows = (
+        # [ the link, its owner, what it leads to, why it is not followed ]
+        [ "$shared/planted.txt", $other, $precious, $shared_rule->("$shared/planted.txt") ],
+        [ "$shared/mine.txt",    0,      $precious ],
+        [ "$shared/owners.txt",  $third, $precious ],
+        [ "$open/planted.txt",   $other, $precious, $open_rule->( "$open/planted.txt", $precious ) ],
+        [ "$open/mine.txt",      0,      $precious ],
+        [ "$open/colleague.txt", $other, "$lab/theirs.txt" ],
     );
     for my $row (@rows) {
-        my ( $link, $owner, $followed ) = @$row;
+        my ( $link, $owner, $to, $refusal ) = @$row;
         put( $precious, 'precious', 0600 );
-        symlink( $precious, $link ) or die;
+        put( "$lab/theirs.txt", 'lab', 0644, $other );
+        symlink( $to, $link ) or die;
         POSIX::lchown( $owner, $owner, $link ) or die "$link: $!";
         my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $link, 'written' );
-        if ($followed) {
+        if ( !defined $refusal ) {
             ok( $ok, "$link by uid $owner: followed" ) or diag $why;
-            is( slurp($precious), 'written', '  the file it names is replaced' );
+            is( slurp($to), 'written', '  the file it names is replaced' );
             ok( -l $link, '  the link stays' );
         }
         else {
             ok( !$ok, "$link by uid $owner: not followed" );
-            like( $why, qr{\ACannot write \Q$link\E: '\Q$link\E' is a link that \S+ made in '\Q$shared\E', a folder others can write: it is not followed\z},
-                '  saying so' );
-            is( slurp($precious), 'precious', '  the file it names is as it was' );
+            is( $why, "Cannot write $link: $refusal", '  saying so' );
+            is( slurp($to), 'precious', '  the file it names is as it was' );
         }
         unlink $link;
     }
     # A planted link to a folder, as a part of the path.
     put( $precious, 'precious', 0600 );
-    symlink( $home, "$shared/docs" ) or die;
-    POSIX::lchown( $other, $other, "$shared/docs" ) or die;
-    my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$shared/docs/precious.txt", 'written' );
-    ok( !$ok, 'a planted link to a folder in the path is not followed either' );
-    is( slurp($precious), 'precious', '  the file is as it was' );
+    for my $folder ( $shared, $open ) {
+        symlink( $home, "$folder/docs" ) or die;
+        POSIX::lchown( $other, $other, "$folder/docs" ) or die;
+        my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$folder/docs/precious.txt", 'written' );
+        ok( !$ok, "a planted link to a folder in the path is not followed in $folder either" );
+        is( slurp($precious), 'precious', '  the file is as it was' );
+    }
 };
 
-subtest 'a folder swapped for a link while abandoned temporaries are cleared' => sub {
+subtest "hidden folders swapped for links to the user's folder while writes go on" => sub {
     my $home = folder( "$base/mine", 0700 );
     put( "$home/file$_", "mine $_" ) for 1 .. 20;
     my $open = folder( "$base/swapped", 0777 );
-    my $name = "$open/.r.quf.writing-AAAAAA";
-    # Another account's abandoned folder under the temporary's name, which
-    # it swaps for a link to the user's folder just after the clear-up has
-    # made sure that what it holds is that folder.
-    folder( $name, 0777, $other );
-    put( "$name/$_", 'theirs', 0666, $other ) for map { "file$_" } 1 .. 20;
-    symlink( $home, "$open/link" ) or die;
-    my $swaps = 0;
-    my $checked = \&KELO::ReplacedFile::_still_named;
-    no warnings 'redefine';
-    local *KELO::ReplacedFile::_still_named = sub {
-        my $answer = $checked->(@_);
-        if ( $_[0] =~ m{/\.r\.quf\.writing-AAAAAA\z} && !$swaps++ ) {
-            rename( $name, "$open/dir" ) or die;
-            rename( "$open/link", $name ) or die;
+    # Another account, in a loop: every hidden folder of a write of r.quf is
+    # moved away and a link to the user's folder put in its place.
+    pipe( my $stop_read, my $stop_write ) or die;
+    my $swapper = fork // die;
+    if ( !$swapper ) {
+        close $stop_write;
+        $) = "$other $other";
+        $( = $other;
+        $< = $> = $other;
+        my $stash = 0;
+        my $stopped = '';
+        vec( $stopped, fileno($stop_read), 1 ) = 1;
+        until ( select( my $ready = $stopped, undef, undef, 0 ) ) {
+            opendir( my $d, $open ) or POSIX::_exit(1);
+            for my $entry ( grep { /\A\.r\.quf\.writing-\w{6}\z/ } readdir $d ) {
+                next if -l "$open/$entry";
+                rename( "$open/$entry", "$open/stash-" . $stash++ ) and symlink( $home, "$open/$entry" );
+            }
         }
-        return $answer;
-    };
-    my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$open/r.quf", 'r' );
-    is( $swaps, 1, 'the folder was swapped during the clear-up' );
-    ok( $ok, 'the write is whole' ) or diag $why;
+        POSIX::_exit(0);
+    }
+    close $stop_read;
+    my ( $whole, $runs ) = ( 0, 400 );
+    for my $run ( 1 .. $runs ) {
+        if ( $run % 2 ) {
+            my ($ok) = KELO::ReplacedFile->write_bytes( "$open/r.quf", "run $run" );
+            $whole++ if $ok;
+        }
+        else {
+            my $write = KELO::ReplacedFile->new("$open/r.quf") or next;
+            $write->discard;
+        }
+    }
+    close $stop_write;
+    waitpid $swapper, 0;
+    my $swapped = () = glob "$open/stash-*";
+    cmp_ok( $swapped, '>', 0, 'the other account swapped hidden folders meanwhile' );
     opendir my $d, $home or die;
-    is( scalar( grep { /^file\d+\z/ } readdir $d ), 20, "none of the user's 20 files was deleted" );
+    my @mine = sort grep { /^file\d+\z/ } readdir $d;
+    is( scalar @mine, 20, "none of the user's 20 files was deleted in $runs writes" );
+    is_deeply( [ map { slurp("$home/$_") } map { "file$_" } 1 .. 20 ], [ map { "mine $_" } 1 .. 20 ], 'nor changed' );
+    ok( !-e "$open/.r.quf.hold", 'no hold left' );
+    note "$whole of " . $runs / 2 . " writes whole while $swapped hidden folders were swapped";
 };
 
 subtest "another account's write, in a folder both may write" => sub {
     my $both = folder( "$base/both", 0777 );
     put( "$both/w.quf", 'old', 0666 );
-    # Its hidden folder is closed to the user: only the system's table of
-    # locks shows whether its writer lives.
     my $live = KELO::ReplacedFile->new("$both/w.quf");
     my @said = as_account( $other, [$other], sub { KELO::ReplacedFile->write_bytes( "$both/w.quf", 'new' ) } );
     ok( !$said[0], 'refused while the other account writes' );
     my $writer = getpwuid($>) // "user $>";
-    like( $said[1], qr{: \Q$writer\E's copy of the program is writing it now \('\.w\.quf\.writing-\w{6}' beside it is in use\)},
-        "as in use, by the account whose copy writes it" );
+    my $host   = ( POSIX::uname() )[1];
+    is( $said[1],
+            "Cannot write $both/w.quf: ${writer}'s copy of the program (process $$ on this machine, '$host') "
+          . "is writing it now ('.w.quf.hold' beside it says so); try again when that write has ended",
+        'as in use, by the account, the process and the machine whose copy writes it' );
     is( slurp("$both/w.quf"), 'old', 'the file is as it was' );
-    # An abandoned one, which the user cannot remove, does not stop a write.
-    my $abandoned = $live->folder;
-    rename( $abandoned, "$both/.w.quf.writing-Gone01" ) or die;
     undef $live;
     @said = as_account( $other, [$other], sub { KELO::ReplacedFile->write_bytes( "$both/w.quf", 'new' ) } );
     ok( $said[0], 'once that write is gone, the write goes on' ) or diag $said[1];
@@ -228,7 +266,7 @@ subtest 'what the file system said' => sub {
     like( $why, qr{: '\Q$sticky\E/theirs\.quf' is root's, and in the folder '\Q$sticky\E' only its owner may replace it\z},
         'in a sticky folder the user can write in, the file is named, not the folder' );
     is( slurp("$sticky/theirs.quf"), 'theirs', 'which stays as it was' );
-    my $script = q{$SIG{XFSZ} = 'IGNORE'; my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $ARGV[0], 'x' x 100000 ); print $why};
+    my $script = q{$SIG{XFSZ} = 'IGNORE'; $KELO::InstallDir = $ENV{TZ_STAGE_DIR}; my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $ARGV[0], 'x' x 100000 ); print $why};
     my $said = qx{ulimit -f 8 && "$^X" -I"$INC[0]" -MKELO::ReplacedFile -e '$script' "$base/big.quf"};
     like( $said, qr{: the file is larger than the limit on file sizes this program runs under \(\d+ bytes, ulimit -f\)\z},
         'a file past ulimit -f says so' );

@@ -1,15 +1,20 @@
-# The kernel's writer of whole files: the hidden folders and files a write
-# that ended half-way left are removed by the next write of the same file;
-# one whose lock a live writer holds refuses it; names up to 255 bytes are written,
+# The kernel's writer of whole files: a live write's hold refuses every other
+# write of the file; the hidden folder a write that ended half-way left goes
+# when the next write takes its hold over; names up to 255 bytes are written,
 # their hidden folder named by the name's first bytes and a hash.
 
 use strict;
 use warnings;
 use Test::More;
-use Fcntl qw(:flock O_RDONLY);
 use File::Temp qw(tempdir);
 
+use POSIX ();
+
 use KELO::ReplacedFile;
+
+$KELO::InstallDir = $ENV{TZ_STAGE_DIR};
+plan skip_all => 'needs the staged libTzWriteHold.so (TZ_STAGE_DIR)'
+  unless defined $KELO::InstallDir && -f "$KELO::InstallDir/libTzWriteHold.so";
 
 my $folder = tempdir( CLEANUP => 1 );
 
@@ -24,37 +29,63 @@ sub slurp { open my $in, '<:raw', $_[0] or return undef; local $/; return scalar
 
 sub names { opendir my $d, $folder or die; my @n = sort grep { !/^\.\.?\z/ } readdir $d; return \@n }
 
-subtest 'the next write removes what an ended write left, and waits for a live one' => sub {
-    write_file( "$folder/data.quf", 'old' );
-    mkdir "$folder/.data.quf.writing-Ab3xYz" or die;
-    write_file( "$folder/.data.quf.writing-Ab3xYz/data.quf", 'half' );
-    write_file( "$folder/.data.quf.writing-F1le00", 'half' );
-    write_file( "$folder/.data.quf.writing-Held01", 'a live write' );
-    write_file( "$folder/.other.quf.writing-Ab3xYz", q{another file's} );
-    # Another process's live write (a copy of the program, or its C++ writer).
-    my $pid = open( my $holder, '-|' ) // die;
+# Begins a write of $path in a child process; the child prints "held" (or
+# why not) and then ends as $end says: "kill" waits to be killed, "exit"
+# ends at once without a commit, as a power cut would end it.
+sub write_in_child {
+    my ( $path, $end ) = @_;
+    my $pid = open( my $child, '-|' ) // die;
     if ( !$pid ) {
-        sysopen( my $held, "$folder/.data.quf.writing-Held01", O_RDONLY ) or die;
-        flock( $held, LOCK_EX ) or die;
-        print "held\n";
+        my ( $write, $why ) = KELO::ReplacedFile->new($path);
+        if ($write) {
+            open my $out, '>:raw', $write->written or die;
+            print {$out} 'half';
+            close $out;
+        }
+        print $write ? "held\n" : "$why\n";
         close STDOUT;
+        POSIX::_exit(0) if $end eq 'exit';
         sleep 30;
-        exit 0;
+        POSIX::_exit(0);
     }
-    is( scalar <$holder>, "held\n", 'another process holds a temporary of data.quf' );
+    my $said = <$child>;
+    return ( $pid, $child, $said );
+}
+
+my $host = ( POSIX::uname() )[1];
+
+subtest 'a live write holds the file; an ended one is taken over' => sub {
+    write_file( "$folder/data.quf", 'old' );
+    write_file( "$folder/.data.quf.writing-Ab3xYz", 'left by an earlier version' );
+    write_file( "$folder/.other.quf.writing-Ab3xYz", q{another file's} );
+    my ( $ended, $gone, $said ) = write_in_child( "$folder/data.quf", 'exit' );
+    is( $said, "held\n", 'a write that ended half-way' );
+    close $gone;
+    my @left = grep { /\A\.data\.quf\.(?:hold|writing-(?!Ab3xYz)\w{6})\z/ } @{ names() };
+    is( scalar @left, 2, 'left its hold and its hidden folder' );
+
+    my ( $pid, $holder, $held ) = write_in_child( "$folder/data.quf", 'kill' );
+    is( $held, "held\n", 'another process takes the abandoned hold over' );
     my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$folder/data.quf", 'new' );
     ok( !$ok, 'the write is refused while it is held' );
-    like( $why, qr/\ACannot write \Q$folder\E\/data\.quf: this or another copy of the program is writing it now \('\.data\.quf\.writing-Held01' beside it is in use\); try again when that write has ended\z/,
-        'in words that name what is in use' );
+    is( $why,
+            "Cannot write $folder/data.quf: another copy of the program (process $pid on this machine, '$host') "
+          . "is writing it now ('.data.quf.hold' beside it says so); try again when that write has ended",
+        'in words that name the process and the machine' );
+    is( KELO::ReplacedFile::why_kept("$folder/data.quf"), substr( $why, length "Cannot write $folder/data.quf: " ),
+        'a removal is kept back alike' );
     is( slurp("$folder/data.quf"), 'old', 'the file is as it was' );
     kill 'KILL', $pid;
     close $holder;
     ( $ok, $why ) = KELO::ReplacedFile->write_bytes( "$folder/data.quf", 'new' );
     ok( $ok, 'once its writer is gone, the write goes on' ) or diag $why;
     is( slurp("$folder/data.quf"), 'new', 'and is in place' );
-    is_deeply( names(), [ '.other.quf.writing-Ab3xYz', 'data.quf' ],
-        'the abandoned folders and files are gone, another file\'s stays' );
-    unlink "$folder/.other.quf.writing-Ab3xYz", "$folder/data.quf";
+    is_deeply(
+        names(),
+        [ '.data.quf.writing-Ab3xYz', '.other.quf.writing-Ab3xYz', 'data.quf' ],
+        'the hidden folders the holds named are gone; look-alikes stay'
+    );
+    unlink "$folder/.other.quf.writing-Ab3xYz", "$folder/.data.quf.writing-Ab3xYz", "$folder/data.quf";
 };
 
 subtest 'a write in progress holds its folder' => sub {

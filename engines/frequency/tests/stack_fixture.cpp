@@ -111,6 +111,17 @@ std::vector<KeloHandle> StackRun::AddFile(const std::string& file) {
     return channels;
 }
 
+std::vector<std::string> StackRun::WritesLeft() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".hold") || name.find(".writing-") != std::string::npos)
+            left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
 KeloHandle StackRun::NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
                                  const std::string& output) {
     KeloHandle a = kelo_stack::newAnalysis(type, inputs, output.c_str(), expect);

@@ -46,6 +46,9 @@ class StackRun : public ::testing::Test {
     void TearDown() override;
 
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    // The holds and temporaries of writes left in the test's folder: a run
+    // that ended, whatever its end, leaves none.
+    std::vector<std::string> WritesLeft() const;
     // Writes the signals as TIMHIS channels of one file and lists them.
     std::vector<KeloHandle> WriteInputs(const std::string& file,
                                         const std::vector<InputSignal>& signals);

@@ -119,6 +119,8 @@ TEST_F(StackRefusals, ParameterChecksOfEveryAnalysis) {
             EXPECT_EQ(messages, "Callback=MESSAGE,Type=ERROR,Category=" + category +
                                     ",Message=" + c.message + "\n");
             EXPECT_FALSE(std::filesystem::exists(out));
+            // A refused run leaves no write of the file behind either.
+            EXPECT_EQ(WritesLeft(), std::vector<std::string>{});
         }
         std::filesystem::remove(out);
     }

@@ -551,12 +551,16 @@ TEST_F(Stack, CancelStopsTheRunAndLeavesNoOutput) {
         EXPECT_EQ(RunQuiet(a, &messages), 0);
         EXPECT_EQ(messages.find("Type=ERROR"), std::string::npos) << messages;
         EXPECT_FALSE(std::filesystem::exists(out));
+        // Nor the hold or temporary of its write: the next write of the file
+        // would take them for a write still going on.
+        EXPECT_EQ(WritesLeft(), std::vector<std::string>{}) << "after the cancel";
         EXPECT_EQ(Long(Root(), "WinCancelFlag"), 0) << "the cancel was taken";
         ASSERT_EQ(keloObjectSetLong(Root(), "WinCancelFlag", nullptr, -1, 0), 1);
 
         // The same object runs to the end once nobody cancels.
         EXPECT_EQ(RunQuiet(a), 1);
         ASSERT_EQ(AddFile(out).size(), 1u);
+        EXPECT_EQ(WritesLeft(), std::vector<std::string>{}) << "after the file was read";
         std::filesystem::remove(out);
     }
 }

@@ -343,7 +343,7 @@ sub _written_so_far {
         my $path = $output->shown_path;
         $self->_fail( $method, undef, "cannot read $path: " . $output->failed ) if $output->failed;
         my $root = $output->root // $self->root;
-        my $key  = KELO::DataFile::file_key($path);
+        my $key  = $root ? KELO::Channel::output_key( $root->{_output_files} // {}, $path ) : undef;
         if ( $root && $root->{_output_files}{$key} && refaddr( $root->{_output_files}{$key} ) == refaddr($output) ) {
             KELO::Channel::checkpoint_output_file( $root, $key )
               or $self->_fail( $method, undef, "cannot read $path: what was written so far could not be put in place" );

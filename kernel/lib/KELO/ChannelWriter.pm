@@ -19,6 +19,7 @@ use Scalar::Util qw(refaddr weaken);
 
 use KELO::AppendFile;
 use KELO::DataFile;
+use KELO::ReplacedFile;
 use KELO::Runs;
 use KELO::Translators;
 
@@ -29,6 +30,21 @@ sub _output_files {
     my ($self) = @_;
     my $root = $self->_live_root('keloChannelWriteHeader');
     return $root->{_output_files} //= {};
+}
+
+# The key under which $files holds the file at $path: its own, or the key of
+# its folder and name for a write begun while there was no file (one put in
+# place meanwhile, by an earlier write of it or another program, has a key
+# of its own now). The file's own key when none holds it.
+sub output_key {
+    my ( $files, $path ) = @_;
+    my $key = KELO::DataFile::file_key($path);
+    return $key if exists $files->{$key};
+    my $named = KELO::DataFile::name_key($path);
+    for my $held ( sort keys %$files ) {
+        return $held if KELO::DataFile::name_key( $files->{$held}->shown_path ) eq $named;
+    }
+    return $key;
 }
 
 # The keys of the files the current run may finish or drop: its own and
@@ -60,12 +76,28 @@ sub drop_output_file {
     $file->discard;
 }
 
+# Drops the current run's write of the file at $path once no channel writes
+# it: an engine that deletes its output after a cancel or a failure gives
+# that write up, and its hold and temporary go with it. A write whose
+# channels go on, or another run's, stays; so does one that failed (its
+# write is gone already), for the run's end to say it was not written.
+# Answers 1 when one was dropped.
+sub drop_unwritten_output {
+    my ( $root, $path ) = @_;
+    my $files = $root->{_output_files} or return 0;
+    my $key   = output_key( $files, $path );
+    my $file  = $files->{$key} or return 0;
+    return 0 if $file->has_writers || defined $file->failed || !grep { $_ eq $key } own_output_files($root);
+    drop_output_file( $root, $key );
+    return 1;
+}
+
 # True while a run is still writing the file at $path, however it is spelt.
 sub is_output_file {
     my ( $root, $path ) = @_;
     return 0 unless defined $path && length $path;
     my $files = $root->{_output_files} or return 0;
-    return exists $files->{ KELO::DataFile::file_key($path) } ? 1 : 0;
+    return exists $files->{ output_key( $files, $path ) } ? 1 : 0;
 }
 
 # Puts what was written of the file at $path in place, so that it can be
@@ -78,7 +110,7 @@ sub is_output_file {
 sub close_output_file {
     my ( $root, $path ) = @_;
     my $files = $root->{_output_files} or return 1;
-    my $key   = KELO::DataFile::file_key($path);
+    my $key   = output_key( $files, $path );
     my $file  = $files->{$key} or return 1;
     my ( $run, $current ) = ( $file->{_run} // 0, KELO::Runs::current() );
     # Run 0 holds every run, but work outside a script (a dialog, the lists)
@@ -123,7 +155,7 @@ sub keloChannelWriteHeader {
     $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" )
       unless $mode eq 'WRITE' || $mode eq 'APPEND';
     my $files   = $self->_output_files;
-    my $key     = KELO::DataFile::file_key($path);
+    my $key     = output_key( $files, $path );
     my $pending = $files->{$key};
     if ( $pending && ( $pending->{_run} // 0 ) != KELO::Runs::current() ) {
         # Another run's file (a script's timer writing it across its calls,
@@ -144,7 +176,11 @@ sub keloChannelWriteHeader {
       if $self->{_values}{ChanType} eq 'SEQUENTIAL' && $self->{_values}{NumDims} > $most;
     my $reopened;
     if ( $mode eq 'WRITE' ) {
-        if ( my $old = delete $files->{$key} ) { $old->close }
+        if ( my $old = delete $files->{$key} ) {
+            $old->close;
+            # Put in place, the file has a key of its own now.
+            $key = KELO::DataFile::file_key($path);
+        }
         # A result written anew replaces the old one only once it is whole.
         $file = $files->{$key} = KELO::DataFile->create_beside( $self, $path, $translator );
         $file->{_run} = KELO::Runs::current();
@@ -498,6 +534,7 @@ sub _set_data_at_address {
 # from native memory at $address; answers the points written.
 sub _write_values {
     my ( $self, $method, $count, $values, $width, $export, $ref, $address ) = @_;
+    KELO::ReplacedFile::keep_fresh();
     my $per = $self->_values_per_point;
     # A file dropped when a write failed was told then, once, naming it and
     # why: the writes after it answer 0 without a word more.

@@ -72,6 +72,14 @@ sub file_key {
     # whatever its spelling (a disk that ignores case: "W.QUF" is "w.quf").
     my @file = stat($path);
     return "=$file[0]:$file[1]" if @file && -f _;
+    return name_key($path);
+}
+
+# The key of $path by its folder and its name there, whether the file exists
+# or not: a file begun before there was one is kept under it, and is still
+# that write's file once one has come into being.
+sub name_key {
+    my ($path) = @_;
     $path = Cwd::abs_path($path) // $path if -l $path;
     my $name = basename($path);
     my @folder = stat( dirname($path) );

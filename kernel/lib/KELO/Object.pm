@@ -138,6 +138,9 @@ sub keloObjectRestore {
 sub keloObjectDeleteFile {
     my ( $self, @arguments ) = @_;
     my $path = $self->_named_argument( 'keloObjectDeleteFile', 'FilePath', @arguments );
+    my $root = $self->root // $self;
+    KELO::Channel::drop_unwritten_output( $root, $path )
+      if defined $path && defined &KELO::Channel::drop_unwritten_output;
     # Not a file the user could not write in place, nor one another writer
     # is writing: a write after the deletion would replace it all the same.
     return $self->_done(0) if !defined $path || defined KELO::ReplacedFile::why_kept($path);

@@ -8,6 +8,7 @@ use warnings;
 
 use KELO::Class;
 use KELO::Message;
+use KELO::ReplacedFile;
 
 KELO::Class::declare(
     'KELO::Progress',
@@ -36,6 +37,8 @@ sub _percent {
 # program sets the root's "WinCancelFlag" instead; a cancel takes it back to 0.
 sub keloProgress {
     my ( $self, $done, $total ) = @_;
+    # A long write shows its progress here: its hold stays fresh meanwhile.
+    KELO::ReplacedFile::keep_fresh();
     my $go_on = 1;
     my $root  = $self->root;
     # Engines ask once per block: without a callback window nobody reads the

@@ -20,13 +20,14 @@ package KELO::ReplacedFile;
 #
 # What the file system keeps on the file itself holds on this path too: a
 # file the user could not open for writing is not replaced; a replaced file
-# keeps its group and mode where the user may set them; a link another user
-# made in a folder others can write is not followed; a temporary whose lock
-# a live writer holds (of this program or another copy, the C++ writer's
-# files alike) means the file is in use; and a folder moved while a file in
-# it is written gets the file where it now is. Every removal of temporaries
-# goes through a handle held on the folder, never through a name checked
-# earlier.
+# keeps its group and mode where the user may set them; a link another
+# account made is followed only as the C++ writer follows it; a live hold
+# beside the file (".<name>.hold", taken by this program or another copy, on
+# this machine or another, the C++ writer's alike) means the file is in use;
+# and a folder moved while a file in it is written gets the file where it now
+# is. The holds, their clean-up and the removal of the hidden folder are the
+# C++ writer's own code (libTzWriteHold), which works through handles held on
+# the folder and the hidden folder, never through a name checked earlier.
 
 use strict;
 use warnings;
@@ -121,100 +122,41 @@ sub _still_named {
     return $named[0] == $held[0] && $named[1] == $held[1];
 }
 
-# Where the live writes of this process have their hidden folders, as
-# "device:inode": the in-process rules decide between those.
-sub _own_temporaries {
-    my %own;
-    for my $self ( grep { defined && $_->{lock} } values %live ) {
-        my @at = stat $self->{lock} or next;
-        $own{"$at[0]:$at[1]"} = 1;
-    }
-    return \%own;
+# The C++ writer's holds, bound once.
+sub _native {
+    my ( $export, $arguments, $result ) = @_;
+    return KELO::Native::function( 'TzWriteHold', $export, $arguments, $result );
 }
 
-# Goes through the hidden temporaries of writes of $name in the folder held
-# as $held (named $place): removes those whose process ended before it could
-# (no live process holds their lock: a writer holds it from the making until
-# the temporary is gone), and finds one another writer holds. Everything is
-# reached through the folder's handle, so a folder swapped for a link while
-# this runs leads nowhere else. Without /proc, a folder others can write is
-# left alone. Answers (the count removed, the name of one in use or undef).
-sub _sweep {
-    my ( $held, $place, $name ) = @_;
-    my @folder  = stat $held or return ( 0, undef );
-    my $shared  = $folder[2] & 0022;
-    my $sticky  = $folder[2] & 01000;
-    my $through = _through($held);
-    my $base    = $through // $place;
-    opendir( my $listing, $base ) or return ( 0, undef );
-    # A folder of a batch's outputs holds thousands of names: each is
-    # looked at once, by its start, without a pattern built for it.
-    my $start = temporary_stem($name) . '.writing-';
-    my $size  = length($start) + 6;
-    my @found;
-    while ( defined( my $entry = readdir $listing ) ) {
-        push @found, $entry
-          if length($entry) == $size && index( $entry, $start ) == 0 && substr( $entry, -6 ) =~ /\A\w{6}\z/a;
-    }
-    closedir $listing;
-    my $own = _own_temporaries();
-    my ( $removed, $in_use ) = ( 0, undef );
-    for my $entry (@found) {
-        my $path = "$base/$entry";
-        # Another account's temporary may be closed to the user (mode 0700
-        # or 0600): the system's table of locks tells whether it is held.
-        my $entry_handle;
-        if ( !sysopen( $entry_handle, $path, Fcntl::O_RDONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOFOLLOW() ) ) {
-            my @closed = ( $!{EACCES} || $!{EPERM} ) ? lstat $path : ();
-            $in_use //= [ $entry, $closed[4] ] if @closed && !Fcntl::S_ISLNK( $closed[2] ) && _held_lock(@closed);
-            next;
-        }
-        my @at = stat $entry_handle or next;
-        next unless Fcntl::S_ISDIR( $at[2] ) || Fcntl::S_ISREG( $at[2] );
-        next if $own->{"$at[0]:$at[1]"};
-        if ( !flock( $entry_handle, Fcntl::LOCK_EX() | Fcntl::LOCK_NB() ) ) {
-            $in_use //= [ $entry, $at[4] ] if $!{EWOULDBLOCK};
-            next;
-        }
-        next unless _still_named( $path, $entry_handle );
-        # Another user's temporary in a folder others can write is theirs.
-        next if ( $sticky && $at[4] != $> ) || ( $shared && !defined $through );
-        if ( Fcntl::S_ISDIR( $at[2] ) ) {
-            my $inside = _through($entry_handle) // ( $shared ? next : $path );
-            if ( opendir( my $files, $inside ) ) {
-                unlink map { "$inside/$_" } grep { !/^\.\.?\z/ } readdir $files;
-                closedir $files;
-            }
-            rmdir $path and $removed++;
-        }
-        else {
-            unlink $path and $removed++;
-        }
-    }
-    return ( $removed, $in_use );
+# A buffer for words native code writes, and the words it holds.
+my $words_size = 2048;
+sub _words_buffer { my $buffer = "\0" x $words_size; return $buffer }
+sub _words_in {
+    my ($buffer) = @_;
+    my $text = substr( $buffer, 0, index( $buffer, "\0" ) );
+    utf8::decode($text);
+    return $text;
 }
 
-# Whether a process holds a lock on the file of stat @at, by the system's
-# table of locks, which every account may read.
-sub _held_lock {
-    my @at = @_;
-    open( my $locks, '<', '/proc/locks' ) or return 0;
-    my $major = ( ( $at[0] >> 8 ) & 0xfff ) | ( ( $at[0] >> 32 ) & ~0xfff );
-    my $minor = ( $at[0] & 0xff ) | ( ( $at[0] >> 12 ) & ~0xff );
-    while (<$locks>) {
-        next unless /\bFLOCK\s+\S+\s+\S+\s+\d+\s+([0-9a-f]+):([0-9a-f]+):(\d+)\s/;
-        return 1 if hex($1) == $major && hex($2) == $minor && $3 == $at[1];
-    }
-    return 0;
+# The words for another write of $name in the folder held as $held going on
+# now, or undef.
+sub _in_use {
+    my ( $held, $name ) = @_;
+    my $buffer = _words_buffer();
+    my $busy = _native( 'tz_hold_in_use', [ 'int', 'string', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), _encoded($name), KELO::Native::buffer_address($buffer), $words_size );
+    return $busy ? _words_in($buffer) : undef;
 }
 
-# Removes the hidden temporaries that writes of $name in $place left when
-# their process ended before it could. Answers how many.
+sub _encoded { my ($text) = @_; utf8::encode($text) if utf8::is_utf8($text); return $text }
+
+# Removes the hidden temporary that a write of $name in $place left when its
+# process ended before it could: the one its abandoned hold names. Answers
+# how many.
 sub remove_abandoned {
     my ( $place, $name ) = @_;
     my $held = _hold($place) or return 0;
-    my ($removed) = _sweep( $held, $place, $name );
-    return $removed;
+    return _native( 'tz_hold_clear_abandoned', [ 'int', 'string' ], 'int' )->call( fileno($held), _encoded($name) );
 }
 
 # The limit on the size of files this process runs under (ulimit -f), in
@@ -289,43 +231,19 @@ sub _not_writable {
     return reason_for( $error, $path );
 }
 
-# The file a write of $path replaces: links are followed, hop by hop,
-# except one in a folder with the sticky bit that others can write, made by
-# someone neither the user nor the folder's owner (there anyone may plant a
-# link to the user's files). Answers the path, or (undef, why not).
+# The file a write of $path replaces, links followed as the C++ writer
+# follows them. Answers the path, or (undef, why not).
 sub _followed {
     my ($path) = @_;
-    my @todo = grep { length && $_ ne '.' } split m{/}, File::Spec->rel2abs($path);
-    my ( $done, $hops ) = ( '', 0 );
-    while (@todo) {
-        my $part = shift @todo;
-        if ( $part eq '..' ) {
-            $done = dirname($done) if length $done;
-            $done = '' if $done eq '/';
-            next;
-        }
-        my $at = "$done/$part";
-        if ( !-l $at ) {
-            $done = $at;
-            next;
-        }
-        return ( undef, reason_for( Errno::ELOOP(), $path ) ) if ++$hops > 40;
-        my @link   = lstat $at;
-        my @folder = stat( length $done ? $done : '/' );
-        if ( @link && @folder && ( $folder[2] & 01000 ) && ( $folder[2] & 0022 ) && $link[4] != $> && $link[4] != $folder[4] )
-        {
-            my $folder = length $done ? $done : '/';
-            return ( undef,
-                    "'$at' is a link that "
-                  . _user_name( $link[4] )
-                  . " made in '$folder', a folder others can write: it is not followed" );
-        }
-        my $to = readlink $at;
-        return ( undef, reason_for( $! + 0, $path ) ) unless defined $to;
-        $done = '' if $to =~ m{\A/};
-        unshift @todo, grep { length && $_ ne '.' } split m{/}, $to;
-    }
-    return length $done ? $done : '/';
+    my ( $file, $refusal ) = ( "\0" x ( $path_max + 1 ), _words_buffer() );
+    my $refused = _native( 'tz_replaced_file', [ 'string', 'opaque', 'int', 'opaque', 'int' ], 'int' )->call(
+        _encoded( File::Spec->rel2abs($path) ),
+        KELO::Native::buffer_address($file),
+        $path_max + 1,
+        KELO::Native::buffer_address($refusal), $words_size
+    );
+    return ( undef, _words_in($refusal) ) if $refused;
+    return _words_in($file);
 }
 
 # Why the file $path must stay (the user could not write it in place, or
@@ -337,18 +255,8 @@ sub why_kept {
     return undef if Fcntl::S_ISLNK( $file[2] );
     sysopen( my $probe, $path, Fcntl::O_WRONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOCTTY() )
       or return _not_writable( $! + 0, $path, @file );
-    my $place = dirname($path);
-    my $held = _hold($place) or return undef;
-    my ( undef, $in_use ) = _sweep( $held, $place, basename($path) );
-    return defined $in_use ? _in_use($in_use) : undef;
-}
-
-# The words the C++ writer says too: which account's copy of the program
-# holds the file, and by which temporary.
-sub _in_use {
-    my ( $entry, $owner ) = @{ $_[0] };
-    my $by = $owner == $> ? 'this or another copy of the program' : _user_name($owner) . "'s copy of the program";
-    return "$by is writing it now ('$entry' beside it is in use); try again when that write has ended";
+    my $held = _hold( dirname($path) ) or return undef;
+    return _in_use( $held, basename($path) );
 }
 
 # Six characters, as mkstemp puts in place of XXXXXX.
@@ -359,7 +267,14 @@ sub _suffix { return join '', map { $letters[ int rand @letters ] } 1 .. 6 }
 # replaced). Answers the object, or (undef, the message that says why not).
 sub new {
     my ( $class, $path ) = @_;
-    my ( $followed, $refused ) = _followed($path);
+    # The writer's native code is bound at the first write: a process that
+    # may open no more files cannot load it then, and that write is refused
+    # as any other, naming the file.
+    my ( $followed, $refused ) = eval { _followed($path) };
+    if ( !defined $followed && !defined $refused ) {
+        ( my $why = $@ ) =~ s/\n\z//;
+        return ( undef, "Cannot write $path: $why" );
+    }
     return ( undef, "Cannot write $path: $refused" ) unless defined $followed;
     $path = $followed if -l $path;
     # A pipe or device in the file's place is no file of the user's to replace.
@@ -383,8 +298,15 @@ sub new {
     }
     my $reach = _reach( $place, basename($path), $held );
     return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) ) unless defined $reach;
-    my ( undef, $in_use ) = _sweep( $held, $place, basename($path) );
-    return ( undef, "Cannot write $path: " . _in_use($in_use) ) if defined $in_use;
+    # The hold first: whether another write of the file goes on, in any
+    # copy of the program on any machine, is one look at its name.
+    my $words = _words_buffer();
+    my $hold  = _native( 'tz_hold_take', [ 'int', 'string', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), _encoded( basename($path) ), KELO::Native::buffer_address($words), $words_size );
+    if ( $hold <= 0 ) {
+        my $why = -$hold == Errno::EBUSY() ? _words_in($words) : reason_for( -$hold, $path );
+        return ( undef, "Cannot write $path: $why" );
+    }
     # Made by hand, not by File::Temp, which would take away the setgid
     # bit the folder passes on (and so the group new files get there).
     my $stem = temporary_stem( basename($path) ) . '.writing-';
@@ -396,13 +318,10 @@ sub new {
             next if $!{EEXIST};
             last;
         }
-        # Locked before another write can take it for abandoned; one that
-        # such a write removed in the moment between is made again. A disk
-        # that keeps no locks is written all the same: no write can take a
-        # lock there, so none removes another's folder.
+        # Held open from here on: the commit and the discard reach what is
+        # inside through this handle, whatever the name comes to mean.
         undef $lock;
         if (   sysopen( $lock, $candidate, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() | Fcntl::O_NOFOLLOW() )
-            && ( flock( $lock, Fcntl::LOCK_EX() | Fcntl::LOCK_NB() ) || !$!{EWOULDBLOCK} )
             && _still_named( $candidate, $lock ) )
         {
             $folder = $candidate;
@@ -411,7 +330,11 @@ sub new {
         undef $lock;
         rmdir $candidate;
     }
-    return ( undef, "Cannot write $path: " . reason_for( $error // Errno::EEXIST(), $path ) ) unless defined $folder;
+    if ( !defined $folder ) {
+        _native( 'tz_hold_release', ['int'], 'void' )->call($hold);
+        return ( undef, "Cannot write $path: " . reason_for( $error // Errno::EEXIST(), $path ) );
+    }
+    _native( 'tz_hold_record', [ 'int', 'string' ], 'void' )->call( $hold, _encoded( basename($folder) ) );
     # The folder where the write began, also when a script changes the
     # current folder meanwhile.
     my $self = bless {
@@ -421,7 +344,8 @@ sub new {
         reach  => $reach,
         held   => $held,
         folder => $folder,
-        lock   => $lock
+        lock   => $lock,
+        hold   => $hold
     }, $class;
     $live{ refaddr $self } = $self;
     weaken( $live{ refaddr $self } );
@@ -447,13 +371,29 @@ sub fail_by {
 
 sub failure { return $_[0]{failure} }
 
-# The hidden folder's path now: a folder moved while the file was written
-# took it along, and its handle in /proc still reaches it.
+# The path that reaches the hidden folder itself: its handle in /proc,
+# whatever its name now leads to (a folder moved while the file was written
+# took it along; a name swapped by someone else leads elsewhere).
 sub _inside {
     my ($self) = @_;
-    my $folder = $self->{folder};
-    return $folder if _still_named( $folder, $self->{lock} );
-    return _through( $self->{lock} ) // $folder;
+    return _through( $self->{lock} ) // $self->{folder};
+}
+
+# Removes the hidden folder through the handles held on it and on its place.
+sub _remove_folder {
+    my ($self) = @_;
+    my $place = $self->{held} // return;
+    _native( 'tz_remove_temporary', [ 'int', 'string', 'int' ], 'void' )
+      ->call( fileno($place), _encoded( basename( $self->{folder} ) ), fileno( $self->{lock} ) );
+}
+
+# Keeps the holds of this process's writes fresh: another machine takes a
+# hold for abandoned once it has gone unchanged for long. Cheap to call
+# often; the hold is touched once in a while.
+sub keep_fresh {
+    for my $self ( grep { defined && $_->{hold} } values %live ) {
+        _native( 'tz_hold_refresh', ['int'], 'void' )->call( $self->{hold} );
+    }
 }
 
 # Puts every file written in place. Answers 1 (in a list, then undef and a
@@ -477,8 +417,7 @@ sub commit {
             my $failure = "Cannot write $self->{path}: its folder was moved while the file was written; what was written is kept in '"
               . basename($folder)
               . "' in the folder's new place";
-            # Kept: the next write of that name there would remove it only
-            # once this process is gone.
+            # Kept where it is, for the user to take.
             $self->fail($failure);
             $self->_forget;
             return ( 0, $failure );
@@ -489,7 +428,10 @@ sub commit {
     $self->fail("Cannot write $self->{path}: it was not made") unless $self->{failure} || -f $main;
     my @companions;
     if ( !$self->{failure} && opendir( my $listing, $folder ) ) {
-        @companions = grep { $_ ne $main && -f $_ } map { "$folder/$_" } grep { !/^\.\.?\z/ } readdir $listing;
+        # A writer's own hold and temporary (a format's file written through
+        # the C++ writer) are no companions.
+        @companions = grep { $_ ne $main && -f $_ }
+          map { "$folder/$_" } grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold|\.writing-\w{6})\z/s } readdir $listing;
         closedir $listing;
     }
     # A full disk may show itself only when the bytes go to it.
@@ -508,7 +450,7 @@ sub commit {
         $self->discard;
         return ( 0, $failure );
     }
-    rmdir( "$reach/" . basename( $self->{folder} ) );
+    $self->_remove_folder;
     sync_folder($reach);
     $self->_forget;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
@@ -570,12 +512,7 @@ sub sync_folder {
 sub discard {
     my ($self) = @_;
     return unless $self->{folder};
-    my $inside = $self->_inside;
-    if ( opendir( my $listing, $inside ) ) {
-        unlink map { "$inside/$_" } grep { !/^\.\.?\z/ } readdir $listing;
-        closedir $listing;
-    }
-    rmdir( ( _through( $self->{held} ) // $self->{reach} ) . '/' . basename( $self->{folder} ) );
+    $self->_remove_folder;
     $self->_forget;
 }
 
@@ -586,6 +523,8 @@ sub _forget {
     # reaches the folder's place with both.
     delete $self->{lock};
     delete $self->{held};
+    # The hold last: only now may another write of the file begin.
+    _native( 'tz_hold_release', ['int'], 'void' )->call( delete $self->{hold} ) if $self->{hold};
     delete $live{ refaddr $self };
 }
 
@@ -627,9 +566,12 @@ sub _made_as_old {
     my ($self) = @_;
     my @old = stat $self->{path};
     my $handle;
+    # Through the handle on the hidden folder: its name may have come to
+    # lead elsewhere meanwhile.
+    my $written = $self->_inside . '/' . basename( $self->{path} );
     if ( @old && Fcntl::S_ISREG( $old[2] ) ) {
         my $mask = umask 0;
-        my $made = sysopen( $handle, $self->written, Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL(),
+        my $made = sysopen( $handle, $written, Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL(),
             ( $old[2] & 0777 ) | 0600 );
         my $error = $! + 0;
         umask $mask;
@@ -638,7 +580,7 @@ sub _made_as_old {
         binmode $handle;
         return $handle;
     }
-    return open( $handle, '>:raw', $self->written ) ? $handle : undef;
+    return open( $handle, '>:raw', $written ) ? $handle : undef;
 }
 
 # Replaces $path with $bytes. Answers 1, or (0, the message that says why not).
@@ -664,7 +606,9 @@ sub write_bytes {
 sub DESTROY {
     my ($self) = @_;
     local ( $@, $!, $? );
-    $self->discard;
+    # At the interpreter's end the native library may be gone before this
+    # object: the hold and the hidden folder then stay for the next write.
+    eval { $self->discard };
 }
 
 1;

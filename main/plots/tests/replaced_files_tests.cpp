@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "analysis/analysis.h"
 #include "analysis/run_flows.h"
@@ -484,11 +485,13 @@ TEST_F(ReplacedResults, AnAnalysisHoldsItsResultFromItsStart) {
             const auto shown = shownSince(from);
             ASSERT_FALSE(shown.empty());
             EXPECT_NE(shown.back().text.find("Cannot write the result to " + out.string() +
-                                             ": this or another copy of the program is writing "
-                                             "it now ('" +
-                                             other.temporary().filename().string() +
-                                             "' beside it is in use)"),
+                                             ": this copy of the program (process " +
+                                             std::to_string(::getpid()) + " on this machine, "),
                       std::string::npos)
+                << shown.back().text;
+            EXPECT_NE(
+                shown.back().text.find("is writing it now ('.result.quf.hold' beside it says so)"),
+                std::string::npos)
                 << shown.back().text;
         }
         EXPECT_EQ(readBytes(out), "the old result");
@@ -508,7 +511,8 @@ TEST_F(ReplacedResults, AnAnalysisHoldsItsResultFromItsStart) {
         display.onShow = nullptr;
         EXPECT_TRUE(engineShown(calls));
         ASSERT_EQ(refusals.size(), 1u) << "the engine showed no progress";
-        EXPECT_NE(refusals[0].find("this or another copy of the program is writing it now"),
+        EXPECT_NE(refusals[0].find("this copy of the program (process " +
+                                   std::to_string(::getpid()) + " on this machine, "),
                   std::string::npos)
             << refusals[0];
         EXPECT_EQ(readsAs(out).size(), 1u) << "the result is in place";

@@ -7,7 +7,9 @@
 #   - a group file the user may write: replaced, its group and mode kept;
 #   - a new file in the setgid folder: the folder's group.
 # Then, in a sticky folder anyone can write, a link the other account put
-# there (not followed) and the user's own (followed); the other account
+# there (not followed) and the user's own (followed); in the lab folder
+# (2775), the other member's link into the user's private folder (not
+# followed, with words) and the user's own (followed); the other account
 # swapping an abandoned temporary for a link to the user's folder while the
 # user writes (nothing of the user's deleted); and two copies of the program
 # on one file (a channel header, the ASCII export): the second
@@ -145,23 +147,24 @@ echo "Links in a sticky folder anyone can write (1777):"
 mkdir -m 1777 "$base/shared"
 mkdir -m 0700 "$base/home-$alice/docs"
 chown "$alice:" "$base/home-$alice/docs"
-# link OWNER STEM: links for each writer's file to one of alice's own.
+# link OWNER STEM FOLDER: links in FOLDER for each writer's file to one of
+# alice's own, in her private folder.
 link() {
     for w in "${writers[@]}"; do
         local target
         target="$(file_of "$w" "$base/home-$alice/docs/$2")"
         echo precious >"$target"
         chown "$alice:" "$target"
-        as "$1" ln -s "$target" "$(file_of "$w" "$base/shared/$2")"
+        as "$1" ln -s "$target" "$(file_of "$w" "$3/$2")"
     done
 }
-link "$bob" planted
-link "$alice" mine
+link "$bob" planted "$base/shared"
+link "$alice" mine "$base/shared"
 run "$alice" writers.bas "$base/shared" planted "$base/in.quf"
 for w in "${writers[@]}"; do
     [ "$(cat "$(file_of "$w" "$base/home-$alice/docs/planted")")" = precious ] ||
         fail "$bob's link, $w: followed, $alice's file replaced"
-    grep -qF "is a link that $bob made in '$base/shared', a folder others can write: it is not followed" "$base/out" ||
+    grep -qF "is a link $bob made in '$base/shared', a folder others can write in: a link there is followed only when $alice or the folder's owner made it" "$base/out" ||
         fail "$bob's link, $w: no words: $(cat "$base/out")"
 done
 echo "  a link $bob made: not followed, $alice's files as they were"
@@ -171,6 +174,27 @@ for w in "${writers[@]}"; do
         fail "$alice's own link, $w: not followed: $(cat "$base/out")"
 done
 echo "  $alice's own link: followed, the file it names replaced"
+
+echo "Links in the lab folder (2775, not sticky):"
+# Bob's links into alice's private folder are refused by every writer,
+# naming the link and bob; alice's own are followed.
+link "$bob" nightly "$base/lab"
+link "$alice" own-link "$base/lab"
+run "$alice" writers.bas "$base/lab" nightly "$base/in.quf"
+for w in "${writers[@]}"; do
+    link="$(file_of "$w" "$base/lab/nightly")"
+    [ "$(cat "$(file_of "$w" "$base/home-$alice/docs/nightly")")" = precious ] ||
+        fail "$bob's link in the lab folder, $w: followed, $alice's private file replaced"
+    grep -qF "'$link' is a link $bob made in '$base/lab', a folder others can write in, and it leads to '$(file_of "$w" "$base/home-$alice/docs/nightly")', which $bob may not write: it is not followed" "$base/out" ||
+        fail "$bob's link in the lab folder, $w: no words: $(cat "$base/out")"
+done
+echo "  a link $bob made into $alice's private folder: not followed, with words"
+run "$alice" writers.bas "$base/lab" own-link "$base/in.quf"
+for w in "${writers[@]}"; do
+    [ "$(cat "$(file_of "$w" "$base/home-$alice/docs/own-link")")" != precious ] ||
+        fail "$alice's own link in the lab folder, $w: not followed: $(cat "$base/out")"
+done
+echo "  $alice's own link there: followed"
 
 echo "An abandoned temporary swapped for a link to $alice's folder while she writes:"
 mkdir -m 0777 "$base/open"
@@ -236,11 +260,11 @@ for second in "$alice" "$bob"; do
             said="$(answer "$call")"
             [ "$said" = 0 ] || [ "$said" = False ] || fail "a copy of $second, $call while written: answered '$said'"
         done
-        who="$alice's copy of the program"
-        [ "$second" = "$alice" ] && who="this or another copy of the program"
-        n="$(grep -cF "Cannot write $base/two/w.quf: $who is writing it now ('.w.quf.writing-" "$base/out" || true)"
+        who="$alice's copy of the program \\(process [0-9]+ on this machine, '$(hostname)'\\) is writing it now"
+        [ "$second" = "$alice" ] && who="another copy${who#"$alice's copy"}"
+        n="$(grep -cE "Cannot write $base/two/w.quf: $who \('\.w\.quf\.hold' beside it says so\)" "$base/out" || true)"
         [ "$n" -ge 2 ] || fail "a copy of $second: $n of 2 refusals in words: $(cat "$base/out")"
-        grep -qF "Cannot write the result to $base/two/w.quf: $who is writing it now" "$base/out" ||
+        grep -qE "Cannot write the result to $base/two/w.quf: $who" "$base/out" ||
             fail "a copy of $second: the analysis not refused in words: $(cat "$base/out")"
     else
         fail "the first copy did not start: $(cat "$base/first.out")"

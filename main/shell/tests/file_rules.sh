@@ -4,9 +4,12 @@
 # each writer (a script's Open in every mode, FileCopy, Name, Kill) against the user's own read-only file, another member's read-only
 # file, a group file the user may write (its group and mode after) and a new
 # file. Then links in a shared sticky folder (another user's not followed,
-# the user's own followed), a hidden temporary swapped for a link to the
-# user's folder while writes clear it (nothing of the user's goes), and two
-# copies of the program on one file (the second is refused with words).
+# the user's own followed) and in the lab folder (another member's followed
+# only where he could write the file himself), a folder of the user's
+# renamed to an abandoned temporary's name and a hidden temporary swapped
+# for a link to the user's folder while she writes (nothing of the user's
+# goes), and two copies of the program on one file (the second is refused
+# with words naming the first's account and process).
 # Needs root to make the accounts; skipped with a message otherwise.
 set -euo pipefail
 stage="$1"
@@ -177,6 +180,84 @@ as "$alice" "$base/link.bas"
 [ "$(cat "$docs/precious.txt")" = mine ] || fail "alice's own link was not followed: $(cat "$base/out")"
 echo "links in a shared sticky folder: bob's not followed, alice's followed"
 
+# Links in the lab folder (2775, not sticky: any member may put entries
+# there): bob's link into alice's private files, or to a name there, is
+# not followed (75, naming the link and bob); bob's link to a lab file he
+# may write himself, and alice's own link, are.
+chmod 0700 "$docs"
+printf 'precious' >"$docs/precious.txt"
+mkdir -p "$base/results"
+printf 'lab' >"$base/results/shared.txt"
+chown -R "$bob:$lab" "$base/results"
+chmod 0664 "$base/results/shared.txt"
+chmod 2775 "$base/results"
+rm -f "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
+as_bob_ln() { setpriv --reuid="$bob" --regid=users --init-groups ln -s "$1" "$lab_folder/$2"; }
+as_bob_ln "$docs/precious.txt" nightly-result.txt
+as_bob_ln "$docs/transfer.txt" transfer.txt
+as_bob_ln "$base/results/shared.txt" colleague.txt
+setpriv --reuid="$alice" --regid=users --init-groups ln -s "$docs/mine.txt" "$lab_folder/own-link.txt"
+lines=()
+for target in nightly-result.txt transfer.txt colleague.txt own-link.txt; do
+    lines+=("Err.Clear" "Open \"$lab_folder/$target\" For Output As #1" "$said" 'Print #1, "alice";: Close #1')
+done
+bas "$base/links.bas" "${lines[@]}"
+as "$alice" "$base/links.bas"
+mapfile -t answers < <(grep -v '^$' "$base/out" | tr -d '\r')
+for i in 0 1; do
+    target=(nightly-result.txt transfer.txt)
+    to=("$docs/precious.txt" "$docs/transfer.txt")
+    want="75 Cannot write $lab_folder/${target[$i]}: '$lab_folder/${target[$i]}' is a link $bob made in '$lab_folder', a folder others can write in, and it leads to '${to[$i]}', which $bob may not write: it is not followed"
+    [ "${answers[$i]:-}" = "$want" ] || fail "bob's link ${target[$i]} in the lab folder: ${answers[$i]:-nothing}"
+done
+[ "$(cat "$docs/precious.txt")" = precious ] || fail "bob's link in the lab folder: alice's file was replaced"
+[ ! -e "$docs/transfer.txt" ] || fail "bob's link to a missing name made a file in alice's private folder"
+[ "${answers[2]:-}" = ok ] && [ "$(tr -d '\r\n' <"$base/results/shared.txt")" = alice ] ||
+    fail "bob's link to the shared lab file was not followed: ${answers[2]:-nothing}"
+[ "${answers[3]:-}" = ok ] && [ "$(tr -d '\r\n' <"$docs/mine.txt")" = alice ] ||
+    fail "alice's own link in the lab folder was not followed: ${answers[3]:-nothing}"
+echo "links in the lab folder (2775): bob's into alice's files refused, to a shared file and alice's own followed"
+
+# The renamed folder: alice's write of out.txt was killed (its hold and
+# temporary left); bob moves that temporary away and renames alice's folder
+# vicdata to its name. Her next writes of out.txt (every writer) take the
+# hold over and delete nothing of hers.
+rm -f "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
+mkdir "$lab_folder/vicdata"
+for i in $(seq 10); do printf 'mine' >"$lab_folder/vicdata/f$i.txt"; done
+chown -R "$alice:$lab" "$lab_folder/vicdata"
+bas "$base/killed.bas" "Open \"$lab_folder/out.txt\" For Output As #1" 'Print #1, "half"' \
+    "Open \"$base/ready\" For Output As #2: Close #2" 'Do' 'Application.Sleep 50' 'Loop'
+rm -f "$base/ready"
+chmod 0777 "$base"
+(umask 002 && HOME="$base/home-$alice" exec setpriv --reuid="$alice" --regid=users --init-groups \
+    env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen "$program" /Q "/S$base/killed.bas" /X \
+    >"$base/killed.out" 2>&1) &
+killed=$!
+for _ in $(seq 300); do [ -e "$base/ready" ] && break; sleep 0.1; done
+kill -KILL "$killed" 2>/dev/null || fail "the write to be killed ended by itself: $(cat "$base/killed.out")"
+wait "$killed" 2>/dev/null || true
+chmod 0755 "$base"
+temporary="$(cd "$lab_folder" && ls -A | grep '^\.out\.txt\.writing-' | head -n 1)"
+if [ -z "$temporary" ] || [ ! -e "$lab_folder/.out.txt.hold" ]; then
+    fail "the killed write left no hold and temporary: $(ls -A "$lab_folder")"
+else
+    setpriv --reuid="$bob" --regid=users --init-groups sh -c \
+        "mv '$lab_folder/$temporary' '$lab_folder/moved-away' && mv '$lab_folder/vicdata' '$lab_folder/$temporary'" ||
+        fail "bob could not rename in the lab folder"
+    lines=()
+    for writer in output append binary filecopy kill; do
+        statement="${writers[$writer]//@F/\"$lab_folder/out.txt\"}"
+        lines+=("Err.Clear" "${statement%%|*}" "$said" "${statement#*|}")
+    done
+    bas "$base/renamed.bas" "${lines[@]}"
+    as "$alice" "$base/renamed.bas"
+    kept="$(ls "$lab_folder/$temporary" 2>/dev/null | wc -l)"
+    [ "$kept" -eq 10 ] || fail "the renamed folder: $((10 - kept)) of alice's 10 files were deleted"
+    [ "$(grep -c '^ok' <(tr -d '\r' <"$base/out"))" -eq 5 ] || fail "alice's writes after the rename: $(cat "$base/out")"
+fi
+echo "a folder renamed to an abandoned temporary's name: all 10 of alice's files kept, her writes whole"
+
 # The swapped folder: bob makes an open folder under the name of a hidden
 # temporary of /shared/r.txt and swaps it with a link to alice's folder,
 # again and again, while alice's writes of r.txt clear abandoned temporaries.
@@ -232,11 +313,12 @@ as "$bob" "$base/second.bas"
 touch "$base/go"
 wait "$holder" || fail "the first copy failed: $(cat "$base/hold.out")"
 chmod 0755 "$base"
-words="70 Cannot write $w: $alice's copy of the program is writing it now ('.w.txt.writing-"
+words="70 Cannot write $w: $alice's copy of the program (process "
+held="on this machine, '$(hostname)') is writing it now ('.w.txt.hold' beside it says so)"
 mapfile -t answers < <(tr -d '\r' <"$base/out")
 for i in 0 1 2 3 4; do
     statement=(Open Name-onto Name-away Kill FileCopy)
-    [[ "${answers[$i]:-}" == "$words"* ]] || fail "bob's ${statement[$i]} of the file alice writes: ${answers[$i]:-nothing}"
+    [[ "${answers[$i]:-}" == "$words"*"$held"* ]] || fail "bob's ${statement[$i]} of the file alice writes: ${answers[$i]:-nothing}"
 done
 [ "$(tr -d '\r\n' <"$w")" = alice ] || fail "after both copies w.txt holds: $(cat "$w")"
 [ "$(cat "$lab_folder/other.txt")" = other ] || fail "bob's moved file was lost"

@@ -5,8 +5,8 @@
 # cancelled; a second signal of another kind is part of the close, a second
 # Ctrl+C ends the program at once. SIGPIPE and SIGXFSZ end nothing. A process
 # killed while it writes leaves no content under the name, and the next write
-# of that file removes the temporary it left (one a live process holds makes
-# that write wait its turn: it is refused).
+# of that file takes its hold over and removes its temporary (while another
+# copy's write goes on, that write waits its turn: it is refused).
 set -euo pipefail
 stage="$1"
 # shellcheck source=run_helpers.sh
@@ -24,7 +24,7 @@ fail() {
 # No file under the name, no temporary in its folder.
 nothing_left() {
     [ ! -e "$home/files/$1" ] || fail "$2: a file was left under the name $1"
-    ! ls -A "$home/files" | grep -q "\.writing-" || fail "$2: a temporary was left: $(ls -A "$home/files")"
+    ! ls -A "$home/files" | grep -q "\.writing-\|\.hold$" || fail "$2: a temporary was left: $(ls -A "$home/files")"
 }
 
 # A script that changes the workspace, then writes a new file and goes on
@@ -103,10 +103,10 @@ for case in "writing TERM HUP 1" "sleeping TERM HUP 1" "writing TERM TERM 1" "wr
     if [ "$expected" -eq 130 ]; then
         # Ended at once, as a kill ends it: a new file its script opened For
         # Output may stay, as its Open made it (empty), never with content,
-        # and so may the hidden temporary of its content, which the next
-        # write of the file removes.
+        # and so may the hidden temporary of its content and the write's
+        # hold, which the next write of the file takes over and removes.
         [ ! -s "$home/files/new.txt" ] || fail "SIG$first, SIG$second: new.txt holds what was written"
-        rm -f "$home/files/new.txt" "$home/files/".new.txt.writing-*
+        rm -f "$home/files/new.txt" "$home/files/".new.txt.writing-* "$home/files/.new.txt.hold"
     fi
     nothing_left new.txt "SIG$first, SIG$second"
     nothing_left after.txt "SIG$first, SIG$second"
@@ -118,9 +118,10 @@ for case in "writing TERM HUP 1" "sleeping TERM HUP 1" "writing TERM TERM 1" "wr
 done
 
 # Killed while it writes: a new name is left empty at most (its content is
-# not written); the temporary it left goes at the next write of that file.
-# A temporary a live process holds is a write going on: the next write is
-# refused until it ends. The user's own hidden files stay.
+# not written); its hold and temporary go at the next write of that file.
+# While another copy's write goes on (its process lives), the next write is
+# refused, naming that process. The user's own hidden files, and temporaries
+# of the old kind that name no hold, stay.
 rm -f "$home/ready" "$home/files/"*
 rc=0
 "$program" /Q "/S$home/writing.bas" /X >/dev/null 2>"$home/err" &
@@ -129,27 +130,30 @@ wait_file "$home/ready" "$pid"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || rc=$?
 [ ! -s "$home/files/new.txt" ] || fail "a killed run left content under the name"
-left="$(ls -A "$home/files" | grep '^\.new\.txt\.writing-' || true)"
-[ -n "$left" ] || fail "the killed run left no temporary to test with"
+left="$(ls -A "$home/files" | grep -c '^\.new\.txt\.\(writing-\|hold$\)' || true)"
+[ "$left" -eq 2 ] || fail "the killed run left no hold and temporary to test with: $(ls -A "$home/files")"
 mkdir "$home/files/.new.txt.writing-Ab12_z"
 echo "half" >"$home/files/.new.txt.writing-Ab12_z/new.txt"
-echo "held" >"$home/files/.new.txt.writing-Held01"
 echo "mine" >"$home/files/.new.txt.writing-notes"
-# This shell holds that one's lock, as its writer would.
-exec 9<"$home/files/.new.txt.writing-Held01"
-flock 9
 bas "$home/write.bas" "Open \"$home/files/new.txt\" For Output As #1" 'Print #1, "whole"' 'Close #1'
+# Another copy (another home) writing the file now.
+rm -f "$home/ready"
+mkdir -p "$home/other"
+HOME="$home/other" "$program" /Q "/S$home/writing.bas" /X >/dev/null 2>&1 &
+pid=$!
+wait_file "$home/ready" "$pid"
 rc=0
-"$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" 9<&- || rc=$?
-[ "$rc" -ne 0 ] && grep -qF "Cannot write $home/files/new.txt: this or another copy of the program is writing it now ('.new.txt.writing-Held01' beside it is in use)" "$home/err" ||
-    fail "a write while another holds its temporary was not refused with words (exit $rc)"
-exec 9<&-
+"$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" || rc=$?
+[ "$rc" -ne 0 ] && grep -qF "Cannot write $home/files/new.txt: another copy of the program (process $pid on this machine, '$(hostname)') is writing it now ('.new.txt.hold' beside it says so)" "$home/err" ||
+    fail "a write while another copy writes the file was not refused with words (exit $rc)"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
 "$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" || fail "the next write failed"
 [ "$(tr -d '\r' <"$home/files/new.txt")" = "whole" ] || fail "the next write did not write the file"
 remaining="$(ls -A "$home/files" | sort | tr '\n' ' ')"
-[ "$remaining" = ".new.txt.writing-notes new.txt " ] ||
+[ "$remaining" = ".new.txt.writing-Ab12_z .new.txt.writing-notes new.txt " ] ||
     fail "after the next write: $remaining"
-echo "a killed write: no content under the name; its temporaries removed by the next write once no one holds them"
+echo "a killed write: no content under the name; its hold and temporary taken over by the next write once its process is gone"
 
 # SIGPIPE: the reader of the messages is gone; the run goes on to its end.
 lines=()

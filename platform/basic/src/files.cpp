@@ -547,6 +547,8 @@ void FileTable::put(File& f, std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), f.stream) != bytes.size() ||
         std::fflush(f.stream) != 0)
         failedWrite(f);
+    if (f.replacing)
+        f.replacing->keepHeld();
 }
 
 void FileTable::failedWrite(File& f) {

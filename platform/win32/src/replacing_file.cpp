@@ -7,23 +7,22 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tzwin32/file_attributes.h"
 #include "tzwin32/file_kind.h"
+#include "tzwin32/user_only.h"
+#include "tzwin32/write_hold.h"
 
 namespace tzwin32 {
 
@@ -87,16 +86,6 @@ uint32_t nameHash(const std::string& name) {
 // hidden folders and the files written here are marked alike.
 constexpr std::string_view temporaryMark = ".writing-";
 
-// The six characters mkstemp (and Perl's File::Temp) put in place of XXXXXX.
-bool isTemporarySuffix(std::string_view text) {
-    if (text.size() != 6)
-        return false;
-    for (const char c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
-    return true;
-}
-
 std::string randomSuffix() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[6] = {};
@@ -127,126 +116,8 @@ fs::path nameOfTemporary(const fs::path& place, int folder, const std::string& n
     return fs::path(reach) / name;
 }
 
-// True when `name` in `folder` is still the file open as `descriptor`.
-bool stillNamed(int folder, const std::string& name, int descriptor) {
-    struct stat named {
-    }, held{};
-    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(descriptor, &held) == 0 && named.st_ino == held.st_ino &&
-           named.st_dev == held.st_dev;
-}
-
-// Empties and removes a hidden folder of the kernel's, held open as `held`.
-void removeHiddenFolder(int folder, const std::string& name, int held) {
-    const int listingDescriptor = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
-    if (DIR* listing = listingDescriptor >= 0 ? ::fdopendir(listingDescriptor) : nullptr) {
-        std::vector<std::string> inside;
-        while (const dirent* entry = ::readdir(listing))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                inside.emplace_back(entry->d_name);
-        ::closedir(listing);
-        for (const std::string& file : inside)
-            ::unlinkat(held, file.c_str(), 0);
-    } else if (listingDescriptor >= 0) {
-        ::close(listingDescriptor);
-    }
-    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-}
-
-// What a clean-up of a file's temporaries found still held: how many, and
-// the name and owner of one of them.
-struct LiveWrites {
-    int count = 0;
-    uid_t owner = 0;
-    std::string entry;
-    void add(const std::string& name, uid_t by) {
-        if (count++ == 0)
-            entry = name, owner = by;
-    }
-};
-
-// Whether a process holds a lock on the file `status` describes, by the
-// system's table of locks, which every account may read: another account's
-// temporary may be closed to the user.
-bool heldInLockTable(const struct stat& status) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:56789 0 EOF"; a waiter's line has "->".
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, where;
-        if (!(fields >> number >> kind) || kind != "FLOCK" ||
-            !(fields >> mode >> access >> pid >> where))
-            continue;
-        unsigned long major = 0, minor = 0, inode = 0;
-        if (std::sscanf(where.c_str(), "%lx:%lx:%lu", &major, &minor, &inode) == 3 &&
-            major == ::major(status.st_dev) && minor == ::minor(status.st_dev) &&
-            inode == status.st_ino)
-            return true;
-    }
-    return false;
-}
-
-// Removes the abandoned temporaries of `name` in `folder`, all through the
-// folder's descriptor: a name swapped for a link or another folder meanwhile
-// is never followed. `skipped` (a temporary this process hands on) is left
-// and this write's own are left alone and not counted. The number removed; *live, when given,
-// counts those a live writer still holds.
-int removeAbandonedIn(int folder, const std::string& name, LiveWrites* live = nullptr,
-                      const std::vector<std::string>& skipped = {}) {
-    const std::string start = temporaryStem(name) + std::string(temporaryMark);
-    std::vector<std::string> found;
-    const int listingDescriptor = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = listingDescriptor >= 0 ? ::fdopendir(listingDescriptor) : nullptr;
-    if (!listing) {
-        if (listingDescriptor >= 0)
-            ::close(listingDescriptor);
-        return 0;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view entryName(entry->d_name);
-        if (entryName.starts_with(start) && isTemporarySuffix(entryName.substr(start.size())) &&
-            std::find(skipped.begin(), skipped.end(), entryName) == skipped.end())
-            found.emplace_back(entryName);
-    }
-    ::closedir(listing);
-    int removed = 0;
-    for (const std::string& entryName : found) {
-        const int held =
-            ::openat(folder, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (held < 0) {
-            struct stat closed {};
-            if (live && (errno == EACCES || errno == EPERM) &&
-                ::fstatat(folder, entryName.c_str(), &closed, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISLNK(closed.st_mode) && heldInLockTable(closed))
-                live->add(entryName, closed.st_uid);
-            continue;
-        }
-        struct stat status {};
-        const bool kind =
-            ::fstat(held, &status) == 0 && (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode));
-        // A live writer holds its temporary's lock until the temporary is gone.
-        const bool locked = kind && ::flock(held, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (locked && live)
-            live->add(entryName, status.st_uid);
-        if (kind && !locked && stillNamed(folder, entryName, held)) {
-            if (S_ISDIR(status.st_mode))
-                removeHiddenFolder(folder, entryName, held);
-            else
-                ::unlinkat(folder, entryName.c_str(), 0);
-            ++removed;
-        }
-        ::close(held);
-    }
-    return removed;
-}
-
 std::string userName(uid_t user) {
-    char buffer[4096];
-    passwd entry{}, *found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return found->pw_name;
-    return "user " + std::to_string(user);
+    return accountName(user);
 }
 
 std::string groupName(gid_t group) {
@@ -264,16 +135,6 @@ std::string octal(mode_t mode) {
     return text;
 }
 
-// The words for a write that another one of the same file still holds; the
-// kernel's writer says the same.
-std::string inUseWords(const LiveWrites& live) {
-    const std::string by = live.owner == ::geteuid()
-                               ? "this or another copy of the program"
-                               : userName(live.owner) + "'s copy of the program";
-    return by + " is writing it now ('" + live.entry +
-           "' beside it is in use); try again when that write has ended";
-}
-
 // A folder others than its owner can write in and that keeps them from
 // removing or renaming each other's files, as /tmp.
 bool sharedStickyFolder(const struct stat& folder) {
@@ -287,6 +148,76 @@ bool sharedStickyFolder(const struct stat& folder) {
 bool linkMayBeFollowed(const struct stat& folder, const struct stat& link) {
     return !sharedStickyFolder(folder) || link.st_uid == ::geteuid() ||
            link.st_uid == folder.st_uid;
+}
+
+// Whether the account `account` could write the file `file` (links
+// followed) by the permissions on its way, or make it where it is missing.
+bool accountMayWrite(uid_t account, const fs::path& file) {
+    if (account == 0)
+        return true;
+    std::vector<gid_t> groups(64);
+    char buffer[4096];
+    passwd entry{}, *found = nullptr;
+    int count = 0;
+    // An account the system does not name has no groups to judge by.
+    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found) {
+        count = int(groups.size());
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+            groups.resize(size_t(count));
+            ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+        }
+    }
+    groups.resize(size_t(std::max(count, 0)));
+    // `bits` as the owner's: 2 to write, 1 to enter.
+    const auto allowed = [&](const struct stat& status, mode_t bits) {
+        if (status.st_uid == account)
+            return (status.st_mode & (bits << 6)) != 0;
+        if (std::find(groups.begin(), groups.end(), status.st_gid) != groups.end())
+            return (status.st_mode & (bits << 3)) != 0;
+        return (status.st_mode & bits) != 0;
+    };
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(file, error);
+    if (error)
+        return false;
+    fs::path place = real.root_path();
+    for (const fs::path& part : real.parent_path().relative_path()) {
+        place /= part;
+        struct stat status {};
+        if (::stat(place.c_str(), &status) != 0)
+            break;
+        if (!allowed(status, 1))
+            return false;
+    }
+    struct stat status {};
+    if (::stat(real.c_str(), &status) == 0)
+        return allowed(status, 2);
+    if (::stat(real.parent_path().c_str(), &status) == 0)
+        return allowed(status, 2) && allowed(status, 1);
+    return false;
+}
+
+// In a folder that others than the user can create entries in, and that
+// keeps nobody's entries apart (not sticky), anyone there may have planted a
+// link to the user's own files: a link another account made is followed only
+// where that account could write, or make, the file it leads to itself, so
+// that following it gives the user's write no reach its maker lacks. Why
+// not, in words; "" when it may be followed.
+std::string foreignLinkRefusal(const struct stat& folder, const struct stat& link,
+                               const fs::path& name, const fs::path& leadsTo) {
+    const fs::path place = name.has_parent_path() ? name.parent_path() : fs::path(".");
+    if (link.st_uid == ::geteuid() || OtherWriters(place.string(), folder).empty())
+        return {};
+    if (accountMayWrite(link.st_uid, leadsTo))
+        return {};
+    std::error_code error;
+    fs::path shown = fs::weakly_canonical(leadsTo, error);
+    if (error)
+        shown = leadsTo;
+    return "'" + name.string() + "' is a link " + userName(link.st_uid) + " made in '" +
+           name.parent_path().string() + "', a folder others can write in, and it leads to '" +
+           shown.string() + "', which " + userName(link.st_uid) +
+           " may not write: it is not followed";
 }
 
 struct Followed {
@@ -329,7 +260,8 @@ Followed followLinks(const fs::path& target) {
         // open says what is wrong.
         if (++hops > 40)
             return {target, {}};
-        if (::stat(done.c_str(), &folder) == 0 && !linkMayBeFollowed(folder, link))
+        const bool folderKnown = ::stat(done.c_str(), &folder) == 0;
+        if (folderKnown && !linkMayBeFollowed(folder, link))
             return {target, "'" + next.string() + "' is a link " + userName(link.st_uid) +
                                 " made in '" + done.string() +
                                 "', a folder others can write in: a link there is followed "
@@ -338,6 +270,16 @@ Followed followLinks(const fs::path& target) {
         const fs::path to = fs::read_symlink(next, error);
         if (error)
             return {target, {}};
+        if (folderKnown && !sharedStickyFolder(folder)) {
+            // Where the write would land through this link, the rest of the
+            // path after it included.
+            fs::path leadsTo = to.is_absolute() ? to : done / to;
+            for (const fs::path& later : rest)
+                leadsTo /= later;
+            if (const std::string refusal = foreignLinkRefusal(folder, link, next, leadsTo);
+                !refusal.empty())
+                return {target, refusal};
+        }
         lastIsLink = rest.empty();
         if (to.is_absolute())
             done = to.root_path();
@@ -366,7 +308,7 @@ int removeAbandonedTemporaries(const fs::path& target) {
     const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return 0;
-    const int removed = removeAbandonedIn(folder, target.filename().string());
+    const int removed = clearAbandoned(folder, target.filename().string());
     ::close(folder);
     return removed;
 }
@@ -375,25 +317,18 @@ fs::path replacedFile(const fs::path& target) {
     return followLinks(target).file;
 }
 
-namespace {
-
-// beingWritten(), where the temporary named `own` is this process's own.
-std::string beingWrittenBesides(const fs::path& target, const std::string& own) {
+std::string beingWritten(const fs::path& target) {
     const Followed followed = followLinks(target);
     const int folder = ::open(folderOf(followed.file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return {};
-    LiveWrites live;
-    removeAbandonedIn(folder, followed.file.filename().string(), &live,
-                      own.empty() ? std::vector<std::string>{} : std::vector<std::string>{own});
+    std::string words = holdInUse(folder, followed.file.filename().string());
     ::close(folder);
-    return live.count > 0 ? inUseWords(live) : std::string();
+    return words;
 }
 
-} // namespace
-
-std::string beingWritten(const fs::path& target) {
-    return beingWrittenBesides(target, {});
+std::string linkRefusal(const fs::path& target) {
+    return followLinks(target).refusal;
 }
 
 std::string writeRefusal(const fs::path& target) {
@@ -484,15 +419,15 @@ void tellKept(const fs::path& target, const std::string& notice) {
         std::fprintf(stderr, "%s was written, but %s.\n", target.c_str(), notice.c_str());
 }
 
-// putInPlace(), where the temporary named `own` is the caller's own.
-int placeFinished(const fs::path& written, const fs::path& target, const std::string& own) {
+// putInPlace(), where `own` is true for a write that holds the target itself.
+int placeFinished(const fs::path& written, const fs::path& target, bool own) {
     // The rules of any other write: a file the user could not write in
     // place, or that another write still holds, is not replaced.
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
-    if (!beingWrittenBesides(target, own).empty())
+    if (!own && !beingWritten(target).empty())
         return EBUSY;
     const int oldFile = replacing ? ::open(target.c_str(), O_PATH | O_CLOEXEC) : -1;
     tellKept(target, keepOwnership(-1, written.c_str(), replacing ? &old : nullptr, oldFile));
@@ -508,7 +443,7 @@ int placeFinished(const fs::path& written, const fs::path& target, const std::st
 } // namespace
 
 int putInPlace(const fs::path& written, const fs::path& target) {
-    return placeFinished(written, target, {});
+    return placeFinished(written, target, false);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -658,6 +593,27 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
         fail(errno);
         return;
     }
+    // The hold comes first: whether another write of the file goes on, in
+    // any copy of the program on any machine, is the one look at its name.
+    // A write that takes over from one of the same file (a rewrite) shares
+    // that write's hold.
+    if (succeeds && succeeds->hold_ && succeeds->hold_->held() &&
+        sameFile(succeeds->target_, target_)) {
+        hold_ = succeeds->hold_;
+    } else {
+        hold_ = std::make_shared<WriteHold>();
+        std::string inUse;
+        if (const int refused = hold_->take(folder_, name, &inUse); refused != 0) {
+            hold_.reset();
+            if (refused == EBUSY) {
+                error_ = EBUSY;
+                reason_ = inUse;
+            } else {
+                fail(refused);
+            }
+            return;
+        }
+    }
     const std::string start = temporaryStem(name) + std::string(temporaryMark);
     const mode_t mode = replacing ? temporaryMode(folder_, old) : 0666;
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
@@ -667,44 +623,19 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
             continue;
         if (made < 0) {
             fail(errno);
+            hold_.reset();
             return;
-        }
-        // Locked before another write can take it for abandoned; one that
-        // such a write removed in the moment between is made again. A disk
-        // that keeps no locks is written all the same: there no write can
-        // take a lock either, so none removes another's temporary.
-        const bool taken = ::flock(made, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (!taken || !stillNamed(folder_, candidate, made)) {
-            ::close(made);
-            continue;
         }
         descriptor_ = made;
         temporaryName_ = candidate;
     }
     if (descriptor_ < 0) {
         fail(EEXIST);
+        hold_.reset();
         return;
     }
-    // The lock lasts while any descriptor of the open file does: this one
-    // keeps it past close() until the rename.
-    lock_ = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    hold_->record(temporaryName_);
     temporary_ = nameOfTemporary(folderOf(target_), folder_, temporaryName_);
-    // Another write of the file, by this program or any other copy of it
-    // (another user's, another home's), holds its temporary's lock while it
-    // goes on: the file is then in use, and the later write gives way. Made
-    // and locked first, so that two writes that start at once see each other.
-    LiveWrites live;
-    const std::string handedOn =
-        succeeds && succeeds->folder_ >= 0 && sameFile(succeeds->target_, target_)
-            ? succeeds->temporaryName_
-            : std::string();
-    removeAbandonedIn(folder_, name, &live, {temporaryName_, handedOn});
-    if (live.count > 0) {
-        discard();
-        error_ = EBUSY;
-        reason_ = inUseWords(live);
-        return;
-    }
     // The old file's attributes are read through a handle on it, the file
     // checked for writing above, not whatever its name holds later.
     int oldFile = replacing ? ::openat(folder_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
@@ -737,7 +668,13 @@ bool ReplacingFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(size_t(written));
     }
+    keepHeld();
     return ok();
+}
+
+void ReplacingFile::keepHeld() {
+    if (hold_)
+        hold_->refresh();
 }
 
 void ReplacingFile::fail(int error) {
@@ -778,9 +715,8 @@ bool ReplacingFile::commit() {
     }
     temporary_.clear();
     temporaryName_.clear();
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
+    // The file is in place: only now may another write of it begin.
+    hold_.reset();
     tellKept(target_, notice_);
     return true;
 }
@@ -790,7 +726,7 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
         return error_;
     // The temporary held the file for this write until now; the file put
     // in place is `written`, and the temporary goes.
-    const int failure = placeFinished(written, target_, temporaryName_);
+    const int failure = placeFinished(written, target_, hold_ && hold_->held());
     discard();
     return failure;
 }
@@ -803,9 +739,7 @@ void ReplacingFile::discard() {
         ::unlinkat(folder_, temporaryName_.c_str(), 0);
     temporary_.clear();
     temporaryName_.clear();
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
+    hold_.reset();
 }
 
 bool replaceFileSafely(const fs::path& target, std::string_view bytes, std::string* reason) {

@@ -149,6 +149,10 @@ std::string fitsSockets(const std::string& folder) {
 
 } // namespace
 
+std::string OtherWriters(const std::string& path, const struct stat& info, uid_t owner) {
+    return otherAccess(path, info, owner).who;
+}
+
 std::string AccountHome() {
     const passwd* entry = ::getpwuid(::geteuid());
     if (!entry || !entry->pw_dir || *entry->pw_dir != '/')

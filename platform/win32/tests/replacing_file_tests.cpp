@@ -4,14 +4,16 @@
 #include "profile_fixture.h"
 #include "refused_modes.h"
 #include "tzwin32/replacing_file.h"
+#include "tzwin32/write_hold.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,60 +218,199 @@ TEST_F(ReplacingFileTest, AFolderThatIsMissingOrReadOnlyIsNamed) {
 
 } // namespace
 
-// What a process ended while it wrote left: its temporary file, or the
-// kernel's hidden folder with the half-written file in it. The next write of
-// the same file removes them; another file's and a name that only looks
-// alike stay. A temporary whose lock a live process holds is a write going
-// on (this copy's or another's): the file is in use, and a write of it is
-// refused with words until that write ends.
-TEST_F(ReplacingFileTest, AWriteRemovesTheTemporariesAnEndedWriteLeft) {
+// Makes a write of `target` in a child process that then ends without
+// committing or discarding, as a kill or a power cut ends it: its hold and
+// its temporary stay. The name of that temporary.
+std::string writeLeftByEndedProcess(const std::string& target) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        auto* file = new ReplacingFile(target); // never destroyed: the process just ends
+        file->write("half");
+        const std::string name = file->temporary().filename().string();
+        (void)!::write(out[1], name.data(), name.size());
+        ::_exit(file->ok() ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string name;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        name.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? name : std::string();
+}
+
+// A write going on in a child process until `finish()` lets it commit; as
+// the account `user` in the group `group` where one is given.
+struct WriteInChild {
+    pid_t pid = -1;
+    int go = -1;
+    bool started = false;
+    WriteInChild(const std::string& target, const std::string& bytes, uid_t user = uid_t(-1),
+                 gid_t group = 0) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            if (user != uid_t(-1) &&
+                (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 ||
+                 ::setresuid(user, user, user) != 0))
+                ::_exit(1);
+            ReplacingFile file(target);
+            const char answer = file.ok() ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            char wait;
+            (void)!::read(release[0], &wait, 1);
+            ::_exit(file.write(bytes) && file.commit() ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char answer = 'n';
+        started = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+        go = release[1];
+    }
+    // True when the child's write ended whole.
+    bool finish() {
+        ::close(go);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+std::string hostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// What a process ended while it wrote left: its hold and its temporary. The
+// next write finds the process gone, takes the hold over and removes that
+// temporary (a file here, the kernel's hidden folder alike), and nothing
+// else: old-style look-alikes and another file's temporaries stay. A write
+// going on in a live process, another one's or this one's, holds the file:
+// every other write is refused with words naming its process and machine.
+TEST_F(ReplacingFileTest, AHoldKeepsOtherWritesOutUntilItsProcessEnds) {
     const std::string target = write("data.txt", "old");
-    write(".data.txt.writing-Ab3xYz", "half");
-    std::filesystem::create_directory(path(".data.txt.writing-Fo1der"));
-    write(".data.txt.writing-Fo1der/data.txt", "half");
-    write(".data.txt.writing-Held01", "a live write");
+    write(".data.txt.writing-Ab3xYz", "left by an earlier version");
     write(".other.txt.writing-Ab3xYz", "another file's");
-    write(".data.txt.writing-mine", "the user's");
-    const int held = ::open(path(".data.txt.writing-Held01").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const auto inUse = [](const std::string& temporary) {
-        return "this or another copy of the program is writing it now ('" + temporary +
-               "' beside it is in use); try again when that write has ended";
-    };
+    const std::string left = writeLeftByEndedProcess(target);
+    ASSERT_FALSE(left.empty());
+    EXPECT_TRUE(std::filesystem::exists(path(left)));
+    EXPECT_TRUE(std::filesystem::exists(path(".data.txt.hold")));
+    EXPECT_EQ(tzwin32::beingWritten(target), "");
+
+    WriteInChild other(target, "the other write's");
+    ASSERT_TRUE(other.started) << "an abandoned hold is taken over";
+    EXPECT_FALSE(std::filesystem::exists(path(left)));
+    const std::string byOther = "another copy of the program (process " +
+                                std::to_string(other.pid) + " on this machine, '" + hostName() +
+                                "') is writing it now ('.data.txt.hold' beside it says so); try "
+                                "again when that write has ended";
     {
         ReplacingFile file(target);
-        EXPECT_FALSE(file.ok());
         EXPECT_EQ(file.error(), EBUSY);
-        EXPECT_EQ(file.reason(), inUse(".data.txt.writing-Held01"));
-        EXPECT_EQ(tzwin32::beingWritten(target), inUse(".data.txt.writing-Held01"));
+        EXPECT_EQ(file.reason(), byOther);
+        EXPECT_EQ(tzwin32::beingWritten(target), byOther);
         EXPECT_EQ(tzwin32::writeRefusal(target), "");
+        EXPECT_EQ(tzwin32::describeWriteFailure(EBUSY, target), byOther);
         std::string reason;
         EXPECT_FALSE(tzwin32::replaceFileSafely(target, "new", &reason));
-        EXPECT_EQ(reason, inUse(".data.txt.writing-Held01"));
+        EXPECT_EQ(reason, byOther);
+        EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 0);
     }
-    EXPECT_EQ(read(target), "old");
-    ::close(held);
+    ASSERT_TRUE(other.finish());
+    EXPECT_EQ(read(target), "the other write's");
     {
         ReplacingFile file(target);
         ASSERT_TRUE(file.ok()) << file.reason();
-        // This write's own temporary is held: another write leaves it alone,
-        // and sees the file in use.
-        EXPECT_EQ(tzwin32::removeAbandonedTemporaries(target), 0);
-        EXPECT_TRUE(std::filesystem::exists(file.temporary()));
-        EXPECT_EQ(tzwin32::beingWritten(target), inUse(file.temporary().filename().string()));
-        ReplacingFile second(target);
-        EXPECT_EQ(second.error(), EBUSY);
-        // A write that takes over from it (a rewrite of the same file) is no other.
-        ReplacingFile successor(target, &file);
-        EXPECT_TRUE(successor.ok()) << successor.reason();
-        successor.discard();
-        ASSERT_TRUE(file.write("new") && file.commit()) << file.reason();
+        EXPECT_EQ(tzwin32::beingWritten(target),
+                  "this copy of the program (process " + std::to_string(::getpid()) +
+                      " on this machine, '" + hostName() +
+                      "') is writing it now ('.data.txt.hold' beside it says so); try again when "
+                      "that write has ended");
+        EXPECT_EQ(ReplacingFile(target).error(), EBUSY);
+        // A write that takes over from it (a rewrite of the same file) is no
+        // other, and keeps the file held after the first one goes.
+        auto successor = std::make_unique<ReplacingFile>(target, &file);
+        EXPECT_TRUE(successor->ok()) << successor->reason();
+        file.discard();
+        EXPECT_NE(tzwin32::beingWritten(target), "");
+        ASSERT_TRUE(successor->write("new") && successor->commit()) << successor->reason();
     }
     EXPECT_EQ(read(target), "new");
     EXPECT_EQ(tzwin32::beingWritten(target), "");
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".data.txt.writing-mine",
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".data.txt.writing-Ab3xYz",
                                                          ".other.txt.writing-Ab3xYz", "data.txt"}));
+}
+
+// A hold another machine wrote: its process cannot be asked, so it holds
+// the file while it changes, and counts as abandoned once it has gone
+// unchanged for long. Its temporary goes then only where it is still the
+// very file the hold recorded: a folder of the user's renamed to that name
+// stays whole. A link or folder in the hold's place is never taken for one.
+TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
+    const std::string target = write("run.quf", "old");
+    std::filesystem::create_directory(path(".run.quf.writing-Qx7Rt2"));
+    write(".run.quf.writing-Qx7Rt2/run.quf", "half");
+    std::filesystem::create_directory(path("vicdata"));
+    write("vicdata/a.txt", "mine");
+    struct stat temporary {};
+    ASSERT_EQ(::stat(path(".run.quf.writing-Qx7Rt2").c_str(), &temporary), 0);
+    const auto hold = [&](const std::string& recorded, const struct stat& as, long age) {
+        write(".run.quf.hold", "tazmero write hold 1\naccount someone\nhost labpc-7\nmachine "
+                               "0123456789abcdef\nboot b\nprocess 4242 99\ntemporary " +
+                                   recorded + " " + std::to_string(as.st_dev) + " " +
+                                   std::to_string(as.st_ino) + "\n");
+        const timespec times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path(".run.quf.hold").c_str(), times, 0), 0);
+    };
+    hold(".run.quf.writing-Qx7Rt2", temporary, 30);
+    const std::string words =
+        "another copy of the program (process 4242 on the machine 'labpc-7') is writing it now "
+        "('.run.quf.hold' beside it says so); try again when that write has ended";
+    EXPECT_EQ(tzwin32::beingWritten(target), words);
+    EXPECT_EQ(ReplacingFile(target).reason(), words);
+
+    // Unchanged for longer than a hold may be: abandoned, and the temporary
+    // it recorded goes with it.
+    const long stale = long(tzwin32::holdAbandonedAfter.count()) + 60;
+    hold(".run.quf.writing-Qx7Rt2", temporary, stale);
+    EXPECT_EQ(tzwin32::beingWritten(target), "");
+    ASSERT_TRUE(tzwin32::replaceFileSafely(target, "new")) << "a stale hold is taken over";
+    EXPECT_FALSE(std::filesystem::exists(path(".run.quf.writing-Qx7Rt2")));
+
+    // The same hold, with the user's folder renamed to the name it records:
+    // the folder is not the file the hold recorded, and stays whole.
+    std::filesystem::rename(path("vicdata"), path(".run.quf.writing-Qx7Rt2"));
+    hold(".run.quf.writing-Qx7Rt2", temporary, stale);
+    ASSERT_TRUE(tzwin32::replaceFileSafely(target, "newer"));
+    EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/a.txt")), "mine");
+    // Nor does a hold lead anywhere but to a temporary of its own file.
+    struct stat folder {};
+    ASSERT_EQ(::stat(path(".run.quf.writing-Qx7Rt2").c_str(), &folder), 0);
+    hold("../" + this->folder.filename().string() + "/.run.quf.writing-Qx7Rt2", folder, stale);
+    ASSERT_TRUE(tzwin32::replaceFileSafely(target, "newest"));
+    EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/a.txt")), "mine");
+
+    std::filesystem::create_symlink(path("vicdata-gone"), path(".run.quf.hold"));
+    const timespec old[2] = {{::time(nullptr) - stale, 0}, {::time(nullptr) - stale, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(".run.quf.hold").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+    ReplacingFile blocked(target);
+    EXPECT_EQ(blocked.error(), EBUSY);
+    EXPECT_EQ(blocked.reason(), "'.run.quf.hold' beside it is not a hold this program made; "
+                                "remove it");
+    EXPECT_TRUE(std::filesystem::is_symlink(path(".run.quf.hold")));
+    EXPECT_EQ(read(target), "newest");
 }
 
 // A clean-up works through the folder's descriptor: a temporary's name that
@@ -502,46 +643,108 @@ TEST_F(ReplacingFileTest, AFileTheUserMayNotWriteInPlaceIsNotReplaced) {
     EXPECT_EQ(namesIn(path("open")), (std::vector<std::string>{"own.txt", "theirs.txt"}));
 }
 
-// Another account's write holds a temporary the user cannot open (the
-// kernel's hidden folder is 0700, a new file's temporary 0600 under umask
-// 077): the system's table of locks shows it live, and the write waits for
-// it; once nothing holds it, it no longer stops a write.
-TEST_F(ReplacingFileTest, AnotherAccountsClosedTemporaryIsSeenInUse) {
+// Another account's write going on holds the file for the user too, and
+// is named so; once it ends, the user writes. In a group folder (2775, not
+// sticky) where a colleague may rename the user's entries, an abandoned hold
+// of the user's leads its clean-up to nothing but the temporary it recorded:
+// the user's folder renamed in that temporary's place loses nothing.
+TEST_F(ReplacingFileTest, AnotherAccountsWriteAndRenamesInAGroupFolder) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to write as another user";
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-    std::filesystem::create_directory(path("open"));
-    ASSERT_EQ(::chmod(path("open").c_str(), 0777), 0);
-    const std::string target = write("open/w.txt", "old");
+    std::filesystem::create_directory(path("lab"));
+    ASSERT_EQ(::chown(path("lab").c_str(), 0, labGroup), 0);
+    ASSERT_EQ(::chmod(path("lab").c_str(), 02775), 0);
+    const std::string target = write("lab/out.txt", "old");
     ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
-    const std::string root = nameOfUser(0);
-    for (const bool asFolder : {true, false}) {
-        SCOPED_TRACE(asFolder ? "a hidden folder" : "a hidden file");
-        const std::string temporary =
-            asFolder ? "open/.w.txt.writing-Fold01" : "open/.w.txt.writing-File01";
-        if (asFolder)
-            ASSERT_EQ(::mkdir(path(temporary).c_str(), 0700), 0);
-        else
-            ASSERT_EQ(::chmod(write(temporary, "half").c_str(), 0600), 0);
-        const int held = ::open(path(temporary).c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        const auto attempt = [&] {
-            std::string reason;
-            return tzwin32::replaceFileSafely(target, "new", &reason) ? std::string("replaced")
-                                                                      : reason;
-        };
-        EXPECT_EQ(asUser(writer, {writer}, attempt),
-                  root + "'s copy of the program is writing it now ('" +
-                      std::filesystem::path(temporary).filename().string() +
-                      "' beside it is in use); try again when that write has ended");
-        EXPECT_EQ(read(target), "old");
-        ::close(held);
-        EXPECT_EQ(asUser(writer, {writer}, attempt), "replaced");
-        EXPECT_EQ(read(target), "new");
-        write("open/w.txt", "old");
-        std::filesystem::remove_all(path(temporary));
+
+    WriteInChild other(target, "theirs", writer, labGroup);
+    ASSERT_TRUE(other.started);
+    std::string reason;
+    EXPECT_FALSE(tzwin32::replaceFileSafely(target, "mine", &reason));
+    EXPECT_EQ(reason, nameOfUser(writer) + "'s copy of the program (process " +
+                          std::to_string(other.pid) + " on this machine, '" + hostName() +
+                          "') is writing it now ('.out.txt.hold' beside it says so); try again "
+                          "when that write has ended");
+    ASSERT_TRUE(other.finish());
+    EXPECT_EQ(read(target), "theirs");
+
+    std::filesystem::create_directory(path("lab/vicdata"));
+    for (int i = 0; i < 10; ++i)
+        write("lab/vicdata/file" + std::to_string(i) + ".txt", "mine");
+    const std::string left = writeLeftByEndedProcess(target);
+    ASSERT_FALSE(left.empty());
+    const std::string moves = asUser(writer, {labGroup}, [&] {
+        return ::rename(path("lab/" + left).c_str(), path("lab/moved-away").c_str()) == 0 &&
+                       ::rename(path("lab/vicdata").c_str(), path("lab/" + left).c_str()) == 0
+                   ? std::string("moved")
+                   : std::string(std::strerror(errno));
+    });
+    ASSERT_EQ(moves, "moved");
+    ASSERT_TRUE(tzwin32::replaceFileSafely(target, "mine", &reason)) << reason;
+    EXPECT_EQ(read(target), "mine");
+    EXPECT_EQ(namesIn(path("lab/" + left)).size(), 10u);
+    EXPECT_TRUE(std::filesystem::exists(path("lab/moved-away")));
+}
+
+// In a folder others can create entries in that keeps nobody's entries
+// apart (2775, not sticky), a link another account made is followed only
+// where that account could write the file it leads to: not into the user's
+// private files (refused, naming the link and its maker), nor, dangling,
+// into a private folder; a colleague's link to a file he may write, and the
+// user's own link, are followed.
+TEST_F(ReplacingFileTest, ALinkAnotherMemberPlantedInAGroupFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give links and folders other owners";
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    std::filesystem::create_directory(path("private"));
+    ASSERT_EQ(::chmod(path("private").c_str(), 0700), 0);
+    const std::string notes = write("private/notes.txt", "my notes");
+    std::filesystem::create_directory(path("shared"));
+    const std::string lab = write("shared/lab.txt", "lab file");
+    ASSERT_EQ(::chown(lab.c_str(), otherUser, labGroup), 0);
+    std::filesystem::create_directory(path("runs"));
+    ASSERT_EQ(::chown(path("runs").c_str(), 0, labGroup), 0);
+    ASSERT_EQ(::chmod(path("runs").c_str(), 02775), 0);
+    const auto link = [&](const char* name, const std::string& to, uid_t owner) {
+        std::filesystem::create_symlink(to, path(std::string("runs/") + name));
+        EXPECT_EQ(::lchown(path(std::string("runs/") + name).c_str(), owner, labGroup), 0);
+    };
+    link("nightly-result.txt", notes, otherUser);
+    link("transfer.quf", path("private/transfer.quf"), otherUser);
+    link("into-private", path("private"), otherUser);
+    link("lab.txt", lab, otherUser);
+    link("mine.txt", path("private/mine.txt"), ::geteuid());
+    const std::string by = nameOfUser(otherUser);
+    const auto refusal = [&](const char* name, const std::string& leadsTo) {
+        return "'" + path(std::string("runs/") + name) + "' is a link " + by + " made in '" +
+               path("runs") + "', a folder others can write in, and it leads to '" + leadsTo +
+               "', which " + by + " may not write: it is not followed";
+    };
+    const struct {
+        const char* name;
+        std::string refusal;
+    } refused[] = {
+        {"nightly-result.txt", refusal("nightly-result.txt", notes)},
+        {"transfer.quf", refusal("transfer.quf", path("private/transfer.quf"))},
+        {"into-private/notes.txt", refusal("into-private", notes)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(std::string("runs/") + c.name);
+        std::string reason;
+        EXPECT_FALSE(tzwin32::replaceFileSafely(target, "attack", &reason));
+        EXPECT_EQ(reason, c.refusal);
+        EXPECT_EQ(tzwin32::writeRefusal(target), c.refusal);
+        EXPECT_EQ(ReplacingFile(target).error(), EACCES);
     }
+    EXPECT_EQ(read(notes), "my notes");
+    EXPECT_FALSE(std::filesystem::exists(path("private/transfer.quf")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("runs/nightly-result.txt")));
+    ASSERT_TRUE(tzwin32::replaceFileSafely(path("runs/lab.txt"), "results"));
+    EXPECT_EQ(read(lab), "results");
+    ASSERT_TRUE(tzwin32::replaceFileSafely(path("runs/mine.txt"), "through my link"));
+    EXPECT_EQ(read(path("private/mine.txt")), "through my link");
 }
 
 // Too many open files is said in the user's words, as the kernel says it.

@@ -12,21 +12,24 @@
 // only when the user or the folder's owner made it.
 //
 // What every copy of the program shares on the disk, the kernel's writer
-// too (KELO::ReplacedFile): a write of "<name>" makes its temporary
-// ".<name>.writing-XXXXXX" beside it (a file here, a folder in the kernel)
-// and holds an exclusive flock() on it from its making until it is renamed
-// or removed. A temporary whose lock another holds is a write going on: the
-// file is in use, and any other write of it, in any copy, is refused; one
-// whose lock nobody holds was left by a process that ended, and goes.
+// too (KELO::ReplacedFile): a write of "<name>" first takes the hold
+// ".<name>.hold" beside it (write_hold.h), then makes its temporary
+// ".<name>.writing-XXXXXX" (a file here, a folder in the kernel), and gives
+// the hold up once the temporary is renamed or removed. While another write
+// holds the file, in any copy on any machine, a write of it is refused; the
+// temporary of a write whose process ended goes when its hold is taken over.
 #ifndef TZWIN32_REPLACING_FILE_H
 #define TZWIN32_REPLACING_FILE_H
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tzwin32 {
+
+class WriteHold;
 
 class ReplacingFile {
   public:
@@ -56,6 +59,10 @@ class ReplacingFile {
     // Appends bytes at the current position; false (and kept failed) when
     // they did not all go to the disk.
     bool write(std::string_view bytes);
+    // Tells other machines this write still goes on (its hold is touched
+    // now and then); write() does it itself, writers through descriptor()
+    // call it as they write.
+    void keepHeld();
     // Marks the file failed by errno value `error`; the first failure is kept.
     void fail(int error);
     // Flushes to the disk and closes, checked, but leaves the target as it
@@ -90,10 +97,9 @@ class ReplacingFile {
     // The target's folder, which the temporary is made, renamed and removed
     // in by name: a path near the system's limit is still written.
     int folder_ = -1;
-    // Holds the temporary's lock from its making until it is renamed or
-    // removed: while it is held, no later write takes the file for one a
-    // process that ended left behind.
-    int lock_ = -1;
+    // Held from before the temporary is made until it is renamed or
+    // removed; shared with a write that takes over from this one.
+    std::shared_ptr<WriteHold> hold_;
     std::string temporaryName_;
     std::string reason_;
     std::string notice_;
@@ -104,9 +110,17 @@ class ReplacingFile {
 // through every link on the way (the links stay), else `target` itself. In
 // a folder others can write that keeps their files apart (sticky, as /tmp),
 // a link another user made is not followed (Linux's fs.protected_symlinks
-// rule, kept whatever the system's setting): `target` itself is answered,
-// which writeRefusal() and ReplacingFile refuse.
+// rule, kept whatever the system's setting); in one that does not, a link
+// another account made is followed only where that account could write the
+// file it leads to. Where one is not, `target` itself is answered, which
+// writeRefusal() and ReplacingFile refuse.
 std::filesystem::path replacedFile(const std::filesystem::path& target);
+
+// Why a link on the way to `target` is not followed, in words that follow
+// "Cannot write <target>: ", or "" when every one is: one in a shared sticky
+// folder (see replacedFile()), or one another account made in a folder others
+// can create entries in that leads where its maker could not write.
+std::string linkRefusal(const std::filesystem::path& target);
 
 // Why no write may replace or remove `target`, in words that follow "Cannot
 // write <target>: ", or "" when one may: a link that is not followed, a
@@ -115,8 +129,8 @@ std::filesystem::path replacedFile(const std::filesystem::path& target);
 // beingWritten()'s to tell.
 std::string writeRefusal(const std::filesystem::path& target);
 
-// The words for a write of `target` that is going on now (a live lock on one
-// of its temporaries), "" when none is.
+// The words for a write of `target` that is going on now (a live hold
+// beside it), "" when none is.
 std::string beingWritten(const std::filesystem::path& target);
 
 // Puts the finished file `written` in the place of `target` (the file a
@@ -144,9 +158,9 @@ bool syncFolder(const std::filesystem::path& folder);
 // files written here, folders the kernel writes a file and its companions in.
 std::string temporaryStem(const std::string& name);
 
-// Removes the temporaries that writes of `target` left when their process
-// ended before it could (a kill, a power cut): those whose lock no live
-// process holds. The number removed.
+// Removes the temporary that a write of `target` left when its process
+// ended before it could (a kill, a power cut), with that write's hold: the
+// one its abandoned hold names. The number removed.
 int removeAbandonedTemporaries(const std::filesystem::path& target);
 
 // What an errno value met while writing `target` means to the user.

@@ -8,6 +8,7 @@
 #define TZWIN32_USER_ONLY_H
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,13 @@ std::string AccountHome();
 // entry the list's mask lets write, may write. The words of a problem name
 // the group and its members, or the account, and the mode or entry that
 // lets them.
+
+// Who besides `owner` and root may create, rename or remove entries in the
+// folder (or write the file) at `path`, which `info` describes, by that
+// rule, in words ("other users", "users of the group 'lab' (bob)"); "" when
+// nobody may.
+std::string OtherWriters(const std::string& path, const struct stat& info,
+                         uid_t owner = ::geteuid());
 
 // Why no other account can move, replace or write into `folder`, "" when
 // none can: the folder and every folder on its real path belong to `owner`

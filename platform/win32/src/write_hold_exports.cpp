@@ -1,0 +1,92 @@
+// The write's hold and the link rules of the replacement path, for the
+// kernel's writer (KELO::ReplacedFile, through FFI::Platypus): one piece of
+// code judges, takes and clears holds for both writers. Texts are copied
+// into the caller's buffer of `size` bytes, cut to fit, always terminated.
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tzwin32/replacing_file.h"
+#include "tzwin32/write_hold.h"
+
+namespace {
+
+// Never destroyed: at the process's end a hold that was not given up stays,
+// with the temporary it names, for the next write to take over (given up by
+// a destructor at exit, it would leave that temporary named by no hold).
+std::map<int, std::unique_ptr<tzwin32::WriteHold>>& holds() {
+    static auto* all = new std::map<int, std::unique_ptr<tzwin32::WriteHold>>;
+    return *all;
+}
+
+void copyOut(const std::string& text, char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return;
+    const size_t length = std::min(text.size(), size_t(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+} // namespace
+
+#define TZ_HOLD_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Takes the hold of `name` in the folder open as `folder`: a positive id,
+// or minus the errno value (EBUSY with the words in `words`).
+TZ_HOLD_EXPORT int tz_hold_take(int folder, const char* name, char* words, int size) {
+    static int next = 0;
+    auto hold = std::make_unique<tzwin32::WriteHold>();
+    std::string inUse;
+    if (const int refused = hold->take(folder, name ? name : "", &inUse); refused != 0) {
+        copyOut(inUse, words, size);
+        return -refused;
+    }
+    holds()[++next] = std::move(hold);
+    return next;
+}
+
+// Records the temporary the write of hold `id` goes through.
+TZ_HOLD_EXPORT void tz_hold_record(int id, const char* temporary) {
+    if (const auto found = holds().find(id); found != holds().end() && temporary)
+        found->second->record(temporary);
+}
+
+TZ_HOLD_EXPORT void tz_hold_refresh(int id) {
+    if (const auto found = holds().find(id); found != holds().end())
+        found->second->refresh();
+}
+
+// Gives the hold up; the id means nothing afterwards.
+TZ_HOLD_EXPORT void tz_hold_release(int id) {
+    holds().erase(id);
+}
+
+// 1, with the words, when another write of `name` in `folder` goes on; 0.
+TZ_HOLD_EXPORT int tz_hold_in_use(int folder, const char* name, char* words, int size) {
+    const std::string inUse = tzwin32::holdInUse(folder, name ? name : "");
+    copyOut(inUse, words, size);
+    return inUse.empty() ? 0 : 1;
+}
+
+// Clears an abandoned hold of `name` and its temporary: the number removed.
+TZ_HOLD_EXPORT int tz_hold_clear_abandoned(int folder, const char* name) {
+    return tzwin32::clearAbandoned(folder, name ? name : "");
+}
+
+// Removes the temporary named `temporary` in `folder`, open as `held`.
+TZ_HOLD_EXPORT void tz_remove_temporary(int folder, const char* temporary, int held) {
+    if (temporary)
+        tzwin32::removeHeldTemporary(folder, temporary, held);
+}
+
+// The file a write of `path` replaces, in `file`: 0, or 1 with the refusal
+// in `refusal` where a link on the way may not be followed.
+TZ_HOLD_EXPORT int tz_replaced_file(const char* path, char* file, int fileSize, char* refusal,
+                                    int refusalSize) {
+    const std::string why = tzwin32::linkRefusal(path ? path : "");
+    copyOut(why, refusal, refusalSize);
+    copyOut(tzwin32::replacedFile(path ? path : "").string(), file, fileSize);
+    return why.empty() ? 0 : 1;
+}
