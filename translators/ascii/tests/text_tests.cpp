@@ -376,7 +376,7 @@ TEST(Utf16, ReadsAsTheUtf8TextOfTheSameCharacters) {
             framework::FileClose(slot);
         }
     }
-    for (const std::string plain : {"1,2\n", "\xEF\xBB\xBF1,2\n", "\xFF", ""}) {
+    for (const std::string plain : {"1,2\n", "\xEF\xBB\xBF" "1,2\n", "\xFF", ""}) {
         asciitest::writeBytes(dir / "p.txt", plain);
         int32_t slot = OpenTextForReading(dir / "p.txt");
         ASSERT_GT(slot, 0);
