@@ -7,9 +7,11 @@
 // travels through the socket. Two links: an unlimited one (the bytes a
 // minute of monitors sends) and one of 4 Mbit/s, where the figure is the
 // round trip of a request the program makes meanwhile: an answer to a key
-// (F7) waits as long. TZ_BENCH_SECONDS sets the length of each run (60).
+// (F7) waits as long. TZ_BENCH_SECONDS sets the length of each run (60);
+// TZ_BENCH_SCREENSHOT names a PNG file for the screen at the end of a run.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -120,9 +122,12 @@ class CountingProxy {
         while (!stop_) {
             const long long rate = bytesPerSecond;
             const Clock::time_point now = Clock::now();
-            allowance = std::min(allowance + std::chrono::duration<double>(now - last).count() *
-                                                 double(rate),
-                                 double(sizeof buffer));
+            // An unlimited link runs up no debt the next limited one would pay.
+            allowance =
+                rate == 0 ? 0
+                          : std::min(allowance + std::chrono::duration<double>(now - last).count() *
+                                                     double(rate),
+                                     double(sizeof buffer));
             last = now;
             std::vector<pollfd> fds{{listener_, POLLIN, 0}};
             for (const Link& l : links) {
@@ -163,7 +168,8 @@ class CountingProxy {
                     if (most > 0) {
                         open = writeAll(l.server, l.queued.data(), ssize_t(most));
                         l.queued.erase(0, most);
-                        allowance -= double(most);
+                        if (rate != 0)
+                            allowance -= double(most);
                     }
                 }
                 // The server's answers never wait on the program's reading:
@@ -314,6 +320,9 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         feed.stop();
         probe.stop();
+        // What the X server shows at the end, to be looked at.
+        if (const char* shot = std::getenv("TZ_BENCH_SCREENSHOT"))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
         const double elapsed = double(run.nsecsElapsed()) / 1e9;
         const double sent = double(proxy->toServer - before);
         state.SetIterationTime(elapsed);

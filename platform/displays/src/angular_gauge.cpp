@@ -1,8 +1,11 @@
 #include "displays/angular_gauge.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +36,77 @@ std::vector<double> GaugeModel::MajorTickValues() const {
     return values;
 }
 
+namespace {
+
+struct Face {
+    QPointF centre;
+    double radius;
+};
+
+Face faceOf(const QRect& area) {
+    const double side = std::min(area.width(), area.height());
+    return {QPointF(area.width() / 2.0, area.height() / 2.0), side / 2 - 2};
+}
+
+QPointF pointAt(const Face& face, double angle, double r) {
+    const double a = angle * std::numbers::pi / 180;
+    return {face.centre.x() + r * std::cos(a), face.centre.y() - r * std::sin(a)};
+}
+
+QPainterPath needleAt(const Face& face, double angle) {
+    QPainterPath needle;
+    needle.moveTo(pointAt(face, angle, face.radius * 0.78));
+    needle.lineTo(pointAt(face, angle + 90, face.radius * 0.035));
+    needle.lineTo(pointAt(face, angle + 180, face.radius * 0.12));
+    needle.lineTo(pointAt(face, angle - 90, face.radius * 0.035));
+    needle.closeSubpath();
+    return needle;
+}
+
+// The pixels the needle at `angle` touches, its smoothed edge included.
+QRegion needleRegion(const Face& face, double angle) {
+    const QPainterPath needle = needleAt(face, angle);
+    QPainterPathStroker edge;
+    edge.setWidth(4);
+    return QRegion(edge.createStroke(needle).united(needle).toFillPolygon().toPolygon());
+}
+
+} // namespace
+
 AngularGauge::AngularGauge(QWidget* parent) : QWidget(parent) {
     model_.Label1Offset = -10;
     model_.Label2Offset = 20;
 }
 
+void AngularGauge::requestFrame() {
+    if (!framePending_) {
+        framePending_ = true;
+        RequestRedraw(this, [this] {
+            framePending_ = false;
+            frame();
+        });
+    }
+}
+
+void AngularGauge::frame() {
+    // Between frames only the needle moves: the face is drawn again where it
+    // was and where it goes, which a remote display takes in a few KB.
+    const double next = model_.PointerAngle();
+    const Face face = faceOf(rect());
+    if (whole_ || !shownAngle_ || !isVisible() || face.radius < 4) {
+        whole_ = false;
+        shownAngle_ = next;
+        update();
+        return;
+    }
+    const QRegion dirty = needleRegion(face, *shownAngle_) + needleRegion(face, next);
+    shownAngle_ = next;
+    update(dirty);
+}
+
 GaugeModel& AngularGauge::model() {
-    RequestRedraw(this);
+    whole_ = true;
+    requestFrame();
     return model_;
 }
 
@@ -55,10 +122,10 @@ void AngularGauge::setPosition(double value) {
     model_.Position = value;
     // Redraw only for a visible move: an arc of half a pixel at the tip.
     const double radius = std::min(width(), height()) / 2.0;
-    const double moved =
-        std::abs(model_.PointerAngle() - drawnAngle_) * std::numbers::pi / 180 * radius;
+    const double moved = std::abs(model_.PointerAngle() - shownAngle_.value_or(1e9)) *
+                         std::numbers::pi / 180 * radius;
     if (moved >= 0.5)
-        RequestRedraw(this);
+        requestFrame();
 }
 
 void AngularGauge::setLabel1(const std::string& text) {
@@ -90,18 +157,17 @@ void AngularGauge::setLabelOffsets(double label1, double label2) {
     m.Label2Offset = label2;
 }
 
-void AngularGauge::paintEvent(QPaintEvent*) {
+void AngularGauge::paintEvent(QPaintEvent* event) {
+    if (event->region().contains(rect()))
+        whole_ = false;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height());
-    const double radius = side / 2 - 2;
+    const Face face = faceOf(rect());
+    const double radius = face.radius;
     if (radius < 4)
         return;
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const auto at = [&](double angle, double r) {
-        const double a = angle * std::numbers::pi / 180;
-        return QPointF(centre.x() + r * std::cos(a), centre.y() - r * std::sin(a));
-    };
+    const QPointF centre = face.centre;
+    const auto at = [&](double angle, double r) { return pointAt(face, angle, r); };
     // The face.
     p.setPen(QPen(QColor(90, 90, 90), 2));
     p.setBrush(QColor(20, 20, 20));
@@ -161,19 +227,13 @@ void AngularGauge::paintEvent(QPaintEvent*) {
     text(model_.Label1, model_.Label1FontSize, model_.Label1Offset);
     text(model_.Label2, model_.Label2FontSize, model_.Label2Offset);
 
-    // The pointer and its hub.
-    drawnAngle_ = model_.PointerAngle();
-    const QColor pointer = WindowsColour(model_.PointerColour);
-    QPainterPath needle;
-    const double a = drawnAngle_;
-    needle.moveTo(at(a, radius * 0.78));
-    needle.lineTo(at(a + 90, radius * 0.035));
-    needle.lineTo(at(a + 180, radius * 0.12));
-    needle.lineTo(at(a - 90, radius * 0.035));
-    needle.closeSubpath();
+    // The pointer and its hub, where the last frame put it: a repaint
+    // between frames matches the rest of the screen.
+    if (!shownAngle_)
+        shownAngle_ = model_.PointerAngle();
     p.setPen(Qt::NoPen);
-    p.setBrush(pointer);
-    p.drawPath(needle);
+    p.setBrush(WindowsColour(model_.PointerColour));
+    p.drawPath(needleAt(face, *shownAngle_));
     p.setBrush(QColor(160, 160, 160));
     p.drawEllipse(centre, radius * 0.06, radius * 0.06);
 }

@@ -1,9 +1,13 @@
 #include "displays/live_plot.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <utility>
+
 #include "displays/redraw_pacer.h"
+#include "plot_frames.h"
 #include "plot_renderer.h"
 
 namespace displays {
@@ -24,23 +28,38 @@ int MouseButtonCodeOf(Qt::MouseButton button) {
 LivePlot::LivePlot(QWidget* parent) : LivePlot(PlotModel::Kind::Plot, parent) {}
 
 LivePlot::LivePlot(PlotModel::Kind kind, QWidget* parent)
-    : QWidget(parent), model_(kind), renderer_(std::make_unique<PlotRenderer>()) {
+    : QWidget(parent), model_(kind), renderer_(std::make_unique<PlotRenderer>()),
+      frames_(std::make_unique<PlotFrames>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 LivePlot::~LivePlot() = default;
 
-void LivePlot::changed() {
-    // One repaint per frame, however many points arrive; nothing is drawn
-    // while a batch is open.
-    if (!model_.Updating() && !updatePending_) {
-        updatePending_ = true;
-        RequestRedraw(this);
+void LivePlot::requestFrame() {
+    if (!framePending_) {
+        framePending_ = true;
+        RequestRedraw(this, [this] {
+            framePending_ = false;
+            frames_->frame(*this, model_, *renderer_);
+        });
     }
 }
 
+void LivePlot::changed() {
+    frames_->invalidate();
+    pointsAdded();
+}
+
+void LivePlot::pointsAdded() {
+    // One repaint per frame, however many points arrive; nothing is drawn
+    // while a batch is open.
+    if (!model_.Updating())
+        requestFrame();
+}
+
 PlotModel& LivePlot::model() {
-    RequestRedraw(this);
+    frames_->invalidate();
+    requestFrame();
     return model_;
 }
 
@@ -89,8 +108,9 @@ void LivePlot::setTraceCapacity(int index, std::size_t points) {
 }
 
 void LivePlot::AddXY(int trace, double x, double y) {
+    frames_->adding(std::as_const(model_).Trace(trace).Data, x);
     model_.AddXY(trace, x, y);
-    changed();
+    pointsAdded();
 }
 
 void LivePlot::ClearData(int trace) {
@@ -109,13 +129,13 @@ void LivePlot::BeginUpdate() {
 
 void LivePlot::EndUpdate() {
     model_.EndUpdate();
-    changed();
+    pointsAdded();
 }
 
-void LivePlot::paintEvent(QPaintEvent*) {
-    updatePending_ = false;
+void LivePlot::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    renderer_->paint(painter, rect(), model_);
+    renderer_->paint(painter, rect(), model_,
+                     frames_->viewXMin(rect(), event->region(), model_, *renderer_));
 }
 
 void LivePlot::mousePressEvent(QMouseEvent* event) {

@@ -1,9 +1,11 @@
 #include "plot_renderer.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "displays/colour.h"
 
@@ -23,6 +25,12 @@ QString tickText(double value, double step) {
     if (std::abs(value) < step * 1e-9)
         value = 0;
     return QString::number(value, 'g', 6);
+}
+
+// Where the label of an X tick at pixel x goes.
+QRect xLabelRect(const QRect& plot, const QFontMetrics& metrics, const QString& text, int x) {
+    const int w = metrics.horizontalAdvance(text);
+    return {x - w / 2 - 1, plot.bottom() + 3, w + 2, metrics.height()};
 }
 
 } // namespace
@@ -49,39 +57,106 @@ std::vector<double> AxisTicks(const PlotAxis& axis, double lo, double hi, int ta
     return ticks;
 }
 
+PlotLayout PlotRenderer::layout(const QRect& area, const PlotModel& model) const {
+    PlotLayout l;
+    const PlotAxis& xAxis = model.XAxis();
+    const PlotAxis& yAxis = model.YAxis();
+    const QFontMetrics tickMetrics(fontOfSize(8));
+    const double ymin = yAxis.Min, ymax = yAxis.Min + yAxis.Span;
+    const std::vector<double> yTicks =
+        AxisTicks(yAxis, std::min(ymin, ymax), std::max(ymin, ymax), 5);
+    const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
+
+    // Margins from what goes into them; none depends on where the view is
+    // along X, so a view that moves on keeps its plot area.
+    int top = 6, left = 8, bottom = tickMetrics.height() + 6, right = 12;
+    if (!model.Title.empty())
+        top += QFontMetrics(fontOfSize(model.TitleFontSize)).height();
+    for (double v : yTicks)
+        l.yLabelWidth = std::max(l.yLabelWidth, tickMetrics.horizontalAdvance(tickText(v, yStep)));
+    left += l.yLabelWidth + 4;
+    if (yAxis.TitleVisible && !yAxis.Title.empty())
+        left += QFontMetrics(fontOfSize(yAxis.TitleFontSize)).height() + 2;
+    if (xAxis.TitleVisible && !xAxis.Title.empty())
+        bottom += QFontMetrics(fontOfSize(xAxis.TitleFontSize)).height() + 2;
+    l.plot = area.adjusted(left, top, -right, -bottom);
+    l.xLabels = QRect(area.left(), l.plot.bottom() + 1, area.width(), tickMetrics.height() + 4);
+    if (model.TraceCount() > 1) {
+        int width = 0, rows = 0;
+        for (int t = 0; t < model.TraceCount(); ++t) {
+            const std::string& name = model.Trace(t).Name;
+            if (name.empty())
+                continue;
+            width = std::max(width, tickMetrics.horizontalAdvance(QString::fromStdString(name)));
+            ++rows;
+        }
+        if (rows > 0)
+            l.legend = QRect(l.plot.left() + 6, l.plot.top() + 4, 16 + width + 2,
+                             rows * tickMetrics.height() + 2);
+    }
+    if (xAxis.Span > 0 && l.plot.width() > 0)
+        l.scale = l.plot.width() / xAxis.Span;
+    return l;
+}
+
+std::optional<int64_t> ViewPixel(const PlotLayout& layout, double viewXMin) {
+    const double at = viewXMin * layout.scale;
+    if (!(layout.scale > 0) || !(std::abs(at) < 1e15))
+        return std::nullopt;
+    return std::llround(at);
+}
+
+double SnappedViewXMin(const PlotLayout& layout, double viewXMin) {
+    const std::optional<int64_t> pixel = ViewPixel(layout, viewXMin);
+    return pixel ? double(*pixel) / layout.scale : viewXMin;
+}
+
+std::vector<XTickLabel> XTickLabels(const PlotLayout& layout, const PlotModel& model,
+                                    double viewXMin) {
+    const PlotAxis& xAxis = model.XAxis();
+    const std::vector<double> ticks = AxisTicks(xAxis, viewXMin, viewXMin + xAxis.Span, 6);
+    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
+    const QFontMetrics metrics(fontOfSize(8));
+    std::vector<XTickLabel> labels;
+    for (double v : ticks) {
+        // A glyph's smoothed edge may reach a pixel or two past its advance.
+        const QRect r =
+            xLabelRect(layout.plot, metrics, tickText(v, step),
+                       int(std::lround(layout.plot.left() + (v - viewXMin) * layout.scale)))
+                .adjusted(-2, 0, 2, 0);
+        labels.push_back({v, r});
+    }
+    return labels;
+}
+
 void PlotRenderer::paint(QPainter& painter, const QRect& area, const PlotModel& model) {
+    paint(painter, area, model, SnappedViewXMin(layout(area, model), model.ViewXMin()));
+}
+
+void PlotRenderer::paint(QPainter& painter, const QRect& area, const PlotModel& model,
+                         double viewXMin) {
     painter.fillRect(area, kFace);
+    const PlotLayout l = layout(area, model);
     const PlotAxis& xAxis = model.XAxis();
     const PlotAxis& yAxis = model.YAxis();
     const QFont tickFont = fontOfSize(8);
     const QFontMetrics tickMetrics(tickFont);
-    const double xmin = model.ViewXMin(), xmax = xmin + xAxis.Span;
+    const double xmin = viewXMin, xmax = xmin + xAxis.Span;
     const double ymin = yAxis.Min, ymax = yAxis.Min + yAxis.Span;
     const std::vector<double> yTicks =
         AxisTicks(yAxis, std::min(ymin, ymax), std::max(ymin, ymax), 5);
     const std::vector<double> xTicks = AxisTicks(xAxis, xmin, xmax, 6);
     const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
     const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1;
-
-    // Margins from what goes into them.
-    int top = 6, left = 8, bottom = tickMetrics.height() + 6, right = 12;
+    const int labelWidth = l.yLabelWidth;
+    const int top = l.plot.top() - area.top();
     const bool title = !model.Title.empty();
     const QFont titleFont = fontOfSize(model.TitleFontSize);
-    if (title)
-        top += QFontMetrics(titleFont).height();
-    int labelWidth = 0;
-    for (double v : yTicks)
-        labelWidth = std::max(labelWidth, tickMetrics.horizontalAdvance(tickText(v, yStep)));
-    left += labelWidth + 4;
     const bool yTitle = yAxis.TitleVisible && !yAxis.Title.empty();
     const bool xTitle = xAxis.TitleVisible && !xAxis.Title.empty();
     const QFont yTitleFont = fontOfSize(yAxis.TitleFontSize),
                 xTitleFont = fontOfSize(xAxis.TitleFontSize);
-    if (yTitle)
-        left += QFontMetrics(yTitleFont).height() + 2;
-    if (xTitle)
-        bottom += QFontMetrics(xTitleFont).height() + 2;
-    plotArea_ = area.adjusted(left, top, -right, -bottom);
+    plotArea_ = l.plot;
     if (plotArea_.width() < 4 || plotArea_.height() < 4)
         return;
     const QRect& plot = plotArea_;
@@ -105,13 +180,13 @@ void PlotRenderer::paint(QPainter& painter, const QRect& area, const PlotModel& 
     }
     for (double v : xTicks) {
         const int x = int(std::lround(xPixel(v)));
+        // A tick at the very end of the span falls a pixel past the frame.
         painter.setPen(kGrid);
-        painter.drawLine(x, plot.top(), x, plot.bottom());
+        if (x >= plot.left() && x <= plot.right())
+            painter.drawLine(x, plot.top(), x, plot.bottom());
         painter.setPen(kText);
         const QString text = tickText(v, xStep);
-        const int w = tickMetrics.horizontalAdvance(text);
-        painter.drawText(QRect(x - w / 2 - 1, plot.bottom() + 3, w + 2, tickMetrics.height()),
-                         Qt::AlignCenter, text);
+        painter.drawText(xLabelRect(plot, tickMetrics, text, x), Qt::AlignCenter, text);
     }
     painter.setPen(kFrame);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
@@ -146,7 +221,7 @@ void PlotRenderer::paint(QPainter& painter, const QRect& area, const PlotModel& 
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int t = 0; t < model.TraceCount(); ++t)
-        drawTrace(painter, model, model.Trace(t));
+        drawTrace(painter, model, model.Trace(t), xmin);
     painter.restore();
 
     // Legend: the names of several traces in their colours.
@@ -168,13 +243,14 @@ void PlotRenderer::paint(QPainter& painter, const QRect& area, const PlotModel& 
     }
 }
 
-void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const PlotTrace& trace) {
+void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const PlotTrace& trace,
+                             double xmin) {
     const TraceBuffer& data = trace.Data;
     if (data.empty() || (!trace.LinesVisible && !trace.MarkersVisible))
         return;
     const QRect& plot = plotArea_;
     const PlotAxis& yAxis = model.YAxis();
-    const double xmin = model.ViewXMin(), span = model.XAxis().Span;
+    const double span = model.XAxis().Span;
     const auto [first, last] = data.visibleRange(xmin, xmin + span);
     // Values far outside the axis are held a little outside the plot, so a
     // pixel coordinate never overflows.

@@ -1,14 +1,17 @@
 #include "displays/strip_chart.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 #include "displays/colour.h"
 #include "displays/live_plot.h"
 #include "displays/redraw_pacer.h"
+#include "plot_frames.h"
 #include "plot_renderer.h"
 
 namespace displays {
@@ -67,21 +70,36 @@ void StripChartModel::SetTraceColour(int trace, uint32_t colour) {
 }
 
 StripChart::StripChart(QWidget* parent)
-    : QWidget(parent), renderer_(std::make_unique<PlotRenderer>()) {
+    : QWidget(parent), renderer_(std::make_unique<PlotRenderer>()),
+      frames_(std::make_unique<PlotFrames>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 StripChart::~StripChart() = default;
 
-void StripChart::changed() {
-    if (!model_.plot().Updating() && !updatePending_) {
-        updatePending_ = true;
-        RequestRedraw(this);
+void StripChart::requestFrame() {
+    if (!framePending_) {
+        framePending_ = true;
+        RequestRedraw(this, [this] {
+            framePending_ = false;
+            frames_->frame(*this, model_.plot(), *renderer_);
+        });
     }
 }
 
+void StripChart::changed() {
+    frames_->invalidate();
+    pointsAdded();
+}
+
+void StripChart::pointsAdded() {
+    if (!model_.plot().Updating())
+        requestFrame();
+}
+
 StripChartModel& StripChart::model() {
-    RequestRedraw(this);
+    frames_->invalidate();
+    requestFrame();
     return model_;
 }
 
@@ -122,30 +140,34 @@ void StripChart::BeginUpdate() {
 
 void StripChart::EndUpdate() {
     model_.EndUpdate();
-    changed();
+    pointsAdded();
 }
 
 int StripChart::AddColumn(double x) {
     const int column = model_.AddColumn(x);
-    changed();
+    pointsAdded();
     return column;
 }
 
 bool StripChart::SetTraceValue(int trace, int column, double value) {
+    if (trace >= 0 && trace < StripChartModel::kTraces)
+        frames_->adding(std::as_const(model_).plot().Trace(trace).Data, model_.NewestColumnX());
     const bool set = model_.SetTraceValue(trace, column, value);
-    changed();
+    pointsAdded();
     return set;
 }
 
 void StripChart::SetTraceColour(int trace, uint32_t colour) {
     model_.SetTraceColour(trace, colour);
-    changed();
+    // Only the newest column's points take it.
+    frames_->touched(model_.NewestColumnX());
+    pointsAdded();
 }
 
-void StripChart::paintEvent(QPaintEvent*) {
-    updatePending_ = false;
+void StripChart::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    renderer_->paint(painter, rect(), model_.plot());
+    renderer_->paint(painter, rect(), model_.plot(),
+                     frames_->viewXMin(rect(), event->region(), model_.plot(), *renderer_));
 }
 
 void StripChart::mousePressEvent(QMouseEvent* event) {
@@ -162,7 +184,7 @@ void StripChart::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / 120.0;
     model_.plot().PanBy(-notches * model_.TimeAxis().Span / 10);
     model_.plot().Touch();
-    update();
+    changed();
 }
 
 } // namespace displays

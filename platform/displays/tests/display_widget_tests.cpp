@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -145,6 +147,114 @@ TEST(LiveDisplays, SamplesAsFastAsTheyComeRepaintAtTheFrameRate) {
     EXPECT_GE(counter.paints, 3) << "the displays stood still";
     EXPECT_LE(counter.paints, 3 * frames)
         << "over " << elapsed << " ms of " << sample << " samples";
+}
+
+// Painted pixels per paint, as a remote display receives them.
+class PaintArea : public QObject {
+  public:
+    long long pixels = 0;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                pixels += static_cast<long long>(r.width()) * r.height();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// Pixels where what is on screen differs from a whole repaint of the widget.
+// Drawn under another clip, a smoothed edge may take a shade more or less
+// and a line's step fall a pixel higher or lower: a pixel counts when it
+// differs by more than that from the whole repaint there and above and
+// below.
+int differingPixels(QWidget& w) {
+    const QImage screen =
+        w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != whole.size())
+        return screen.width() * screen.height();
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 16 && std::abs(qGreen(a) - qGreen(b)) <= 16 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 16;
+    };
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb shown = screen.pixel(x, y);
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                matched =
+                    y + dy >= 0 && y + dy < whole.height() && near(shown, whole.pixel(x, y + dy));
+            differing += !matched;
+        }
+    return differing;
+}
+
+// A unit's samples, frame after frame: the plot and the strip chart move
+// what is on screen and draw only the new columns, the gauge only where its
+// needle was and goes, so each frame paints a small part of the widget; and
+// what is on screen then is what a whole repaint draws.
+TEST(LiveDisplays, FramesPaintOnlyWhatChangedAndShowTheWholePicture) {
+    LivePlot plot;
+    StripChart chart;
+    AngularGauge gauge;
+    plot.resize(500, 300);
+    chart.resize(500, 300);
+    gauge.resize(300, 300);
+    for (int t = 0; t < 2; ++t) {
+        plot.AddTrace();
+        plot.Trace(t).Name = t ? "ch2" : "ch1";
+    }
+    // A span of a second: the plots move on after the first 25 frames.
+    plot.XAxis().Span = chart.model().TimeAxis().Span = 1;
+    plot.YAxis().Min = -10;
+    plot.YAxis().Span = 20;
+    chart.SetValueRange(-10, 10);
+    gauge.setScaleMin(-10);
+    gauge.setScaleMax(10);
+    QWidget* widgets[] = {&plot, &chart, &gauge};
+    PaintArea areas[3];
+    for (int i = 0; i < 3; ++i) {
+        widgets[i]->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgets[i]));
+    }
+    int sample = 0;
+    const auto feed = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            for (int k = 0; k < 4; ++k, ++sample) {
+                const double x = sample / 100.0;
+                const double y1 = 8 * std::sin(x * 1.7), y2 = 6 * std::sin(x * 2.4 + 1);
+                plot.AddXY(0, x, y1);
+                plot.AddXY(1, x, y2);
+                const int column = chart.AddColumn(x);
+                chart.SetTraceValue(0, column, y1);
+                gauge.setPosition(y1);
+            }
+            QTest::qWait(int(kFrameInterval.count()) + 5);
+        }
+    };
+    feed(2);
+    for (int i = 0; i < 3; ++i)
+        widgets[i]->installEventFilter(&areas[i]);
+    const auto sameAsWhole = [&](const char* when) {
+        QTest::qWait(int(3 * kFrameInterval.count()));
+        for (QWidget* w : widgets)
+            EXPECT_EQ(differingPixels(*w), 0) << w->metaObject()->className() << " " << when;
+    };
+    // While the points fill the span, then once the view moves on with them.
+    feed(10);
+    sameAsWhole("while filling");
+    feed(60);
+    sameAsWhole("while moving on");
+    for (int i = 0; i < 3; ++i) {
+        QWidget& w = *widgets[i];
+        const char* name = w.metaObject()->className();
+        ASSERT_GE(areas[i].paints, 20) << name << " stood still";
+        const double share = double(areas[i].pixels) / areas[i].paints / (w.width() * w.height());
+        EXPECT_LT(share, 0.15) << name << " painted " << share * 100 << " % of itself a frame";
+    }
 }
 
 TEST(LivePlotWidget, ReportsMouseButtonsByTheirCodes) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,12 @@ class AngularGauge : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    void requestFrame();
+    void frame();
     GaugeModel model_;
-    double drawnAngle_ = 0;
+    bool whole_ = true;
+    bool framePending_ = false;
+    std::optional<double> shownAngle_; // the needle's angle on screen
 };
 
 } // namespace displays

@@ -13,6 +13,7 @@
 
 namespace displays {
 
+class PlotFrames;
 class PlotRenderer;
 
 // Mouse buttons as the display controls report them.
@@ -56,12 +57,16 @@ class LivePlot : public QWidget {
     explicit LivePlot(PlotModel::Kind kind, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A setting changed: the next frame draws the whole plot.
     void changed();
 
   private:
+    void pointsAdded();
+    void requestFrame();
     PlotModel model_;
     std::unique_ptr<PlotRenderer> renderer_;
-    bool updatePending_ = false;
+    std::unique_ptr<PlotFrames> frames_;
+    bool framePending_ = false;
 };
 
 // The XY plot: the same operations; X stays where its axis was set.

@@ -15,6 +15,7 @@
 
 namespace displays {
 
+class PlotFrames;
 class PlotRenderer;
 
 class StripChartModel {
@@ -43,6 +44,9 @@ class StripChartModel {
     bool SetTraceValue(int trace, int column, double value);
     // The colour of the trace's points in the newest column and after it.
     void SetTraceColour(int trace, uint32_t colour);
+
+    // The time of the newest column.
+    double NewestColumnX() const { return lastColumnX_; }
 
     const PlotModel& plot() const { return plot_; }
     PlotModel& plot() { return plot_; }
@@ -88,10 +92,14 @@ class StripChart : public QWidget {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    // A setting changed: the next frame draws the whole chart.
     void changed();
+    void pointsAdded();
+    void requestFrame();
     StripChartModel model_;
     std::unique_ptr<PlotRenderer> renderer_;
-    bool updatePending_ = false;
+    std::unique_ptr<PlotFrames> frames_;
+    bool framePending_ = false;
 };
 
 } // namespace displays

@@ -1,0 +1,59 @@
+// What a live plot repaints with each frame. A remote display (ssh -X) gets
+// every repainted pixel through its link, so a strip chart that drew its
+// whole face for each frame sent about a megabyte a frame. Between frames a
+// live plot's view only moves on along X and points arrive at its right
+// edge: the X server moves what is on screen (QWidget::scroll, done within
+// the server where the backing store allows it) and only the new columns,
+// the tick labels crossing the edges and the legend are drawn again.
+// Anything else (a setting, a cleared trace, a resize) repaints the whole.
+#pragma once
+
+#include <QRect>
+
+#include <cstdint>
+#include <limits>
+
+#include "displays/plot_model.h"
+
+class QRegion;
+class QWidget;
+
+namespace displays {
+
+class PlotRenderer;
+struct PlotLayout;
+
+class PlotFrames {
+  public:
+    // The next frame repaints everything.
+    void invalidate() { whole_ = true; }
+    // Before a point at `x` is appended to `trace`: the columns from the
+    // trace's last point to it change.
+    void adding(const TraceBuffer& trace, double x);
+    // Points at `x` are drawn differently (their colour changed).
+    void touched(double x);
+    // Moves what moved and schedules the repaint of the rest.
+    void frame(QWidget& widget, const PlotModel& model, const PlotRenderer& renderer);
+    // The view a paint of `region` of the widget's `area` draws: the one the
+    // last frame moved to, so that a paint between frames matches what is
+    // on screen.
+    double viewXMin(const QRect& area, const QRegion& region, const PlotModel& model,
+                    const PlotRenderer& renderer);
+
+  private:
+    static QRegion labelsNotMoved(const PlotLayout& layout, const PlotModel& model, double from,
+                                  double to, int shift);
+    void moveTo(const QRect& plot, const PlotModel& model, double scale);
+
+    bool whole_ = true;
+    bool shown_ = false;
+    QRect plot_;
+    double scale_ = 0;
+    bool snapped_ = false;
+    int64_t pixel_ = 0;   // the view's first X in whole pixels, when snapped_
+    double viewXMin_ = 0; // the view's first X otherwise
+    double newFrom_ = std::numeric_limits<double>::infinity();
+    double newTo_ = -std::numeric_limits<double>::infinity();
+};
+
+} // namespace displays
