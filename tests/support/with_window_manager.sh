@@ -16,34 +16,15 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
-# wait_for NAME PID LOG TENTHS TEST...: waits up to TENTHS tenths of a second
-# for `[ TEST... ]` to hold while the process PID runs; its log is shown if it
-# ends first.
-wait_for() {
-    local name="$1" pid="$2" log="$3" tenths="$4"
-    shift 4
-    for _ in $(seq "$tenths"); do
-        [ "$@" ] && return 0
-        kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
-        sleep 0.1
-    done
-    [ "$@" ] || { echo "with_window_manager: $name did not start" >&2; exit 1; }
-}
+# shellcheck source=x_server.sh
+source "$(dirname "$0")/x_server.sh"
 for tool in Xvfb openbox; do
     command -v "$tool" >/dev/null || { echo "with_window_manager: $tool is not installed (scripts/setup installs it)" >&2; exit 1; }
 done
-# shellcheck disable=SC2086
-Xvfb ${TZ_TEST_DISPLAY:-} -displayfd 3 -screen 0 "${TZ_TEST_SCREEN:-1280x1024x24}" -nolisten tcp \
-    3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for Xvfb "$xvfb" "$work/xvfb.log" 200 -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" "${TZ_TEST_SCREEN:-1280x1024x24}" || exit 1
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-# openbox runs its start command once it manages the screen.
-openbox --sm-disable --startup "touch $work/managing" >"$work/openbox.log" 2>&1 &
-wm=$!
-wait_for openbox "$wm" "$work/openbox.log" 100 -e "$work/managing"
+start_openbox "$work" || exit 1
 # Under the sanitizers the windows are still tested, but leaks are left to
 # the offscreen tests: the X client libraries keep allocations for the
 # process's life that LeakSanitizer would count.

@@ -15,6 +15,8 @@ stage="$1"
 helpers="$2"
 # shellcheck source=run_helpers.sh
 source "$(dirname "$0")/run_helpers.sh"
+# shellcheck source=../../../tests/support/x_server.sh
+source "$(dirname "$0")/../../../tests/support/x_server.sh"
 xvfb=""
 wm=""
 pid=""
@@ -42,19 +44,8 @@ fail() {
 }
 
 start_x() {
-    rm -f "$home/display"
-    # shellcheck disable=SC2086
-    Xvfb ${TZ_TEST_DISPLAY:-} -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" \
-        2>"$home/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$home/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$home/display" ] || fail "Xvfb did not start: $(cat "$home/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$home/display")"
-    openbox --sm-disable >"$home/wm.log" 2>&1 &
-    wm=$!
+    start_xvfb "$home" || fail "no X server"
+    start_openbox "$home" || fail "no window manager"
 }
 
 files="$home/files"

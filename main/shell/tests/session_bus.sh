@@ -8,6 +8,8 @@ set -euo pipefail
 stage="$1"
 # shellcheck source=run_helpers.sh
 source "$(dirname "$0")/run_helpers.sh"
+# shellcheck source=../../../tests/support/x_server.sh
+source "$(dirname "$0")/../../../tests/support/x_server.sh"
 xvfb=""
 finish() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -26,16 +28,7 @@ if ! command -v dbus-launch >/dev/null; then
     echo "skipped: dbus-launch is not installed, so no bus can be launched through the display"
     exit 77
 fi
-# shellcheck disable=SC2086
-Xvfb ${TZ_TEST_DISPLAY:-} -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$home/display" \
-    2>"$home/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$home/display" ] && break
-    sleep 0.1
-done
-[ -s "$home/display" ] || fail "Xvfb did not start: $(cat "$home/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$home/display")"
+start_xvfb "$home" 1024x768x24 || fail "no X server"
 unset DBUS_SESSION_BUS_ADDRESS
 # A runtime folder without a user bus in it, as an ssh login without a user
 # manager has.
