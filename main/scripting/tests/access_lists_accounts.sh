@@ -42,7 +42,8 @@ cleanup() {
     rm -rf "$base"
 }
 trap cleanup EXIT
-retry() { for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null 2>&1 && return 0; sleep 0.3; done; "$@"; }
+# shellcheck source=../../../tests/support/accounts.sh
+source "$(dirname "$0")/../../../tests/support/accounts.sh"
 retry groupadd "$lab"
 retry groupadd "$crew"
 retry useradd -M -s /bin/sh -G "$lab" "$alice"
@@ -50,10 +51,7 @@ retry useradd -M -s /bin/sh -G "$lab,$crew" "$bob"
 retry useradd -M -s /bin/sh "$carol"
 unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
-for user in "$alice" "$bob" "$carol"; do
-    mkdir -m 0700 "$base/home-$user"
-    chown "$user:" "$base/home-$user"
-done
+make_homes "$alice" "$bob" "$carol"
 cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
 chmod 0644 "$base/in.quf"
 
@@ -63,12 +61,6 @@ fail() {
     failures=$((failures + 1))
 }
 cr() { printf '%s\r\n' "$@"; }
-as() {
-    local user="$1"
-    shift
-    setpriv --reuid="$user" --regid="$user" --init-groups env HOME="$base/home-$user" \
-        sh -c 'umask 002; exec "$@"' sh "$@"
-}
 # run USER FOLDER STEM: the four writers write FOLDER/STEM-<writer>; what
 # the run printed (and said on standard error) in $base/out.
 run() {

@@ -31,19 +31,15 @@ cleanup() {
     rm -rf "$base"
 }
 trap cleanup EXIT
-# The account files are locked by each change: a test beside this one may
-# hold them a moment.
-retry() { for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null 2>&1 && return 0; sleep 0.3; done; "$@"; }
+# shellcheck source=../../../tests/support/accounts.sh
+source "$(dirname "$0")/../../../tests/support/accounts.sh"
 retry groupadd "$lab"
 retry useradd -M -s /bin/sh -G "$lab" "$alice"
 retry useradd -M -s /bin/sh -G "$lab" "$bob"
 chmod 0755 "$base"
 unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
-for user in "$alice" "$bob"; do
-    mkdir -m 0700 "$base/home-$user"
-    chown "$user:" "$base/home-$user"
-done
+make_homes "$alice" "$bob"
 cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
 chmod 0644 "$base/in.quf"
 
@@ -53,13 +49,6 @@ fail() {
     failures=$((failures + 1))
 }
 cr() { printf '%s\r\n' "$@"; }
-# as USER COMMAND...: runs a command as the account, with the lab's umask.
-as() {
-    local user="$1"
-    shift
-    setpriv --reuid="$user" --regid="$user" --init-groups env HOME="$base/home-$user" \
-        sh -c 'umask 002; exec "$@"' sh "$@"
-}
 # run USER SCRIPT ARGS...: a quiet run; what it printed in $base/out.
 run() {
     local user="$1" script="$2"
