@@ -15,11 +15,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "fake_drivers.h"
-#include "monitors/live/rt_plot.h"
-#include "monitorwindows/frm_rt_plot.h"
+#include "simulated_monitors.h"
 
 using namespace monitors;
+using namespace bench_monitors;
 
 namespace {
 
@@ -33,46 +32,15 @@ struct Clock : LiveMonitorHost {
 
 constexpr int kChannels = 64, kSamplesPerPass = 20;
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
 void BM_MonitorPass(benchmark::State& state) {
-    testcontrol::fakes::FakeNetwork fake;
-    auto node = fake.add("unit1", testcontrol::fcruxa, 1);
     Clock clock;
-    RTPlotsCollection plots;
-    fake.net.Monitors = &plots;
-    plots.setNetwork(&fake.net);
-    plots.setHost(&clock);
-    plots.setWindowFactory(MakeMonitorWindowFactory(nullptr));
-    for (int i = 1; i <= kChannels; ++i) {
-        auto c = node->RTChans()->Add();
-        c->ChanName = "ch" + std::to_string(i);
-        c->FSMin = -10;
-        c->FSMax = 10;
-        c->SampleRate = 1000;
-        c->setBufSize(1000);
-        c->setLowerLimit(-9);
-        c->setUpperLimit(9);
-        fake.net.TotalChans->Add(c)->setChecked(true);
-    }
-    auto open = [&](const std::string& kind, int channels, int width, int height) {
-        RTPlot& plot = *plots.AddPlot(kind);
-        for (int i = 1; i <= channels; ++i)
-            plot.RTChans->Add(fake.net.TotalChans->Item(i));
-        plot.ShowMaxMin = true;
-        plot.WidthInSeconds = 10;
-        plot.Show();
-        static_cast<MonitorWindow*>(plot.Window())->form()->resize(width, height);
-    };
-    open("StripChart", kChannels, 1200, 900);
-    open("Overlay", kChannels, 1200, 700);
-    open("Table", kChannels, 600, 1000);
-    open("AngularGauge", 8, 900, 500);
+    SimulatedMonitors monitors(clock);
+    for (int i = 1; i <= kChannels; ++i)
+        monitors.addChannel(1000, true);
+    monitors.open("StripChart", kChannels, 1200, 900, true);
+    monitors.open("Overlay", kChannels, 1200, 700, true);
+    monitors.open("Table", kChannels, 600, 1000, true);
+    monitors.open("AngularGauge", 8, 900, 500, true);
     QApplication::processEvents();
 
     std::vector<double> passes, repaints;
@@ -82,16 +50,13 @@ void BM_MonitorPass(benchmark::State& state) {
             const double t = double(sample) / 1000;
             for (int c = 1; c <= kChannels; ++c) {
                 const double y = 8 * std::sin(t * (1 + 0.1 * c)) + 1.5 * std::sin(t * 97 * c);
-                node->RTChans()->Item(c)->AddXYPair(0, y, t, y - 0.3, y + 0.3);
+                monitors.node->RTChans()->Item(c)->AddXYPair(0, y, t, y - 0.3, y + 0.3);
             }
         }
         clock.now += 20;
-        fake.net.CurrentNodeIndex = 1;
-        fake.net.CurrentChanIndex = 0;
         QElapsedTimer pass;
         pass.start();
-        for (int32_t m = 1; m <= plots.Count(); ++m)
-            plots.ShowNewData(m, 1);
+        monitors.notify();
         const double passSeconds = double(pass.nsecsElapsed()) * 1e-9;
         passes.push_back(passSeconds);
         state.SetIterationTime(passSeconds);
@@ -108,7 +73,7 @@ void BM_MonitorPass(benchmark::State& state) {
                 "(pass %td); repaint p99 %.2f ms\n",
                 percentile(passes, 0.99) * 1e3, passes.size(), percentile(passes, 0.5) * 1e3,
                 *slowest * 1e3, slowest - passes.begin(), percentile(repaints, 0.99) * 1e3);
-    plots.Clear();
+    monitors.plots.Clear();
 }
 
 } // namespace

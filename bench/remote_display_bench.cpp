@@ -36,11 +36,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-#include "fake_drivers.h"
-#include "monitors/live/rt_plot.h"
-#include "monitorwindows/frm_rt_plot.h"
+#include "simulated_monitors.h"
 
 using namespace monitors;
+using namespace bench_monitors;
 
 namespace {
 
@@ -217,13 +216,6 @@ struct Clock : LiveMonitorHost {
 
 CountingProxy* proxy = nullptr;
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
 // The display's answer to one request, behind what was sent before it; the
 // program goes on meanwhile, as it does while the user waits for an answer.
 double roundTripMs() {
@@ -252,33 +244,12 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
     const long long linkBitsPerSecond = state.range(0);
     const char* length = std::getenv("TZ_BENCH_SECONDS");
     const int seconds = length ? std::max(1, std::atoi(length)) : 60;
-    testcontrol::fakes::FakeNetwork fake;
-    auto node = fake.add("unit1", testcontrol::fcruxa, 1);
     Clock clock;
-    RTPlotsCollection plots;
-    fake.net.Monitors = &plots;
-    plots.setNetwork(&fake.net);
-    plots.setHost(&clock);
-    plots.setWindowFactory(MakeMonitorWindowFactory(nullptr));
-    for (int i = 1; i <= 2; ++i) {
-        auto c = node->RTChans()->Add();
-        c->ChanName = "ch" + std::to_string(i);
-        c->FSMin = -10;
-        c->FSMax = 10;
-        c->SampleRate = 100;
-        c->setBufSize(1000);
-        fake.net.TotalChans->Add(c)->setChecked(true);
-    }
-    auto open = [&](const std::string& kind, int channels, int width, int height) {
-        RTPlot& plot = *plots.AddPlot(kind);
-        for (int i = 1; i <= channels; ++i)
-            plot.RTChans->Add(fake.net.TotalChans->Item(i));
-        plot.WidthInSeconds = 10;
-        plot.Show();
-        static_cast<MonitorWindow*>(plot.Window())->form()->resize(width, height);
-    };
-    open("StripChart", 2, 640, 400);
-    open("AngularGauge", 1, 320, 320);
+    SimulatedMonitors monitors(clock);
+    for (int i = 1; i <= 2; ++i)
+        monitors.addChannel(100, false);
+    monitors.open("StripChart", 2, 640, 400, false);
+    monitors.open("AngularGauge", 1, 320, 320, false);
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1000)
@@ -296,14 +267,11 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
                 const double t = double(sample) / 100;
                 for (int c = 1; c <= 2; ++c) {
                     const double y = 8 * std::sin(t * (1 + 0.7 * c)) + 0.5 * std::sin(t * 37 * c);
-                    node->RTChans()->Item(c)->AddXYPair(0, y, t, y, y);
+                    monitors.node->RTChans()->Item(c)->AddXYPair(0, y, t, y, y);
                 }
             }
             clock.now += 10;
-            fake.net.CurrentNodeIndex = 1;
-            fake.net.CurrentChanIndex = 0;
-            for (int32_t m = 1; m <= plots.Count(); ++m)
-                plots.ShowNewData(m, 1);
+            monitors.notify();
         });
         bool probing = false;
         QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -346,7 +314,7 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
         proxy->bytesPerSecond = 0;
         roundTripMs();
     }
-    plots.Clear();
+    monitors.plots.Clear();
 }
 
 } // namespace
