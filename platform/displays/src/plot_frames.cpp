@@ -89,13 +89,14 @@ void PlotFrames::frame(QWidget& widget, const PlotModel& model, const PlotRender
     whole_ = false;
     moveTo(layout.plot, model, layout.scale);
     const int64_t dx = before - pixel_;
-    const double xmin = double(pixel_) / scale_;
+    const double xmin = snapped_ ? double(pixel_) / scale_ : 0;
     const auto dropped = [&] {
-        // A full trace drops its oldest points; where they were in view,
-        // the rest of the trace would stay on screen.
+        // A full trace drops its oldest points; where they were in view
+        // (more than the pixel or two a trace that just fits its view keeps
+        // losing), what is on screen would go on showing them.
         for (int t = 0; t < model.TraceCount(); ++t) {
             const TraceBuffer& data = model.Trace(t).Data;
-            if (!data.empty() && data.size() >= data.capacity() && data.x(0) > xmin)
+            if (!data.empty() && data.size() >= data.capacity() && (data.x(0) - xmin) * scale_ > 2)
                 return true;
         }
         return false;

@@ -200,6 +200,13 @@ TEST(LiveDisplays, FramesPaintOnlyWhatChangedAndShowTheWholePicture) {
     LivePlot plot;
     StripChart chart;
     AngularGauge gauge;
+    // A trace that keeps fewer points than its view shows loses them from
+    // view: what is on screen of them goes too.
+    LivePlot shortTrace;
+    shortTrace.resize(500, 300);
+    shortTrace.AddTrace();
+    shortTrace.setTraceCapacity(0, 30);
+    shortTrace.XAxis().Span = 1;
     plot.resize(500, 300);
     chart.resize(500, 300);
     gauge.resize(300, 300);
@@ -214,11 +221,11 @@ TEST(LiveDisplays, FramesPaintOnlyWhatChangedAndShowTheWholePicture) {
     chart.SetValueRange(-10, 10);
     gauge.setScaleMin(-10);
     gauge.setScaleMax(10);
-    QWidget* widgets[] = {&plot, &chart, &gauge};
+    QWidget* widgets[] = {&plot, &chart, &gauge, &shortTrace};
     PaintArea areas[3];
-    for (int i = 0; i < 3; ++i) {
-        widgets[i]->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgets[i]));
+    for (QWidget* w : widgets) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     }
     int sample = 0;
     const auto feed = [&](int frames) {
@@ -228,6 +235,7 @@ TEST(LiveDisplays, FramesPaintOnlyWhatChangedAndShowTheWholePicture) {
                 const double y1 = 8 * std::sin(x * 1.7), y2 = 6 * std::sin(x * 2.4 + 1);
                 plot.AddXY(0, x, y1);
                 plot.AddXY(1, x, y2);
+                shortTrace.AddXY(0, x, y1);
                 const int column = chart.AddColumn(x);
                 chart.SetTraceValue(0, column, y1);
                 gauge.setPosition(y1);
