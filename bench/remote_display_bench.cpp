@@ -4,10 +4,11 @@
 // a strip chart of both and a gauge of ch1, shown on an X server of the
 // bench's own (Xvfb) through a proxy that counts the bytes the program sends
 // to the server. Shared memory is off, as over ssh -X, so every pixel drawn
-// travels through the socket. Two links: an unlimited one (the bytes a
-// minute of monitors sends) and one of 4 Mbit/s, where the figure is the
-// round trip of a request the program makes meanwhile: an answer to a key
-// (F7) waits as long. TZ_BENCH_SECONDS sets the length of each run (60);
+// travels through the socket. Three links: an unlimited one (the bytes a
+// minute of monitors sends) and ones of 4 and 1 Mbit/s, where the figures
+// are the samples the program took in (it stops while its writes wait for
+// the link) and the round trip of a request it makes meanwhile: an answer to
+// a key (F7) waits as long. TZ_BENCH_SECONDS sets the length of each run (60);
 // TZ_BENCH_SCREENSHOT names a PNG file for the screen at the end of a run.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -322,6 +323,7 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
 BENCHMARK(BM_LiveMonitorsOnRemoteDisplay)
     ->Arg(0)
     ->Arg(4'000'000)
+    ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
