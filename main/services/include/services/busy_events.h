@@ -18,6 +18,10 @@ inline constexpr const char* stopControlProperty = "stopControl";
 // A top-level window whose close box still works while an operation runs
 // (the main window: closing the program stops the operation first).
 inline constexpr const char* closesWhileBusyProperty = "closesWhileBusy";
+// A modal box that starts no work of its own (the file box): an operation
+// behind it that lets events run (a plot redrawn meanwhile) leaves it its
+// keys and clicks, which answer the box and start nothing until it closes.
+inline constexpr const char* answersWhileBusyProperty = "answersWhileBusy";
 
 // Makes a stop action known to Ctrl+Break while it lives; an action asks
 // its operation to stop and must do nothing when the operation is not running.
