@@ -72,9 +72,10 @@ QWindow* modalWindow() {
                : nullptr;
 }
 
-bool isStopControl(const QObject* object) {
+bool takesInputWhileBusy(const QObject* object) {
     for (; object; object = object->parent())
-        if (object->property(stopControlProperty).toBool())
+        if (object->property(stopControlProperty).toBool() ||
+            object->property(answersWhileBusyProperty).toBool())
             return true;
     return false;
 }
@@ -104,7 +105,7 @@ class BusyFilter : public QObject {
         // it is judged.
         if (!receiver->isWidgetType() || !isUserInput(event))
             return false;
-        if (isStopControl(receiver))
+        if (takesInputWhileBusy(receiver))
             return false;
         if (type == QEvent::Close) {
             if (receiver->property(closesWhileBusyProperty).toBool())

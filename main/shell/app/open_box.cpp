@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "displays/plain_text.h"
+#include "services/busy_events.h"
 
 namespace shell::ui {
 
@@ -114,6 +115,10 @@ OpenBox::OpenBox(const FileDialogRequest& request, QWidget* parent, FileBoxMode 
                              : folders ? QStringLiteral("Browse for Folder")
                                        : QStringLiteral("Open");
     setWindowTitle(request.DialogTitle.empty() ? untitled : shown(request.DialogTitle));
+    // The window behind may redraw while the box is up (a plot, a monitor),
+    // letting events run as a busy operation does: the user's keys and
+    // clicks are still the box's.
+    setProperty(answersWhileBusyProperty, true);
     auto* grid = new QGridLayout(this);
 
     auto* lookInLabel =

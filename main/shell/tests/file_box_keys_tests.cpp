@@ -52,13 +52,13 @@ void settle(int ms = 300) {
     QTest::qWait(ms);
 }
 
-// The user's mouse and keys, through the X server.
+// The user's mouse and keys, through the X server: they go to the window
+// the window manager made active, and reach the program in the order sent.
 void xdotool(const QStringList& arguments) {
     QProcess tool;
     tool.start("xdotool", arguments);
     ASSERT_TRUE(tool.waitForFinished(10000) && tool.exitCode() == 0)
         << tool.readAllStandardError().toStdString();
-    settle();
 }
 
 std::string bytesOf(const fs::path& file) {
@@ -71,25 +71,27 @@ std::string bytesOf(const fs::path& file) {
 // In a box that has come up: `typed` typed over the proposed name where
 // given, then a double-click on the row `folder`, then Enter. The box must
 // have the name in its name box and the keys there after the double-click.
+// Each step waits for what a user sees before the next: the box in front
+// with the keys in its name box, the name typed, the folder opened.
 void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, const QString& folder,
                           const QString& nameKept, const char* picture) {
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return box.windowHandle() && box.windowHandle()->isExposed() && box.isActiveWindow();
+            return box.windowHandle() && box.windowHandle()->isExposed() && box.isActiveWindow() &&
+                   QApplication::focusWidget() == box.fileName;
         },
-        5000))
-        << "the box did not come up in front";
-    // The keyboard goes where the window manager gives it: to the box.
-    xdotool({"windowactivate", "--sync", QString::number(box.winId())});
-    settle();
+        10000))
+        << "the box did not come up in front with the keys in its name box";
     if (typed) {
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "40", *typed});
     }
-    // The keys reach the box through the X server: on a loaded machine the
-    // program may take them a while after xdotool has sent them.
-    EXPECT_TRUE(WaitUntil([&] { return box.fileName->text() == nameKept; }, 5000))
-        << box.fileName->text().toStdString();
+    // On a loaded machine the program may take the keys a while after
+    // xdotool has sent them.
+    ASSERT_TRUE(WaitUntil([&] { return box.fileName->text() == nameKept; }, 10000))
+        << "the name box holds \"" << box.fileName->text().toStdString() << "\", the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "no widget");
     const QModelIndex row = file_box_list::rowShowing(*box.files, folder);
     ASSERT_TRUE(row.isValid());
     box.files->scrollTo(row);
@@ -99,15 +101,15 @@ void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, con
     // pointer is there already.
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click",
              "--repeat", "2", "--delay", "80", "1"});
-    ASSERT_TRUE(WaitUntil([&] { return box.lookIn->text() != before; }, 5000))
+    ASSERT_TRUE(WaitUntil([&] { return box.lookIn->text() != before; }, 10000))
         << "the double-click did not open " << folder.toStdString();
     EXPECT_TRUE(box.lookIn->text().endsWith("/" + folder)) << box.lookIn->text().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == box.fileName; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == box.fileName; }, 10000))
         << "the keys are not in the name box";
     EXPECT_EQ(box.fileName->text(), nameKept);
     program_driver::Picture(box, picture);
     xdotool({"key", "Return"});
-    EXPECT_TRUE(WaitUntil([&] { return !box.isVisible(); }, 5000)) << "Enter left the box open";
+    EXPECT_TRUE(WaitUntil([&] { return !box.isVisible(); }, 10000)) << "Enter left the box open";
 }
 
 // The program started on the example recording, `steps` run once its main

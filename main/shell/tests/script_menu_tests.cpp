@@ -28,6 +28,7 @@
 #include "file_box_list.h"
 #include "main_window.h"
 #include "open_box.h"
+#include "services/busy_events.h"
 #include "widget_session.h"
 #include "widget_ui.h"
 
@@ -63,6 +64,57 @@ class ScriptMenuTest : public ::testing::Test {
                         return a;
         return nullptr;
     }
+    // The editor, shown by Procedures > Load Macro Editor...
+    QWidget* openEditor() {
+        menuCommand("P&rocedures", "&Load Macro Editor...")->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (std::uintptr_t(w->winId()) == host->ide().IdeWindowHandle())
+                return w;
+        return nullptr;
+    }
+    static QAction* editorCommand(QWidget& editor, const QString& text) {
+        for (QAction* a : editor.findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    // The next file box answered once it is up, as the user works it; any
+    // other box is told in otherBoxes and closed.
+    void answerFileBox(shell::FileBoxMode mode, std::function<void(shell::ui::OpenBox&)> user) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [this, timer, mode, user] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            auto* box = dynamic_cast<shell::ui::OpenBox*>(modal);
+            if (!box || box->model().mode() != mode) {
+                otherBoxes.push_back(modal->windowTitle().toStdString());
+                modal->close();
+                return;
+            }
+            user(*box);
+            if (box->isVisible())
+                box->reject();
+        });
+        timer->start(20);
+    }
+    // The host's word before it writes a script, answered with OK.
+    static void noteMessage(QString& text) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            text = box->text();
+            box->accept();
+        });
+        timer->start(20);
+    }
+    std::vector<std::string> otherBoxes;
     fs::path home;
     shell::ScriptedUi ui;
     shell::ui::MainWindow window;
@@ -149,83 +201,78 @@ TEST_F(ScriptMenuTest, TheEditorsOpenAndSaveAsReachNamesInLatin1) {
     session.ui = &widgets;
     session.state.vbideDir = home.string();
     host->ide().FileFolder(home.string());
-    menuCommand("P&rocedures", "&Load Macro Editor...")->trigger();
-    QWidget* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (std::uintptr_t(w->winId()) == host->ide().IdeWindowHandle())
-            editor = w;
+    QWidget* editor = openEditor();
     ASSERT_NE(editor, nullptr);
-    auto command = [&](const QString& text) {
-        for (QAction* a : editor->findChildren<QAction*>())
-            if (a->text() == text)
-                return a;
-        return static_cast<QAction*>(nullptr);
-    };
-    // Each box answered once it is up, as the user works it; any other box
-    // is told and closed.
-    std::vector<std::string> others;
-    auto answer = [&others](shell::FileBoxMode mode,
-                            std::function<void(shell::ui::OpenBox&)> user) {
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, mode, user, &others] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            timer->deleteLater();
-            timer->stop();
-            auto* box = dynamic_cast<shell::ui::OpenBox*>(modal);
-            if (!box || box->model().mode() != mode) {
-                others.push_back(modal->windowTitle().toStdString());
-                modal->close();
-                return;
-            }
-            user(*box);
-            if (box->isVisible())
-                box->reject();
-        });
-        timer->start(20);
-    };
-    // The host's word before it writes a script, answered with OK.
-    auto noteMessage = [](QString& text) {
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, &text] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            timer->deleteLater();
-            timer->stop();
-            text = box->text();
-            box->accept();
-        });
-        timer->start(20);
-    };
     auto doubleClick = [](shell::ui::OpenBox& box, const QString& shown) {
         file_box_list::doubleClick(*box.files, shown);
     };
-    answer(shell::FileBoxMode::Open, [&](shell::ui::OpenBox& box) {
+    answerFileBox(shell::FileBoxMode::Open, [&](shell::ui::OpenBox& box) {
         EXPECT_EQ(box.fileTypes->currentText(), "Basic Files (*.bas)");
         doubleClick(box, "J" + replacement + "rgen");
         doubleClick(box, "Mess" + replacement + "ng.bas");
     });
-    ASSERT_NE(command("&Open..."), nullptr);
-    command("&Open...")->trigger();
+    ASSERT_NE(editorCommand(*editor, "&Open..."), nullptr);
+    editorCommand(*editor, "&Open...")->trigger();
     EXPECT_EQ(host->ide().IdeFilePath(1), (folder / "Mess\xfcng.bas").string());
     EXPECT_EQ(host->ide().WindowCode(0), code);
 
-    answer(shell::FileBoxMode::Save, [&](shell::ui::OpenBox& box) {
+    answerFileBox(shell::FileBoxMode::Save, [&](shell::ui::OpenBox& box) {
         box.fileName->setText("Kopie");
         QTest::keyClick(box.fileName, Qt::Key_Return);
     });
     QString told;
     noteMessage(told);
-    command("Save &As...")->trigger();
+    editorCommand(*editor, "Save &As...")->trigger();
     const fs::path copy = folder / "Kopie.bas";
     EXPECT_EQ(told, "write macro " + QFile::decodeName(QByteArray::fromStdString(copy.string())));
     EXPECT_EQ(host->ide().IdeFilePath(1), copy.string());
     std::ifstream in(copy, std::ios::binary);
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("Debug.Print \"\xfc\""), std::string::npos) << saved;
-    EXPECT_TRUE(others.empty()) << others.front();
+    EXPECT_TRUE(otherBoxes.empty()) << otherBoxes.front();
+    host->ide().IdeVisible(false);
+    session.ui = &ui;
+}
+
+// A plot redrawn behind the editor's Save box reports its progress, and the
+// program lets events run meanwhile with input held back, as for any long
+// operation: the keys the user types into the box then are the box's
+// still, and the name typed is the one written.
+TEST_F(ScriptMenuTest, TheEditorsSaveBoxKeepsTheKeysWhileTheWindowBehindRedraws) {
+    const std::string code = "Sub Main()\r\nEnd Sub\r\n";
+    std::ofstream(home / "typed.bas", std::ios::binary) << code;
+    shell::ui::WidgetUi widgets;
+    session.ui = &widgets;
+    session.state.vbideDir = home.string();
+    host->ide().FileFolder(home.string());
+    QWidget* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(host->ide().OpenFile((home / "typed.bas").string()));
+    bool heldBack = false;
+    QString typedDuringRedraw;
+    answerFileBox(shell::FileBoxMode::Save, [&](shell::ui::OpenBox& box) {
+        // Past the pump's own pace, so the progress report below lets events run.
+        QTest::qWait(100);
+        QTimer::singleShot(0, box.fileName, [&] {
+            heldBack = shell::InputHeldBack();
+            QTest::keyClick(box.fileName, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box.fileName, "victim");
+            typedDuringRedraw = box.fileName->text();
+        });
+        // What the kernel sends while it draws a plot, through the program's own handler.
+        session.callbacks.OnCallbackText(
+            "Callback=MESSAGE,Type=PROGRESS,Message=Drawing,Percent=40,");
+        session.callbacks.OnCallbackText("Callback=MESSAGE,Type=PROGRESS,Message=,Percent=100,");
+        QTest::keyClick(box.fileName, Qt::Key_Return);
+    });
+    QString told;
+    noteMessage(told);
+    editorCommand(*editor, "Save &As...")->trigger();
+    EXPECT_TRUE(heldBack) << "the keys were not typed while the redraw let events run";
+    EXPECT_EQ(typedDuringRedraw.toStdString(), "victim");
+    EXPECT_EQ(told.toStdString(), "write macro " + (home / "victim.bas").string());
+    EXPECT_TRUE(fs::exists(home / "victim.bas"));
+    EXPECT_TRUE(otherBoxes.empty()) << otherBoxes.front();
     host->ide().IdeVisible(false);
     session.ui = &ui;
 }

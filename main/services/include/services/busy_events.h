@@ -1,7 +1,8 @@
 // A long operation on the UI thread (a script, an analysis) lets the windows
 // repaint now and then, while user input reaches only the controls that stop
 // it: widgets whose property "stopControl" is true (the status strip's
-// Cancel, the Script Player's Stop, the script editor's Pause and End).
+// Cancel, the Script Player's Stop, the script editor's Pause and End), and
+// a box marked "answersWhileBusy" that was up before the operation began.
 // Ctrl+Break anywhere asks every running operation to stop. Input meant for
 // other windows is dropped, as under a modal dialog, so no second command
 // starts inside the running one. One UI thread: nothing here is thread-safe.
@@ -18,6 +19,10 @@ inline constexpr const char* stopControlProperty = "stopControl";
 // A top-level window whose close box still works while an operation runs
 // (the main window: closing the program stops the operation first).
 inline constexpr const char* closesWhileBusyProperty = "closesWhileBusy";
+// A modal box that starts no work of its own (the file box): an operation
+// behind it that lets events run (a plot redrawn meanwhile) leaves it its
+// keys and clicks, which answer the box and start nothing until it closes.
+inline constexpr const char* answersWhileBusyProperty = "answersWhileBusy";
 
 // Makes a stop action known to Ctrl+Break while it lives; an action asks
 // its operation to stop and must do nothing when the operation is not running.
