@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+
+#include "services/busy_events.h"
 
 namespace shell::ui {
 
@@ -52,6 +55,30 @@ QMdiSubWindow* childToClose(QWidget* widget) {
     return nullptr;
 }
 
+// The button of the work area's child window the key (Alt and a letter) is
+// pressed in whose letter it is; none where no button, or several, have it
+// (Qt then moves the focus among them), or outside a child window.
+QAbstractButton* childButtonOfKey(QWidget* widget, const QKeyEvent& key) {
+    // While an operation runs, its stop controls alone take keys, which
+    // the busy filter judges.
+    if (key.modifiers() != Qt::AltModifier || key.key() < Qt::Key_A || key.key() > Qt::Key_Z ||
+        InputHeldBack())
+        return nullptr;
+    auto* child = qobject_cast<QMdiSubWindow*>(windowOf(widget));
+    if (!child)
+        return nullptr;
+    const QKeySequence pressed(key.modifiers() | key.key());
+    QAbstractButton* found = nullptr;
+    for (auto* button : child->findChildren<QAbstractButton*>())
+        if (windowOf(button) == child && button->isVisible() && button->isEnabled() &&
+            QKeySequence::mnemonic(button->text()) == pressed) {
+            if (found)
+                return nullptr;
+            found = button;
+        }
+    return found;
+}
+
 } // namespace
 
 QObject* HelpCommandOf(QWidget* widget) {
@@ -81,12 +108,18 @@ bool WindowCommandKeys::eventFilter(QObject* watched, QEvent* event) {
     // (it may not: the window's own command does), then as the press.
     QObject* help = isF1(key) ? HelpCommandOf(widget) : nullptr;
     QMdiSubWindow* child = isCtrlF4(key) ? childToClose(widget) : nullptr;
-    if (!help && !child && !isAltF4(key))
+    QAbstractButton* lettered = childButtonOfKey(widget, key);
+    if (!help && !child && !lettered && !isAltF4(key))
         return false;
     event->accept();
     if (type != QEvent::KeyPress)
         return true;
-    if (auto* button = qobject_cast<QAbstractButton*>(help))
+    if (lettered) {
+        // As the button's own letter does in a window of its own.
+        if (lettered->focusPolicy() != Qt::NoFocus)
+            lettered->setFocus(Qt::ShortcutFocusReason);
+        lettered->animateClick();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(help))
         button->click();
     else if (auto* action = qobject_cast<QAction*>(help))
         action->trigger();

@@ -1,7 +1,9 @@
 // The keys every window of the program answers alike: F1 opens the help
 // topic of the window it is pressed in, as its Help button or toolbar button
 // does, Alt+F4 closes the window it is pressed in and Ctrl+F4 the child
-// window of the work area.
+// window of the work area. In a child window of the work area, Alt and a
+// letter press the child's own button of that letter (its "&Run"), as in a
+// dialog, before the main window's menu of the letter ("P&rocedures").
 #pragma once
 
 #include <QObject>

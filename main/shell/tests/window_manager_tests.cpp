@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "about_help.h"
+#include "an_playback.h"
 #include "automation/type_library.h"
 #include "basic/script_ide.h"
 #include "channels/chan_list_window.h"
@@ -788,9 +789,10 @@ void typeKeys(const QStringList& keys) {
 }
 
 // The keyboard alone: Ctrl+F4 closes the active plot and table, Enter is
-// Print Setup's OK, Tab leaves the Time at Level dialog's bins grid, and the
-// macro editor takes what is typed first in its script, and stays in front
-// of the main window after the question a save asks.
+// Print Setup's OK, Tab leaves the Time at Level dialog's bins grid, Alt+R is
+// the Script Player's Run, and the macro editor takes what is typed first in
+// its script, and stays in front of the main window after the question a
+// save asks.
 TEST(Keyboard, ChildWindowsDialogsAndTheMacroEditorAnswerTheKeys) {
     program_driver::FreshUser user;
     startProgram({kExample}, [&](shell::ui::MainWindow& window) {
@@ -880,6 +882,35 @@ TEST(Keyboard, ChildWindowsDialogsAndTheMacroEditorAnswerTheKeys) {
             if (auto* frame = qobject_cast<QMdiSubWindow*>(
                     grid->window() == &window ? window.mdiArea()->activeSubWindow() : nullptr))
                 frame->close();
+            settle();
+        }
+        {
+            SCOPED_TRACE("Alt+R in the Script Player");
+            // The player's own buttons come before the main window's menus:
+            // Alt+R is its Run, not P&rocedures, and plays the chosen script.
+            const QString ran = user.home.path() + "/ran.txt";
+            const QString script = user.home.path() + "/alt_r.bas";
+            {
+                QFile file(script);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("Sub Main()\r\nOpen \"" + ran.toUtf8() +
+                           "\" For Output As #1\r\nPrint #1, \"ran\"\r\nClose #1\r\nEnd Sub\r\n");
+            }
+            window.menuEntry({"&Tools", "Script Player..."})->trigger();
+            auto* form = program_driver::FindChild<scripting::ui::PlaybackForm>(window);
+            ASSERT_NE(form, nullptr);
+            activate(form);
+            form->CurrentScript->setEditText(script);
+            form->CurrentScript->setFocus();
+            settle();
+            typeKeys({"alt+r"});
+            EXPECT_TRUE(WaitUntil([&] { return QFile::exists(ran); }, 10000))
+                << "Alt+R did not play the script";
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+                sub->close();
             settle();
         }
         {
