@@ -1,6 +1,7 @@
 #include "controls/input_box_dialog.h"
 
 #include "displays/plain_text.h"
+#include "services/busy_events.h"
 #include "vbrt/error.h"
 
 namespace controls {
@@ -9,6 +10,8 @@ frmInputBox::frmInputBox(QWidget* parent)
     : ModalForm("frmInputBox", parent), OKButton(new QPushButton("OK", this)),
       CancelButton(new QPushButton("Cancel", this)) {
     setWindowTitle("Input Box");
+    // It only answers: what is typed while a window behind redraws is its.
+    setProperty(shell::answersWhileBusyProperty, true);
     resizeTwips(4005, 4155);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] {

@@ -7,6 +7,7 @@
 
 #include <QFontDialog>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include "controls/form_helpers.h"
@@ -14,6 +15,7 @@
 #include "controls/ordered_list_dialog.h"
 #include "controls/small_dialogs.h"
 #include "controls_test.h"
+#include "services/busy_events.h"
 
 namespace controls_test {
 
@@ -164,6 +166,27 @@ TEST_F(DialogTest, InputBoxLaysOutRowsAndAnswersKeysOrTexts) {
     EXPECT_EQ(box.GetParam(3), "typed") << "a combo row gives its text, not a key";
     EXPECT_EQ(box.GetParam(4), "");
     EXPECT_THROW(box.GetParam(5), vb::Error);
+}
+
+// An operation that lets events run (a plot behind redrawn with its progress
+// shown) holds other input back; an input box that is up takes what is typed.
+TEST_F(DialogTest, AnInputBoxTakesItsKeysWhileAWindowBehindRedraws) {
+    controls::frmInputBox box;
+    box.AddParam(controls::ctltextbox, "Run Description", "");
+    bool heldBack = false;
+    ui.dialogAnswers.push_back([&heldBack](shell::ModalDialog& m) {
+        auto& b = dynamic_cast<controls::frmInputBox&>(m);
+        auto* edit = static_cast<QLineEdit*>(b.rows()[0].control);
+        QTimer::singleShot(0, edit, [&heldBack, edit] {
+            heldBack = shell::InputHeldBack();
+            QTest::keyClicks(edit, "typed");
+        });
+        shell::PumpBusyEvents(std::chrono::milliseconds(0));
+        b.OKButton->click();
+    });
+    box.ShowModal();
+    EXPECT_TRUE(heldBack) << "the keys were not typed while events ran held back";
+    EXPECT_EQ(box.GetParam(1), "typed");
 }
 
 TEST_F(DialogTest, AnInputBoxIsWideEnoughForItsCaption) {

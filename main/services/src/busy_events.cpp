@@ -73,9 +73,11 @@ QWindow* modalWindow() {
 }
 
 bool takesInputWhileBusy(const QObject* object) {
+    // A message box's buttons only answer it, as a marked box's do.
     for (; object; object = object->parent())
         if (object->property(stopControlProperty).toBool() ||
-            object->property(answersWhileBusyProperty).toBool())
+            object->property(answersWhileBusyProperty).toBool() ||
+            object->inherits("QMessageBox"))
             return true;
     return false;
 }

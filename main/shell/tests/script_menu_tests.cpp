@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -273,6 +274,49 @@ TEST_F(ScriptMenuTest, TheEditorsSaveBoxKeepsTheKeysWhileTheWindowBehindRedraws)
     EXPECT_EQ(told.toStdString(), "write macro " + (home / "victim.bas").string());
     EXPECT_TRUE(fs::exists(home / "victim.bas"));
     EXPECT_TRUE(otherBoxes.empty()) << otherBoxes.front();
+    host->ide().IdeVisible(false);
+    session.ui = &ui;
+}
+
+// The same for a message box: the question the editor asks before it writes
+// a script takes the Enter given while a plot behind redraws.
+TEST_F(ScriptMenuTest, AQuestionTakesItsAnswerWhileTheWindowBehindRedraws) {
+    std::ofstream(home / "typed.bas", std::ios::binary) << "Sub Main()\r\nEnd Sub\r\n";
+    shell::ui::WidgetUi widgets;
+    session.ui = &widgets;
+    session.state.vbideDir = home.string();
+    host->ide().FileFolder(home.string());
+    QWidget* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(host->ide().OpenFile((home / "typed.bas").string()));
+    bool asked = false, heldBack = false, answeredDuringRedraw = false;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        asked = box->text().startsWith("write macro");
+        // Past the pump's own pace, so the progress report below lets events run.
+        QTest::qWait(100);
+        QPointer<QMessageBox> question(box);
+        QTimer::singleShot(0, box, [&, question] {
+            heldBack = shell::InputHeldBack();
+            QTest::keyClick(question, Qt::Key_Return);
+            answeredDuringRedraw = question && question->result() != 0;
+        });
+        session.callbacks.OnCallbackText(
+            "Callback=MESSAGE,Type=PROGRESS,Message=Drawing,Percent=40,");
+        session.callbacks.OnCallbackText("Callback=MESSAGE,Type=PROGRESS,Message=,Percent=100,");
+        if (question && question->isVisible())
+            question->reject();
+    });
+    timer->start(20);
+    editorCommand(*editor, "&Save")->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(heldBack) << "the key was not pressed while the redraw let events run";
+    EXPECT_TRUE(answeredDuringRedraw) << "the question dropped its Enter";
     host->ide().IdeVisible(false);
     session.ui = &ui;
 }

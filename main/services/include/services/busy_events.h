@@ -2,7 +2,8 @@
 // repaint now and then, while user input reaches only the controls that stop
 // it: widgets whose property "stopControl" is true (the status strip's
 // Cancel, the Script Player's Stop, the script editor's Pause and End), and
-// a box marked "answersWhileBusy" that was up before the operation began.
+// a message box or a box marked "answersWhileBusy" that was up before the
+// operation began.
 // Ctrl+Break anywhere asks every running operation to stop. Input meant for
 // other windows is dropped, as under a modal dialog, so no second command
 // starts inside the running one. One UI thread: nothing here is thread-safe.
