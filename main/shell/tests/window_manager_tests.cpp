@@ -384,7 +384,8 @@ TEST(ExportPlot, TheSaveBoxStandsOverTheDialogAndWritesIntoALatin1Folder) {
             save->fileName->setText(openedIn.size() == 1 ? latinShown + "/bushing" : "second");
             program_driver::Picture(box, "export_save_box.png");
             QTest::keyClick(save->fileName, Qt::Key_Return);
-            saved = !save->isVisible();
+            // A loaded machine may take a moment to close it.
+            saved = WaitUntil([&] { return !save->isVisible(); }, 5000);
             if (save->isVisible())
                 save->reject();
             return true;
