@@ -52,6 +52,7 @@ class ScriptMenuTest : public ::testing::Test {
         window.scriptHost = host.get();
     }
     void TearDown() override {
+        session.ui = &ui;
         window.scriptHost = nullptr;
         host.reset();
         session.Shutdown();
@@ -64,6 +65,13 @@ class ScriptMenuTest : public ::testing::Test {
                     if (a->text() == item)
                         return a;
         return nullptr;
+    }
+    // The editor asking in the program's own boxes, its folder the test's.
+    QWidget* openEditorWithBoxes() {
+        session.ui = &widgets;
+        session.state.vbideDir = home.string();
+        host->ide().FileFolder(home.string());
+        return openEditor();
     }
     // The editor, shown by Procedures > Load Macro Editor...
     QWidget* openEditor() {
@@ -118,6 +126,7 @@ class ScriptMenuTest : public ::testing::Test {
     std::vector<std::string> otherBoxes;
     fs::path home;
     shell::ScriptedUi ui;
+    shell::ui::WidgetUi widgets;
     shell::ui::MainWindow window;
     shell::Session session{ui, window, window};
     std::unique_ptr<shell::ScriptHost> host;
@@ -198,11 +207,7 @@ TEST_F(ScriptMenuTest, TheEditorsOpenAndSaveAsReachNamesInLatin1) {
     const std::string code = "Sub Main()\r\n    Debug.Print \"\xfc\"\r\nEnd Sub\r\n";
     std::ofstream(folder / "Mess\xfcng.bas", std::ios::binary) << code;
     const QString replacement = QChar(0xFFFD);
-    shell::ui::WidgetUi widgets;
-    session.ui = &widgets;
-    session.state.vbideDir = home.string();
-    host->ide().FileFolder(home.string());
-    QWidget* editor = openEditor();
+    QWidget* editor = openEditorWithBoxes();
     ASSERT_NE(editor, nullptr);
     auto doubleClick = [](shell::ui::OpenBox& box, const QString& shown) {
         file_box_list::doubleClick(*box.files, shown);
@@ -232,7 +237,6 @@ TEST_F(ScriptMenuTest, TheEditorsOpenAndSaveAsReachNamesInLatin1) {
     EXPECT_NE(saved.find("Debug.Print \"\xfc\""), std::string::npos) << saved;
     EXPECT_TRUE(otherBoxes.empty()) << otherBoxes.front();
     host->ide().IdeVisible(false);
-    session.ui = &ui;
 }
 
 // A plot redrawn behind the editor's Save box reports its progress, and the
@@ -242,11 +246,7 @@ TEST_F(ScriptMenuTest, TheEditorsOpenAndSaveAsReachNamesInLatin1) {
 TEST_F(ScriptMenuTest, TheEditorsSaveBoxKeepsTheKeysWhileTheWindowBehindRedraws) {
     const std::string code = "Sub Main()\r\nEnd Sub\r\n";
     std::ofstream(home / "typed.bas", std::ios::binary) << code;
-    shell::ui::WidgetUi widgets;
-    session.ui = &widgets;
-    session.state.vbideDir = home.string();
-    host->ide().FileFolder(home.string());
-    QWidget* editor = openEditor();
+    QWidget* editor = openEditorWithBoxes();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(host->ide().OpenFile((home / "typed.bas").string()));
     bool heldBack = false;
@@ -275,18 +275,13 @@ TEST_F(ScriptMenuTest, TheEditorsSaveBoxKeepsTheKeysWhileTheWindowBehindRedraws)
     EXPECT_TRUE(fs::exists(home / "victim.bas"));
     EXPECT_TRUE(otherBoxes.empty()) << otherBoxes.front();
     host->ide().IdeVisible(false);
-    session.ui = &ui;
 }
 
 // The same for a message box: the question the editor asks before it writes
 // a script takes the Enter given while a plot behind redraws.
 TEST_F(ScriptMenuTest, AQuestionTakesItsAnswerWhileTheWindowBehindRedraws) {
     std::ofstream(home / "typed.bas", std::ios::binary) << "Sub Main()\r\nEnd Sub\r\n";
-    shell::ui::WidgetUi widgets;
-    session.ui = &widgets;
-    session.state.vbideDir = home.string();
-    host->ide().FileFolder(home.string());
-    QWidget* editor = openEditor();
+    QWidget* editor = openEditorWithBoxes();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(host->ide().OpenFile((home / "typed.bas").string()));
     bool asked = false, heldBack = false, answeredDuringRedraw = false;
@@ -318,7 +313,6 @@ TEST_F(ScriptMenuTest, AQuestionTakesItsAnswerWhileTheWindowBehindRedraws) {
     EXPECT_TRUE(heldBack) << "the key was not pressed while the redraw let events run";
     EXPECT_TRUE(answeredDuringRedraw) << "the question dropped its Enter";
     host->ide().IdeVisible(false);
-    session.ui = &ui;
 }
 
 TEST_F(ScriptMenuTest, MainFrmEnabledSwitchesEveryMainMenu) {
