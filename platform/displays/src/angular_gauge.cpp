@@ -158,7 +158,7 @@ void AngularGauge::setLabelOffsets(double label1, double label2) {
 }
 
 void AngularGauge::paintEvent(QPaintEvent* event) {
-    if (event->region().contains(rect()))
+    if (QRegion(rect()).subtracted(event->region()).isEmpty())
         whole_ = false;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -40,7 +40,7 @@ double PlotFrames::viewXMin(const QRect& area, const QRegion& region, const Plot
                             const PlotRenderer& renderer) {
     // A paint of everything (the widget shown) leaves nothing of the
     // settings before on screen.
-    if (region.contains(area))
+    if (QRegion(area).subtracted(region).isEmpty())
         whole_ = false;
     const PlotLayout layout = renderer.layout(area, model);
     if (!shown_ || layout.plot != plot_ || layout.scale != scale_)

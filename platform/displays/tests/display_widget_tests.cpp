@@ -256,11 +256,25 @@ TEST(LiveDisplays, FramesPaintOnlyWhatChangedAndShowTheWholePicture) {
     sameAsWhole("while filling");
     feed(60);
     sameAsWhole("while moving on");
+    std::vector<std::pair<long long, int>> moving; // pixels and paints until now
+    for (const PaintArea& a : areas)
+        moving.emplace_back(a.pixels, a.paints);
+    // A setting changed while a corner is drawn again (a window uncovered)
+    // still draws the whole with the next frame.
+    plot.YAxis().Span = 40;
+    chart.SetValueRange(-20, 20);
+    gauge.setScaleMax(30);
+    for (QWidget* w : widgets)
+        w->update(QRect(0, 0, 8, 8));
+    QTest::qWait(5);
+    feed(3);
+    sameAsWhole("after a setting changed");
     for (int i = 0; i < 3; ++i) {
         QWidget& w = *widgets[i];
         const char* name = w.metaObject()->className();
-        ASSERT_GE(areas[i].paints, 20) << name << " stood still";
-        const double share = double(areas[i].pixels) / areas[i].paints / (w.width() * w.height());
+        const auto [pixels, paints] = moving[std::size_t(i)];
+        ASSERT_GE(paints, 20) << name << " stood still";
+        const double share = double(pixels) / paints / (w.width() * w.height());
         EXPECT_LT(share, 0.15) << name << " painted " << share * 100 << " % of itself a frame";
     }
 }
