@@ -112,6 +112,25 @@ void typeDoubleClickEnter(OpenBox& box, const std::optional<QString>& typed, con
     EXPECT_TRUE(WaitUntil([&] { return !box.isVisible(); }, 10000)) << "Enter left the box open";
 }
 
+// The answer to the next Save box: `typed` over its name (none: the name it
+// proposes kept), then typeDoubleClickEnter into `folder`; `asked` and
+// `proposed` tell that it came and the name it proposed.
+program_driver::ModalAnswers::Answer saveBoxAnswer(bool& asked, std::string& proposed,
+                                                   std::optional<QString> typed, QString folder,
+                                                   const char* picture) {
+    return [&asked, &proposed, typed, folder, picture](QWidget& widget) {
+        auto* box = dynamic_cast<OpenBox*>(&widget);
+        if (!box || box->model().mode() != shell::FileBoxMode::Save)
+            return false;
+        asked = true;
+        proposed = box->fileName->text().toStdString();
+        typeDoubleClickEnter(*box, typed, folder, typed ? *typed : box->fileName->text(), picture);
+        if (box->isVisible())
+            box->reject();
+        return true;
+    };
+}
+
 // The program started on the example recording, `steps` run once its main
 // window is up and mapped; it is closed after them.
 void startProgram(const std::function<void(shell::ui::MainWindow&)>& steps) {
@@ -160,17 +179,9 @@ TEST(TheSaveBoxAfterADoubleClickIntoAFolder, FileSaveAsWritesTheTypedName) {
         session.state.saveChannelsDir = home.string();
         program_driver::ModalAnswers answers;
         bool asked = false;
-        answers.add([&](QWidget& widget) {
-            auto* box = dynamic_cast<OpenBox*>(&widget);
-            if (!box || box->model().mode() != shell::FileBoxMode::Save)
-                return false;
-            asked = true;
-            typeDoubleClickEnter(*box, QString("victim"), "Sub", "victim",
-                                 "save_as_typed_name.png");
-            if (box->isVisible())
-                box->reject();
-            return true;
-        });
+        std::string proposed;
+        answers.add(
+            saveBoxAnswer(asked, proposed, QString("victim"), "Sub", "save_as_typed_name.png"));
         window.menuEntry({"&File", "Save &As..."})->trigger();
         EXPECT_TRUE(asked);
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(sub / "victim.quf"); }, 10000))
@@ -188,30 +199,13 @@ TEST(TheSaveBoxAfterADoubleClickIntoAFolder, TheMacroEditorsSaveAsWritesTheTyped
     const fs::path script = home / "typed.bas";
     std::ofstream(script, std::ios::binary) << "Sub Main()\r\nEnd Sub\r\n";
     startProgram([&](shell::ui::MainWindow& window) {
-        window.menuEntry({"P&rocedures", "&Load Macro Editor..."})->trigger();
-        basic::ScriptIde& ide = window.scriptHost->ide();
-        ASSERT_TRUE(ide.OpenFile(script.string()));
-        QWidget* editor = nullptr;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                editor = QApplication::focusWidget();
-                return editor && editor->inherits("QPlainTextEdit") && editor->window() != &window;
-            },
-            5000))
-            << "the keyboard is not in the script's text";
+        QWidget* editor = program_driver::MacroEditorOn(window, script);
+        ASSERT_NE(editor, nullptr) << "the keyboard is not in the script's text";
         program_driver::ModalAnswers answers;
         bool asked = false;
-        answers.add([&](QWidget& widget) {
-            auto* box = dynamic_cast<OpenBox*>(&widget);
-            if (!box || box->model().mode() != shell::FileBoxMode::Save)
-                return false;
-            asked = true;
-            typeDoubleClickEnter(*box, QString("victim"), "Sub", "victim",
-                                 "macro_save_as_typed_name.png");
-            if (box->isVisible())
-                box->reject();
-            return true;
-        });
+        std::string proposed;
+        answers.add(saveBoxAnswer(asked, proposed, QString("victim"), "Sub",
+                                  "macro_save_as_typed_name.png"));
         // The editor asks before it writes a macro: the name it asks about
         // is the one typed.
         std::string written;
@@ -288,18 +282,8 @@ TEST(TheSaveBoxAfterADoubleClickIntoAFolder, TheUnitsTransferWritesTheProposedNa
 
             bool asked = false;
             std::string proposed;
-            boxes->add([&](QWidget& widget) {
-                auto* box = dynamic_cast<OpenBox*>(&widget);
-                if (!box || box->model().mode() != shell::FileBoxMode::Save)
-                    return false;
-                asked = true;
-                proposed = box->fileName->text().toStdString();
-                typeDoubleClickEnter(*box, std::nullopt, "OutputFiles", box->fileName->text(),
-                                     "transfer_proposed_name.png");
-                if (box->isVisible())
-                    box->reject();
-                return true;
-            });
+            boxes->add(saveBoxAnswer(asked, proposed, std::nullopt, "OutputFiles",
+                                     "transfer_proposed_name.png"));
             const int32_t uploaded = list.Count();
             test_run::Press(*panel, "Transfer");
             ASSERT_TRUE(WaitUntil([&] { return list.Count() >= uploaded + 2; }, 30000))

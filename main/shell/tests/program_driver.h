@@ -15,9 +15,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "basic/script_ide.h"
+#include "main_window.h"
+#include "shell/script_host.h"
 
 namespace program_driver {
 
@@ -50,6 +55,23 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Procedures > Load Macro Editor... on `script`: the editor's text once it
+// has the keyboard, none when it does not get it within 5 s.
+inline QWidget* MacroEditorOn(shell::ui::MainWindow& window, const std::filesystem::path& script) {
+    window.menuEntry({"P&rocedures", "&Load Macro Editor..."})->trigger();
+    if (!window.scriptHost->ide().OpenFile(script.string()))
+        return nullptr;
+    QWidget* editor = nullptr;
+    WaitUntil(
+        [&] {
+            editor = QApplication::focusWidget();
+            return editor && editor->inherits("QPlainTextEdit") && editor->window() != &window;
+        },
+        5000);
+    return editor && editor->inherits("QPlainTextEdit") && editor->window() != &window ? editor
+                                                                                       : nullptr;
 }
 
 // A per-user folder of its own for one start of the program.

@@ -922,18 +922,9 @@ TEST(Keyboard, ChildWindowsDialogsAndTheMacroEditorAnswerTheKeys) {
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("Sub Main()\r\nEnd Sub\r\n");
             }
-            window.menuEntry({"P&rocedures", "&Load Macro Editor..."})->trigger();
             basic::ScriptIde& ide = window.scriptHost->ide();
-            ASSERT_TRUE(ide.OpenFile(script.toStdString()));
-            QWidget* editor = nullptr;
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    editor = QApplication::focusWidget();
-                    return editor && editor->inherits("QPlainTextEdit") &&
-                           editor->window() != &window;
-                },
-                5000))
-                << "the keyboard in the script's text";
+            QWidget* editor = program_driver::MacroEditorOn(window, script.toStdString());
+            ASSERT_NE(editor, nullptr) << "the keyboard in the script's text";
             QWidget* ideWindow = editor->window();
             typeKeys({"ctrl+End", "apostrophe", "t", "y", "p", "e", "d"});
             EXPECT_NE(ide.WindowCode(0).find("'typed"), std::string::npos) << ide.WindowCode(0);
