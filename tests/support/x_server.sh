@@ -44,3 +44,14 @@ start_openbox() {
     cat "$dir/openbox.log" >&2
     return 1
 }
+
+# stop_x_server: ends the window manager and the X server, as a display that
+# is lost ends them for the programs on it.
+stop_x_server() {
+    # shellcheck disable=SC2086
+    kill $wm $xvfb 2>/dev/null || true
+    # shellcheck disable=SC2086
+    wait $wm $xvfb 2>/dev/null || true
+    wm=""
+    xvfb=""
+}

@@ -181,18 +181,12 @@ done
 cp "$home/rec.old" "$rec"
 cp "$home/out.old" "$out"
 rm -f "$after" "$home/ready"
-rc=0
 "$program" "/S$home/loops.bas" >"$home/run.out" 2>"$home/run.err" &
 pid=$!
 wait_file "$home/ready" "$pid"
 sleep 0.5
-kill "$wm" "$xvfb"
-wait "$wm" "$xvfb" 2>/dev/null || true
-wm=""
-xvfb=""
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end when its display went"
-wait "$pid" || rc=$?
+stop_x_server
+wait_end "$pid"
 pid=""
 [ "$rc" -eq 1 ] || fail "the display lost: the program ended with $rc, not 1"
 grep -q "the display is gone" "$home/run.err" || fail "the display lost: not said in the program's words"

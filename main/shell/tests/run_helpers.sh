@@ -25,6 +25,18 @@ wait_file() {
     fail "$1 was not made"
 }
 
+# wait_end PID: waits up to 10 s for the process PID to end, and fails saying
+# so where it does not; its exit status is then in `rc`.
+wait_end() {
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2>/dev/null && fail "the program did not end when its display went"
+    rc=0
+    wait "$1" || rc=$?
+}
+
 # Removes the workspace: the next start finds in it only what was saved since.
 forget_workspace() {
     rm -f "$home"/Documents/Kavro/Tazmero/Users/*.cfg

@@ -162,18 +162,12 @@ grep -q "^tick 3" "$home/files/ticks.txt" || fail "SIGTERM did not keep the time
 for script in idle timer; do
     forget_workspace
     rm -f "$home/ready" "$home/files/"*
-    rc=0
     "$program" "/S$home/$script.bas" >"$home/run.out" 2>"$home/run.err" &
     pid=$!
     wait_file "$home/ready" "$pid"
     sleep 0.5
-    kill "$wm" "$xvfb"
-    wait "$wm" "$xvfb" 2>/dev/null || true
-    wm=""
-    xvfb=""
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "the program did not end when its display went"
-    wait "$pid" || rc=$?
+    stop_x_server
+    wait_end "$pid"
     unset DISPLAY
     [ "$(next_start_count)" -gt 0 ] || fail "the display lost: the workspace was not saved (exit $rc)"
     if [ "$script" = timer ]; then
