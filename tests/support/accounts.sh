@@ -29,3 +29,37 @@ as() {
     setpriv --reuid="$user" --regid="$user" --init-groups env HOME="$base/home-$user" \
         sh -c 'umask 002; exec "$@"' sh "$@"
 }
+
+# make_two_lab_accounts TAG: the accounts $own and $other, each with a group
+# of its own as Debian makes them and homes $base/home and $base/other (not
+# made), both in the group $lab; TAG and the process number make the names
+# the test's own. They and $base are removed when the test exits.
+make_two_lab_accounts() {
+    own="tz${1}o$$" other="tz${1}t$$" lab="tz${1}l$$"
+    trap remove_two_lab_accounts EXIT
+    useradd --user-group --no-create-home --home-dir "$base/home" --shell /bin/sh "$own"
+    useradd --user-group --no-create-home --home-dir "$base/other" --shell /bin/sh "$other"
+    groupadd "$lab"
+    usermod -a -G "$lab" "$own"
+    usermod -a -G "$lab" "$other"
+}
+remove_two_lab_accounts() {
+    userdel "$own" 2>/dev/null || true
+    userdel "$other" 2>/dev/null || true
+    groupdel "$own" 2>/dev/null || true
+    groupdel "$other" 2>/dev/null || true
+    groupdel "$lab" 2>/dev/null || true
+    rm -rf "$base"
+}
+
+# keep_sanitizer_options: `kept` holds the sanitizers' options (their leak
+# suppressions among them) as NAME=VALUE, for a program run in a clean
+# environment (env -i) to read the same as in other tests.
+keep_sanitizer_options() {
+    kept=()
+    local name
+    for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [ -n "${!name-}" ] && kept+=("$name=${!name}")
+    done
+    return 0
+}

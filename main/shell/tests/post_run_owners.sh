@@ -21,16 +21,8 @@ for tool in useradd groupadd usermod userdel groupdel setpriv setfacl; do
 done
 base="$(mktemp -d)"
 chmod 0755 "$base"
-own="tzo$$" other="tzm$$" lab="tzl$$"
-finish() {
-    userdel "$own" 2>/dev/null || true
-    userdel "$other" 2>/dev/null || true
-    groupdel "$own" 2>/dev/null || true
-    groupdel "$other" 2>/dev/null || true
-    groupdel "$lab" 2>/dev/null || true
-    rm -rf "$base"
-}
-trap finish EXIT
+# shellcheck source=../../../tests/support/accounts.sh
+source "$(dirname "$0")/../../../tests/support/accounts.sh"
 fail() {
     echo "post-run owners: $*" >&2
     for f in out err; do
@@ -40,20 +32,11 @@ fail() {
 }
 
 home="$base/home"
-useradd --user-group --no-create-home --home-dir "$home" --shell /bin/sh "$own"
-useradd --user-group --no-create-home --home-dir "$base/other" --shell /bin/sh "$other"
-groupadd "$lab"
-usermod -a -G "$lab" "$own"
-usermod -a -G "$lab" "$other"
+make_two_lab_accounts p
 install -d -o "$own" -g "$own" -m 0775 "$home"
 uid="$(id -u "$own")"
 
-# The sanitizers' options (their leak suppressions among them) go through the
-# clean environment, so a sanitized program reads the same as in other tests.
-kept=()
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-    [ -n "${!name-}" ] && kept+=("$name=${!name}")
-done
+keep_sanitizer_options
 # as USER COMMAND...: runs the command as that account under umask 002.
 as() {
     local user="$1"

@@ -16,31 +16,16 @@ for tool in useradd groupadd usermod userdel groupdel setpriv; do
 done
 base="$(mktemp -d)"
 chmod 0755 "$base"
-own="tzbo$$" other="tzbt$$" lab="tzbl$$"
-finish() {
-    userdel "$own" 2>/dev/null || true
-    userdel "$other" 2>/dev/null || true
-    groupdel "$own" 2>/dev/null || true
-    groupdel "$other" 2>/dev/null || true
-    groupdel "$lab" 2>/dev/null || true
-    rm -rf "$base"
-}
-trap finish EXIT
-useradd --user-group --no-create-home --home-dir "$base/home" --shell /bin/sh "$own"
-useradd --user-group --no-create-home --home-dir "$base/other" --shell /bin/sh "$other"
-groupadd "$lab"
-usermod -a -G "$lab" "$own"
-usermod -a -G "$lab" "$other"
+# shellcheck source=../../../tests/support/accounts.sh
+source "$(dirname "$0")/../../../tests/support/accounts.sh"
+make_two_lab_accounts b
 as() {
     local user="$1"
     shift
     setpriv --reuid="$user" --regid="$user" --init-groups env -i PATH="$PATH" \
         TZ_BASE="$base" TZ_OWN="$own" TZ_OTHER="$other" "${kept[@]}" "$@"
 }
-kept=()
-for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-    [ -n "${!name-}" ] && kept+=("$name=${!name}")
-done
+keep_sanitizer_options
 
 install -d -o "$own" -g "$own" -m 0755 "$base/home"
 as "$own" sh -c 'echo mine > "$TZ_BASE/home/target.txt"; echo kept > "$TZ_BASE/home/readonly.txt"; chmod 0444 "$TZ_BASE/home/readonly.txt"'
