@@ -2,6 +2,25 @@
 # they make (root only): each account gets a private home under $base, and
 # runs with the lab's umask, 002.
 
+# fail MESSAGE: tells a failed check, naming the test ($test_name), and goes
+# on with the others; the test ends with `exit_with_failures`.
+failures=0
+fail() {
+    echo "$test_name: $*" >&2
+    failures=$((failures + 1))
+}
+exit_with_failures() {
+    [ "$failures" -eq 0 ] || exit 1
+}
+# cr LINE...: the lines of a script with the line ends it is written with.
+cr() { printf '%s\r\n' "$@"; }
+
+# copy_recording: the example recording as $base/in.quf, readable by all.
+copy_recording() {
+    cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
+    chmod 0644 "$base/in.quf"
+}
+
 # retry COMMAND...: groupadd and useradd meet the account files' lock while
 # another test holds it a moment.
 retry() {

@@ -42,6 +42,7 @@ cleanup() {
     rm -rf "$base"
 }
 trap cleanup EXIT
+test_name="access lists as accounts"
 # shellcheck source=../../../tests/support/accounts.sh
 source "$(dirname "$0")/../../../tests/support/accounts.sh"
 retry groupadd "$lab"
@@ -52,15 +53,7 @@ retry useradd -M -s /bin/sh "$carol"
 unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
 make_homes "$alice" "$bob" "$carol"
-cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
-chmod 0644 "$base/in.quf"
-
-failures=0
-fail() {
-    echo "access lists as accounts: $*" >&2
-    failures=$((failures + 1))
-}
-cr() { printf '%s\r\n' "$@"; }
+copy_recording
 # run USER FOLDER STEM: the four writers write FOLDER/STEM-<writer>; what
 # the run printed (and said on standard error) in $base/out.
 run() {
@@ -174,5 +167,5 @@ else
     [ "$(stat -c %a "$base/backing/lab/m0660-output.txt")" = 660 ] || fail "share: Open For Output lost 0660"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
+exit_with_failures
 echo "access lists as accounts: ok"

@@ -31,6 +31,7 @@ cleanup() {
     rm -rf "$base"
 }
 trap cleanup EXIT
+test_name="replaced files as accounts"
 # shellcheck source=../../../tests/support/accounts.sh
 source "$(dirname "$0")/../../../tests/support/accounts.sh"
 retry groupadd "$lab"
@@ -40,15 +41,7 @@ chmod 0755 "$base"
 unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
 make_homes "$alice" "$bob"
-cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
-chmod 0644 "$base/in.quf"
-
-failures=0
-fail() {
-    echo "replaced files as accounts: $*" >&2
-    failures=$((failures + 1))
-}
-cr() { printf '%s\r\n' "$@"; }
+copy_recording
 # run USER SCRIPT ARGS...: a quiet run; what it printed in $base/out.
 run() {
     local user="$1" script="$2"
@@ -266,5 +259,5 @@ for second in "$alice" "$bob"; do
     echo "  a second copy as $second: header, ASCII export and analysis refused while the first writes; its file whole"
 done
 
-[ "$failures" -eq 0 ] || exit 1
+exit_with_failures
 echo "replaced files as accounts: ok"
