@@ -1,5 +1,6 @@
 #include "plot_frames.h"
 
+#include <QPointF>
 #include <QRegion>
 #include <QWidget>
 
@@ -22,6 +23,72 @@ void PlotFrames::adding(const TraceBuffer& trace, double x) {
     if (!trace.empty())
         touched(trace.x(trace.size() - 1));
     touched(x);
+}
+
+void PlotFrames::addingXY(const TraceBuffer& trace, double x, double y) {
+    if (whole_)
+        return;
+    if (segments_.size() + 2 > kMostSegments) {
+        whole_ = true;
+        segments_.clear();
+        return;
+    }
+    const std::size_t n = trace.size();
+    segments_.push_back(n > 0 ? Segment{trace.x(n - 1), trace.y(n - 1), x, y}
+                              : Segment{x, y, x, y});
+    if (n > 0 && n >= trace.capacity()) {
+        const std::size_t next = n > 1 ? 1 : 0;
+        segments_.push_back({trace.x(0), trace.y(0), trace.x(next), trace.y(next)});
+    }
+}
+
+namespace {
+
+// The pixels a line from a to b may touch, a marker at either end included:
+// boxes along the line rather than one around it, so a long slanted line
+// does not draw the area beside it again.
+QRegion lineRegion(QPointF a, QPointF b) {
+    constexpr double kPiece = 16;
+    constexpr int kReach = 2;
+    const QPointF d = b - a;
+    const int pieces =
+        std::max(1, int(std::ceil(std::max(std::abs(d.x()), std::abs(d.y())) / kPiece)));
+    QRegion region;
+    QPointF from = a;
+    for (int p = 1; p <= pieces; ++p) {
+        const QPointF to = a + d * (double(p) / pieces);
+        region += QRect(QPoint(int(std::floor(std::min(from.x(), to.x()))) - kReach,
+                               int(std::floor(std::min(from.y(), to.y()))) - kReach),
+                        QPoint(int(std::ceil(std::max(from.x(), to.x()))) + kReach,
+                               int(std::ceil(std::max(from.y(), to.y()))) + kReach));
+        from = to;
+    }
+    return region;
+}
+
+} // namespace
+
+QRegion PlotFrames::segmentsDrawn(const PlotLayout& layout, const PlotModel& model,
+                                  double xmin) const {
+    const QRect& plot = layout.plot;
+    const PlotAxis& yAxis = model.YAxis();
+    // Where the trace's drawing puts a point, held as it holds far points.
+    const auto pixel = [&](double x, double y) {
+        return QPointF(plot.left() +
+                           std::clamp((x - xmin) * layout.scale, -1.0, double(plot.width())),
+                       TraceYPixel(plot, yAxis, y));
+    };
+    const auto valued = [](double x, double y) { return !std::isnan(x) && !std::isnan(y); };
+    QRegion dirty;
+    for (const Segment& s : segments_) {
+        // A point without a value draws nothing, nor a line to or from it.
+        const bool from = valued(s.x0, s.y0), to = valued(s.x1, s.y1);
+        if (!from && !to)
+            continue;
+        const QPointF a = from ? pixel(s.x0, s.y0) : pixel(s.x1, s.y1);
+        dirty += lineRegion(a, to ? pixel(s.x1, s.y1) : a);
+    }
+    return dirty;
 }
 
 void PlotFrames::moveTo(const QRect& plot, const PlotModel& model, double scale) {
@@ -90,6 +157,20 @@ void PlotFrames::frame(QWidget& widget, const PlotModel& model, const PlotRender
     moveTo(layout.plot, model, layout.scale);
     const int64_t dx = before - pixel_;
     const double xmin = snapped_ ? double(pixel_) / scale_ : 0;
+    const bool kept = !whole && onScreen && snapped_ && widget.isVisible() && inside.width() >= 4 &&
+                      inside.height() >= 4;
+    if (model.kind() == PlotModel::Kind::XYPlot) {
+        // The picture stays where it is: the lines to the new points and
+        // from the points dropped are drawn over it.
+        const QRegion dirty =
+            kept && dx == 0 ? segmentsDrawn(layout, model, xmin) & inside : QRegion();
+        segments_.clear();
+        if (!kept || dx != 0)
+            widget.update();
+        else if (!dirty.isEmpty())
+            widget.update(dirty);
+        return;
+    }
     const auto dropped = [&] {
         // A full trace drops its oldest points; where they were in view
         // (more than the pixel or two a trace that just fits its view keeps
@@ -101,9 +182,7 @@ void PlotFrames::frame(QWidget& widget, const PlotModel& model, const PlotRender
         }
         return false;
     };
-    if (whole || !onScreen || !snapped_ || model.kind() != PlotModel::Kind::Plot ||
-        !widget.isVisible() || inside.width() < 4 || inside.height() < 4 ||
-        std::llabs(dx) >= inside.width() || dropped()) {
+    if (!kept || std::llabs(dx) >= inside.width() || dropped()) {
         widget.update();
         return;
     }
