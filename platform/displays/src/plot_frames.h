@@ -10,6 +10,7 @@
 // setting, a cleared trace, a resize) repaints the whole.
 #pragma once
 
+#include <QPointF>
 #include <QRect>
 
 #include <cstdint>
@@ -35,10 +36,10 @@ class PlotFrames {
     void adding(const TraceBuffer& trace, double x);
     // Points at `x` are drawn differently (their colour changed).
     void touched(double x);
-    // XY plots, before (x, y) is appended to `trace`: the line from the
-    // trace's last point to it is drawn, and a full trace drops its oldest
-    // point with the line from that to the next.
-    void addingXY(const TraceBuffer& trace, double x, double y);
+    // XY plots, before (x, y) is appended to `trace` on a plot whose Y axis
+    // is `yAxis`: the line from the trace's last point to it is drawn, and a
+    // full trace drops its oldest point with the line from that to the next.
+    void addingXY(const TraceBuffer& trace, const PlotAxis& yAxis, double x, double y);
     // Moves what moved and schedules the repaint of the rest.
     void frame(QWidget& widget, const PlotModel& model, const PlotRenderer& renderer);
     // The view a paint of `region` of the widget's `area` draws: the one the
@@ -48,18 +49,17 @@ class PlotFrames {
                     const PlotRenderer& renderer);
 
   private:
-    // A line between two points of a trace, in the plot's values.
-    struct Segment {
-        double x0, y0, x1, y1;
-    };
-    // Past this many lines a frame draws the whole (a pass of hundreds of
-    // points after the program was held up).
-    static constexpr std::size_t kMostSegments = 256;
+    // An XY plot's pixels in square tiles of this side, marked where a line
+    // added since the last frame may reach. However many lines come between
+    // two frames (a slow link makes frames rare), a frame draws no more than
+    // the tiles they cross.
+    static constexpr int kTile = 4;
 
     static QRegion labelsNotMoved(const PlotLayout& layout, const PlotModel& model, double from,
                                   double to, int shift);
     void moveTo(const QRect& plot, const PlotModel& model, double scale);
-    QRegion segmentsDrawn(const PlotLayout& layout, const PlotModel& model, double xmin) const;
+    void markLine(QPointF a, QPointF b);
+    QRegion markedTiles() const;
 
     bool whole_ = true;
     bool shown_ = false;
@@ -70,7 +70,12 @@ class PlotFrames {
     double viewXMin_ = 0; // the view's first X otherwise
     double newFrom_ = std::numeric_limits<double>::infinity();
     double newTo_ = -std::numeric_limits<double>::infinity();
-    std::vector<Segment> segments_;
+    // The tiles, made for the plot's place and scale of the frame before.
+    std::vector<uint8_t> tiles_;
+    QRect tilesFor_;
+    double tilesScale_ = 0;
+    int tileColumns_ = 0, tileRows_ = 0;
+    bool marked_ = false;
 };
 
 } // namespace displays

@@ -277,21 +277,23 @@ TEST(XYPlotWidget, FramesDrawTheNewLinesOverWhatIsOnScreen) {
     plot.installEventFilter(&area);
     // The frames' paints, then the screen against a whole repaint (whose
     // grab paints too).
-    const auto check = [&](int frames, const char* when) {
+    const auto check = [&](int frames, int perFrame, double mostShare, const char* when) {
         area.pixels = area.paints = 0;
-        feed(frames, 4);
-        ASSERT_GE(area.paints, frames / 2) << when << ": the plot stood still";
+        feed(frames, perFrame);
+        ASSERT_GE(area.paints, (frames + 1) / 2) << when << ": the plot stood still";
         const double share = double(area.pixels) / area.paints / (plot.width() * plot.height());
-        EXPECT_LT(share, 0.05) << when << ": painted " << share * 100 << " % of itself a frame";
+        EXPECT_LT(share, mostShare)
+            << when << ": painted " << share * 100 << " % of itself a frame";
         sameAsWhole(when);
     };
-    check(20, "while the traces fill");
-    check(40, "while the second trace drops points");
+    check(20, 4, 0.02, "while the traces fill");
+    check(40, 4, 0.02, "while the second trace drops points");
+    // Hundreds of points to one frame (the program held up, a slow link's
+    // rare frames): the tiles their lines cross, not the whole plot.
+    check(1, 400, 0.3, "after a burst of points");
     plot.YAxis().Span = 30;
     feed(2, 4);
     sameAsWhole("after a setting changed");
-    feed(1, 400);
-    sameAsWhole("after a burst of points");
 }
 
 TEST(LivePlotWidget, ReportsMouseButtonsByTheirCodes) {
