@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,19 +72,17 @@ double loadSeconds(const std::string& path, int64_t n, std::string& why) {
     return seconds;
 }
 
-void SectionOfNChannels(benchmark::State& state) {
-    static std::map<int64_t, std::string> written;
+// Times `seconds(n)` in each iteration, after `seconds(kBase)`: the
+// reference, in the same process and heap; the best time of each is compared.
+// `seconds` answers < 0 with the reason in `why` when it failed.
+void againstTheBase(benchmark::State& state,
+                    const std::function<double(int64_t, std::string&)>& seconds) {
     const int64_t n = state.range(0);
-    for (int64_t size : {kBase, n})
-        if (!written.count(size))
-            written[size] = writeSetup(size);
     std::string why;
-    // The reference: the 1x setup, loaded before each measured load, in the
-    // same process and heap; the best time of each is compared.
     double baseSeconds = -1, best = -1;
     for (auto _ : state) {
-        const double base = loadSeconds(written[kBase], kBase, why);
-        const double s = base < 0 ? base : loadSeconds(written[n], n, why);
+        const double base = seconds(kBase, why);
+        const double s = base < 0 ? base : seconds(n, why);
         if (s < 0) {
             state.SkipWithError(why.c_str());
             return;
@@ -96,6 +95,15 @@ void SectionOfNChannels(benchmark::State& state) {
     state.counters["per_channel_us"] = best / double(n) * 1e6;
     state.counters["per_channel_vs_1x"] = (best / double(n)) / (baseSeconds / double(kBase));
 }
+
+void SectionOfNChannels(benchmark::State& state) {
+    static std::map<int64_t, std::string> written;
+    for (int64_t size : {kBase, state.range(0)})
+        if (!written.count(size))
+            written[size] = writeSetup(size);
+    againstTheBase(state,
+                   [](int64_t n, std::string& why) { return loadSeconds(written[n], n, why); });
+}
 BENCHMARK(SectionOfNChannels)
     ->Arg(kBase)
     ->Arg(4 * kBase)
@@ -107,7 +115,6 @@ BENCHMARK(SectionOfNChannels)
 // The save of a setup of n channels, all in one live monitor: the monitor's
 // keys are written anew, each channel's stored name decided, and the text
 // written. The 16x setup holds 32,000 channels, within what a network holds.
-constexpr int64_t kSaveBase = 2000;
 
 std::string writeMonitorSetup(int64_t n) {
     std::string ids, monitor;
@@ -168,28 +175,12 @@ double saveSeconds(int64_t n, std::string& why) {
 }
 
 void SaveOfNChannelsInOneMonitor(benchmark::State& state) {
-    const int64_t n = state.range(0);
-    std::string why;
-    double baseSeconds = -1, best = -1;
-    for (auto _ : state) {
-        const double base = saveSeconds(kSaveBase, why);
-        const double s = base < 0 ? base : saveSeconds(n, why);
-        if (s < 0) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        state.SetIterationTime(s);
-        baseSeconds = baseSeconds < 0 ? base : std::min(baseSeconds, base);
-        best = best < 0 ? s : std::min(best, s);
-    }
-    state.counters["channels"] = double(n);
-    state.counters["per_channel_us"] = best / double(n) * 1e6;
-    state.counters["per_channel_vs_1x"] = (best / double(n)) / (baseSeconds / double(kSaveBase));
+    againstTheBase(state, saveSeconds);
 }
 BENCHMARK(SaveOfNChannelsInOneMonitor)
-    ->Arg(kSaveBase)
-    ->Arg(4 * kSaveBase)
-    ->Arg(16 * kSaveBase)
+    ->Arg(kBase)
+    ->Arg(4 * kBase)
+    ->Arg(16 * kBase)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();

@@ -567,6 +567,36 @@ TEST(BasicRegression, ALineOfThousandsOfDatesIsReadInOnePass) {
     EXPECT_EQ(output, " " + std::to_string(dates - 1) + "  2003  1  28  1  2 \n");
 }
 
+// What the workspace's rescue makes of an object file: whether it read an
+// object, the entries it left out (a line each), and why it read nothing.
+struct Rescued {
+    bool read = false;
+    std::string ignored, reason;
+};
+
+Rescued rescue(KeloHandle root, const std::filesystem::path& path) {
+    Rescued rescued;
+    const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue");
+    EXPECT_NE(rescue, 0u);
+    keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
+    EXPECT_EQ(keloObjectCallSub(rescue, "Rescue"), 1);
+    KeloHandle read = 0;
+    keloObjectGetObject(rescue, "Object", nullptr, -1, &read);
+    rescued.read = read != 0;
+    int32_t notes = 0;
+    keloObjectGetSize(rescue, "Ignored", nullptr, -1, &notes);
+    for (int32_t i = 0; i < notes; ++i) {
+        char note[512] = {};
+        keloObjectGetString(rescue, "Ignored", nullptr, i, note, int32_t(sizeof note));
+        rescued.ignored += std::string(note) + "\n";
+    }
+    char reason[1024] = {};
+    keloObjectGetString(rescue, "Reason", nullptr, -1, reason, int32_t(sizeof reason));
+    rescued.reason = reason;
+    keloObjectDelete(rescue);
+    return rescued;
+}
+
 // Object files a colleague can send with one structural key changed, a key
 // the format does not have or a key given twice: each once loaded as class
 // defaults (a material's E of 1E+50) and said it had worked. A restore now
@@ -600,23 +630,9 @@ TEST(ObjectFileRegression, AKeyChangedUnknownOrRepeatedIsRefusedWithTheKeyNamed)
         keloLastFailure(failure, int32_t(sizeof failure));
         EXPECT_NE(std::string(failure).find(row.named), std::string::npos) << failure;
 
-        const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue");
-        ASSERT_NE(rescue, 0u);
-        keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
-        ASSERT_EQ(keloObjectCallSub(rescue, "Rescue"), 1);
-        KeloHandle read = 0;
-        EXPECT_EQ(keloObjectGetObject(rescue, "Object", nullptr, -1, &read), 1);
-        EXPECT_NE(read, 0u) << "a rescue keeps what it can";
-        int32_t notes = 0;
-        keloObjectGetSize(rescue, "Ignored", nullptr, -1, &notes);
-        std::string said;
-        for (int32_t i = 0; i < notes; ++i) {
-            char note[512] = {};
-            keloObjectGetString(rescue, "Ignored", nullptr, i, note, int32_t(sizeof note));
-            said += std::string(note) + "\n";
-        }
-        EXPECT_NE(said.find(row.named), std::string::npos) << said;
-        keloObjectDelete(rescue);
+        const Rescued rescued = rescue(root, path);
+        EXPECT_TRUE(rescued.read) << "a rescue keeps what it can";
+        EXPECT_NE(rescued.ignored.find(row.named), std::string::npos) << rescued.ignored;
     }
 }
 
@@ -643,17 +659,9 @@ TEST(ObjectFileRegression, CountsAndNestingNoObjectHoldsAreRefusedNamingThem) {
         const std::filesystem::path path =
             std::filesystem::path(TZ_FUZZ_CORPORA) / "object" / row.file;
         EXPECT_FALSE(replay::run(replay::reader("object"), replay::readFile(path)));
-        const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue");
-        ASSERT_NE(rescue, 0u);
-        keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
-        ASSERT_EQ(keloObjectCallSub(rescue, "Rescue"), 1);
-        KeloHandle read = 0;
-        keloObjectGetObject(rescue, "Object", nullptr, -1, &read);
-        EXPECT_EQ(read, 0u) << "nothing of the file is read";
-        char reason[1024] = {};
-        keloObjectGetString(rescue, "Reason", nullptr, -1, reason, int32_t(sizeof reason));
-        EXPECT_NE(std::string(reason).find(row.named), std::string::npos) << reason;
-        keloObjectDelete(rescue);
+        const Rescued rescued = rescue(root, path);
+        EXPECT_FALSE(rescued.read) << "nothing of the file is read";
+        EXPECT_NE(rescued.reason.find(row.named), std::string::npos) << rescued.reason;
     }
 }
 

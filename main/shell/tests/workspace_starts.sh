@@ -57,12 +57,18 @@ property() {
 # columns from the workspace's widths.
 printf '%s\r\n' 'Sub Main()' '    ChannelsList.AddFile GetParam(1)' 'End Sub' >"$base/add.bas"
 
-values() {
+# A home of its own and a first start there, which saves the workspace:
+# its file in $cfg.
+first_start() {
     export HOME="$base/home"
     mkdir -m 0700 "$HOME"
     start /Q "/S$base/add.bas" /X "$example"
     [ "$rc" -eq 0 ] || fail "the first start failed ($rc)"
     cfg="$(ls "$(users)"/*.cfg)"
+}
+
+values() {
+    first_start
     [ -n "$(property "$cfg" "ChannelsList ColumnWidths 0")" ] || fail "the first start saved no column widths"
 
     property "$cfg" "BinDisplay" "kept setting"
@@ -124,12 +130,7 @@ share() {
 # read at its start with EIO, as a share that fails between the open and the
 # read. No root and no share needed.
 readerror() {
-    export HOME="$base/home"
-    mkdir -m 0700 "$HOME"
-    start /Q "/S$base/add.bas" /X "$example"
-    [ "$rc" -eq 0 ] || fail "the first start failed ($rc)"
-    local cfg
-    cfg="$(ls "$(users)"/*.cfg)"
+    first_start
     property "$cfg" "BinDisplay" "kept setting"
     mv "$cfg" "$base/kept.cfg"
     ln -s /proc/self/mem "$cfg"
@@ -151,12 +152,7 @@ readerror() {
 }
 
 nesting() {
-    export HOME="$base/home"
-    mkdir -m 0700 "$HOME"
-    start /Q "/S$base/add.bas" /X "$example"
-    [ "$rc" -eq 0 ] || fail "the first start failed ($rc)"
-    local cfg
-    cfg="$(ls "$(users)"/*.cfg)"
+    first_start
     head -c 1000000 /dev/zero | tr '\0' '{' >"$cfg"
     cp "$cfg" "$base/nested"
     start /Q "/S$base/add.bas" /X "$example"
