@@ -321,7 +321,7 @@ bool ReadSetup(FCNodesCollection& net, int16_t slot) {
     const int32_t held = slot == 0 ? 0 : net.TotalChans->Count();
     if (const int32_t named = networkChannelsIn(root); held + named > kMaxNetworkChannels)
         throw SetupError(
-            "The setup " + doc->INIfilename + " names " + std::to_string(named) + " channels" +
+            "The setup file " + doc->INIfilename + " names " + std::to_string(named) + " channels" +
             (held > 0 ? " beside the " + std::to_string(held) + " loaded already" : std::string()) +
             "; a network holds at most " + std::to_string(kMaxNetworkChannels) +
             ". It was not loaded.");

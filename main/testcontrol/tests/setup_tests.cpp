@@ -583,6 +583,34 @@ TEST_F(Setups, MultipleSetupsFillSlotsUpToEleven) {
     EXPECT_EQ(net.Count(), 1);
 }
 
+// The network's channels are counted over every setup loaded beside each
+// other: a second setup that would pass what a network holds is refused
+// before any of its channels is made, and the first stays as it was.
+TEST_F(Setups, SetupsBesideEachOtherHoldWhatANetworkHoldsInAll) {
+    host.multiple = true;
+    auto setup = [&](const std::string& unit, int32_t channels) {
+        return file(unit + ".yol",
+                    "[NetNode_1]\r\nNodeName=" + unit +
+                        "\r\nNodeType=1\r\n\r\n[ChanItem_1]\r\nNumIDs=" + std::to_string(channels) +
+                        "\r\nNodeName=" + unit + "\r\nID_1=" + unit + "_1\r\n");
+    };
+    ASSERT_TRUE(net.LoadSetup(setup("first", 30000)));
+    const std::string second = setup("second", 2768);
+    host.messages.clear();
+    EXPECT_FALSE(net.LoadSetup(second));
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"The setup file " + second +
+                                       " names 2768 channels beside the 30000 loaded already; "
+                                       "a network holds at most 32767. It was not loaded."});
+    EXPECT_EQ(net.NumSetups, 1);
+    EXPECT_EQ(net.Count(), 1);
+    EXPECT_EQ(net.TotalChans->Count(), 30000);
+    // One channel less fills the network.
+    ASSERT_TRUE(net.LoadSetup(setup("third", 2767)));
+    EXPECT_EQ(net.NumSetups, 2);
+    EXPECT_EQ(net.TotalChans->Count(), 32767);
+}
+
 TEST_F(Setups, ASecondSetupBesideAnOvixComputerIsRefused) {
     host.multiple = true;
     ASSERT_TRUE(net.LoadSetup(corpus("ovix_network.Ov1")));
