@@ -96,6 +96,16 @@ void againstTheBase(benchmark::State& state,
     state.counters["per_channel_vs_1x"] = (best / double(n)) / (baseSeconds / double(kBase));
 }
 
+// The sizes each benchmark runs at, five manually timed iterations each.
+void atOneFourAndSixteenTimesTheBase(benchmark::internal::Benchmark* b) {
+    b->Arg(kBase)
+        ->Arg(4 * kBase)
+        ->Arg(16 * kBase)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseManualTime();
+}
+
 void SectionOfNChannels(benchmark::State& state) {
     static std::map<int64_t, std::string> written;
     for (int64_t size : {kBase, state.range(0)})
@@ -104,13 +114,7 @@ void SectionOfNChannels(benchmark::State& state) {
     againstTheBase(state,
                    [](int64_t n, std::string& why) { return loadSeconds(written[n], n, why); });
 }
-BENCHMARK(SectionOfNChannels)
-    ->Arg(kBase)
-    ->Arg(4 * kBase)
-    ->Arg(16 * kBase)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
+BENCHMARK(SectionOfNChannels)->Apply(atOneFourAndSixteenTimesTheBase);
 
 // The save of a setup of n channels, all in one live monitor: the monitor's
 // keys are written anew, each channel's stored name decided, and the text
@@ -177,13 +181,7 @@ double saveSeconds(int64_t n, std::string& why) {
 void SaveOfNChannelsInOneMonitor(benchmark::State& state) {
     againstTheBase(state, saveSeconds);
 }
-BENCHMARK(SaveOfNChannelsInOneMonitor)
-    ->Arg(kBase)
-    ->Arg(4 * kBase)
-    ->Arg(16 * kBase)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->UseManualTime();
+BENCHMARK(SaveOfNChannelsInOneMonitor)->Apply(atOneFourAndSixteenTimesTheBase);
 
 } // namespace
 
