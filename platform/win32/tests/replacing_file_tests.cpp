@@ -230,7 +230,9 @@ std::string writeLeftByEndedProcess(const std::string& target) {
         ::close(out[0]);
         auto* file = new ReplacingFile(target); // never destroyed: the process just ends
         file->write("half");
-        const std::string name = file->temporary().filename().string();
+        // The hidden folder the file is written in, reached through its handle.
+        const std::string name =
+            std::filesystem::read_symlink(file->temporary().parent_path()).filename().string();
         (void)!::write(out[1], name.data(), name.size());
         ::_exit(file->ok() ? 0 : 1);
     }
@@ -766,7 +768,10 @@ TEST_F(ReplacingFileTest, NamesAndPathsAsLongAsTheSystemTakesAreWritten) {
             ASSERT_EQ(name.size(), bytes);
             ReplacingFile file(folder / name);
             ASSERT_TRUE(file.ok()) << bytes << ": " << file.reason();
-            const std::string temporary = file.temporary().filename().string();
+            // The hidden folder the file is written in, under its own name.
+            EXPECT_EQ(file.temporary().filename(), name);
+            const std::string temporary =
+                std::filesystem::read_symlink(file.temporary().parent_path()).filename().string();
             EXPECT_LE(temporary.size(), 255u);
             EXPECT_TRUE(temporary.starts_with(tzwin32::temporaryStem(name) + ".writing-"));
             ASSERT_TRUE(file.write("x") && file.commit()) << bytes << ": " << file.reason();
