@@ -134,7 +134,7 @@ void iflist_type::tellRefusedRates(const std::vector<std::pair<int32_t, std::str
     const std::string text = FileName + ": its header gives " + datamode::listedWithAnd(given) +
                              "; a sample rate is a number above 0. The data are read with " +
                              datamode::listedWithAnd(kept) + " per second.";
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, FileName))
         warn(text);
 }
 

@@ -33,6 +33,9 @@ sub reopen {
         $new->discard;
         die $error;
     }
+    # Opened, it is the user's file by its name: the handle that reached it
+    # goes when this write ends.
+    $old->{_values}{FilePath} = $path;
     # The new file holds the old one's channels first: their readers go on.
     $new->{_appends} = 1;
     my $ok = eval { _copy_file( $owner, $old, $new, $path ); 1 };

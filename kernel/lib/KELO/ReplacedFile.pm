@@ -311,8 +311,17 @@ sub new {
     $path = $followed if _encoded($followed) ne _encoded( File::Spec->rel2abs($path) );
     return ( undef, "Cannot write $path: " . reason_for( $error, $path ) ) unless $held;
     my $place = dirname($path);
-    my $reach = _through($held) // $place;
-    my $at    = "$reach/$name";
+    my $reach = _through($held);
+    # Without /proc the files are reached by their paths, which must stay
+    # within the system's limit, the hidden folder's and the companions' too.
+    if ( !defined $reach ) {
+        my $longest =
+          _bytes("$place/") + length( temporary_stem($name) ) + length('.writing-XXXXXX/') + length($name);
+        return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) )
+          if $longest + $companion_room >= $path_max;
+        $reach = $place;
+    }
+    my $at = "$reach/$name";
     # A pipe or device in the file's place is no file of the user's to replace.
     my $special = KELO::FileKind::special_kind($at);
     return ( undef, "Cannot write $path: it is not a regular file but $special" ) if defined $special;
