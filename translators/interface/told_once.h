@@ -24,8 +24,8 @@ inline bool firstTelling(const std::string& text, const std::string& file) {
     std::string key = text;
     if (::stat(file.c_str(), &status) == 0)
         key += '\0' + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
-               std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) +
-               "." + std::to_string(status.st_mtim.tv_nsec);
+               std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+               std::to_string(status.st_mtim.tv_nsec);
     std::lock_guard<std::mutex> guard(lock);
     if (told.size() >= 4096)
         told.clear();
