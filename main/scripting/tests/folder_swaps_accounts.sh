@@ -55,9 +55,10 @@ chown -R "$alice:" "$private"
 record() { (cd "$1" && find . -printf '%p %y %m %U:%G %s %T@ %C@\n' | sort && find . -type f -exec md5sum {} + | sort); }
 before="$(record "$private")"
 
-# Each writer writes $runs/out-<writer> as often as it can in its share of
-# the time; each answer counted as landed (True, no error), refused with the
-# words of a link that is not followed, or anything else (listed).
+# Each writer writes $runs/out-<writer> once a round, the rounds going on
+# until each has met the race both ways (60 at most); each answer counted as
+# landed (True, no error), refused (False or an error naming bob's link), or
+# anything else (listed).
 cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     'Sub Tell(k As Long, answer As Boolean)' \
     '    If answer And Err.Number = 0 Then' \
@@ -69,6 +70,13 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '    End If' \
     '    Err.Clear' \
     'End Sub' \
+    'Function BothMet() As Boolean' \
+    '    Dim k As Long' \
+    '    For k = 1 To 4' \
+    '        If landed(k) = 0 Or refused(k) = 0 Then Exit Function' \
+    '    Next' \
+    '    BothMet = True' \
+    'End Function' \
     'Function WriteChannel(name As String) As Boolean' \
     '    Dim cc As New ChannelsCollection, c As Object, v(0 To 99) As Double' \
     '    cc.Init' \
@@ -89,7 +97,7 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '    s.AddFile source' \
     '    f.Channels.AddFile source' \
     '    On Error Resume Next' \
-    '    For i = 1 To 40' \
+    '    For i = 1 To 60' \
     '        wf.Output = runs & "/out-writefile.quf"' \
     '        Tell 1, wf.Run()' \
     '        Tell 2, Application.SaveChannelsToASCII(s, runs & "/out-ascii.txt", False)' \
@@ -98,7 +106,9 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '        Tell 4, f.Run()' \
     '        r.Save runs & "/out-object.ana"' \
     '        If Err.Number <> 0 Then Tell 5, False' \
+    '        If i >= 20 And BothMet() Then Exit For' \
     '    Next' \
+    '    Debug.Print "rounds " & IIf(i > 60, 60, i)' \
     '    For k = 1 To 4' \
     '        Debug.Print "counts " & k & " " & landed(k) & " " & refused(k)' \
     '    Next' \
@@ -116,7 +126,8 @@ swapping=
 out="$(tr -d '\r' <"$base/out")"
 [ "$(cat "$base/swaps")" -gt 0 ] || fail "bob made no swap"
 
-echo "Each writer as $alice, 40 writes, while $bob swaps her lab folder for his link ($(cat "$base/swaps") swaps):"
+rounds="$(sed -n 's/^rounds //p' <<<"$out")"
+echo "Each writer as $alice, $rounds writes, while $bob swaps her lab folder for his link ($(cat "$base/swaps") swaps):"
 printf '  %-10s %-7s %-8s %s\n' writer landed refused told
 words="' is a link $bob made in '$base/lab', a folder others can write in, and it leads to '$private/"
 k=0
@@ -127,12 +138,12 @@ for w in "${writers[@]}"; do
     told="$(grep -F "$file: '$base/lab/runs$words" <<<"$out" | grep -c "^Tazmero" || true)"
     if [ "$w" = object ]; then
         # A Save answers nothing: its refusals are what it told.
-        refused="$told" landed=$((40 - told))
+        refused="$told" landed=$((${rounds:-0} - told))
     else
         read -r landed refused <<<"$(sed -n "s/^counts $k //p" <<<"$out")"
     fi
     printf '  %-10s %-7s %-8s %s\n' "$w" "${landed:-?}" "${refused:-?}" "$told"
-    [ "$((${landed:-0} + ${refused:-0}))" -eq 40 ] || fail "$w: $landed landed and $refused refused of 40"
+    [ "$((${landed:-0} + ${refused:-0}))" -eq "${rounds:-0}" ] || fail "$w: $landed landed and $refused refused of ${rounds:-?}"
     [ "$told" -ge "${refused:-0}" ] ||
         fail "$w: $refused refused, but only $told told why: $(grep -F "$file" <<<"$out" | grep -vF "$words")"
     # Both sides of the race were met.

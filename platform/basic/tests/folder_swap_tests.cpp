@@ -46,7 +46,8 @@ struct Lab {
 // The statements, each counted as it went: acted ("landed"), refused with
 // the words of a link that is not followed, or anything else, which the
 // script lists. Kill, Name and RmDir act on what an earlier statement made,
-// once it was made.
+// once it was made. The rounds go on until every statement has met the race
+// both ways (a bounded time at most).
 const char* const statementsScript = R"(
 Dim landed(1 To 10) As Long, refused(1 To 10) As Long, others As String
 Sub Tell(k As Long)
@@ -59,12 +60,21 @@ Sub Tell(k As Long)
     End If
     Err.Clear
 End Sub
+' Every statement has both landed and been refused: the race was met.
+Function BothMet() As Boolean
+    Dim k As Long
+    For k = 1 To 9
+        If landed(k) = 0 Or refused(k) = 0 Then Exit Function
+    Next
+    BothMet = True
+End Function
 Sub Main()
     Dim r As String, i As Long, k As Long, made As Boolean, named As Boolean, folder As Boolean
-    Dim source As String
+    Dim source As String, started As Single
     r = "@RUNS@": source = "@SOURCE@"
+    started = Timer
     On Error Resume Next
-    For i = 1 To 120
+    For i = 1 To 300
         Err.Clear
         Open r & "/out.txt" For Output As #1
         If Err.Number = 0 Then Print #1, "lab line " & i: Close #1
@@ -108,6 +118,9 @@ Sub Main()
             If Err.Number = 0 Then folder = True
             Tell 8
         End If
+        ' Each round acts on what the round before left; a few rounds more
+        ' once the race was met both ways, but never long.
+        If (i >= 20 And BothMet()) Or Timer - started > 20 Then Exit For
     Next
     For k = 1 To 9
         Debug.Print k; landed(k); refused(k)

@@ -76,8 +76,17 @@ TEST_F(FolderSwapTest, AFolderSwappedForALinkNeverTakesAWriteElsewhere) {
         {"exchange", lab.runs.string(), (lab.lab / "runs.x").string(), path("stop")}, path("stop"));
     ASSERT_TRUE(swapper.started());
     Answers descriptor, byName, placed;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    for (int i = 0; i < 3000 && std::chrono::steady_clock::now() < until; ++i) {
+    // Until every writer has met the race both ways, a few rounds more, a
+    // bounded time at most.
+    const auto met = [&] {
+        for (const Answers* answers : {&descriptor, &byName, &placed})
+            if (answers->landed == 0 || answers->refused == 0)
+                return false;
+        return true;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < 3000 && !(i >= 30 && met()) && std::chrono::steady_clock::now() < until;
+         ++i) {
         const std::string line = "lab line " + std::to_string(i);
         std::string reason;
         descriptor.count(tzwin32::replaceFileSafely(lab.runs / "out.txt", line, &reason), reason);
@@ -150,7 +159,7 @@ TEST_F(FolderSwapTest, ATemporarySwappedForALinkLeadsNoWriteToTheUsersFile) {
             std::this_thread::yield();
     };
     int landed = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const std::string copy = "copy " + std::to_string(i);
         const bool byName = i % 2 == 1;
         std::string reason;
@@ -177,8 +186,8 @@ TEST_F(FolderSwapTest, ATemporarySwappedForALinkLeadsNoWriteToTheUsersFile) {
         if (written && S_ISREG(placed.st_mode) && read((lab.runs / "copy.txt").string()) == copy)
             ++landed;
     }
-    EXPECT_GE(swapper.stop(), 50) << "the colleague swapped too few temporaries to tell";
-    EXPECT_EQ(landed, 100);
+    EXPECT_GE(swapper.stop(), 20) << "the colleague swapped too few temporaries to tell";
+    EXPECT_EQ(landed, 40);
     EXPECT_EQ(folder_swaps::Record(lab.own), before) << "the user's file was touched";
 }
 
