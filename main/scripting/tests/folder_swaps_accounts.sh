@@ -17,22 +17,18 @@ if [ "$(id -u)" -ne 0 ] || ! command -v useradd >/dev/null || ! command -v setpr
     exit 0
 fi
 base="$(mktemp -d)"
-tag="$$"
-lab="tzsl$tag" alice="tzsa$tag" bob="tzsb$tag"
-swapping=
-cleanup() {
-    [ -z "$swapping" ] || { touch "$base/stop"; wait "$swapping" 2>/dev/null || true; }
-    for user in "$alice" "$bob"; do userdel "$user" >/dev/null 2>&1 || true; done
-    groupdel "$lab" >/dev/null 2>&1 || true
-    rm -rf "$base"
-}
-trap cleanup EXIT
 test_name="folder swaps as accounts"
 # shellcheck source=../../../tests/support/accounts.sh
 source "$(dirname "$0")/../../../tests/support/accounts.sh"
-retry groupadd "$lab"
-retry useradd -M -s /bin/sh -G "$lab" "$alice"
-retry useradd -M -s /bin/sh -G "$lab" "$bob"
+make_two_lab_accounts s
+alice="$own" bob="$other"
+swapping=
+# The swapper is stopped before the accounts go.
+stop_swapping() {
+    [ -z "$swapping" ] || { touch "$base/stop"; wait "$swapping" 2>/dev/null || true; }
+    remove_two_lab_accounts
+}
+trap stop_swapping EXIT
 chmod 0755 "$base"
 unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
