@@ -16,6 +16,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +68,25 @@ int makeFile(int folder, const std::string& name, mode_t mode, bool exact) {
         ::umask(mask);
     errno = error;
     return made;
+}
+
+// Whether only the user (and root) can make, rename or remove entries in the
+// folder held as `folder`: one of the user's own that gives nobody else
+// write, by mode or access list, or a sticky one of the user's or root's,
+// where nobody else may move the user's entries. Where that cannot be told,
+// it is not so.
+bool onlyTheUserChanges(int folder) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    if (status.st_mode & S_ISVTX)
+        return status.st_uid == user || status.st_uid == 0;
+    if (status.st_uid != user || (status.st_mode & (S_IWGRP | S_IWOTH)))
+        return false;
+    if (::fgetxattr(folder, "system.posix_acl_access", nullptr, 0) >= 0)
+        return false;
+    return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
 }
 
 // Names up to this many bytes keep their whole name in their temporaries'
@@ -534,33 +554,50 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
             return;
         }
     }
-    // The file is written under its own name in a hidden folder of the
-    // user's own beside its place: nobody else can rename or replace what is
-    // in there, so the rename that puts it in place moves the very file
-    // written, whoever may rename entries in its place.
-    const int made = makeTemporaryFolder(folder, temporaryStem(name), temporaryName_);
-    if (made < 0) {
-        fail(-made);
-        hold_.reset();
-        return;
+    // Where another account may rename entries of the folder, the file is
+    // written under its own name in a hidden folder of the user's own beside
+    // its place: nobody else can rename or replace what is in there, so the
+    // rename that puts it in place moves the very file written. In a folder
+    // only the user can change, a hidden name beside the file serves as well.
+    const std::string stem = temporaryStem(name);
+    int made = -1;
+    if (onlyTheUserChanges(folder)) {
+        for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
+            temporaryName_ = stem + std::string(temporaryMark) + randomSuffix();
+            made = makeFile(folder, temporaryName_, replacing ? temporaryMode(folder, old) : 0666,
+                            replacing);
+            if (made < 0 && errno != EEXIST)
+                break;
+        }
+        if (made < 0)
+            temporaryName_.clear();
+    } else {
+        const int hidden = makeTemporaryFolder(folder, stem, temporaryName_);
+        if (hidden < 0) {
+            fail(-hidden);
+            hold_.reset();
+            return;
+        }
+        temporaryFolder_ = hidden;
+        made = makeFile(hidden, name, replacing ? temporaryMode(hidden, old) : 0666, replacing);
     }
-    temporaryFolder_ = made;
-    hold_->record(temporaryName_);
-    descriptor_ =
-        makeFile(temporaryFolder_, name, replacing ? temporaryMode(made, old) : 0666, replacing);
+    if (!temporaryName_.empty())
+        hold_->record(temporaryName_);
+    descriptor_ = made;
     struct stat written {};
     if (descriptor_ < 0 || ::fstat(descriptor_, &written) != 0) {
-        fail(errno);
+        fail(descriptor_ < 0 && errno == EEXIST ? EEXIST : errno);
         discard();
         return;
     }
     writtenDevice_ = written.st_dev;
     writtenInode_ = written.st_ino;
-    // Writers that open it by name reach it through the handle on the hidden
-    // folder, whatever its name or its place's name leads to meanwhile.
-    temporary_ = pathThrough(temporaryFolder_, name);
+    // Writers that open it by name reach it through the handle on the folder
+    // it is in, whatever the names on its way lead to meanwhile.
+    temporary_ = pathThrough(madeIn(), madeAs());
     if (temporary_.empty())
-        temporary_ = folderOf(target_) / temporaryName_ / name;
+        temporary_ = temporaryFolder_ >= 0 ? folderOf(target_) / temporaryName_ / name
+                                           : folderOf(target_) / temporaryName_;
     notice_ = keepOwnership(descriptor_, replacing ? &old : nullptr, oldFile.descriptor);
 }
 
@@ -618,11 +655,11 @@ bool ReplacingFile::commit() {
         // What is renamed is the file written: nobody else can put another
         // in the hidden folder, but this is checked, not assumed.
         struct stat now {};
-        const char* name = place_.name().c_str();
-        if (::fstatat(temporaryFolder_, name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        const std::string from = madeAs();
+        if (::fstatat(madeIn(), from.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             now.st_ino != writtenInode_ || now.st_dev != writtenDevice_)
             fail(ESTALE);
-        else if (::renameat(temporaryFolder_, name, place_.folder(), name) != 0)
+        else if (::renameat(madeIn(), from.c_str(), place_.folder(), place_.name().c_str()) != 0)
             fail(errno);
         else
             // The rename is done; a folder that cannot be flushed changes nothing of it.
@@ -650,6 +687,14 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
     return failure;
 }
 
+int ReplacingFile::madeIn() const {
+    return temporaryFolder_ >= 0 ? temporaryFolder_ : place_.folder();
+}
+
+std::string ReplacingFile::madeAs() const {
+    return temporaryFolder_ >= 0 ? place_.name() : temporaryName_;
+}
+
 void ReplacingFile::removeTemporaryFolder() {
     if (temporaryFolder_ >= 0) {
         removeHeldTemporary(place_.folder(), temporaryName_, temporaryFolder_);
@@ -667,10 +712,12 @@ void ReplacingFile::discard() {
     // The file written goes where it is still the one written; then the
     // hidden folder, where its name still names it.
     struct stat now {};
-    if (temporaryFolder_ >= 0 && writtenInode_ != 0 &&
-        ::fstatat(temporaryFolder_, place_.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const std::string written = madeAs();
+    if (!written.empty() && writtenInode_ != 0 &&
+        ::fstatat(madeIn(), written.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == writtenInode_ && now.st_dev == writtenDevice_)
-        ::unlinkat(temporaryFolder_, place_.name().c_str(), 0);
+        ::unlinkat(madeIn(), written.c_str(), 0);
+    writtenInode_ = 0;
     removeTemporaryFolder();
     hold_.reset();
 }

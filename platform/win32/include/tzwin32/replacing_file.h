@@ -15,13 +15,16 @@
 // it from the start (held_folder.h): a folder renamed or swapped for a link
 // meanwhile changes nothing of where the file lands. The hidden folder is
 // the user's alone (0700), so the file renamed into place is the file
-// written, whoever else may rename entries beside it.
+// written, whoever else may rename entries beside it. In a folder only the
+// user can change (the user's own, that gives nobody else write), the file
+// is written beside its place under the hidden name itself.
 //
 // What every copy of the program shares on the disk, the kernel's writer
 // too (KELO::ReplacedFile): a write of "<name>" first takes the hold
-// ".<name>.hold" beside it (write_hold.h), then makes its hidden folder
-// ".<name>.writing-XXXXXX" and writes "<name>" in it, and gives the hold up
-// once the file is renamed into place or removed. While another write
+// ".<name>.hold" beside it (write_hold.h), then makes its temporary
+// ".<name>.writing-XXXXXX" (a hidden folder that "<name>" is written in, or
+// in a folder only the user can change, the file itself), and gives the
+// hold up once the file is renamed into place or removed. While another write
 // holds the file, in any copy on any machine, a write of it is refused; the
 // temporary of a write whose process ended goes when its hold is taken over.
 #ifndef TZWIN32_REPLACING_FILE_H
@@ -62,9 +65,9 @@ class ReplacingFile {
     // it could not be made. Whoever writes through it reports a failure with fail().
     int descriptor() const { return descriptor_; }
     // The file that is replaced (a link's target) and the one written
-    // meanwhile, named through the hidden folder's descriptor in /proc
-    // ("/proc/self/fd/<n>/<name>"): a writer that opens it by name reaches
-    // the very file, whatever the names on its way lead to by then.
+    // meanwhile, named through the descriptor of the folder it is in, in
+    // /proc ("/proc/self/fd/<n>/<name>"): a writer that opens it by name
+    // reaches the very file, whatever the names on its way lead to by then.
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
     // The folder the file is put in, held, and the file's name there: for
@@ -108,12 +111,17 @@ class ReplacingFile {
 
   private:
     void removeTemporaryFolder();
+    // The folder the file is written in (the hidden one, or the target's)
+    // and its name there.
+    int madeIn() const;
+    std::string madeAs() const;
     // The target's folder, which everything is done in through its handle.
     HeldFolder place_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int descriptor_ = -1;
-    // The hidden folder, held, and its name in the target's folder.
+    // The hidden folder, held, where the file is written in one; the name
+    // of the hidden folder, or of the file written beside its place.
     int temporaryFolder_ = -1;
     std::string temporaryName_;
     // The file written, as the rename must find it.
