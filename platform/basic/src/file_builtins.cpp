@@ -18,6 +18,7 @@
 #include "basic/errors.h"
 #include "builtins.h"
 #include "interpreter.h"
+#include "tzwin32/held_folder.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
@@ -405,13 +406,31 @@ Variant fSetAttr(Interpreter& in, const Args& a) {
         raiseError(errFileNotFound);
     if (in.files().IsOpen(path.string()))
         raiseError(errPathFileAccess);
-    constexpr fs::perms write =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (attributes & attributeReadOnly)
-        fs::permissions(path, write, fs::perm_options::remove, ec);
-    else
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-    if (ec)
+    // The mode is given in the folder judged, to the very entry found there
+    // (a link the rules follow leads on to its file), never through the name
+    // again: a folder on the way swapped for a link meanwhile changes
+    // nothing of which file it is.
+    const tzwin32::HeldFolder place(path);
+    refuseLinkOnTheWay(place, path.string());
+    if (place.folder() < 0)
+        raiseError(errPathFileAccess);
+    const int entry = place.name().empty() ? ::fcntl(place.folder(), F_DUPFD_CLOEXEC, 0)
+                                           : ::openat(place.folder(), place.name().c_str(),
+                                                      O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (entry < 0 || ::fstat(entry, &status) != 0 || S_ISLNK(status.st_mode)) {
+        if (entry >= 0)
+            ::close(entry);
+        raiseError(errPathFileAccess);
+    }
+    constexpr mode_t write = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = (attributes & attributeReadOnly) ? (status.st_mode & 07777 & ~write)
+                                                         : (status.st_mode & 07777) | S_IWUSR;
+    // A handle that only reaches the entry takes a mode through /proc.
+    const std::string reached = tzwin32::pathThrough(entry);
+    const int failed = reached.empty() ? -1 : ::chmod(reached.c_str(), mode);
+    ::close(entry);
+    if (failed != 0)
         raiseError(errPathFileAccess);
     return {};
 }

@@ -63,7 +63,7 @@ End Sub
 ' Every statement has both landed and been refused: the race was met.
 Function BothMet() As Boolean
     Dim k As Long
-    For k = 1 To 9
+    For k = 1 To 10
         If landed(k) = 0 Or refused(k) = 0 Then Exit Function
     Next
     BothMet = True
@@ -118,11 +118,13 @@ Sub Main()
             If Err.Number = 0 Then folder = True
             Tell 8
         End If
+        SetAttr r & "/attr.txt", IIf(i Mod 2 = 0, vbReadOnly, vbNormal)
+        Tell 10
         ' Each round acts on what the round before left; a few rounds more
         ' once the race was met both ways, but never long.
         If (i >= 20 And BothMet()) Or Timer - started > 20 Then Exit For
     Next
-    For k = 1 To 9
+    For k = 1 To 10
         Debug.Print k; landed(k); refused(k)
     Next
     Debug.Print "others: " & others
@@ -136,10 +138,11 @@ TEST(BasicFolderSwaps, EveryStatementActsInTheFolderItJudged) {
     ASSERT_FALSE(lab.base.empty());
     // The user's private files bear the names the statements use.
     for (const char* name : {"out.txt", "log.txt", "rec.bin", "rnd.bin", "copy.txt", "victim.txt",
-                             "named.txt", "renamed.txt"})
+                             "named.txt", "renamed.txt", "attr.txt"})
         std::ofstream(lab.own / name) << "the user's own " << name;
     fs::create_directory(lab.own / "made");
     std::ofstream(lab.runs / "named.txt") << "lab";
+    std::ofstream(lab.runs / "attr.txt") << "lab";
     std::ofstream(lab.base / "source.txt") << "copied";
     ASSERT_EQ(::symlink(lab.own.c_str(), (lab.lab / "runs.x").c_str()), 0);
     ASSERT_EQ(::lchown((lab.lab / "runs.x").c_str(), colleague, labGroup), 0);
@@ -163,9 +166,9 @@ TEST(BasicFolderSwaps, EveryStatementActsInTheFolderItJudged) {
     EXPECT_EQ(folder_swaps::Record(lab.own), before) << "the private folder was touched";
     EXPECT_NE(output.find("others: \n"), std::string::npos) << output;
     std::istringstream lines(output);
-    const char* names[] = {"",     "Output", "Append", "Binary", "Random",
-                           "Copy", "Kill",   "Name",   "MkDir",  "RmDir"};
-    for (int k = 1; k <= 9; ++k) {
+    const char* names[] = {"",     "Output", "Append", "Binary", "Random", "Copy",
+                           "Kill", "Name",   "MkDir",  "RmDir",  "SetAttr"};
+    for (int k = 1; k <= 10; ++k) {
         long number = 0, landed = 0, refused = 0;
         lines >> number >> landed >> refused;
         ASSERT_EQ(number, k) << output;
