@@ -500,7 +500,7 @@ void iflist_type::sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t 
     // Told as a file read short is told in every format: where the user
     // reads the file (a box, a line of a quiet run), not only among the
     // debug messages; once per file.
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, FileName))
         framework::reportError(CallerRef, text);
 }
 
@@ -589,7 +589,7 @@ void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, st
     // Told as a damaged file's reading is told (the user sees it, once), though
     // the reading goes on with the points before the line. No comma: the
     // message line of the kernel takes commas for its own.
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, FileName))
         framework::reportError(CallerRef, text);
 }
 

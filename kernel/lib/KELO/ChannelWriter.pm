@@ -35,9 +35,22 @@ sub _output_files {
 # The key under which $files holds the file at $path: its own, or the key of
 # its folder and name for a write begun while there was no file (one put in
 # place meanwhile, by an earlier write of it or another program, has a key
-# of its own now). The file's own key when none holds it.
+# of its own now). The file's own key when none holds it. $place, where
+# given, is where the path led when it was judged (KELO::ReplacedFile::
+# place_of).
 sub output_key {
-    my ( $files, $path ) = @_;
+    my ( $files, $path, $place ) = @_;
+    # A file being written is the one whose folder, held since its write
+    # began, the path leads to: a name swapped for a link meanwhile leads to
+    # no other write's file.
+    if ( my @replacing = grep { $files->{$_}{_replacing} } sort keys %$files ) {
+        ($place) = KELO::ReplacedFile::place_of($path) unless defined $place;
+        if ( defined $place ) {
+            for my $held (@replacing) {
+                return $held if $files->{$held}{_replacing}->place eq $place;
+            }
+        }
+    }
     my $key = KELO::DataFile::file_key($path);
     return $key if exists $files->{$key};
     my $named = KELO::DataFile::name_key($path);
@@ -154,8 +167,16 @@ sub keloChannelWriteHeader {
     $self->_fail( $method, undef, 'needs an OutputFile' ) unless defined $path && length $path;
     $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" )
       unless $mode eq 'WRITE' || $mode eq 'APPEND';
-    my $files   = $self->_output_files;
-    my $key     = output_key( $files, $path );
+    my $files = $self->_output_files;
+    # Where the path leads is judged once: a link on the way that is not
+    # followed refuses the header before any file is looked for under it.
+    my ( $place, $refused ) = KELO::ReplacedFile::place_of($path);
+    if ( defined $refused ) {
+        my $text = "Cannot write $path: $refused";
+        KELO::Message::report( $self->root // $self, 'ERROR', $text );
+        $self->_fail( $method, undef, $text );
+    }
+    my $key     = output_key( $files, $path, $place );
     my $pending = $files->{$key};
     if ( $pending && ( $pending->{_run} // 0 ) != KELO::Runs::current() ) {
         # Another run's file (a script's timer writing it across its calls,
@@ -188,11 +209,7 @@ sub keloChannelWriteHeader {
     elsif ( !$file ) {
         # Appending to a file written earlier, or closed in this run: it is
         # copied and goes on. Appending to a file that is not there starts it.
-        $reopened = -e $path;
-        $file =
-          $reopened
-          ? KELO::AppendFile::reopen( $self, $path, $translator )
-          : KELO::DataFile->create_beside( $self, $path, $translator );
+        ( $file, $reopened ) = KELO::AppendFile::reopen( $self, $path, $translator );
         $files->{$key} = $file;
         $file->{_run} = KELO::Runs::current();
     }

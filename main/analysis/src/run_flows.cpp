@@ -169,7 +169,12 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
         s.messageBox("Cannot write the result to " + file + ": " + held.reason());
         return false;
     }
-    const fs::path running = runFileFor(target);
+    // The running file is named through the folder held for the result: the
+    // run writes, and every step here removes or renames, in that folder,
+    // whatever is renamed beside it meanwhile.
+    const std::string through =
+        tzwin32::pathThrough(held.folder(), runFileFor(target).filename().string());
+    const fs::path running = through.empty() ? runFileFor(target) : fs::path(through);
     if (!s.deleteFile(running.string()))
         return false;
     s.takeCancelled(); // a cancel of an earlier operation is no concern of this run

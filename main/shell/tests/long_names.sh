@@ -234,7 +234,7 @@ if unshare --mount true 2>/dev/null; then
         "$program" /Q "/S$home/w.bas" /X >"$home/k.out" 2>&1 || fail "the run without /proc/self/fd failed"
     grep -qxF "long False" "$home/k.out" || fail "without /proc/self/fd: $(cat "$home/k.out")"
     grep -qxF "short True" "$home/k.out" || fail "without /proc/self/fd, a short path: $(cat "$home/k.out")"
-    grep -qF "Cannot write $p: the name is too long" "$home/k.out" || fail "without /proc/self/fd: no reason"
+    grep -qF "Cannot write $p: the name is too long" "$home/k.out" || fail "without /proc/self/fd: no reason: $(cat "$home/k.out")"
     if [ -e "$p" ] || [ -n "$(find "$home/files" -name '.*')" ]; then fail "without /proc/self/fd: a file was left"; fi
     printf '%-12s %-8s %s\n' "WriteFile" "no /proc" "4095 refused, the name is too long; short written"
 else

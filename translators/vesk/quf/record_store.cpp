@@ -187,7 +187,7 @@ void QufFile::keepWholeChannels(uint64_t size, uint32_t listCutAt, bool quiet) {
     std::snprintf(text, sizeof text, "%s is cut short: it ends at byte %llu but %s. %s",
                   name_.c_str(), static_cast<unsigned long long>(size), where.c_str(),
                   read.c_str());
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, name_))
         report("%s", text);
 }
 
