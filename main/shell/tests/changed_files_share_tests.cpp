@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "program_driver.h"
 #include "program_windows_fixture.h"
 #include "shell/changed_data_files.h"
 #include "test_share.h"
@@ -25,18 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using program_driver::WaitUntil;
 using shell_test::ProgramWindowsTest;
-
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Clicks on a title of the menu bar as the window system brings them,
 // every `every` ms from a thread of the test's own, whatever the window's
@@ -127,7 +118,7 @@ TEST_F(ProgramWindowsTest, TheWatchOfFilesOnASlowShareNeverHoldsTheWindow) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             looked = looked || watch.looking();
         }
-        waitUntil([] { return false; }, 500);
+        WaitUntil([] { return false; }, 500);
         slowest = clicks.slowest;
         EXPECT_GE(clicks.taken, 10) << "the look was over before the window was tried";
     }
@@ -147,11 +138,11 @@ TEST_F(ProgramWindowsTest, TheWatchOfFilesOnASlowShareNeverHoldsTheWindow) {
         return std::count_if(ui.shown.begin(), ui.shown.end(),
                              [&](const auto& shown) { return shown.text.rfind(question, 0) == 0; });
     };
-    EXPECT_TRUE(waitUntil([&] { return asked() > 0; }, 30000))
+    EXPECT_TRUE(WaitUntil([&] { return asked() > 0; }, 30000))
         << "the replaced file was not asked about";
     // The answer (No) holds until the file changes again.
-    waitUntil([&] { return watch.looking(); }, 5000);
-    waitUntil([&] { return !watch.looking(); }, 30000);
+    WaitUntil([&] { return watch.looking(); }, 5000);
+    WaitUntil([&] { return !watch.looking(); }, 30000);
     EXPECT_EQ(asked(), 1);
     EXPECT_EQ(ui.shown.size(), 1u) << (ui.shown.empty() ? "" : ui.shown.back().text);
 }

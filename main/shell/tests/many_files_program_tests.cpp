@@ -108,64 +108,51 @@ ModalAnswers::Answer boxSaying(const std::string& part, std::vector<std::string>
     };
 }
 
-char programName[] = "tazmero";
-
 TEST(FileOpenOfThousandsOfFiles, TheFilesTheProgramCannotHoldOpenAreToldInOneBox) {
     program_driver::FreshUser user;
     const fs::path folder = fs::path(user.home.path().toStdString()) / "runs";
-    char* argv[] = {programName, nullptr};
-    int argc = 1;
     bool checked = false;
-    const int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
-            QTimer::singleShot(0, &window, [&] {
-                struct CloseAtEnd {
-                    shell::ui::MainWindow& window;
-                    ~CloseAtEnd() { window.close(); }
-                } closeAtEnd{window};
-                shell::Session& session = *window.session();
-                writeFiles(folder);
-                ModalAnswers answers;
-                std::vector<std::string> told;
-                answers.add(boxSaying("files chosen were not opened", told));
-                // The window answers while the files are opened: the longest
-                // wait of a timer of 100 ms.
-                QElapsedTimer sinceTick;
-                qint64 longest = 0;
-                QTimer ticks;
-                QObject::connect(&ticks, &QTimer::timeout,
-                                 [&] { longest = std::max(longest, sinceTick.restart()); });
-                ticks.start(100);
-                sinceTick.start();
-                openEveryFile(window, answers, folder);
-                ticks.stop();
-                longest = std::max(longest, sinceTick.elapsed());
+    const int rc = program_driver::RunProgram({}, [&](shell::ui::MainWindow& window) {
+        shell::Session& session = *window.session();
+        writeFiles(folder);
+        ModalAnswers answers;
+        std::vector<std::string> told;
+        answers.add(boxSaying("files chosen were not opened", told));
+        // The window answers while the files are opened: the longest
+        // wait of a timer of 100 ms.
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
+        ticks.start(100);
+        sinceTick.start();
+        openEveryFile(window, answers, folder);
+        ticks.stop();
+        longest = std::max(longest, sinceTick.elapsed());
 
-                EXPECT_TRUE(answers.unexpected.empty())
-                    << answers.unexpected.size()
-                    << " other boxes, the first: " << answers.unexpected.front();
-                ASSERT_EQ(told.size(), 1u) << "one box for the files not opened";
-                // "N of the 2000 files chosen were not opened, from <file> on: too
-                // many files are open ..."
-                std::istringstream words(told.front());
-                int notOpened = 0;
-                ASSERT_TRUE(words >> notOpened) << told.front();
-                const std::set<std::string> opened = listedFiles(session);
-                EXPECT_GT(notOpened, 0);
-                EXPECT_EQ(int(opened.size()) + notOpened, kFiles) << told.front();
-                const std::string firstLeft = (folder / fileName(kFiles - notOpened + 1)).string();
-                EXPECT_NE(told.front().find(" of the 2000 files chosen were not opened, from " +
-                                            firstLeft + " on: too many files are open"),
-                          std::string::npos)
-                    << told.front();
-                EXPECT_EQ(opened.count((folder / fileName(1)).string()), 1u);
-                EXPECT_EQ(opened.count(firstLeft), 0u);
-                EXPECT_LT(longest, 1000) << "the window waited for the load";
-                checked = true;
-            });
-        },
-        true);
+        EXPECT_TRUE(answers.unexpected.empty())
+            << answers.unexpected.size()
+            << " other boxes, the first: " << answers.unexpected.front();
+        ASSERT_EQ(told.size(), 1u) << "one box for the files not opened";
+        // "N of the 2000 files chosen were not opened, from <file> on: too
+        // many files are open ..."
+        std::istringstream words(told.front());
+        int notOpened = 0;
+        ASSERT_TRUE(words >> notOpened) << told.front();
+        const std::set<std::string> opened = listedFiles(session);
+        EXPECT_GT(notOpened, 0);
+        EXPECT_EQ(int(opened.size()) + notOpened, kFiles) << told.front();
+        const std::string firstLeft = (folder / fileName(kFiles - notOpened + 1)).string();
+        EXPECT_NE(told.front().find(" of the 2000 files chosen were not opened, from " + firstLeft +
+                                    " on: too many files are open"),
+                  std::string::npos)
+            << told.front();
+        EXPECT_EQ(opened.count((folder / fileName(1)).string()), 1u);
+        EXPECT_EQ(opened.count(firstLeft), 0u);
+        EXPECT_LT(longest, 1000) << "the window waited for the load";
+        checked = true;
+    });
     EXPECT_TRUE(checked);
     EXPECT_EQ(rc, 0);
 }
@@ -175,44 +162,33 @@ TEST(FileOpenOfThousandsOfFiles, TheFilesTheProgramCannotHoldOpenAreToldInOneBox
 TEST(FileOpenOfThousandsOfFiles, TheStatusStripsCancelStopsTheLoad) {
     program_driver::FreshUser user;
     const fs::path folder = fs::path(user.home.path().toStdString()) / "runs";
-    char* argv[] = {programName, nullptr};
-    int argc = 1;
     bool checked = false;
-    const int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
-            QTimer::singleShot(0, &window, [&] {
-                struct CloseAtEnd {
-                    shell::ui::MainWindow& window;
-                    ~CloseAtEnd() { window.close(); }
-                } closeAtEnd{window};
-                shell::Session& session = *window.session();
-                writeFiles(folder);
-                auto* strip = program_driver::FindChild<shell::ui::StatusStrip>(window);
-                ASSERT_NE(strip, nullptr);
-                ModalAnswers answers;
-                bool clicked = false;
-                QTimer midLoad;
-                QObject::connect(&midLoad, &QTimer::timeout, [&] {
-                    if (!clicked && listedFiles(session).size() >= 200 &&
-                        !strip->cancelButton()->isHidden()) {
-                        clicked = true;
-                        QTest::mouseClick(strip->cancelButton(), Qt::LeftButton);
-                    }
-                });
-                midLoad.start(20);
-                openEveryFile(window, answers, folder);
-                midLoad.stop();
-                ASSERT_TRUE(clicked) << "the load ended before Cancel was clicked";
-                const std::size_t opened = listedFiles(session).size();
-                EXPECT_GE(opened, 200u);
-                EXPECT_LT(opened, 400u) << "the load went on after Cancel";
-                EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
-                EXPECT_TRUE(strip->cancelButton()->isHidden());
-                checked = true;
-            });
-        },
-        true);
+    const int rc = program_driver::RunProgram({}, [&](shell::ui::MainWindow& window) {
+        shell::Session& session = *window.session();
+        writeFiles(folder);
+        auto* strip = program_driver::FindChild<shell::ui::StatusStrip>(window);
+        ASSERT_NE(strip, nullptr);
+        ModalAnswers answers;
+        bool clicked = false;
+        QTimer midLoad;
+        QObject::connect(&midLoad, &QTimer::timeout, [&] {
+            if (!clicked && listedFiles(session).size() >= 200 &&
+                !strip->cancelButton()->isHidden()) {
+                clicked = true;
+                QTest::mouseClick(strip->cancelButton(), Qt::LeftButton);
+            }
+        });
+        midLoad.start(20);
+        openEveryFile(window, answers, folder);
+        midLoad.stop();
+        ASSERT_TRUE(clicked) << "the load ended before Cancel was clicked";
+        const std::size_t opened = listedFiles(session).size();
+        EXPECT_GE(opened, 200u);
+        EXPECT_LT(opened, 400u) << "the load went on after Cancel";
+        EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+        EXPECT_TRUE(strip->cancelButton()->isHidden());
+        checked = true;
+    });
     EXPECT_TRUE(checked);
     EXPECT_EQ(rc, 0);
 }
@@ -220,36 +196,32 @@ TEST(FileOpenOfThousandsOfFiles, TheStatusStripsCancelStopsTheLoad) {
 TEST(FileOpenOfThousandsOfFiles, TheSessionsEndStopsTheLoadAndTheWorkspaceIsSaved) {
     program_driver::FreshUser user;
     const fs::path folder = fs::path(user.home.path().toStdString()) / "runs";
-    char* argv[] = {programName, nullptr};
-    int argc = 1;
     std::string workspace;
     std::set<std::string> opened;
     std::vector<std::string> unexpected;
     QElapsedTimer sinceSignal;
-    shell::ui::runProgram(
-        argc, argv,
+    program_driver::RunProgram(
+        {},
         [&](shell::ui::MainWindow& window) {
-            QTimer::singleShot(0, &window, [&] {
-                shell::Session& session = *window.session();
-                workspace = session.state.workspaceFile;
-                writeFiles(folder);
-                ModalAnswers answers;
-                // Mid-load, as a logout or a service stop sends it.
-                QTimer midLoad;
-                QObject::connect(&midLoad, &QTimer::timeout, [&] {
-                    if (!sinceSignal.isValid() && listedFiles(session).size() >= 300) {
-                        sinceSignal.start();
-                        ::kill(::getpid(), SIGTERM);
-                    }
-                });
-                midLoad.start(20);
-                openEveryFile(window, answers, folder);
-                opened = listedFiles(session);
-                unexpected = answers.unexpected;
-                // The session's end closes the program from here.
+            shell::Session& session = *window.session();
+            workspace = session.state.workspaceFile;
+            writeFiles(folder);
+            ModalAnswers answers;
+            // Mid-load, as a logout or a service stop sends it.
+            QTimer midLoad;
+            QObject::connect(&midLoad, &QTimer::timeout, [&] {
+                if (!sinceSignal.isValid() && listedFiles(session).size() >= 300) {
+                    sinceSignal.start();
+                    ::kill(::getpid(), SIGTERM);
+                }
             });
+            midLoad.start(20);
+            openEveryFile(window, answers, folder);
+            opened = listedFiles(session);
+            unexpected = answers.unexpected;
+            // The session's end closes the program from here.
         },
-        true);
+        false);
     ASSERT_TRUE(sinceSignal.isValid()) << "the load ended before the signal";
     EXPECT_LT(sinceSignal.elapsed(), 10000) << "the program went on after the session's end";
     EXPECT_TRUE(unexpected.empty()) << unexpected.front();

@@ -22,6 +22,7 @@
 
 #include "basic/script_ide.h"
 #include "main_window.h"
+#include "program.h"
 #include "shell/script_host.h"
 
 namespace program_driver {
@@ -72,6 +73,38 @@ inline QWidget* MacroEditorOn(shell::ui::MainWindow& window, const std::filesyst
         5000);
     return editor && editor->inherits("QPlainTextEdit") && editor->window() != &window ? editor
                                                                                        : nullptr;
+}
+
+// Runs the real program with `arguments` after its name. `body` runs once
+// start-up has finished, from the event loop, and works the windows as a
+// user and answers the program's dialogs; with `closeAtEnd` the main window
+// is closed after it (an assertion that fails in it ends it there). The
+// program's exit code.
+inline int RunProgram(std::vector<std::string> arguments,
+                      const std::function<void(shell::ui::MainWindow&)>& body,
+                      bool closeAtEnd = true) {
+    arguments.insert(arguments.begin(), "tazmero");
+    std::vector<char*> argv;
+    for (std::string& word : arguments)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = int(arguments.size());
+    return shell::ui::runProgram(
+        argc, argv.data(),
+        [&](shell::ui::MainWindow& window) {
+            QTimer::singleShot(0, &window, [&] {
+                struct AtEnd {
+                    shell::ui::MainWindow& window;
+                    bool close;
+                    ~AtEnd() {
+                        if (close)
+                            window.close();
+                    }
+                } atEnd{window, closeAtEnd};
+                body(window);
+            });
+        },
+        true);
 }
 
 // A per-user folder of its own for one start of the program.
