@@ -112,7 +112,7 @@ TEST(FileOpenOfThousandsOfFiles, TheFilesTheProgramCannotHoldOpenAreToldInOneBox
     program_driver::FreshUser user;
     const fs::path folder = fs::path(user.home.path().toStdString()) / "runs";
     bool checked = false;
-    const int rc = program_driver::RunProgram({}, [&](shell::ui::MainWindow& window) {
+    const int rc = program_driver::WorkProgram({}, [&](shell::ui::MainWindow& window) {
         shell::Session& session = *window.session();
         writeFiles(folder);
         ModalAnswers answers;
@@ -163,7 +163,7 @@ TEST(FileOpenOfThousandsOfFiles, TheStatusStripsCancelStopsTheLoad) {
     program_driver::FreshUser user;
     const fs::path folder = fs::path(user.home.path().toStdString()) / "runs";
     bool checked = false;
-    const int rc = program_driver::RunProgram({}, [&](shell::ui::MainWindow& window) {
+    const int rc = program_driver::WorkProgram({}, [&](shell::ui::MainWindow& window) {
         shell::Session& session = *window.session();
         writeFiles(folder);
         auto* strip = program_driver::FindChild<shell::ui::StatusStrip>(window);
@@ -200,7 +200,7 @@ TEST(FileOpenOfThousandsOfFiles, TheSessionsEndStopsTheLoadAndTheWorkspaceIsSave
     std::set<std::string> opened;
     std::vector<std::string> unexpected;
     QElapsedTimer sinceSignal;
-    program_driver::RunProgram(
+    program_driver::WorkProgram(
         {},
         [&](shell::ui::MainWindow& window) {
             shell::Session& session = *window.session();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <functional>
@@ -75,22 +77,42 @@ inline QWidget* MacroEditorOn(shell::ui::MainWindow& window, const std::filesyst
                                                                                        : nullptr;
 }
 
-// Runs the real program with `arguments` after its name. `body` runs once
-// start-up has finished, from the event loop, and works the windows as a
-// user and answers the program's dialogs; with `closeAtEnd` the main window
-// is closed after it (an assertion that fails in it ends it there). The
-// program's exit code.
-inline int RunProgram(std::vector<std::string> arguments,
-                      const std::function<void(shell::ui::MainWindow&)>& body,
-                      bool closeAtEnd = true) {
-    arguments.insert(arguments.begin(), "tazmero");
+// The macro editor's End button, once the editor has been shown; none before.
+inline QWidget* MacroEditorsEnd() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QToolBar* bar : top->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (action->text() == "&End")
+                    return bar->widgetForAction(action);
+    return nullptr;
+}
+
+// Runs the program as its command line `args` (the program's name left
+// out) starts it; `afterStartup` runs once start-up has finished. With
+// `driverAnswersDialogs` the test answers the program's dialogs, also
+// without a display. Answers the program's exit code.
+inline int RunProgram(std::vector<QByteArray> args,
+                      const std::function<void(shell::ui::MainWindow&)>& afterStartup,
+                      bool driverAnswersDialogs = false) {
+    args.insert(args.begin(), "tazmero");
     std::vector<char*> argv;
-    for (std::string& word : arguments)
-        argv.push_back(word.data());
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
-    int argc = int(arguments.size());
-    return shell::ui::runProgram(
-        argc, argv.data(),
+    int argc = int(args.size());
+    return shell::ui::runProgram(argc, argv.data(), afterStartup, driverAnswersDialogs);
+}
+
+// Runs the program on `args` as RunProgram does; `body` runs once start-up
+// has finished, from the event loop, and works the windows as a user and
+// answers the program's dialogs. With `closeAtEnd` the main window is
+// closed after it (an assertion that fails in it ends it there). Answers
+// the program's exit code.
+inline int WorkProgram(std::vector<QByteArray> args,
+                       const std::function<void(shell::ui::MainWindow&)>& body,
+                       bool closeAtEnd = true) {
+    return RunProgram(
+        std::move(args),
         [&](shell::ui::MainWindow& window) {
             QTimer::singleShot(0, &window, [&] {
                 struct AtEnd {
@@ -140,6 +162,17 @@ class ModalAnswers {
         timer_.start();
     }
     void add(Answer answer) { answers_.push_back(std::move(answer)); }
+    // Takes every message box with its default answer, noting its text.
+    void acceptMessages(std::vector<std::string>& texts) {
+        add([&texts](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message)
+                return false;
+            texts.push_back(message->text().toStdString());
+            message->accept();
+            return true;
+        });
+    }
 
     // The title and text of every box nobody answered.
     std::vector<std::string> unexpected;
