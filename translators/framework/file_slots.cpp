@@ -20,6 +20,8 @@ struct FileSlot {
     int descriptor = -1;
     // A created file, written beside its name until its close gives it the name.
     std::unique_ptr<tzwin32::ReplacingFile> created;
+    // Bytes made as they are first read.
+    std::unique_ptr<MadeBytes> made;
 };
 
 // Never destroyed: files still open when the library unloads are closed by it.
@@ -39,6 +41,18 @@ FileSlot* slotOf(int32_t slot) {
     return &slots[size_t(slot)];
 }
 
+// The slot's bytes up to `end` are there to read.
+bool made(FileSlot& s, int64_t end) {
+    return !s.made || s.made->extend(s.descriptor, end);
+}
+
+// Closes what a slot holds and frees it. A maker goes after the slot is
+// free: it may close slots of its own.
+void release(FileSlot& s) {
+    std::unique_ptr<MadeBytes> maker = std::move(s.made);
+    s = FileSlot{};
+}
+
 } // namespace
 
 int32_t FileOpenRead(const std::string& name) {
@@ -53,18 +67,18 @@ int32_t FileOpenRead(const std::string& name) {
         ::close(fd);
         return -1;
     }
-    slots[size_t(slot)] = FileSlot{fd, nullptr};
+    slots[size_t(slot)] = FileSlot{fd, nullptr, nullptr};
     return slot;
 }
 
-int32_t FileOpenDescriptor(int descriptor) {
+int32_t FileOpenDescriptor(int descriptor, std::unique_ptr<MadeBytes> maker) {
     int32_t slot = descriptor < 0 ? -1 : freeSlot();
     if (slot < 0) {
         if (descriptor >= 0)
             ::close(descriptor);
         return -1;
     }
-    slots[size_t(slot)] = FileSlot{descriptor, nullptr};
+    slots[size_t(slot)] = FileSlot{descriptor, nullptr, std::move(maker)};
     return slot;
 }
 
@@ -89,13 +103,15 @@ int32_t FileCreate(const std::string& name) {
         return -1;
     }
     const int fd = created->descriptor();
-    slots[size_t(slot)] = FileSlot{fd, std::move(created)};
+    slots[size_t(slot)] = FileSlot{fd, std::move(created), nullptr};
     return slot;
 }
 
 int64_t FileRead(int32_t slot, void* buffer, int64_t count) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr || count < 0)
+        return -1;
+    if (s->made && !made(*s, ::lseek(s->descriptor, 0, SEEK_CUR) + count))
         return -1;
     int64_t done = 0;
     while (done < count) {
@@ -113,7 +129,7 @@ int64_t FileRead(int32_t slot, void* buffer, int64_t count) {
 
 int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position) {
     FileSlot* s = slotOf(slot);
-    if (s == nullptr || count < 0 || position < 0)
+    if (s == nullptr || count < 0 || position < 0 || !made(*s, position + count))
         return -1;
     int64_t done = 0;
     while (done < count) {
@@ -166,7 +182,7 @@ int64_t FilePos(int32_t slot) {
 int64_t FileSize(int32_t slot) {
     FileSlot* s = slotOf(slot);
     struct stat info {};
-    if (s == nullptr || ::fstat(s->descriptor, &info) != 0)
+    if (s == nullptr || !made(*s, INT64_MAX) || ::fstat(s->descriptor, &info) != 0)
         return -1;
     return info.st_size;
 }
@@ -226,7 +242,7 @@ bool FileClose(int32_t slot, std::string* reason) {
     } else {
         ::close(s->descriptor); // a file that was only read has nothing to lose
     }
-    *s = FileSlot{};
+    release(*s);
     if (!closed) {
         if (reason)
             *reason = why;
@@ -250,7 +266,7 @@ void FileDiscard(int32_t slot) {
         s->created->discard();
     else
         ::close(s->descriptor);
-    *s = FileSlot{};
+    release(*s);
 }
 
 } // namespace framework

@@ -13,9 +13,9 @@ use Cwd ();
 use File::Basename qw(basename dirname);
 use KELO::Native;
 use Scalar::Util qw(refaddr weaken);
-use Time::HiRes ();
 
 use KELO::Class;
+use KELO::FileIdentity;
 use KELO::FileKind;
 use KELO::Native;
 use KELO::Message;
@@ -266,13 +266,11 @@ sub handle {
 
 # ---- Files changed on disk ---------------------------------------------------
 
-# What a file is on disk: device, inode, size and modification time (to the
-# nanosecond where the file system keeps it). A file written anew, replaced
+# What a file is on disk (KELO::FileIdentity): a file written anew, replaced
 # by another or cut short answers a different text; "" when it is gone.
 sub identity_of {
     my ($path) = @_;
-    my @status = Time::HiRes::stat($path) or return '';
-    return join ':', @status[ 0, 1, 7, 9 ];
+    return KELO::FileIdentity::of($path);
 }
 
 # Identities of files that this kernel replaced itself with a file holding

@@ -13,6 +13,9 @@
  *                     gets the mode it is made with;
  *   -o delay=MS       every listing and every look-up waits MS ms first, as
  *                     a slow share does;
+ *   -o delayflag=PATH with delay=MS: the waits happen only while the file
+ *                     PATH exists (outside the mount), so a test can fill
+ *                     the share quickly and then make it slow;
  *   -o failflag=PATH  while the file PATH exists (outside the mount), every
  *                     open, read and listing fails with EIO, as a share that
  *                     went away for a moment.
@@ -45,6 +48,7 @@ struct options {
     char* flock;
     int nochmod;
     int delay;
+    char* delayflag;
     char* failflag;
 };
 
@@ -56,6 +60,7 @@ static const struct fuse_opt optionSpec[] = {
     OPTION("flock=%s", flock),
     OPTION("nochmod", nochmod),
     OPTION("delay=%d", delay),
+    OPTION("delayflag=%s", delayflag),
     OPTION("failflag=%s", failflag),
     FUSE_OPT_END,
 };
@@ -68,7 +73,7 @@ static const char* inside(const char* path) {
 }
 
 static void wait_a_while(void) {
-    if (settings.delay > 0) {
+    if (settings.delay > 0 && (!settings.delayflag || access(settings.delayflag, F_OK) == 0)) {
         struct timespec pause = {settings.delay / 1000, (long)(settings.delay % 1000) * 1000000L};
         nanosleep(&pause, NULL);
     }
