@@ -19,6 +19,7 @@ use KELO::Message;
 use KELO::Native;
 use KELO::Object;
 use KELO::Progress;
+use KELO::Runs;
 use KELO::Translators;
 
 # Formats whose file holds one channel: several channels become one file each.
@@ -408,6 +409,7 @@ sub _write_file {
         # The write broke off because the file could not be written: that is
         # what the user hears, once.
         KELO::Message::report( $self, 'ERROR', $failure );
+        KELO::Runs::note_unwritten($path);
         return 0;
     }
     return $file->close;
