@@ -16,6 +16,7 @@ package KELO::Runs;
 use strict;
 use warnings;
 
+use Cwd ();
 use File::Spec;
 
 # The run whose work the kernel does now.
@@ -151,7 +152,20 @@ sub note_written {
 # The files the current run, and the runs ended within it, did not write.
 sub unwritten { return @{ $unwritten{$current} // [] } }
 
-# One spelling of a path for the record: "out.quf" and "./out.quf" are one file.
-sub _spelt { return File::Spec->canonpath( File::Spec->rel2abs( $_[0] ) ) }
+# One spelling of a path for the record, so that "out.quf", "./out.quf" and
+# "sub/../out.quf" are one file: the deepest folder of it that exists, as
+# the file system resolves it, and the rest of the path.
+sub _spelt {
+    my $path = File::Spec->rel2abs( $_[0] );
+    my ( $volume, $folders, $name ) = File::Spec->splitpath($path);
+    my @parts = File::Spec->splitdir($folders);
+    for ( my $n = @parts ; $n >= 1 ; --$n ) {
+        my $prefix = File::Spec->catpath( $volume, File::Spec->catdir( @parts[ 0 .. $n - 1 ] ), '' );
+        next unless length $prefix && -d $prefix;
+        my $real = Cwd::abs_path($prefix) // next;
+        return File::Spec->canonpath( File::Spec->catfile( $real, @parts[ $n .. $#parts ], $name ) );
+    }
+    return File::Spec->canonpath($path);
+}
 
 1;
