@@ -145,15 +145,18 @@ sub checkpoint_output_file {
     return 1;
 }
 
-# A header refused with words (a file in use, a full disk) leaves the channel
-# without an output file: its writes after it answer 0 without a word more.
+# A header that failed (a file in use, a full disk, a name no translator
+# writes) was said once: the channel's writes after it answer 0 without a
+# word more, and the run fails for the file it did not write.
 sub keloChannelWriteHeader {
     my ( $self, @arguments ) = @_;
     delete $self->{_header_refused};
     my $written = eval { $self->_write_header(@arguments) };
     return $written if defined $written;
     my $error = $@;
-    $self->{_header_refused} = 1 if ref $error && $error->isa('KELO::Told');
+    $self->{_header_refused} = 1;
+    my %argument = @arguments % 2 ? () : @arguments;
+    KELO::Runs::note_unwritten( $argument{OutputFile} ) if length( $argument{OutputFile} // '' );
     die $error;
 }
 

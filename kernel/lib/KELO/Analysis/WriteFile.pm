@@ -114,7 +114,15 @@ sub _plan {
 
 sub keloObjectRunEngine {
     my ($self) = @_;
-    return $self->_done( $self->run_reading_inputs( sub { $self->_write_all } ) ? 1 : 0 );
+    my $written = eval { $self->run_reading_inputs( sub { $self->_write_all } ) };
+    if ( !$written ) {
+        # Refused or failed, it was said why; the run fails for the file.
+        my $error  = $@;
+        my $output = $self->{_values}{Output} // '';
+        KELO::Runs::note_unwritten($output) if length $output;
+        die $error if ref $error || length $error;
+    }
+    return $self->_done( $written ? 1 : 0 );
 }
 
 sub not_done {
@@ -409,7 +417,6 @@ sub _write_file {
         # The write broke off because the file could not be written: that is
         # what the user hears, once.
         KELO::Message::report( $self, 'ERROR', $failure );
-        KELO::Runs::note_unwritten($path);
         return 0;
     }
     return $file->close;
