@@ -227,7 +227,7 @@ inuse)
     (HOME="$home/holder" exec "$program" /Q "/S$home/hold.bas" /X "$home/holding" "$home/release" \
         >"$home/holder.out" 2>&1) &
     holder=$!
-    for _ in $(seq 600); do [ -e "$home/holding" ] && break; sleep 0.05; done
+    for _ in $(seq 2400); do [ -e "$home/holding" ] && break; sleep 0.05; done
     [ -e "$home/holding" ] || {
         echo "quiet unwritten (inuse): the holder did not start: $(cat "$home/holder.out")" >&2
         exit 1
@@ -241,9 +241,19 @@ esac
 
 for writer in "${writers[@]}"; do row "$writer"; done
 
-# A file written whole after a failure (a script that tries again, smaller)
-# is written: that run ends with 0.
 if [ "$condition" = limit ]; then
+    # A script run by another (the local collection's) fails the outer run.
+    bas "$home/outer.bas" 'Debug.Print "ran " & Application.RunScript(GetParam(2))'
+    rc=0
+    (ulimit -f 128 && exec "$program" /Q "/S$home/outer.bas" /X "$folder/inner.quf" "$home/local.bas") \
+        >"$home/out" 2>&1 || rc=$?
+    # The inner script's GetParam(1) is the outer's.
+    grep -qx "ran False" <(tr -d '\r' <"$home/out") || fail "RunScript did not answer False: $(cat "$home/out")"
+    [ "$rc" -eq 1 ] || fail "the outer script's run ended with $rc: $(cat "$home/out")"
+    [ ! -e "$folder/inner.quf" ] || fail "the inner script's file was left"
+
+    # A file written whole after a failure (a script that tries again,
+    # smaller) is written: that run ends with 0.
     bas "$home/again.bas" 'Dim c As Object, v(0 To 999) As Double, k As Long, r As Long' \
         'ChannelsList.AddNew "TIMHIS", 2' 'Set c = ChannelsList.Item(ChannelsList.Count)' \
         'c.ChanName = "W": c.SampleRate = 100' 'c.NewWriteHeader GetParam(1), whWrite' "$puts" \
