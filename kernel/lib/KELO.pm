@@ -118,7 +118,9 @@ sub LeaveRun {
         next if $self->{_output_files}{$key}->has_writers;
         $whole = 0 unless KELO::Channel::finish_output_file( $self, $key );
     }
-    $whole = 0 if KELO::Runs::unwritten();
+    # A file still being written may yet be written whole (the run's forms
+    # write it on): it fails the run only if it is not, when it is finished.
+    $whole = 0 if grep { !KELO::Channel::is_output_file( $self, $_ ) } KELO::Runs::unwritten();
     KELO::Runs::leave();
     return $self->_done($whole);
 }
