@@ -61,11 +61,14 @@ struct options {
 static struct options settings;
 static int backingFolder = -1;
 
-#define OPTION(text, member)                                                                       \
-    { text, offsetof(struct options, member), 1 }
+#define OPTION(text, member) {text, offsetof(struct options, member), 1}
 static const struct fuse_opt optionSpec[] = {
-    OPTION("flock=%s", flock),       OPTION("nochmod", nochmod),    OPTION("delay=%d", delay),
-    OPTION("failflag=%s", failflag), OPTION("ioerror=%s", ioerror), FUSE_OPT_END,
+    OPTION("flock=%s", flock),
+    OPTION("nochmod", nochmod),
+    OPTION("delay=%d", delay),
+    OPTION("failflag=%s", failflag),
+    OPTION("ioerror=%s", ioerror),
+    FUSE_OPT_END,
 };
 
 /* The path inside the backing folder, relative, as the *at() calls take it. */

@@ -56,9 +56,9 @@ class QufStream {
         return cache_ + (offset - cacheStart_);
     }
     // Bytes written; 0 for a split set or a file opened read-only, or once a
-    // write has failed (for a created file, also once a read of it failed). Small writes are
-    // gathered (reads see them) and reach the file in order when they no longer join up, at flush()
-    // and close().
+    // write has failed (for a created file, also once a read of it failed).
+    // Small writes are gathered (reads see them) and reach the file in order
+    // when they no longer join up, at flush() and close().
     size_t write(const void* buffer, size_t n);
     // Puts the gathered writes into the file; false when that failed, now or
     // before.
