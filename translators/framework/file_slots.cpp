@@ -107,19 +107,23 @@ int32_t FileCreate(const std::string& name) {
     return slot;
 }
 
-int64_t FileRead(int32_t slot, void* buffer, int64_t count) {
-    FileSlot* s = slotOf(slot);
-    if (s == nullptr || count < 0)
-        return -1;
-    if (s->made && !made(*s, ::lseek(s->descriptor, 0, SEEK_CUR) + count))
-        return -1;
+namespace {
+
+// Reads up to count bytes with `next(into, bytes, done)`; fewer only at the
+// end of the file. A read error answers -1, and spoils a created file: what
+// a writer reads back of its own file (a block it goes on with, a header it
+// moves) would otherwise go back into the file as zeros.
+template <typename Next> int64_t readAll(FileSlot& s, void* buffer, int64_t count, Next next) {
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(s->descriptor, static_cast<char*>(buffer) + done, size_t(count - done));
+        ssize_t n = next(static_cast<char*>(buffer) + done, size_t(count - done), done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            if (s.created)
+                s.created->fail(errno);
             return -1;
+        }
         if (n == 0)
             break;
         done += n;
@@ -127,23 +131,26 @@ int64_t FileRead(int32_t slot, void* buffer, int64_t count) {
     return done;
 }
 
+} // namespace
+
+int64_t FileRead(int32_t slot, void* buffer, int64_t count) {
+    FileSlot* s = slotOf(slot);
+    if (s == nullptr || count < 0)
+        return -1;
+    if (s->made && !made(*s, ::lseek(s->descriptor, 0, SEEK_CUR) + count))
+        return -1;
+    return readAll(*s, buffer, count, [s](char* into, size_t bytes, int64_t) {
+        return ::read(s->descriptor, into, bytes);
+    });
+}
+
 int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr || count < 0 || position < 0 || !made(*s, position + count))
         return -1;
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pread(s->descriptor, static_cast<char*>(buffer) + done, size_t(count - done),
-                            off_t(position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return readAll(*s, buffer, count, [s, position](char* into, size_t bytes, int64_t done) {
+        return ::pread(s->descriptor, into, bytes, off_t(position + done));
+    });
 }
 
 int64_t FileWrite(int32_t slot, const void* buffer, int64_t count) {
@@ -204,14 +211,21 @@ bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
         std::make_unique<tzwin32::ReplacingFile>(s->created->target(), s->created.get());
     bool ok = rewritten->write(head);
     std::vector<char> chunk(1 << 20);
+    int readError = 0;
     for (int64_t at = oldBytes; ok && at < size;) {
         ssize_t n = ::pread(s->descriptor, chunk.data(), chunk.size(), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readError = errno;
         ok = n > 0 && rewritten->write(std::string_view(chunk.data(), size_t(n)));
         at += n;
     }
     if (!ok) {
         // The file as it was stays open; what the rewrite met spoils it too.
-        s->created->fail(rewritten->error() != 0 ? rewritten->error() : EIO);
+        s->created->fail(rewritten->error() != 0 ? rewritten->error()
+                         : readError != 0        ? readError
+                                                 : EIO);
         return false;
     }
     s->descriptor = rewritten->descriptor();

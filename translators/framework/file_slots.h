@@ -40,7 +40,8 @@ int32_t FileCreate(const std::string& name);
 std::string TakeFileCreateFailure();
 // Bytes moved at the current position (fewer at the end of the file, or when
 // the disk is full: the created file is then spoilt and its close fails); -1
-// for a bad slot or an operating-system failure.
+// for a bad slot or an operating-system failure, which spoils a created file
+// as well, a read's as a write's.
 int64_t FileRead(int32_t slot, void* buffer, int64_t count);
 int64_t FileWrite(int32_t slot, const void* buffer, int64_t count);
 // Sets the byte position from the start; the new position, or -1.

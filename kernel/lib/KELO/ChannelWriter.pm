@@ -21,6 +21,7 @@ use KELO::AppendFile;
 use KELO::DataFile;
 use KELO::ReplacedFile;
 use KELO::Runs;
+use KELO::Told;
 use KELO::Translators;
 
 my %TYPE_CODE = ( SEQUENTIAL => 1, HISTOGRAM => 2, HISTANDSEQ => 3, MESSAGE => 4 );
@@ -157,7 +158,22 @@ sub checkpoint_output_file {
     return 1;
 }
 
+# A header that failed (a file in use, a full disk, a name no translator
+# writes) was said once: the channel's writes after it answer 0 without a
+# word more, and the run fails for the file it did not write.
 sub keloChannelWriteHeader {
+    my ( $self, @arguments ) = @_;
+    delete $self->{_header_refused};
+    my $written = eval { $self->_write_header(@arguments) };
+    return $written if defined $written;
+    my $error = $@;
+    $self->{_header_refused} = 1;
+    my %argument = @arguments % 2 ? () : @arguments;
+    KELO::Runs::note_unwritten( $argument{OutputFile} ) if length( $argument{OutputFile} // '' );
+    die $error;
+}
+
+sub _write_header {
     my ( $self, @arguments ) = @_;
     my $method = 'keloChannelWriteHeader';
     $self->_fail( $method, undef, 'arguments come as name, value pairs' ) if @arguments % 2;
@@ -185,7 +201,8 @@ sub keloChannelWriteHeader {
         my $text = "Cannot write $path: it is still being written by another script or analysis, "
           . 'which puts it in place when it ends.';
         KELO::Message::report( $self->root // $self, 'ERROR', $text );
-        $self->_fail( $method, undef, $text );
+        KELO::Runs::note_unwritten($path);
+        $self->_fail_told( $method, $text );
     }
     my $file = $mode eq 'APPEND' ? $pending : undef;
     my $translator = $file ? $file->translator : $self->_writer_for( $method, $path );
@@ -235,6 +252,8 @@ sub keloChannelWriteHeader {
             delete $files->{$key};
             $self->forget_output;
             KELO::Message::report( $self->root // $self, 'ERROR', $file->discard );
+            KELO::Runs::note_unwritten($path);
+            $error = KELO::Told->new($error) unless ref $error;
         }
         die $error;
     }
@@ -499,8 +518,9 @@ sub _let_go_of_output {
 
 sub _output {
     my ( $self, $method ) = @_;
-    my $file = $self->{_output}
-      // $self->_fail( $method, undef, 'the channel has no output file: write its header first' );
+    my $file = $self->{_output};
+    $self->_fail_told( $method, 'its header was refused' ) if !$file && $self->{_header_refused};
+    $file // $self->_fail( $method, undef, 'the channel has no output file: write its header first' );
     my $h = $file->{_handle};
     $self->_fail( $method, undef, $file->failed ) if $file->failed;
     $self->_fail( $method, undef, 'its output file was closed' ) unless defined $h;
