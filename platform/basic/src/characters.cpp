@@ -154,21 +154,6 @@ char32_t decode(std::string_view text, std::size_t& at) {
     return vb::decodeCharacter(text, at);
 }
 
-std::string withCodePageCharacters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = vb::characterLength(text, at);
-        if (length == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {
-            append(out, vb::fromCodePageByte(static_cast<unsigned char>(text[at])));
-        } else {
-            out.append(text, at, length);
-        }
-        at += length;
-    }
-    return out;
-}
-
 void append(std::string& out, char32_t c) {
     vb::appendCharacter(out, c);
 }
@@ -185,16 +170,16 @@ template <typename Map> std::string mapped(std::string_view text, Map map) {
             ++at;
             continue;
         }
-        std::size_t start = at;
-        char32_t c = decode(text, at);
-        if (at - start == 1) {
-            // A byte of the code page stays one: its letter mapped when the
-            // code page has the other case, else as it is.
-            int coded = vb::toCodePageByte(map(c));
-            out += coded < 0 ? text[start] : char(coded);
+        if (int marked = vb::markedByte(text, at); marked >= 0) {
+            // A marked character stays one, so it goes back out as a byte:
+            // its letter's other case when the code page has it.
+            int coded =
+                vb::toCodePageByte(map(vb::fromCodePageByte(static_cast<unsigned char>(marked))));
+            vb::appendMarked(out, static_cast<unsigned char>(coded < 0x80 ? marked : coded));
+            at += vb::characterLength(text, at);
             continue;
         }
-        append(out, map(c));
+        append(out, map(decode(text, at)));
     }
     return out;
 }

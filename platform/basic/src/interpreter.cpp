@@ -8,6 +8,7 @@
 #include "builtins.h"
 #include "characters.h"
 #include "debugger.h"
+#include "text_exchange.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
@@ -779,6 +780,8 @@ void Interpreter::execPrint(Stmt& s) {
     std::string line = printText(s, printColumn_, newline);
     if (newline)
         line += "\n";
+    // The console takes UTF-8: a marked character shows as its character.
+    line = exchange::toProgram(line);
     output_(line);
     if (host_ && host_->events)
         host_->events->DebugTrace(line);
