@@ -1,7 +1,10 @@
+'#Uses "byte_files.cls"
 ' Byte statements move a byte a character: bytes read into a String (a
 ' String * n variable, a field of a Type, a Random file's record, Input$ of a
 ' Binary file) write back as the same bytes, whatever they are, and Len, Mid
 ' and Asc count a byte a character.
+Dim files As New ByteFiles
+
 Type Block
     data As String * 16
 End Type
@@ -20,43 +23,6 @@ Function Hexed(s As String) As String
     Hexed = RTrim(out)
 End Function
 
-Function FileBytes(path As String) As String
-    Dim b() As Byte, i As Long, out As String
-    Open path For Binary Access Read As #9
-    If LOF(9) > 0 Then
-        ReDim b(LOF(9) - 1)
-        Get #9, 1, b
-        For i = 0 To UBound(b)
-            out = out & Right("0" & Hex(b(i)), 2) & " "
-        Next
-    End If
-    Close #9
-    FileBytes = RTrim(out)
-End Function
-
-Sub WriteCodes(path As String, codes As Variant)
-    Dim b() As Byte, i As Long
-    ReDim b(0 To UBound(codes))
-    For i = 0 To UBound(codes)
-        b(i) = codes(i)
-    Next
-    Open path For Binary As #3
-    Put #3, 1, b
-    Close #3
-End Sub
-
-Function SameFiles(a As String, b As String) As Boolean
-    Dim x() As Byte, y() As Byte, i As Long
-    If FileLen(a) <> FileLen(b) Then Exit Function
-    ReDim x(FileLen(a) - 1): ReDim y(FileLen(b) - 1)
-    Open a For Binary Access Read As #7: Get #7, 1, x: Close #7
-    Open b For Binary Access Read As #7: Get #7, 1, y: Close #7
-    For i = 0 To UBound(x)
-        If x(i) <> y(i) Then Exit Function
-    Next
-    SameFiles = True
-End Function
-
 Sub Main()
     On Error Resume Next
     Kill "byte_records_*.*"
@@ -64,7 +30,7 @@ Sub Main()
 
     ' A record holding UTF-8 of two, three and four bytes, a lone FF, a NUL,
     ' a Windows-1252 degree and a cut lead: 16 bytes, 16 characters.
-    WriteCodes "byte_records_16.bin", Array(&H41, &HC3, &HA9, &H42, &HE2, &H82, &HAC, &H43, _
+    files.Make "byte_records_16.bin", Array(&H41, &HC3, &HA9, &H42, &HE2, &H82, &HAC, &H43, _
         &HFF, 0, &HB0, &HC3, &HF0, &H9F, &H98, &H80)
     Dim f As String * 16
     Open "byte_records_16.bin" For Binary As #1
@@ -74,7 +40,7 @@ Sub Main()
     Open "byte_records_16_copy.bin" For Binary As #2
     Put #2, 1, f
     Close #2
-    Debug.Print "put back:    "; FileBytes("byte_records_16_copy.bin")
+    Debug.Print "put back:    "; files.Hexed("byte_records_16_copy.bin")
     Debug.Print "characters: "; Asc(Mid(f, 2, 1)); AscW(Mid(f, 2, 1)); Mid(f, 2, 1) = Chr(195); _
         Mid(f, 5, 3) = Chr(226) & Chr(130) & Chr(172); InStr(f, "B"); InStr(f, Chr(255))
 
@@ -90,10 +56,10 @@ Sub Main()
     Put #2, 1, blk
     Put #2, 17, taken
     Close #2
-    Debug.Print "type, input: "; FileBytes("byte_records_16_type.bin"); Len(taken); taken = f
+    Debug.Print "type, input: "; files.Hexed("byte_records_16_type.bin"); Len(taken); taken = f
 
     ' A Random file's record: a magic of four bytes and an Integer.
-    WriteCodes "byte_records_magic.dat", Array(&H41, &HC3, &HA9, &H42, 7, 0)
+    files.Make "byte_records_magic.dat", Array(&H41, &HC3, &HA9, &H42, 7, 0)
     Dim m As Magic
     Open "byte_records_magic.dat" For Random As #1 Len = 6
     Get #1, 1, m
@@ -103,7 +69,7 @@ Sub Main()
     m.tag = "Ωé" & Chr(233) & "€"
     Put #1, 3, m
     Close #1
-    Debug.Print "random: "; FileBytes("byte_records_magic.dat")
+    Debug.Print "random: "; files.Hexed("byte_records_magic.dat")
 
     ' What Put writes of typed and built characters: the code page byte
     ' each, "?" for one the code page lacks; Random strings after their length.
@@ -116,11 +82,11 @@ Sub Main()
     Open "byte_records_put.dat" For Random As #1 Len = 8
     Put #1, 1, t
     Close #1
-    Debug.Print "put: "; FileBytes("byte_records_put.bin"); " | "; FileBytes("byte_records_put.dat")
+    Debug.Print "put: "; files.Hexed("byte_records_put.bin"); " | "; files.Hexed("byte_records_put.dat")
 
     ' A WAV header whose data length bytes are C2 B0: 44 characters, each
     ' field read with Mid and Asc.
-    WriteCodes "byte_records.wav", Array(&H52, &H49, &H46, &H46, &HE6, &HB0, 0, 0, _
+    files.Make "byte_records.wav", Array(&H52, &H49, &H46, &H46, &HE6, &HB0, 0, 0, _
         &H57, &H41, &H56, &H45, &H66, &H6D, &H74, &H20, 16, 0, 0, 0, 1, 0, 2, 0, _
         &H44, &HAC, 0, 0, &H10, &HB1, 2, 0, 4, 0, 16, 0, _
         &H64, &H61, &H74, &H61, &HC2, &HB0, 0, 0)
@@ -141,7 +107,7 @@ Sub Main()
     For i = 0 To 4095
         all(i) = (i * 37 + 11) Mod 256
     Next
-    WriteCodes "byte_records_all.bin", all
+    files.Make "byte_records_all.bin", all
     buf = String(4096, 0)
     Open "byte_records_all.bin" For Binary As #1
     Get #1, 1, buf
@@ -153,7 +119,7 @@ Sub Main()
     Put #1, 1, copy
     Close #1
     Debug.Print "all bytes:"; Len(buf); Len(copy); copy = buf; _
-        SameFiles("byte_records_all.bin", "byte_records_all_copy.bin")
+        files.Hexed("byte_records_all.bin") = files.Hexed("byte_records_all_copy.bin")
 
     ' 4 KB of pseudo-random bytes copied as 16-byte Type records.
     Dim x As Long
@@ -162,7 +128,7 @@ Sub Main()
         x = (x * 1103 + 12849) Mod 65536
         all(i) = x \ 256
     Next
-    WriteCodes "byte_records_random.bin", all
+    files.Make "byte_records_random.bin", all
     Open "byte_records_random.bin" For Binary As #1
     Open "byte_records_random_copy.bin" For Binary As #2
     For i = 0 To 255
@@ -170,6 +136,6 @@ Sub Main()
         Put #2, i * 16 + 1, blk
     Next
     Close #1, #2
-    Debug.Print "records:"; SameFiles("byte_records_random.bin", "byte_records_random_copy.bin")
+    Debug.Print "records:"; files.Hexed("byte_records_random.bin") = files.Hexed("byte_records_random_copy.bin")
     Kill "byte_records_*.*"
 End Sub

@@ -1,18 +1,10 @@
+'#Uses "byte_files.cls"
 ' Chr gives one character of the code page, whatever its neighbours: codes
 ' that would form UTF-8 side by side stay apart. A line of a Windows-1252
 ' file is a character a byte even where two of its bytes happen to form
 ' UTF-8, and equals the text typed in the script; a UTF-8 line is its
 ' characters. The console shows every character as UTF-8.
-Sub WriteCodes(path As String, codes As Variant)
-    Dim b() As Byte, i As Long
-    ReDim b(0 To UBound(codes))
-    For i = 0 To UBound(codes)
-        b(i) = codes(i)
-    Next
-    Open path For Binary As #3
-    Put #3, 1, b
-    Close #3
-End Sub
+Dim files As New ByteFiles
 
 Sub Main()
     Dim q As String, b As String, s As String, line As String, typed As String
@@ -35,7 +27,7 @@ Sub Main()
     ' "„Maß“ Ø² Ü» straße" as Windows tools write it: D8 B2 and DC BB are
     ' also UTF-8, but the line is not.
     typed = "„Maß“ Ø² Ü» straße"
-    WriteCodes "code_page_characters_1252.txt", Array(&H84, &H4D, &H61, &HDF, &H93, 32, &HD8, &HB2, _
+    files.Make "code_page_characters_1252.txt", Array(&H84, &H4D, &H61, &HDF, &H93, 32, &HD8, &HB2, _
         32, &HDC, &HBB, 32, &H73, &H74, &H72, &H61, &HDF, &H65, 13, 10)
     Open "code_page_characters_1252.txt" For Input As #1
     Line Input #1, line
@@ -59,7 +51,7 @@ Sub Main()
 
     ' A line of UTF-8 with a Windows-1252 byte in it: every byte past ASCII
     ' of that line is its own character.
-    WriteCodes "code_page_characters_mixed.txt", Array(&HC3, &HA9, 32, &HE9, 13, 10)
+    files.Make "code_page_characters_mixed.txt", Array(&HC3, &HA9, 32, &HE9, 13, 10)
     Open "code_page_characters_mixed.txt" For Input As #1
     Line Input #1, s
     Close #1

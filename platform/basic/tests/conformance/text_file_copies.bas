@@ -1,31 +1,9 @@
+'#Uses "byte_files.cls"
 ' Print # and Write # write text as UTF-8, built with Chr or typed alike; a
 ' byte read from a text file that is no UTF-8 writes back as itself, so a
 ' Latin-1 or UTF-8 file copied line by line with Line Input and Print # stays
 ' byte for byte. Input # reads a Windows-1252 line as Line Input does.
-Sub WriteCodes(path As String, codes As Variant)
-    Dim b() As Byte, i As Long
-    ReDim b(0 To UBound(codes))
-    For i = 0 To UBound(codes)
-        b(i) = codes(i)
-    Next
-    Open path For Binary As #3
-    Put #3, 1, b
-    Close #3
-End Sub
-
-Function FileBytes(path As String) As String
-    Dim b() As Byte, i As Long, out As String
-    Open path For Binary Access Read As #9
-    If LOF(9) > 0 Then
-        ReDim b(LOF(9) - 1)
-        Get #9, 1, b
-        For i = 0 To UBound(b)
-            out = out & Right("0" & Hex(b(i)), 2) & " "
-        Next
-    End If
-    Close #9
-    FileBytes = RTrim(out)
-End Function
+Dim files As New ByteFiles
 
 ' Copies a text file line by line; answers whether the copy has its bytes.
 Function CopiedSame(source As String) As Boolean
@@ -38,7 +16,7 @@ Function CopiedSame(source As String) As Boolean
         Print #2, line
     Loop
     Close #1, #2
-    CopiedSame = FileBytes(source) = FileBytes(target)
+    CopiedSame = files.Hexed(source) = files.Hexed(target)
 End Function
 
 Sub Main()
@@ -49,7 +27,7 @@ Sub Main()
 
     ' "Grüße, Maß", "Temp°C 12,5", "Ø² Ü»" and "plain" in Latin-1; the same
     ' lines in UTF-8; a file with a line of each.
-    WriteCodes "text_file_copies_latin1.txt", Array(&H47, &H72, &HFC, &HDF, &H65, &H2C, 32, &H4D, &H61, &HDF, 13, 10, _
+    files.Make "text_file_copies_latin1.txt", Array(&H47, &H72, &HFC, &HDF, &H65, &H2C, 32, &H4D, &H61, &HDF, 13, 10, _
         &H54, &H65, &H6D, &H70, &HB0, &H43, 32, &H31, &H32, &H2C, &H35, 13, 10, _
         &HD8, &HB2, 32, &HDC, &HBB, 13, 10, &H70, &H6C, &H61, &H69, &H6E, 13, 10)
     Open "text_file_copies_utf8.txt" For Output As #1
@@ -58,7 +36,7 @@ Sub Main()
     Print #1, "Ø² Ü»"
     Print #1, "plain"
     Close #1
-    WriteCodes "text_file_copies_both.txt", Array(&HC2, &HB0, &H43, 13, 10, &HB0, &H43, 13, 10)
+    files.Make "text_file_copies_both.txt", Array(&HC2, &HB0, &H43, 13, 10, &HB0, &H43, 13, 10)
     Debug.Print "copies:"; CopiedSame("text_file_copies_latin1.txt"); _
         CopiedSame("text_file_copies_utf8.txt"); CopiedSame("text_file_copies_both.txt")
 
@@ -67,7 +45,7 @@ Sub Main()
     Print #1, "T" & Chr(176) & "C"; " "; "T°C"
     Write #1, Chr(233), "é", Chr(128) & Chr(181)
     Close #1
-    Debug.Print "output: "; FileBytes("text_file_copies_out.txt")
+    Debug.Print "output: "; files.Hexed("text_file_copies_out.txt")
 
     ' A Windows-1252 line and typed text written together: its bytes as
     ' they were, the typed text as UTF-8.
@@ -78,11 +56,11 @@ Sub Main()
     Open "text_file_copies_out.txt" For Append As #1
     Print #1, line; " °"
     Close #1
-    Debug.Print "append: "; Mid(FileBytes("text_file_copies_out.txt"), 91)
+    Debug.Print "append: "; Mid(files.Hexed("text_file_copies_out.txt"), 91)
 
     ' Input # of a Windows-1252 line: its fields are a character a byte,
     ' also a field whose two bytes alone would be UTF-8.
-    WriteCodes "text_file_copies_fields.txt", Array(&H22, &H84, &H4D, &H61, &HDF, &H93, &H22, &H2C, _
+    files.Make "text_file_copies_fields.txt", Array(&H22, &H84, &H4D, &H61, &HDF, &H93, &H22, &H2C, _
         &H22, &HD8, &HB2, &H22, &H2C, &H31, &H32, 13, 10, &H22, &HD8, &HB2, &H22, 13, 10)
     Open "text_file_copies_fields.txt" For Input As #1
     Input #1, a, b, n
@@ -99,6 +77,6 @@ Sub Main()
     Print #1, line;
     Close #1
     Debug.Print "input$:"; Len(line); Mid(line, 3, 2) = "üß"; _
-        FileBytes("text_file_copies_again.txt") = FileBytes("text_file_copies_latin1.txt")
+        files.Hexed("text_file_copies_again.txt") = files.Hexed("text_file_copies_latin1.txt")
     Kill "text_file_copies_*.*"
 End Sub
