@@ -152,20 +152,26 @@ TEST_F(ScriptTextTest, XmlAttributesBuiltWithChrOrReadFromAWindows1252FileAreWel
     EXPECT_EQ(*read, "chans.xml: Channels ; Chan Name=Temp°C Note=„Maß“ €12 Units=µm/m\n");
 }
 
-TEST_F(ScriptTextTest, TheProgramTakesTextAndNamesAsUtf8) {
-    const std::string out =
-        run("Sub Main()\r\n"
-            "    Dim line As String\r\n"
-            "    Open \"{F}/n\" & Chr(246) & \".txt\" For Output As #1\r\n"
-            "    Print #1, \"T\" & Chr(176) & \"C\"\r\n"
-            "    Close #1\r\n"
-            "    Debug.Print Application.FileExists(\"{F}/nö.txt\"); "
-            "Application.FileExists(\"{F}/n\" & Chr(246) & \".txt\")\r\n"
-            "    Open \"{F}/nö.txt\" For Input As #1\r\n"
-            "    Line Input #1, line\r\n"
-            "    Close #1\r\n"
-            "    MsgBox line & \" \" & Chr(181) & \"m/m\", vbOKOnly, \"Gr\" & Chr(252) & \"ße\"\r\n"
-            "End Sub\r\n");
+// Names built with Chr reach the file a typed name makes; a box shows a
+// Windows-1252 line as its characters.
+TEST_F(ScriptTextTest, NamesBuiltWithChrAreTheTypedNamesAndBoxesShowCharacters) {
+    writeBytes(home / "title.txt", "Gr\xFC\xDF"
+                                   "e\r\n");
+    const std::string out = run("Sub Main()\r\n"
+                                "    Dim line As String, title As String\r\n"
+                                "    Open \"{F}/n\" & Chr(246) & \".txt\" For Output As #1\r\n"
+                                "    Print #1, \"T\" & Chr(176) & \"C\"\r\n"
+                                "    Close #1\r\n"
+                                "    Debug.Print Application.FileExists(\"{F}/nö.txt\"); "
+                                "Application.FileExists(\"{F}/n\" & Chr(246) & \".txt\")\r\n"
+                                "    Open \"{F}/nö.txt\" For Input As #1\r\n"
+                                "    Line Input #1, line\r\n"
+                                "    Close #1\r\n"
+                                "    Open \"{F}/title.txt\" For Input As #1\r\n"
+                                "    Line Input #1, title\r\n"
+                                "    Close #1\r\n"
+                                "    MsgBox line & \" \" & Chr(181) & \"m/m\", vbOKOnly, title\r\n"
+                                "End Sub\r\n");
     EXPECT_EQ(out, "TrueTrue\n");
     EXPECT_EQ(readBytes(home / "nö.txt"), "T°C\r\n");
     ASSERT_EQ(ui.shown.size(), 1u);

@@ -265,7 +265,7 @@ std::string Debugger::evaluate(const std::string& expression) {
     }
     armed = wasArmed;
     // The IDE shows UTF-8.
-    return exchange::toProgram(text);
+    return exchange::shown(text);
 }
 
 } // namespace basic

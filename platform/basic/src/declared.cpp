@@ -177,7 +177,7 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
     // function may write into, as the language passes them.
     std::vector<int64_t> wholeCells(p.parameters.size());
     std::vector<double> realCells(p.parameters.size());
-    // The program's libraries take text as UTF-8.
+    // The program's libraries take text as files do.
     std::vector<std::string> texts(p.parameters.size());
     for (std::size_t i = 0; i < p.parameters.size(); ++i) {
         const Parameter& param = p.parameters[i];
@@ -186,7 +186,7 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
         if (kind == Native::Text) {
             if (value.isNull())
                 raiseError(errInvalidUseOfNull);
-            texts[i] = exchange::toProgram(vb::CStr(value));
+            texts[i] = exchange::toText(vb::CStr(value));
         }
         bool pointer = param.byRef || kind == Native::Text;
         if (pointer ? wholeUsed == 6 : (kind == Native::Whole ? wholeUsed == 6 : realUsed == 8))

@@ -75,7 +75,7 @@ class DialogRecord : public ScriptObject {
         DialogControl& control = values_.controls[std::size_t(c)];
         if (holdsText(control.kind)) {
             if (assigning)
-                control.text = exchange::toProgram(vb::CStr(*value));
+                control.text = exchange::shown(vb::CStr(*value));
             return assigning ? Variant() : Variant(control.text);
         }
         if (assigning)
@@ -109,7 +109,7 @@ std::vector<std::string> listItems(const Variant& v) {
     if (a.dimensions() != 1)
         vb::raise(vb::errTypeMismatch);
     for (std::size_t i = 0; i < a.size(); ++i)
-        items.push_back(a.at(i).isNull() ? std::string() : exchange::toProgram(vb::CStr(a.at(i))));
+        items.push_back(a.at(i).isNull() ? std::string() : exchange::shown(vb::CStr(a.at(i))));
     return items;
 }
 
@@ -148,9 +148,8 @@ void Interpreter::execDialog(Stmt& s) {
         };
         auto textAt = [&](std::size_t i) {
             // The window shows UTF-8.
-            return i < values.size() && !values[i].isNull()
-                       ? exchange::toProgram(vb::CStr(values[i]))
-                       : std::string();
+            return i < values.size() && !values[i].isNull() ? exchange::shown(vb::CStr(values[i]))
+                                                            : std::string();
         };
         if (item.kind == "begin") {
             bool placed = values.size() >= 4 && values[2].isNumber();
@@ -363,7 +362,7 @@ Variant fDlgText(Interpreter& in, const Args& a) {
     std::string& text = holdsText(control.kind) ? control.text : control.caption;
     if (!a.has(1))
         return Variant(text);
-    text = a[1].isNull() ? std::string() : exchange::toProgram(vb::CStr(a[1]));
+    text = a[1].isNull() ? std::string() : exchange::shown(vb::CStr(a[1]));
     d.notifyChanged();
     return {};
 }

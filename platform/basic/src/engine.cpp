@@ -275,8 +275,7 @@ bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
         if (!running)
             running = script_.get(); // the one the body loaded
         Interpreter* in = running ? running->interpreter.get() : nullptr;
-        // The words may hold a script's text (a file name): the host shows them.
-        lastError_ = ScriptError{e.number(), exchange::toProgram(e.description()), e.source(),
+        lastError_ = ScriptError{e.number(), exchange::toText(e.description()), e.source(),
                                  in ? in->errorLine() : 0};
         if (in)
             in->clearErrorLine();
@@ -491,7 +490,7 @@ vb::Variant Engine::CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
         }
     } entered{host_->events,
               host_->events ? host_->events->RunEntered(procedure->script_->run) : 0};
-    // The program's texts come in as they are and go back as UTF-8.
+    // The program's texts come in as a file's text does and go back as its bytes.
     for (vb::Variant& argument : arguments)
         argument = exchange::valueFromProgram(std::move(argument));
     bool ok = run(

@@ -262,8 +262,9 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
 
 namespace {
 
-// The program's objects take and give text as UTF-8; the run time's own
-// Collection and records hold a script's values as they are.
+// The program's objects take and give text as files do (text_exchange.h);
+// the run time's own Collection and records hold a script's values as they
+// are.
 bool takesProgramText(vb::Object& object) {
     return !dynamic_cast<automation::Collection*>(&object) &&
            !dynamic_cast<automation::Record*>(&object);
@@ -296,14 +297,15 @@ Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, Inv
     // What was sent of each text, so that a by-reference text the object
     // left alone keeps the script's own characters.
     std::vector<Variant> sent(args.size());
+    const bool asCharacters = m && m->textAsCharacters;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        args[i] = exchange::valueToProgram(std::move(args[i]));
+        args[i] = exchange::valueToProgram(std::move(args[i]), asCharacters);
         if (args[i].isString())
             sent[i] = args[i];
     }
     Variant assigned;
     if (value) {
-        assigned = exchange::valueToProgram(*value);
+        assigned = exchange::valueToProgram(*value, asCharacters);
         value = &assigned;
     }
     Variant result =

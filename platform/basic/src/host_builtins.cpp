@@ -20,7 +20,7 @@ std::string optionalText(const Args& a, std::size_t i) {
         return {};
     if (a[i].isNull())
         raiseError(errInvalidUseOfNull);
-    return exchange::toProgram(vb::CStr(a[i]));
+    return exchange::shown(vb::CStr(a[i]));
 }
 
 // MsgBox(prompt[, buttons][, title][, helpfile, context])

@@ -780,8 +780,9 @@ void Interpreter::execPrint(Stmt& s) {
     std::string line = printText(s, printColumn_, newline);
     if (newline)
         line += "\n";
-    // The console takes UTF-8: a marked character shows as its character.
-    line = exchange::toProgram(line);
+    // The console is written as files are: a Latin-1 name printed is still
+    // that file's name.
+    line = exchange::toText(line);
     output_(line);
     if (host_ && host_->events)
         host_->events->DebugTrace(line);

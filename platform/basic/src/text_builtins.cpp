@@ -477,7 +477,7 @@ Variant fStrConv(Interpreter&, const Args& a) {
         return Variant(std::move(out));
     }
     case 64:
-        return Variant(exchange::toProgram(s));
+        return Variant(exchange::shown(s));
     case 128:
         return Variant(exchange::marked(exchange::toBytes(s)));
     default:

@@ -13,25 +13,6 @@ bool plainAscii(std::string_view text) {
     return std::none_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
 }
 
-// The text with each marked character through `marked`; the text itself
-// when it holds none.
-template <class Marked> std::string eachMarked(std::string_view text, Marked marked) {
-    if (plainAscii(text) || !vb::holdsMarked(text))
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = vb::characterLength(text, at);
-        int byte = vb::markedByte(text, at);
-        if (byte < 0)
-            out.append(text, at, length);
-        else
-            marked(out, static_cast<unsigned char>(byte));
-        at += length;
-    }
-    return out;
-}
-
 template <class Convert> vb::Variant eachText(vb::Variant value, Convert convert) {
     if (value.isString()) {
         std::string& text = value.get<std::string>();
@@ -95,17 +76,29 @@ std::string marked(std::string_view bytes) {
 }
 
 std::string toText(std::string_view text) {
-    return eachMarked(text, [](std::string& out, unsigned char byte) { out += char(byte); });
+    if (plainAscii(text) || !vb::holdsMarked(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = vb::characterLength(text, at);
+        if (int byte = vb::markedByte(text, at); byte >= 0)
+            out += char(byte);
+        else
+            out.append(text, at, length);
+        at += length;
+    }
+    return out;
 }
 
-std::string toProgram(std::string_view text) {
-    return eachMarked(text, [](std::string& out, unsigned char byte) {
-        vb::appendCharacter(out, vb::fromCodePageByte(byte));
+std::string shown(std::string_view text) {
+    return vb::withCodePageCharacters(text);
+}
+
+vb::Variant valueToProgram(vb::Variant value, bool asCharacters) {
+    return eachText(std::move(value), [asCharacters](const std::string& t) {
+        return asCharacters ? shown(t) : toText(t);
     });
-}
-
-vb::Variant valueToProgram(vb::Variant value) {
-    return eachText(std::move(value), [](const std::string& t) { return toProgram(t); });
 }
 
 vb::Variant valueFromProgram(vb::Variant value) {

@@ -3,12 +3,15 @@
 // bytes are:
 // - byte statements (Get, Put, Input on Binary files, String * n fields):
 //   one byte a character, the code page's character of that byte;
-// - text read from files, names read from the disk and texts of the system:
-//   UTF-8 when the whole piece is UTF-8, else every byte past ASCII marked;
-// - text written to files and file names: UTF-8, a marked character as the
-//   byte it was read as, so a file copied line by line stays as it was;
-// - text handed to the program's objects, the console and the boxes: UTF-8
-//   throughout, a marked character as its code page character.
+// - text read from files, names read from the disk, texts of the system and
+//   of the program's objects: UTF-8 when the whole piece is UTF-8, else
+//   every byte past ASCII marked;
+// - text written to files, file names, the program's objects and the
+//   console: UTF-8, a marked character as the byte it was read as, so a file
+//   copied line by line, or a name the disk or the program gave, goes back
+//   as it came;
+// - what the user reads (boxes, dialogs, the IDE): UTF-8 throughout, a
+//   marked character as its code page character.
 #pragma once
 
 #include <string>
@@ -33,16 +36,17 @@ bool isUtf8(std::string_view bytes);
 std::string fromText(std::string_view bytes);
 // Each byte past ASCII as a marked character, UTF-8 or not.
 std::string marked(std::string_view bytes);
-// The bytes of text written to a text file or used as a file name: UTF-8,
-// a marked character as its own byte.
+// The bytes of text written to a text file, used as a file name or handed
+// to the program: UTF-8, a marked character as its own byte.
 std::string toText(std::string_view text);
 
-// The text as the program, the console and the boxes take it: UTF-8, a
-// marked character as its code page character.
-std::string toProgram(std::string_view text);
-// A value handed to the program: its texts (also in an array) as toProgram
-// gives them.
-vb::Variant valueToProgram(vb::Variant value);
+// The text as the user reads it: UTF-8, a marked character as its code page
+// character.
+std::string shown(std::string_view text);
+// A value handed to the program: its texts (also in an array) as toText
+// gives them, or as shown gives them to a member that takes characters (an
+// XML document's).
+vb::Variant valueToProgram(vb::Variant value, bool asCharacters = false);
 // A value the program handed back: its texts (also in an array) as fromText
 // reads them.
 vb::Variant valueFromProgram(vb::Variant value);

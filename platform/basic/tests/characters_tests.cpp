@@ -129,7 +129,7 @@ TEST(Characters, TextFromOutsideIsUtf8OrACharacterAByte) {
     struct Case {
         std::string bytes;      // as a file holds them
         std::size_t characters; // as the language counts them
-        std::string shown;      // the program's UTF-8
+        std::string shown;      // as the user reads it
     } cases[] = {
         {"Temp\xB0"
          "C",
@@ -152,8 +152,8 @@ TEST(Characters, TextFromOutsideIsUtf8OrACharacterAByte) {
         const std::string text = exchange::fromText(c.bytes);
         EXPECT_EQ(chars::count(text), c.characters) << c.bytes;
         EXPECT_EQ(exchange::toText(text), c.bytes) << c.bytes;
-        EXPECT_EQ(exchange::toProgram(text), c.shown) << c.bytes;
-        EXPECT_TRUE(exchange::isUtf8(exchange::toProgram(text))) << c.bytes;
+        EXPECT_EQ(exchange::shown(text), c.shown) << c.bytes;
+        EXPECT_TRUE(exchange::isUtf8(exchange::shown(text))) << c.bytes;
         // It compares as the characters it shows, typed or read.
         EXPECT_EQ(vb::compareCharacters(text, c.shown), 0) << c.bytes;
     }
@@ -201,23 +201,27 @@ TEST(Characters, MarkedCharactersCompareAndChangeCaseAsTheirCharacters) {
     EXPECT_FALSE(vb::holdsMarked("Grüße €"));
 }
 
-// The program takes UTF-8 in every text of a value, also in arrays, and a
-// text it gives back that is no UTF-8 reads as a file's text does.
-TEST(Characters, ValuesCrossToTheProgramAsUtf8) {
+// The program takes a value's texts (also in an array) as a file takes
+// them: a marked character as its byte, so a name the program gave comes
+// back to it as it was; a text it gives back that is no UTF-8 reads as a
+// file's text does.
+TEST(Characters, ValuesCrossToTheProgramAsAFileTakesThem) {
     vb::Array names = vb::Array::vector(vb::VarType::Variant, 0, 2);
-    names.set(0, vb::Variant(exchange::fromText("T\xB0"
-                                                "C")));
+    names.set(0, vb::Variant(exchange::fromText("Mess\xFC"
+                                                "ng.quf")));
     names.set(1, vb::Variant(int32_t(7)));
-    names.set(2, vb::Variant(std::string("µm/m")));
+    names.set(2, vb::Variant("T" + exchange::fromBytes("\xB0") + "C"));
     const vb::Variant sent = exchange::valueToProgram(vb::Variant(names));
-    EXPECT_EQ(sent.array().get(0).get<std::string>(), "T°C");
+    EXPECT_EQ(sent.array().get(0).get<std::string>(), "Mess\xFC"
+                                                      "ng.quf");
     EXPECT_EQ(sent.array().get(1).get<int32_t>(), 7);
-    EXPECT_EQ(sent.array().get(2).get<std::string>(), "µm/m");
+    EXPECT_EQ(sent.array().get(2).get<std::string>(), "T°C");
     const vb::Variant back = exchange::valueFromProgram(vb::Variant(std::string("T\xB0"
                                                                                 "C")));
+    EXPECT_EQ(chars::count(back.get<std::string>()), 3u);
     EXPECT_EQ(exchange::toText(back.get<std::string>()), "T\xB0"
                                                          "C");
-    EXPECT_EQ(chars::count(back.get<std::string>()), 3u);
+    EXPECT_EQ(exchange::shown(back.get<std::string>()), "T°C");
 }
 
 } // namespace

@@ -127,6 +127,22 @@ int compareCharacters(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
+std::string withCodePageCharacters(std::string_view text) {
+    if (!holdsMarked(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = characterLength(text, at);
+        if (int marked = markedByte(text, at); marked >= 0)
+            appendCharacter(out, fromCodePageByte(static_cast<unsigned char>(marked)));
+        else
+            out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
 std::string toSystemCodePage(std::string_view text) {
     std::string out;
     out.reserve(text.size());

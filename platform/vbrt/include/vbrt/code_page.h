@@ -43,6 +43,11 @@ bool holdsMarked(std::string_view text);
 // line equals the "°" a script writes).
 int compareCharacters(std::string_view a, std::string_view b);
 
+// The text as UTF-8 throughout, for what must be UTF-8 (what the user reads,
+// an XML document): a marked character (or a stray byte) as its code page
+// character.
+std::string withCodePageCharacters(std::string_view text);
+
 // Each character as its byte of the code page (a marked one as its own
 // byte), "?" where the code page has none.
 std::string toSystemCodePage(std::string_view text);
