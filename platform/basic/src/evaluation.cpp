@@ -286,34 +286,33 @@ Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, Inv
             returned = exchange::valueFromProgram(std::move(returned));
         return applyArguments(std::move(returned), args, targets, depth + 1);
     }
-    if (!programText) {
-        Variant result = typeLibrary().invoke(object, name, kind, args, value);
-        if (m)
-            for (std::size_t i = 0; i < targets.size() && i < m->parameters.size(); ++i)
-                if (m->parameters[i].byRef && targets[i])
-                    *targets[i] = std::move(args[i]);
-        return result;
-    }
     // What was sent of each text, so that a by-reference text the object
     // left alone keeps the script's own characters.
     std::vector<Variant> sent(args.size());
-    const bool asCharacters = m && m->textAsCharacters;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        args[i] = exchange::valueToProgram(std::move(args[i]), asCharacters);
-        if (args[i].isString())
-            sent[i] = args[i];
-    }
     Variant assigned;
-    if (value) {
-        assigned = exchange::valueToProgram(*value, asCharacters);
-        value = &assigned;
+    if (programText) {
+        const bool asCharacters = m && m->textAsCharacters;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            args[i] = exchange::valueToProgram(std::move(args[i]), asCharacters);
+            if (m && i < m->parameters.size() && m->parameters[i].byRef && args[i].isString())
+                sent[i] = args[i];
+        }
+        if (value) {
+            assigned = exchange::valueToProgram(*value, asCharacters);
+            value = &assigned;
+        }
     }
-    Variant result =
-        exchange::valueFromProgram(typeLibrary().invoke(object, name, kind, args, value));
+    Variant result = typeLibrary().invoke(object, name, kind, args, value);
+    if (programText)
+        result = exchange::valueFromProgram(std::move(result));
     if (m)
         for (std::size_t i = 0; i < targets.size() && i < m->parameters.size(); ++i) {
             if (!m->parameters[i].byRef || !targets[i])
                 continue;
+            if (!programText) {
+                *targets[i] = std::move(args[i]);
+                continue;
+            }
             const bool leftAlone = sent[i].isString() && args[i].isString() &&
                                    sent[i].get<std::string>() == args[i].get<std::string>();
             if (!leftAlone)

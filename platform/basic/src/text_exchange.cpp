@@ -76,7 +76,7 @@ std::string marked(std::string_view bytes) {
 }
 
 std::string toText(std::string_view text) {
-    if (plainAscii(text) || !vb::holdsMarked(text))
+    if (!vb::holdsMarked(text))
         return std::string(text);
     std::string out;
     out.reserve(text.size());

@@ -77,6 +77,8 @@ TEST(Characters, BlocksAgreeWithAWalkOfEachCharacter) {
                                              "\xED\xA0\x80",
                                              "\xED\xB2\xB0",
                                              "\xED\xB3\xBF",
+                                             "\xED\xB1\xBF",
+                                             "\xED\xB4\x80",
                                              "\xED\xB2"};
     std::vector<std::string> texts;
     // Each piece at each place around the end of the first two blocks.
