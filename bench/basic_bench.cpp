@@ -74,6 +74,39 @@ for my $i (0 .. length($s) - 1) { $n++ if substr($s, $i, 1) eq "µ"; }
 print "$n\n";
 )";
 
+// A record of 100 000 bytes of every value read into a String with Get and
+// summed a character at a time with Asc(Mid()), as scripts parse binary
+// headers; Perl the same over its byte string.
+const char* bytesBasic = R"(
+Sub Main()
+    Dim b() As Byte, i As Long, buf As String, sum As Double
+    ReDim b(0 To 99999)
+    For i = 0 To 99999
+        b(i) = (i * 37 + 11) Mod 256
+    Next
+    Open "/tmp/tz_basic_bench_bytes.bin" For Binary As #1
+    Put #1, 1, b
+    Close #1
+    buf = String(100000, 0)
+    Open "/tmp/tz_basic_bench_bytes.bin" For Binary As #1
+    Get #1, 1, buf
+    Close #1
+    For i = 1 To Len(buf)
+        sum = sum + Asc(Mid(buf, i, 1))
+    Next
+    Debug.Print sum
+End Sub
+)";
+
+const char* bytesPerl = R"(
+my $b = join "", map { chr(($_ * 37 + 11) % 256) } 0 .. 99999;
+open my $f, ">:raw", "/tmp/tz_basic_bench_bytes_perl.bin" or die; print $f $b; close $f;
+open $f, "<:raw", "/tmp/tz_basic_bench_bytes_perl.bin" or die; local $/; my $buf = <$f>; close $f;
+my $sum = 0;
+for my $i (0 .. length($buf) - 1) { $sum += ord(substr($buf, $i, 1)); }
+print "$sum\n";
+)";
+
 void runBasic(benchmark::State& state, const char* source) {
     std::string output;
     for (auto _ : state) {
@@ -133,8 +166,17 @@ void PerlMidLoop(benchmark::State& state) {
     runPerl(state, midPerl, "mid");
 }
 
+void BasicBytesLoop(benchmark::State& state) {
+    runBasic(state, bytesBasic);
+}
+void PerlBytesLoop(benchmark::State& state) {
+    runPerl(state, bytesPerl, "bytes");
+}
+
 BENCHMARK(BasicMidLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlMidLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BasicBytesLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PerlBytesLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasicNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasicStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -149,5 +191,6 @@ int main(int argc, char** argv) {
         {{"BasicNumericLoop/iterations:3", "PerlNumericLoop/iterations:3", 1.0},
          {"BasicStringBuilding/iterations:3", "PerlStringBuilding/iterations:3", 1.0},
          // A character loop over a long text: within a few times Perl's.
-         {"BasicMidLoop/iterations:3", "PerlMidLoop/iterations:3", 3.0}});
+         {"BasicMidLoop/iterations:3", "PerlMidLoop/iterations:3", 3.0},
+         {"BasicBytesLoop/iterations:3", "PerlBytesLoop/iterations:3", 3.0}});
 }

@@ -20,8 +20,9 @@ constexpr std::size_t kBlock = 64;
 // are no continuation bytes when the block is plain: every continuation byte
 // is one its lead asks for (checked 3 bytes past the block, so a character
 // that goes on into the next one is whole) and no lead needs the range of its
-// second byte checked. -1 for a block that is not plain, walked a character
-// at a time. p[-3] to p[66] are read.
+// second byte checked, but ED, whose second byte is 80 to 9F or, for a
+// marked character, B2 or B3. -1 for a block that is not plain, walked a
+// character at a time. p[-3] to p[67] are read.
 #ifdef __SSE2__
 int plainStarts(const unsigned char* p) {
     auto load = [](const unsigned char* at) {
@@ -42,10 +43,15 @@ int plainStarts(const unsigned char* p) {
                                                  _mm_subs_epu8(load(p + at - 2), all(0xDF))),
                                     _mm_subs_epu8(load(p + at - 3), all(0xEF)));
         __m128i wanted = _mm_xor_si128(_mm_cmpeq_epi8(lead, zero), all(0xFF));
+        // ED before a second byte it does not take.
+        __m128i next = load(p + at + 1);
+        __m128i edTakes = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(next, all(0xE0)), all(0x80)),
+                                       _mm_cmpeq_epi8(_mm_and_si128(next, all(0xFE)), all(0xB2)));
+        __m128i badEd = _mm_andnot_si128(edTakes, _mm_cmpeq_epi8(b, all(0xED)));
         __m128i rare =
             _mm_or_si128(_mm_or_si128(_mm_subs_epu8(b, all(0xEF)),
                                       _mm_cmpeq_epi8(_mm_and_si128(b, all(0xFE)), all(0xC0))),
-                         _mm_or_si128(_mm_cmpeq_epi8(b, all(0xE0)), _mm_cmpeq_epi8(b, all(0xED))));
+                         _mm_or_si128(_mm_cmpeq_epi8(b, all(0xE0)), badEd));
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(cont, wanted), rare));
         if (at < kBlock - 15)
             continuations = _mm_sub_epi8(continuations, cont); // +1 where cont is -1
@@ -63,7 +69,10 @@ int plainStarts(const unsigned char* p) {
         unsigned char b = p[i], l1 = p[i - 1], l2 = p[i - 2], l3 = p[i - 3];
         unsigned char cont = static_cast<unsigned char>(b - 0x80) < 0x40;
         unsigned char wanted = (l1 >= 0xC0) | (l2 >= 0xE0) | (l3 >= 0xF0);
-        unsigned char rare = (b >= 0xF0) | ((b & 0xFE) == 0xC0) | (b == 0xE0) | (b == 0xED);
+        unsigned char n = p[i + 1];
+        unsigned char edTakes = ((n & 0xE0) == 0x80) | ((n & 0xFE) == 0xB2);
+        unsigned char rare =
+            (b >= 0xF0) | ((b & 0xFE) == 0xC0) | (b == 0xE0) | ((b == 0xED) & (edTakes ^ 1));
         bad |= (cont ^ wanted) | rare;
         starts += i < kBlock ? cont ^ 1 : 0;
     }
@@ -75,10 +84,10 @@ int plainStarts(const unsigned char* p) {
 // (they count as zeros).
 int blockStarts(std::string_view text, std::size_t at) {
     auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (at >= 3 && at + kBlock + 3 <= text.size())
+    if (at >= 3 && at + kBlock + 4 <= text.size())
         return plainStarts(bytes + at);
-    unsigned char copy[kBlock + 6] = {};
-    for (std::size_t i = 0; i < kBlock + 6; ++i)
+    unsigned char copy[kBlock + 7] = {};
+    for (std::size_t i = 0; i < kBlock + 7; ++i)
         if (at + i >= 3 && at + i - 3 < text.size())
             copy[i] = bytes[at + i - 3];
     return plainStarts(copy + 3);
@@ -154,21 +163,6 @@ char32_t decode(std::string_view text, std::size_t& at) {
     return vb::decodeCharacter(text, at);
 }
 
-std::string withCodePageCharacters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t length = vb::characterLength(text, at);
-        if (length == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {
-            append(out, vb::fromCodePageByte(static_cast<unsigned char>(text[at])));
-        } else {
-            out.append(text, at, length);
-        }
-        at += length;
-    }
-    return out;
-}
-
 void append(std::string& out, char32_t c) {
     vb::appendCharacter(out, c);
 }
@@ -185,16 +179,16 @@ template <typename Map> std::string mapped(std::string_view text, Map map) {
             ++at;
             continue;
         }
-        std::size_t start = at;
-        char32_t c = decode(text, at);
-        if (at - start == 1) {
-            // A byte of the code page stays one: its letter mapped when the
-            // code page has the other case, else as it is.
-            int coded = vb::toCodePageByte(map(c));
-            out += coded < 0 ? text[start] : char(coded);
+        if (int marked = vb::markedByte(text, at); marked >= 0) {
+            // A marked character stays one, so it goes back out as a byte:
+            // its letter's other case when the code page has it.
+            int coded =
+                vb::toCodePageByte(map(vb::fromCodePageByte(static_cast<unsigned char>(marked))));
+            vb::appendMarked(out, static_cast<unsigned char>(coded < 0x80 ? marked : coded));
+            at += vb::characterLength(text, at);
             continue;
         }
-        append(out, map(c));
+        append(out, map(decode(text, at)));
     }
     return out;
 }

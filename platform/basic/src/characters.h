@@ -1,8 +1,8 @@
-// Texts are kept as UTF-8 where they are valid; the language counts
-// characters. A valid UTF-8 sequence is one character; every other byte (a
-// Windows-1252 line of another program, a binary record) is one character
-// too, the code page's character of that value for display and case. These
-// helpers walk the bytes, and slicing never cuts a character.
+// The language counts characters: a String holds them as UTF-8, a marked
+// character (a byte read from outside that is no UTF-8, vbrt/code_page.h)
+// as three bytes, and it reads, compares and changes case as its code page
+// character. These helpers walk the bytes, and slicing never cuts a
+// character.
 #pragma once
 
 #include <cstddef>
@@ -27,15 +27,13 @@ std::string_view slice(std::string_view text, std::size_t first,
                        std::size_t length = std::string_view::npos);
 // The last `length` characters.
 std::string_view lastCharacters(std::string_view text, std::size_t length);
-// The character at `at` (a byte offset), moving `at` past it; a byte that
-// is not UTF-8 reads as its Windows-1252 character.
+// The character at `at` (a byte offset), moving `at` past it; a marked
+// character reads as its Windows-1252 character.
 char32_t decode(std::string_view text, std::size_t& at);
 void append(std::string& out, char32_t c);
-// The text with each byte that is not UTF-8 turned into its Windows-1252
-// character: as the text is shown, and as a String * n of a record holds
-// the bytes Put wrote of it.
-std::string withCodePageCharacters(std::string_view text);
 
+// Each character in the other case; a marked one stays marked, as the byte
+// of its code page character in that case when the code page has it.
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);
 // Case and accents set aside, for Option Compare Text: -1, 0 or 1. Letters

@@ -5,6 +5,7 @@
 #include "interpreter.h"
 #include "parser.h"
 #include "resolver.h"
+#include "text_exchange.h"
 #include "vbrt/conversions.h"
 
 namespace basic {
@@ -263,7 +264,8 @@ std::string Debugger::evaluate(const std::string& expression) {
         text = std::string("<") + error.what() + ">";
     }
     armed = wasArmed;
-    return text;
+    // The IDE shows UTF-8.
+    return exchange::shown(text);
 }
 
 } // namespace basic

@@ -18,6 +18,7 @@
 
 #include "basic/errors.h"
 #include "interpreter.h"
+#include "text_exchange.h"
 #include "vbrt/conversions.h"
 
 namespace basic {
@@ -176,6 +177,7 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
     // function may write into, as the language passes them.
     std::vector<int64_t> wholeCells(p.parameters.size());
     std::vector<double> realCells(p.parameters.size());
+    // The program's libraries take text as files do.
     std::vector<std::string> texts(p.parameters.size());
     for (std::size_t i = 0; i < p.parameters.size(); ++i) {
         const Parameter& param = p.parameters[i];
@@ -184,7 +186,7 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
         if (kind == Native::Text) {
             if (value.isNull())
                 raiseError(errInvalidUseOfNull);
-            texts[i] = vb::CStr(value);
+            texts[i] = exchange::toText(vb::CStr(value));
         }
         bool pointer = param.byRef || kind == Native::Text;
         if (pointer ? wholeUsed == 6 : (kind == Native::Whole ? wholeUsed == 6 : realUsed == 8))
@@ -225,6 +227,8 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
             real[realUsed++] = vb::CDbl(value);
     }
 
+    // What the texts were, to see which ones the function wrote into.
+    const std::vector<std::string> sent = texts;
     Native result = p.kind == ProcedureKind::Sub ? Native::Void
                                                  : nativeOf(p.returnType, p.returnTypeName, true);
     Variant returned;
@@ -239,7 +243,7 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
             real[3], real[4], real[5], real[6], real[7]);
         if (result == Native::Text) {
             const char* text = reinterpret_cast<const char*>(static_cast<intptr_t>(r));
-            returned = Variant(std::string(text ? text : ""));
+            returned = Variant(exchange::fromText(text ? text : ""));
         } else if (result == Native::Whole) {
             switch (p.returnType) {
             case VarType::Integer:
@@ -262,7 +266,9 @@ TZ_ANY_SIGNATURE_CALL Variant Interpreter::callDeclared(Procedure& p, Frame& fra
         const Parameter& param = p.parameters[i];
         Variant& target = *frame.slots[i];
         if (param.type == VarType::String) {
-            target = Variant(texts[i]);
+            // A text the function left alone keeps the script's characters.
+            if (texts[i] != sent[i] || !target.isString())
+                target = Variant(exchange::fromText(texts[i]));
             continue;
         }
         if (!param.byRef)

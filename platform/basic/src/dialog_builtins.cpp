@@ -9,6 +9,7 @@
 #include "basic/user_dialog.h"
 #include "builtins.h"
 #include "interpreter.h"
+#include "text_exchange.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 
@@ -74,7 +75,7 @@ class DialogRecord : public ScriptObject {
         DialogControl& control = values_.controls[std::size_t(c)];
         if (holdsText(control.kind)) {
             if (assigning)
-                control.text = vb::CStr(*value);
+                control.text = exchange::shown(vb::CStr(*value));
             return assigning ? Variant() : Variant(control.text);
         }
         if (assigning)
@@ -108,7 +109,7 @@ std::vector<std::string> listItems(const Variant& v) {
     if (a.dimensions() != 1)
         vb::raise(vb::errTypeMismatch);
     for (std::size_t i = 0; i < a.size(); ++i)
-        items.push_back(a.at(i).isNull() ? std::string() : vb::CStr(a.at(i)));
+        items.push_back(a.at(i).isNull() ? std::string() : exchange::shown(vb::CStr(a.at(i))));
     return items;
 }
 
@@ -146,7 +147,9 @@ void Interpreter::execDialog(Stmt& s) {
             return int(vb::CLng(values[i]));
         };
         auto textAt = [&](std::size_t i) {
-            return i < values.size() && !values[i].isNull() ? vb::CStr(values[i]) : std::string();
+            // The window shows UTF-8.
+            return i < values.size() && !values[i].isNull() ? exchange::shown(vb::CStr(values[i]))
+                                                            : std::string();
         };
         if (item.kind == "begin") {
             bool placed = values.size() >= 4 && values[2].isNumber();
@@ -359,7 +362,7 @@ Variant fDlgText(Interpreter& in, const Args& a) {
     std::string& text = holdsText(control.kind) ? control.text : control.caption;
     if (!a.has(1))
         return Variant(text);
-    text = a[1].isNull() ? std::string() : vb::CStr(a[1]);
+    text = a[1].isNull() ? std::string() : exchange::shown(vb::CStr(a[1]));
     d.notifyChanged();
     return {};
 }

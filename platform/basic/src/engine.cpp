@@ -9,6 +9,7 @@
 #include "loaded_script.h"
 #include "parser.h"
 #include "resolver.h"
+#include "text_exchange.h"
 #include "vbrt/code_page.h"
 
 namespace basic {
@@ -128,20 +129,6 @@ std::string attributeName(const std::string& header) {
             return rest.substr(q + 1, close - q - 1);
     }
     return {};
-}
-
-bool validUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (n < 0 || i + std::size_t(n) >= s.size() + (n == 0 ? 1 : 0))
-            return false;
-        for (int k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + std::size_t(k)]) >> 6) != 2)
-                return false;
-        i += std::size_t(n) + 1;
-    }
-    return true;
 }
 
 std::string normalizedDeclaration(std::string_view text) {
@@ -288,7 +275,8 @@ bool Engine::run(const std::function<void()>& body, LoadedScript* running) {
         if (!running)
             running = script_.get(); // the one the body loaded
         Interpreter* in = running ? running->interpreter.get() : nullptr;
-        lastError_ = ScriptError{e.number(), e.description(), e.source(), in ? in->errorLine() : 0};
+        lastError_ = ScriptError{e.number(), exchange::toText(e.description()), e.source(),
+                                 in ? in->errorLine() : 0};
         if (in)
             in->clearErrorLine();
     } catch (const std::bad_alloc&) {
@@ -439,9 +427,11 @@ std::optional<std::string> Engine::readScript(const std::string& path) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
+    // A script saved by an older editor is Windows-1252: its texts are the
+    // characters it shows.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
-    else if (!validUtf8(text))
+    if (!exchange::isUtf8(text))
         text = vb::fromSystemCodePage(text);
     return text;
 }
@@ -500,6 +490,9 @@ vb::Variant Engine::CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
         }
     } entered{host_->events,
               host_->events ? host_->events->RunEntered(procedure->script_->run) : 0};
+    // The program's texts come in as a file's text does and go back as its bytes.
+    for (vb::Variant& argument : arguments)
+        argument = exchange::valueFromProgram(std::move(argument));
     bool ok = run(
         [&] {
             try {
@@ -513,7 +506,9 @@ vb::Variant Engine::CallProc(const std::shared_ptr<ScriptProcedure>& procedure,
             host_->events->HandleError();
         throw vb::Error(lastError_->number, lastError_->source, lastError_->description);
     }
-    return result;
+    for (vb::Variant& argument : arguments)
+        argument = exchange::valueToProgram(std::move(argument));
+    return exchange::valueToProgram(std::move(result));
 }
 
 } // namespace basic

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "automation/collection.h"
 #include "automation/record.h"
 #include "basic/errors.h"
 #include "builtins.h"
@@ -9,6 +10,7 @@
 #include "like.h"
 #include "record_io.h"
 #include "stack_guard.h"
+#include "text_exchange.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
@@ -258,22 +260,64 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
     return invokeHost(*o, name, kind, args, targets, value, 0);
 }
 
+namespace {
+
+// The program's objects take and give text as files do (text_exchange.h);
+// the run time's own Collection and records hold a script's values as they
+// are.
+bool takesProgramText(vb::Object& object) {
+    return !dynamic_cast<automation::Collection*>(&object) &&
+           !dynamic_cast<automation::Record*>(&object);
+}
+
+} // namespace
+
 Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, InvokeKind kind,
                                 std::vector<Variant>& args, std::vector<Variant*>& targets,
                                 const Variant* value, int depth) {
     const automation::ClassInfo* info = typeLibrary().findClass(object.className());
     const automation::Member* m =
         info ? info->find(name.empty() ? info->defaultMember : name) : nullptr;
+    const bool programText = takesProgramText(object);
     if (m && m->parameters.empty() && !args.empty() &&
         (kind == InvokeKind::Method || kind == InvokeKind::PropertyGet)) {
         Variant returned = typeLibrary().invoke(object, name, kind, {}, nullptr);
+        if (programText)
+            returned = exchange::valueFromProgram(std::move(returned));
         return applyArguments(std::move(returned), args, targets, depth + 1);
     }
+    // What was sent of each text, so that a by-reference text the object
+    // left alone keeps the script's own characters.
+    std::vector<Variant> sent(args.size());
+    Variant assigned;
+    if (programText) {
+        const bool asCharacters = m && m->textAsCharacters;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            args[i] = exchange::valueToProgram(std::move(args[i]), asCharacters);
+            if (m && i < m->parameters.size() && m->parameters[i].byRef && args[i].isString())
+                sent[i] = args[i];
+        }
+        if (value) {
+            assigned = exchange::valueToProgram(*value, asCharacters);
+            value = &assigned;
+        }
+    }
     Variant result = typeLibrary().invoke(object, name, kind, args, value);
+    if (programText)
+        result = exchange::valueFromProgram(std::move(result));
     if (m)
-        for (std::size_t i = 0; i < targets.size() && i < m->parameters.size(); ++i)
-            if (m->parameters[i].byRef && targets[i])
+        for (std::size_t i = 0; i < targets.size() && i < m->parameters.size(); ++i) {
+            if (!m->parameters[i].byRef || !targets[i])
+                continue;
+            if (!programText) {
                 *targets[i] = std::move(args[i]);
+                continue;
+            }
+            const bool leftAlone = sent[i].isString() && args[i].isString() &&
+                                   sent[i].get<std::string>() == args[i].get<std::string>();
+            if (!leftAlone)
+                *targets[i] = exchange::valueFromProgram(std::move(args[i]));
+        }
     return result;
 }
 

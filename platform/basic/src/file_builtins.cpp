@@ -18,6 +18,7 @@
 #include "basic/errors.h"
 #include "builtins.h"
 #include "interpreter.h"
+#include "text_exchange.h"
 #include "tzwin32/held_folder.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
@@ -174,8 +175,9 @@ Variant fDir(Interpreter& in, const Args& a) {
     } else if (!listing.started) {
         raiseError(vb::errInvalidProcedureCall);
     }
+    // A name that is no UTF-8 keeps its bytes: Kill or Open of it finds it.
     if (listing.next < listing.names.size())
-        return Variant(listing.names[listing.next++]);
+        return Variant(exchange::fromText(listing.names[listing.next++]));
     listing.started = false;
     listing.names.clear();
     return Variant(std::string());
@@ -441,7 +443,7 @@ Variant fCurDir(Interpreter&, const Args&) {
     fs::path here = fs::current_path(ec);
     if (ec)
         raiseError(errPathNotFound);
-    return Variant(here.string());
+    return Variant(exchange::fromText(here.string()));
 }
 
 // Reset closes every file, as Close without numbers does.

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "basic/errors.h"
 #include "characters.h"
+#include "text_exchange.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -30,7 +32,7 @@ std::string sameFileKey(const std::string& path) {
 } // namespace
 
 std::string localPath(std::string_view scriptPath) {
-    std::string path(scriptPath);
+    std::string path = exchange::toText(scriptPath);
     for (char& c : path)
         if (c == '\\')
             c = '/';
@@ -386,7 +388,7 @@ void FileTable::Write(int32_t number, const std::string& text) {
         column = lineEnd ? 0 : column + 1;
         at += length;
     }
-    put(f, *out);
+    put(f, exchange::toText(*out));
     f.column = column;
 }
 
@@ -416,14 +418,46 @@ std::string FileTable::ReadLine(int32_t number) {
         if (next != '\n' && next != EOF)
             std::ungetc(next, f.stream);
     }
-    return line;
+    return exchange::fromText(line);
 }
+
+namespace {
+
+// The byte offset where the line holding `from` ends, and whether its bytes
+// from there are UTF-8; the stream stays where it was. Nothing for a stream
+// that cannot go back (a pipe).
+std::optional<std::pair<long, bool>> lineAhead(std::FILE* stream) {
+    const long from = std::ftell(stream);
+    if (from < 0)
+        return std::nullopt;
+    std::string line;
+    for (int c = std::fgetc(stream); c != EOF && c != '\r' && c != '\n'; c = std::fgetc(stream))
+        line += char(c);
+    const long end = from + long(line.size());
+    if (std::fseek(stream, from, SEEK_SET) != 0)
+        return std::nullopt;
+    return std::make_pair(end, exchange::isUtf8(line));
+}
+
+} // namespace
 
 std::string FileTable::ReadField(int32_t number, bool& quoted) {
     File& f = file(number);
     if (f.mode != FileMode::Input)
         raiseError(errBadFileMode);
     quoted = false;
+    // Whether the text is UTF-8 is the whole line's to say, not each field's.
+    const long here = std::ftell(f.stream);
+    if (here < 0 || here < f.lineFrom || here > f.lineEnd) {
+        f.lineFrom = here;
+        f.lineEnd = -1;
+        if (auto ahead = lineAhead(f.stream)) {
+            f.lineEnd = ahead->first;
+            f.lineUtf8 = ahead->second;
+        }
+    }
+    // Unknown for a pipe: then the field decides for itself.
+    const bool lineKnown = here >= 0 && here <= f.lineEnd;
     int c = std::fgetc(f.stream);
     while (c == ' ' || c == '\t')
         c = std::fgetc(f.stream);
@@ -451,7 +485,9 @@ std::string FileTable::ReadField(int32_t number, bool& quoted) {
         if (next != '\n' && next != EOF)
             std::ungetc(next, f.stream);
     }
-    return field;
+    if (!lineKnown)
+        return exchange::fromText(field);
+    return f.lineUtf8 ? field : exchange::marked(field);
 }
 
 FileMode FileTable::mode(int32_t number) {
@@ -495,7 +531,8 @@ std::string FileTable::ReadCharacters(int32_t number, std::size_t count) {
     std::string bytes(count, '\0');
     if (std::fread(bytes.data(), 1, count, f.stream) != count)
         raiseError(errInputPastEnd);
-    return bytes;
+    // A Binary file gives a character a byte; a text file its text.
+    return f.mode == FileMode::Binary ? exchange::fromBytes(bytes) : exchange::fromText(bytes);
 }
 
 void FileTable::Lock(int32_t number, int64_t first, int64_t last, bool lock) {

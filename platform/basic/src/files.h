@@ -28,7 +28,9 @@ namespace basic {
 
 enum class FileMode { Input, Output, Append, Binary, Random };
 
-// A path as scripts write it, with \ or / between folders, as the system takes it.
+// A path as scripts write it, with \ or / between folders, as the system
+// takes it: the characters' UTF-8, a marked character (of a name Dir read)
+// as its own byte.
 std::string localPath(std::string_view scriptPath);
 
 // Raises 70 naming the file and why when the guard refuses a write to it.
@@ -95,16 +97,19 @@ class FileTable {
     // `recordLength` is Random's Len (0: 128); `readOnly` is Access Read.
     void Open(const std::string& path, FileMode mode, int32_t number, int32_t recordLength = 0,
               bool readOnly = false);
-    // Writes text as it stands; Print supplies the line ends. With a line
-    // width set, a line end goes in wherever a line would grow past it.
+    // Writes a script's text as UTF-8 (a marked character as the byte it was
+    // read as); Print supplies the line ends. With a line width set, a line
+    // end goes in wherever a line would grow past it.
     void Write(int32_t number, const std::string& text);
     // Width #: the characters a line of an Output or Append file may hold
     // before the next starts by itself, 1 to 255; 0 for no limit.
     void SetWidth(int32_t number, int32_t width);
-    // The next line without its line end (CR LF, CR or LF).
+    // The next line without its line end (CR LF, CR or LF), as a script's
+    // text: UTF-8 when the line is, else a marked character a byte.
     std::string ReadLine(int32_t number);
     // The next field of Input #: text up to a comma or line end, or a quoted
-    // text (`quoted` is then true) with the rest of the field skipped.
+    // text (`quoted` is then true) with the rest of the field skipped; read
+    // as ReadLine reads its line.
     std::string ReadField(int32_t number, bool& quoted);
     bool AtEnd(int32_t number);
 
@@ -114,7 +119,9 @@ class FileTable {
     // ReadBytes gives fewer at the end of the file.
     void WriteBytes(int32_t number, std::string_view bytes);
     std::string ReadBytes(int32_t number, std::size_t count);
-    // Input$: `count` bytes of an Input or Binary file; 62 when fewer are left.
+    // Input$: `count` bytes of an Input or Binary file; 62 when fewer are
+    // left. A Binary file's are a character a byte, an Input file's its text
+    // (as ReadLine reads it).
     std::string ReadCharacters(int32_t number, std::size_t count);
     // Lock and Unlock: records `first` to `last` of a Random file (bytes of a
     // Binary one), from 1; 0 for both, and every text file, the whole file.
@@ -171,6 +178,11 @@ class FileTable {
         bool readOnly = false;
         // The system's error of a write that failed, 0 while none did.
         int writeError = 0;
+        // The line Input # reads fields of: from where, to its end (-1 for
+        // none), and whether it is UTF-8.
+        long lineFrom = -1;
+        long lineEnd = -1;
+        bool lineUtf8 = true;
     };
     File& file(int32_t number);
     static void put(File& f, std::string_view bytes);

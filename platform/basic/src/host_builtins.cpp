@@ -2,8 +2,8 @@
 #include "basic/engine.h"
 #include "basic/errors.h"
 #include "builtins.h"
-#include "characters.h"
 #include "interpreter.h"
+#include "text_exchange.h"
 #include "vbrt/conversions.h"
 
 namespace basic {
@@ -20,7 +20,7 @@ std::string optionalText(const Args& a, std::size_t i) {
         return {};
     if (a[i].isNull())
         raiseError(errInvalidUseOfNull);
-    return characters::withCodePageCharacters(vb::CStr(a[i]));
+    return exchange::shown(vb::CStr(a[i]));
 }
 
 // MsgBox(prompt[, buttons][, title][, helpfile, context])
@@ -49,7 +49,7 @@ Variant fInputBox(Interpreter& in, const Args& a) {
     ModalBox shown(in.host().events);
     std::optional<std::string> answer = ui->InputBox(prompt, title, defaultText);
     in.checkStop();
-    return Variant(answer.value_or(std::string()));
+    return Variant(exchange::fromText(answer.value_or(std::string())));
 }
 
 // The program processes its pending events; a stop asked for meanwhile ends

@@ -8,6 +8,7 @@
 #include "builtins.h"
 #include "characters.h"
 #include "debugger.h"
+#include "text_exchange.h"
 #include "vbrt/array.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
@@ -779,6 +780,9 @@ void Interpreter::execPrint(Stmt& s) {
     std::string line = printText(s, printColumn_, newline);
     if (newline)
         line += "\n";
+    // The console is written as files are: a Latin-1 name printed is still
+    // that file's name.
+    line = exchange::toText(line);
     output_(line);
     if (host_ && host_->events)
         host_->events->DebugTrace(line);

@@ -6,8 +6,8 @@
 #include "basic/errors.h"
 #include "characters.h"
 #include "runtime_objects.h"
+#include "text_exchange.h"
 #include "vbrt/array.h"
-#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 
 namespace basic {
@@ -53,7 +53,7 @@ void encodeScalar(const Variant& v, VarType type, bool lengthPrefix, std::string
     case VarType::Byte:
         return put(out, vb::CByte(v));
     case VarType::String: {
-        std::string text = vb::CStr(v);
+        std::string text = exchange::toBytes(vb::CStr(v));
         if (lengthPrefix) {
             if (text.size() > 65535)
                 raiseError(errBadRecordLength);
@@ -93,7 +93,7 @@ Variant decodeScalar(VarType type, std::size_t stringLength, bool lengthPrefix,
     case VarType::String:
         if (lengthPrefix)
             stringLength = take<uint16_t>(read);
-        return Variant(read(stringLength));
+        return Variant(exchange::fromBytes(read(stringLength)));
     default:
         vb::raise(vb::errTypeMismatch);
     }
@@ -180,10 +180,8 @@ void encodeValue(const Variant& value, RecordLayout layout, std::string& out) {
         return;
     }
     if (layout.fixedLength && type == VarType::String) {
-        // In a record its n characters take n bytes, as other programs read
-        // them: each character as its Windows-1252 byte ("?" where the code
-        // page has none), padded with blanks.
-        std::string coded = vb::toSystemCodePage(value.get<std::string>());
+        // In a record its n characters take n bytes, padded with blanks.
+        std::string coded = exchange::toBytes(value.get<std::string>());
         coded.resize(std::size_t(layout.fixedLength), ' ');
         out += coded;
         return;
@@ -212,14 +210,10 @@ Variant decodeValue(const Variant& current, RecordLayout layout,
     if (layout.fixedLength && current.isString()) {
         std::string bytes = read(std::size_t(layout.fixedLength));
         bytes.resize(std::size_t(layout.fixedLength), '\0');
-        // Each byte that is not UTF-8 is the code page's character, as Put
-        // wrote it; n bytes holding UTF-8 characters of several bytes (from
-        // another program) are fewer characters: the value is still n long.
-        std::string text = characters::withCodePageCharacters(bytes);
-        fitFixedLength(text, std::size_t(layout.fixedLength));
-        return Variant(std::move(text));
+        return Variant(exchange::fromBytes(bytes));
     }
-    std::size_t length = current.isString() ? current.get<std::string>().size() : 0;
+    // A String read into takes as many bytes as it has characters.
+    std::size_t length = current.isString() ? characters::count(current.get<std::string>()) : 0;
     return decodeScalar(current.type(), length, layout.random, read);
 }
 

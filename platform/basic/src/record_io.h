@@ -1,10 +1,11 @@
 // The bytes Get and Put read and write: numbers little-endian at their
-// size, a String in Binary mode as its bytes alone and in Random mode after
-// a 16-bit length, a Variant variable after its 16-bit VarType, an array as
-// its elements in order, a value of a user-defined type as its fields in
-// order (a variable-length String field after its 16-bit length in either
-// mode, a String * n field as n bytes, a Windows-1252 byte a character,
-// a Variant field after its VarType, a
+// size, a String one byte a character (its Windows-1252 byte; each byte read
+// is the character Chr gives it) in Binary mode alone and in Random mode
+// after a 16-bit length, a Variant variable after its 16-bit VarType, an
+// array as its elements in order, a value of a user-defined type as its
+// fields in order (a variable-length String field after its 16-bit length in
+// either mode, a String * n field as n bytes, a Variant field after its
+// VarType, a
 // dynamic array field after its 16-bit count of dimensions and, for each, a
 // 32-bit count of elements and lower bound). Files made this way are read by other programs of
 // the test benches, so the layout is the run time's, not ours to choose.

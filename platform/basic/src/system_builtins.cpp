@@ -11,6 +11,7 @@
 #include "builtins.h"
 #include "files.h"
 #include "interpreter.h"
+#include "text_exchange.h"
 #include "vbrt/conversions.h"
 
 extern char** environ;
@@ -70,11 +71,11 @@ namespace {
 // entry of the environment as "NAME=value" ("" past the last one).
 Variant fEnviron(Interpreter&, const Args& a) {
     if (a[0].isString()) {
-        std::string name = a[0].get<std::string>();
+        std::string name = exchange::toText(a[0].get<std::string>());
         if (name.empty())
             raiseError(vb::errInvalidProcedureCall);
         const char* value = std::getenv(name.c_str());
-        return Variant(std::string(value ? value : ""));
+        return Variant(exchange::fromText(value ? value : ""));
     }
     if (a[0].isNull())
         raiseError(errInvalidUseOfNull);
@@ -83,7 +84,7 @@ Variant fEnviron(Interpreter&, const Args& a) {
         raiseError(vb::errInvalidProcedureCall);
     for (char** entry = environ; *entry; ++entry)
         if (--n == 0)
-            return Variant(std::string(*entry));
+            return Variant(exchange::fromText(*entry));
     return Variant(std::string());
 }
 
@@ -97,7 +98,8 @@ void reapFinished(std::vector<int>& children) {
 // id at once. The window style means nothing here but must be one of the
 // language's values.
 Variant fShell(Interpreter& in, const Args& a) {
-    std::string command = textArgument(a, 0);
+    // Its words are names and texts of the system, as file names are.
+    std::string command = exchange::toText(textArgument(a, 0));
     int32_t style = a.has(1) ? vb::CLng(a[1]) : 1;
     if (style < 0 || style > 6 || style == 5)
         raiseError(vb::errInvalidProcedureCall);

@@ -10,6 +10,7 @@
 #include "interpreter.h"
 #include "record_io.h"
 #include "runtime_objects.h"
+#include "text_exchange.h"
 #include "vbrt/array.h"
 #include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
@@ -56,17 +57,17 @@ bool textMode(Interpreter& in, const Args& a, std::size_t compareArgument) {
 // characters with case set aside (Option Compare Text).
 enum class Match { Bytes, Characters, Folded };
 
-// Bytes match bytes unless one side holds bytes that are not UTF-8 and the
-// other characters beyond ASCII: then characters match characters, so the °
-// of a Windows-1252 line is found by the "°" a script writes.
+// Bytes match bytes unless one side holds marked characters and the other
+// characters beyond ASCII: then characters match characters, so the ° of a
+// Windows-1252 line is found by the "°" a script writes.
 Match matching(std::string_view hay, std::string_view needle, bool textCompare) {
     if (textCompare)
         return Match::Folded;
     auto beyondAscii = [](std::string_view s) {
         return std::any_of(s.begin(), s.end(), [](char c) { return c & 0x80; });
     };
-    return (beyondAscii(needle) && vb::holdsCodePageBytes(hay)) ||
-                   (vb::holdsCodePageBytes(needle) && beyondAscii(hay))
+    return (beyondAscii(needle) && vb::holdsMarked(hay)) ||
+                   (vb::holdsMarked(needle) && beyondAscii(hay))
                ? Match::Characters
                : Match::Bytes;
 }
@@ -87,8 +88,7 @@ std::size_t matchAt(std::string_view hay, std::size_t at, std::string_view needl
 // The byte offset of the first `needle` in `hay` from byte `from`, npos when none.
 std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from, Match mode) {
     if (mode == Match::Bytes) {
-        // Bytes that match across characters (a byte that is not UTF-8
-        // beside one that is) are no match.
+        // Bytes that match across characters are no match.
         for (std::size_t at = hay.find(needle, from); at != std::string::npos;
              at = hay.find(needle, at + 1))
             if (chars::isBoundary(hay, at) && chars::isBoundary(hay, at + needle.size()))
@@ -240,14 +240,15 @@ Variant fSpace(Interpreter&, const Args& a) {
     vb::checkTextSize(n);
     return Variant(std::string(n, ' '));
 }
-// Chr of a code of the system code page (0 to 255): the byte itself, as a
-// byte read from a file is held, so what a script builds from codes is
-// written as those bytes and a byte read and put back stays that byte. It
-// shows and compares as its character; ChrW gives the character itself.
+// Chr of a code of the system code page (0 to 255): the code page's
+// character, one character whatever its neighbours, which Put writes as
+// that byte again; ChrW gives the Unicode character of a code.
 std::string codePageCharacter(int32_t code) {
     if (code < 0 || code > 255)
         raiseError(vb::errInvalidProcedureCall);
-    return std::string(1, char(code));
+    std::string out;
+    chars::append(out, vb::fromCodePageByte(static_cast<unsigned char>(code)));
+    return out;
 }
 // String(n, character): the first character of a text, or a character code
 // (taken modulo 256, as the language does).
@@ -444,9 +445,11 @@ Variant fChrW(Interpreter&, const Args& a) {
     return Variant(std::move(out));
 }
 // StrConv(text, conversion): 1 upper case, 2 lower case, 3 the first letter
-// of each word upper and the rest lower, 64 from the system code page,
-// 128 to it; the East Asian conversions (4, 8, 16, 32) raise 5 as they do
-// outside those locales.
+// of each word upper and the rest lower, 128 to the system code page (each
+// character its code page byte, held as a marked character, so it goes out
+// as that byte), 64 back (each marked character its code page character);
+// the East Asian conversions (4, 8, 16, 32) raise 5 as they do outside
+// those locales.
 Variant fStrConv(Interpreter&, const Args& a) {
     if (a[0].isNull())
         return a[0];
@@ -474,9 +477,9 @@ Variant fStrConv(Interpreter&, const Args& a) {
         return Variant(std::move(out));
     }
     case 64:
-        return Variant(vb::fromSystemCodePage(s));
+        return Variant(exchange::shown(s));
     case 128:
-        return Variant(vb::toSystemCodePage(s));
+        return Variant(exchange::marked(exchange::toBytes(s)));
     default:
         raiseError(vb::errInvalidProcedureCall);
     }

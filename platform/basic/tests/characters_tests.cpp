@@ -1,6 +1,9 @@
-// The characters of a text: a valid UTF-8 sequence is one, every other byte
-// is one. The block-wise counting must agree with a walk one character at a
-// time on texts that mix both, with characters across the 64-byte blocks.
+// The characters of a text: a valid UTF-8 sequence is one, a marked
+// character (three bytes, U+DC80 to U+DCFF) is one, every other byte is one.
+// The block-wise counting must agree with a walk one character at a time on
+// texts that mix them, with characters across the 64-byte blocks. Then the
+// ways a String meets bytes: byte statements, text files and names, the
+// program.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,11 +11,14 @@
 #include <vector>
 
 #include "characters.h"
+#include "text_exchange.h"
+#include "vbrt/array.h"
 #include "vbrt/code_page.h"
 
 namespace {
 
 namespace chars = basic::characters;
+namespace exchange = basic::exchange;
 
 TEST(Characters, SequencesThatAreUtf8AndThoseThatAreNot) {
     struct Case {
@@ -37,6 +43,11 @@ TEST(Characters, SequencesThatAreUtf8AndThoseThatAreNot) {
         {"\xC1\xBF", 1},         // overlong
         {"\xE0\x80\x80", 1},     // overlong
         {"\xED\xA0\x80", 1},     // a surrogate
+        {"\xED\xB2\x80", 3},     // marked 0x80
+        {"\xED\xB3\xBF", 3},     // marked 0xFF
+        {"\xED\xB1\xBF", 1},     // U+DC7F: no byte's mark
+        {"\xED\xB4\x80", 1},     // U+DD00
+        {"\xED\xB2", 1},         // a mark cut short
         {"\xF0\x80\x80\x80", 1}, // overlong
         {"\xF4\x90\x80\x80", 1}, // past U+10FFFF
         {"\xF5\x80\x80\x80", 1},
@@ -63,7 +74,12 @@ TEST(Characters, BlocksAgreeWithAWalkOfEachCharacter) {
                                              "\xC0\x80",
                                              "\xFF",
                                              "\xE9",
-                                             "\xED\xA0\x80"};
+                                             "\xED\xA0\x80",
+                                             "\xED\xB2\xB0",
+                                             "\xED\xB3\xBF",
+                                             "\xED\xB1\xBF",
+                                             "\xED\xB4\x80",
+                                             "\xED\xB2"};
     std::vector<std::string> texts;
     // Each piece at each place around the end of the first two blocks.
     for (const std::string& filler : {std::string("a"), std::string("\xC3\xBC")})
@@ -109,24 +125,105 @@ TEST(Characters, BlocksAgreeWithAWalkOfEachCharacter) {
     }
 }
 
-TEST(Characters, BytesThatAreNotUtf8ShowAsWindows1252) {
-    EXPECT_EQ(chars::withCodePageCharacters("Temp\xB0"
-                                            "C \x80 \xC3\xBC \x81"),
-              "Temp°C € ü \xC2\x81");
-    std::size_t at = 0;
-    EXPECT_EQ(chars::decode("\x80", at), U'\u20AC');
-    EXPECT_EQ(chars::upper("gr\xFC\xDF"
-                           "e"),
-              "GR\xDC\xDF"
-              "E"); // ü to Ü, ß stays
-    EXPECT_EQ(vb::toSystemCodePage("Gr\xC3\xBC\xC3\x9F"
-                                   "e \xE2\x82\xAC \xCE\xA9 \xB0"),
-              "Gr\xFC\xDF"
-              "e \x80 ? \xB0");
-    for (int byte = 0; byte < 256; ++byte) {
-        std::string one(1, char(byte));
-        EXPECT_EQ(vb::toSystemCodePage(vb::fromSystemCodePage(one)), one) << byte;
+// Text read from outside is UTF-8 when the whole piece is, else a marked
+// character a byte past ASCII; each way out gives what the reader expects.
+TEST(Characters, TextFromOutsideIsUtf8OrACharacterAByte) {
+    struct Case {
+        std::string bytes;      // as a file holds them
+        std::size_t characters; // as the language counts them
+        std::string shown;      // as the user reads it
+    } cases[] = {
+        {"Temp\xB0"
+         "C",
+         6, "Temp°C"},
+        // A Windows-1252 line whose D8 B2 and DC BB would be UTF-8 alone.
+        {"\x84Ma\xDF\x93 \xD8\xB2 \xDC\xBB stra\xDF"
+         "e",
+         18, "„Maß“ Ø² Ü» straße"},
+        {"\xD8\xB2", 1, "\xD8\xB2"}, // alone it is UTF-8: one Arabic letter
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         5, "Grüße"},
+        // The bytes a marked character is held as, read from a file: no
+        // UTF-8, so three characters that write back as the three bytes.
+        {"\xED\xB2\x80", 3, "í²€"},
+        {"\xC3\xA9 \xE9", 4, "Ã© é"}, // UTF-8 beside a lone byte: the line is not UTF-8
+        {"\x81\x8D\x8F\x90\x9D", 5, "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = exchange::fromText(c.bytes);
+        EXPECT_EQ(chars::count(text), c.characters) << c.bytes;
+        EXPECT_EQ(exchange::toText(text), c.bytes) << c.bytes;
+        EXPECT_EQ(exchange::shown(text), c.shown) << c.bytes;
+        EXPECT_TRUE(exchange::isUtf8(exchange::shown(text))) << c.bytes;
+        // It compares as the characters it shows, typed or read.
+        EXPECT_EQ(vb::compareCharacters(text, c.shown), 0) << c.bytes;
     }
+    // Every byte value, in one line that is no UTF-8, goes out as it came.
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte)
+        every += char(byte);
+    EXPECT_EQ(chars::count(exchange::fromText(every)), every.size());
+    EXPECT_EQ(exchange::toText(exchange::fromText(every)), every);
+}
+
+// A byte statement reads each byte as Chr gives it and writes each character
+// as its code page byte, whether it was typed, built or read.
+TEST(Characters, ByteStatementsMoveAByteACharacter) {
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += char(byte);
+    const std::string read = exchange::fromBytes(every);
+    EXPECT_EQ(chars::count(read), 256u);
+    EXPECT_EQ(exchange::toBytes(read), every);
+    EXPECT_EQ(exchange::toBytes(exchange::fromText(every.substr(128))), every.substr(128));
+    EXPECT_EQ(exchange::toBytes("é€µ Ω😀"), "\xE9\x80\xB5 ??");
+    EXPECT_EQ(exchange::toBytes(exchange::fromText("\xE9\x80")), "\xE9\x80");
+    // Codes side by side that would form UTF-8 stay apart.
+    EXPECT_EQ(chars::count(exchange::fromBytes("\xC3\xA9\xE2\x82\xAC")), 5u);
+}
+
+TEST(Characters, MarkedCharactersCompareAndChangeCaseAsTheirCharacters) {
+    const std::string line = exchange::fromText("gr\xFC\xDF"
+                                                "e \xFF \x80");
+    EXPECT_EQ(vb::compareCharacters(line, "grüße ÿ €"), 0);
+    EXPECT_LT(vb::compareCharacters(line, "grüße ÿ €x"), 0);
+    EXPECT_GT(vb::compareCharacters(exchange::fromText("\x80"), "z"), 0); // € sorts past z
+    EXPECT_EQ(chars::compareText(line, "GRÜSSE Ÿ €"), 1);                 // ß is no ss
+    EXPECT_EQ(chars::compareText(line, "GRÜßE Ÿ €"), 0);
+    // A marked letter stays marked in the other case (ÿ to Ÿ is 9F in the
+    // code page), so the changed line writes back in its own code page.
+    EXPECT_EQ(exchange::toText(chars::upper(line)), "GR\xDC\xDF"
+                                                    "E \x9F \x80");
+    EXPECT_EQ(exchange::toText(chars::lower(exchange::fromText("\xDC \x9F"))), "\xFC \xFF");
+    std::size_t at = 0;
+    EXPECT_EQ(chars::decode(exchange::fromText("\x93"), at), U'\u201C');
+    EXPECT_TRUE(vb::holdsMarked(line));
+    EXPECT_TRUE(vb::holdsMarked("stray \xB0"));
+    EXPECT_FALSE(vb::holdsMarked("Grüße €"));
+}
+
+// The program takes a value's texts (also in an array) as a file takes
+// them: a marked character as its byte, so a name the program gave comes
+// back to it as it was; a text it gives back that is no UTF-8 reads as a
+// file's text does.
+TEST(Characters, ValuesCrossToTheProgramAsAFileTakesThem) {
+    vb::Array names = vb::Array::vector(vb::VarType::Variant, 0, 2);
+    names.set(0, vb::Variant(exchange::fromText("Mess\xFC"
+                                                "ng.quf")));
+    names.set(1, vb::Variant(int32_t(7)));
+    names.set(2, vb::Variant("T" + exchange::fromBytes("\xB0") + "C"));
+    const vb::Variant sent = exchange::valueToProgram(vb::Variant(names));
+    EXPECT_EQ(sent.array().get(0).get<std::string>(), "Mess\xFC"
+                                                      "ng.quf");
+    EXPECT_EQ(sent.array().get(1).get<int32_t>(), 7);
+    EXPECT_EQ(sent.array().get(2).get<std::string>(), "T°C");
+    const vb::Variant back = exchange::valueFromProgram(vb::Variant(std::string("T\xB0"
+                                                                                "C")));
+    EXPECT_EQ(chars::count(back.get<std::string>()), 3u);
+    EXPECT_EQ(exchange::toText(back.get<std::string>()), "T\xB0"
+                                                         "C");
+    EXPECT_EQ(exchange::shown(back.get<std::string>()), "T°C");
 }
 
 } // namespace

@@ -12,6 +12,9 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Marked characters are U+DC80 to U+DCFF, the byte added to this.
+constexpr char32_t kMarkedBase = 0xDC00;
+
 } // namespace
 
 std::size_t characterLength(std::string_view text, std::size_t at) {
@@ -22,9 +25,11 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
     std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (at + length > text.size())
         return 1;
+    unsigned char second = byte(at + 1);
+    if (lead == 0xED && (second & 0xFE) == 0xB2 && (byte(at + 2) & 0xC0) == 0x80)
+        return 3; // a marked character
     unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
     unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    unsigned char second = byte(at + 1);
     if (second < low || second > high)
         return 1;
     for (std::size_t i = 2; i < length; ++i)
@@ -64,6 +69,22 @@ int toCodePageByte(char32_t c) {
     return -1;
 }
 
+void appendMarked(std::string& out, unsigned char byte) {
+    appendCharacter(out, kMarkedBase + byte);
+}
+
+int markedByte(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(at) < 0x80)
+        return -1;
+    std::size_t length = characterLength(text, at);
+    if (length == 1)
+        return byte(at);
+    if (length == 3 && byte(at) == 0xED && (byte(at + 1) & 0xFE) == 0xB2)
+        return 0x80 | ((byte(at + 1) & 1) << 6) | (byte(at + 2) & 0x3F);
+    return -1;
+}
+
 char32_t decodeCharacter(std::string_view text, std::size_t& at) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t length = characterLength(text, at);
@@ -73,26 +94,27 @@ char32_t decodeCharacter(std::string_view text, std::size_t& at) {
     for (std::size_t i = 1; i < length; ++i)
         c = (c << 6) | (byte(at + i) & 0x3F);
     at += length;
+    if (c >= kMarkedBase + 0x80 && c <= kMarkedBase + 0xFF)
+        return fromCodePageByte(static_cast<unsigned char>(c - kMarkedBase));
     return c;
 }
 
-bool holdsCodePageBytes(std::string_view text) {
+bool holdsMarked(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (static_cast<unsigned char>(text[at]) < 0x80)
             continue;
-        std::size_t length = characterLength(text, at);
-        if (length == 1)
+        if (markedByte(text, at) >= 0)
             return true;
-        at += length - 1;
+        at += characterLength(text, at) - 1;
     }
     return false;
 }
 
 int compareCharacters(std::string_view a, std::string_view b) {
     // UTF-8 sorts by its bytes as its code points do: only a text holding
-    // bytes that are not UTF-8 needs the walk.
+    // marked characters needs the walk.
     int bytes = a.compare(b);
-    if (bytes == 0 || (!holdsCodePageBytes(a) && !holdsCodePageBytes(b)))
+    if (bytes == 0 || (!holdsMarked(a) && !holdsMarked(b)))
         return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -105,16 +127,36 @@ int compareCharacters(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
-std::string toSystemCodePage(std::string_view utf8) {
+std::string withCodePageCharacters(std::string_view text) {
+    if (!holdsMarked(text))
+        return std::string(text);
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size();) {
-        std::size_t length = characterLength(utf8, at);
-        if (length == 1) {
-            out += utf8[at++]; // ASCII, or a byte of the code page already
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = characterLength(text, at);
+        if (int marked = markedByte(text, at); marked >= 0)
+            appendCharacter(out, fromCodePageByte(static_cast<unsigned char>(marked)));
+        else
+            out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
+std::string toSystemCodePage(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            out += text[at++];
             continue;
         }
-        int coded = toCodePageByte(decodeCharacter(utf8, at));
+        if (int marked = markedByte(text, at); marked >= 0) {
+            out += char(marked);
+            at += characterLength(text, at);
+            continue;
+        }
+        int coded = toCodePageByte(decodeCharacter(text, at));
         out += coded < 0 ? '?' : char(coded);
     }
     return out;

@@ -1,6 +1,6 @@
-' Text built from character codes 128-255 is written as the one byte each
-' code names, in Put, Print # and Write #, into Binary, Random and Output
-' files; text typed in the script (UTF-8) is written as it is.
+' Text built from character codes 128-255 is written by Put as the one byte
+' each code names, into Binary and Random files; Print # and Write # write
+' it as UTF-8, as they write text typed in the script.
 Function Bytes(path As String) As String
     Dim b() As Byte, i As Long, out As String
     Open path For Binary Access Read As #9
@@ -61,7 +61,7 @@ Sub Main()
     Close #1
     Debug.Print "random: "; Bytes("code_page_records.dat")
 
-    ' Output: codes as their bytes, typed characters as UTF-8.
+    ' Output: built and typed characters alike as UTF-8.
     Open "code_page_text.txt" For Output As #1
     Print #1, Chr(176); "C "; "°C"
     Write #1, Chr(233), "é", String(2, 181)

@@ -1,0 +1,182 @@
+// A script's texts reach the program's objects and the files they save as
+// UTF-8, whether typed or built with Chr, and a line read from a Windows-1252
+// file reaches them as the characters it shows: through the host's engine,
+// the real kernel and translators, read back by another tool (Python).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "script_host_fixture.h"
+
+namespace {
+
+using namespace shell_test;
+
+// Replaces every {F} by the test's folder and {X} by the example recording.
+std::string filled(std::string text, const fs::path& folder) {
+    for (auto [mark, with] : {std::pair{std::string("{F}"), folder.string()},
+                              std::pair{std::string("{X}"), exampleFile()}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, mark.size(), with);
+    return text;
+}
+
+// What saved_texts.py read of the files; nullopt when Python with numpy is
+// not there to read them.
+std::optional<std::string> readByPython(const fs::path& folder,
+                                        const std::vector<std::string>& files) {
+    if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
+        return std::nullopt;
+    std::string command = "/usr/bin/python3 " SHELL_TEST_SCRIPTS "/saved_texts.py";
+    for (const std::string& f : files)
+        command += " '" + (folder / f).string() + "'";
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    ::pclose(pipe);
+    return out;
+}
+
+class ScriptTextTest : public ScriptHostTest {
+  protected:
+    std::string run(const std::string& script) {
+        const fs::path file = this->script("text.bas", filled(script, home));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const bool ran = scriptHost->RunScript(file.string());
+        told = ::testing::internal::GetCapturedStderr();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(scriptHost->lastRunFailed());
+        return out;
+    }
+    // The kernel's messages, which a run without the main window prints.
+    std::string told;
+};
+
+TEST_F(ScriptTextTest, AChannelNamedWithChrIsSavedAsTheTypedName) {
+    // The recording twice: its third channel named with Chr in one, typed
+    // in the other, each saved alone in every format that keeps names, and
+    // as WAV beside the second channel, whose values are larger.
+    const std::string out =
+        run("Function Saved(c As Object, other As Object, kind As Integer, file As String)\r\n"
+            "    Dim wf As New WriteFile\r\n"
+            "    wf.OutputType = kind\r\n"
+            "    wf.Channels.Add c\r\n"
+            "    If Not other Is Nothing Then wf.Channels.Add other\r\n"
+            "    wf.Output = \"{F}/\" & file\r\n"
+            "    Saved = wf.Run()\r\n"
+            "End Function\r\n"
+            "Sub Main()\r\n"
+            "    Dim l As New ChannelsCollection, built As Object, typed As Object, n As Long\r\n"
+            "    l.Init\r\n"
+            "    l.AddFile \"{X}\"\r\n"
+            "    n = l.Count\r\n"
+            "    l.AddFile \"{X}\"\r\n"
+            "    Set built = l(3)\r\n"
+            "    built.ChanName = \"Temp\" & Chr(176) & \"C\"\r\n"
+            "    built.Units(2) = Chr(181) & \"m/m\"\r\n"
+            "    Set typed = l(n + 3)\r\n"
+            "    typed.ChanName = \"Temp°C\"\r\n"
+            "    typed.Units(2) = \"µm/m\"\r\n"
+            "    Debug.Print built.ChanName = typed.ChanName; built.Units(2) = typed.Units(2); "
+            "Len(built.ChanName)\r\n"
+            "    Debug.Print Saved(built, Nothing, wfQUF, \"built.quf\"); "
+            "Saved(typed, Nothing, wfQUF, \"typed.quf\"); "
+            "Saved(built, Nothing, wfASCII, \"built.txt\"); "
+            "Saved(typed, Nothing, wfASCII, \"typed.txt\"); "
+            "Saved(built, Nothing, wfMatLab, \"built.mat\"); "
+            "Saved(typed, Nothing, wfMatLab, \"typed.mat\")\r\n"
+            // Beside a channel of larger values, the WAV writer names the
+            // one that keeps few steps.
+            "    Debug.Print Saved(built, l(2), wfWAV, \"built.wav\"); "
+            "Saved(typed, l(n + 2), wfWAV, \"typed.wav\")\r\n"
+            "End Sub\r\n");
+    EXPECT_EQ(out, "TrueTrue 6 \nTrueTrueTrueTrueTrueTrue\nTrueTrue\n");
+    // The WAV writer's warning names the channel as it was typed.
+    for (const char* file : {"built.wav", "typed.wav"})
+        EXPECT_NE(told.find(file + std::string(" holds all its channels on one scale (that of the "
+                                               "largest) as a WAV file keeps no units: Temp°C "
+                                               "keeps ")),
+                  std::string::npos)
+            << told;
+
+    const auto read = readByPython(home, {"built.quf", "typed.quf", "built.txt", "typed.txt",
+                                          "built.mat", "typed.mat", "built.wav", "typed.wav"});
+    if (!read)
+        GTEST_SKIP() << "no python3 with numpy to read the saved files back";
+    std::istringstream lines(*read);
+    std::map<std::string, std::string> texts;
+    for (std::string line; std::getline(lines, line);)
+        texts[line.substr(0, line.find(':'))] = line.substr(line.find(':') + 2);
+    ASSERT_EQ(texts.size(), 8u) << *read;
+    for (const char* kind : {"quf", "txt", "mat", "wav"})
+        EXPECT_EQ(texts[std::string("built.") + kind], texts[std::string("typed.") + kind]) << kind;
+    EXPECT_EQ(texts["built.quf"], "Temp°C|µm/m");
+    EXPECT_EQ(texts["built.txt"], "Temp°C|µm/m");
+    // A MATLAB name holds letters, digits and underscores only.
+    EXPECT_EQ(texts["built.mat"].rfind("Temp__C ", 0), 0u) << texts["built.mat"];
+    EXPECT_EQ(texts["built.wav"].rfind("2 channels ", 0), 0u) << texts["built.wav"];
+}
+
+TEST_F(ScriptTextTest, XmlAttributesBuiltWithChrOrReadFromAWindows1252FileAreWellFormed) {
+    writeBytes(home / "names.txt", "Temp\xB0"
+                                   "C\r\n\x84Ma\xDF\x93\r\n");
+    const std::string out =
+        run("Sub Main()\r\n"
+            "    Dim doc As New XMLDoc, node As Object, line As String, quoted As String\r\n"
+            "    Open \"{F}/names.txt\" For Input As #1\r\n"
+            "    Line Input #1, line\r\n"
+            "    Line Input #1, quoted\r\n"
+            "    Close #1\r\n"
+            "    Debug.Print doc.LoadXML(\"<Channels/>\")\r\n"
+            "    Set node = doc.NewNode(\"Chan\")\r\n"
+            "    node.SetAttribute \"Name\", line\r\n"
+            "    node.SetAttribute \"Units\", Chr(181) & \"m/m\"\r\n"
+            "    node.SetAttribute \"Note\", quoted & \" \" & Chr(128) & \"12\"\r\n"
+            "    doc.Root.AppendChild node\r\n"
+            "    doc.Save \"{F}/chans.xml\"\r\n"
+            "    Debug.Print doc.Root.Child(1).AttributeValue(\"Name\") = \"Temp°C\"\r\n"
+            "End Sub\r\n");
+    EXPECT_EQ(out, "True\nTrue\n");
+    const auto read = readByPython(home, {"chans.xml"});
+    if (!read)
+        GTEST_SKIP() << "no python3 with numpy to read the saved file back";
+    EXPECT_EQ(*read, "chans.xml: Channels ; Chan Name=Temp°C Note=„Maß“ €12 Units=µm/m\n");
+}
+
+// Names built with Chr reach the file a typed name makes; a box shows a
+// Windows-1252 line as its characters.
+TEST_F(ScriptTextTest, NamesBuiltWithChrAreTheTypedNamesAndBoxesShowCharacters) {
+    writeBytes(home / "title.txt", "Gr\xFC\xDF"
+                                   "e\r\n");
+    const std::string out = run("Sub Main()\r\n"
+                                "    Dim line As String, title As String\r\n"
+                                "    Open \"{F}/n\" & Chr(246) & \".txt\" For Output As #1\r\n"
+                                "    Print #1, \"T\" & Chr(176) & \"C\"\r\n"
+                                "    Close #1\r\n"
+                                "    Debug.Print Application.FileExists(\"{F}/nö.txt\"); "
+                                "Application.FileExists(\"{F}/n\" & Chr(246) & \".txt\")\r\n"
+                                "    Open \"{F}/nö.txt\" For Input As #1\r\n"
+                                "    Line Input #1, line\r\n"
+                                "    Close #1\r\n"
+                                "    Open \"{F}/title.txt\" For Input As #1\r\n"
+                                "    Line Input #1, title\r\n"
+                                "    Close #1\r\n"
+                                "    MsgBox line & \" \" & Chr(181) & \"m/m\", vbOKOnly, title\r\n"
+                                "End Sub\r\n");
+    EXPECT_EQ(out, "TrueTrue\n");
+    EXPECT_EQ(readBytes(home / "nö.txt"), "T°C\r\n");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "T°C µm/m");
+    EXPECT_EQ(ui.shown[0].title, "Grüße");
+}
+
+} // namespace
