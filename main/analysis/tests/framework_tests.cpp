@@ -684,7 +684,8 @@ TEST_F(Framework, AFileAnAnalysisCannotReadIsToldWithTheReason) {
 }
 
 // A script's Save that writes no file goes on (the classes raise nothing)
-// but tells the user in one box which file and why; an old file stays.
+// but tells the user in one box which file and why; an old file stays, and
+// the run counts as failed, as any run that left a file unwritten.
 TEST_F(Framework, AScriptsSaveThatWritesNoFileSaysWhichAndWhy) {
     const fs::path missing = home / "no such folder" / "saved.ana";
     const fs::path overlong = home / (std::string(300, 'n') + ".ana");
@@ -722,7 +723,7 @@ TEST_F(Framework, AScriptsSaveThatWritesNoFileSaysWhichAndWhy) {
                 EXPECT_TRUE(scriptHost->RunScript(file.string()));
             }
             const std::string out = ::testing::internal::GetCapturedStdout();
-            EXPECT_FALSE(scriptHost->lastRunFailed()) << out;
+            EXPECT_TRUE(scriptHost->lastRunFailed()) << out;
             EXPECT_NE(out.find("went on"), std::string::npos) << out;
             EXPECT_EQ(out.find("/."), std::string::npos) << "names a hidden file: " << out;
         }
