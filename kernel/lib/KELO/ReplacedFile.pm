@@ -259,9 +259,14 @@ sub why_kept {
     return _in_use( $held, basename($path) );
 }
 
-# Six characters, as mkstemp puts in place of XXXXXX.
-my @letters = ( 'A' .. 'Z', 'a' .. 'z', '0' .. '9' );
-sub _suffix { return join '', map { $letters[ int rand @letters ] } 1 .. 6 }
+# Gives the hold $hold up: the words when its file could not be removed.
+sub _release_hold {
+    my ($hold) = @_;
+    my $words = _words_buffer();
+    my $left  = _native( 'tz_hold_release', [ 'int', 'opaque', 'int' ], 'int' )
+      ->call( $hold, KELO::Native::buffer_address($words), $words_size );
+    return $left ? _words_in($words) : undef;
+}
 
 # A new replacement of $path (a link is followed: the file it names is
 # replaced). Answers the object, or (undef, the message that says why not).
@@ -309,20 +314,28 @@ sub new {
     }
     # Made by hand, not by File::Temp, which would take away the setgid
     # bit the folder passes on (and so the group new files get there).
-    my $stem = temporary_stem( basename($path) ) . '.writing-';
+    # Named in the hold before it is made: a write that ends at any moment
+    # leaves nothing its hold does not name.
     my ( $folder, $lock, $error );
     for ( 1 .. 100 ) {
-        my $candidate = "$reach/$stem" . _suffix();
+        my $planned = "\0" x 512;
+        _native( 'tz_hold_plan_temporary', [ 'int', 'opaque', 'int' ], 'int' )
+          ->call( $hold, KELO::Native::buffer_address($planned), 512 );
+        # The name's bytes, as temporary_stem() gives them.
+        my $candidate = "$reach/" . substr( $planned, 0, index( $planned, "\0" ) );
         if ( !mkdir( $candidate, 0700 ) ) {
             $error = $! + 0;
             next if $!{EEXIST};
             last;
         }
         # Held open from here on: the commit and the discard reach what is
-        # inside through this handle, whatever the name comes to mean.
+        # inside through this handle, whatever the name comes to mean. The
+        # hold locks it as earlier releases look for; one their clean-up
+        # took meanwhile is made again.
         undef $lock;
         if (   sysopen( $lock, $candidate, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() | Fcntl::O_NOFOLLOW() )
-            && _still_named( $candidate, $lock ) )
+            && _still_named( $candidate, $lock )
+            && _native( 'tz_hold_record', [ 'int', 'string' ], 'int' )->call( $hold, _encoded( basename($candidate) ) ) )
         {
             $folder = $candidate;
             last;
@@ -331,10 +344,9 @@ sub new {
         rmdir $candidate;
     }
     if ( !defined $folder ) {
-        _native( 'tz_hold_release', ['int'], 'void' )->call($hold);
+        _release_hold($hold);
         return ( undef, "Cannot write $path: " . reason_for( $error // Errno::EEXIST(), $path ) );
     }
-    _native( 'tz_hold_record', [ 'int', 'string' ], 'void' )->call( $hold, _encoded( basename($folder) ) );
     # The folder where the write began, also when a script changes the
     # current folder meanwhile.
     my $self = bless {
@@ -424,14 +436,27 @@ sub commit {
         }
     }
     $folder = $self->_inside if $folder eq $self->{folder};
+    # Another copy took the write over (its hold), or the hidden folder went
+    # meanwhile: what is there is no longer this write's to put in place.
+    if ( !$self->{failure} ) {
+        my $lost = _words_buffer();
+        if ( _native( 'tz_hold_lost', [ 'int', 'opaque', 'int' ], 'int' )
+            ->call( $self->{hold}, KELO::Native::buffer_address($lost), $words_size ) )
+        {
+            $self->fail( "Cannot write $self->{path}: " . _words_in($lost) );
+        }
+        elsif ( ( ( stat $self->{lock} )[3] // 1 ) == 0 ) {
+            $self->fail( "Cannot write $self->{path}: its hidden folder '" . basename( $self->{folder} ) . "' was removed while it was written" );
+        }
+    }
     my $main = "$folder/$name";
     $self->fail("Cannot write $self->{path}: it was not made") unless $self->{failure} || -f $main;
     my @companions;
     if ( !$self->{failure} && opendir( my $listing, $folder ) ) {
-        # A writer's own hold and temporary (a format's file written through
-        # the C++ writer) are no companions.
+        # A writer's own hold, its draft and its temporary (a format's file
+        # written through the C++ writer) are no companions.
         @companions = grep { $_ ne $main && -f $_ }
-          map { "$folder/$_" } grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold|\.writing-\w{6})\z/s } readdir $listing;
+          map { "$folder/$_" } grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold(?:-\d)?|\.(?:holding|writing)-\w{6})\z/s } readdir $listing;
         closedir $listing;
     }
     # A full disk may show itself only when the bytes go to it.
@@ -452,7 +477,8 @@ sub commit {
     }
     $self->_remove_folder;
     sync_folder($reach);
-    $self->_forget;
+    my $left = $self->_forget;
+    push @notices, "$self->{path} was written, but $left." if defined $left;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
 }
 
@@ -523,9 +549,11 @@ sub _forget {
     # reaches the folder's place with both.
     delete $self->{lock};
     delete $self->{held};
-    # The hold last: only now may another write of the file begin.
-    _native( 'tz_hold_release', ['int'], 'void' )->call( delete $self->{hold} ) if $self->{hold};
+    # The hold last: only now may another write of the file begin. Answers
+    # the words when it could not be removed.
+    my $left = $self->{hold} ? _release_hold( delete $self->{hold} ) : undef;
     delete $live{ refaddr $self };
+    return $left;
 }
 
 # Whether $text is a translator's account of a step of a write going on now

@@ -13,7 +13,6 @@
 #include <pwd.h>
 #include <sstream>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,22 +79,6 @@ uint32_t nameHash(const std::string& name) {
         hash *= 16777619u;
     }
     return hash;
-}
-
-// Between a temporary's stem and its six random characters: the kernel's
-// hidden folders and the files written here are marked alike.
-constexpr std::string_view temporaryMark = ".writing-";
-
-std::string randomSuffix() {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-        for (unsigned char& b : bytes)
-            b = static_cast<unsigned char>(::random());
-    std::string suffix;
-    for (const unsigned char b : bytes)
-        suffix += letters[b % (sizeof letters - 1)];
-    return suffix;
 }
 
 // The name a writer that opens the temporary itself is given: its path in
@@ -291,6 +274,10 @@ Followed followLinks(const fs::path& target) {
 }
 
 } // namespace
+
+bool accountMayWriteFile(uid_t account, const fs::path& file) {
+    return accountMayWrite(account, file);
+}
 
 std::string temporaryStem(const std::string& name) {
     if (name.size() <= longestKeptName)
@@ -614,10 +601,11 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
             return;
         }
     }
-    const std::string start = temporaryStem(name) + std::string(temporaryMark);
     const mode_t mode = replacing ? temporaryMode(folder_, old) : 0666;
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-        const std::string candidate = start + randomSuffix();
+        // Named in the hold before it is made: a write that ends at any
+        // moment leaves nothing its hold does not name.
+        const std::string candidate = hold_->planTemporary();
         const int made = makeTemporary(folder_, candidate, mode, replacing);
         if (made < 0 && errno == EEXIST)
             continue;
@@ -625,6 +613,11 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
             fail(errno);
             hold_.reset();
             return;
+        }
+        // One an earlier release's clean-up took meanwhile is made again.
+        if (!hold_->record(candidate)) {
+            ::close(made);
+            continue;
         }
         descriptor_ = made;
         temporaryName_ = candidate;
@@ -634,7 +627,6 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
         hold_.reset();
         return;
     }
-    hold_->record(temporaryName_);
     temporary_ = nameOfTemporary(folderOf(target_), folder_, temporaryName_);
     // The old file's attributes are read through a handle on it, the file
     // checked for writing above, not whatever its name holds later.
@@ -701,10 +693,16 @@ bool ReplacingFile::close() {
 }
 
 bool ReplacingFile::commit() {
+    // A write whose hold another copy took over (or removed) is no longer
+    // the file's: it is not put in place, and says why.
+    if (const std::string lost = ok() && hold_ ? hold_->lost() : std::string(); !lost.empty()) {
+        error_ = EBUSY;
+        reason_ = lost;
+    }
     if (close()) {
         // The mode was given at the start, while the descriptor was open.
         if (::renameat(folder_, temporaryName_.c_str(), folder_, target_.filename().c_str()) != 0)
-            fail(errno);
+            failRename(errno);
         else
             // The rename is done; a folder that cannot be flushed changes nothing of it.
             (void)::fsync(folder_);
@@ -715,10 +713,29 @@ bool ReplacingFile::commit() {
     }
     temporary_.clear();
     temporaryName_.clear();
-    // The file is in place: only now may another write of it begin.
+    // The file is in place: only now may another write of it begin (unless
+    // a rewrite that took over from this one still holds it). A hold that
+    // could not be removed is told.
+    if (hold_ && hold_.use_count() == 1)
+        if (const std::string left = hold_->release(); !left.empty())
+            notice_ += (notice_.empty() ? "" : "; ") + left;
     hold_.reset();
     tellKept(target_, notice_);
     return true;
+}
+
+void ReplacingFile::failRename(int error) {
+    struct stat gone {};
+    // The temporary went while it was written (another copy took the write
+    // over, or someone removed it): not a missing folder.
+    if (error == ENOENT &&
+        ::fstatat(folder_, temporaryName_.c_str(), &gone, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT && ::fstat(folder_, &gone) == 0 && gone.st_nlink > 0) {
+        error_ = ENOENT;
+        reason_ = "its temporary '" + temporaryName_ + "' was removed while it was written";
+        return;
+    }
+    fail(error);
 }
 
 int ReplacingFile::putFinishedInPlace(const fs::path& written) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Never destroyed: at the process's end a hold that was not given up stays,
-// with the temporary it names, for the next write to take over (given up by
-// a destructor at exit, it would leave that temporary named by no hold).
+// Never destroyed: a hold still held at the process's end is abandoned by
+// the hold's own exit handler, its temporary first (given up by a
+// destructor at exit, it would leave that temporary named by no hold).
 std::map<int, std::unique_ptr<tzwin32::WriteHold>>& holds() {
     static auto* all = new std::map<int, std::unique_ptr<tzwin32::WriteHold>>;
     return *all;
@@ -47,10 +47,21 @@ TZ_HOLD_EXPORT int tz_hold_take(int folder, const char* name, char* words, int s
     return next;
 }
 
-// Records the temporary the write of hold `id` goes through.
-TZ_HOLD_EXPORT void tz_hold_record(int id, const char* temporary) {
-    if (const auto found = holds().find(id); found != holds().end() && temporary)
-        found->second->record(temporary);
+// A name for a temporary of the write of hold `id`, recorded in the hold
+// before the temporary is made, in `name`: 1, or 0 for no such hold.
+TZ_HOLD_EXPORT int tz_hold_plan_temporary(int id, char* name, int size) {
+    const auto found = holds().find(id);
+    if (found == holds().end())
+        return 0;
+    copyOut(found->second->planTemporary(), name, size);
+    return 1;
+}
+
+// Records the temporary the write of hold `id` goes through, now made: 1,
+// or 0 when it is no longer there as made (make another one).
+TZ_HOLD_EXPORT int tz_hold_record(int id, const char* temporary) {
+    const auto found = holds().find(id);
+    return found == holds().end() || !temporary || found->second->record(temporary) ? 1 : 0;
 }
 
 TZ_HOLD_EXPORT void tz_hold_refresh(int id) {
@@ -58,9 +69,24 @@ TZ_HOLD_EXPORT void tz_hold_refresh(int id) {
         found->second->refresh();
 }
 
-// Gives the hold up; the id means nothing afterwards.
-TZ_HOLD_EXPORT void tz_hold_release(int id) {
-    holds().erase(id);
+// 1, with the words, when the hold of `id` is no longer the write's own
+// (removed, or taken over by another copy); 0 while it is.
+TZ_HOLD_EXPORT int tz_hold_lost(int id, char* words, int size) {
+    const auto found = holds().find(id);
+    const std::string lost = found == holds().end() ? std::string() : found->second->lost();
+    copyOut(lost, words, size);
+    return lost.empty() ? 0 : 1;
+}
+
+// Gives the hold up; the id means nothing afterwards. 1, with the words,
+// when the hold file could not be removed; 0.
+TZ_HOLD_EXPORT int tz_hold_release(int id, char* words, int size) {
+    const auto found = holds().find(id);
+    const std::string left = found == holds().end() ? std::string() : found->second->release();
+    if (found != holds().end())
+        holds().erase(found);
+    copyOut(left, words, size);
+    return left.empty() ? 0 : 1;
 }
 
 // 1, with the words, when another write of `name` in `folder` goes on; 0.

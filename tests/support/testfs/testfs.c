@@ -16,6 +16,15 @@
  *   -o failflag=PATH  while the file PATH exists (outside the mount), every
  *                     open, read and listing fails with EIO, as a share that
  *                     went away for a moment.
+ *   -o failunlink=PATTERN      while the file named by failunlinkflag exists
+ *   -o failunlinkflag=PATH     (outside the mount), every removal of a name
+ *                     that matches the shell pattern PATTERN fails with EIO,
+ *                     as a share gone for a moment as a write ends;
+ *   -o ownclock       a change of times to "now" stores this program's own
+ *                     clock, as sshfs stores the client machine's: run testfs
+ *                     under a shifted clock (faketime) to play a mount on a
+ *                     machine whose clock is off. Writes are stamped by the
+ *                     server's (the backing folder's) clock either way.
  *
  * It runs as root and serves every account: the kernel checks permissions
  * (default_permissions), and what a caller makes belongs to the caller.
@@ -27,6 +36,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <fuse.h>
 #include <limits.h>
 #include <stddef.h>
@@ -46,6 +56,9 @@ struct options {
     int nochmod;
     int delay;
     char* failflag;
+    char* failunlink;
+    char* failunlinkflag;
+    int ownclock;
 };
 
 static struct options settings;
@@ -57,6 +70,9 @@ static const struct fuse_opt optionSpec[] = {
     OPTION("nochmod", nochmod),
     OPTION("delay=%d", delay),
     OPTION("failflag=%s", failflag),
+    OPTION("failunlink=%s", failunlink),
+    OPTION("failunlinkflag=%s", failunlinkflag),
+    OPTION("ownclock", ownclock),
     FUSE_OPT_END,
 };
 
@@ -76,6 +92,14 @@ static void wait_a_while(void) {
 
 static int failing(void) {
     return settings.failflag && access(settings.failflag, F_OK) == 0;
+}
+
+static int removal_fails(const char* path) {
+    if (!settings.failunlink || !settings.failunlinkflag ||
+        access(settings.failunlinkflag, F_OK) != 0)
+        return 0;
+    const char* name = strrchr(path, '/');
+    return fnmatch(settings.failunlink, name ? name + 1 : path, 0) == 0;
 }
 
 /* Gives what the caller made to the caller, its group from a setgid folder. */
@@ -148,10 +172,14 @@ static int fs_mkdir(const char* path, mode_t mode) {
 }
 
 static int fs_unlink(const char* path) {
+    if (removal_fails(path))
+        return -EIO;
     return unlinkat(backingFolder, inside(path), 0) == 0 ? 0 : -errno;
 }
 
 static int fs_rmdir(const char* path) {
+    if (removal_fails(path))
+        return -EIO;
     return unlinkat(backingFolder, inside(path), AT_REMOVEDIR) == 0 ? 0 : -errno;
 }
 
@@ -195,8 +223,17 @@ static int fs_truncate(const char* path, off_t size, struct fuse_file_info* file
     return result;
 }
 
-static int fs_utimens(const char* path, const struct timespec times[2],
+static int fs_utimens(const char* path, const struct timespec given[2],
                       struct fuse_file_info* file) {
+    struct timespec own[2];
+    const struct timespec* times = given;
+    if (settings.ownclock) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        for (int i = 0; i < 2; ++i)
+            own[i] = !given || given[i].tv_nsec == UTIME_NOW ? now : given[i];
+        times = own;
+    }
     int result = file ? futimens((int)file->fh, times)
                       : utimensat(backingFolder, inside(path), times, AT_SYMLINK_NOFOLLOW);
     return result == 0 ? 0 : -errno;

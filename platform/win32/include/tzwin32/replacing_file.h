@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tzwin32 {
 
@@ -91,6 +92,8 @@ class ReplacingFile {
     const std::string& notice() const { return notice_; }
 
   private:
+    // A failed rename of the temporary, in words.
+    void failRename(int error);
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int descriptor_ = -1;
@@ -115,6 +118,11 @@ class ReplacingFile {
 // file it leads to. Where one is not, `target` itself is answered, which
 // writeRefusal() and ReplacingFile refuse.
 std::filesystem::path replacedFile(const std::filesystem::path& target);
+
+// Whether the account `account` could write the file `file` (links
+// followed) by the permissions on its way, or make it where it is missing:
+// a link, or a hold, another account made counts only where it could.
+bool accountMayWriteFile(uid_t account, const std::filesystem::path& file);
 
 // Why a link on the way to `target` is not followed, in words that follow
 // "Cannot write <target>: ", or "" when every one is: one in a shared sticky
