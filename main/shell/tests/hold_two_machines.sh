@@ -20,13 +20,14 @@
 # skipped (77) with a message otherwise.
 set -euo pipefail
 stage="$(cd "$1" && pwd)"
-program="$stage/tazmero"
 export TESTFS="${2:-}"
 # shellcheck source=../../../tests/support/test_share.sh
 source "$(dirname "$0")/../../../tests/support/test_share.sh"
 machines_possible || exit $?
 
-base="$(mktemp -d)"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
+base="$home"
 copies=()
 cleanup() {
     for pid in "${copies[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
@@ -37,8 +38,8 @@ cleanup() {
     rm -rf "$base"
 }
 trap cleanup EXIT
-unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
 export QT_QPA_PLATFORM=offscreen
+unset XDG_RUNTIME_DIR
 mkdir "$base/home-a" "$base/home-b" "$base/backing"
 cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
 failures=0
@@ -46,16 +47,6 @@ fail() {
     echo "hold on two machines: $*" >&2
     failures=$((failures + 1))
 }
-bas() {
-    local file="$1"
-    shift
-    {
-        echo "Sub Main()"
-        printf '    %s\n' "$@"
-        echo "End Sub"
-    } | sed 's/$/\r/' >"$file"
-}
-
 share_mount_on -15m "$base/backing" "$base/mount-a" || exit $?
 share_mount_on +15m "$base/backing" "$base/mount-b" || exit $?
 mkdir "$base/mount-a/lab"
@@ -174,7 +165,9 @@ if start_a 0; then
     [ "$(answer writefile)" = True ] || fail "B did not take the idle hold over: $(cat "$base/b.out")"
     b_points="$(points)"
     touch "$base/release"
-    wait "$a" || true
+    a_rc=0
+    wait "$a" || a_rc=$?
+    [ "$a_rc" -ne 0 ] || fail "A's run ended with 0, its file not written"
     grep -qF "Cannot write $a_file: its hold '.z.quf.hold' beside it was removed while it was written" \
         "$base/a.out" || fail "A was not told that its write was taken over: $(cat "$base/a.out")"
     grep -q "does not exist" "$base/a.out" && fail "A was told a folder is missing: $(cat "$base/a.out")"

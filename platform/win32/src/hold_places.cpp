@@ -420,12 +420,8 @@ std::string errorWords(int error) {
     case EPERM:
         return "permission denied";
     default:
-        break;
+        return errorText(error);
     }
-    std::string text = std::strerror(error);
-    if (!text.empty())
-        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
 }
 
 } // namespace tzwin32::hold_places

@@ -140,11 +140,13 @@ long long firstSeen(const Sighting& seen) {
         return keptAt;
     // Written whole under another name and renamed: a reader never sees half.
     const std::string written = file + ".new-" + std::to_string(::getpid());
-    {
-        std::ofstream out(written, std::ios::trunc);
-        out << boot << "\n" << now << "\n" << at << "\n";
-    }
-    if (::rename(written.c_str(), file.c_str()) != 0)
+    const std::string text = boot + "\n" + now + "\n" + std::to_string(at) + "\n";
+    const int out =
+        ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool whole = out >= 0 && ::write(out, text.data(), text.size()) == ssize_t(text.size());
+    if (out >= 0)
+        ::close(out);
+    if (!whole || ::rename(written.c_str(), file.c_str()) != 0)
         ::unlink(written.c_str());
     return at;
 }

@@ -528,6 +528,10 @@ std::string describeWriteFailure(int error, const fs::path& target) {
     default:
         break;
     }
+    return errorText(error);
+}
+
+std::string errorText(int error) {
     std::string text = std::strerror(error);
     if (!text.empty())
         text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));

@@ -3,6 +3,7 @@
 #include "full_disk.h"
 #include "profile_fixture.h"
 #include "refused_modes.h"
+#include "scoped_environment.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -359,6 +360,9 @@ TEST_F(ReplacingFileTest, AHoldKeepsOtherWritesOutUntilItsProcessEnds) {
 // very file the hold recorded: a folder of the user's renamed to that name
 // stays whole. A link or folder in the hold's place is never taken for one.
 TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
+    // What this machine sees of it is kept in the test's own cache.
+    ScopedEnvironment environment;
+    environment.set("XDG_CACHE_HOME", path("cache"));
     const std::string target = write("run.quf", "old");
     std::filesystem::create_directory(path(".run.quf.writing-Qx7Rt2"));
     write(".run.quf.writing-Qx7Rt2/run.quf", "half");

@@ -173,6 +173,8 @@ int removeAbandonedTemporaries(const std::filesystem::path& target);
 
 // What an errno value met while writing `target` means to the user.
 std::string describeWriteFailure(int error, const std::filesystem::path& target);
+// The system's words for an errno value, as a sentence goes on with them.
+std::string errorText(int error);
 
 // The whole of `bytes` through a ReplacingFile. True on success; otherwise
 // false, with the reason in *reason when it is given.
