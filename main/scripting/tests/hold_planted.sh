@@ -8,8 +8,9 @@
 # her Open For Output, SaveChannelsToASCII, WriteFile and FileCopy write
 # them, and nothing planted is changed or removed, whatever its age. Her
 # group file (0664) that bob may write is his to hold: his fresh hold there
-# refuses her writes, in words that name him. The accounts are made for the
-# test (root only) and removed after.
+# refuses her writes, in words that name him; so does root's write of a
+# group file where /proc hides root's processes from her (hidepid=2). The
+# accounts are made for the test (root only) and removed after.
 set -euo pipefail
 stage="$(cd "$1" && pwd)"
 program="$stage/tazmero"
@@ -137,5 +138,36 @@ for w in "${writers[@]}"; do
         fail "group file, $w: not told whose write goes on: $(cat "$base/out")"
 done
 echo "her group file: bob's live hold refuses her writes, naming him"
+
+# Root writes a group file slowly (a lab's service keeping a log); where
+# /proc hides root's processes from her (hidepid=2), her write is refused
+# all the same: a process she cannot see is not taken for one that ended.
+if unshare -m sh -c 'mount -t proc -o hidepid=2 proc /proc' 2>/dev/null; then
+    file="$base/lab/root-open.txt"
+    echo old >"$file"
+    chgrp "$lab" "$file"
+    chmod 0664 "$file"
+    mkdir -m 0700 "$base/home-root"
+    cr 'Sub Main()' '    Dim i As Long' '    Open GetParam(1) For Output As #1' '    Print #1, "root"' \
+        '    Open GetParam(2) For Output As #2: Close #2' \
+        '    Do While Dir(GetParam(3)) = "" And i < 2400' '        Application.Sleep 50' \
+        '        i = i + 1' '    Loop' '    Close #1' 'End Sub' >"$base/slow.bas"
+    HOME="$base/home-root" "$program" /Q "/S$base/slow.bas" /X "$file" "$base/ready" \
+        "$base/release" >"$base/root.out" 2>&1 &
+    root_copy=$!
+    for _ in $(seq 600); do [ -e "$base/ready" ] && break; sleep 0.05; done
+    unshare -m sh -c 'mount -t proc -o hidepid=2 proc /proc && exec "$@"' sh \
+        setpriv --reuid="$alice" --regid="$alice" --init-groups env HOME="$base/home-$alice" \
+        timeout 300 "$program" /Q "/S$base/writers.bas" /X "$base/lab" "$base/in.quf" root \
+        >"$base/out" 2>&1 || true
+    grep -qF "root open 70 Cannot write $file: root's copy of the program (process $root_copy on this machine" \
+        <(tr -d '\r' <"$base/out") || fail "root's hidden write: her Open For Output was not refused: $(cat "$base/out")"
+    touch "$base/release"
+    wait "$root_copy" || true
+    [ "$(tr -d '\r\n' <"$file")" = root ] || fail "root's hidden write: the file holds $(cat "$file")"
+    echo "root's write, hidden from her by /proc: her Open For Output refused, naming root; root's file whole"
+else
+    echo "root's hidden write skipped: /proc with hidepid=2 cannot be mounted here"
+fi
 exit_with_failures
 echo "holds planted by another account: ok"

@@ -93,8 +93,21 @@ std::string inUseWords(const Hold& hold, uid_t maker, bool thisCopy, const std::
            "' beside it says so); try again when that write has ended";
 }
 
+// errno tells why not, where not all could be written.
 bool writeAll(int descriptor, const std::string& bytes) {
-    return ::pwrite(descriptor, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written =
+            ::pwrite(descriptor, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += size_t(written);
+    }
+    return true;
 }
 
 bool procFolder() {
@@ -192,10 +205,11 @@ std::string randomLetters() {
 }
 
 int makeDraft(int folder, const std::string& name,
-              const std::function<std::string(const std::string&)>& content, Draft& draft) {
+              const std::function<std::string(const std::string&)>& content, Draft& draft,
+              bool nameless) {
     draft = Draft{};
     // A file of no name needs /proc to be linked to one.
-    if (procFolder()) {
+    if (nameless && procFolder()) {
         draft.descriptor = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
         if (draft.descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
             errno != ENOENT)
@@ -221,8 +235,15 @@ int makeDraft(int folder, const std::string& name,
     // Readable by whoever can see the folder, whatever the umask: its words
     // say who holds the file. A disk that keeps no modes refuses.
     (void)::fchmod(draft.descriptor, 0644);
-    if (!writeAll(draft.descriptor, content(draft.name)) ||
-        ::fstat(draft.descriptor, &draft.status) != 0) {
+    errno = 0;
+    const bool written = writeAll(draft.descriptor, content(draft.name));
+    // A full disk (or a limit on file sizes) leaves no room for the hold's
+    // content: the write goes on all the same, and fails where it writes its
+    // first bytes, as it would without a hold. Others take such a hold for
+    // one being made for a moment, and then for no hold; it is removed with
+    // the write as any other.
+    const bool noRoom = errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+    if ((!written && !noRoom) || ::fstat(draft.descriptor, &draft.status) != 0) {
         const int error = errno != 0 ? errno : EIO;
         dropDraft(folder, draft);
         return error;

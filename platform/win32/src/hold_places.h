@@ -124,9 +124,11 @@ std::string randomLetters();
 
 // Makes a draft of the file `name`'s hold in `folder`, holding what
 // `content` gives for the draft's private name: a file of no name where the
-// file system makes one, else ".<stem>.holding-XXXXXX". 0 or the errno value.
+// file system makes one (and `nameless`), else ".<stem>.holding-XXXXXX". 0
+// or the errno value.
 int makeDraft(int folder, const std::string& name,
-              const std::function<std::string(const std::string&)>& content, Draft& draft);
+              const std::function<std::string(const std::string&)>& content, Draft& draft,
+              bool nameless = true);
 // Closes the draft and removes its private name, where it still has one.
 void dropDraft(int folder, Draft& draft);
 

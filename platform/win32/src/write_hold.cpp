@@ -61,19 +61,22 @@ bool heldInThisProcess(const struct stat& hold) {
         // Without /proc only this copy's own can be known: any other counts.
         return true;
     }
-    bool held = false;
+    bool held = false, sawListing = false;
     while (const dirent* entry = ::readdir(listing)) {
         char* end = nullptr;
         const long descriptor = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0')
+            continue;
+        sawListing = sawListing || descriptor == ::dirfd(listing);
         struct stat open {};
-        if (end != entry->d_name && *end == '\0' && descriptor != ::dirfd(listing) &&
-            ::fstat(int(descriptor), &open) == 0 && S_ISREG(open.st_mode) && sameFile(open, hold)) {
+        if (descriptor != ::dirfd(listing) && ::fstat(int(descriptor), &open) == 0 &&
+            S_ISREG(open.st_mode) && sameFile(open, hold))
             held = true;
-            break;
-        }
     }
     ::closedir(listing);
-    return held;
+    // A folder in /proc's place that does not show the listing's own
+    // descriptor is no list of this process's: any hold counts.
+    return held || !sawListing;
 }
 
 // Links the draft to the hold's name `file`, where nothing is there: 0,
@@ -208,7 +211,24 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
     std::string words, firstInTheWay;
     for (int place = 0, retries = 0; place < holdPlaces; ++place) {
         const std::string file = holdName(name_, place);
-        const int placed = placeDraft(folder_, draft, file, content());
+        int placed = placeDraft(folder_, draft, file, content());
+        if (placed == ENOENT && draft.name.empty()) {
+            // /proc does not lead to the file of no name (something else is
+            // mounted in its place): the hold is made under a name of its own.
+            dropDraft(folder_, draft);
+            if (const int error = makeDraft(
+                    folder_, name_,
+                    [this](const std::string& own) {
+                        draft_ = own;
+                        return content();
+                    },
+                    draft, false);
+                error != 0) {
+                outcome = error;
+                break;
+            }
+            placed = placeDraft(folder_, draft, file, content());
+        }
         if (placed == 0) {
             // The hold has its name now: the draft's private one goes.
             if (!draft.name.empty()) {
@@ -220,6 +240,20 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
             descriptor_ = draft.descriptor;
             draft.descriptor = -1;
             file_ = file;
+            // A file made without a name (or under one now gone) shows as
+            // deleted in /proc through the descriptor it was made with: the
+            // hold is held through one opened by its name.
+            const int named =
+                ::openat(folder_, file_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat made {
+            }, opened{};
+            if (named >= 0 && ::fstat(descriptor_, &made) == 0 && ::fstat(named, &opened) == 0 &&
+                sameFile(made, opened)) {
+                ::close(descriptor_);
+                descriptor_ = named;
+            } else if (named >= 0) {
+                ::close(named);
+            }
             // Two writes that chose different places at the same moment (a
             // place freed between their looks) see each other now: both
             // give way rather than both write.

@@ -191,6 +191,9 @@ static int fs_symlink(const char* to, const char* path) {
 }
 
 static int fs_rename(const char* from, const char* to, unsigned int flags) {
+    /* A file still open is removed by a rename to a hidden name first. */
+    if (removal_fails(from))
+        return -EIO;
     return renameat2(backingFolder, inside(from), backingFolder, inside(to), flags) == 0 ? 0
                                                                                        : -errno;
 }
