@@ -1,15 +1,16 @@
 // The live monitors on a remote display: what they send to the X server, and
 // how long the display then takes to answer. The README's simulated unit
-// (two channels at 100 samples a second, a notification every 10 ms) feeds
-// a strip chart of both and a gauge of ch1, shown on an X server of the
-// bench's own (Xvfb) through a proxy that counts the bytes the program sends
-// to the server. Shared memory is off, as over ssh -X, so every pixel drawn
-// travels through the socket. Three links: an unlimited one (the bytes a
-// minute of monitors sends) and ones of 4 and 1 Mbit/s, where the figures
-// are the samples the program took in (it stops while its writes wait for
-// the link) and the round trip of a request it makes meanwhile: an answer to
-// a key (F7) waits as long. TZ_BENCH_SECONDS sets the length of each run (60);
-// TZ_BENCH_SCREENSHOT names a PNG file for the screen at the end of a run.
+// (two channels at 100 samples a second, a notification every 10 ms) feeds,
+// in turn, its own monitors (a strip chart of both channels and a gauge of
+// ch1), an XY plot of ch2 against ch1, an annunciator of both, and all four
+// at once, shown on an X server of the bench's own (Xvfb) through a proxy
+// that counts the bytes the program sends to the server. Shared memory is off, as over ssh -X, so
+// every pixel drawn travels through the socket. Three links: an unlimited one (the bytes a minute
+// of monitors sends) and ones of 4 and 1 Mbit/s, where the figures are the samples the program took
+// in (it stops while its writes wait for the link) and the round trip of a request it makes
+// meanwhile: an answer to a key (F7) waits as long. TZ_BENCH_SECONDS sets the length of each run
+// (60); TZ_BENCH_SCREENSHOT names a PNG file for the screen at the end of each run
+// ("shot.png" gives shot-xy-4mbit.png and so on).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -241,16 +242,43 @@ double roundTripMs() {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The monitors of a run: the simulated unit's own, then the two kinds that
+// drew their whole picture with every frame, then all of them.
+enum MonitorSet { kStripAndGauge, kXYPlot, kAnnunciator, kAll };
+const char* const kSetTags[] = {"strip-gauge", "xy", "annunciator", "all"};
+
+const char* nameOf(MonitorSet set) {
+    switch (set) {
+    case kStripAndGauge:
+        return "strip chart + gauge";
+    case kXYPlot:
+        return "XY plot";
+    case kAnnunciator:
+        return "annunciator";
+    default:
+        return "all four";
+    }
+}
+
 void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
     const long long linkBitsPerSecond = state.range(0);
+    const auto set = MonitorSet(state.range(1));
     const char* length = std::getenv("TZ_BENCH_SECONDS");
     const int seconds = length ? std::max(1, std::atoi(length)) : 60;
     Clock clock;
     SimulatedMonitors monitors(clock);
     for (int i = 1; i <= 2; ++i)
         monitors.addChannel(100, false);
-    monitors.open("StripChart", 2, 640, 400, false);
-    monitors.open("AngularGauge", 1, 320, 320, false);
+    // Side by side on the server's screen, as a user places them.
+    if (set == kStripAndGauge || set == kAll) {
+        monitors.open("StripChart", 2, 640, 400, false).move(0, 0);
+        monitors.open("AngularGauge", 1, 320, 320, false).move(640, 0);
+    }
+    if (set == kXYPlot || set == kAll)
+        monitors.open("XYPlot", 2, 640, 400, false).move(0, 440);
+    if (set == kAnnunciator || set == kAll)
+        monitors.open("Annunciator", 2, 640, 400, false).move(640, 440);
+    state.SetLabel(nameOf(set));
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 1000)
@@ -290,8 +318,17 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
         feed.stop();
         probe.stop();
         // What the X server shows at the end, to be looked at.
-        if (const char* shot = std::getenv("TZ_BENCH_SCREENSHOT"))
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
+        if (const char* shot = std::getenv("TZ_BENCH_SCREENSHOT")) {
+            QString path = QString::fromLocal8Bit(shot);
+            const qsizetype dot = path.lastIndexOf('.');
+            path.insert(dot > path.lastIndexOf('/') ? dot : path.size(),
+                        QString("-%1-%2")
+                            .arg(kSetTags[set])
+                            .arg(linkBitsPerSecond
+                                     ? QString::number(linkBitsPerSecond / 1000000) + "mbit"
+                                     : QString("unlimited")));
+            QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+        }
         const double elapsed = double(run.nsecsElapsed()) / 1e9;
         const double sent = double(proxy->toServer - before);
         state.SetIterationTime(elapsed);
@@ -300,9 +337,10 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
         state.counters["round_trip_p50_ms"] = percentile(trips, 0.5);
         state.counters["round_trip_max_ms"] = percentile(trips, 1.0);
         const double linkPerMinute = double(linkBitsPerSecond) / 8 * 60 / 1e6;
-        std::printf("link %s: %.1f MB a minute to the X server (%.2f MB/s; the link takes %s), "
-                    "%zu samples in %.0f s; the display answered in %.0f ms (median), %.0f ms "
-                    "(slowest) of %zu requests\n",
+        std::printf("%s, link %s: %.1f MB a minute to the X server (%.2f MB/s; the link takes "
+                    "%s), %zu samples in %.0f s; the display answered in %.0f ms (median), %.0f "
+                    "ms (slowest) of %zu requests\n",
+                    nameOf(set),
                     linkBitsPerSecond
                         ? (std::to_string(linkBitsPerSecond / 1000000) + " Mbit/s").c_str()
                         : "unlimited",
@@ -321,9 +359,7 @@ void BM_LiveMonitorsOnRemoteDisplay(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LiveMonitorsOnRemoteDisplay)
-    ->Arg(0)
-    ->Arg(4'000'000)
-    ->Arg(1'000'000)
+    ->ArgsProduct({{0, 4'000'000, 1'000'000}, {kStripAndGauge, kXYPlot, kAnnunciator, kAll}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -44,15 +44,18 @@ class SimulatedMonitors {
     }
 
     // A monitor of the first `channels` channels, 10 seconds wide, shown in
-    // a window of the size given.
-    void open(const std::string& kind, int channels, int width, int height, bool maxMin) {
+    // a window of the size given; the window.
+    monitors::frmRTPlot& open(const std::string& kind, int channels, int width, int height,
+                              bool maxMin) {
         monitors::RTPlot& plot = *plots.AddPlot(kind);
         for (int i = 1; i <= channels; ++i)
             plot.RTChans->Add(fake.net.TotalChans->Item(i));
         plot.ShowMaxMin = maxMin;
         plot.WidthInSeconds = 10;
         plot.Show();
-        static_cast<monitors::MonitorWindow*>(plot.Window())->form()->resize(width, height);
+        monitors::frmRTPlot& form = *static_cast<monitors::MonitorWindow*>(plot.Window())->form();
+        form.resize(width, height);
+        return form;
     }
 
     // The samples added since the last call go to every monitor, as a

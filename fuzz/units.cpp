@@ -102,7 +102,12 @@ bool runSetupInput(const uint8_t* data, size_t size) {
     QuietHost host;
     auto net = std::make_shared<FCNodesCollection>();
     net->Host = &host;
-    return net->LoadSetup(path) && net->Count() > 0;
+    const bool loaded = net->LoadSetup(path) && net->Count() > 0;
+    // Saved again as the user's Save does: the program's sections written
+    // anew from what was read.
+    if (loaded)
+        net->SaveSetup(scratchFolder() + "/saved.tcn");
+    return loaded;
 }
 
 bool runRuxaStreamInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,8 @@
 namespace fuzzing {
 
 // The bytes as a setup file: its INI text to XML and back, the same bytes as
-// an XML document, and the file loaded into a network as the program loads it.
+// an XML document, and the file loaded into a network as the program loads it
+// (and saved again when it loads).
 bool runSetupInput(const uint8_t* data, size_t size);
 // A Ruxa unit's two streams: byte 0 gives the live channels (low 4 bits) and
 // the record kind (bit 4: value, minimum and maximum), byte 1 where the status

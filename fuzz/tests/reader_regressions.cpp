@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -548,6 +549,54 @@ TEST(BasicRegression, AWithMemberOutsideAnyWithIsAnError) {
         constant.runSource("Sub Main()\nFor i = 1 To 2\nConst t = i + 1\nNext\nEnd Sub\n"));
 }
 
+// A line of 369 KB of date literals looked for the line's end again at each
+// date: more than 30 s to lex. Read in one pass, its dates are what they say.
+TEST(BasicRegression, ALineOfThousandsOfDatesIsReadInOnePass) {
+    std::string source = replay::readFile(std::filesystem::path(TZ_FUZZ_CORPORA) / "basic" /
+                                          "regress-a-line-of-thousands-of-dates");
+    ASSERT_GT(source.size(), 360000u);
+    source.insert(source.rfind("End Sub"),
+                  "    Debug.Print UBound(a); Year(a(0)); Month(a(27)); Day(a(27)); "
+                  "Month(a(UBound(a))); Day(a(UBound(a)))\r\n");
+    basic::Engine engine;
+    std::string output;
+    engine.setOutput([&](const std::string& text) { output += text; });
+    ASSERT_TRUE(engine.runSource(source));
+    // 336 dates to a round, the month first: a(27) is 1/28/2003, the last 1/2/2003.
+    const std::size_t dates = std::count(source.begin(), source.end(), '#') / 2;
+    EXPECT_EQ(output, " " + std::to_string(dates - 1) + "  2003  1  28  1  2 \n");
+}
+
+// What the workspace's rescue makes of an object file: whether it read an
+// object, the entries it left out (a line each), and why it read nothing.
+struct Rescued {
+    bool read = false;
+    std::string ignored, reason;
+};
+
+Rescued rescue(KeloHandle root, const std::filesystem::path& path) {
+    Rescued rescued;
+    const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue");
+    EXPECT_NE(rescue, 0u);
+    keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
+    EXPECT_EQ(keloObjectCallSub(rescue, "Rescue"), 1);
+    KeloHandle read = 0;
+    keloObjectGetObject(rescue, "Object", nullptr, -1, &read);
+    rescued.read = read != 0;
+    int32_t notes = 0;
+    keloObjectGetSize(rescue, "Ignored", nullptr, -1, &notes);
+    for (int32_t i = 0; i < notes; ++i) {
+        char note[512] = {};
+        keloObjectGetString(rescue, "Ignored", nullptr, i, note, int32_t(sizeof note));
+        rescued.ignored += std::string(note) + "\n";
+    }
+    char reason[1024] = {};
+    keloObjectGetString(rescue, "Reason", nullptr, -1, reason, int32_t(sizeof reason));
+    rescued.reason = reason;
+    keloObjectDelete(rescue);
+    return rescued;
+}
+
 // Object files a colleague can send with one structural key changed, a key
 // the format does not have or a key given twice: each once loaded as class
 // defaults (a material's E of 1E+50) and said it had worked. A restore now
@@ -581,23 +630,38 @@ TEST(ObjectFileRegression, AKeyChangedUnknownOrRepeatedIsRefusedWithTheKeyNamed)
         keloLastFailure(failure, int32_t(sizeof failure));
         EXPECT_NE(std::string(failure).find(row.named), std::string::npos) << failure;
 
-        const KeloHandle rescue = keloObjectNew(root, "KELO::ObjectFileRescue");
-        ASSERT_NE(rescue, 0u);
-        keloObjectSetCString(rescue, "Source", nullptr, -1, path.c_str());
-        ASSERT_EQ(keloObjectCallSub(rescue, "Rescue"), 1);
-        KeloHandle read = 0;
-        EXPECT_EQ(keloObjectGetObject(rescue, "Object", nullptr, -1, &read), 1);
-        EXPECT_NE(read, 0u) << "a rescue keeps what it can";
-        int32_t notes = 0;
-        keloObjectGetSize(rescue, "Ignored", nullptr, -1, &notes);
-        std::string said;
-        for (int32_t i = 0; i < notes; ++i) {
-            char note[512] = {};
-            keloObjectGetString(rescue, "Ignored", nullptr, i, note, int32_t(sizeof note));
-            said += std::string(note) + "\n";
-        }
-        EXPECT_NE(said.find(row.named), std::string::npos) << said;
-        keloObjectDelete(rescue);
+        const Rescued rescued = rescue(root, path);
+        EXPECT_TRUE(rescued.read) << "a rescue keeps what it can";
+        EXPECT_NE(rescued.ignored.find(row.named), std::string::npos) << rescued.ignored;
+    }
+}
+
+// Object files whose few bytes once cost without bound: a time-at-level
+// analysis without dimensions whose count of them (the program makes that
+// many as it loads) is 2,147,483,647 never finished loading; a workspace of
+// a million "{" took 1.28 GB to be found unreadable (4,000,000 ended every
+// start in "Out of memory!"). Both are refused, naming why, before anything
+// is made of them.
+TEST(ObjectFileRegression, CountsAndNestingNoObjectHoldsAreRefusedNamingThem) {
+    const KeloHandle root = fuzzing::fuzzKernelCaller();
+    ASSERT_NE(root, 0u);
+    const struct {
+        const char* file;
+        const char* named;
+    } rows[] = {
+        {"regress-analysis-counting-two-billion-dimensions",
+         "property 'MaxHistDims' holds 2147483647: an analysis has from 0 to 7 dimensions"},
+        {"regress-workspace-nested-a-million-deep",
+         "nests its values more than 512 deep, as no object file does"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::filesystem::path path =
+            std::filesystem::path(TZ_FUZZ_CORPORA) / "object" / row.file;
+        EXPECT_FALSE(replay::run(replay::reader("object"), replay::readFile(path)));
+        const Rescued rescued = rescue(root, path);
+        EXPECT_FALSE(rescued.read) << "nothing of the file is read";
+        EXPECT_NE(rescued.reason.find(row.named), std::string::npos) << rescued.reason;
     }
 }
 

@@ -1,7 +1,8 @@
 // Setups a unit or a colleague can send whose channel counts once kept the
 // reader going for ever: the committed inputs are refused at the line of the
-// count that no section can hold, and a setup that holds every channel of
-// the largest count is read to its end.
+// count that no section, or no network, can hold; a setup that holds every
+// channel of the largest count is read to its end, and one whose few bytes
+// make the most channels a network holds is read and saved.
 #include "replay_support.h"
 
 #include "testcontrol/fc_nodes.h"
@@ -35,11 +36,12 @@ std::string scratchFile(const std::string& name, const std::string& text) {
 TEST(SetupRegression, ACountNoSectionCanHoldIsRefusedAtItsLine) {
     const struct Row {
         const char* file;
-        const char* line; // the text the refused line begins with
+        const char* line; // text that ends on the refused line
         const char* reason;
     } rows[] = {
-        {"regress-channel-item-counts-past-its-names", "NumIDs=32767",
-         "the section [ChanItem_1] counts 32767 channels (NumIDs=32767) but has no ID_32767"},
+        {"regress-computed-items-past-the-network", "[SoftItem_2]\r\nNumIDs",
+         "with [SoftItem_2] (NumIDs=32767) the setup names 65534 channels; a network holds at "
+         "most 32767"},
         {"regress-data-item-count-past-16-bits", "InputChs=65537",
          "InputChs=65537 in [DataItem_1] is no count of channels: a section holds from 0 to "
          "32767"},
@@ -53,10 +55,11 @@ TEST(SetupRegression, ACountNoSectionCanHoldIsRefusedAtItsLine) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         const std::string text = replay::readFile(fs::path(TZ_FUZZ_CORPORA) / "setup" / row.file);
-        ASSERT_LT(text.size(), 300u) << "the row is a small file";
+        ASSERT_LT(text.size(), 1500u) << "the row is a small file";
         const std::size_t at = text.find(row.line);
         ASSERT_NE(at, std::string::npos);
-        const auto line = std::count(text.begin(), text.begin() + long(at), '\n') + 1;
+        const auto end = text.begin() + long(at + std::string(row.line).size());
+        const auto line = std::count(text.begin(), end, '\n') + 1;
         const std::string path = scratchFile("refused.yol", text);
         Host host;
         testcontrol::FCNodesCollection net;
@@ -109,6 +112,53 @@ TEST(SetupRegression, SectionsOfTheLargestCountAreReadToTheirEnd) {
     ASSERT_EQ(net.Tasks->Count(), 1);
     ASSERT_EQ(net.Tasks->Item(1).PRChans->Count(), n);
     EXPECT_EQ(net.Tasks->Item(1).PRChans->Item(n)->ChanName, "TH@c" + count);
+}
+
+// A few hundred bytes that make the most channels a network holds: a
+// channel item whose count passes its names reads every channel, the ones
+// it does not name unnamed; a computed item of that count named once, with a
+// monitor naming it, is read and saved (each of its channels' stored names
+// once looked at every channel of that name, minutes for this file).
+TEST(SetupRegression, AFewBytesOfTheLargestCountAreReadAndSaved) {
+    const struct Row {
+        const char* file;
+        std::string first, last; // names of the network's first and last channel
+        int32_t shown;           // channels of the one monitor
+    } rows[] = {
+        {"regress-channel-item-counts-past-its-names", "Strain_A", "", 0},
+        {"regress-monitor-of-one-name-for-thousands", "Calc", "Calc",
+         testcontrol::modTCN::kMaxSectionCount},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string text = replay::readFile(fs::path(TZ_FUZZ_CORPORA) / "setup" / row.file);
+        ASSERT_LT(text.size(), 300u) << "the row is a small file";
+        EXPECT_TRUE(replay::run(replay::reader("setup"), text));
+        const std::string path = scratchFile("largest.yol", text);
+        Host host;
+        testcontrol::FCNodesCollection net;
+        net.Host = &host;
+        ASSERT_TRUE(net.LoadSetup(path)) << (host.said.empty() ? "" : host.said.front());
+        const int32_t n = testcontrol::modTCN::kMaxSectionCount;
+        ASSERT_EQ(net.TotalChans->Count(), n);
+        EXPECT_EQ(net.TotalChans->Item(1)->ChanName, row.first);
+        EXPECT_EQ(net.TotalChans->Item(n)->ChanName, row.last);
+        EXPECT_EQ(net.Monitors->Count(), row.shown > 0 ? 1 : 0);
+        if (row.shown == 0)
+            continue;
+        ASSERT_EQ(net.Monitors->Item(1).RTChans->Count(), row.shown);
+        const std::string saved = scratchFile("saved.yol", "");
+        ASSERT_TRUE(net.SaveSetup(saved)) << (host.said.empty() ? "" : host.said.front());
+        const std::string written = replay::readFile(saved);
+        EXPECT_NE(written.find("InputChs=32767\r\n"), std::string::npos);
+        EXPECT_NE(written.find("InputCh_32767=Calc\r\nFSMin_32767=-1\r\nFSMax_32767=1\r\n"),
+                  std::string::npos);
+        testcontrol::FCNodesCollection again;
+        again.Host = &host;
+        ASSERT_TRUE(again.LoadSetup(saved)) << (host.said.empty() ? "" : host.said.front());
+        ASSERT_EQ(again.Monitors->Count(), 1);
+        EXPECT_EQ(again.Monitors->Item(1).RTChans->Count(), row.shown);
+    }
 }
 
 } // namespace

@@ -49,6 +49,25 @@ subtest 'message lines on standard error' => sub {
     $sample->Remove('ObjectType');
 };
 
+subtest 'a line quoting a file writes out what would act on the terminal' => sub {
+    my @cases = (
+        [ 'an escape',                   "channel \e[31mred",          'channel \x1b[31mred' ],
+        [ 'a carriage return alone',     "host: evil\rhost: fine",     'host: evil\x0dhost: fine' ],
+        [ 'a bell and DEL',              "a\ab\x7f",                   'a\x07b\x7f' ],
+        [ 'a C1 control',                "x\xc2\x9b" . '2J',           'x\u009b2J' ],
+        [ 'a text-direction override',   "file\xe2\x80\xae" . 'cod',   'file\u202ecod' ],
+        [ 'a byte no character begins with', "raw \x9b",               'raw \x9b' ],
+        [ 'UTF-8 and tabs kept',         "\xc2\xb5e\t\xe2\x82\xac",   "\xc2\xb5e\t\xe2\x82\xac" ],
+    );
+    for my $case (@cases) {
+        my ( $label, $text, $shown ) = @$case;
+        is( stderr_of( sub { KELO::Message::print_line($text) } ), "$shown\n", $label );
+    }
+    is( stderr_of( sub { $sample->Error("cannot read \e]0;title\a") } ),
+        "Callback=MESSAGE,Type=ERROR,Category=Sample,Message=cannot read \\x1b]0;title\\x07\n",
+        'a message without a window' );
+};
+
 subtest 'Debug only while $KELO::Debug is set' => sub {
     my $result;
     is( stderr_of( sub { $result = $sample->Debug('detail') } ), '', 'nothing by default' );

@@ -4,6 +4,7 @@
 // and comes back.
 #include "ascii_file.h"
 
+#include "keloapi_binding.h"
 #include "listed_text.h"
 #include "text/fields.h"
 #include "text/numbers.h"
@@ -134,8 +135,10 @@ void iflist_type::tellRefusedRates(const std::vector<std::pair<int32_t, std::str
     const std::string text = FileName + ": its header gives " + datamode::listedWithAnd(given) +
                              "; a sample rate is a number above 0. The data are read with " +
                              datamode::listedWithAnd(kept) + " per second.";
+    // Told where the user reads the file (a box, a line of a quiet run), as
+    // a header's claim past its data is, not only among the debug messages.
     if (datamode::firstTelling(text))
-        warn(text);
+        framework::reportError(CallerRef, text);
 }
 
 bool iflist_type::ReadKeloHeader() {

@@ -255,7 +255,9 @@ sub _load {
 
     my $path = $v->{FilePath};
     my ( $stem, undef, $extension ) = fileparse( $path, qr/\.[^.]*/ );
-    @{$v}{qw(FileName Directory FileStem FileType)} = ( basename($path), dirname($path), $stem, uc substr( $extension, 1 ) );
+    # A name without an extension has the empty type.
+    my $type = length $extension ? uc substr( $extension, 1 ) : '';
+    @{$v}{qw(FileName Directory FileStem FileType)} = ( basename($path), dirname($path), $stem, $type );
     $v->{FullChan} = "$path:$v->{ChanName}";
     my @stat = stat $path;
     if (@stat) {

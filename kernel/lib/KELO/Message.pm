@@ -56,10 +56,33 @@ sub send_line {
     return KELO::Win32::send_window_text( $window, $line );
 }
 
+# A character that would act on a terminal rather than show (an escape, a
+# carriage return that writes over the line, a byte no character begins
+# with, a mark that turns the text around) is written out, as the program's
+# boxes write it: lines quote files' and units' own texts.
+my $UTF8_CHARACTER = qr/[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]|[\xe1-\xec\xee\xef][\x80-\xbf]{2}
+  |\xed[\x80-\x9f][\x80-\xbf]|\xf0[\x90-\xbf][\x80-\xbf]{2}|[\xf1-\xf3][\x80-\xbf]{3}|\xf4[\x80-\x8f][\x80-\xbf]{2}/x;
+
+sub _code_point {
+    my ($bytes) = @_;
+    utf8::decode($bytes);
+    return ord $bytes;
+}
+
+sub shown_text {
+    my ($text) = @_;
+    utf8::encode($text) if utf8::is_utf8($text);
+    $text =~ s{(\xc2[\x80-\x9f]|\xe2\x80[\xaa-\xae]|\xe2\x81[\xa6-\xa9])|($UTF8_CHARACTER)|([\x00-\x08\x0b-\x1f\x7f-\xff])}
+      { defined $1 ? sprintf( '\\u%04x', _code_point($1) )
+      : defined $2 ? $2
+      : $3 eq "\r" && substr( $text, $-[0] + 1, 1 ) eq "\n" ? "\r"
+      : sprintf( '\\x%02x', ord $3 ) }ge;
+    return $text;
+}
+
 sub print_line {
     my ($line) = @_;
-    utf8::encode($line) if utf8::is_utf8($line);
-    print STDERR "$line\n";
+    print STDERR shown_text($line), "\n";
 }
 
 # While this holds a list, errors are kept in it as [object, text] rather

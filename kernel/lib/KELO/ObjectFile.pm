@@ -28,6 +28,11 @@ our $VERSION = 1;
 # Marks an object a rescued file ends inside of (a key no property can have).
 our $CUT = "\0cut short";
 
+# The deepest nesting of lists and objects a file is read to, the JSON
+# reader's own bound: object files nest a few levels, and a walk of a text of
+# millions of open brackets would keep one entry for each.
+my $MAX_DEPTH = 512;
+
 # Property and attribute names are UTF-8 text (texts held as values may be
 # bytes of another code page: a file name keeps its bytes). A name that is not
 # is damage - most often a file another tool wrote in Latin-1 - and taking it
@@ -226,6 +231,8 @@ sub from_data {
     _add_attributes( $object, $data->{attributes} // {}, $fail, $ignore );
     # Links between an object and its parts that a file cannot hold.
     $object->_relink if $object->can('_relink');
+    # What a class cannot hold, refused before the program makes anything of it.
+    $object->_check_restored($fail) if $object->can('_check_restored');
     return $object;
 }
 
@@ -306,7 +313,8 @@ sub _document {
     my $document = eval { _bytes( JSON::PP->new->decode($text) ) };
     my $error    = $@;
     if ( !defined $document && $cut_short ) {
-        my $whole = _completed($text);
+        my ( $whole, $too_deep ) = _completed($text);
+        $fail->("nests its values more than $MAX_DEPTH deep, as no object file does") if $too_deep;
         $document = eval { _bytes( JSON::PP->new->decode($whole) ) } if defined $whole;
         ( $$cut_short, $text ) = ( 1, $whole ) if defined $document;
     }
@@ -393,8 +401,9 @@ sub rescue {
 # the text. What follows the close of the whole document is not read.
 sub _completed {
     my ($text) = @_;
-    my ( $safe, $depth );
-    my @open = _walk( \$text, { complete => sub { ( $safe, $depth ) = @_ } } );
+    my ( $safe, $depth, $too_deep );
+    my @open = _walk( \$text, { complete => sub { ( $safe, $depth ) = @_ }, too_deep => sub { $too_deep = 1 } } );
+    return ( undef, 1 ) if $too_deep;
     return undef unless defined $safe;
     my $closers = join '', map { $_ eq '{' ? qq(,"\\u0000cut short":1}) : ']' } reverse @open[ 0 .. $depth - 1 ];
     return substr( $text, 0, $safe ) . $closers;
@@ -421,8 +430,9 @@ sub _string_token {
 # its length. Calls, where given, $on->{open}(bracket, [open brackets]),
 # $on->{close}() for each inner close, $on->{key}(quoted token) and
 # $on->{complete}(position after it, brackets open) for each complete value
-# inside the outermost. Stops at what is not JSON and at the outermost close;
-# answers the brackets still open.
+# inside the outermost. Stops at what is not JSON, at the outermost close and
+# past $MAX_DEPTH open brackets (calling $on->{too_deep}); answers the
+# brackets still open.
 sub _walk {
     my ( $text, $on ) = @_;
     my ( @open, $key_next );
@@ -430,6 +440,10 @@ sub _walk {
     while (1) {
         $$text =~ /\G\s*/gc;
         if ( $$text =~ /\G([\{\[])/gc ) {
+            if ( @open >= $MAX_DEPTH ) {
+                $on->{too_deep}->() if $on->{too_deep};
+                last;
+            }
             push @open, $1;
             $key_next = $1 eq '{';
             $on->{open}->( $1, \@open ) if $on->{open};

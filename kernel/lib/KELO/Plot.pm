@@ -9,7 +9,8 @@ package KELO::Plot;
 use strict;
 use warnings;
 
-use Scalar::Util qw(refaddr);
+use bytes ();
+use Scalar::Util qw(looks_like_number refaddr);
 
 use KELO::Class;
 use KELO::DataFile;
@@ -137,7 +138,7 @@ sub fit_axes {
     $self->{_fitted_axes} = $axes;
     for my $name (@AXIS_NAMES) {
         my $list = $self->{_values}{$name} //= [];
-        my $fill = $name =~ /^YCrossHair/ && @$list ? $list->[0] : $AXIS_DEFAULT{$name};
+        my $fill = $self->_new_axis_value($name);
         for my $i ( 0 .. $axes - 1 ) {
             $list->[$i] = $fill unless defined $list->[$i];
         }
@@ -180,16 +181,39 @@ sub _touches_axes {
     return defined $name && ( $IS_AXIS_PROPERTY{$name} || $name eq 'Channels' );
 }
 
+# The value an axis the plot does not have yet would take (an element past
+# the list's end, or in a gap a write further on left): a script may set or
+# read an axis's settings before the channel it belongs to is added.
+sub _new_axis_value {
+    my ( $self, $name ) = @_;
+    my $list = $self->{_values}{$name} // [];
+    return $name =~ /^YCrossHair/ && @$list ? $list->[0] : $AXIS_DEFAULT{$name};
+}
+
 for my $method (qw(Get GetSize)) {
     no strict 'refs';
     my $super = KELO::Object->can($method);
     *{"KELO::Plot::$method"} = sub {
         my $self = shift;
-        if ( defined $_[0] && $NAMED_BY_THE_PLOT{ $_[0] } ) {
+        my ( $name, $index, $attribute ) = @_;
+        if ( defined $name && $NAMED_BY_THE_PLOT{$name} ) {
             $self->_name_axes;
         }
-        elsif ( _touches_axes( $_[0] ) ) {
+        elsif ( _touches_axes($name) ) {
             $self->fit_axes;
+            if (   $IS_AXIS_PROPERTY{$name}
+                && !( defined $attribute && length $attribute )
+                && defined $index
+                && looks_like_number($index)
+                && $index == int $index
+                && $index >= 0
+                && !defined $self->{_values}{$name}[$index] )
+            {
+                my $value = $self->_new_axis_value($name);
+                return $self->_done($value) if $method eq 'Get';
+                # keloapi sizes its buffers from this, so count bytes.
+                return $self->_done( defined $value ? bytes::length("$value") : 0 );
+            }
         }
         return $super->( $self, @_ );
     };

@@ -164,9 +164,14 @@ bool Analysis::Run() {
         // its pace, and a stop of the script cancels the run.
         ProgressShown progress;
         bool placed = false;
-        ran = output.empty() || append || writer
-                  ? RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); })
-                  : RunIntoResult(*this, output, placed);
+        if (output.empty() || append || writer) {
+            std::vector<std::string> dropped;
+            ran = RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); }, &dropped);
+            for (const std::string& file : dropped)
+                services()->resultNotWritten(file);
+        } else {
+            ran = RunIntoResult(*this, output, placed);
+        }
     }
     // The lists and plots that showed an older result show the new one.
     if (ran)

@@ -43,9 +43,12 @@ struct ResultNamed {
 
 } // namespace
 
-bool RunWritingOwnFiles(const std::function<bool()>& work) {
+bool RunWritingOwnFiles(const std::function<bool()>& work, std::vector<std::string>* dropped) {
     objects::OutputRun run;
-    return run.finish(work());
+    const bool whole = run.finish(work());
+    if (dropped)
+        dropped->insert(dropped->end(), run.dropped().begin(), run.dropped().end());
+    return whole;
 }
 
 std::string NextFreeOutputName(const std::string& stem) {
@@ -182,6 +185,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
         fs::remove(running, error);
         if (s.takeCancelled())
             s.showStatus(analysis.ObjectName + " cancelled: no result written");
+        s.resultNotWritten(file);
         return false;
     }
     if (!fs::exists(running))

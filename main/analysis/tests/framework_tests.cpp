@@ -185,6 +185,48 @@ TEST_F(Framework, AnalysisFilesRoundTripAndSaveWithoutANameWritesBackWhatWasLoad
     a.Delete();
 }
 
+// A time-at-level file without dimensions has the program make "MaxHistDims"
+// of them as it loads: one counting 2,147,483,647 (849 bytes a colleague can
+// send) never finished loading. It is refused before anything is made,
+// naming the count; the same file with a count a histogram can have loads.
+TEST_F(Framework, AnAnalysisFileCountingMoreDimensionsThanAnyIsNotLoaded) {
+    const struct {
+        int32_t count;
+        bool loads;
+    } rows[] = {{2147483647, false}, {8, false}, {-1, false}, {7, true}, {0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.count);
+        Analysis a;
+        ASSERT_TRUE(a.Create("TimeAtLevel"));
+        a.KeloObject().Clear("Dimensions");
+        a.KeloObject().setValue("MaxHistDims", -1, vb::Variant(row.count));
+        const std::string file = (home / "levels.ANA").string();
+        a.Save(file);
+        a.Delete();
+
+        ::testing::internal::CaptureStdout();
+        Analysis loaded;
+        EXPECT_EQ(loaded.Load(file), row.loads);
+        ::testing::internal::GetCapturedStdout();
+        if (row.loads) {
+            ASSERT_NE(loaded.HistDimensions(), nullptr);
+            EXPECT_EQ(loaded.HistDimensions()->Count(), row.count);
+            loaded.Delete();
+            continue;
+        }
+        std::string failure(512, '\0');
+        failure.resize(std::size_t(keloLastFailure(failure.data(), int32_t(failure.size()))));
+        EXPECT_NE(failure.find("property 'MaxHistDims' holds " + std::to_string(row.count) +
+                               ": an analysis has from 0 to 7 dimensions"),
+                  std::string::npos)
+            << failure;
+        ui.shown.clear();
+        EXPECT_FALSE(Analysis().LoadWithDialog(file));
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(ui.shown.back().text, "Cannot load " + file);
+    }
+}
+
 TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
     selectExample();
     const fs::path out = session->state.outputFilesDir;

@@ -67,12 +67,18 @@ void GridControl::PrintGrid() {
         ui().MessageBox(refusal, shell::Buttons::Ok, "");
         return;
     }
+    PrintOutput output(printer, page);
+    if (!output.ready()) {
+        ui().MessageBox(output.why(), shell::Buttons::Ok, "");
+        return;
+    }
     ui().MessageBox("Left = " + singleText(page.unprintable[0]) + "\r\n" +
                         "Right = " + singleText(page.unprintable[1]) + "\r\n" +
                         "Top = " + singleText(page.unprintable[2]) + "\r\n" +
                         "Bottom = " + singleText(page.unprintable[3]) + "\r\n",
                     shell::Buttons::Ok, "");
-    PrintGridTo(printer, page.margins);
+    if (!output.finish(PrintGridTo(printer, page.margins)))
+        ui().MessageBox(output.why(), shell::Buttons::Ok, "");
 }
 
 std::vector<GridControl::PrintedPage> GridControl::PrintedPages(double widthTwips,
@@ -102,7 +108,7 @@ std::vector<GridControl::PrintedPage> GridControl::PrintedPages(double widthTwip
     return pages;
 }
 
-void GridControl::PrintGridTo(QPrinter& printer, const double margins[4]) {
+bool GridControl::PrintGridTo(QPrinter& printer, const double margins[4]) {
     printer.setFullPage(true);
     const double dpi = printer.resolution();
     const QRectF paper = printer.pageLayout().fullRectPixels(int(dpi));
@@ -111,15 +117,16 @@ void GridControl::PrintGridTo(QPrinter& printer, const double margins[4]) {
                       paper.height() - (margins[2] + margins[3]) * dpi);
     const std::vector<PrintedPage> pages =
         PrintedPages(room.width() * 1440.0 / dpi, room.height() * 1440.0 / dpi);
-    QPainter painter(&printer);
-    if (!painter.isActive())
-        return;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !printer.newPage())
             break;
         PaintPage(painter, dpi, pages[i], room);
     }
     painter.end();
+    return true;
 }
 
 void GridControl::PaintPage(QPainter& painter, double dpi, const PrintedPage& page,

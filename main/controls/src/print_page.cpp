@@ -1,6 +1,7 @@
 #include "controls/print_page.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -8,13 +9,20 @@
 #include <QPrinterInfo>
 #include <QTextDocument>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 #include "objects/kelo_object.h"
 #include "objects/object_context.h"
 #include "services/page_room.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace controls {
@@ -93,6 +101,70 @@ bool SetUpPrinter(QPrinter& printer, PrintPage& page) {
     return true;
 }
 
+namespace {
+
+// A PDF ends with its trailer: one without it was cut short on the way to
+// the disk (the PDF writer does not tell).
+bool endsAsAPdf(int descriptor) {
+    struct stat file {};
+    if (descriptor < 0 || ::fstat(descriptor, &file) != 0 || file.st_size < 8)
+        return false;
+    char tail[64];
+    const auto n = std::size_t(std::min<off_t>(file.st_size, off_t(sizeof tail)));
+    if (::pread(descriptor, tail, n, file.st_size - off_t(n)) != ssize_t(n))
+        return false;
+    return std::string_view(tail, n).find("%%EOF") != std::string_view::npos;
+}
+
+} // namespace
+
+PrintOutput::PrintOutput(QPrinter& printer, const PrintPage& page) : page_(page) {
+    if (page.pdfFile.empty())
+        return;
+    file_ = std::make_unique<tzwin32::ReplacingFile>(page.pdfFile);
+    if (!file_->ok()) {
+        fail("cannot write " + page.pdfFile + ": " + file_->reason());
+        file_.reset();
+        return;
+    }
+    printer.setOutputFileName(
+        QFile::decodeName(QByteArray::fromStdString(file_->temporary().string())));
+}
+
+PrintOutput::~PrintOutput() = default;
+
+void PrintOutput::fail(const std::string& cause) {
+    if (why_.empty())
+        why_ = "Nothing was printed: " + cause + ".";
+}
+
+bool PrintOutput::finish(bool painted) {
+    if (!ready())
+        return false;
+    if (!file_) {
+        if (!painted)
+            fail("the printer " + page_.device + " cannot be written");
+        return painted;
+    }
+    const std::string cannot = "cannot write " + page_.pdfFile;
+    if (!painted) {
+        fail(cannot);
+    } else if (!endsAsAPdf(file_->descriptor())) {
+        struct statvfs disk {};
+        const bool full = ::fstatvfs(file_->descriptor(), &disk) == 0 && disk.f_bavail == 0;
+        fail(cannot + ": " +
+             (full ? tzwin32::describeWriteFailure(ENOSPC, page_.pdfFile)
+                   : std::string("the file could not be written whole")));
+    } else if (!file_->commit()) {
+        fail(cannot + ": " + file_->reason());
+    }
+    if (!why_.empty()) {
+        file_->discard();
+        return false;
+    }
+    return true;
+}
+
 std::string FreePrintName(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -161,9 +233,14 @@ std::string PrintPlainText(const QString& text, const QFont& font) {
     document.setDefaultTextOption(wrap);
     document.setPlainText(text);
     document.setPageSize(room.size());
+    PrintOutput output(printer, page);
+    if (!output.ready())
+        return output.why();
     QPainter painter;
-    if (!painter.begin(&printer))
-        return "Nothing was printed: the printer " + page.device + " cannot be written.";
+    if (!painter.begin(&printer)) {
+        output.finish(false);
+        return output.why();
+    }
     const int pages = std::max(1, document.pageCount());
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !printer.newPage())
@@ -174,7 +251,8 @@ std::string PrintPlainText(const QString& text, const QFont& font) {
         painter.restore();
     }
     painter.end();
-    return {};
+    output.finish(true);
+    return output.why();
 }
 
 } // namespace controls

@@ -150,7 +150,7 @@ int64_t Plot::yElement(int32_t axis) const {
 }
 
 void Plot::RequireAxisElement(int64_t e) {
-    if (obj().Handle() != 0 && (e < 0 || e >= NumAxes()))
+    if (obj().Handle() != 0 && (e < 0 || e >= kMostAxes))
         vb::raise(vb::errSubscriptOutOfRange);
 }
 

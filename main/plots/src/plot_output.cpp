@@ -189,9 +189,19 @@ void Plot::PrintPlot() {
         auto& w = window();
         const std::string file = requireServices().dataFolder() + "/print.bmp";
         std::string tooSmall;
+        // The picture is the print's own: it goes when the print has ended.
+        struct Drawn {
+            std::string file;
+            ~Drawn() {
+                std::error_code ignored;
+                if (!file.empty())
+                    std::filesystem::remove(file, ignored);
+            }
+        } drawn;
         const bool found = w.printPage([&](double width, double height) {
             if (!Bitmap(file, width, height, "Inches"))
                 return std::string();
+            drawn.file = file;
             // The room the margins leave can be too small for the axes and
             // their text: a blank page, or a hairline of a plot under numbers
             // drawn over each other, would print without a word.

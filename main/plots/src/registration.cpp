@@ -32,8 +32,8 @@ int64_t elementOf(Plot& o, Element which, int32_t axis) {
     }
 }
 
-// A per-axis property: Get(axis) and Let(axis) = value; an axis the plot
-// does not have is "Subscript out of range".
+// A per-axis property: Get(axis) and Let(axis) = value; an axis no plot can
+// have is "Subscript out of range".
 template <class Get, class Let>
 void axisProperty(ClassBuilder<Plot>& b, const char* name, Get get, Let let,
                   Element which = Element::Axis) {

@@ -458,37 +458,59 @@ TEST_F(PlotObject, ScriptsKnowThePlotEnumerations) {
     EXPECT_EQ(plots().Active->TransformationText(0), "LINEAR");
 }
 
-// An axis number outside the plot's axes once grew the kernel's lists to
-// reach it, until the run ended in "Out of memory!". A plot of one channel
-// has the axes 0 (X) and 1; XLower of an OverPlot names the shared X axis
-// whatever its number.
-TEST_F(PlotObject, AnAxisThePlotDoesNotHaveIsSubscriptOutOfRange) {
-    plotForOptions();
+// Axis members forward to the plot object: an axis the plot does not have
+// yet reads what the plot gives a new axis and keeps what a script writes,
+// also before its channel is added, without a word on the console. Only an
+// element no plot can have (below 0, or past the most axes a plot has) is
+// Subscript out of range: 2,000,000,000 once grew the kernel's lists until
+// the run ended in "Out of memory!". XLower of an OverPlot names the shared
+// X axis whatever its number.
+TEST_F(PlotObject, AxisMembersForwardEveryAxisAPlotCanHave) {
+    plotForOptions(); // one channel: the axes 0 (X) and 1
     bool ranWell = false;
-    const std::string out = runScript("axes.bas",
-                                      "Sub Main()\r\n"
-                                      "    Dim p As Plot\r\n"
-                                      "    Set p = Plots.Item(Plots.Count)\r\n"
-                                      "    On Error Resume Next\r\n"
-                                      "    p.YLower(2000000000) = 1\r\n"
-                                      "    Debug.Print Err.Number; p.NumAxes\r\n"
-                                      "    Err.Clear\r\n"
-                                      "    x = p.YUpper(2)\r\n"
-                                      "    Debug.Print Err.Number;\r\n"
-                                      "    Err.Clear\r\n"
-                                      "    p.title(-1) = \"t\"\r\n"
-                                      "    Debug.Print Err.Number;\r\n"
-                                      "    Err.Clear\r\n"
-                                      "    x = p.YCrossHair(5)\r\n"
-                                      "    Debug.Print Err.Number\r\n"
-                                      "    Err.Clear\r\n"
-                                      "    p.YLower(1) = -3\r\n"
-                                      "    p.XLower(2000000000) = 2\r\n"
-                                      "    Debug.Print Err.Number; p.YLower(1); p.XLower(0)\r\n"
-                                      "End Sub\r\n",
-                                      ranWell);
+    const std::string out = runScript(
+        "axes.bas",
+        "Sub Main()\r\n"
+        "    Dim p As Plot, q As Plot\r\n"
+        "    Set p = Plots.Item(Plots.Count)\r\n"
+        "    Set q = Plots.Add(plotOverPlot)\r\n"
+        "    q.YLower(1) = -3\r\n"
+        "    q.title(1) = \"Before\"\r\n"
+        "    Debug.Print q.YLower(1); \" \" & q.title(1)\r\n"
+        "    Debug.Print p.YLower(2); p.YUpper(2); \"[\" & p.title(2) & \"]\"; p.AutoNumDP(2); "
+        "p.NumDivs(2)\r\n"
+        "    p.YUpper(3) = 7\r\n"
+        "    p.AxisLabel(32766) = \"far\"\r\n"
+        "    Debug.Print p.YUpper(3); p.YUpper(2); \" \" & p.AxisLabel(32766); p.NumAxes\r\n"
+        "    On Error Resume Next\r\n"
+        "    p.YLower(2000000000) = 1\r\n"
+        "    Debug.Print Err.Number;\r\n"
+        "    Err.Clear\r\n"
+        "    x = p.YUpper(2000000000)\r\n"
+        "    Debug.Print Err.Number;\r\n"
+        "    Err.Clear\r\n"
+        "    x = p.YCrossHair(32767)\r\n"
+        "    Debug.Print Err.Number;\r\n"
+        "    Err.Clear\r\n"
+        "    p.title(-1) = \"t\"\r\n"
+        "    Debug.Print Err.Number\r\n"
+        "    Err.Clear\r\n"
+        "    p.XLower(2000000000) = 2\r\n"
+        "    Debug.Print Err.Number; p.XLower(0); p.NumAxes\r\n"
+        "End Sub\r\n",
+        ranWell);
     EXPECT_TRUE(ranWell);
-    EXPECT_EQ(out, " 9  2 \n 9  9  9 \n 0 -3  2 \n");
+    EXPECT_EQ(out, "-3  Before\n"
+                   " 0  0 []True 5 \n"
+                   " 7  0  far 4 \n"
+                   " 9  9  9  9 \n"
+                   " 0  2  4 \n");
+    // The plot made without channels keeps its axis when its channel comes.
+    auto q = plots().Item(Variant(plots().Count()));
+    q->Channels()->Add(Variant(vb::ObjectRef(channel(1))));
+    EXPECT_EQ(q->NumAxes(), 2);
+    EXPECT_EQ(q->YLower(1), -3);
+    EXPECT_EQ(q->title(1), "Before");
 }
 
 TEST(ZoomMapping, Log10AxisMapsPixelsInTheLogarithm) {

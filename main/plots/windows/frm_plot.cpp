@@ -215,14 +215,30 @@ bool frmPlot::printPage(const std::function<std::string(double, double)>& draw) 
     // The painter's origin is the corner of the printable area.
     const PrintLayout l = printLayout(page.paperWidth, page.paperHeight, page.margins,
                                       page.unprintable[0], page.unprintable[2]);
+    // Nothing is drawn for a file that cannot be written.
+    controls::PrintOutput output(printer, page);
+    auto tell = [this, &output] {
+        if (auto* s = services())
+            s->messageBox(output.why());
+    };
+    if (!output.ready()) {
+        tell();
+        return true;
+    }
     const std::string file = draw(l.width, l.height);
     QImage picture(QString::fromStdString(file));
+    // A picture that could not be drawn was told by its drawing.
+    if (file.empty() || picture.isNull())
+        return true;
     QPainter painter;
-    if (file.empty() || picture.isNull() || !painter.begin(&printer))
-        return true; // the printer exists; the failure ends the print silently
-    const double r = printer.resolution();
-    painter.drawImage(QRectF(l.x * r, l.y * r, l.width * r, l.height * r), picture);
-    painter.end();
+    const bool painted = painter.begin(&printer);
+    if (painted) {
+        const double r = printer.resolution();
+        painter.drawImage(QRectF(l.x * r, l.y * r, l.width * r, l.height * r), picture);
+        painter.end();
+    }
+    if (!output.finish(painted))
+        tell();
     return true;
 }
 

@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +35,7 @@
 #include "frm_user_form.h"
 #include "long_recording.h"
 #include "main_window_fixture.h"
+#include "program_driver.h"
 #include "scripting/user_forms.h"
 
 namespace {
@@ -216,10 +217,11 @@ TEST_F(ScriptStop, TheScriptPlayersStopOrCtrlBreakEndsAnEndlessScript) {
 // The ways a script can end, each while it rewrites a file of 1000 lines:
 // only a script that reaches its end puts the new file in place. Stopped
 // from the Script Player, by Ctrl+Break (here in a script of Procedures >
-// Execute Macro File), by closing the program, or ended by an error it does
-// not handle, it leaves the old file byte for byte, no temporary beside it,
-// and the user is told which file was not written. Closing the program
-// then ends it as a normal exit does.
+// Execute Macro File), or ended by an error it does not handle, it leaves
+// the old file byte for byte, no temporary beside it, and the user is told
+// which file was not written. The close box meanwhile is refused: the
+// script goes on until its Stop. Closing the program then ends it as a
+// normal exit does.
 TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
     const fs::path folder = home / "data", data = folder / "lines.txt";
     fs::create_directories(folder);
@@ -261,6 +263,7 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
         FAIL() << "no Execute Macro File";
     };
     bool closeAccepted = true;
+    std::string toldAtClose;
     struct Row {
         const char* name;
         int last, failAt;
@@ -272,8 +275,16 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
         {"Stop in the Script Player", 0, 0, fromPlayer, fromPlayer, false},
         {"Ctrl+Break as X delivers it", 0, 0, fromMenu, [&] { pressBreakAsX(window); }, false},
         {"an error it does not handle", 0, 20000, fromPlayer, nullptr, false},
-        // Last: the program ends.
-        {"closing the program", 0, 0, fromPlayer, [&] { closeAccepted = closeBox(window); }, false},
+        {"the close box, then Stop", 0, 0, fromPlayer,
+         [&] {
+             closeAccepted = closeBox(window);
+             QTest::qWait(200); // past the close's one retry
+             toldAtClose = status();
+             EXPECT_TRUE(window.isVisible());
+             EXPECT_TRUE(scriptHost->scriptRunning()) << "the close stopped the script";
+             fromPlayer();
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -310,11 +321,14 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
             << told;
         EXPECT_NE(told.find("ot written: " + data.string()), std::string::npos) << told;
     }
-    // The close box was taken, not swallowed (which would hide the window),
-    // and the program ended once the script had: workspace saved, kernel gone.
+    // The close box was refused, not swallowed (which would hide the window),
+    // and said why; the program closes once no script runs: workspace saved,
+    // kernel gone.
     EXPECT_FALSE(closeAccepted);
-    QTest::qWait(500);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(toldAtClose, "Tazmero stays open while rewrite.bas runs: Ctrl+Break, or Stop in "
+                           "the Script Player, ends the script.");
+    EXPECT_FALSE(session->state.closing);
+    EXPECT_TRUE(closeBox(window));
     EXPECT_TRUE(session->state.closing);
     EXPECT_TRUE(fs::exists(session->state.workspaceFile));
     EXPECT_EQ(session->state.rootHandle, 0);
@@ -444,10 +458,12 @@ TEST_F(ScriptStop, AScriptEndedWhileItsChannelsWriteLeavesTheOldRecording) {
 }
 
 // A script that runs a long analysis into a result file that exists: the
-// Script Player's Stop, or Ctrl+Break as X delivers it, while the analysis
-// works cancels it, as the status strip's Cancel does, and then stops the
-// script. The old result stays byte for byte, nothing is left beside it,
-// and the analysis reported little of its progress after the stop.
+// Script Player's Stop, Ctrl+Break as X delivers it, or the session's end
+// while the analysis works cancels it, as the status strip's Cancel does,
+// and then stops the script. The old result stays byte for byte, nothing is
+// left beside it, the analysis reported little of its progress after the
+// stop, and the stop names the result as not written (on the status line,
+// or in a box where nobody reads the status any more).
 TEST_F(ScriptStop, StoppingAScriptCancelsTheAnalysisItRuns) {
     const fs::path folder = home / "results", result = folder / "upsampled.quf";
     fs::create_directories(folder);
@@ -511,9 +527,13 @@ TEST_F(ScriptStop, StoppingAScriptCancelsTheAnalysisItRuns) {
     } rows[] = {
         {"Stop in the Script Player", [&] { QTest::mouseClick(f.Analyze, Qt::LeftButton); }},
         {"Ctrl+Break as X delivers it", [&] { pressBreakAsX(window); }},
+        // Last: the program ends.
+        {"the session's end", [&] { window.EndOfSession(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const bool sessionEnds = std::string(row.name) == "the session's end";
+        ui.shown.clear();
         writeBytes(result, oldBytes);
         fs::remove(after);
         reports = {};
@@ -527,7 +547,8 @@ TEST_F(ScriptStop, StoppingAScriptCancelsTheAnalysisItRuns) {
         }
         EXPECT_TRUE(reports.stopped) << "the windows took no events while the analysis ran";
         EXPECT_EQ(barWhenStopped, "Upsampling Analysis");
-        EXPECT_LE(reports.afterStop, 2) << "the analysis went on after the stop";
+        // The session's end stops what runs at the next turn of the events.
+        EXPECT_LE(reports.afterStop, sessionEnds ? 3 : 2) << "the analysis went on after the stop";
         EXPECT_FALSE(fs::exists(after)) << "the script went on after the stop";
         EXPECT_TRUE(readBytes(result) == oldBytes) << "the old result was replaced";
         std::vector<std::string> names;
@@ -535,27 +556,60 @@ TEST_F(ScriptStop, StoppingAScriptCancelsTheAnalysisItRuns) {
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"upsampled.quf"}) << "a temporary is left";
         EXPECT_NE(status().find("Stopped upsample.bas"), std::string::npos) << status();
-        EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+        // Told whole: on the status line where it shows whole, else in a
+        // box, and in a box once nobody reads the status line.
+        const std::string told = ui.shown.empty() ? status() : ui.shown.back().text;
+        if (sessionEnds)
+            EXPECT_EQ(ui.shown.size(), 1u) << "told only on the status line";
+        EXPECT_NE(told.find("Stopped upsample.bas before its end"), std::string::npos) << told;
+        EXPECT_NE(told.find("not written: " + result.string()), std::string::npos) << told;
         EXPECT_FALSE(window.statusStrip()->cancelButton()->isVisible());
     }
+    QTest::qWait(500);
+    EXPECT_EQ(session->state.rootHandle, 0) << "the session's end did not close the program";
 }
 
 // Closing the program while a script waits (Application.Sleep lets every
-// event run) stops the script too, and the program ends once it has stopped;
-// a close the script makes itself would wait for its end instead.
-TEST_F(ScriptStop, ClosingTheProgramWhileAScriptWaitsStopsItFirst) {
-    const fs::path script = home / "waits.bas";
+// event run) is refused: the script goes on to its end, which clears the
+// status line's word, and the window stays after it. The program closes
+// when the user closes it again.
+TEST_F(ScriptStop, ClosingTheProgramWhileAScriptWaitsIsRefusedAndTheScriptGoesOn) {
+    const fs::path script = home / "waits.bas", go = home / "go", after = home / "after.txt";
     writeBytes(script, "Sub Main()\r\n"
-                       "    Do\r\n"
-                       "        Application.Sleep 50\r\n"
-                       "    Loop\r\n"
-                       "End Sub\r\n");
-    bool closeAccepted = true;
+                       "    Do While Dir(\"" +
+                           go.string() +
+                           "\") = \"\"\r\n"
+                           "        Application.Sleep 50\r\n"
+                           "    Loop\r\n"
+                           "    Open \"" +
+                           after.string() +
+                           "\" For Output As #1\r\n"
+                           "    Close #1\r\n"
+                           "End Sub\r\n");
+    // As at the end of the program's start-up: the session's restore shows
+    // no bar any more.
+    window.CloseProgress();
+    bool closeAccepted = true, toldWhole = false;
+    std::string told;
     runAndStop([&] { scriptHost->RunScript(script.string()); },
-               [&] { closeAccepted = closeBox(window); });
+               [&] {
+                   closeAccepted = closeBox(window);
+                   QTest::qWait(300); // past the close's one retry
+                   told = status();
+                   toldWhole = statusReadsWhole();
+                   shoot(window, "close_refused");
+                   writeBytes(go, "");
+               });
     EXPECT_FALSE(closeAccepted);
-    QTest::qWait(500);
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(told, "Tazmero stays open while waits.bas runs: Ctrl+Break, or Stop in the "
+                    "Script Player, ends the script.");
+    EXPECT_TRUE(toldWhole);
+    EXPECT_TRUE(fs::exists(after)) << "the script did not go on to its end";
+    EXPECT_EQ(status(), "");
+    QTest::qWait(300);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(session->state.rootHandle, 0);
+    EXPECT_TRUE(closeBox(window));
     EXPECT_EQ(session->state.rootHandle, 0);
 }
 
@@ -582,12 +636,7 @@ TEST_F(ScriptStop, TheEditorsEndStopsItsScriptAndASecondRunWaits) {
     basic::ScriptIde& ide = scriptHost->ide();
     ide.IdeVisible(true);
     QApplication::processEvents();
-    QWidget* end = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QToolBar* bar : top->findChildren<QToolBar*>())
-            for (QAction* action : bar->actions())
-                if (action->text() == "&End")
-                    end = bar->widgetForAction(action);
+    QWidget* end = program_driver::MacroEditorsEnd();
     ASSERT_TRUE(end);
     ide.WindowCode(0, endlessScript);
     runAndStop([&] { ide.IdeCommand(basic::ideRun); },
@@ -629,6 +678,91 @@ TEST_F(ScriptStop, TheEditorsEndStopsItsScriptAndASecondRunWaits) {
     EXPECT_LT(Clock::now() - began, std::chrono::seconds(3));
     EXPECT_FALSE(fs::exists(woke)) << "the script went on after its sleep";
     ide.IdeVisible(false);
+}
+
+// The ways a script run from the macro editor ends before its end while it
+// rewrites a recording channel by channel and a text file For Output: the
+// editor's End, Ctrl+Break, its own End statement and the session's end.
+// Each leaves the recording byte for byte (End puts the text file in place,
+// as it closes the script's files) and names what it did not write, as the
+// Script Player's runs do: on the status line where it shows whole, else in
+// a box, and always in a box once the session ends (nobody reads the status
+// line then).
+TEST_F(ScriptStop, AScriptStoppedInTheEditorNamesTheFilesItDidNotWrite) {
+    const fs::path folder = home / "data", data = folder / "rec.quf", text = folder / "lines.txt";
+    fs::create_directories(folder);
+    const std::string common = scripting_test::channelHelpers() +
+                               "Sub Writer(c As Object, file As String)\r\n"
+                               "    c.ChanName = \"W\"\r\n"
+                               "    c.SampleRate = 100\r\n"
+                               "    c.NewWriteHeader file, whWrite\r\n"
+                               "End Sub\r\n";
+    const std::string begin = "    Dim cc As New ChannelsCollection\r\n"
+                              "    cc.Init\r\n"
+                              "    cc.AddNew \"TIMHIS\", 2\r\n"
+                              "    Writer cc.Item(1), \"" +
+                              data.string() + "\"\r\n";
+    writeBytes(home / "make.bas",
+               common + "Sub Main()\r\n" + begin + "    Fill cc.Item(1), 0, 10000\r\nEnd Sub\r\n");
+    ASSERT_TRUE(scriptHost->RunScript((home / "make.bas").string()));
+    const std::string oldRecording = readBytes(data), oldText = "old\r\n";
+    ASSERT_GT(oldRecording.size(), 40000u);
+
+    basic::ScriptIde& ide = scriptHost->ide();
+    ide.IdeVisible(true);
+    QApplication::processEvents();
+    QWidget* end = program_driver::MacroEditorsEnd();
+    ASSERT_TRUE(end);
+    struct Way {
+        const char* name;
+        const char* ending; // the script's last statements
+        std::function<void()> stop;
+        const char* told;
+        bool textWritten;
+    } ways[] = {
+        {"the editor's End", "    Do\r\n        DoEvents\r\n    Loop\r\n",
+         [&] { QTest::mouseClick(end, Qt::LeftButton); }, "Stopped writer.bas before its end",
+         false},
+        {"Ctrl+Break as X delivers it", "    Do\r\n        DoEvents\r\n    Loop\r\n",
+         [&] { pressBreakAsX(window); }, "Stopped writer.bas before its end", false},
+        {"its End statement", "    End\r\n", nullptr, "End ended writer.bas before its end", true},
+        // Last: the program ends.
+        {"the session's end", "    Application.Sleep 30000\r\n    Close #1\r\n",
+         [&] { window.EndOfSession(); }, "Stopped writer.bas before its end", false},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const bool sessionEnds = std::string(way.name) == "the session's end";
+        writeBytes(data, oldRecording);
+        writeBytes(text, oldText);
+        ide.WindowCode(0, common + "Sub Main()\r\n" + begin + "    Fill cc.Item(1), 0, 3000\r\n" +
+                              "    Open \"" + text.string() +
+                              "\" For Output As #1\r\n    Print #1, \"new\"\r\n" + way.ending +
+                              "End Sub\r\n");
+        ide.WindowName(0, "writer.bas");
+        ui.shown.clear();
+        if (way.stop)
+            runAndStop([&] { ide.IdeCommand(basic::ideRun); }, way.stop);
+        else
+            ide.IdeCommand(basic::ideRun);
+        QApplication::processEvents();
+        EXPECT_TRUE(readBytes(data) == oldRecording) << "the recording was replaced";
+        EXPECT_EQ(readBytes(text), way.textWritten ? "new\r\n" : oldText);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"lines.txt", "rec.quf"}))
+            << "a temporary is left";
+        const std::string told = ui.shown.empty() ? status() : ui.shown.back().text;
+        if (sessionEnds)
+            EXPECT_EQ(ui.shown.size(), 1u) << "told only on the status line";
+        EXPECT_NE(told.find(way.told), std::string::npos) << told;
+        EXPECT_NE(told.find(data.string()), std::string::npos) << told;
+        EXPECT_EQ(told.find(text.string()) != std::string::npos, !way.textWritten) << told;
+    }
+    QTest::qWait(500);
+    EXPECT_EQ(session->state.rootHandle, 0) << "the session's end did not close the program";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "services/ui_services.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "vbrt/code_page.h"
 
 namespace shell {
 
@@ -165,6 +168,34 @@ std::optional<int32_t> ScriptedUi::ChooseColor(int32_t initial) {
     auto answer = colorAnswers.front();
     colorAnswers.pop_front();
     return answer;
+}
+
+namespace {
+
+// C0 and C1 controls, DEL, and the marks that reorder text around them.
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+std::string ShownAsText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const bool lineEnd =
+            text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
+        const char32_t c = vb::decodeCharacter(text, at);
+        if (c == '\t' || lineEnd || !isControl(c)) {
+            vb::appendCharacter(shown, c);
+            continue;
+        }
+        char written[8];
+        std::snprintf(written, sizeof written, c < 0x100 ? "\\x%02x" : "\\u%04x", unsigned(c));
+        shown += written;
+    }
+    return shown;
 }
 
 } // namespace shell

@@ -44,7 +44,8 @@ void closeWhenStopped(QPointer<MainWindow> window) {
 
 MainWindow::MainWindow() {
     setWindowTitle("Tazmero");
-    // Closing the program while a script runs stops the script first.
+    // The close box reaches the window while an operation runs: a script
+    // refuses it and says so, another operation is stopped first.
     setProperty(closesWhileBusyProperty, true);
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -264,25 +265,33 @@ void MainWindow::endOfSessionRefused() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // The session's end asks as the user does with the close box and Exit.
-    const bool byUser = event->spontaneous() || sessionEnding_ || exitChosen_;
+    using CloseBy = ScriptHost::CloseBy;
+    const CloseBy by = sessionEnding_                        ? CloseBy::SessionEnd
+                       : event->spontaneous() || exitChosen_ ? CloseBy::User
+                                                             : CloseBy::Program;
+    if (!session_) {
+        event->ignore();
+        return;
+    }
     // The user's close while a script runs (from the Script Player, the
-    // editor, a start script) ends the session as a signal does: the script
-    // is stopped as Ctrl+Break stops it, what it writes is dropped and
-    // named, and the program closes once it has come back.
-    if (byUser && !sessionEnding_ && session_ && scriptHost && scriptHost->scriptRunning()) {
+    // editor, a start script) is refused before anything is stopped or
+    // stored: the script goes on, and the status line says why the window
+    // stays and what ends the script.
+    if (by == CloseBy::User && scriptHost && scriptHost->scriptRunning()) {
         event->ignore();
-        EndOfSession();
+        bool cancel = true;
+        scriptHost->QueryUnload(cancel, by);
         return;
     }
-    if (!session_ || session_->state.opening) {
+    if (session_->state.opening) {
         event->ignore();
         return;
     }
-    // The close box while a long operation lets events run (a script, an
-    // analysis): the program must not end under it. It is stopped, as
-    // Ctrl+Break stops it, and the program closes once it has returned.
-    if (byUser && PumpingEvents()) {
+    // The close box while a long operation other than a script lets events
+    // run (an analysis, a transfer): the program must not end under it. It
+    // is stopped, as Ctrl+Break stops it, and the program closes once it
+    // has returned.
+    if (by != CloseBy::Program && PumpingEvents()) {
         event->ignore();
         RequestBreak();
         closeWhenStopped(this);
@@ -298,8 +307,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         SaveToolbarLayout();
     if (scriptHost) {
         bool cancel = false;
-        // The close box is the user's close; a script's own close is not.
-        scriptHost->QueryUnload(cancel, byUser);
+        scriptHost->QueryUnload(cancel, by);
         const bool waitsForScript = cancel;
         if (!cancel)
             scriptHost->Unload(cancel);

@@ -90,8 +90,10 @@ class MainWindow : public QMainWindow,
     std::uintptr_t mainWindowHandle() override { return std::uintptr_t(winId()); }
     void closeMainWindow() override { close(); }
     void showObjectHelp() override;
+    // Nobody reads the status once the session ends: its words go where a
+    // closing program's go.
     bool statusShowsWhole(const std::string& text) override {
-        return isVisible() && strip_->showsWhole(text);
+        return isVisible() && !sessionEnding_ && strip_->showsWhole(text);
     }
 
     // Set by runProgram; none in window-only tests. Not owned: it lives as

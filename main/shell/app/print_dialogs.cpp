@@ -1,6 +1,7 @@
 #include "print_dialogs.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -385,7 +386,14 @@ bool frmPrinter::ShowCurrentPrinter() {
         name = printers.front();
         workspace_.setValue("PrinterDeviceName", -1, vb::Variant(name));
     }
-    lblPrinter->setText(QString::fromStdString(name));
+    // The PDF printer shows the file this print makes: where earlier prints
+    // are, the next free name beside them.
+    bool systemPrinter = false;
+    for (const QString& installed : QPrinterInfo::availablePrinterNames())
+        systemPrinter = systemPrinter || installed.toStdString() == name;
+    const std::string shown =
+        !systemPrinter && IsPdfPrinter(name) ? controls::FreePrintName(name) : name;
+    lblPrinter->setText(QFile::decodeName(QByteArray::fromStdString(shown)));
     return true;
 }
 

@@ -48,18 +48,20 @@ bool noDisplay();
 
 // Real dialogs while someone can answer them; answered at once and reported
 // on standard error in quiet runs and without a display.
+// Every text they show passes ShownAsText: messages quote files' and units'
+// texts, which must not act on a terminal or be hidden in a box.
 class ProgramUi : public UiServices, public StyledMessageBoxes {
   public:
     Answer MessageBox(const std::string& text, Buttons buttons, const std::string& title) override {
         if (noUser())
-            return quietUi.MessageBox(text, buttons, title);
-        return widgetUi.MessageBox(text, buttons, title);
+            return quietUi.MessageBox(ShownAsText(text), buttons, ShownAsText(title));
+        return widgetUi.MessageBox(ShownAsText(text), buttons, ShownAsText(title));
     }
     Answer StyledMessageBox(const std::string& text, const MessageStyle& style,
                             const std::string& title) override {
         if (noUser())
-            return quietUi.MessageBox(text, style.buttons, title);
-        return widgetUi.StyledMessageBox(text, style, title);
+            return quietUi.MessageBox(ShownAsText(text), style.buttons, ShownAsText(title));
+        return widgetUi.StyledMessageBox(ShownAsText(text), style, ShownAsText(title));
     }
     std::string ChooseOpenFile(const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override {
@@ -70,8 +72,8 @@ class ProgramUi : public UiServices, public StyledMessageBoxes {
     std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                         const std::string& defaultText) override {
         if (noUser())
-            return quietUi.InputBox(prompt, title, defaultText);
-        return widgetUi.InputBox(prompt, title, defaultText);
+            return quietUi.InputBox(ShownAsText(prompt), ShownAsText(title), defaultText);
+        return widgetUi.InputBox(ShownAsText(prompt), ShownAsText(title), defaultText);
     }
     std::string ShowPopupMenu(const std::vector<PopupItem>& items) override {
         if (noUser())

@@ -77,6 +77,9 @@ class AnalysisShell : public analysis::AnalysisServices {
         return std::exchange(app_.state().flags.cancelAnswered, false);
     }
     void showStatus(const std::string& text) override { app_.host().showStatus(text); }
+    void resultNotWritten(const std::string& file) override {
+        app_.state().resultsNotWritten.push_back(file);
+    }
     void showFileAs(const std::string& written, const std::string& shown) override {
         app_.state().flags.writtenAs = written;
         app_.state().flags.shownAs = shown;

@@ -15,6 +15,7 @@
 #include "services/busy_events.h"
 #include "services/message_style.h"
 #include "tzwin32/file_kind.h"
+#include "vbrt/error.h"
 
 namespace shell {
 
@@ -201,10 +202,7 @@ bool ScriptHost::RunScript(const std::string& given) {
         if (!errorShown_)
             showScriptError(report(path, *error, ide_->engine().unwrittenFiles()));
     } else if (std::exchange(endedByEnd_, false) && !unwrittenAtEnd_.empty()) {
-        // End ended the script before its end: what it was still writing
-        // stays as it was, and the user hears which files.
-        ui().MessageBox(withUnwritten("End ended " + name + " before its end.", unwrittenAtEnd_),
-                        Buttons::Ok, titleWarning);
+        tellEndedByEnd(name);
         nestedFilesFailed_ = !outermost;
         lastRunFailed_ = true;
     }
@@ -215,12 +213,8 @@ bool ScriptHost::RunScript(const std::string& given) {
         lastRunFailed_ = true;
     if (outermost && std::exchange(outputsFailed_, false))
         lastRunFailed_ = true;
-    if (outermost) {
-        if (ide_->engine().stoppedByRequest())
-            tellStopped(name);
-        else
-            showStatus("");
-    }
+    if (outermost)
+        tellEnd(name);
     runningPath_ = outerPath;
     errorShown_ = false;
     return !nestedFailed;
@@ -255,8 +249,10 @@ bool ScriptHost::RunScript(const std::string& path,
 // script started while other work lets events run is no part of that work.
 std::int64_t ScriptHost::RunBegins(bool nested) {
     runsBefore_.push_back(objects::runs::current());
-    if (!nested)
+    if (!nested) {
         objects::runs::enter(0);
+        session_.state.resultsNotWritten.clear();
+    }
     const int32_t run = objects::runs::begin();
     // A script's file lives with its channels: it is finished when the last
     // channel that writes it goes, not only when the script ends.
@@ -277,6 +273,13 @@ void ScriptHost::RunEnded(const basic::RunEnd& end, std::vector<std::string>& un
     const auto run = int32_t(end.run);
     endedByEnd_ = end.ended;
     unwrittenAtEnd_.clear();
+    // The results of the analyses it ran that were not written are named
+    // with its own files when it did not end whole (a stop cancelled them).
+    std::vector<std::string>& results = session_.state.resultsNotWritten;
+    if (!end.whole)
+        unwrittenFiles.insert(unwrittenFiles.end(), results.begin(), results.end());
+    if (!end.whole || !end.nested)
+        results.clear();
     if (run != 0 && runs::enter(run)) {
         if (!end.whole) {
             runs::finish(false, &unwrittenAtEnd_);
@@ -352,6 +355,54 @@ std::string ScriptHost::DropRunningScriptFiles() {
     return withUnwritten("Stopped " + (name.empty() ? std::string("the script") : name) +
                              " before its end.",
                          dropped);
+}
+
+// End ended the script before its end: what it was still writing stays as
+// it was, and the user hears which files.
+void ScriptHost::tellEndedByEnd(const std::string& name) {
+    ui().MessageBox(withUnwritten("End ended " + name + " before its end.", unwrittenAtEnd_),
+                    Buttons::Ok, titleWarning);
+}
+
+void ScriptHost::tellEnd(const std::string& name) {
+    if (ide_->engine().stoppedByRequest())
+        tellStopped(name);
+    else
+        showStatus("");
+}
+
+// The editor's own run ends as a script file's run does: a stop, or an End
+// that left files unwritten, names them (an error named them in its box).
+void ScriptHost::IdeRunEnded(const std::string& name) {
+    if (!ide_ || ide_->IsBusy())
+        return;
+    if (std::exchange(endedByEnd_, false) && !unwrittenAtEnd_.empty() &&
+        !ide_->engine().lastError())
+        tellEndedByEnd(name);
+    tellEnd(name);
+}
+
+void ScriptHost::tellCloseRefused() {
+    std::string name = "the script";
+    if (!runningPath_.empty()) {
+        name = fs::path(runningPath_).filename().string();
+    } else {
+        // The editor's run: its window's name; a form's procedure has none.
+        try {
+            name = ide_->WindowName(0);
+        } catch (const vb::Error&) {
+        }
+    }
+    std::string text = "Tazmero stays open while " + name;
+    if (ide_->IsPaused())
+        text += " waits at a breakpoint: End in the macro editor ends the script.";
+    else if (runningPath_.empty())
+        text += " runs: End in the macro editor or Ctrl+Break ends the script.";
+    else if (session_.state.opening)
+        text += " runs: Ctrl+Break ends the script.";
+    else
+        text += " runs: Ctrl+Break, or Stop in the Script Player, ends the script.";
+    showStatus(text);
 }
 
 void ScriptHost::tellStopped(const std::string& name) {
@@ -438,23 +489,28 @@ void ScriptHost::ShowIdePopup() {
     }
 }
 
-void ScriptHost::QueryUnload(bool& cancel, bool byUser) {
+void ScriptHost::QueryUnload(bool& cancel, CloseBy by) {
     ShellState& s = session_.state;
     cancel = false;
     if (s.opening) {
         cancel = true;
+        // A windowed start script runs while start-up does.
+        if (by == CloseBy::User && scriptRunning())
+            tellCloseRefused();
         return;
     }
     s.closing = true;
     int answer = ide_ ? ide_->QueryClose() : 0;
     if (answer == -1) {
-        if (byUser) {
-            // The user ends the program: the script stops as the editor's
-            // End stops it (also where it waits at a breakpoint), with what
-            // it runs, and the program closes once it has.
+        if (by == CloseBy::SessionEnd) {
+            // The session ends: the script stops as the editor's End stops
+            // it (also where it waits at a breakpoint), with what it runs,
+            // and the program closes once it has.
             ide_->IdeCommand(basic::ideEnd);
             RequestBreak();
             closeWhenStopped_ = true;
+        } else if (by == CloseBy::User) {
+            tellCloseRefused();
         }
         timer2_.start();
         cancel = true;
@@ -490,8 +546,8 @@ void ScriptHost::Timer2Tick() {
     if (!ide_)
         return;
     if (ide_->IsBusy()) {
-        // A script the user's close stopped is still ending: the close waits
-        // for it. A script's own close is dropped, and the user closes again.
+        // A script the session's end stopped is still ending: the close waits
+        // for it. Any other close is dropped, and the user closes again.
         if (closeWhenStopped_)
             timer2_.start();
         return;

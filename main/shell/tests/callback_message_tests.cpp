@@ -2,6 +2,7 @@
 
 #include "fakes.h"
 #include "services/callback_messages.h"
+#include "services/ui_services.h"
 
 namespace {
 
@@ -42,6 +43,34 @@ TEST(GetMessageText, KeepsTheCommasOfASentenceUpToTheNextPair) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(shell::GetMessageText(c.line), c.message) << c.line;
+}
+
+// What a box or the console shows of a message quoting another file's text:
+// the words as they are, line ends and tabs kept, each control character
+// written out, a byte that is not UTF-8 as its code-page character.
+TEST(ShownAsText, ControlCharactersOfQuotedTextAreWrittenOut) {
+    const struct {
+        const char* what;
+        std::string text, shown;
+    } cases[] = {
+        {"words and lines", "Cannot read 'a.txt':\nline 2\r\n\tindented",
+         "Cannot read 'a.txt':\nline 2\r\n\tindented"},
+        {"a terminal's escape", "channel \x1b[31mred\x1b[0m", "channel \\x1b[31mred\\x1b[0m"},
+        {"a carriage return that would write over the line", "host: evil\rhost: fine",
+         "host: evil\\x0dhost: fine"},
+        {"bell, backspace, NUL and DEL", std::string("a\x07z\x08\x00\x7f", 6),
+         "a\\x07z\\x08\\x00\\x7f"},
+        {"a C1 control in UTF-8", "x\xc2\x9b[2J", "x\\x9b[2J"},
+        {"a text-direction override", "file\xe2\x80\xae_txt.exe", "file\\u202e_txt.exe"},
+        {"UTF-8 kept", "\xc2\xb5m \xe2\x82\xac", "\xc2\xb5m \xe2\x82\xac"},
+        {"Windows-1252 bytes as their characters", "Gro\xdf \x80 \x9b",
+         "Gro\xc3\x9f \xe2\x82\xac \xe2\x80\xba"},
+        {"a byte Windows-1252 leaves free", "a\x81z", "a\\x81z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shell::ShownAsText(c.text), c.shown);
+    }
 }
 
 TEST_F(CallbackTest, EachTypeIsShownOrAnsweredAsItSays) {

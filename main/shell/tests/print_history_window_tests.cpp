@@ -14,11 +14,14 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <unistd.h>
+#include <vector>
 
 #include "../../controls/tests/pdf_page.h"
 #include "analysis/analysis.h"
@@ -66,6 +69,29 @@ class PrintHistoryTest : public shell_test::MainWindowSession {
             api::SetPropDouble(ws, "PrintMargins", "", i++, vb::Variant(m));
     }
     double margin(int i) { return vb::CDbl(api::GetPropDouble(ws, "PrintMargins", "", i, -1)); }
+    // A plot and a text window to print, each opened as the user opens it:
+    // the example's first channel is selected and the windows are installed
+    // in the work area, as at start-up.
+    struct PrintedWindow {
+        const char* name;
+        std::function<void()> open;
+    };
+    std::vector<PrintedWindow> printedWindows() {
+        auto& list = *session.app->ChannelsList;
+        list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
+        session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(1)))));
+        window.resize(1000, 800);
+        window.show();
+        plots::ui::installPlotWindows(window.mdiArea());
+        plots::ui::installGridWindows(window.mdiArea());
+        return {
+            {"plot", [this] { window.DispatchToolCommand("SinglePlot"); }},
+            {"text window",
+             [this] {
+                 plots::ShowGridWindow(*session.app->TextWins, "a\tb\r\n1\t2\r\n", "Cells", 1, 0);
+             }},
+        };
+    }
     KeloHandle ws = 0;
     controls::ControlHost controlHost;
 };
@@ -169,6 +195,8 @@ TEST_F(PrintHistoryTest, FilePrintPrintsTheActivePlotToPdfWithItsMargins) {
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     ASSERT_GT(bytes.size(), 1000u) << "no PDF was written";
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_FALSE(fs::exists(fs::path(session.state.appDataDir) / "print.bmp"))
+        << "the plot's picture stayed in the per-user folder";
     window.hide();
     if (const char* keep = std::getenv("TZ_KEEP_PRINT_PDF"))
         fs::copy_file(pdf, keep, fs::copy_options::overwrite_existing);
@@ -193,9 +221,11 @@ TEST_F(PrintHistoryTest, EachPrintToPdfKeepsTheOnesBeforeAndSaysWhereItWent) {
         std::ifstream in(file, std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), {}};
     };
+    std::string named;
     auto printWithTheKeys = [&] {
-        ui.dialogAnswers.push_back([](shell::ModalDialog& d) {
+        ui.dialogAnswers.push_back([&](shell::ModalDialog& d) {
             auto& printer = dynamic_cast<frmPrinter&>(d);
+            named = printer.lblPrinter->text().toStdString();
             printer.show();
             QTest::keyClick(&printer, Qt::Key_Return);
         });
@@ -211,10 +241,86 @@ TEST_F(PrintHistoryTest, EachPrintToPdfKeepsTheOnesBeforeAndSaysWhereItWent) {
     const std::string firstBytes = bytesOf(first);
     EXPECT_EQ(firstBytes.substr(0, 5), "%PDF-");
     printWithTheKeys();
+    EXPECT_EQ(named, second.string()) << "the print box names another file than it prints";
     ASSERT_TRUE(fs::exists(second)) << lastMessage();
     EXPECT_EQ(lastMessage(), "Printed to the file " + second.string() + ".");
     EXPECT_EQ(bytesOf(first), firstBytes) << "the first print was replaced";
     EXPECT_EQ(bytesOf(second).substr(0, 5), "%PDF-");
+    window.hide();
+    plots::setTextWinWindowFactory(nullptr);
+    plots::setTableWindowFactory(nullptr);
+}
+
+// A print that cannot be written says so with its cause and leaves nothing
+// behind, from a plot and from a text window: the per-user OutputFiles gone,
+// a folder on a read-only disk, and a disk that fills during the print. The
+// print box named the file the print was to make; no PDF, no temporary and
+// no picture of the plot stay. (The disks are small file systems mounted
+// for the test; where mounting is not allowed those rows are left out.)
+TEST_F(PrintHistoryTest, APrintThatCannotBeWrittenSaysWhyAndLeavesNothingBehind) {
+    const fs::path outputFiles = session.state.outputFilesDir;
+    const fs::path picture = fs::path(session.state.appDataDir) / "print.bmp";
+    auto mountSmallDisk = [](const fs::path& at, const std::string& options) {
+        fs::create_directories(at);
+        const std::string command =
+            "mount -t tmpfs -o " + options + " tmpfs '" + at.string() + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    struct Unmount {
+        std::vector<fs::path> mounted;
+        ~Unmount() {
+            for (const fs::path& at : mounted)
+                std::system(("umount -l '" + at.string() + "'").c_str());
+        }
+    } unmount;
+    const struct Row {
+        const char* name;
+        fs::path folder;
+        std::string mountOptions; // empty: no disk of its own
+        const char* cause;
+    } rows[] = {
+        {"OutputFiles gone", outputFiles, "", "does not exist"},
+        {"a read-only disk", home / "read-only", "ro,size=64k", "is read-only"},
+        {"a disk that fills", home / "small", "size=8k", "the disk is full"},
+    };
+    const std::vector<PrintedWindow> windows = printedWindows();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.mountOptions.empty()) {
+            fs::remove_all(row.folder);
+        } else if (mountSmallDisk(row.folder, row.mountOptions)) {
+            unmount.mounted.push_back(row.folder);
+        } else {
+            std::fprintf(stderr, "note: %s left out: a file system cannot be mounted here\n",
+                         row.name);
+            continue;
+        }
+        const fs::path pdf = row.folder / "Tazmero Print.pdf";
+        api::SetPropString(ws, "PrinterDeviceName", "", -1, pdf.string());
+        for (const PrintedWindow& w : windows) {
+            SCOPED_TRACE(w.name);
+            ui.shown.clear();
+            w.open();
+            QApplication::processEvents();
+            std::string named;
+            ui.dialogAnswers.push_back([&](shell::ModalDialog& d) {
+                auto& printer = dynamic_cast<frmPrinter&>(d);
+                named = printer.lblPrinter->text().toStdString();
+                printer.PressOK();
+            });
+            window.ShowPrintDialog();
+            EXPECT_EQ(named, pdf.string());
+            const std::string told = lastMessage();
+            EXPECT_EQ(told.rfind("Nothing was printed: cannot write " + pdf.string() + ": ", 0), 0u)
+                << told;
+            EXPECT_NE(told.find(row.cause), std::string::npos) << told;
+            for (const auto& shown : ui.shown)
+                EXPECT_EQ(shown.text.find("Printed to the file"), std::string::npos) << shown.text;
+            EXPECT_TRUE(!fs::exists(row.folder) || fs::is_empty(row.folder))
+                << "left behind in " << row.folder;
+            EXPECT_FALSE(fs::exists(picture)) << "the plot's picture stayed";
+        }
+    }
     window.hide();
     plots::setTextWinWindowFactory(nullptr);
     plots::setTableWindowFactory(nullptr);
@@ -261,22 +367,7 @@ TEST_F(PrintHistoryTest, MarginsThatLeaveNoRoomPrintNothingAndSaySo) {
     api::SetPropString(ws, "PrinterDeviceName", "", -1, pdf.string());
     // Stored before, by an older workspace or for a larger paper.
     setMargins({20000, 500, 500, 500});
-    auto& list = *session.app->ChannelsList;
-    list.AddFile(TZ_STAGE_DIR "/Examples/StrainGaugeRecording.quf");
-    session.app->SelectedChannels->Add(vb::Variant(vb::ObjectRef(list.Item(vb::Variant(1)))));
-    window.resize(1000, 800);
-    window.show();
-    plots::ui::installPlotWindows(window.mdiArea());
-    plots::ui::installGridWindows(window.mdiArea());
-    const struct Case {
-        const char* name;
-        std::function<void()> open;
-    } cases[] = {
-        {"plot", [&] { window.DispatchToolCommand("SinglePlot"); }},
-        {"text window",
-         [&] { plots::ShowGridWindow(*session.app->TextWins, "a\tb\r\n1\t2\r\n", "Cells", 1, 0); }},
-    };
-    for (const Case& c : cases) {
+    for (const PrintedWindow& c : printedWindows()) {
         SCOPED_TRACE(c.name);
         ui.shown.clear();
         c.open();

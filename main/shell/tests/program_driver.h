@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,7 @@
 
 #include "basic/script_ide.h"
 #include "main_window.h"
+#include "program.h"
 #include "shell/script_host.h"
 
 namespace program_driver {
@@ -74,6 +77,30 @@ inline QWidget* MacroEditorOn(shell::ui::MainWindow& window, const std::filesyst
                                                                                        : nullptr;
 }
 
+// The macro editor's End button, once the editor has been shown; none before.
+inline QWidget* MacroEditorsEnd() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QToolBar* bar : top->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (action->text() == "&End")
+                    return bar->widgetForAction(action);
+    return nullptr;
+}
+
+// Runs the program as its command line `args` (the program's name left
+// out) starts it; `afterStartup` runs once start-up has finished. Answers
+// the program's exit code.
+inline int RunProgram(std::vector<QByteArray> args,
+                      const std::function<void(shell::ui::MainWindow&)>& afterStartup) {
+    args.insert(args.begin(), "tazmero");
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = int(args.size());
+    return shell::ui::runProgram(argc, argv.data(), afterStartup);
+}
+
 // A per-user folder of its own for one start of the program.
 struct FreshUser {
     QTemporaryDir home;
@@ -107,6 +134,17 @@ class ModalAnswers {
         timer_.start();
     }
     void add(Answer answer) { answers_.push_back(std::move(answer)); }
+    // Takes every message box with its default answer, noting its text.
+    void acceptMessages(std::vector<std::string>& texts) {
+        add([&texts](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message)
+                return false;
+            texts.push_back(message->text().toStdString());
+            message->accept();
+            return true;
+        });
+    }
 
     // The title and text of every box nobody answered.
     std::vector<std::string> unexpected;

@@ -46,9 +46,10 @@ struct FakeWindow : shell::ScriptHostWindow {
     void bringToForeground(std::uintptr_t window) override { foreground.push_back(window); }
     std::uintptr_t mainWindowHandle() override { return 4242; }
     void showObjectHelp() override { ++helpShown; }
-    void closeMainWindow() override {
+    void closeMainWindow() override { closeAs(shell::ScriptHost::CloseBy::Program); }
+    void closeAs(shell::ScriptHost::CloseBy by) {
         bool cancel = false;
-        host->QueryUnload(cancel);
+        host->QueryUnload(cancel, by);
         if (!cancel)
             host->Unload(cancel);
         closes.push_back(cancel ? "stays" : "closed");

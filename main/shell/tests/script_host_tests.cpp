@@ -441,6 +441,76 @@ TEST_F(ScriptHostTest, CloseStillBusyAtTheRetryIsDropped) {
     EXPECT_NE(session->state.rootHandle, 0);
 }
 
+// The user's close while a script runs is refused: the window stays, the
+// script goes on to its end, and the status line says why and what ends the
+// script. The close is tried once more 100 ms later: it is dropped while the
+// script still runs, and closes the program when the script has ended.
+TEST_F(ScriptHostTest, TheUsersCloseWhileAScriptRunsIsRefusedAndTriedOnceMore) {
+    scriptHost->Startup();
+    const fs::path go = home / "go";
+    struct Row {
+        const char* name;
+        int runsOnFor; // ms after the close
+        std::vector<std::string> closes;
+    } rows[] = {
+        {"still runs at the retry", 400, {"stays"}},
+        // Last: the program ends.
+        {"has ended at the retry", 0, {"stays", "closed"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(go);
+        window.closes.clear();
+        host.status.clear();
+        // Waits for the close (DoEvents lets it in), then runs on.
+        const fs::path waits =
+            script("waits.bas", "Sub Main()\r\n    Do While Dir(\"" + go.string() +
+                                    "\") = \"\"\r\n        DoEvents\r\n    Loop\r\n"
+                                    "    Application.Sleep " +
+                                    std::to_string(row.runsOnFor) +
+                                    "\r\n    Debug.Print \"went on\"\r\nEnd Sub\r\n");
+        std::string toldAtClose;
+        QTimer::singleShot(0, [&] {
+            window.closeAs(shell::ScriptHost::CloseBy::User);
+            toldAtClose = host.status.empty() ? "" : host.status.back();
+            writeBytes(go, "");
+        });
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(scriptHost->RunScript(waits.string()));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "went on\n");
+        EXPECT_EQ(toldAtClose, "Tazmero stays open while waits.bas runs: Ctrl+Break, or Stop in "
+                               "the Script Player, ends the script.");
+        EXPECT_EQ(host.status.back(), "") << "the script's end clears the status";
+        shell::WaitWithEvents(250);
+        EXPECT_EQ(window.closes, row.closes);
+        EXPECT_EQ(session->state.rootHandle == 0, row.closes.back() == "closed");
+    }
+}
+
+// The session's end cannot be refused: it stops the running script as the
+// editor's End does, the file it was writing keeps its old bytes and is
+// named, and the program closes once the script has ended.
+TEST_F(ScriptHostTest, TheSessionsEndStopsTheScriptAndClosesOnceItHasEnded) {
+    scriptHost->Startup();
+    const fs::path out = home / "out.txt";
+    writeBytes(out, "old\r\n");
+    const fs::path writes =
+        script("writes.bas", "Sub Main()\r\n    Open \"" + out.string() +
+                                 "\" For Output As #1\r\n    Print #1, \"new\"\r\n"
+                                 "    Application.Sleep 30000\r\n    Close #1\r\nEnd Sub\r\n");
+    QTimer::singleShot(50, [&] { window.closeAs(shell::ScriptHost::CloseBy::SessionEnd); });
+    QElapsedTimer clock;
+    clock.start();
+    scriptHost->RunScript(writes.string());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(readBytes(out), "old\r\n");
+    EXPECT_EQ(host.status.back(),
+              "Stopped writes.bas before its end; not written: " + out.string());
+    shell::WaitWithEvents(250);
+    EXPECT_EQ(window.closes, (std::vector<std::string>{"stays", "closed"}));
+    EXPECT_EQ(session->state.rootHandle, 0);
+}
+
 // Ctrl+Break stops a script that sleeps, at once and before its next line.
 TEST_F(ScriptHostTest, CtrlBreakStopsAScriptInApplicationSleep) {
     scriptHost->Startup();

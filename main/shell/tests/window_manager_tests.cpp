@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "about_help.h"
@@ -205,14 +206,8 @@ shell::ui::HelpWindow& placedHelp() {
 // ends after them.
 void startProgram(std::vector<QByteArray> args,
                   const std::function<void(shell::ui::MainWindow&)>& steps) {
-    args.insert(args.begin(), "tazmero");
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = int(args.size());
     bool ran = false;
-    const int rc = shell::ui::runProgram(argc, argv.data(), [&](shell::ui::MainWindow& window) {
+    const int rc = program_driver::RunProgram(std::move(args), [&](shell::ui::MainWindow& window) {
         QTimer::singleShot(0, &window, [&] {
             struct CloseAtEnd {
                 shell::ui::MainWindow& window;
@@ -459,7 +454,33 @@ void screenPicture(const char* name) {
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name);
 }
 
-// The recording's plots laid out over the maximised main window, which the
+// The status strip of the maximised main window (at 1024 by 768 in the
+// small-screen run): a transfer's wait reads whole in the bar, and the
+// status line beside it, or alone, keeps what fits.
+TEST(MainWindow, TheStatusStripReadsATransfersWaitWhole) {
+    program_driver::FreshUser user;
+    startProgram({}, [](shell::ui::MainWindow& window) {
+        const std::string wait = "Waiting for the Ruxa unit Rig at 127.0.0.1: 11 s";
+        const std::string refused = "Tazmero stays open while ReadExample.bas runs: Ctrl+Break, "
+                                    "or Stop in the Script Player, ends the script.";
+        auto* strip = window.statusStrip();
+        EXPECT_TRUE(window.isMaximized());
+        window.ShowStatusBox(refused);
+        settle();
+        EXPECT_TRUE(strip->showsWhole(refused)) << "strip " << strip->width() << " px wide";
+        screenPicture("status_strip_sentence.png");
+        window.OpenProgress();
+        window.ShowProgress(wait, 35);
+        settle();
+        const auto* bar = strip->progressBox();
+        EXPECT_GE(bar->width(), bar->wholeTextWidth()) << "the wait is cut";
+        EXPECT_LE(bar->geometry().right(), strip->dataLamp()->geometry().left());
+        screenPicture("status_strip_transfer_wait.png");
+        window.CloseProgress();
+        window.ShowStatusBox("");
+    });
+}
+
 // user restores to a smaller size with its title bar's button: the plots past
 // the work area's right and bottom edges are reached with its scroll bars.
 // Maximised again, scrolled or not, every window is back where it was laid
@@ -683,14 +704,7 @@ TEST(Printing, ATextWindowATableAndAPlotPrintToPdfPagesThatReadBack) {
             });
             return true;
         });
-        answers.add([&](QWidget& box) {
-            auto* message = qobject_cast<QMessageBox*>(&box);
-            if (!message)
-                return false;
-            messages.push_back(message->text().toStdString());
-            message->accept();
-            return true;
-        });
+        answers.acceptMessages(messages);
         auto printTo = [&](const QString& pdf) {
             objects::modKELOapi::SetPropString(app.workspace->Handle(), "PrinterDeviceName", "", -1,
                                                pdf.toStdString());

@@ -8,7 +8,11 @@
 #     said, nothing is called damaged, and the exit does not save over the
 #     workspace; with the share back, the next start has the user's settings.
 #   readerror: the same of a workspace whose reads fail after its open.
-# workspace_starts.sh STAGE values|share|readerror [TESTFS]
+#   nesting: a workspace of one line of a million "{" (each start once ended
+#     in "Out of memory!" and left it in place for the next) is damage like
+#     any: named, kept beside as .damaged, the start goes on with defaults,
+#     and the next start is clean.
+# workspace_starts.sh STAGE values|share|readerror|nesting [TESTFS]
 set -euo pipefail
 stage="$(cd "$1" && pwd)"
 row="$2"
@@ -53,12 +57,18 @@ property() {
 # columns from the workspace's widths.
 printf '%s\r\n' 'Sub Main()' '    ChannelsList.AddFile GetParam(1)' 'End Sub' >"$base/add.bas"
 
-values() {
+# A home of its own and a first start there, which saves the workspace:
+# its file in $cfg.
+first_start() {
     export HOME="$base/home"
     mkdir -m 0700 "$HOME"
     start /Q "/S$base/add.bas" /X "$example"
     [ "$rc" -eq 0 ] || fail "the first start failed ($rc)"
     cfg="$(ls "$(users)"/*.cfg)"
+}
+
+values() {
+    first_start
     [ -n "$(property "$cfg" "ChannelsList ColumnWidths 0")" ] || fail "the first start saved no column widths"
 
     property "$cfg" "BinDisplay" "kept setting"
@@ -120,12 +130,7 @@ share() {
 # read at its start with EIO, as a share that fails between the open and the
 # read. No root and no share needed.
 readerror() {
-    export HOME="$base/home"
-    mkdir -m 0700 "$HOME"
-    start /Q "/S$base/add.bas" /X "$example"
-    [ "$rc" -eq 0 ] || fail "the first start failed ($rc)"
-    local cfg
-    cfg="$(ls "$(users)"/*.cfg)"
+    first_start
     property "$cfg" "BinDisplay" "kept setting"
     mv "$cfg" "$base/kept.cfg"
     ln -s /proc/self/mem "$cfg"
@@ -146,8 +151,28 @@ readerror() {
     echo "  the file readable again: the user's workspace is read and saved"
 }
 
+nesting() {
+    first_start
+    head -c 1000000 /dev/zero | tr '\0' '{' >"$cfg"
+    cp "$cfg" "$base/nested"
+    start /Q "/S$base/add.bas" /X "$example"
+    [ "$rc" -eq 0 ] || fail "the start with a workspace nested a million deep ended with $rc"
+    grep -q "The workspace file could not be read: .*nests its values more than 512 deep" \
+        "$base/err" || fail "the start did not name the nesting"
+    grep -q "Tazmero starts with a new workspace." "$base/err" || fail "no word of the new workspace"
+    grep -q "The damaged file is kept as $cfg.damaged." "$base/err" || fail "no word of the damaged copy"
+    cmp -s "$cfg.damaged" "$base/nested" || fail "the .damaged copy is not the file as it was"
+    ! grep -q "Out of memory" "$base/out" "$base/err" || fail "the start ran out of memory"
+    echo "  a workspace nested a million deep: named, .damaged kept, defaults"
+
+    start /Q "/S$base/add.bas" /X "$example"
+    [ "$rc" -eq 0 ] && ! grep -q "could not be read\|damaged" "$base/err" ||
+        fail "the next start was not clean"
+    echo "  the next start: no word"
+}
+
 case "$row" in
-values | share | readerror) "$row" ;;
+values | share | readerror | nesting) "$row" ;;
 *) fail "no row $row" ;;
 esac
 echo "workspace starts ($row): ok"

@@ -15,9 +15,24 @@ class ChannelIndex {
   public:
     explicit ChannelIndex(const FCChansCollection& channels) : items_(channels.items()) {
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            byName_[items_[i]->ChanName].push_back(i);
-            byFullName_[items_[i]->NodeName + ":" + items_[i]->ChanName].push_back(i);
+            const FCChan& chan = *items_[i];
+            byName_[chan.ChanName].push_back(i);
+            byFullName_[chan.NodeName + ":" + chan.ChanName].push_back(i);
+            const std::string& unit = UnitOf(chan);
+            auto [units, added] = unitsByName_.try_emplace(chan.ChanName, Units{unit, false});
+            if (!added && units->second.first != unit)
+                units->second.several = true;
         }
+    }
+    // The unit a channel is measured on: a proxy's is its source's.
+    static const std::string& UnitOf(const FCChan& chan) {
+        const std::shared_ptr<FCChan> source = chan.SourceChan();
+        return source ? source->NodeName : chan.NodeName;
+    }
+    // True when a channel named `name` is on a unit other than `unit`.
+    bool namedOnAnotherUnit(const std::string& name, const std::string& unit) const {
+        auto it = unitsByName_.find(name);
+        return it != unitsByName_.end() && (it->second.several || it->second.first != unit);
     }
     // Channels named `name`, in list order.
     std::vector<std::shared_ptr<FCChan>> named(const std::string& name) const {
@@ -55,8 +70,16 @@ class ChannelIndex {
         return out;
     }
 
+    // The units that channels of one name are on: the first, and whether
+    // there are others, which is all a stored name needs to know.
+    struct Units {
+        std::string first;
+        bool several = false;
+    };
+
     const std::vector<std::shared_ptr<FCChan>>& items_;
     Map byName_, byFullName_;
+    std::unordered_map<std::string, Units> unitsByName_;
 };
 
 } // namespace testcontrol

@@ -1,5 +1,6 @@
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "channel_index.h"
@@ -28,12 +29,24 @@ std::string doubleText(double v) {
     return vb::formatGeneral(v, 15);
 }
 
-void set(pugi::xml_node e, const std::string& name, const std::string& value) {
-    pugi::xml_attribute a = e.attribute(name.c_str());
-    if (!a)
-        a = e.append_attribute(name.c_str());
-    a.set_value(value.c_str());
-}
+// The keys of an element the writers have just made, set by name: a key
+// set again keeps its place and takes the new value. Each key is found in a
+// table, not by a search of the element's keys, which would cost the square
+// of a section's thousands of channel keys.
+class Keys {
+  public:
+    explicit Keys(pugi::xml_node element) : element_(element) {}
+    void set(const std::string& name, const std::string& value) {
+        auto [at, added] = keys_.try_emplace(name);
+        if (added)
+            at->second = element_.append_attribute(name.c_str());
+        at->second.set_value(value.c_str());
+    }
+
+  private:
+    pugi::xml_node element_;
+    std::unordered_map<std::string, pugi::xml_attribute> keys_;
+};
 
 // Removes the last section of that name and, unless there is nothing to
 // write, appends a fresh one at the end of the document.
@@ -72,11 +85,11 @@ void readGeometry(pugi::xml_node e, int32_t& left, int32_t& top, int32_t& width,
             *target = LongOrDefault(v, 0);
 }
 
-void writeGeometry(pugi::xml_node e, int32_t left, int32_t top, int32_t width, int32_t height) {
-    set(e, "Left", std::to_string(left));
-    set(e, "Top", std::to_string(top));
-    set(e, "Width", std::to_string(width));
-    set(e, "Height", std::to_string(height));
+void writeGeometry(Keys& e, int32_t left, int32_t top, int32_t width, int32_t height) {
+    e.set("Left", std::to_string(left));
+    e.set("Top", std::to_string(top));
+    e.set("Width", std::to_string(width));
+    e.set("Height", std::to_string(height));
 }
 
 // WidthInSeconds keeps its fraction both ways.
@@ -84,12 +97,6 @@ void readSeconds(pugi::xml_node e, double& target) {
     std::string v = key(e, "WidthInSeconds");
     if (!v.empty())
         target = LeadingNumber(v);
-}
-
-// The unit a channel is measured on: a proxy's is its source's.
-const std::string& unitOf(const FCChan& chan) {
-    const std::shared_ptr<FCChan> source = chan.SourceChan();
-    return source ? source->NodeName : chan.NodeName;
 }
 
 // How a monitor's channel is named in the file: by its bare name, unless
@@ -100,22 +107,20 @@ const std::string& unitOf(const FCChan& chan) {
 std::string storedName(const ChannelIndex& network, const FCChan& chan) {
     if (chan.ChanName.empty())
         return chan.ChanName;
-    const std::string& unit = unitOf(chan);
-    for (const auto& other : network.named(chan.ChanName))
-        if (unitOf(*other) != unit)
-            return unit + ":" + chan.ChanName;
+    const std::string& unit = ChannelIndex::UnitOf(chan);
+    if (network.namedOnAnotherUnit(chan.ChanName, unit))
+        return unit + ":" + chan.ChanName;
     return chan.ChanName;
 }
 
-void writeChannelTriples(pugi::xml_node e, const ChannelIndex& network,
-                         const FCChansCollection& channels) {
-    set(e, "InputChs", std::to_string(channels.Count()));
+void writeChannelTriples(Keys& e, const ChannelIndex& network, const FCChansCollection& channels) {
+    e.set("InputChs", std::to_string(channels.Count()));
     int j = 0;
     for (const auto& chan : channels.items()) {
         std::string n = std::to_string(++j);
-        set(e, "InputCh_" + n, storedName(network, *chan));
-        set(e, "FSMin_" + n, singleText(chan->FSMin));
-        set(e, "FSMax_" + n, singleText(chan->FSMax));
+        e.set("InputCh_" + n, storedName(network, *chan));
+        e.set("FSMin_" + n, singleText(chan->FSMin));
+        e.set("FSMax_" + n, singleText(chan->FSMax));
     }
 }
 
@@ -155,11 +160,18 @@ void readDisplayItem(FCNodesCollection& net, const ChannelIndex& channels, pugi:
     const SectionKeys keys(e);
     const int32_t inputs = IntOrDefault(keys("InputChs"), 0);
     // A channel named twice (by its bare name and with its node, or a bare
-    // name units share) is the monitor's once.
+    // name units share) is the monitor's once. A name given again brings no
+    // channel it did not bring before, so it is not looked up again: a
+    // monitor of thousands of channels of one name is read once, not once
+    // for each of them.
     std::set<const FCChan*> added;
+    std::unordered_set<std::string> names;
     for (int32_t j = 1; j <= inputs; ++j) {
         std::string n = std::to_string(j);
-        for (const auto& source : matchingChecked(channels, keys("InputCh_" + n))) {
+        const std::string name = keys("InputCh_" + n);
+        if (!names.insert(name).second)
+            continue;
+        for (const auto& source : matchingChecked(channels, name)) {
             if (!added.insert(source.get()).second)
                 continue;
             auto chan = m->RTChans->Add(source);
@@ -214,9 +226,15 @@ void ReadProgramSections(FCNodesCollection& net, pugi::xml_node root) {
             task.SetFilePath(key(e, "FilePath"));
             const SectionKeys keys(e);
             const int32_t inputs = IntOrDefault(keys("InputChs"), 0);
+            // A channel is the task's once, as a monitor's: the save writes
+            // the name of each, so two channels of one name would come back
+            // four times, and twice as many at every save.
+            std::unordered_set<std::string> names;
             for (int32_t j = 1; j <= inputs; ++j)
-                for (const auto& chan : outputs.named(keys("InputCh_" + std::to_string(j))))
-                    task.PRChans->Add(chan);
+                if (const std::string name = keys("InputCh_" + std::to_string(j));
+                    names.insert(name).second)
+                    for (const auto& chan : outputs.named(name))
+                        task.PRChans->Add(chan);
         }
     }
 }
@@ -249,19 +267,19 @@ void WriteDisplayItems(FCNodesCollection& net) {
     pugi::xml_node section = rebuildSection(net, "DisplayItems", monitors.Count() > 0);
     for (int32_t i = 1; section && i <= monitors.Count(); ++i) {
         const MonitorSettings& m = monitors.Item(i);
-        pugi::xml_node e = section.append_child("DisplayItem");
-        set(e, "Type", m.PlotMode);
-        set(e, "Checked", boolText(m.checked));
+        Keys e(section.append_child("DisplayItem"));
+        e.set("Type", m.PlotMode);
+        e.set("Checked", boolText(m.checked));
         writeGeometry(e, m.Left, m.Top, m.Width, m.Height);
-        set(e, "ChansPerTab", std::to_string(m.ChansPerTab));
-        set(e, "TableRows", std::to_string(m.TableRows));
-        set(e, "TableCols", std::to_string(m.TableCols));
-        set(e, "WidthInSeconds", doubleText(m.WidthInSeconds));
-        set(e, "ShowMaxMin", boolText(m.ShowMaxMin));
+        e.set("ChansPerTab", std::to_string(m.ChansPerTab));
+        e.set("TableRows", std::to_string(m.TableRows));
+        e.set("TableCols", std::to_string(m.TableCols));
+        e.set("WidthInSeconds", doubleText(m.WidthInSeconds));
+        e.set("ShowMaxMin", boolText(m.ShowMaxMin));
         if (m.PlotMode == "XYPlot" || m.PlotMode == "QuvXYPlot")
-            set(e, "TraceVisible", boolText(m.TraceVisible));
+            e.set("TraceVisible", boolText(m.TraceVisible));
         if (m.PlotMode == "QuvFFT")
-            set(e, "LogScale", boolText(m.LogScale));
+            e.set("LogScale", boolText(m.LogScale));
         writeChannelTriples(e, network, *m.RTChans);
     }
     UpdateSectionCounts(net.Xml(0)->documentElement());
@@ -270,22 +288,23 @@ void WriteDisplayItems(FCNodesCollection& net) {
 void WriteHandHeldDisplay(FCNodesCollection& net) {
     // Written whatever the monitors: the display's settings are its own.
     net.Monitors->HandHeldDisplay().RecordHandHeldPosition();
-    pugi::xml_node e = rebuildSection(net, "HandHeldDisplay", true);
-    if (!e)
+    pugi::xml_node section = rebuildSection(net, "HandHeldDisplay", true);
+    if (!section)
         return;
+    Keys e(section);
     const HandHeldSettings& h = net.Monitors->HandHeld();
     writeGeometry(e, h.Left, h.Top, h.Width, h.Height);
-    set(e, "WidthInSeconds", doubleText(h.WidthInSeconds));
-    set(e, "ShowMaxMin", boolText(h.ShowMaxMin));
-    set(e, "UseRunDescriptions", boolText(h.UseRunDescriptions));
-    set(e, "MaintainAlarmConditions", boolText(h.MaintainAlarmConditions));
-    set(e, "PanMode", boolText(h.PanMode));
-    set(e, "AudibleAlarm", boolText(h.AudibleAlarm));
-    set(e, "UploadOnTestStop", boolText(h.UploadOnTestStop));
-    set(e, "WarnMemBelow5Percent", boolText(h.WarnMemBelow5Percent));
-    set(e, "WarnMemBelow10Percent", boolText(h.WarnMemBelow10Percent));
-    set(e, "WarnMemBelow25Percent", boolText(h.WarnMemBelow25Percent));
-    set(e, "WarnMemBelow50Percent", boolText(h.WarnMemBelow50Percent));
+    e.set("WidthInSeconds", doubleText(h.WidthInSeconds));
+    e.set("ShowMaxMin", boolText(h.ShowMaxMin));
+    e.set("UseRunDescriptions", boolText(h.UseRunDescriptions));
+    e.set("MaintainAlarmConditions", boolText(h.MaintainAlarmConditions));
+    e.set("PanMode", boolText(h.PanMode));
+    e.set("AudibleAlarm", boolText(h.AudibleAlarm));
+    e.set("UploadOnTestStop", boolText(h.UploadOnTestStop));
+    e.set("WarnMemBelow5Percent", boolText(h.WarnMemBelow5Percent));
+    e.set("WarnMemBelow10Percent", boolText(h.WarnMemBelow10Percent));
+    e.set("WarnMemBelow25Percent", boolText(h.WarnMemBelow25Percent));
+    e.set("WarnMemBelow50Percent", boolText(h.WarnMemBelow50Percent));
     writeChannelTriples(e, ChannelIndex(*net.TotalChans), *h.RTChans);
 }
 
@@ -294,14 +313,14 @@ void WritePostRunTasks(FCNodesCollection& net) {
     pugi::xml_node section = rebuildSection(net, "PostRunTasks", tasks.Count() > 0);
     for (int32_t i = 1; section && i <= tasks.Count(); ++i) {
         const PostRunTaskSettings& t = tasks.Item(i);
-        pugi::xml_node e = section.append_child("PostRunTask");
-        set(e, "Type", t.TaskMode);
-        set(e, "Checked", boolText(t.Checked));
-        set(e, "FilePath", t.FilePath);
-        set(e, "InputChs", std::to_string(t.PRChans->Count()));
+        Keys e(section.append_child("PostRunTask"));
+        e.set("Type", t.TaskMode);
+        e.set("Checked", boolText(t.Checked));
+        e.set("FilePath", t.FilePath);
+        e.set("InputChs", std::to_string(t.PRChans->Count()));
         int j = 0;
         for (const auto& chan : t.PRChans->items())
-            set(e, "InputCh_" + std::to_string(++j), chan->ChanName);
+            e.set("InputCh_" + std::to_string(++j), chan->ChanName);
     }
     UpdateSectionCounts(net.Xml(0)->documentElement());
 }
@@ -310,14 +329,16 @@ void WriteChannelLimits(FCNodesCollection& net) {
     bool differ = false;
     for (const auto& chan : net.TotalChans->items())
         differ = differ || chan->LowerLimit() != chan->FSMin || chan->UpperLimit() != chan->FSMax;
-    pugi::xml_node e = rebuildSection(net, "ChannelLimits", differ);
-    if (!e)
+    pugi::xml_node section = rebuildSection(net, "ChannelLimits", differ);
+    if (!section)
         return;
+    // Channels of one name share their keys: the last one's limits are kept.
+    Keys e(section);
     for (const auto& chan : net.TotalChans->items()) {
         if (chan->LowerLimit() == chan->FSMin && chan->UpperLimit() == chan->FSMax)
             continue;
-        set(e, EncodeXmlName(chan->ChanName + "_UpperLimit"), singleText(chan->UpperLimit()));
-        set(e, EncodeXmlName(chan->ChanName + "_LowerLimit"), singleText(chan->LowerLimit()));
+        e.set(EncodeXmlName(chan->ChanName + "_UpperLimit"), singleText(chan->UpperLimit()));
+        e.set(EncodeXmlName(chan->ChanName + "_LowerLimit"), singleText(chan->LowerLimit()));
     }
 }
 

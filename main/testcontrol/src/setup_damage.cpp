@@ -28,9 +28,9 @@ struct Section {
 // node or a channel row of. Missing from the last section they may mark a
 // file cut short (missing from another, the reader takes them as empty).
 // ID_1 names the channels of an item, so an item of no channels (NumIDs 0)
-// needs none. (An ID_n before the last may be missing: such a channel is
-// read unnamed, as files have it.) `order`: the section's keys in the order they are
-// written. A cut keeps the keys before it: a needed key is lost to one only
+// needs none. (Any other ID_n may be missing: such a channel is read
+// unnamed, as files have it.) `order`: the section's keys in the order they
+// are written. A cut keeps the keys before it: a needed key is lost to one only
 // when no key after it is there.
 struct SectionKeys {
     std::vector<std::string> needed, order;
@@ -106,6 +106,28 @@ std::optional<SetupDamage> countOutOfRange(const Section& s) {
     return std::nullopt;
 }
 
+// The channels of the network's list that a section makes, where its count
+// stands, and the count as given (" (NumIDs=n)", empty for a section that
+// makes one). Counts are within a section's range here.
+struct NetworkChannels {
+    int32_t count = 0, line = 0;
+    std::string given;
+};
+
+NetworkChannels networkChannelsOf(const Section& s) {
+    if (s.header.number == 0)
+        return {};
+    if (s.header.baseName == "CHAN")
+        return {1, s.line, ""};
+    if (s.header.baseName != "ChanItem" && s.header.baseName != "SoftItem")
+        return {};
+    const auto ids = s.keys.find("NumIDs");
+    if (ids == s.keys.end())
+        return {};
+    return {std::max<int32_t>(IntOrDefault(ids->second.value, 0), 0), ids->second.line,
+            " (NumIDs=" + ids->second.value + ")"};
+}
+
 std::string plural(int32_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -119,10 +141,25 @@ std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections
         if (s.header.number > 0)
             ++held[s.header.baseName];
     std::vector<SetupDamage> found;
+    // The network's channels the sections make, in file order: a count of a
+    // few bytes makes thousands, so it is the sum that is bounded.
+    int32_t channels = 0;
+    bool pastNetwork = false;
     for (const Section& s : sections) {
         if (auto damage = countOutOfRange(s)) {
             found.push_back(*damage);
             continue;
+        }
+        if (!pastNetwork) {
+            const auto made = networkChannelsOf(s);
+            channels += made.count;
+            if (channels > kMaxNetworkChannels) {
+                pastNetwork = true;
+                found.push_back({made.line, "with [" + s.header.fullName + "]" + made.given +
+                                                " the setup names " + std::to_string(channels) +
+                                                " channels; a network holds at most " +
+                                                std::to_string(kMaxNetworkChannels)});
+            }
         }
         if (s.header.fullName == "Main")
             for (const char* container : kCountedContainers) {
@@ -141,18 +178,6 @@ std::optional<SetupDamage> shortOfItsCounts(const std::vector<Section>& sections
                                                            plural(there, "section", "sections") +
                                                            " [" + base + "_n]"});
             }
-        // A unit's channel item names its last channel: a count past its
-        // names would make thousands of channels of a few bytes.
-        const auto ids = s.keys.find("NumIDs");
-        if (s.header.baseName == "ChanItem" && ids != s.keys.end()) {
-            const int32_t declared = IntOrDefault(ids->second.value, 0);
-            if (declared > 1 && !s.keys.count("ID_" + std::to_string(declared)))
-                found.push_back(
-                    {ids->second.line, "the section [" + s.header.fullName + "] counts " +
-                                           plural(declared, "channel", "channels") +
-                                           " (NumIDs=" + ids->second.value + ") but has no ID_" +
-                                           std::to_string(declared)});
-        }
         const auto inputs = s.keys.find("InputChs");
         if (inputs == s.keys.end())
             continue;

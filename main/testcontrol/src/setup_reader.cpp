@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +196,16 @@ void readHardItem(FCNodesCollection& net, XMLDoc& doc, pugi::xml_node item) {
     }
 }
 
+// The channels of the network's list that a setup's sections make.
+int32_t networkChannelsIn(pugi::xml_node root) {
+    int32_t channels = 0;
+    for (const char* container : {"ChanItems", "SoftItems"})
+        for (pugi::xml_node item : root.child(container).children())
+            if (item.type() == pugi::node_element)
+                channels += std::max<int32_t>(wholeKey(item, "NumIDs"), 0);
+    return channels + countElements(root.child("CHANs"));
+}
+
 // The model of an empty network (the reader's failure ending).
 void failureEnding(FCNodesCollection& net) {
     net.Clear();
@@ -305,6 +316,15 @@ bool ReadSetup(FCNodesCollection& net, int16_t slot) {
     std::shared_ptr<XMLDoc> doc = net.Xml(slot);
     pugi::xml_node root = doc->documentElement();
     auto section = [&](const char* name) { return root.child(name); };
+    // Counted before anything is made: a setup edited or added to others
+    // must not pass what the network holds either.
+    const int32_t held = slot == 0 ? 0 : net.TotalChans->Count();
+    if (const int32_t named = networkChannelsIn(root); held + named > kMaxNetworkChannels)
+        throw SetupError(
+            "The setup file " + doc->INIfilename + " names " + std::to_string(named) + " channels" +
+            (held > 0 ? " beside the " + std::to_string(held) + " loaded already" : std::string()) +
+            "; a network holds at most " + std::to_string(kMaxNetworkChannels) +
+            ". It was not loaded.");
     if (slot == 0) {
         net.RemoveAll();
         net.TCNTestOpen = false;

@@ -267,6 +267,12 @@ TEST_F(Setups, ASetupIsRefusedWhereItsCountsOrItsLastKeysShowACut) {
          "the section [DisplayItem_1] counts 2 channels (InputChs=2) but has no InputCh_2"},
         {"the last channel item cut before its NodeName", upTo(itemLast, lastNodeName),
          "[ChanItem_2]", "the section [ChanItem_2] has no NodeName"},
+        // Past what a network holds in all, though each section's count is
+        // one a section can hold.
+        {"channels past what a network holds",
+         unit + "[SoftItem_9]\r\nNumIDs=32766\r\nNodeName=127.0.0.1\r\nID_1=c\r\n", "NumIDs=32766",
+         "with [SoftItem_9] (NumIDs=32766) the setup names 32768 channels; a network holds at "
+         "most 32767"},
         // Read up to the NUL it would give a channel "Acc".
         {"a channel name holding a NUL byte",
          std::string(unit).replace(unit.find("ID_1=ch1"), 8, std::string("ID_1=Acc\0el_X", 14)),
@@ -404,6 +410,75 @@ TEST_F(Setups, ProgramSectionsThatHaveNothingToSayAreLeftOut) {
     EXPECT_EQ(net.Monitors->HandHeld().RTChans->Item(1)->SourceChan(), nullptr);
 }
 
+// Channel i of an item is named by its key ID_i, and a key the item lacks
+// reads empty: the channel is there, unnamed, whether the missing name is
+// the first, one between or the last, and whether the item is the file's
+// last section or not.
+TEST_F(Setups, AChannelItemShortOfANameHasAnUnnamedChannelThere) {
+    const std::string unit = "[NetNode_1]\r\nNodeName=u\r\nNodeType=3\r\n\r\n";
+    const std::string next = "\r\n[ChanItem_2]\r\nNumIDs=1\r\nNodeName=u\r\nID_1=Z\r\n";
+    const struct Case {
+        const char* what;
+        std::string item;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"the last name missing, the item last",
+         "[ChanItem_1]\r\nNumIDs=2\r\nNodeName=u\r\nID_1=Strain_A\r\nUnits_1=ue\r\n",
+         {"Strain_A", ""}},
+        {"the last name missing, an item after it",
+         "[ChanItem_1]\r\nNumIDs=2\r\nNodeName=u\r\nID_1=Strain_A\r\n" + next,
+         {"Strain_A", "", "Z"}},
+        {"the first name missing",
+         "[ChanItem_1]\r\nNumIDs=2\r\nNodeName=u\r\nID_2=Strain_B\r\n" + next,
+         {"", "Strain_B", "Z"}},
+        {"a name between missing",
+         "[ChanItem_1]\r\nNumIDs=3\r\nNodeName=u\r\nID_1=A\r\nID_3=C\r\nUnits_1=ue\r\n",
+         {"A", "", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.messages.clear();
+        ASSERT_TRUE(net.LoadSetup(file("names.yol", unit + c.item)))
+            << (host.messages.empty() ? "" : host.messages.front());
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(names(*net.TotalChans), c.names);
+        EXPECT_EQ(names(*net.Item(1)->NodeChans()), c.names);
+    }
+}
+
+// Two units whose data modes give outputs of one name: a post-run task
+// naming it holds both, once each, and a save and a load bring back the
+// same two (the reader once added both for each name the save wrote: two,
+// then four, then eight).
+TEST_F(Setups, ATaskOfOutputsOfOneNameComesBackAsItWasSaved) {
+    std::string text;
+    for (const char* unit : {"u1", "u2"})
+        text += std::string("[NetNode_") + (unit[1] == '1' ? "1" : "2") + "]\r\nNodeName=" + unit +
+                "\r\nNodeType=3\r\n\r\n";
+    for (const char* unit : {"u1", "u2"}) {
+        const std::string n = unit[1] == '1' ? "1" : "2";
+        text += "[ChanItem_" + n + "]\r\nNumIDs=1\r\nNodeName=" + unit + "\r\nID_1=ch1\r\n\r\n";
+        text += "[DataItem_" + n + "]\r\nNodeName=" + unit +
+                "\r\nPrefix=MS_TIMHIS\r\nID=TH\r\nInputChs=1\r\nInputCh_1=ch1\r\n\r\n";
+    }
+    text += "[PostRunTask_1]\r\nType=Script\r\nChecked=True\r\nInputChs=2\r\n"
+            "InputCh_1=TH@ch1\r\nInputCh_2=TH@ch1\r\n";
+    const std::string path = file("outputs.yol", text);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(net.LoadSetup(path)) << (host.messages.empty() ? "" : host.messages.front());
+        ASSERT_EQ(net.QufChans->Count(), 2);
+        ASSERT_EQ(net.Tasks->Count(), 1);
+        const auto& chans = *net.Tasks->Item(1).PRChans;
+        ASSERT_EQ(chans.Count(), 2);
+        EXPECT_EQ(chans.Item(1)->SourceChan(), net.QufChans->Item(1));
+        EXPECT_EQ(chans.Item(2)->SourceChan(), net.QufChans->Item(2));
+        ASSERT_TRUE(net.SaveSetup(path));
+    }
+    EXPECT_NE(ReadTextFile(path).find("InputChs=2\r\nInputCh_1=TH@ch1\r\nInputCh_2=TH@ch1\r\n"),
+              std::string::npos);
+}
+
 TEST_F(Setups, OvixNetworkMasterSlaveAndDataModes) {
     ASSERT_TRUE(net.LoadSetup(corpus("ovix_network.Ov1")));
     EXPECT_EQ(net.Xml(0)->INIFileType, "Ostrel");
@@ -506,6 +581,34 @@ TEST_F(Setups, MultipleSetupsFillSlotsUpToEleven) {
     ASSERT_TRUE(net.LoadSetup(file("alone.yol", "[NetNode_1]\r\nNodeName=z\r\n\r\n")));
     EXPECT_EQ(net.NumSetups, 1);
     EXPECT_EQ(net.Count(), 1);
+}
+
+// The network's channels are counted over every setup loaded beside each
+// other: a second setup that would pass what a network holds is refused
+// before any of its channels is made, and the first stays as it was.
+TEST_F(Setups, SetupsBesideEachOtherHoldWhatANetworkHoldsInAll) {
+    host.multiple = true;
+    auto setup = [&](const std::string& unit, int32_t channels) {
+        return file(unit + ".yol",
+                    "[NetNode_1]\r\nNodeName=" + unit +
+                        "\r\nNodeType=1\r\n\r\n[ChanItem_1]\r\nNumIDs=" + std::to_string(channels) +
+                        "\r\nNodeName=" + unit + "\r\nID_1=" + unit + "_1\r\n");
+    };
+    ASSERT_TRUE(net.LoadSetup(setup("first", 30000)));
+    const std::string second = setup("second", 2768);
+    host.messages.clear();
+    EXPECT_FALSE(net.LoadSetup(second));
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"The setup file " + second +
+                                       " names 2768 channels beside the 30000 loaded already; "
+                                       "a network holds at most 32767. It was not loaded."});
+    EXPECT_EQ(net.NumSetups, 1);
+    EXPECT_EQ(net.Count(), 1);
+    EXPECT_EQ(net.TotalChans->Count(), 30000);
+    // One channel less fills the network.
+    ASSERT_TRUE(net.LoadSetup(setup("third", 2767)));
+    EXPECT_EQ(net.NumSetups, 2);
+    EXPECT_EQ(net.TotalChans->Count(), 32767);
 }
 
 TEST_F(Setups, ASecondSetupBesideAnOvixComputerIsRefused) {

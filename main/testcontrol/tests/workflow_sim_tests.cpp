@@ -125,12 +125,14 @@ TEST_F(WorkflowsWithUnit, UnitNamingAFileOfTheProgramsOwnSavesUnderItsAddress) {
 }
 
 // A unit hands back the setup it was given, as a file would be read: one
-// whose channel item counts past its names is refused at that line, at once,
-// and nothing of it is loaded or kept.
-TEST_F(WorkflowsWithUnit, ASetupTheUnitHandsBackIsRefusedWhereItsCountPassesItsNames) {
+// whose channel items count more channels than a network holds is refused at
+// the count that passes it, at once, and nothing of it is loaded or kept.
+TEST_F(WorkflowsWithUnit, ASetupTheUnitHandsBackIsRefusedWhereItsCountPassesTheNetwork) {
     const std::string damaged = "[Main]\r\nDataFormat=QUV\r\n\r\n[NetNode_1]\r\n"
                                 "NodeName=127.0.0.1\r\nNodeType=3\r\n\r\n[ChanItem_1]\r\n"
-                                "NumIDs=32767\r\nNodeName=127.0.0.1\r\nID_1=Strain_A\r\n";
+                                "NumIDs=32767\r\nNodeName=127.0.0.1\r\nID_1=Strain_A\r\n"
+                                "[ChanItem_2]\r\nNumIDs=32767\r\nNodeName=127.0.0.1\r\n"
+                                "ID_1=Strain_B\r\n";
     SocketRequest request;
     request.Timeout = 3000;
     ASSERT_NE(modWinsock::GetText(request, "http://127.0.0.1:" + std::to_string(sim.testPort) +
@@ -143,8 +145,8 @@ TEST_F(WorkflowsWithUnit, ASetupTheUnitHandsBackIsRefusedWhereItsCountPassesItsN
     std::vector<std::string> said = host.messages;
     for (const ShownMessage& m : ui.messages)
         said.push_back(m.text);
-    const std::string words = "is damaged at line 9: the section [ChanItem_1] counts 32767 "
-                              "channels (NumIDs=32767) but has no ID_32767";
+    const std::string words = "is damaged at line 13: with [ChanItem_2] (NumIDs=32767) the setup "
+                              "names 65534 channels; a network holds at most 32767";
     EXPECT_EQ(std::count_if(
                   said.begin(), said.end(),
                   [&](const std::string& text) { return text.find(words) != std::string::npos; }),

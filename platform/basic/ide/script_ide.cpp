@@ -301,6 +301,8 @@ struct ScriptIde::State {
         std::string source = windows[index].code;
         std::string name = windows[index].name;
         runModule(int(index) + 1, name, [&] { return engine.runSource(source, name); });
+        if (events)
+            events->IdeRunEnded(name);
     }
 };
 

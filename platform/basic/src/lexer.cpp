@@ -175,13 +175,15 @@ void Lexer::more(std::deque<Token>& out) {
         if (c == '#' && (out.empty() || out.back().kind == TokenKind::Symbol ||
                          out.back().kind == TokenKind::LineEnd ||
                          (out.back().kind == TokenKind::Name && space))) {
+            // Only the text up to the next "#" is looked at: a line of
+            // thousands of dates is read in one pass, not once per date.
             auto close = src.find('#', i + 1);
-            auto eol = src.find_first_of("\r\n", i + 1);
             // A date has a separator and nothing but digits, separators and
-            // AM/PM; "Print #1, x" and "As #2" are file numbers, also when a
-            // ":" and another statement with a file number follow them.
-            if (close != std::string_view::npos && close < eol && close > i + 1 &&
-                isDigit(src[i + 1]) && isDateText(src.substr(i + 1, close - i - 1))) {
+            // AM/PM (so no line end); "Print #1, x" and "As #2" are file
+            // numbers, also when a ":" and another statement with a file
+            // number follow them.
+            if (close != std::string_view::npos && close > i + 1 && isDigit(src[i + 1]) &&
+                isDateText(src.substr(i + 1, close - i - 1))) {
                 push(TokenKind::Date, "#", dateLiteral(src.substr(i + 1, close - i - 1), line));
                 i = close + 1;
                 continue;

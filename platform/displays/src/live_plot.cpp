@@ -108,7 +108,11 @@ void LivePlot::setTraceCapacity(int index, std::size_t points) {
 }
 
 void LivePlot::AddXY(int trace, double x, double y) {
-    frames_->adding(std::as_const(model_).Trace(trace).Data, x);
+    const TraceBuffer& data = std::as_const(model_).Trace(trace).Data;
+    if (model_.kind() == PlotModel::Kind::XYPlot)
+        frames_->addingXY(data, std::as_const(model_).YAxis(), x, y);
+    else
+        frames_->adding(data, x);
     model_.AddXY(trace, x, y);
     pointsAdded();
 }

@@ -4,14 +4,18 @@
 // live plot's view only moves on along X and points arrive at its right
 // edge: the X server moves what is on screen (QWidget::scroll, done within
 // the server where the backing store allows it) and only the new columns,
-// the tick labels crossing the edges and the legend are drawn again.
-// Anything else (a setting, a cleared trace, a resize) repaints the whole.
+// the tick labels crossing the edges and the legend are drawn again. An XY
+// plot's view stands still: only the lines to its new points are drawn, and
+// those from the oldest points a full trace drops. Anything else (a
+// setting, a cleared trace, a resize) repaints the whole.
 #pragma once
 
+#include <QPointF>
 #include <QRect>
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "displays/plot_model.h"
 
@@ -32,6 +36,10 @@ class PlotFrames {
     void adding(const TraceBuffer& trace, double x);
     // Points at `x` are drawn differently (their colour changed).
     void touched(double x);
+    // XY plots, before (x, y) is appended to `trace` on a plot whose Y axis
+    // is `yAxis`: the line from the trace's last point to it is drawn, and a
+    // full trace drops its oldest point with the line from that to the next.
+    void addingXY(const TraceBuffer& trace, const PlotAxis& yAxis, double x, double y);
     // Moves what moved and schedules the repaint of the rest.
     void frame(QWidget& widget, const PlotModel& model, const PlotRenderer& renderer);
     // The view a paint of `region` of the widget's `area` draws: the one the
@@ -41,9 +49,17 @@ class PlotFrames {
                     const PlotRenderer& renderer);
 
   private:
+    // An XY plot's pixels in square tiles of this side, marked where a line
+    // added since the last frame may reach. However many lines come between
+    // two frames (a slow link makes frames rare), a frame draws no more than
+    // the tiles they cross.
+    static constexpr int kTile = 4;
+
     static QRegion labelsNotMoved(const PlotLayout& layout, const PlotModel& model, double from,
                                   double to, int shift);
     void moveTo(const QRect& plot, const PlotModel& model, double scale);
+    void markLine(QPointF a, QPointF b);
+    QRegion markedTiles() const;
 
     bool whole_ = true;
     bool shown_ = false;
@@ -54,6 +70,12 @@ class PlotFrames {
     double viewXMin_ = 0; // the view's first X otherwise
     double newFrom_ = std::numeric_limits<double>::infinity();
     double newTo_ = -std::numeric_limits<double>::infinity();
+    // The tiles, made for the plot's place and scale of the frame before.
+    std::vector<uint8_t> tiles_;
+    QRect tilesFor_;
+    double tilesScale_ = 0;
+    int tileColumns_ = 0, tileRows_ = 0;
+    bool marked_ = false;
 };
 
 } // namespace displays

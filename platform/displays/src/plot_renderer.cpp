@@ -99,6 +99,11 @@ PlotLayout PlotRenderer::layout(const QRect& area, const PlotModel& model) const
     return l;
 }
 
+double TraceYPixel(const QRect& plot, const PlotAxis& yAxis, double value) {
+    return std::clamp(plot.top() + (1 - yAxis.fraction(value)) * (plot.height() - 1),
+                      plot.top() - 4.0, plot.bottom() + 4.0);
+}
+
 std::optional<int64_t> ViewPixel(const PlotLayout& layout, double viewXMin) {
     const double at = viewXMin * layout.scale;
     if (!(layout.scale > 0) || !(std::abs(at) < 1e15))
@@ -252,13 +257,7 @@ void PlotRenderer::drawTrace(QPainter& painter, const PlotModel& model, const Pl
     const PlotAxis& yAxis = model.YAxis();
     const double span = model.XAxis().Span;
     const auto [first, last] = data.visibleRange(xmin, xmin + span);
-    // Values far outside the axis are held a little outside the plot, so a
-    // pixel coordinate never overflows.
-    const double yTop = plot.top() - 4.0, yBottom = plot.bottom() + 4.0;
-    const auto yPixel = [&](double v) {
-        return std::clamp(plot.top() + (1 - yAxis.fraction(v)) * (plot.height() - 1), yTop,
-                          yBottom);
-    };
+    const auto yPixel = [&](double v) { return TraceYPixel(plot, yAxis, v); };
     const QPalette palette;
     const auto pen = [&](uint32_t colour) {
         painter.setPen(QPen(WindowsColour(colour, palette), 0));

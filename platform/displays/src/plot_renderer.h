@@ -37,6 +37,10 @@ std::optional<int64_t> ViewPixel(const PlotLayout& layout, double viewXMin);
 // what is on screen can be moved rather than drawn again.
 double SnappedViewXMin(const PlotLayout& layout, double viewXMin);
 
+// The pixel row a trace's value is drawn at. Values far outside the axis
+// are held a little outside the plot, so a pixel coordinate never overflows.
+double TraceYPixel(const QRect& plot, const PlotAxis& yAxis, double value);
+
 // The X tick labels of the view from `viewXMin` on: each tick's value and
 // the pixels its label may touch.
 struct XTickLabel {

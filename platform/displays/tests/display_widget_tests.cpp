@@ -19,10 +19,13 @@
 #include "displays/redraw_pacer.h"
 #include "displays/strip_chart.h"
 #include "displays/value_label.h"
+#include "screen_match.h"
 
 namespace {
 
 using namespace displays;
+using displays_test::differingPixels;
+using displays_test::PaintArea;
 
 class PaintCounter : public QObject {
   public:
@@ -149,49 +152,6 @@ TEST(LiveDisplays, SamplesAsFastAsTheyComeRepaintAtTheFrameRate) {
         << "over " << elapsed << " ms of " << sample << " samples";
 }
 
-// Painted pixels per paint, as a remote display receives them.
-class PaintArea : public QObject {
-  public:
-    long long pixels = 0;
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
-                pixels += static_cast<long long>(r.width()) * r.height();
-            ++paints;
-        }
-        return false;
-    }
-};
-
-// Pixels where what is on screen differs from a whole repaint of the widget.
-// Drawn under another clip, a smoothed edge may take a shade more or less
-// and a line's step fall a pixel higher or lower: a pixel counts when it
-// differs by more than that from the whole repaint there and above and
-// below.
-int differingPixels(QWidget& w) {
-    const QImage screen =
-        w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage whole = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (screen.size() != whole.size())
-        return screen.width() * screen.height();
-    const auto near = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) <= 16 && std::abs(qGreen(a) - qGreen(b)) <= 16 &&
-               std::abs(qBlue(a) - qBlue(b)) <= 16;
-    };
-    int differing = 0;
-    for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x) {
-            const QRgb shown = screen.pixel(x, y);
-            bool matched = false;
-            for (int dy = -1; dy <= 1 && !matched; ++dy)
-                matched =
-                    y + dy >= 0 && y + dy < whole.height() && near(shown, whole.pixel(x, y + dy));
-            differing += !matched;
-        }
-    return differing;
-}
-
 // A unit's samples, frame after frame: the plot and the strip chart move
 // what is on screen and draw only the new columns, the gauge only where its
 // needle was and goes, so each frame paints a small part of the widget; and
@@ -277,6 +237,63 @@ TEST(LiveDisplays, FramesPaintOnlyWhatChangedAndShowTheWholePicture) {
         const double share = double(pixels) / paints / (w.width() * w.height());
         EXPECT_LT(share, 0.15) << name << " painted " << share * 100 << " % of itself a frame";
     }
+}
+
+// An XY plot's view stands still: each frame draws the lines to its new
+// points, and from the points a full trace drops, over what is on screen,
+// a small part of the plot; what is on screen is then what a whole repaint
+// draws, through drops, a setting changed and a burst of points.
+TEST(XYPlotWidget, FramesDrawTheNewLinesOverWhatIsOnScreen) {
+    XYPlot plot;
+    plot.resize(500, 400);
+    plot.XAxis().Min = plot.YAxis().Min = -10;
+    plot.XAxis().Span = plot.YAxis().Span = 20;
+    for (int t = 0; t < 2; ++t) {
+        plot.AddTrace();
+        plot.Trace(t).Name = t ? "ch3" : "ch2";
+        plot.Trace(t).MarkersVisible = true;
+    }
+    // The second trace keeps fewer points than one turn of its curve.
+    plot.setTraceCapacity(1, 120);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    int sample = 0;
+    const auto sameAsWhole = [&](const char* when) {
+        QTest::qWait(int(3 * kFrameInterval.count()));
+        EXPECT_EQ(differingPixels(plot), 0) << when;
+    };
+    const auto feed = [&](int frames, int perFrame) {
+        for (int f = 0; f < frames; ++f) {
+            for (int k = 0; k < perFrame; ++k, ++sample) {
+                const double t = sample / 100.0, x = 8 * std::sin(t * 1.7);
+                plot.AddXY(0, x, 9 * std::sin(t * 1.7 + 1));
+                plot.AddXY(1, x, 6 * std::sin(t * 2.9));
+            }
+            QTest::qWait(int(kFrameInterval.count()) + 5);
+        }
+    };
+    feed(2, 4);
+    PaintArea area;
+    plot.installEventFilter(&area);
+    // The frames' paints, then the screen against a whole repaint (whose
+    // grab paints too).
+    const auto check = [&](int frames, int perFrame, double mostShare, const char* when) {
+        area.pixels = area.paints = 0;
+        feed(frames, perFrame);
+        ASSERT_GE(area.paints, (frames + 1) / 2) << when << ": the plot stood still";
+        const double share = double(area.pixels) / area.paints / (plot.width() * plot.height());
+        EXPECT_LT(share, mostShare)
+            << when << ": painted " << share * 100 << " % of itself a frame";
+        sameAsWhole(when);
+    };
+    check(20, 4, 0.02, "while the traces fill");
+    check(40, 4, 0.02, "while the second trace drops points");
+    // Hundreds of points to one frame (the program held up, a slow link's
+    // rare frames): the tiles their lines cross, not the whole plot.
+    check(1, 400, 0.3, "after a burst of points");
+    plot.YAxis().Span = 30;
+    feed(2, 4);
+    sameAsWhole("after a setting changed");
 }
 
 TEST(LivePlotWidget, ReportsMouseButtonsByTheirCodes) {

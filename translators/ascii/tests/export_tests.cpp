@@ -548,8 +548,9 @@ TEST_F(Exports, AHeaderThatClaimsMorePointsThanTheDataHoldIsToldAndTheDataRead) 
 }
 
 // A keyword header's sample rate that no channel can have (none, negative,
-// not a number) is told once, naming each channel and what it is read at;
-// a rate above 0 is taken without a word.
+// not a number) is told once, naming each channel and what it is read at,
+// where the user reads it (as a header's claim past its data is: not a
+// debug message); a rate above 0 is taken without a word.
 TEST_F(Exports, ASampleRateNoChannelCanHaveIsTold) {
     struct Case {
         const char* name;
@@ -602,7 +603,7 @@ TEST_F(Exports, ASampleRateNoChannelCanHaveIsTold) {
             if (m.find("sample rate") == std::string::npos)
                 continue;
             ++warnings;
-            EXPECT_NE(m.find("Type=WARN"), std::string::npos) << m;
+            EXPECT_NE(m.find("Type=ERROR"), std::string::npos) << m;
             EXPECT_NE(m.find(file), std::string::npos) << m;
             for (const std::string& part : c.told)
                 EXPECT_NE(m.find(part), std::string::npos) << c.name << ": " << m;

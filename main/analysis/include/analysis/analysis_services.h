@@ -43,6 +43,9 @@ class AnalysisServices {
     virtual bool takeCancelled() { return false; }
     // A line in the main window's status box.
     virtual void showStatus(const std::string&) {}
+    // A run did not write this result (cancelled, stopped or failed): the
+    // file keeps what it held, and a script stopped meanwhile names it.
+    virtual void resultNotWritten(const std::string& /*file*/) {}
     // Until called again with empty names, messages that name the file
     // `written` name `shown` instead: the user's file, not the program's own.
     virtual void showFileAs(const std::string& /*written*/, const std::string& /*shown*/) {}

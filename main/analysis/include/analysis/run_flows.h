@@ -24,8 +24,9 @@ struct ProgressShown {
 // began are put in place whole when it succeeded, else dropped, so the files
 // they replace stay as they were; files other work writes meanwhile are not
 // touched. true when the work succeeded and every result is in place; the
-// kernel has told the user why not.
-bool RunWritingOwnFiles(const std::function<bool()>& work);
+// kernel has told the user why not. The files dropped are added to `dropped`.
+bool RunWritingOwnFiles(const std::function<bool()>& work,
+                        std::vector<std::string>* dropped = nullptr);
 // modMain.NextFreeOutputName: the first OutputFiles/<stem>_NNNNN.quf that names no file.
 std::string NextFreeOutputName(const std::string& stem);
 // The name before its first ".RN_", or the whole name.

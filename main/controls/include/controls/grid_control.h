@@ -105,8 +105,9 @@ class GridControl : public QWidget, public vb::Object {
     // across.
     std::vector<PrintedPage> PrintedPages(double widthTwips, double heightTwips) const;
     // Prints the table on as many pages of the printer as it takes, inside
-    // the margins in inches (left, right, top, bottom).
-    void PrintGridTo(QPrinter& printer, const double margins[4]);
+    // the margins in inches (left, right, top, bottom); false when nothing
+    // could be painted on the printer.
+    bool PrintGridTo(QPrinter& printer, const double margins[4]);
     // Draws one printed page on any device with dpi dots an inch, in the
     // room inside the margins (dots).
     void PaintPage(QPainter& painter, double dpi, const PrintedPage& page, const QRectF& room);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@
 class QFont;
 class QPrinter;
 class QString;
+
+namespace tzwin32 {
+class ReplacingFile;
+}
 
 namespace controls {
 
@@ -42,6 +47,33 @@ void MeasurePage(QPrinter& printer, PrintPage& page);
 // Finds the printer of the workspace's settings (the last of that name) and
 // sets it up; false when there is none. page.device is the stored name.
 bool SetUpPrinter(QPrinter& printer, PrintPage& page);
+
+// Where the print goes, for a printer SetUpPrinter set up. A PDF is written
+// under a temporary name beside its file and put in place only once it is
+// whole, so a print that fails leaves nothing behind and no file half
+// written; a system printer's job is the system's.
+class PrintOutput {
+  public:
+    PrintOutput(QPrinter& printer, const PrintPage& page);
+    ~PrintOutput();
+    PrintOutput(const PrintOutput&) = delete;
+    PrintOutput& operator=(const PrintOutput&) = delete;
+    // False when the PDF cannot be written at all (why() says so): nothing
+    // may be painted then.
+    bool ready() const { return why_.empty(); }
+    // After the painting: `painted` false when the painter could not begin
+    // on the printer. Puts a PDF in place; false (why() says so) when
+    // nothing was printed.
+    bool finish(bool painted);
+    // "Nothing was printed: " and the cause; "" while nothing failed.
+    const std::string& why() const { return why_; }
+
+  private:
+    void fail(const std::string& cause);
+    PrintPage page_;
+    std::unique_ptr<tzwin32::ReplacingFile> file_;
+    std::string why_;
+};
 
 // `path`, or where a file is there already the first "stem (N).ext" beside
 // it that names none, so a print keeps the ones before it.

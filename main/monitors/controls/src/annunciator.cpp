@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/form_helpers.h"
 #include "displays/live_plot.h"
+#include "displays/redraw_pacer.h"
 #include "displays/twips.h"
 #include "vbrt/conversions.h"
 #include "vbrt/format.h"
@@ -229,29 +231,67 @@ void Annunciator::relayout() {
     update();
 }
 
+void Annunciator::changedFrom(const AnnunciatorModel& before) {
+    if (model_.width() != before.width() || model_.height() != before.height()) {
+        relayout();
+        return;
+    }
+    const double perPixel = displays::TwipsPerPixel(this);
+    const auto pixels = [perPixel](const PartRect& r) {
+        return QRectF(r.left / perPixel, r.top / perPixel, r.width / perPixel, r.height / perPixel);
+    };
+    QRegion dirty;
+    const AnnunciatorPart AnnunciatorModel::*parts[] = {
+        &AnnunciatorModel::an, &AnnunciatorModel::lbChanNum, &AnnunciatorModel::lbChanName,
+        &AnnunciatorModel::lbUnits, &AnnunciatorModel::lbValue};
+    for (const auto part : parts) {
+        const AnnunciatorPart &was = before.*part, &now = model_.*part;
+        if (was.rect == now.rect && was.face == now.face)
+            continue;
+        displays::LabelFace captionOnly = was.face;
+        captionOnly.Caption = now.face.Caption;
+        const QRectF place = pixels(now.rect);
+        if (was.rect == now.rect && captionOnly == now.face) {
+            dirty += displays::LabelCaptionChange(place, was.face, now.face, font(), this);
+        } else {
+            dirty += pixels(was.rect).toAlignedRect();
+            dirty += place.toAlignedRect();
+        }
+    }
+    if (dirty.isEmpty())
+        return;
+    dirty_ += dirty;
+    // Paced with the live plots, so a slow link takes the values as it can.
+    displays::RequestRedraw(this, [this] { update(std::exchange(dirty_, QRegion())); });
+}
+
 void Annunciator::setStyle(const std::string& style) {
     model_.setStyle(style);
     relayout();
 }
 
 void Annunciator::setChanName(const std::string& name) {
+    const AnnunciatorModel before = model_;
     model_.setChanName(name);
-    update();
+    changedFrom(before);
 }
 
 void Annunciator::setData(double value) {
+    const AnnunciatorModel before = model_;
     model_.setData(value);
-    update();
+    changedFrom(before);
 }
 
 void Annunciator::setChannum(int32_t number) {
+    const AnnunciatorModel before = model_;
     model_.setChannum(number);
-    update();
+    changedFrom(before);
 }
 
 void Annunciator::setStrData(const std::string& text) {
+    const AnnunciatorModel before = model_;
     model_.setStrData(text);
-    update();
+    changedFrom(before);
 }
 
 void Annunciator::setFONTSIZE(int32_t points) {
@@ -259,13 +299,15 @@ void Annunciator::setFONTSIZE(int32_t points) {
 }
 
 void Annunciator::setUnits(const std::string& units) {
+    const AnnunciatorModel before = model_;
     model_.setUnits(units);
-    update();
+    changedFrom(before);
 }
 
 void Annunciator::setColor(uint32_t colour) {
+    const AnnunciatorModel before = model_;
     model_.setColor(colour);
-    update();
+    changedFrom(before);
 }
 
 void Annunciator::SetSizeAnnunciator(int32_t width, int32_t height) {

@@ -6,10 +6,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
+#include "displays/redraw_pacer.h"
 #include "displays/twips.h"
 #include "monitors/controls/annunciator.h"
 #include "monitors/controls/tz_button.h"
 #include "monitors/controls/tz_gauge.h"
+#include "screen_match.h"
 
 namespace {
 
@@ -193,6 +197,59 @@ TEST(AnnunciatorWidget, SizesItselfAndRaisesLeftAndRightClicks) {
     QTest::mousePress(&a, Qt::MiddleButton, {}, QPoint(100, 50));
     EXPECT_EQ(left.count(), 1);
     EXPECT_EQ(right.count(), 1);
+}
+
+// Live values twice a second, as a monitor's full refreshes bring them: a
+// value that changes paints where its characters changed, one that stays
+// paints nothing, a new alarm colour paints the labels it colours; what is
+// on screen is then what a whole repaint draws.
+TEST(AnnunciatorWidget, PaintsOnlyWhatAValueChanged) {
+    struct Case {
+        const char* style;
+        double mostShare; // of the control, per paint of a changed value
+    } cases[] = {{"Annunciator", 0.25}, {"Strip", 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Annunciator a;
+        if (std::string(c.style) == "Strip") {
+            a.setFONTSIZE(8);
+            a.setStyle("Strip");
+            a.ChanNameWidth() = 900;
+            a.ChanNumWidth() = 150;
+            a.UnitsWidth() = 300;
+            a.SizeStrip();
+        } else {
+            a.setStyle("Annunciator");
+            a.SetSizeAnnunciator(4500, 3000);
+        }
+        a.setChannum(3);
+        a.setChanName("Hub Load");
+        a.setUnits("kN");
+        a.setColor(colours::kWhite);
+        a.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+        const auto frame = [] { QTest::qWait(int(displays::kFrameInterval.count()) + 10); };
+        frame();
+        displays_test::PaintArea area;
+        a.installEventFilter(&area);
+        for (int k = 0; k < 12; ++k) {
+            a.setStrData(QString::number(9.5 * std::sin(k * 0.7), 'f', 2).toStdString());
+            a.setColor(colours::kWhite);
+            frame();
+        }
+        ASSERT_GE(area.paints, 10);
+        const double share = double(area.pixels) / area.paints / (a.width() * a.height());
+        EXPECT_LT(share, c.mostShare) << "painted " << share * 100 << " % of itself a value";
+        EXPECT_EQ(displays_test::differingPixels(a), 0);
+        const int paints = area.paints;
+        a.setStrData(a.model().lbValue.face.Caption);
+        a.setColor(colours::kWhite);
+        frame();
+        EXPECT_EQ(area.paints, paints) << "a value that stayed was drawn again";
+        a.setColor(colours::kRed);
+        frame();
+        EXPECT_EQ(displays_test::differingPixels(a), 0) << "in alarm";
+    }
 }
 
 struct ButtonLook {

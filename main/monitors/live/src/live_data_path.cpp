@@ -257,30 +257,84 @@ void LiveDataPath::drawStripOrOverlay(PassState& pass, bool strip) {
     }
 }
 
-void LiveDataPath::drawXY(PassState& pass) {
-    const PlotId plot{LivePlot::XY, 1};
-    double xValue = 0;
-    bool haveX = false;
-    testcontrol::FCChan& xChan = *layout_.Channels[0];
-    for (auto run :
-         xChan.LiveRuns(0, firstToRead(lastCount_[0], newCount_[0], xChan.BufSize()), newCount_[0]))
-        if (!run.empty()) {
-            xValue = run.back().y;
-            haveX = true;
+namespace {
+
+// The X channel's sample of the instant of a Y sample (number k, time t),
+// among the samples 1..newest of the X channel that its buffer still holds:
+// sample k itself where it has that time (the channels of one unit share
+// their sample numbers, and a unit may give two samples one time), else the
+// sample nearest in time (a channel of another unit). 0 when the X channel
+// holds that instant no more, -1 while the instant is still to come.
+int32_t xSampleOfInstant(const testcontrol::FCChan& xChan, int32_t newest, int32_t k, double t) {
+    if (newest < 1)
+        return -1;
+    const int32_t oldest = std::max(1, newest - xChan.BufSize() + 1);
+    testcontrol::LiveSample s;
+    const auto timeOf = [&](int32_t index) {
+        xChan.ReadLive(0, index, s);
+        return s.x;
+    };
+    if (t > timeOf(newest))
+        return -1;
+    if (k >= oldest && k <= newest && timeOf(k) == t)
+        return k;
+    // Times do not fall within a live buffer (a new time base restarts the
+    // counts), so they can be searched.
+    const auto search = [&](auto before) {
+        int32_t lo = oldest, hi = newest + 1;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (before(timeOf(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
         }
+        return lo;
+    };
+    const int32_t at = search([t](double v) { return v < t; });
+    const int32_t after = search([t](double v) { return v <= t; });
+    if (at < after)
+        return std::clamp(k, at, after - 1);
+    if (at == oldest)
+        return 0;
+    return t - timeOf(at - 1) <= timeOf(at) - t ? at - 1 : at;
+}
+
+} // namespace
+
+void LiveDataPath::drawXY(PassState& pass) {
+    // A point is the X and Y samples of one instant: after a pass that met
+    // many samples (the program was held up) each Y sample still meets its
+    // own X, not the newest one.
+    const PlotId plot{LivePlot::XY, 1};
+    const testcontrol::FCChan& xChan = *layout_.Channels[0];
+    const int32_t xNewest = newCount_[0];
+    testcontrol::LiveSample x;
     for (int32_t i = 2; i <= pass.n; ++i) {
         const std::size_t at = std::size_t(i - 1);
-        if (!haveX) {
-            // No X in this pass: the Y samples wait for one, rather than
-            // being drawn against an X they do not belong to.
-            newCount_[at] = lastCount_[at];
-            continue;
-        }
         testcontrol::FCChan& ch = *layout_.Channels[at];
-        for (auto run : ch.LiveRuns(0, firstToRead(lastCount_[at], newCount_[at], ch.BufSize()),
-                                    newCount_[at]))
-            for (const testcontrol::LiveSample& sample : run)
-                sink_.AppendPoint(plot, i - 2, xValue, sample.y);
+        int32_t k = firstToRead(lastCount_[at], newCount_[at], ch.BufSize());
+        bool waiting = false;
+        for (auto run : ch.LiveRuns(0, k, newCount_[at])) {
+            for (const testcontrol::LiveSample& sample : run) {
+                const int32_t j = xSampleOfInstant(xChan, xNewest, k, sample.x);
+                // Its X sample is still to come: this sample and those after
+                // it wait for the next pass.
+                if (j < 0) {
+                    waiting = true;
+                    break;
+                }
+                if (j > 0) {
+                    xChan.ReadLive(0, j, x);
+                    sink_.AppendPoint(plot, i - 2, x.y, sample.y);
+                }
+                ++k;
+            }
+            if (waiting) {
+                newCount_[at] = k - 1;
+                break;
+            }
+        }
     }
 }
 

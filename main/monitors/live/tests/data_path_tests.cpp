@@ -1,6 +1,8 @@
 // One drawing pass per notification, through the real network model: the
 // unit's channels hold the samples, the monitors are the program's
 // RTPlotsCollection, and headless windows record what each pass draws.
+#include <cmath>
+
 #include "live_fixture.h"
 
 namespace live_test {
@@ -211,22 +213,85 @@ TEST_F(LiveMonitorTest, GaugesShowTheNewestSampleAndTextDisplaysItsFormattedValu
     EXPECT_EQ(host.debug, (Lines{"Angular=6.5"}));
 }
 
-TEST_F(LiveMonitorTest, XYPlotsPairNewSamplesWithTheNewestXAndWaitForOne) {
-    monitor("XYPlot", {1, 2, 3});
+TEST_F(LiveMonitorTest, XYPlotsPairTheSamplesOfOneInstant) {
+    // Channel 3 of the monitor is one of another unit, sampled between the
+    // first unit's times.
+    auto other = f.add("unit2", testcontrol::fcruxa, 2)->RTChans()->Add();
+    other->setBufSize(1000);
+    auto xy = plots.AddPlot("XYPlot");
+    xy->RTChans->Add(chan(1));
+    xy->RTChans->Add(chan(2));
+    xy->RTChans->Add(other);
+    xy->Show();
     notify();
     sink.take();
+    // Two samples of each channel in one pass: each Y meets the X of its own
+    // time, not the newest.
     feed(1, {{1, 5}, {1.1, 6}});
     feed(2, {{1, 7}, {1.1, 8}});
     notify();
-    EXPECT_EQ(sink.take(), (Lines{"XY/0 (6,7)", "XY/0 (6,8)"}));
-    // Y samples without a new X wait for one rather than take X 0.
+    EXPECT_EQ(sink.take(), (Lines{"XY/0 (5,7)", "XY/0 (6,8)"}));
+    // A Y sample whose X is still to come waits for it.
     feed(2, {{1.2, 9}});
-    feed(3, {{1.2, 1}});
     notify();
     EXPECT_TRUE(sink.take().empty());
     feed(1, {{1.2, 2}});
     notify();
-    EXPECT_EQ(sink.take(), (Lines{"XY/0 (2,9)", "XY/1 (2,1)"}));
+    EXPECT_EQ(sink.take(), (Lines{"XY/0 (2,9)"}));
+    // A record after an empty one takes its predecessor's time: the unit's
+    // sample numbers still tell its two samples apart.
+    feed(1, {{1.3, 3}, {1.3, 4}});
+    feed(2, {{1.3, 10}, {1.3, 11}});
+    notify();
+    EXPECT_EQ(sink.take(), (Lines{"XY/0 (3,10)", "XY/0 (4,11)"}));
+    // The other unit's samples meet the X sample nearest in time; one past
+    // the newest X waits; one older than any X the channel still holds is
+    // not drawn.
+    struct Case {
+        double t, y;
+        bool newX;
+        Lines drawn;
+    } cases[] = {
+        {1.24, 20, false, {"XY/1 (2,20)"}},
+        {1.34, 21, false, {}},
+        {1.36, 22, true, {"XY/1 (4,21)", "XY/1 (5,22)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        if (c.newX)
+            feed(1, {{1.4, 5}});
+        other->AddXYPair(0, c.y, c.t);
+        notify();
+        EXPECT_EQ(sink.take(), c.drawn);
+    }
+    for (int k = 0; k < 1000; ++k)
+        feed(1, {{2 + k * 0.01, 0}});
+    other->AddXYPair(0, 23, 1.5);
+    other->AddXYPair(0, 24, 2.5);
+    notify();
+    EXPECT_EQ(sink.take(), (Lines{"XY/1 (0,24)"}));
+}
+
+// The program held up for seconds (a loaded machine, a slow link) meets
+// hundreds of samples in one pass, more than a channel's buffer holds: the
+// X and Y of every point are still of one instant, so a circle stays one.
+TEST_F(LiveMonitorTest, AHeldUpXYPlotStillPairsEachYWithItsOwnX) {
+    monitor("XYPlot", {1, 2});
+    notify();
+    for (int samples : {1, 600, 1500}) {
+        SCOPED_TRACE(samples);
+        sink.points.clear();
+        const int first = chan(1)->CurrentCount(0);
+        for (int k = first; k < first + samples; ++k) {
+            const double t = k * 0.01;
+            feed(1, {{t, std::sin(t * 7)}});
+            feed(2, {{t, std::cos(t * 7)}});
+        }
+        notify();
+        EXPECT_EQ(sink.points.size(), std::size_t(std::min(samples, 1000)));
+        for (const auto& p : sink.points)
+            ASSERT_NEAR(p.x * p.x + p.y * p.y, 1, 1e-12) << p.x << ", " << p.y;
+    }
 }
 
 TEST_F(LiveMonitorTest, QuvBlocksGoToTheirChannelsTraceAndAnnounceTheFirst) {

@@ -113,9 +113,14 @@ class Plot : public vb::Object, public std::enable_shared_from_this<Plot> {
     // The element of the per-axis lists that the X or Y limits of `axis` use.
     int64_t xElement(int32_t axis) const;
     int64_t yElement(int32_t axis) const;
+    // The most axes a plot has: its options grid shows one row per axis, and
+    // counts its rows in 16 bits.
+    static constexpr int64_t kMostAxes = 32767;
     // Raises "Subscript out of range" when element e of the per-axis lists is
-    // none of the plot's axes: a script's axis number must not grow the lists
-    // to reach it. A plot without a plot object reads and writes nothing.
+    // an axis no plot can have (below 0, or kMostAxes and past): the lists
+    // would grow to reach it. Any other element is the plot object's to
+    // answer, also before its channel is added. A plot without a plot object
+    // reads and writes nothing.
     void RequireAxisElement(int64_t e);
 
     std::string HistogramDisplay() { return text("HistogramDisplay", -1); }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "keloapi.h"
 #include "objects/kelo_object.h"
@@ -42,6 +43,10 @@ struct ShellState {
     bool viewerInterface = false;
     bool mainFrmEnabled = true;
     DisplayFlags flags;
+    // The results of analyses that a cancel or a stop kept from being
+    // written since the outermost script began: a script stopped meanwhile
+    // names them with its own files.
+    std::vector<std::string> resultsNotWritten;
 };
 
 } // namespace shell

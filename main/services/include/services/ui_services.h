@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -71,6 +72,14 @@ std::string FilterString(const FileDialogRequest& request);
 std::string JoinOpenSelection(const std::vector<std::string>& listed);
 // The paths of an open dialog's answer, in the answer's order.
 std::vector<std::string> SplitOpenSelection(const std::string& answer);
+
+// A text as a box or the console shows it. Every message passes here, and
+// many quote another file's or a unit's text (a channel name, a host line):
+// each byte that is not UTF-8 becomes its code-page character, and every
+// control character but the tab and the line end (LF, CR LF) is written out,
+// ESC as "\x1b" and a text-direction override as "\u202e", so that nothing
+// quoted acts on the terminal or hides the words around it.
+std::string ShownAsText(std::string_view text);
 
 class UiServices {
   public:

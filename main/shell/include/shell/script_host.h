@@ -37,7 +37,8 @@ class ScriptHostWindow {
     // Opens the contents of the scripting object help; nothing without windows.
     virtual void showObjectHelp() {}
     // Whether the status box shows `text` whole: not when the text is wider
-    // than the box, nor while the main window is hidden (a quiet run).
+    // than the box, nor while the main window is hidden (a quiet run) or the
+    // session ends.
     virtual bool statusShowsWhole(const std::string& /*text*/) { return true; }
 };
 
@@ -120,12 +121,23 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void SaveIdeFolder();
     void ShowIdePopup();
 
+    // Who asks the main window to close.
+    enum class CloseBy {
+        // The program itself: Application.CloseTazmero, the retry of a close.
+        Program,
+        // The user: the close box, Alt+F4, File > Exit.
+        User,
+        // The session's end (a signal), which cannot be refused.
+        SessionEnd,
+    };
     // The main window's close: QueryUnload first, then, when it was not
-    // cancelled, Unload. A refused close leaves Closing cleared. The user's
-    // close (`byUser`, the close box) while a script runs stops the script
-    // and closes once it has ended; a script's own close waits for its end
-    // once (100 ms) and is dropped when it still runs then.
-    void QueryUnload(bool& cancel, bool byUser = false);
+    // cancelled, Unload. A refused close leaves Closing cleared. While a
+    // script runs the close is refused and tried once more after 100 ms,
+    // closing then when the script has ended, else dropped; the user's close
+    // hears on the status line why the window stays and what ends the
+    // script. The session's end stops the script instead, and closes once
+    // it has ended.
+    void QueryUnload(bool& cancel, CloseBy by = CloseBy::Program);
     void Unload(bool& cancel);
     bool timer2Armed() const { return timer2_.isActive(); }
     bool timer5Armed() const { return timer5_.isActive(); }
@@ -143,6 +155,7 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     void HandleError() override;
     void WriteMacro(const std::string& fileName, std::string& code, bool& cancel) override;
     void DoEvents() override;
+    void IdeRunEnded(const std::string& name) override;
     void ParseProperties(const std::string& fileName, std::string& properties,
                          bool& cancel) override;
     std::int64_t RunBegins(bool nested) override;
@@ -172,6 +185,14 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     // The end of a script the user stopped: in the status box, or in a box
     // as well when the status box cannot show the files it did not write.
     void tellStopped(const std::string& scriptName);
+    // The end of an outermost run that no error ended: a stop or an End
+    // that left files unwritten is told, else the status box is cleared.
+    void tellEnd(const std::string& scriptName);
+    // A box naming the files an End left unwritten.
+    void tellEndedByEnd(const std::string& scriptName);
+    // The user's close refused while a script runs: why the window stays
+    // and what ends the script, on the status line.
+    void tellCloseRefused();
     // Lets events run while a script runs: every event (DoEvents) or, now
     // and then, only repaints and the stop controls.
     void pumpEvents(bool all);
@@ -204,7 +225,7 @@ class ScriptHost : public basic::IdeEvents, public basic::HostUi, public ScriptR
     // put in place whole (the kernel told the user why).
     bool finishLingering(int32_t run);
     bool errorShown_ = false;
-    // The user closed the program while a script ran: it closes when the
+    // The session ended while a script ran: the program closes when the
     // script has stopped.
     bool closeWhenStopped_ = false;
     std::string currentMacroFile_;

@@ -66,9 +66,9 @@ std::string ComputedSpecifics(pugi::xml_node item);
 // or after the header or some keys of its last node or channel section,
 // without the keys its row is made of and without any key that follows
 // them; or it holds less than its own counts say: a count in [Main] of a
-// container's sections, a section's InputChs, a channel item's NumIDs whose
-// last ID it lacks; or a section counts channels no section can hold, past
-// 16 bits or below 0): the 1-based line and the reason.
+// container's sections, a section's InputChs; or a section counts channels
+// no section can hold, past 16 bits or below 0; or its sections name more
+// channels than a network holds): the 1-based line and the reason.
 struct SetupDamage {
     int32_t line = 0;
     std::string reason;
@@ -93,6 +93,10 @@ class SectionKeys {
 // The largest count of channels a section holds: its counts (NumIDs,
 // InputChs) are 16-bit whole numbers.
 inline constexpr int32_t kMaxSectionCount = 32767;
+// The most channels the network's list holds, whatever the sections and
+// setups they come from: a channel is told to the panel and to scripts by a
+// 16-bit index (FCNodesCollection.CurrentChanIndex).
+inline constexpr int32_t kMaxNetworkChannels = 32767;
 
 // The containers whose sections [Main] counts, as "Num" and the container
 // name: the units' own, and those of the program.

@@ -66,6 +66,10 @@ class IdeEvents : public EngineEvents {
     virtual void WriteMacro(const std::string& /*fileName*/, std::string& /*code*/,
                             bool& /*cancel*/) {}
     virtual void DoEvents() {}
+    // The IDE's own run of a script window (Run, Step Into, Step to Cursor)
+    // has ended, however it ended (an error was told by ErrorAlert first);
+    // `name` is the window's name.
+    virtual void IdeRunEnded(const std::string& /*name*/) {}
     // The user changed the text of a script window.
     virtual void Change() {}
 };

@@ -30,11 +30,19 @@ struct LabelFace {
     // the right, where columns of values line up.
     int LayoutOption = 0;
     void setLayoutOption(int option);
+    bool operator==(const LabelFace&) const = default;
 };
 
 // `font`, made smaller where `text` would be wider than `width` pixels on
 // `device`, so the text is drawn whole (never below 1 point).
 QFont FontToFit(QFont font, const QString& text, double width, QPaintDevice* device);
+
+// Where PaintLabel's picture of `was` in `rect` differs from that of `now`,
+// two faces alike but for their captions, on a painter whose font is `base`
+// (in pixels of `device`): the characters that changed or moved, so a live
+// value is drawn again only where its digits changed.
+QRegion LabelCaptionChange(const QRectF& rect, const LabelFace& was, const LabelFace& now,
+                           const QFont& base, QPaintDevice* device);
 
 // Draws the face in `rect` (in pixels): its background unless transparent,
 // then the caption, vertically centred, smaller where it would not fit.

@@ -7,6 +7,7 @@
 // without widgets; Annunciator is the thin widget that paints it.
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
@@ -125,7 +126,12 @@ class Annunciator : public QWidget {
 
   private:
     void relayout();
+    // Schedules with the next frame the repaint of what differs from
+    // `before`: a live value that changes paints its digits only, and one
+    // that stays paints nothing (a remote display gets every pixel painted).
+    void changedFrom(const AnnunciatorModel& before);
     AnnunciatorModel model_;
+    QRegion dirty_;
 };
 
 } // namespace monitors

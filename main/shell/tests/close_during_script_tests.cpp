@@ -1,0 +1,410 @@
+// Closing the main window while a script runs, through the program on an X
+// server with a window manager (run by with_window_manager.sh): Alt+F4,
+// which the window manager turns into the window's close, during a Script
+// Player run, a macro editor run and a windowed start script (/S). The
+// close is refused: the window stays, the status line says why and what
+// ends the script, and the script goes on to its end by itself. The
+// player's Stop and the editor's End then end it and name the file it did
+// not write; the session's end (SIGTERM) during an editor run ends it and
+// names the file on standard error.
+// The test network names a member "slots": it comes before any Qt header.
+#include "testcontrol/fc_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "an_playback.h"
+#include "analysis/analysis_collection.h"
+#include "long_recording.h"
+#include "main_window.h"
+#include "program.h"
+#include "program_driver.h"
+#include "shell/application.h"
+#include "shell/script_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_driver::WaitUntil;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The whole screen, as the user sees it, when TZ_SCREENSHOT_DIR names a folder.
+void screenPicture(const char* name) {
+    const QByteArray dir = qgetenv("TZ_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromUtf8(dir) + "/" + name);
+}
+
+// A script that rewrites `out`, says it runs (the file "ready"), waits for
+// the file "go" and then ends whole, noting so in "after.txt".
+struct WaitingScript {
+    fs::path folder, script, out, ready, go, after;
+    WaitingScript(const fs::path& home, const std::string& name)
+        : folder(home / "files"), script(home / name), out(folder / "out.txt"),
+          ready(home / "ready"), go(home / "go"), after(folder / "after.txt") {
+        fs::create_directories(folder);
+        writeFile(script, "Sub Main()\r\n"
+                          "    Open \"" +
+                              out.string() +
+                              "\" For Output As #1\r\n"
+                              "    Print #1, \"new\"\r\n"
+                              "    Open \"" +
+                              ready.string() +
+                              "\" For Output As #2\r\n"
+                              "    Close #2\r\n"
+                              "    Do While Dir(\"" +
+                              go.string() +
+                              "\") = \"\"\r\n"
+                              "        Application.Sleep 50\r\n"
+                              "    Loop\r\n"
+                              "    Close #1\r\n"
+                              "    Open \"" +
+                              after.string() +
+                              "\" For Output As #3\r\n"
+                              "    Close #3\r\n"
+                              "End Sub\r\n");
+    }
+    // Before each run: the old text, no marks.
+    void reset() const {
+        writeFile(out, "old\r\n");
+        for (const fs::path& mark : {ready, go, after})
+            fs::remove(mark);
+    }
+    bool endedWhole() const { return fs::exists(after) && readFile(out) == "new\r\n"; }
+    bool leftAsItWas() const { return !fs::exists(after) && readFile(out) == "old\r\n"; }
+};
+
+// Runs `whileRunning` from the events the script lets run, once it says it
+// runs; the script's run itself goes on meanwhile, so nothing here waits.
+void whenRunning(const fs::path& ready, std::function<void()> whileRunning) {
+    auto* poll = new QTimer;
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, ready, whileRunning] {
+        if (!fs::exists(ready))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        whileRunning();
+    });
+    poll->start();
+}
+
+// Alt+F4 through the X server on the main window: the window manager turns
+// it into the window's close, as the user's close box.
+void altF4(shell::ui::MainWindow& window) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"windowactivate", "--sync", QString::number(window.winId()), "key",
+                              "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// The window in front, as the user's click on it makes it, with the keyboard.
+void activate(QWidget& window) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"windowactivate", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }, 5000));
+}
+
+std::string statusLine(shell::ui::MainWindow& window) {
+    return window.statusStrip()->statusBox()->text().toStdString();
+}
+
+// The user's close, refused while the script runs: the words on the status
+// line (read whole there), once the close had its one retry; the window
+// still shown and the script still running.
+std::string closeRefused(shell::ui::MainWindow& window, const char* picture) {
+    altF4(window);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return statusLine(window).find("stays open") != std::string::npos; }, 10000))
+        << statusLine(window);
+    QTest::qWait(300);
+    screenPicture(picture);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.session()->state.closing);
+    EXPECT_TRUE(window.scriptHost->scriptRunning()) << "the close ended the script";
+    EXPECT_TRUE(window.statusStrip()->showsWhole(statusLine(window)));
+    return statusLine(window);
+}
+
+// Run once for each QApplication the program makes: what a test asked to do
+// while start-up still runs (a start script).
+std::function<void()> duringStartUp;
+void armDuringStartUp() {
+    if (duringStartUp)
+        std::exchange(duringStartUp, nullptr)();
+}
+
+// Starts the program on `args` and runs `steps` once start-up has ended;
+// answers the program's exit code.
+int runTazmero(std::vector<QByteArray> args,
+               const std::function<void(shell::ui::MainWindow&)>& steps) {
+    static const bool registered = [] {
+        qAddPreRoutine(armDuringStartUp);
+        return true;
+    }();
+    (void)registered;
+    return program_driver::RunProgram(std::move(args), [&](shell::ui::MainWindow& window) {
+        QTimer::singleShot(0, &window, [&] {
+            // Unless the steps ended it already.
+            struct CloseAtEnd {
+                shell::ui::MainWindow& window;
+                ~CloseAtEnd() {
+                    if (!window.session()->state.closing)
+                        window.close();
+                }
+            } closeAtEnd{window};
+            ASSERT_TRUE(WaitUntil(
+                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                10000));
+            steps(window);
+        });
+    });
+}
+
+scripting::ui::anPlayback* openPlayer(shell::ui::MainWindow& window) {
+    window.DispatchToolCommand("Playback");
+    QApplication::processEvents();
+    for (const auto& a : window.session()->app->Analyses->members())
+        if (a->AnalysisType() == "Playback")
+            return dynamic_cast<scripting::ui::anPlayback*>(a->Dialog());
+    return nullptr;
+}
+
+// What the program told of a stop: its box where one came, else its status line.
+std::string toldOfStop(shell::ui::MainWindow& window, const std::vector<std::string>& boxes) {
+    return boxes.empty() ? statusLine(window) : boxes.back();
+}
+
+TEST(CloseDuringScript, FromThePlayerAndTheEditorTheScriptGoesOnUntilItEndsOrIsStopped) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString();
+    const WaitingScript player(home, "played.bas"), editor(home, "edited.bas"),
+        filtered(home, "filtered.bas");
+    // Rewrites the text file, then filters a long recording into a result.
+    const fs::path recording = home / "long.wav", result = filtered.folder / "filtered.quf";
+    shell_test::writeWav(recording, 4'000'000, 1000);
+    const std::string filterScript =
+        "Sub Main()\r\n"
+        "    Dim f As New Filter\r\n"
+        "    f.FilterType = fltButterworth: f.PassType = fltLowPass\r\n"
+        "    f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = True\r\n"
+        "    f.Channels.AddFile \"" +
+        recording.string() +
+        "\"\r\n"
+        "    f.Output = \"" +
+        result.string() +
+        "\"\r\n"
+        "    Open \"" +
+        filtered.out.string() +
+        "\" For Output As #1\r\n"
+        "    Print #1, \"new\"\r\n"
+        "    Open \"" +
+        filtered.ready.string() +
+        "\" For Output As #2\r\n"
+        "    Close #2\r\n"
+        "    f.Run\r\n"
+        "    Close #1\r\n"
+        "    Open \"" +
+        filtered.after.string() +
+        "\" For Output As #3\r\n"
+        "    Close #3\r\n"
+        "End Sub\r\n";
+    std::string stderrText;
+    const int rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+        program_driver::ModalAnswers answers;
+        std::vector<std::string> boxes;
+        answers.acceptMessages(boxes);
+        scripting::ui::anPlayback* shown = openPlayer(window);
+        ASSERT_TRUE(shown);
+        auto& form = *shown->form();
+        auto play = [&] {
+            shown->player().TypeScript(player.script.string());
+            form.CurrentScript->setEditText(QString::fromStdString(shown->player().CurrentScript));
+            QTest::mouseClick(form.Analyze, Qt::LeftButton);
+        };
+        const std::string fromThePlayer = "Tazmero stays open while played.bas runs: Ctrl+Break, "
+                                          "or Stop in the Script Player, ends the script.";
+        {
+            SCOPED_TRACE("the Script Player's script, which ends by itself");
+            player.reset();
+            std::string told;
+            whenRunning(player.ready, [&] {
+                told = closeRefused(window, "close_refused_player.png");
+                writeFile(player.go, "");
+            });
+            play();
+            EXPECT_EQ(told, fromThePlayer);
+            EXPECT_TRUE(player.endedWhole());
+            QTest::qWait(300);
+            EXPECT_TRUE(window.isVisible()) << "the close came back after the script";
+            EXPECT_EQ(statusLine(window), "");
+        }
+        {
+            SCOPED_TRACE("the Script Player's script, stopped by its Stop");
+            player.reset();
+            boxes.clear();
+            std::string told;
+            whenRunning(player.ready, [&] {
+                told = closeRefused(window, "close_refused_player_stop.png");
+                QTest::mouseClick(form.Analyze, Qt::LeftButton); // it reads "Stop"
+            });
+            play();
+            EXPECT_EQ(told, fromThePlayer);
+            EXPECT_TRUE(player.leftAsItWas());
+            const std::string stopped = toldOfStop(window, boxes);
+            EXPECT_NE(stopped.find("Stopped played.bas before its end"), std::string::npos)
+                << stopped;
+            EXPECT_NE(stopped.find("not written: " + player.out.string()), std::string::npos)
+                << stopped;
+            EXPECT_TRUE(window.isVisible());
+        }
+        QWidget* code = program_driver::MacroEditorOn(window, editor.script);
+        ASSERT_TRUE(code);
+        QWidget* end = program_driver::MacroEditorsEnd();
+        ASSERT_TRUE(end);
+        const std::string fromTheEditor = "Tazmero stays open while edited.bas runs: End in the "
+                                          "macro editor or Ctrl+Break ends the script.";
+        {
+            SCOPED_TRACE("the editor's script, which ends by itself");
+            editor.reset();
+            std::string told;
+            whenRunning(editor.ready, [&] {
+                told = closeRefused(window, "close_refused_editor.png");
+                writeFile(editor.go, "");
+            });
+            activate(*code->window());
+            QTest::keyClick(code, Qt::Key_F5);
+            EXPECT_EQ(told, fromTheEditor);
+            EXPECT_TRUE(editor.endedWhole());
+            QTest::qWait(300);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(statusLine(window), "");
+        }
+        {
+            SCOPED_TRACE("the editor's script, stopped by the editor's End");
+            editor.reset();
+            boxes.clear();
+            std::string told;
+            whenRunning(editor.ready, [&] {
+                told = closeRefused(window, "close_refused_editor_end.png");
+                QTest::mouseClick(end, Qt::LeftButton);
+            });
+            activate(*code->window());
+            QTest::keyClick(code, Qt::Key_F5);
+            EXPECT_EQ(told, fromTheEditor);
+            EXPECT_TRUE(editor.leftAsItWas());
+            const std::string stopped = toldOfStop(window, boxes);
+            EXPECT_NE(stopped.find("Stopped edited.bas before its end"), std::string::npos)
+                << stopped;
+            EXPECT_NE(stopped.find("not written: " + editor.out.string()), std::string::npos)
+                << stopped;
+            EXPECT_TRUE(window.isVisible());
+        }
+        {
+            // The script's Filter works on a long recording when the session
+            // ends: it is cancelled, and its result is named with the file
+            // the script was writing.
+            SCOPED_TRACE("the editor's Filter when the session ends");
+            writeFile(filtered.script, filterScript);
+            ASSERT_TRUE(window.scriptHost->ide().OpenFile(filtered.script.string()));
+            filtered.reset();
+            writeFile(result, "an earlier result\r\n");
+            // SIGTERM as the Filter reports its progress, as a logout comes.
+            bool running = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                window.callbackBox(), &QLineEdit::textChanged, [&](const QString& text) {
+                    if (!running && text.contains("Type=PROGRESS") && fs::exists(filtered.ready)) {
+                        running = true;
+                        ::kill(::getpid(), SIGTERM);
+                    }
+                });
+            activate(*code->window());
+            ::testing::internal::CaptureStderr();
+            QTest::keyClick(code, Qt::Key_F5);
+            EXPECT_TRUE(WaitUntil([&] { return window.session()->state.closing; }, 10000));
+            stderrText = ::testing::internal::GetCapturedStderr();
+            QObject::disconnect(watch);
+            EXPECT_TRUE(running) << "the Filter reported no progress";
+            EXPECT_TRUE(filtered.leftAsItWas());
+            EXPECT_EQ(readFile(result), "an earlier result\r\n");
+        }
+        EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(stderrText.find("Stopped filtered.bas before its end"), std::string::npos)
+        << stderrText;
+    EXPECT_NE(stderrText.find("not written: " + filtered.out.string()), std::string::npos)
+        << stderrText;
+    EXPECT_NE(stderrText.find(result.string()), std::string::npos) << stderrText;
+}
+
+TEST(CloseDuringScript, AWindowedStartScriptGoesOnAndTheProgramStaysAfterIt) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString();
+    const WaitingScript start(home, "start.bas");
+    start.reset();
+    std::string told;
+    duringStartUp = [&] {
+        whenRunning(start.ready, [&] {
+            QWidget* main = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<shell::ui::MainWindow*>(top))
+                    main = window;
+            ASSERT_TRUE(main);
+            auto& window = *static_cast<shell::ui::MainWindow*>(main);
+            ASSERT_TRUE(WaitUntil(
+                [&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                10000));
+            told = closeRefused(window, "close_refused_start_script.png");
+            writeFile(start.go, "");
+        });
+    };
+    const int rc = runTazmero({QByteArray("/S") + start.script.string().c_str()},
+                              [&](shell::ui::MainWindow& window) {
+                                  EXPECT_TRUE(start.endedWhole());
+                                  QTest::qWait(300);
+                                  EXPECT_TRUE(window.isVisible());
+                                  EXPECT_EQ(statusLine(window), "");
+                              });
+    duringStartUp = nullptr;
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(told, "Tazmero stays open while start.bas runs: Ctrl+Break ends the script.");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
