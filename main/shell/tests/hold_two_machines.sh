@@ -15,7 +15,9 @@
 #     minutes unchanged (the test sets its stamps back), A's temporary gone;
 #   - A write that went unchanged for that long while its copy lived (as
 #     seen from B) is taken over by B; A, going on, is told that B took it
-#     and does not put its file in place: B's file is whole.
+#     and does not put its file in place: B's file is whole;
+#   - A hold stamped 10 years ahead counts only until B has watched it
+#     unchanged for 10 minutes, over runs one after another.
 # Mounting and the namespaces need root and /dev/fuse, the clocks faketime;
 # skipped (77) with a message otherwise.
 set -euo pipefail
@@ -39,7 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen
-unset XDG_RUNTIME_DIR
+unset XDG_RUNTIME_DIR XDG_CACHE_HOME
 mkdir "$base/home-a" "$base/home-b" "$base/backing"
 cp "$stage/Examples/StrainGaugeRecording.quf" "$base/in.quf"
 failures=0
@@ -175,6 +177,32 @@ if start_a 0; then
     [ -z "$(left_beside)" ] || fail "left beside the files: $(left_beside)"
     echo "a write taken over from an idle copy: that copy is told and keeps out"
 fi
+
+# 4. A hold stamped 10 years ahead (planted, or by a server whose clock went
+# back) of a machine that writes no more: B is refused while it has watched
+# it for less than 10 minutes, and takes it over once it has, in a quiet
+# run of its own (B's watching is kept in its cache folder; the test sets
+# back when B first saw the hold).
+rm -f "$base/backing/lab/z.quf"
+printf 'tazmero write hold 2\naccount %s\nhost lab-pc-9\nmachine %s\nboot b\npidns x\nprocess 4242 99\ndraft -\nserial 00000000000000000001\nend\n' \
+    "$(id -un)" "$(printf lab-pc-9 | md5sum | cut -c1-32)" >"$base/backing/lab/.z.quf.hold"
+touch -h -d '+10 years' "$base/backing/lab/.z.quf.hold"
+for run in first second; do
+    run_b writefile.bas "$b_file" "$base/in.quf"
+    [ "$(answer writefile)" = False ] || fail "B wrote beside a hold stamped ahead ($run run): $(cat "$base/b.out")"
+    grep -qF "Cannot write $b_file: another copy of the program (process 4242 on the machine 'lab-pc-9') is writing it now" \
+        "$base/b.out" || fail "B not told of the hold stamped ahead: $(cat "$base/b.out")"
+done
+sightings=("$base/home-b/.cache/tazmero/sightings"/*)
+[ -f "${sightings[0]}" ] || fail "B kept no sighting of the hold"
+for kept in "${sightings[@]}"; do
+    awk 'NR == 3 { $0 = $0 - 601 * 1000000000 } { print }' "$kept" >"$kept.back" && mv "$kept.back" "$kept"
+done
+run_b writefile.bas "$b_file" "$base/in.quf"
+[ "$(answer writefile)" = True ] || fail "B did not take over a hold it watched 10 minutes: $(cat "$base/b.out")"
+[ -n "$(points)" ] || fail "B's file is not there"
+[ -z "$(left_beside z.quf)" ] || fail "the hold stamped ahead stayed: $(left_beside z.quf)"
+echo "a hold stamped 10 years ahead: refused while B watched it for less than 10 minutes, taken over after"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "hold on two machines: ok"
