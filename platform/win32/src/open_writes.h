@@ -1,10 +1,10 @@
-// The names a copy of the program makes beside a file for a moment while it
-// takes the file's hold (a hold's content under a private name, on a file
-// system that makes no file without a name), kept in a small list of this
-// copy's own in the user's cache folder from before each name is made until
-// it is gone: a copy killed in that moment leaves the list, and the next
-// start removes what it names. Copies that never need such a name write no
-// list.
+// The files a copy of the program holds, and the names it makes beside a
+// file for a moment while it takes the file's hold (a hold's content under a
+// private name, on a file system that makes no file without a name), kept
+// in a small list of this copy's own in the user's cache folder from before
+// each hold or name is made until it is gone: a copy killed meanwhile
+// leaves the list, and the next start removes what it names. The list is
+// there only while something is out.
 #ifndef TZWIN32_OPEN_WRITES_H
 #define TZWIN32_OPEN_WRITES_H
 

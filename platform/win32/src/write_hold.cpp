@@ -32,6 +32,13 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
+// How a file whose hold a copy takes is named in its record of open writes:
+// after a '/', which no name of an entry holds, so that it is never taken
+// for a name the copy made.
+std::string listedName(const std::string& name) {
+    return "/" + name;
+}
+
 // The holds of this copy of the code (one per library that links it) that
 // are held now.
 std::vector<WriteHold*>& liveHolds() {
@@ -194,6 +201,12 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
         return errno;
     owner_ = ::getpid();
     name_ = name;
+    // Listed in this copy's record before the hold is made: a copy killed
+    // while it holds the file leaves the record, and the next start takes
+    // the hold over, with what it names, however seldom the file is
+    // written again.
+    open_writes::making(folder_, listedName(name_));
+    listed_ = true;
     Draft draft;
     if (const int error = makeDraft(
             folder_, name_,
@@ -401,6 +414,11 @@ std::string WriteHold::release() {
                     errorWords(errno) + "); the next write of it by this program removes it";
         }
     }
+    // A hold that stays (its removal failed) stays listed, for the next
+    // start to take over once this copy has ended.
+    if (listed_ && owner_ == ::getpid() && words.empty())
+        open_writes::gone(folder_, listedName(name_));
+    listed_ = false;
     if (descriptor_ >= 0)
         ::close(descriptor_);
     for (int& lock : locks_) {
@@ -495,6 +513,21 @@ int clearLeftWrites() {
         const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
             return false;
+        if (name.starts_with('/')) {
+            // A file that process held: its holds are taken over where they
+            // are the user's own and their writer ended, as the next write
+            // of the file would (whatever is there now is judged anew).
+            const std::string file = name.substr(1);
+            struct stat status {};
+            const bool held =
+                ::fstatat(folder, holdName(file).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+            const int temporaries = clearAbandoned(folder, file);
+            const bool gone =
+                ::fstatat(folder, holdName(file).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT;
+            ::close(folder);
+            return temporaries > 0 || (held && gone);
+        }
         // Only the very draft that process made: the user's own file of
         // the name it chose at random, with that process in it, or as it
         // was when the process was killed making it (empty, or half of it).

@@ -6,8 +6,8 @@
 # name) and on a test share (holds made under a private name first): the
 # file is old or new, whole; the next write of it goes on at once, however
 # little the killed one made (a hold appears whole or not at all, and names
-# its temporary before that is made); and after the next start nothing is
-# left beside the file.
+# its temporary before that is made); and the next start, before any write
+# of the file, leaves nothing beside it.
 #   hold_kills.sh HOLD_WRITER STAGE_DIR KERNEL_LIB [TESTFS [PRELOAD]]
 # PRELOAD (LD_PRELOAD=...) is given to perl in a sanitized build, whose
 # libraries perl loads.
@@ -82,12 +82,14 @@ try_place() {
             local now left
             now="$(cat "$folder/rec.quf")"
             [ "$now" = old ] || [ "$now" = new ] || fail "$place, $who, killed at $call #$when: the file holds '$now'"
-            if ! "$writer" write "$folder/rec.quf" old 2>"$base/why"; then
-                fail "$place, $who, killed at $call #$when: the next write was refused: $(cat "$base/why")"
-            fi
+            # The next start removes what the killed write left, with no
+            # write of the file; a next write of it goes on at once.
             "$writer" start >/dev/null
             left="$(ls -A "$folder")"
             [ "$left" = rec.quf ] || fail "$place, $who, killed at $call #$when: left beside the file: $(echo "$left" | tr '\n' ' ')"
+            if ! "$writer" write "$folder/rec.quf" old 2>"$base/why"; then
+                fail "$place, $who, killed at $call #$when: the next write was refused: $(cat "$base/why")"
+            fi
             [ "$(cat "$folder/rec.quf")" = old ] || fail "$place, $who, killed at $call #$when: the next write is not in place"
         done <<<"$steps"
         echo "$place, $who: killed before each of its $killed calls on the folder; the next write went on and the next start left nothing"

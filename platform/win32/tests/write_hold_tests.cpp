@@ -37,13 +37,15 @@ class WriteHoldTest : public ProfileFileTest {
   protected:
     void SetUp() override {
         ProfileFileTest::SetUp();
-        // The sightings this machine keeps go to the test's own cache.
+        // The sightings this machine keeps, and the lists of open writes,
+        // go to the test's own cache (which namesIn leaves out).
         environment.set("XDG_CACHE_HOME", (folder / "cache").string());
     }
     std::vector<std::string> namesIn(const std::string& place) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(path(place)))
-            names.push_back(entry.path().filename().string());
+            if (entry.path() != folder / "cache")
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -190,7 +192,7 @@ TEST_F(WriteHoldTest, AStampAheadCountsOnlyWhileThisMachineWatchesIt) {
     std::string reason;
     ASSERT_TRUE(tzwin32::replaceFileSafely(target, "new", &reason)) << reason;
     EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(namesIn(""), (std::vector<std::string>{"cache", "run.quf"}));
+    EXPECT_EQ(namesIn(""), std::vector<std::string>{"run.quf"});
 }
 
 // On a share that failed the hold's removal as the write ended, the write

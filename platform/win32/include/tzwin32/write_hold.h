@@ -99,6 +99,7 @@ class WriteHold {
     std::string draft_;
     Temporary temporaries_[2];
     int latest_ = 1;
+    bool listed_ = false;
     int locks_[2] = {-1, -1};
     unsigned long long serial_ = 0;
     long long lastTouch_ = 0;
@@ -121,10 +122,12 @@ int clearAbandoned(int folder, const std::string& name, std::string* inUse = nul
 void removeHeldTemporary(int folder, const std::string& temporary, int held);
 
 // Removes what writes of this user on this machine made and left when their
-// process ended before it could (killed, a power cut), where a write could
-// not make its hold without a name of its own (a share without O_TMPFILE):
-// each copy keeps the list of those names in the user's cache folder while
-// it writes. For a start to call; the number of entries removed.
+// process ended before it could (killed, a power cut): their holds, with the
+// temporaries those name, and the names a write makes its hold under where
+// it cannot make it without one (a share without O_TMPFILE). Each copy
+// keeps the list of the files it holds, and of those names, in the user's
+// cache folder while it writes: no folder is looked through. For a start to
+// call; the number of holds, temporaries and names removed.
 int clearLeftWrites();
 
 } // namespace tzwin32
