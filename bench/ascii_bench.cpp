@@ -3,6 +3,8 @@
 // beside pandas.read_csv reading the same file in the same run. Goal: at most
 // half of pandas' time.
 //
+// Also a binary file marked as UTF-16 refused beside the same file unmarked.
+//
 // ASCII_BENCH_LINES sets the number of data lines (default 10^7). The file is
 // written once per run, a title line and tab-separated numbers. Beside the
 // elapsed-time ratio, the ratio of processor times (this thread's against the
@@ -118,8 +120,62 @@ void PandasReadCsv(benchmark::State& state) {
     }
 }
 
+// A binary file (ASCII_BENCH_BINARY_MB, default 100 MB) whose first bytes
+// are a UTF-16 mark, added through the kernel's AddFile: every translator
+// looks at it and none takes it. Beside it the same bytes without the mark.
+// The text of a file marked UTF-16 is made only as far as it is read, so
+// both are refused in about the same time.
+void RefusedBinary(benchmark::State& state, bool marked) {
+    static std::string written[2];
+    std::string& file = written[marked ? 1 : 0];
+    if (file.empty()) {
+        const char* asked = std::getenv("ASCII_BENCH_BINARY_MB");
+        const int64_t bytes = (asked ? std::max<int64_t>(1, std::atoll(asked)) : 100) << 20;
+        file = (folder / (marked ? "marked.bin" : "unmarked.bin")).string();
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::vector<uint32_t> block(1 << 16);
+        uint32_t seed = 2463534242u; // the same bytes in both files
+        for (int64_t done = 0; out && done < bytes; done += int64_t(block.size() * 4)) {
+            for (uint32_t& word : block) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                word = seed;
+            }
+            if (done == 0) {
+                unsigned char* first = reinterpret_cast<unsigned char*>(block.data());
+                first[0] = marked ? 0xFF : 0x00;
+                first[1] = marked ? 0xFE : 0x00;
+            }
+            std::fwrite(block.data(), 4, block.size(), out);
+        }
+        if (!out || std::fclose(out) != 0) {
+            state.SkipWithError("the binary file could not be written");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        KeloHandle list = keloObjectNew(kernel.root(), "KELO::ChannelsList");
+        keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str());
+        const int added = keloObjectCallSub(list, "AddFile");
+        keloObjectDelete(list);
+        if (added == 1) {
+            state.SkipWithError("a binary file was read");
+            return;
+        }
+    }
+}
+
 BENCHMARK(AsciiThroughTheStack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(PandasReadCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(RefusedBinary, utf16_mark, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(RefusedBinary, no_mark, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

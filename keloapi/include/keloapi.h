@@ -13,7 +13,9 @@
  * Strings from keloObjectGetNewString are freed with keloObjectDeleteString.
  * Every "long" of the interface is 32 bits wide.
  * Failure: the value each function documents (0, -1); the reason goes to standard
- * output, as the kernel's own messages go to the program's callback window.
+ * output, as the kernel's own messages go to the program's callback window,
+ * unless the kernel told the user of it already or the caller said it tells
+ * failures itself (keloQuietFailures); keloLastFailure gives it either way.
  */
 #ifndef KELOAPI_H
 #define KELOAPI_H
@@ -46,6 +48,10 @@ KELOAPI_EXPORT int keloObjectSave(KeloHandle handle, const char* destination);
  * size - 1 bytes and a NUL; returns the whole text's length, 0 when the last
  * call went through. */
 KELOAPI_EXPORT int32_t keloLastFailure(char* buffer, int32_t size);
+/* Nonzero: failures from now on are kept for keloLastFailure but not written
+ * to standard output, for a caller that tells them in its own words. Returns
+ * the setting before. */
+KELOAPI_EXPORT int keloQuietFailures(int quiet);
 KELOAPI_EXPORT KeloHandle keloObjectRestore(KeloHandle handle, const char* source);
 KELOAPI_EXPORT KeloHandle keloObjectClone(KeloHandle handle, KeloHandle source);
 

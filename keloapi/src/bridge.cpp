@@ -306,7 +306,13 @@ int bridgeCall(pTHX_ KeloHandle object, const char* package, const char* method,
     dSP;
     SPAGAIN;
     if (SvTRUE(ERRSV)) {
-        reportFailure(SvPV_nolen(ERRSV));
+        // The kernel dies with a KELO::Told when it has told the user of the
+        // failure in words already: its text is kept for the caller, not
+        // written again.
+        if (sv_isobject(ERRSV) && sv_derived_from(ERRSV, "KELO::Told"))
+            keepFailure(SvPV_nolen(ERRSV));
+        else
+            reportFailure(SvPV_nolen(ERRSV));
         SP -= count;
         PUTBACK;
         return fail();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "handle_table.h"
 #include "perl_state.h"
@@ -32,10 +33,23 @@ void report(const char* text) {
     std::fflush(stdout);
 }
 
+namespace {
+int& quietFailures() {
+    static int quiet = 0;
+    return quiet;
+}
+} // namespace
+
 void reportFailure(const char* text) {
     lastFailureText() = text;
+    if (quietFailures())
+        return;
     std::fputs(text, stdout);
     std::fflush(stdout);
+}
+
+void keepFailure(const char* text) {
+    lastFailureText() = text;
 }
 
 void forgetFailure() {
@@ -195,6 +209,10 @@ extern "C" KELOAPI_EXPORT void keloDestroy(void) {
         perl_free(interpreter);
     }
     s.created = false;
+}
+
+extern "C" int keloQuietFailures(int quiet) {
+    return std::exchange(keloapi::quietFailures(), quiet);
 }
 
 extern "C" int32_t keloLastFailure(char* buffer, int32_t size) {

@@ -37,6 +37,9 @@ void reportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same for a text that ends its own line (the kernel's die message); both
 // keep the text for keloLastFailure.
 void reportFailure(const char* text);
+// Keeps the text for keloLastFailure without writing it: the user has been
+// told already, or the caller tells it (keloQuietFailures).
+void keepFailure(const char* text);
 // A call starts with no failure to tell.
 void forgetFailure();
 

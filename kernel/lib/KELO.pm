@@ -109,7 +109,8 @@ sub EndRun {
 # becomes current. A file of such a run is finished when the channels that
 # write it go, or when the run is entered again and ended; one whose
 # channels are already gone is finished now. 0 when such a file could not be
-# put in place whole (the user was told why).
+# put in place whole, or the run left one unwritten before (the user was
+# told why).
 sub LeaveRun {
     my ($self) = @_;
     my $whole = 1;
@@ -117,19 +118,25 @@ sub LeaveRun {
         next if $self->{_output_files}{$key}->has_writers;
         $whole = 0 unless KELO::Channel::finish_output_file( $self, $key );
     }
+    # A file still being written may yet be written whole (the run's forms
+    # write it on): it fails the run only if it is not, when it is finished.
+    $whole = 0 if grep { !KELO::Channel::is_output_file( $self, $_ ) } KELO::Runs::unwritten();
     KELO::Runs::leave();
     return $self->_done($whole);
 }
 
 # Finishes every data file the current run is still writing (and the runs
-# begun within it): 0 when one of them could not be put in place whole (the
-# user was told why). Files of other runs are theirs to finish.
+# begun within it): 0 when one of them could not be put in place whole, or
+# when the run left a file unwritten before (a write that failed or was
+# refused, whatever object held it; the user was told why). Files of other
+# runs are theirs to finish.
 sub CloseOutputFiles {
     my ($self) = @_;
     my $whole = 1;
     for my $key ( KELO::Channel::own_output_files($self) ) {
         $whole = 0 unless KELO::Channel::finish_output_file( $self, $key );
     }
+    $whole = 0 if KELO::Runs::unwritten();
     return $self->_done($whole);
 }
 
@@ -171,6 +178,13 @@ sub Set {
     # 0) go because a script unwinds from an error, End or a stop.
     if ( defined $name && $name eq 'ReleaseUnwinding' ) {
         $KELO::Channel::UNWINDING = $value ? 1 : 0;
+        return $self->_done(1);
+    }
+    # Set('UnwrittenFile', $path): a write of the program's own (an
+    # analysis's result it renames into place) did not write $path, and the
+    # current run fails for it as for a file of the kernel's.
+    if ( defined $name && $name eq 'UnwrittenFile' ) {
+        KELO::Runs::note_unwritten($value);
         return $self->_done(1);
     }
     # Set('ScriptRun', $run): the files $run writes live with their channels.

@@ -90,8 +90,11 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
         current = std::string(line);
     }
     // No header: two consecutive lines of equally many numbers, within the
-    // first LinesToCheck lines, each line's commas read as the data reader
-    // reads them.
+    // first LinesToCheck lines. The first of the two is the first line of
+    // data, whose commas tell the reader how to take every comma of the file
+    // (chooseDecimalMark): the second is counted as the reader will read it.
+    // A line of numbers with thousands marks is no title to pass over, and
+    // no reading takes it whole: the file is refused, saying why.
     reader.seek(0);
     NumericLine previous;
     int64_t previousStart = 0;
@@ -100,15 +103,23 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
         LineReader::Status status = reader.next(line);
         if (status != LineReader::Status::Line)
             return layout;
-        NumericLine n = NumericFields(line);
-        if (n.count > 0 && n.count == previous.count) {
+        if (previous.count > 0 &&
+            NumericFieldCount(line, previous.decimalCommas) == previous.count) {
             layout.style = kNoHeader;
-            layout.channels = n.count;
+            layout.channels = previous.count;
             layout.headerBytes = previousStart;
             layout.headerLines = k;
             return layout;
         }
-        previous = n;
+        const std::string_view marked = ThousandsMarkedNumber(line);
+        if (!marked.empty()) {
+            layout.style = kNoHeader;
+            layout.refusal = "its line " + std::to_string(k) + " holds \"" + ShownText(marked) +
+                             "\", " + kThousandsMarked +
+                             ": save it without thousands separators to read it";
+            return layout;
+        }
+        previous = NumericFields(line);
         previousStart = start;
     }
     return layout;
@@ -175,7 +186,10 @@ int32_t iflist_type::openBody(const std::string& name) {
         HeaderStyle = kNoHeader;
         HeaderLines = layout.headerLines;
         HeaderBytes = layout.headerBytes;
-        if (layout.channels > framework::kMaxChannels) {
+        if (!layout.refusal.empty()) {
+            ok = false;
+            failure_ = layout.refusal;
+        } else if (layout.channels > framework::kMaxChannels) {
             ok = false;
             failure_ = "its lines hold more numbers than a file may have channels";
         } else {

@@ -171,8 +171,9 @@ class iflist_type : public framework::general_type {
     // Data.
     bool locateDataMode(int32_t dataMode);
     int32_t scanPoints(const char* progressText);
+    // lineStart: where the line begins in the file.
     void sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, std::string_view line,
-                             int32_t field);
+                             int64_t lineStart, int32_t field);
     void sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t points);
     // The points a header gives a channel, as written (it may pass what a
     // channel holds); 0 where it gives none.

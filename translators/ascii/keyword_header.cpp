@@ -137,7 +137,7 @@ void iflist_type::tellRefusedRates(const std::vector<std::pair<int32_t, std::str
                              datamode::listedWithAnd(kept) + " per second.";
     // Told where the user reads the file (a box, a line of a quiet run), as
     // a header's claim past its data is, not only among the debug messages.
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, FileName))
         framework::reportError(CallerRef, text);
 }
 

@@ -338,6 +338,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     // The line that ended the data before the end of the file, and the field
     // of it that is no value (0: the line has other fields than the data).
     std::string stop;
+    int64_t stopStart = 0;
     bool stopped = false;
     int32_t badField = 0;
     while (reader.nextLine(line)) {
@@ -346,6 +347,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         if (fields.count() != rec->NumColumns) {
             stopped = true;
             stop = line;
+            stopStart = lineStart;
             break;
         }
         bool ok = true;
@@ -368,6 +370,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         if (!ok) {
             stopped = true;
             stop = line;
+            stopStart = lineStart;
             break;
         }
         badField = 0;
@@ -406,7 +409,7 @@ int32_t iflist_type::scanPoints(const char* progressText) {
         claimsHeld = claimsHeld && claim >= 1 && claim <= n;
     }
     if (!cancelled && stopped && !claimsHeld)
-        sayWhereTheDataStop(*rec, n, stop, badField);
+        sayWhereTheDataStop(*rec, n, stop, stopStart, badField);
     rec->VerifiedLines = n;
     rec->Index.truncate(n);
     for (int32_t c = 0; c < rec->NumChannels; ++c) {
@@ -500,7 +503,7 @@ void iflist_type::sayWhatTheHeaderClaimed(const AsciiFormatRecord& rec, int32_t 
     // Told as a file read short is told in every format: where the user
     // reads the file (a box, a line of a quiet run), not only among the
     // debug messages; once per file.
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, FileName))
         framework::reportError(CallerRef, text);
 }
 
@@ -512,13 +515,15 @@ bool startsIgnoringCase(std::string_view text, std::string_view start) {
 }
 
 // Why a line holds no values: the line as a whole, or its field k (1-based;
-// 0 when its fields are not those of the data, `columns` of them).
-std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
+// 0 when its fields are not those of the data, `columns` of them). `raw` is
+// the line as the file writes it, where the reader made its decimal commas
+// points: a field is shown as written.
+std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, int32_t columns) {
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string_view::npos)
         return "it is empty";
     if (std::strchr("#;%!'/", line[first]) != nullptr)
-        return "it is a comment line (\"" + ShownText(line.substr(first)) + "\")";
+        return "it is a comment line (\"" + ShownText(raw.substr(first)) + "\")";
     // Two separators in a row, or one at the start or end, leave a field empty.
     int32_t field = 1;
     bool empty = true; // no character of the current field yet
@@ -534,14 +539,17 @@ std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
     }
     if (empty && field > 1)
         return "its field " + std::to_string(field) + " is empty";
-    if (k > 0)
-        return "its field " + std::to_string(k) + " (\"" + ShownText(Fields(line).text(k)) +
-               "\") is no number";
+    auto notANumber = [&](int32_t i, std::string_view text) {
+        const std::string_view written = raw.substr(size_t(text.data() - line.data()), text.size());
+        return "its field " + std::to_string(i) + " (\"" + ShownText(written) + "\") is " +
+               (IsThousandsMarked(written) ? kThousandsMarked : "no number");
+    };
     Fields fields(line);
+    if (k > 0)
+        return notANumber(k, fields.text(k));
     for (int32_t i = 1; i <= fields.count(); ++i)
         if (!ParseNumber(fields.text(i)))
-            return "its field " + std::to_string(i) + " (\"" + ShownText(fields.text(i)) +
-                   "\") is no number";
+            return notANumber(i, fields.text(i));
     return "it holds " + std::to_string(fields.count()) +
            " values where the lines before it hold " + std::to_string(columns);
 }
@@ -552,7 +560,7 @@ std::string whyNoValues(std::string_view line, int32_t k, int32_t columns) {
 // said, with the line's number and why, unless the layout ends its data so
 // (an Ovix-style "FINISH=", the next data mode, empty lines at the end).
 void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, std::string_view line,
-                                      int32_t field) {
+                                      int64_t lineStart, int32_t field) {
     if (rec.StopSaid || startsIgnoringCase(line, "FINISH=") ||
         startsIgnoringCase(line, "DM_DataMode"))
         return;
@@ -572,7 +580,13 @@ void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, st
         if (!more)
             return;
     }
-    std::string why = whyNoValues(line, field, rec.NumColumns);
+    // The line as written: its decimal commas were made points as it was read.
+    std::string_view raw = line;
+    LineReader written(FileSlot, 4096);
+    written.seek(lineStart);
+    if (rec.Reader.decimalComma() && (!written.nextLine(raw) || raw.size() != line.size()))
+        raw = line;
+    std::string why = whyNoValues(line, raw, field, rec.NumColumns);
     // The line's number in the file: the lines before the data, then the points.
     int64_t before = 0;
     reader.seek(0);
@@ -587,9 +601,8 @@ void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, st
         std::to_string(points) + (points == 1 ? " point" : " points") +
         " before it are read and the lines after it are not.";
     // Told as a damaged file's reading is told (the user sees it, once), though
-    // the reading goes on with the points before the line. No comma: the
-    // message line of the kernel takes commas for its own.
-    if (datamode::firstTelling(text))
+    // the reading goes on with the points before the line.
+    if (datamode::firstTelling(text, FileName))
         framework::reportError(CallerRef, text);
 }
 

@@ -20,6 +20,8 @@ struct FileSlot {
     int descriptor = -1;
     // A created file, written beside its name until its close gives it the name.
     std::unique_ptr<tzwin32::ReplacingFile> created;
+    // Bytes made as they are first read.
+    std::unique_ptr<MadeBytes> made;
 };
 
 // Never destroyed: files still open when the library unloads are closed by it.
@@ -39,6 +41,18 @@ FileSlot* slotOf(int32_t slot) {
     return &slots[size_t(slot)];
 }
 
+// The slot's bytes up to `end` are there to read.
+bool made(FileSlot& s, int64_t end) {
+    return !s.made || s.made->extend(s.descriptor, end);
+}
+
+// Closes what a slot holds and frees it. A maker goes after the slot is
+// free: it may close slots of its own.
+void release(FileSlot& s) {
+    std::unique_ptr<MadeBytes> maker = std::move(s.made);
+    s = FileSlot{};
+}
+
 } // namespace
 
 int32_t FileOpenRead(const std::string& name) {
@@ -53,18 +67,18 @@ int32_t FileOpenRead(const std::string& name) {
         ::close(fd);
         return -1;
     }
-    slots[size_t(slot)] = FileSlot{fd, nullptr};
+    slots[size_t(slot)] = FileSlot{fd, nullptr, nullptr};
     return slot;
 }
 
-int32_t FileOpenDescriptor(int descriptor) {
+int32_t FileOpenDescriptor(int descriptor, std::unique_ptr<MadeBytes> maker) {
     int32_t slot = descriptor < 0 ? -1 : freeSlot();
     if (slot < 0) {
         if (descriptor >= 0)
             ::close(descriptor);
         return -1;
     }
-    slots[size_t(slot)] = FileSlot{descriptor, nullptr};
+    slots[size_t(slot)] = FileSlot{descriptor, nullptr, std::move(maker)};
     return slot;
 }
 
@@ -89,45 +103,54 @@ int32_t FileCreate(const std::string& name) {
         return -1;
     }
     const int fd = created->descriptor();
-    slots[size_t(slot)] = FileSlot{fd, std::move(created)};
+    slots[size_t(slot)] = FileSlot{fd, std::move(created), nullptr};
     return slot;
 }
+
+namespace {
+
+// Reads up to count bytes with `next(into, bytes, done)`; fewer only at the
+// end of the file. A read error answers -1, and spoils a created file: what
+// a writer reads back of its own file (a block it goes on with, a header it
+// moves) would otherwise go back into the file as zeros.
+template <typename Next> int64_t readAll(FileSlot& s, void* buffer, int64_t count, Next next) {
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = next(static_cast<char*>(buffer) + done, size_t(count - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (s.created)
+                s.created->fail(errno);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
 
 int64_t FileRead(int32_t slot, void* buffer, int64_t count) {
     FileSlot* s = slotOf(slot);
     if (s == nullptr || count < 0)
         return -1;
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(s->descriptor, static_cast<char*>(buffer) + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    if (s->made && !made(*s, ::lseek(s->descriptor, 0, SEEK_CUR) + count))
+        return -1;
+    return readAll(*s, buffer, count, [s](char* into, size_t bytes, int64_t) {
+        return ::read(s->descriptor, into, bytes);
+    });
 }
 
 int64_t FileReadAt(int32_t slot, void* buffer, int64_t count, int64_t position) {
     FileSlot* s = slotOf(slot);
-    if (s == nullptr || count < 0 || position < 0)
+    if (s == nullptr || count < 0 || position < 0 || !made(*s, position + count))
         return -1;
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pread(s->descriptor, static_cast<char*>(buffer) + done, size_t(count - done),
-                            off_t(position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return readAll(*s, buffer, count, [s, position](char* into, size_t bytes, int64_t done) {
+        return ::pread(s->descriptor, into, bytes, off_t(position + done));
+    });
 }
 
 int64_t FileWrite(int32_t slot, const void* buffer, int64_t count) {
@@ -166,7 +189,7 @@ int64_t FilePos(int32_t slot) {
 int64_t FileSize(int32_t slot) {
     FileSlot* s = slotOf(slot);
     struct stat info {};
-    if (s == nullptr || ::fstat(s->descriptor, &info) != 0)
+    if (s == nullptr || !made(*s, INT64_MAX) || ::fstat(s->descriptor, &info) != 0)
         return -1;
     return info.st_size;
 }
@@ -188,14 +211,21 @@ bool FileReplaceHead(int32_t slot, int64_t oldBytes, const std::string& head) {
         std::make_unique<tzwin32::ReplacingFile>(s->created->target(), s->created.get());
     bool ok = rewritten->write(head);
     std::vector<char> chunk(1 << 20);
+    int readError = 0;
     for (int64_t at = oldBytes; ok && at < size;) {
         ssize_t n = ::pread(s->descriptor, chunk.data(), chunk.size(), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readError = errno;
         ok = n > 0 && rewritten->write(std::string_view(chunk.data(), size_t(n)));
         at += n;
     }
     if (!ok) {
         // The file as it was stays open; what the rewrite met spoils it too.
-        s->created->fail(rewritten->error() != 0 ? rewritten->error() : EIO);
+        s->created->fail(rewritten->error() != 0 ? rewritten->error()
+                         : readError != 0        ? readError
+                                                 : EIO);
         return false;
     }
     s->descriptor = rewritten->descriptor();
@@ -226,7 +256,7 @@ bool FileClose(int32_t slot, std::string* reason) {
     } else {
         ::close(s->descriptor); // a file that was only read has nothing to lose
     }
-    *s = FileSlot{};
+    release(*s);
     if (!closed) {
         if (reason)
             *reason = why;
@@ -250,7 +280,7 @@ void FileDiscard(int32_t slot) {
         s->created->discard();
     else
         ::close(s->descriptor);
-    *s = FileSlot{};
+    release(*s);
 }
 
 } // namespace framework

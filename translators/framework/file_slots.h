@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace framework {
@@ -17,10 +18,20 @@ constexpr int32_t kFileSlots = 10000;
 // An existing file, read-only. -1 when it cannot be opened (no message), or
 // after the message "too many files" when every slot is taken.
 int32_t FileOpenRead(const std::string& name);
-// An open descriptor, read-only, that the slot owns from now on (text made
-// from a file, such as its transcoding); -1 as FileOpenRead, the descriptor
-// then closed.
-int32_t FileOpenDescriptor(int descriptor);
+// Makes the bytes of a slot as they are first asked for (text made from a
+// file, such as its transcoding): a file refused after its first lines is
+// not made whole first.
+class MadeBytes {
+  public:
+    virtual ~MadeBytes() = default;
+    // Appends to descriptor until it holds at least `bytes` bytes, or all
+    // there are; false when they cannot be made.
+    virtual bool extend(int descriptor, int64_t bytes) = 0;
+};
+// An open descriptor, read-only, that the slot owns from now on; `maker`,
+// when given, makes its bytes as reads, sizes and seeks ask for them. -1 as
+// FileOpenRead, the descriptor then closed.
+int32_t FileOpenDescriptor(int descriptor, std::unique_ptr<MadeBytes> maker = nullptr);
 // A new (or emptied) file for reading and writing; -1 as FileOpenRead.
 int32_t FileCreate(const std::string& name);
 // Why the last FileCreate of this thread could not make its file, in the
@@ -29,7 +40,8 @@ int32_t FileCreate(const std::string& name);
 std::string TakeFileCreateFailure();
 // Bytes moved at the current position (fewer at the end of the file, or when
 // the disk is full: the created file is then spoilt and its close fails); -1
-// for a bad slot or an operating-system failure.
+// for a bad slot or an operating-system failure, which spoils a created file
+// as well, a read's as a write's.
 int64_t FileRead(int32_t slot, void* buffer, int64_t count);
 int64_t FileWrite(int32_t slot, const void* buffer, int64_t count);
 // Sets the byte position from the start; the new position, or -1.

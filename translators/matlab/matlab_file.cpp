@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -207,8 +208,10 @@ int32_t MatlabFile::writeMatrices() {
             return reportWriteFailure(errno);
         for (int64_t done = 0; done < points;) {
             int64_t got = staged->read(done, group.data(), int64_t(group.size()));
+            // Values kept on the disk that do not come back are a failed write
+            // of this file, told as one, naming it.
             if (got <= 0)
-                return ReportError("Error writing data.");
+                return reportWriteFailure(got < 0 ? errno : EIO);
             if (std::fwrite(group.data(), 8, size_t(got), file_) != size_t(got))
                 return reportWriteFailure(errno);
             done += got;

@@ -54,8 +54,9 @@ std::vector<std::string> idFilesReplaced(const std::string& dataName);
 // The name a data file being written will have. The kernel writes a file
 // that replaces another under the file's own name in a hidden folder beside
 // it (".<name>.writing-XXXXXX") and moves what that folder holds into place
-// once it is whole, the ID files first; the ID files a save writes are
-// named from what is in that place.
+// once it is whole, the ID files first (the translator is given the file
+// through a handle on that folder, "/proc/self/fd/<n>/<name>"); the ID
+// files a save writes are named from what is in that place.
 std::string placeOf(const std::string& written);
 
 // Why a time history may not be written under a name, and a name beside it

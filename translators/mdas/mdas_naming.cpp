@@ -183,7 +183,14 @@ std::vector<std::string> idFilesReplaced(const std::string& dataName) {
 }
 
 std::string placeOf(const std::string& written) {
-    const fs::path file(written), folder = file.parent_path();
+    const fs::path file(written);
+    fs::path folder = file.parent_path();
+    // A file written through the handle held on its hidden folder
+    // ("/proc/self/fd/<n>/<name>") is named from where that folder is.
+    std::error_code error;
+    if (folder.parent_path() == "/proc/self/fd")
+        if (const fs::path real = fs::read_symlink(folder, error); !error && real.is_absolute())
+            folder = real;
     const std::string hidden = tzwin32::temporaryStem(file.filename().string()) + ".writing-";
     if (folder.filename().string().rfind(hidden, 0) != 0)
         return written;

@@ -371,7 +371,7 @@ bool iflist_type::layOutChannels(const HeaderFacts& facts) {
                                  std::to_string(claimed) +
                                  " points per channel that the header gives. They are read "
                                  "as far as they go";
-        if (datamode::firstTelling(text))
+        if (datamode::firstTelling(text, FileName))
             reportError(CallerRef, text);
     }
     return true;

@@ -18,11 +18,24 @@ use KELO::Translators;
 use constant BLOCK => 65536;
 
 # The file being written that holds every channel of $path, for $owner (a
-# channel whose header is being written) through $translator.
+# channel whose header is being written) through $translator; in a list, also
+# whether there was a file to copy (a file that is not there is started).
+# The old file is read in the folder the new one is written in, through the
+# handle held on it: a name swapped meanwhile copies nothing from elsewhere.
 sub reopen {
     my ( $owner, $path, $translator ) = @_;
-    my $old = KELO::DataFile->open_for_reading( $owner, $path );
-    my $new = KELO::DataFile->create_beside( $owner, $path, $translator );
+    my $new  = KELO::DataFile->create_beside( $owner, $path, $translator );
+    my $from = $new->{_replacing} ? $new->{_replacing}->old_file : $path;
+    return wantarray ? ( $new, 0 ) : $new unless -e $from;
+    my $old = eval { KELO::DataFile->open_for_reading( $owner, $from ) };
+    if ( !$old ) {
+        my $error = $@;
+        $new->discard;
+        die $error;
+    }
+    # Opened, it is the user's file by its name: the handle that reached it
+    # goes when this write ends.
+    $old->{_values}{FilePath} = $path;
     # The new file holds the old one's channels first: their readers go on.
     $new->{_appends} = 1;
     my $ok = eval { _copy_file( $owner, $old, $new, $path ); 1 };
@@ -35,7 +48,7 @@ sub reopen {
         KELO::Message::report( $owner->root // $owner, 'ERROR', $failure ) if defined $failure;
         die $error;
     }
-    return $new;
+    return wantarray ? ( $new, 1 ) : $new;
 }
 
 sub _copy_file {

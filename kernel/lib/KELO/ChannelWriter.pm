@@ -21,6 +21,7 @@ use KELO::AppendFile;
 use KELO::DataFile;
 use KELO::ReplacedFile;
 use KELO::Runs;
+use KELO::Told;
 use KELO::Translators;
 
 my %TYPE_CODE = ( SEQUENTIAL => 1, HISTOGRAM => 2, HISTANDSEQ => 3, MESSAGE => 4 );
@@ -35,9 +36,22 @@ sub _output_files {
 # The key under which $files holds the file at $path: its own, or the key of
 # its folder and name for a write begun while there was no file (one put in
 # place meanwhile, by an earlier write of it or another program, has a key
-# of its own now). The file's own key when none holds it.
+# of its own now). The file's own key when none holds it. $place, where
+# given, is where the path led when it was judged (KELO::ReplacedFile::
+# place_of).
 sub output_key {
-    my ( $files, $path ) = @_;
+    my ( $files, $path, $place ) = @_;
+    # A file being written is the one whose folder, held since its write
+    # began, the path leads to: a name swapped for a link meanwhile leads to
+    # no other write's file.
+    if ( my @replacing = grep { $files->{$_}{_replacing} } sort keys %$files ) {
+        ($place) = KELO::ReplacedFile::place_of($path) unless defined $place;
+        if ( defined $place ) {
+            for my $held (@replacing) {
+                return $held if $files->{$held}{_replacing}->place eq $place;
+            }
+        }
+    }
     my $key = KELO::DataFile::file_key($path);
     return $key if exists $files->{$key};
     my $named = KELO::DataFile::name_key($path);
@@ -144,7 +158,22 @@ sub checkpoint_output_file {
     return 1;
 }
 
+# A header that failed (a file in use, a full disk, a name no translator
+# writes) was said once: the channel's writes after it answer 0 without a
+# word more, and the run fails for the file it did not write.
 sub keloChannelWriteHeader {
+    my ( $self, @arguments ) = @_;
+    delete $self->{_header_refused};
+    my $written = eval { $self->_write_header(@arguments) };
+    return $written if defined $written;
+    my $error = $@;
+    $self->{_header_refused} = 1;
+    my %argument = @arguments % 2 ? () : @arguments;
+    KELO::Runs::note_unwritten( $argument{OutputFile} ) if length( $argument{OutputFile} // '' );
+    die $error;
+}
+
+sub _write_header {
     my ( $self, @arguments ) = @_;
     my $method = 'keloChannelWriteHeader';
     $self->_fail( $method, undef, 'arguments come as name, value pairs' ) if @arguments % 2;
@@ -154,8 +183,16 @@ sub keloChannelWriteHeader {
     $self->_fail( $method, undef, 'needs an OutputFile' ) unless defined $path && length $path;
     $self->_fail( $method, undef, "unknown mode '$mode' (WRITE or APPEND)" )
       unless $mode eq 'WRITE' || $mode eq 'APPEND';
-    my $files   = $self->_output_files;
-    my $key     = output_key( $files, $path );
+    my $files = $self->_output_files;
+    # Where the path leads is judged once: a link on the way that is not
+    # followed refuses the header before any file is looked for under it.
+    my ( $place, $refused ) = KELO::ReplacedFile::place_of($path);
+    if ( defined $refused ) {
+        my $text = "Cannot write $path: $refused";
+        KELO::Message::report( $self->root // $self, 'ERROR', $text );
+        $self->_fail( $method, undef, $text );
+    }
+    my $key     = output_key( $files, $path, $place );
     my $pending = $files->{$key};
     if ( $pending && ( $pending->{_run} // 0 ) != KELO::Runs::current() ) {
         # Another run's file (a script's timer writing it across its calls,
@@ -164,7 +201,8 @@ sub keloChannelWriteHeader {
         my $text = "Cannot write $path: it is still being written by another script or analysis, "
           . 'which puts it in place when it ends.';
         KELO::Message::report( $self->root // $self, 'ERROR', $text );
-        $self->_fail( $method, undef, $text );
+        KELO::Runs::note_unwritten($path);
+        $self->_fail_told( $method, $text );
     }
     my $file = $mode eq 'APPEND' ? $pending : undef;
     my $translator = $file ? $file->translator : $self->_writer_for( $method, $path );
@@ -188,11 +226,7 @@ sub keloChannelWriteHeader {
     elsif ( !$file ) {
         # Appending to a file written earlier, or closed in this run: it is
         # copied and goes on. Appending to a file that is not there starts it.
-        $reopened = -e $path;
-        $file =
-          $reopened
-          ? KELO::AppendFile::reopen( $self, $path, $translator )
-          : KELO::DataFile->create_beside( $self, $path, $translator );
+        ( $file, $reopened ) = KELO::AppendFile::reopen( $self, $path, $translator );
         $files->{$key} = $file;
         $file->{_run} = KELO::Runs::current();
     }
@@ -218,6 +252,8 @@ sub keloChannelWriteHeader {
             delete $files->{$key};
             $self->forget_output;
             KELO::Message::report( $self->root // $self, 'ERROR', $file->discard );
+            KELO::Runs::note_unwritten($path);
+            $error = KELO::Told->new($error) unless ref $error;
         }
         die $error;
     }
@@ -482,8 +518,9 @@ sub _let_go_of_output {
 
 sub _output {
     my ( $self, $method ) = @_;
-    my $file = $self->{_output}
-      // $self->_fail( $method, undef, 'the channel has no output file: write its header first' );
+    my $file = $self->{_output};
+    $self->_fail_told( $method, 'its header was refused' ) if !$file && $self->{_header_refused};
+    $file // $self->_fail( $method, undef, 'the channel has no output file: write its header first' );
     my $h = $file->{_handle};
     $self->_fail( $method, undef, $file->failed ) if $file->failed;
     $self->_fail( $method, undef, 'its output file was closed' ) unless defined $h;

@@ -13,15 +13,16 @@ use Cwd ();
 use File::Basename qw(basename dirname);
 use KELO::Native;
 use Scalar::Util qw(refaddr weaken);
-use Time::HiRes ();
 
 use KELO::Class;
+use KELO::FileIdentity;
 use KELO::FileKind;
 use KELO::Native;
 use KELO::Message;
 use KELO::Object;
 use KELO::ReplacedFile;
 use KELO::Runs;
+use KELO::Told;
 use KELO::Translators;
 
 KELO::Class::declare(
@@ -162,7 +163,8 @@ sub create_beside {
     my ( $replacing, $refusal ) = KELO::ReplacedFile->new($path);
     if ( !$replacing ) {
         KELO::Message::report( $owner->root // $owner, 'ERROR', $refusal );
-        $owner->_fail( 'keloChannelWriteHeader', undef, $refusal );
+        KELO::Runs::note_unwritten($path);
+        $owner->_fail_told( 'keloChannelWriteHeader', $refusal );
     }
     my $file = eval { $class->create_for_writing( $owner, $replacing->written, $translator ) };
     if ( !$file ) {
@@ -170,7 +172,8 @@ sub create_beside {
         my $told  = $replacing->failure // "Cannot write $path: $translator could not create it";
         $replacing->discard;
         KELO::Message::report( $owner->root // $owner, 'ERROR', $told );
-        die $error;
+        KELO::Runs::note_unwritten($path);
+        die ref $error ? $error : KELO::Told->new($error);
     }
     $file->{_replacing} = $replacing;
     return $file;
@@ -266,13 +269,11 @@ sub handle {
 
 # ---- Files changed on disk ---------------------------------------------------
 
-# What a file is on disk: device, inode, size and modification time (to the
-# nanosecond where the file system keeps it). A file written anew, replaced
+# What a file is on disk (KELO::FileIdentity): a file written anew, replaced
 # by another or cut short answers a different text; "" when it is gone.
 sub identity_of {
     my ($path) = @_;
-    my @status = Time::HiRes::stat($path) or return '';
-    return join ':', @status[ 0, 1, 7, 9 ];
+    return KELO::FileIdentity::of($path);
 }
 
 # Identities of files that this kernel replaced itself with a file holding
@@ -441,7 +442,7 @@ sub add_channel {
             my $text = "Cannot add $what to '$path': $kind $holds; the file keeps "
               . ( $most == 1 ? 'the channel it has' : "the $most it has" ) . '.';
             KELO::Message::report( $self->root // $owner, 'ERROR', $text );
-            $owner->_fail( 'keloChannelWriteHeader', undef, $text );
+            $owner->_fail_told( 'keloChannelWriteHeader', $text );
         }
         $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" );
     }
@@ -503,9 +504,11 @@ sub close {
     if ($whole) {
         note_replaced( $before, $replacing->path );
         $self->{_values}{FilePath} = $replacing->path;
+        KELO::Runs::note_written( $replacing->path );
         return 1;
     }
     KELO::Message::report( $self->root // $self, 'ERROR', $failure );
+    KELO::Runs::note_unwritten( $replacing->path, $self->{_run} );
     return 0;
 }
 
@@ -531,6 +534,7 @@ sub flush {
     $self->{_failed} = $told;
     KELO::Message::report( $self->root // $self, 'ERROR', $told );
     KELO::Runs::own()->{write_failure_told} = 1;
+    KELO::Runs::note_unwritten( $path, $self->{_run} );
     return 0;
 }
 

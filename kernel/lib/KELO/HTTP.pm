@@ -15,6 +15,7 @@ use KELO::Class;
 use KELO::Message;
 use KELO::Object;
 use KELO::Progress;
+use KELO::Runs;
 
 KELO::Class::declare(
     'KELO::HTTP',
@@ -128,8 +129,8 @@ sub _get_file {
     my $file   = _value( $self, 'FileName' );
     return $self->_failed('KELO::HTTP needs a FileName to download into') unless length $file;
     my ( $replacing, $refusal ) = KELO::ReplacedFile->new($file);
-    return $self->_failed($refusal) unless $replacing;
-    open( my $out, '>:raw', $replacing->written ) or return $self->_failed( "Cannot write $file: $!" );
+    return $self->_unwritten( $file, $refusal ) unless $replacing;
+    open( my $out, '>:raw', $replacing->written ) or return $self->_unwritten( $file, "Cannot write $file: $!" );
     my $report      = $self->_progress_reporter("Downloading $url");
     my $received    = 0;
     my $write_error = 0;
@@ -152,13 +153,22 @@ sub _get_file {
     if ( !$response->{success} || $write_error ) {
         $replacing->discard;
         return $self->_done(0) if _cancelled($response);
-        return $self->_failed( $replacing->failure ) if $write_error;
+        return $self->_unwritten( $file, $replacing->failure ) if $write_error;
         return $self->_failed( "HTTP GET of $url failed: " . _status_text($response) );
     }
     my ( $whole, $failure, $notice ) = $replacing->commit;
-    return $self->_failed($failure) unless $whole;
+    return $self->_unwritten( $file, $failure ) unless $whole;
     KELO::Message::report( $self, 'WARN', $notice ) if defined $notice;
+    KELO::Runs::note_written($file);
     return $self->_done(1);
+}
+
+# A download whose file could not be written: it fails the run that asked
+# for it, as any other write.
+sub _unwritten {
+    my ( $self, $file, $text ) = @_;
+    KELO::Runs::note_unwritten($file);
+    return $self->_failed($text);
 }
 
 # Sends the bytes of "filename" as the request body, read as they go out.

@@ -143,8 +143,9 @@ sub keloObjectDeleteFile {
       if defined $path && defined &KELO::Channel::drop_unwritten_output;
     # Not a file the user could not write in place, nor one another writer
     # is writing: a write after the deletion would replace it all the same.
-    return $self->_done(0) if !defined $path || defined KELO::ReplacedFile::why_kept($path);
-    return $self->_done( unlink($path) ? 1 : 0 );
+    # Removed in the folder judged, through its handle.
+    return $self->_done(0) unless defined $path;
+    return $self->_done( KELO::ReplacedFile::remove_file($path) );
 }
 
 # A new file name that no file has: in the root's "KELOTmpDir" (made when

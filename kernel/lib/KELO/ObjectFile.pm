@@ -20,6 +20,7 @@ use Scalar::Util qw(refaddr);
 
 use KELO::JsonText;
 use KELO::Message;
+use KELO::Runs;
 use KELO::Value;
 
 our $FORMAT  = 'Kelo object';
@@ -283,7 +284,11 @@ sub save {
         { format => $FORMAT, version => $VERSION, object => to_data( $object, undef, $fail ) } );
 
     my ( $written, $failure, $notice ) = KELO::ReplacedFile->write_bytes( File::Spec->rel2abs($file), $text );
-    $fail->($failure) unless $written;
+    if ( !$written ) {
+        KELO::Runs::note_unwritten($file);
+        $fail->($failure);
+    }
+    KELO::Runs::note_written($file);
     KELO::Message::report( $object, 'WARN', $notice ) if defined $notice;
     return 1;
 }

@@ -12,6 +12,7 @@ use bytes ();
 use Scalar::Util qw(blessed looks_like_number refaddr);
 
 use KELO::Class;
+use KELO::Told;
 use KELO::Value;
 
 our $ALL_PROPERTIES = '!_!AllProperties';
@@ -25,6 +26,13 @@ sub _fail {
     die defined $name
       ? "$class $method: property '$name': $reason\n"
       : "$class $method: $reason\n";
+}
+
+# The same for a failure the user has been told of already (KELO::Told).
+sub _fail_told {
+    my ( $self, $method, $reason ) = @_;
+    my $class = ref($self) || $self;
+    die KELO::Told->new("$class $method: $reason\n");
 }
 
 # Every public method ends here: the call worked, so the error variable must

@@ -12,11 +12,15 @@ package KELO::ReplacedFile;
 # name it was given) are made to name the file's own place; an error among
 # them is the write's failure, told once, by commit.
 #
-# A file whose path comes near the system's limit on paths has a hidden
-# folder whose path, or the path of the file in it, passes that limit,
-# though the file's own path does not: such a write reaches the file's
-# folder through a handle held on it, "/proc/self/fd/<n>", a path of a few
-# bytes that the translators, the renames and the removals all take.
+# The file's folder is resolved once, by the C++ writer's code (the links on
+# the way judged as it judges them, none followed that its rule refuses), and
+# held from then on; the hidden folder is the user's alone and held too.
+# Every later step reaches them through their handles, "/proc/self/fd/<n>":
+# the translators write "/proc/self/fd/<hidden>/<name>", and the renames,
+# changes of mode and removals act in the folders held, so a folder renamed
+# or swapped for a link by someone else meanwhile changes nothing of where
+# the file lands. (Those paths are a few bytes long, so a file whose own
+# path comes near the system's limit is written all the same.)
 #
 # What the file system keeps on the file itself holds on this path too: a
 # file the user could not open for writing is not replaced; a replaced file
@@ -25,9 +29,11 @@ package KELO::ReplacedFile;
 # beside the file (".<name>.hold", taken by this program or another copy, on
 # this machine or another, the C++ writer's alike) means the file is in use;
 # and a folder moved while a file in it is written gets the file where it now
-# is. The holds, their clean-up and the removal of the hidden folder are the
-# C++ writer's own code (libTzWriteHold), which works through handles held on
-# the folder and the hidden folder, never through a name checked earlier.
+# is. The holds, their clean-up and the making and removal of the hidden
+# folder (named in the hold before it is made, and locked while the hold
+# lasts) are the C++ writer's own code (libTzWriteHold), which works through
+# handles held on the folder and the hidden folder, never through a name
+# checked earlier.
 
 use strict;
 use warnings;
@@ -91,29 +97,6 @@ sub _through {
     return -e $short && _still_named( $short, $handle, 1 ) ? $short : undef;
 }
 
-# O_PATH: a handle on a folder the user may enter but not list.
-my $o_path = $^O eq 'linux' ? 010000000 : 0;
-
-# A handle held on the folder $place, or undef ($! says why).
-sub _hold {
-    my ($place) = @_;
-    my $held;
-    return $held if sysopen( $held, $place, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() );
-    return undef unless $o_path && $!{EACCES};
-    return sysopen( $held, $place, $o_path | Fcntl::O_DIRECTORY() ) ? $held : undef;
-}
-
-# The path by which a write of $name reaches its folder $place, held as
-# $held: $place itself where every path the write uses stays within the
-# system's limit, else the folder's handle in /proc. Answers undef where
-# that is needed and /proc is not there.
-sub _reach {
-    my ( $place, $name, $held ) = @_;
-    my $longest = _bytes("$place/") + _bytes( temporary_stem($name) ) + length('.writing-XXXXXX/') + _bytes($name);
-    return $place if $longest + $companion_room < $path_max;
-    return _through($held);
-}
-
 # Whether $path still names the file or folder open as $handle.
 sub _still_named {
     my ( $path, $handle, $followed ) = @_;
@@ -150,13 +133,50 @@ sub _in_use {
 
 sub _encoded { my ($text) = @_; utf8::encode($text) if utf8::is_utf8($text); return $text }
 
+# Reads the NUL-terminated bytes native code wrote into $buffer, as they are.
+sub _bytes_in {
+    my ($buffer) = @_;
+    return substr( $buffer, 0, index( $buffer, "\0" ) );
+}
+
+# Holds the folder of $path, resolved once by the C++ writer (the links on
+# the way judged as it judges them; the link at $path's own name followed
+# where $follow_last): (its handle, the file a write replaces, the file's
+# name in the folder as bytes), or (undef, the file, undef, the errno value,
+# the words of a link that is not followed or undef). Dies where the native
+# code cannot be loaded.
+sub _hold_target {
+    my ( $path, $follow_last ) = @_;
+    my ( $file, $name, $refusal ) = ( "\0" x ( $path_max + 1 ), "\0" x 1024, _words_buffer() );
+    my $held = _native( 'tz_folder_hold', [ 'string', 'int', 'opaque', 'int', 'opaque', 'int', 'opaque', 'int' ], 'int' )->call(
+        _encoded( File::Spec->rel2abs($path) ),
+        $follow_last ? 1 : 0,
+        KELO::Native::buffer_address($file),
+        $path_max + 1,
+        KELO::Native::buffer_address($name),
+        1024,
+        KELO::Native::buffer_address($refusal),
+        $words_size
+    );
+    my ( $followed, $words ) = ( _words_in($file), _words_in($refusal) );
+    return ( undef, $followed, undef, -$held, length $words ? $words : undef ) if $held < 0;
+    my $handle;
+    if ( !open( $handle, '<&=', $held ) ) {
+        my $error = $! + 0;
+        POSIX::close($held);
+        return ( undef, $followed, undef, $error, undef );
+    }
+    return ( $handle, $followed, _bytes_in($name) );
+}
+
 # Removes the hidden temporary that a write of $name in $place left when its
 # process ended before it could: the one its abandoned hold names. Answers
 # how many.
 sub remove_abandoned {
     my ( $place, $name ) = @_;
-    my $held = _hold($place) or return 0;
-    return _native( 'tz_hold_clear_abandoned', [ 'int', 'string' ], 'int' )->call( fileno($held), _encoded($name) );
+    my ( $held, undef, $entry ) = _hold_target( File::Spec->catfile( $place, $name ), 0 );
+    return 0 unless $held;
+    return _native( 'tz_hold_clear_abandoned', [ 'int', 'string' ], 'int' )->call( fileno($held), $entry );
 }
 
 # The limit on the size of files this process runs under (ulimit -f), in
@@ -231,32 +251,45 @@ sub _not_writable {
     return reason_for( $error, $path );
 }
 
-# The file a write of $path replaces, links followed as the C++ writer
-# follows them. Answers the path, or (undef, why not).
-sub _followed {
-    my ($path) = @_;
-    my ( $file, $refusal ) = ( "\0" x ( $path_max + 1 ), _words_buffer() );
-    my $refused = _native( 'tz_replaced_file', [ 'string', 'opaque', 'int', 'opaque', 'int' ], 'int' )->call(
-        _encoded( File::Spec->rel2abs($path) ),
-        KELO::Native::buffer_address($file),
-        $path_max + 1,
-        KELO::Native::buffer_address($refusal), $words_size
-    );
-    return ( undef, _words_in($refusal) ) if $refused;
-    return _words_in($file);
+# The entry $name of the folder held as $held, as a path that reaches it
+# through the handle (the folder's path where /proc is not there).
+sub _entry {
+    my ( $held, $name, $place ) = @_;
+    return ( _through($held) // $place ) . "/$name";
+}
+
+# Why the entry $name of the folder held as $held must stay (the user could
+# not write it in place, or another writer is writing it), or undef. $path
+# names it in words.
+sub _kept_entry {
+    my ( $held, $name, $path ) = @_;
+    my $at = _entry( $held, $name, dirname($path) );
+    my @file = lstat $at or return undef;
+    return undef if Fcntl::S_ISLNK( $file[2] );
+    sysopen( my $probe, $at, Fcntl::O_WRONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOCTTY() | Fcntl::O_NOFOLLOW() )
+      or return _not_writable( $! + 0, $path, @file );
+    return _in_use( $held, $name );
 }
 
 # Why the file $path must stay (the user could not write it in place, or
-# another writer is writing it), or undef: a deletion before a write is a
-# replacement too.
+# another writer is writing it, or a link on the way is not followed), or
+# undef: a deletion before a write is a replacement too.
 sub why_kept {
     my ($path) = @_;
-    my @file = lstat $path or return undef;
-    return undef if Fcntl::S_ISLNK( $file[2] );
-    sysopen( my $probe, $path, Fcntl::O_WRONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOCTTY() )
-      or return _not_writable( $! + 0, $path, @file );
-    my $held = _hold( dirname($path) ) or return undef;
-    return _in_use( $held, basename($path) );
+    my ( $held, undef, $name, undef, $refused ) = _hold_target( $path, 0 );
+    return $refused if defined $refused;
+    return undef unless $held;
+    return _kept_entry( $held, $name, $path );
+}
+
+# Removes the file $path (a link there itself) in the folder why_kept judged,
+# through its handle. Answers 1, or 0 where it is kept or could not go.
+sub remove_file {
+    my ($path) = @_;
+    my ( $held, undef, $name, undef, $refused ) = _hold_target( $path, 0 );
+    return 0 if defined $refused || !$held || !length $name;
+    return 0 if defined _kept_entry( $held, $name, $path );
+    return unlink( _entry( $held, $name, dirname($path) ) ) ? 1 : 0;
 }
 
 # Gives the hold $hold up: the words when its file could not be removed.
@@ -275,87 +308,86 @@ sub new {
     # The writer's native code is bound at the first write: a process that
     # may open no more files cannot load it then, and that write is refused
     # as any other, naming the file.
-    my ( $followed, $refused ) = eval { _followed($path) };
-    if ( !defined $followed && !defined $refused ) {
+    my ( $held, $followed, $name, $error, $refused ) = eval { _hold_target( $path, 1 ) };
+    if ( !defined $followed ) {
         ( my $why = $@ ) =~ s/\n\z//;
         return ( undef, "Cannot write $path: $why" );
     }
-    return ( undef, "Cannot write $path: $refused" ) unless defined $followed;
-    $path = $followed if -l $path;
-    # A pipe or device in the file's place is no file of the user's to replace.
-    my $special = KELO::FileKind::special_kind($path);
-    return ( undef, "Cannot write $path: it is not a regular file but $special" ) if defined $special;
+    return ( undef, "Cannot write $path: $refused" ) if defined $refused;
+    # Named as the file a link led to.
+    $path = $followed if _encoded($followed) ne _encoded( File::Spec->rel2abs($path) );
+    return ( undef, "Cannot write $path: " . reason_for( $error, $path ) ) unless $held;
     my $place = dirname($path);
+    my $reach = _through($held);
+    # Without /proc the files are reached by their paths, which must stay
+    # within the system's limit, the hidden folder's and the companions' too.
+    if ( !defined $reach ) {
+        my $longest =
+          _bytes("$place/") + length( temporary_stem($name) ) + length('.writing-XXXXXX/') + length($name);
+        return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) )
+          if $longest + $companion_room >= $path_max;
+        $reach = $place;
+    }
+    my $at = "$reach/$name";
+    # A pipe or device in the file's place is no file of the user's to replace.
+    my $special = KELO::FileKind::special_kind($at);
+    return ( undef, "Cannot write $path: it is not a regular file but $special" ) if defined $special;
     # A name the file system does not take is refused before anything is
     # made (the hidden folder's own name is kept short enough).
-    my $name_max = POSIX::pathconf( $place, POSIX::_PC_NAME_MAX() ) || 255;
-    my $name_bytes = basename($path);
-    utf8::encode($name_bytes) if utf8::is_utf8($name_bytes);
+    my $name_max = POSIX::pathconf( $reach, POSIX::_PC_NAME_MAX() ) || 255;
     # Nor is a path the system does not take, which a write through the
     # folder's handle could still make, but nothing could open by its name.
+    return ( undef, "Cannot write $path: " . reason_for( Errno::EISDIR(), $path ) ) unless length $name;
     return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) )
-      if length($name_bytes) > $name_max || _bytes($path) >= $path_max;
-    my $held = _hold($place) or return ( undef, "Cannot write $path: " . reason_for( $! + 0, $path ) );
+      if length($name) > $name_max || _bytes($path) >= $path_max;
     # A file the user could not write in place is not replaced either.
-    if ( my @file = lstat $path ) {
-        sysopen( my $probe, $path, Fcntl::O_WRONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOCTTY() )
+    if ( my @file = lstat $at ) {
+        sysopen( my $probe, $at, Fcntl::O_WRONLY() | Fcntl::O_NONBLOCK() | Fcntl::O_NOCTTY() | Fcntl::O_NOFOLLOW() )
           or return ( undef, "Cannot write $path: " . _not_writable( $! + 0, $path, @file ) );
     }
-    my $reach = _reach( $place, basename($path), $held );
-    return ( undef, "Cannot write $path: " . reason_for( Errno::ENAMETOOLONG(), $path ) ) unless defined $reach;
     # The hold first: whether another write of the file goes on, in any
     # copy of the program on any machine, is one look at its name.
     my $words = _words_buffer();
     my $hold  = _native( 'tz_hold_take', [ 'int', 'string', 'opaque', 'int' ], 'int' )
-      ->call( fileno($held), _encoded( basename($path) ), KELO::Native::buffer_address($words), $words_size );
+      ->call( fileno($held), $name, KELO::Native::buffer_address($words), $words_size );
     if ( $hold <= 0 ) {
         my $why = -$hold == Errno::EBUSY() ? _words_in($words) : reason_for( -$hold, $path );
         return ( undef, "Cannot write $path: $why" );
     }
-    # Made by hand, not by File::Temp, which would take away the setgid
-    # bit the folder passes on (and so the group new files get there).
-    # Named in the hold before it is made: a write that ends at any moment
-    # leaves nothing its hold does not name.
-    my ( $folder, $lock, $error );
-    for ( 1 .. 100 ) {
-        my $planned = "\0" x 512;
-        _native( 'tz_hold_plan_temporary', [ 'int', 'opaque', 'int' ], 'int' )
-          ->call( $hold, KELO::Native::buffer_address($planned), 512 );
-        # The name's bytes, as temporary_stem() gives them.
-        my $candidate = "$reach/" . substr( $planned, 0, index( $planned, "\0" ) );
-        if ( !mkdir( $candidate, 0700 ) ) {
-            $error = $! + 0;
-            next if $!{EEXIST};
-            last;
-        }
-        # Held open from here on: the commit and the discard reach what is
-        # inside through this handle, whatever the name comes to mean. The
-        # hold locks it as earlier releases look for; one their clean-up
-        # took meanwhile is made again.
-        undef $lock;
-        if (   sysopen( $lock, $candidate, Fcntl::O_RDONLY() | Fcntl::O_DIRECTORY() | Fcntl::O_NOFOLLOW() )
-            && _still_named( $candidate, $lock )
-            && _native( 'tz_hold_record', [ 'int', 'string' ], 'int' )->call( $hold, _encoded( basename($candidate) ) ) )
-        {
-            $folder = $candidate;
-            last;
-        }
-        undef $lock;
-        rmdir $candidate;
+    # The hidden folder is made and held by the C++ writer's code, with the
+    # hold: named in the hold before it is made (a write that ends at any
+    # moment leaves nothing its hold does not name), the user's own (0700),
+    # which keeps the setgid bit the folder passes on (and so the group new
+    # files get there), and locked by the hold as earlier releases look for
+    # while the hold lasts.
+    my $hidden = "\0" x 1024;
+    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), $hold, KELO::Native::buffer_address($hidden), 1024 );
+    my $lock;
+    if ( $made >= 0 && !open( $lock, '<&=', $made ) ) {
+        my $error = $! + 0;
+        _native( 'tz_remove_temporary', [ 'int', 'string', 'int' ], 'void' )->call( fileno($held), _bytes_in($hidden), $made );
+        POSIX::close($made);
+        $made = -$error;
     }
-    if ( !defined $folder ) {
+    if ( $made < 0 ) {
         _release_hold($hold);
-        return ( undef, "Cannot write $path: " . reason_for( $error // Errno::EEXIST(), $path ) );
+        return ( undef, "Cannot write $path: " . reason_for( -$made, $path ) );
     }
+    my $hidden_name = _bytes_in($hidden);
+    my @place       = stat $held;
     # The folder where the write began, also when a script changes the
     # current folder meanwhile.
     my $self = bless {
         path   => $path,
+        name   => $name,
         place  => $place,
         cwd    => Cwd::getcwd(),
         reach  => $reach,
         held   => $held,
-        folder => $folder,
+        folder => "$place/$hidden_name",
+        at     => "$place[0]:$place[1]/$name",
+        hidden => $hidden_name,
         lock   => $lock,
         hold   => $hold
     }, $class;
@@ -364,10 +396,29 @@ sub new {
     return $self;
 }
 
+# The file a write of $path would replace, by the folder the path leads to
+# now (held and judged as a write holds it) and the name there: "device:
+# inode/name", or undef where it leads nowhere a write may go (in a list,
+# then also the words of a link on the way that is not followed). Two paths
+# of one file answer alike, and a name swapped for a link meanwhile answers
+# its new place, never the old one.
+sub place_of {
+    my ($path) = @_;
+    my ( $held, undef, $name, undef, $refused ) = eval { _hold_target( $path, 1 ) };
+    my @place = $held ? stat $held : ();
+    return ( @place ? "$place[0]:$place[1]/$name" : undef, $refused );
+}
+
 sub path    { return $_[0]{path} }
+# The file this write replaces, as place_of answers it.
+sub place   { return $_[0]{at} }
+# The file this write replaces as it is now (the old one, while the write
+# goes on), through the handle held on its folder: what a write that reads
+# it first (an append copies it) reads.
+sub old_file { return "$_[0]{reach}/$_[0]{name}" }
 sub folder  { return $_[0]{folder} }
-# The name to write the file under.
-sub written { return "$_[0]{folder}/" . basename( $_[0]{path} ) }
+# The name to write the file under: in the hidden folder, through its handle.
+sub written { return $_[0]->_inside . "/$_[0]{name}" }
 
 # Marks the write failed; the first failure is the one told.
 sub fail {
@@ -396,7 +447,7 @@ sub _remove_folder {
     my ($self) = @_;
     my $place = $self->{held} // return;
     _native( 'tz_remove_temporary', [ 'int', 'string', 'int' ], 'void' )
-      ->call( fileno($place), _encoded( basename( $self->{folder} ) ), fileno( $self->{lock} ) );
+      ->call( fileno($place), $self->{hidden}, fileno( $self->{lock} ) );
 }
 
 # Keeps the holds of this process's writes fresh: another machine takes a
@@ -413,21 +464,21 @@ sub keep_fresh {
 # which file and why), the old files then as they were.
 sub commit {
     my ($self) = @_;
-    my $folder = $self->{folder} or return ( 0, $self->{failure} // "Cannot write $self->{path}" );
-    my ( $reach, $name, @notices ) = ( $self->{reach}, basename( $self->{path} ) );
+    $self->{folder} or return ( 0, $self->{failure} // "Cannot write $self->{path}" );
+    my ( $reach, $name, @notices ) = ( $self->{reach}, $self->{name} );
     # The file's folder moved (renamed) while the file was written: the file
     # goes where the folder is now, through the handle held on it.
     if ( !$self->{failure} && !_still_named( File::Spec->rel2abs( $self->{place}, $self->{cwd} ), $self->{held}, 1 ) ) {
-        my $now    = _through( $self->{held} );
-        my $inside = _through( $self->{lock} );
-        my $named  = defined $now ? readlink($now) : undef;
-        if ( defined $inside && defined $named && $named !~ / \(deleted\)\z/ ) {
-            ( $reach, $folder ) = ( $now, $inside );
-            push @notices, "$self->{path}: its folder was moved to '$named' while the file was written; it is there: $named/$name";
+        my $now   = _through( $self->{held} );
+        my $named = defined $now ? readlink($now) : undef;
+        if ( defined $named && $named !~ / \(deleted\)\z/ ) {
+            $reach = $now;
+            push @notices, "$self->{path}: its folder was moved to '$named' while the file was written; it is there: $named/"
+              . basename( $self->{path} );
         }
         else {
             my $failure = "Cannot write $self->{path}: its folder was moved while the file was written; what was written is kept in '"
-              . basename($folder)
+              . basename( $self->{folder} )
               . "' in the folder's new place";
             # Kept where it is, for the user to take.
             $self->fail($failure);
@@ -435,7 +486,7 @@ sub commit {
             return ( 0, $failure );
         }
     }
-    $folder = $self->_inside if $folder eq $self->{folder};
+    my $folder = $self->_inside;
     # Another copy took the write over (its hold), or the hidden folder went
     # meanwhile: what is there is no longer this write's to put in place.
     if ( !$self->{failure} ) {
@@ -449,27 +500,28 @@ sub commit {
             $self->fail( "Cannot write $self->{path}: its hidden folder '" . basename( $self->{folder} ) . "' was removed while it was written" );
         }
     }
-    my $main = "$folder/$name";
-    $self->fail("Cannot write $self->{path}: it was not made") unless $self->{failure} || -f $main;
+    $self->fail("Cannot write $self->{path}: it was not made") unless $self->{failure} || -f "$folder/$name";
     my @companions;
     if ( !$self->{failure} && opendir( my $listing, $folder ) ) {
         # A writer's own hold, its draft and its temporary (a format's file
         # written through the C++ writer) are no companions.
-        @companions = grep { $_ ne $main && -f $_ }
-          map { "$folder/$_" } grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold(?:-\d)?|\.(?:holding|writing)-\w{6})\z/s } readdir $listing;
+        @companions = grep { $_ ne $name && -f "$folder/$_" }
+          grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold(?:-\d)?|\.(?:holding|writing)-\w{6})\z/s } readdir $listing;
         closedir $listing;
     }
     # A full disk may show itself only when the bytes go to it.
-    for my $file ( @companions, $main ) {
+    for my $entry ( @companions, $name ) {
         last if $self->{failure};
         my $handle;
-        ( open( $handle, '<', $file ) && $handle->sync && close($handle) ) or $self->fail_by( $! + 0 );
+        ( open( $handle, '<', "$folder/$entry" ) && $handle->sync && close($handle) ) or $self->fail_by( $! + 0 );
     }
-    for my $file ( @companions, $main ) {
+    # From the hidden folder into the file's folder, each through its handle.
+    for my $entry ( @companions, $name ) {
         last if $self->{failure};
-        my $place = "$reach/" . basename($file);
-        push @notices, _keep_owners( $file, $place, "$self->{place}/" . basename($file) );
-        rename( $file, $place ) or $self->fail_by( $! + 0 );
+        my $file = "$folder/$entry";
+        my $into = "$reach/$entry";
+        push @notices, _keep_owners( $file, $into, "$self->{place}/$entry" );
+        rename( $file, $into ) or $self->fail_by( $! + 0 );
     }
     if ( my $failure = $self->{failure} ) {
         $self->discard;
@@ -485,17 +537,21 @@ sub commit {
 # Gives $file, about to replace $place (shown as $shown), the group (and
 # for root the owner), the access list and other extended attributes, and
 # the mode of the file there, where the disk holds them and the user may set
-# them. A new file keeps the group the folder gave it. Answers the notices
-# for the user: what could not be kept, and that a colleague's file the user
-# rewrote is now the user's.
+# them; every change is made on the open file. A new file, or one that
+# replaces no regular file (a link put at the name meanwhile is not looked
+# through), keeps the group the folder gave it. Answers the notices for the
+# user: what could not be kept, and that a colleague's file the user rewrote
+# is now the user's.
 sub _keep_owners {
     my ( $file, $place, $shown ) = @_;
-    my @old = stat $place or return;
-    my @new = stat $file  or return;
+    my @old = lstat $place or return;
+    return unless Fcntl::S_ISREG( $old[2] );
+    sysopen( my $new, $file, Fcntl::O_RDONLY() | Fcntl::O_NOFOLLOW() ) or return;
+    my @new = stat $new or return;
     my @notices;
     my $owner      = $> == 0 ? $old[4] : -1;
     my $group_kept = 1;
-    if ( ( $old[5] != $new[5] || ( $owner != -1 && $owner != $new[4] ) ) && !chown( $owner, $old[5], $file ) && $!{EPERM} ) {
+    if ( ( $old[5] != $new[5] || ( $owner != -1 && $owner != $new[4] ) ) && !chown( $owner, $old[5], $new ) && $!{EPERM} ) {
         my ( $was, $is ) = ( _group_name( $old[5] ), _group_name( $new[5] ) );
         push @notices, "$shown now belongs to the group '$is', not '$was' as before: you are not a member of '$was'.";
         $group_kept = 0;
@@ -511,10 +567,10 @@ sub _keep_owners {
     my $lost = KELO::Win32::keep_file_attributes( $place, $file );
     push @notices, "$shown was written, but $lost." if defined $lost && length $lost;
     # After the group: a change of group takes the setgid bit away.
-    chmod( $old[2] & 07777, $file );
+    chmod( $old[2] & 07777, $new );
     # A disk that refuses modes (FAT, a share whose server keeps them) leaves
     # the mode the file was made with; the setgid bit goes with a lost group.
-    my @now = stat $file;
+    my @now = stat $new;
     my $compared = $group_kept ? 07777 : 05777;
     if ( @now && ( $now[2] & $compared ) != ( $old[2] & $compared ) ) {
         push @notices,
@@ -574,10 +630,12 @@ sub claim {
     my ( $level, $text ) = @_;
     return $text unless defined $text;
     for my $self ( grep { defined && $_->{folder} } values %live ) {
-        my $reach = $self->{reach} ne $self->{place} ? "$self->{reach}/" : undef;
-        next unless index( $text, $self->{folder} ) >= 0 || ( defined $reach && index( $text, $reach ) >= 0 );
-        $text =~ s/\Q$self->{folder}\E/$self->{place}/g;
-        $text =~ s/\Q$reach\E/$self->{place}\//g if defined $reach;
+        # The short paths through the handles: the hidden folder's, then the
+        # file's folder's (neither a number that merely begins the other's).
+        my @short = grep { defined && $_ ne $self->{place} } ( _through( $self->{lock} ), $self->{reach} );
+        my $names = join '|', map { quotemeta } $self->{folder}, @short;
+        next unless $text =~ /(?:$names)(?![0-9])/;
+        $text =~ s/(?:$names)(?![0-9])/$self->{place}/g;
         next unless $level eq 'ERROR';
         $self->fail($text);
         return undef;
@@ -592,11 +650,11 @@ sub claim {
 # Answers undef ($! says why) when it cannot be made.
 sub _made_as_old {
     my ($self) = @_;
-    my @old = stat $self->{path};
+    my @old = lstat "$self->{reach}/$self->{name}";
     my $handle;
     # Through the handle on the hidden folder: its name may have come to
     # lead elsewhere meanwhile.
-    my $written = $self->_inside . '/' . basename( $self->{path} );
+    my $written = $self->written;
     if ( @old && Fcntl::S_ISREG( $old[2] ) ) {
         my $mask = umask 0;
         my $made = sysopen( $handle, $written, Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL(),

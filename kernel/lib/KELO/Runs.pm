@@ -16,6 +16,9 @@ package KELO::Runs;
 use strict;
 use warnings;
 
+use Cwd ();
+use File::Spec;
+
 # The run whose work the kernel does now.
 my $current = 0;
 # Every run's parent; run 0 has none.
@@ -29,6 +32,12 @@ my %left;
 my %with_writers;
 # What each run keeps of its own (refused reads), dropped when it ends.
 my %own;
+# The files each run was asked to write and did not (a write that failed or
+# was refused, told to the user then), in the order met. A run that ends
+# gives them to the run around it: a script fails for a file an analysis or
+# a save it ran did not write, and for one its own channels let go of
+# before its end.
+my %unwritten;
 my $last = 0;
 
 sub current { return $current }
@@ -81,6 +90,8 @@ sub end {
     my $parent = $parent_of{$run};
     $parent_of{$_} = $parent for grep { defined $parent_of{$_} && $parent_of{$_} == $run } keys %parent_of;
     delete $parent_of{$run};
+    my $missed = delete $unwritten{$run};
+    push @{ $unwritten{$parent} }, @$missed if $missed && $parent;
     delete $left{$run};
     delete $with_writers{$run};
     delete $own{$run};
@@ -115,5 +126,46 @@ sub lives_with_writers {
 
 # The current run's own record, for bookkeeping that must not mix runs.
 sub own { return $own{$current} //= {} }
+
+# The file at $path was not written by $run (the current run when not
+# given, or when $run has ended): work outside every run (run 0, a
+# dialog's) has nobody to fail.
+sub note_unwritten {
+    my ( $path, $run ) = @_;
+    $run = $current unless known($run);
+    push @{ $unwritten{$run} }, _spelt($path) if $run;
+}
+
+# The file at $path was written whole after all (a script that tries again
+# once the file is no longer in use): the failures of it that the current
+# run and the runs around it noted are over.
+sub note_written {
+    my ($path) = @_;
+    my $file = _spelt($path);
+    for ( my $run = $current ; $run ; $run = $parent_of{$run} ) {
+        my $missed = $unwritten{$run} or next;
+        @$missed = grep { $_ ne $file } @$missed;
+        delete $unwritten{$run} unless @$missed;
+    }
+}
+
+# The files the current run, and the runs ended within it, did not write.
+sub unwritten { return @{ $unwritten{$current} // [] } }
+
+# One spelling of a path for the record, so that "out.quf", "./out.quf" and
+# "sub/../out.quf" are one file: the deepest folder of it that exists, as
+# the file system resolves it, and the rest of the path.
+sub _spelt {
+    my $path = File::Spec->rel2abs( $_[0] );
+    my ( $volume, $folders, $name ) = File::Spec->splitpath($path);
+    my @parts = File::Spec->splitdir($folders);
+    for ( my $n = @parts ; $n >= 1 ; --$n ) {
+        my $prefix = File::Spec->catpath( $volume, File::Spec->catdir( @parts[ 0 .. $n - 1 ] ), '' );
+        next unless length $prefix && -d $prefix;
+        my $real = Cwd::abs_path($prefix) // next;
+        return File::Spec->canonpath( File::Spec->catfile( $real, @parts[ $n .. $#parts ], $name ) );
+    }
+    return File::Spec->canonpath($path);
+}
 
 1;

@@ -149,8 +149,10 @@ bool RefuseResultInUse(Analysis& analysis, const std::vector<std::string>& files
     const auto inputs = objects::FilesOfChannels(analysis.KeloObject().Handle());
     for (const std::string& file : files)
         if (objects::RefuseOwnInput(file, inputs,
-                                    "the channels of the " + analysis.ObjectName + " analysis"))
+                                    "the channels of the " + analysis.ObjectName + " analysis")) {
+            objects::runs::noteUnwritten(file);
             return true;
+        }
     return false;
 }
 
@@ -167,11 +169,19 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     tzwin32::ReplacingFile held(target);
     if (!held.ok()) {
         s.messageBox("Cannot write the result to " + file + ": " + held.reason());
+        objects::runs::noteUnwritten(file);
         return false;
     }
-    const fs::path running = runFileFor(target);
-    if (!s.deleteFile(running.string()))
+    // The running file is named through the folder held for the result: the
+    // run writes, and every step here removes or renames, in that folder,
+    // whatever is renamed beside it meanwhile.
+    const std::string through =
+        tzwin32::pathThrough(held.folder(), runFileFor(target).filename().string());
+    const fs::path running = through.empty() ? runFileFor(target) : fs::path(through);
+    if (!s.deleteFile(running.string())) {
+        objects::runs::noteUnwritten(file);
         return false;
+    }
     s.takeCancelled(); // a cancel of an earlier operation is no concern of this run
     ResultNamed named(s, running, file);
     SetPropString(obj.Handle(), "Output", "", -1, running.string());
@@ -197,6 +207,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
         fs::remove(running, error);
         s.messageBox("Cannot write the result to " + file + ": " +
                      tzwin32::describeWriteFailure(failure, file));
+        objects::runs::noteUnwritten(file);
         return false;
     }
     placed = true;

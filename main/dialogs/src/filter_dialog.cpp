@@ -20,6 +20,7 @@
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "services/twips.h"
+#include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
 namespace dialogs {
@@ -481,11 +482,14 @@ bool anFilter::exportOwnKind(const std::string& kind, const std::string& file) {
     if (kind != kFilterCoefficientFilter)
         return false;
     objects::keloObject& obj = object();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << FilterCoefficientText(listOf(obj, "AutoRegressiveCoeff"), listOf(obj, "MovingAvgCoeff"));
-    out.close();
-    if (!out)
-        tell("The filter coefficients were not written to " + file + ".");
+    // Through the replacement path: the old file stays whole until the new
+    // one is, and it is written in the folder judged.
+    std::string reason;
+    if (!tzwin32::replaceFileSafely(file,
+                                    FilterCoefficientText(listOf(obj, "AutoRegressiveCoeff"),
+                                                          listOf(obj, "MovingAvgCoeff")),
+                                    &reason))
+        tell("The filter coefficients were not written to " + file + ": " + reason + ".");
     return true;
 }
 

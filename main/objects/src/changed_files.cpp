@@ -25,6 +25,29 @@ std::vector<std::string> ChannelsCollection::ChangedFiles() const {
     return changed;
 }
 
+bool ChannelsCollection::FileChanged(const std::string& path) const {
+    for (const auto& channel : members_.items())
+        if (channel->Handle() > 0 && channel->text("FilePath") == path)
+            return keloObjectCallSub(KeloHandle(channel->Handle()), "FileChanged") == 1;
+    return false;
+}
+
+std::vector<std::pair<std::string, std::string>> ChannelsCollection::FilesRead() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::set<std::string> listed;
+    for (const auto& channel : members_.items()) {
+        const std::string path = channel->text("FilePath");
+        if (path.empty() || channel->Handle() <= 0 || !listed.insert(path).second)
+            continue;
+        // The file object the channel reads through holds it.
+        const KeloHandle file =
+            modKELOapi::GetPropObject(KeloHandle(channel->Handle()), "_InDataObj", "", -1, 0);
+        files.emplace_back(path,
+                           file ? modKELOapi::GetPropString(file, "_Identity", "", -1, "") : "");
+    }
+    return files;
+}
+
 bool ChannelsCollection::ReloadFile(const std::string& path, bool keepGone) {
     constexpr int32_t reloaded = 1, notInFile = 2;
     std::vector<std::size_t> gone;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/object_context.h"
+#include "objects/output_run.h"
 #include "objects/write_targets.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
@@ -86,12 +87,16 @@ bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::st
         !own.empty()) {
         if (reason)
             *reason = own;
+        runs::noteUnwritten(fileName);
         return false;
     }
     // The kernel replaces the file itself, whole or not at all (a hidden
-    // folder beside it, flushed, then renamed), so what it says on the
-    // console names the user's file, not a temporary of ours.
+    // folder beside it, flushed, then renamed), so its reason names the
+    // user's file, not a temporary of ours. A caller that takes the reason
+    // tells it in its own words: keloapi does not write it out as well.
+    const int wasQuiet = keloQuietFailures(reason != nullptr);
     const bool saved = keloObjectSave(handle, fileName.c_str()) == 1;
+    keloQuietFailures(wasQuiet);
     if (!saved && reason)
         *reason = kernelSaveFailure(fileName);
     if (saved)

@@ -55,6 +55,11 @@ bool finish(bool whole, std::vector<std::string>* dropped) {
     return false;
 }
 
+void noteUnwritten(const std::string& path) {
+    if (const KeloHandle root = context().root)
+        api::SetPropString(root, "UnwrittenFile", "", -1, path);
+}
+
 } // namespace runs
 
 OutputRun::OutputRun() : previous_(runs::current()), run_(runs::begin()) {}

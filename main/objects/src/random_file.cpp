@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "automation/type_library.h"
+#include "tzwin32/held_folder.h"
 #include "vbrt/code_page.h"
 
 namespace objects {
@@ -80,8 +81,17 @@ void Random::setAutoFlush(bool on) {
 void Random::open(const std::string& name, int flags) {
     if (fd_ != -1)
         RaiseError(W32F_FILE_ALREADY_OPEN, name_);
-    int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-    lastError_ = fd == -1 ? errno : 0;
+    // Opened in the folder judged, through its handle, never through a link
+    // the rules do not follow nor one put at its name since.
+    const tzwin32::HeldFolder place(name);
+    int fd = -1;
+    if (!place.ok())
+        lastError_ = place.refusal().empty() ? place.error() : EACCES;
+    else if ((fd = ::openat(place.folder(), place.name().c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
+                            0666)) == -1)
+        lastError_ = errno;
+    else
+        lastError_ = 0;
     if (fd != -1 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         lastError_ = errno;
         ::close(fd);

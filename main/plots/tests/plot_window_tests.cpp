@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -305,7 +306,12 @@ TEST_F(PlotWindow, APlotOverARemovedFileStaysAndSaysThatItCannotBeRead) {
     std::filesystem::remove(file);
     shell::ChangedDataFiles watch(*session);
     ui.shown.clear();
+    // The watch looks off the window's thread, then asks.
     watch.Check();
+    QElapsedTimer looking;
+    looking.start();
+    while (watch.looking() && looking.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_NE(messages()[0].find("Its channels stay in the lists and plots but cannot be read"),
               std::string::npos);

@@ -104,8 +104,11 @@ row() {
         if [ "$expect" = kept ]; then
             [ "$content" = old ] || fail "$situation, $w: the file was replaced"
             [ "$said" = "-" ] || [ "$said" = False ] || fail "$situation, $w: answered $said"
-            grep -qF "Cannot write $file: $words" "$base/out" ||
-                fail "$situation, $w: no words '$words': $(cat "$base/out")"
+            # An object's save says it in the words of the object it saves.
+            local told="Cannot write $file: $words"
+            [ "$w" = object ] && told="was not saved to $file: $words"
+            grep -qF "$told" "$base/out" ||
+                fail "$situation, $w: no words '$told': $(cat "$base/out")"
         else
             [ "$content" = new ] || fail "$situation, $w: not written: $(cat "$base/out")"
             [ "$said" = "-" ] || [ "$said" = True ] || fail "$situation, $w: answered $said"

@@ -72,13 +72,16 @@ HeldMessages RunWithMessagesHeld(DisplayFlags& flags, const std::function<bool()
     } hold{flags};
     flags.capturedMessages.clear();
     flags.capturedWarnings.clear();
+    flags.capturedErrors.clear();
     flags.captureMessages = true;
     held.succeeded = work();
     flags.captureMessages = false;
     held.messages = withoutTrailingLineEnds(std::move(flags.capturedMessages));
     held.warnings = withoutTrailingLineEnds(std::move(flags.capturedWarnings));
+    held.errors = withoutTrailingLineEnds(std::move(flags.capturedErrors));
     flags.capturedMessages.clear();
     flags.capturedWarnings.clear();
+    flags.capturedErrors.clear();
     return held;
 }
 
@@ -114,6 +117,8 @@ bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
         flags_.capturedMessages += message + "\r\n";
         if (type == "WARN")
             flags_.capturedWarnings += message + "\r\n";
+        if (type == "ERROR")
+            flags_.capturedErrors += message + "\r\n";
         return false;
     }
     if (type == "STATUS") {

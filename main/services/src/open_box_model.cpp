@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "services/data_folders.h"
+#include "services/file_looks.h"
 
 namespace shell {
 
@@ -391,22 +392,6 @@ void OpenBoxModel::take(const std::string& record, bool typedPattern,
     out.push_back(std::move(listed));
 }
 
-namespace {
-
-// A reader no longer waited for: killed, and gone once it has ended. A
-// process in the middle of a look-up on a share ends only when the share
-// answers that look-up, which the window does not wait for.
-void abandon(std::unique_ptr<QProcess> reader) {
-    QObject::disconnect(reader.get(), nullptr, nullptr, nullptr);
-    reader->kill();
-    if (reader->state() == QProcess::NotRunning)
-        return;
-    QProcess* running = reader.release();
-    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
-}
-
-} // namespace
-
 std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
                                    std::vector<OpenBoxEntry>& out, bool* cancelled) {
     out.clear();
@@ -445,7 +430,7 @@ std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
     };
     if (!find.waitForFinished(quickOnly_ ? kFirstReadMs : kQuickReadMs)) {
         if (quickOnly_) {
-            abandon(std::move(read.find));
+            AbandonProcess(std::move(read.find));
             out.clear();
             slow_ = true;
             return "slow";
@@ -474,7 +459,7 @@ std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
             if (read.cancelled) {
                 // What was read stays to the caller: a later read may have
                 // filled the list meanwhile.
-                abandon(std::move(read.find));
+                AbandonProcess(std::move(read.find));
                 if (cancelled)
                     *cancelled = true;
                 return "";

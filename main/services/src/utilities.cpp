@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "tzwin32/held_folder.h"
 #include "vbrt/conversions.h"
 
 namespace shell {
@@ -78,13 +82,26 @@ bool DirExists(const std::string& path) {
 std::string CheckFileWritable(const std::string& path) {
     if (FileExists(path))
         return "File Exists";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
+    // The trial file is made and removed in the folder held, never through
+    // a name that may lead elsewhere by then, and only where none was.
+    const tzwin32::HeldFolder place(path);
+    if (!place.refusal().empty())
+        return place.refusal();
+    if (place.folder() < 0)
+        return std::strerror(place.error());
+    const int made = ::openat(place.folder(), place.name().c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (made < 0)
+        return errno == EEXIST ? "File Exists" : std::strerror(errno);
+    struct stat tried {
+    }, now{};
+    const bool known = ::fstat(made, &tried) == 0;
+    ::close(made);
+    if (known && ::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == tried.st_ino && now.st_dev == tried.st_dev &&
+        ::unlinkat(place.folder(), place.name().c_str(), 0) != 0)
         return std::strerror(errno);
-    std::fclose(f);
-    std::error_code ec;
-    fs::remove(path, ec);
-    return ec ? ec.message() : "";
+    return "";
 }
 
 std::string FormatCounter5(int n) {

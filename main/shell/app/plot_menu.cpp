@@ -310,9 +310,13 @@ void MainWindow::OpenDataFiles() {
     const std::vector<std::string> opened = modMain::OpenDataFiles(*session_);
     if (opened.empty())
         return;
-    // The last file opened becomes the first recent file.
-    for (const std::string& path : opened)
-        setWorkspaceList("RecentFiles", AddRecentEntry(workspaceList("RecentFiles", 5), path));
+    // The last file opened becomes the first recent file; of a thousand
+    // opened at once only the last five stay in the list.
+    constexpr std::size_t kRecent = 5;
+    for (std::size_t i = opened.size() > kRecent ? opened.size() - kRecent : 0; i < opened.size();
+         ++i)
+        setWorkspaceList("RecentFiles",
+                         AddRecentEntry(workspaceList("RecentFiles", kRecent), opened[i]));
     GetRecentFiles();
     // The new files show whole: the filter box goes back to all channels.
     if (chanList_)

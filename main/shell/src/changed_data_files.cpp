@@ -1,8 +1,6 @@
 #include "shell/changed_data_files.h"
 
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "objects/write_targets.h"
 #include "plots/plot.h"
@@ -13,25 +11,7 @@
 #include "tzwin32/replacing_file.h"
 #include "vbrt/error.h"
 
-namespace fs = std::filesystem;
-
 namespace shell {
-
-namespace {
-
-// What the file is on disk, to tell a later change from the one the user saw.
-std::string stamp(const std::string& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error)
-        return {};
-    const auto time = fs::last_write_time(path, error);
-    if (error)
-        return {};
-    return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
-}
-
-} // namespace
 
 std::vector<std::shared_ptr<objects::ChannelsCollection>> ShownChannelLists(ApplicationModel& app) {
     std::vector<std::shared_ptr<objects::ChannelsCollection>> lists;
@@ -97,7 +77,8 @@ bool ReadFileAnew(ApplicationModel& app, const std::string& path) {
     return read;
 }
 
-ChangedDataFiles::ChangedDataFiles(Session& session) : session_(session) {
+ChangedDataFiles::ChangedDataFiles(Session& session)
+    : session_(session), looks_(session.state.installDir + "/perl/site/lib") {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
         if (mayAsk_ && mayAsk_())
             Check();
@@ -122,44 +103,79 @@ void ChangedDataFiles::Watch(int interval, std::function<bool()> mayAsk,
 }
 
 void ChangedDataFiles::Check() {
-    if (checking_ || !session_.app || session_.state.closing)
+    if (asking_ || looks_.looking() || !session_.app || session_.state.closing)
         return;
-    checking_ = true;
+    std::vector<std::string> paths;
+    std::set<std::string> listed;
+    for (const auto& list : ShownChannelLists(*session_.app))
+        for (const auto& [path, known] : list->FilesRead())
+            if (listed.insert(path).second)
+                paths.push_back(path);
+    // On a slow share each look takes its time: the window's thread does
+    // not wait for them.
+    if (!paths.empty())
+        looks_.Look(paths, [this](const std::map<std::string, std::string>& now) { settle(now); });
+}
+
+void ChangedDataFiles::settle(const std::map<std::string, std::string>& now) {
+    // The program may have moved on while the files were looked at.
+    if (asking_ || !session_.app || session_.state.closing || (atRest_ && !atRest_()))
+        return;
+    asking_ = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
-    } done{checking_};
-    std::vector<std::string> changed;
+    } done{asking_};
+    // Files that are no longer what a list read them as, in list order.
+    std::vector<std::string> differ;
     std::set<std::string> seen;
     for (const auto& list : ShownChannelLists(*session_.app))
-        for (const std::string& path : list->ChangedFiles())
-            if (seen.insert(path).second)
-                changed.push_back(path);
-    for (const std::string& path : changed) {
-        const std::string now = stamp(path);
-        auto unread = leftUnread_.find(path);
-        if (unread != leftUnread_.end() && unread->second == now)
+        for (const auto& [path, known] : list->FilesRead()) {
+            const auto looked = now.find(path);
+            if (looked != now.end() && looked->second != known && seen.insert(path).second)
+                differ.push_back(path);
+        }
+    for (const std::string& path : differ) {
+        const std::string& identity = now.at(path);
+        const auto unchanged = unchanged_.find(path);
+        if (unchanged != unchanged_.end() && unchanged->second == identity)
             continue;
-        leftUnread_[path] = now;
-        if (now.empty()) {
-            session_.ui->MessageBox("The data file '" + path +
-                                        "' was removed or renamed after its channels were "
-                                        "read.\r\nIts channels stay in the lists and plots but "
-                                        "cannot be read.",
-                                    Buttons::Ok, titleWarning);
-            // The plots over it stay, and now say that they cannot be read.
-            refresh(plotsOver(*session_.app, path));
+        const auto unread = leftUnread_.find(path);
+        if (unread != leftUnread_.end() && unread->second == identity)
+            continue;
+        // The kernel judges (a file it wrote itself is no change): a look on
+        // this thread, only for a file that is no longer as it was read.
+        bool changed = false;
+        for (const auto& list : ShownChannelLists(*session_.app))
+            changed = changed || list->FileChanged(path);
+        if (!changed) {
+            unchanged_[path] = identity;
             continue;
         }
-        const Answer answer = session_.ui->MessageBox(
-            "The data file '" + path +
-                "' changed on disk after its channels were read.\r\n\r\nRead its channels "
-                "again in the channel lists and plots?\r\n(No: they stay as they are and are "
-                "not read until the file is reloaded.)",
-            Buttons::YesNo, titleWarning);
-        if (answer == Answer::Yes && ReadFileAnew(*session_.app, path))
-            leftUnread_.erase(path);
+        ask(path, identity);
     }
+}
+
+void ChangedDataFiles::ask(const std::string& path, const std::string& now) {
+    leftUnread_[path] = now;
+    if (now.empty()) {
+        session_.ui->MessageBox("The data file '" + path +
+                                    "' was removed or renamed after its channels were "
+                                    "read.\r\nIts channels stay in the lists and plots but "
+                                    "cannot be read.",
+                                Buttons::Ok, titleWarning);
+        // The plots over it stay, and now say that they cannot be read.
+        refresh(plotsOver(*session_.app, path));
+        return;
+    }
+    const Answer answer = session_.ui->MessageBox(
+        "The data file '" + path +
+            "' changed on disk after its channels were read.\r\n\r\nRead its channels "
+            "again in the channel lists and plots?\r\n(No: they stay as they are and are "
+            "not read until the file is reloaded.)",
+        Buttons::YesNo, titleWarning);
+    if (answer == Answer::Yes && ReadFileAnew(*session_.app, path))
+        leftUnread_.erase(path);
 }
 
 } // namespace shell

@@ -204,31 +204,6 @@ FileDialogRequest OpenDataFilesRequest(Session& session) {
     return request;
 }
 
-std::vector<std::string> OpenDataFiles(Session& session) {
-    if (!session.app || !session.app->ChannelsList)
-        return {};
-    FileDialogRequest request = OpenDataFilesRequest(session);
-    std::vector<std::string> paths = SplitOpenSelection(session.ui->ShowOpenDialog(request));
-    // The answer names the last picked first: the list takes them as picked.
-    std::reverse(paths.begin(), paths.end());
-    if (paths.empty())
-        return {};
-    session.state.inputChannelsDir = request.InitDir;
-    session.state.openFilterIndex = request.FilterIndex;
-    const KeloHandle ws = objects::context().workspace;
-    if (ws) {
-        SetPropString(ws, "InputChannelsDir", "", -1, request.InitDir);
-        if (vb::CBool(GetPropBool(ws, "ReplaceCurrentFiles", "", -1, false)))
-            session.app->ChannelsList->Clear();
-    }
-    // A file that cannot be read is reported by the kernel; the others still open.
-    std::vector<std::string> opened;
-    for (const std::string& path : paths)
-        if (session.app->ChannelsList->AddFile(path))
-            opened.push_back(path);
-    return opened;
-}
-
 FileDialogRequest SaveAsRequest(Session& session) {
     const std::vector<std::string> filters = rootList("WriteTranslatorDisplayChoices");
     FileDialogRequest request;

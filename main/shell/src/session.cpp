@@ -1,5 +1,7 @@
 #include "shell/session.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -142,6 +144,10 @@ void Session::FocusChannelList() {
 void Session::ChannelListChanged(int tab) {
     if (tab < 0 || tab > 1 || !onChannelListChanged || state.closing)
         return;
+    if (listUpdatesHeld_ > 0) {
+        listUpdateWaiting_[tab] = true;
+        return;
+    }
     if (QCoreApplication::instance() == nullptr) {
         UpdateChannelList(tab);
         return;
@@ -156,6 +162,14 @@ void Session::ChannelListChanged(int tab) {
         if (!state.closing)
             UpdateChannelList(tab);
     });
+}
+
+void Session::ReleaseChannelListUpdates() {
+    if (listUpdatesHeld_ == 0 || --listUpdatesHeld_ > 0)
+        return;
+    for (int tab : {0, 1})
+        if (std::exchange(listUpdateWaiting_[tab], false))
+            ChannelListChanged(tab);
 }
 
 void Session::ChannelRemoved(const objects::Channel& channel) {

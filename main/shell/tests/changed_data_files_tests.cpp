@@ -4,7 +4,11 @@
 // of the channels it saves, and a file it replaces is read anew where shown.
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
@@ -63,6 +67,19 @@ class ChangedDataFiles : public ScriptHostTest {
         ASSERT_EQ(first(*plotted()), 1.0);
     }
     std::shared_ptr<objects::Channel> plotted() { return plot->Channels()->Item(Variant(1)); }
+    // The watch's look at the files, off the window's thread, and the
+    // questions it asks after it.
+    static void lookAndAsk(shell::ChangedDataFiles& watch) {
+        watch.Check();
+        settled(watch);
+    }
+    static void settled(shell::ChangedDataFiles& watch) {
+        QElapsedTimer clock;
+        clock.start();
+        while (watch.looking() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(watch.looking()) << "the look did not end";
+    }
     std::string changedQuestion() {
         return "The data file '" + data.string() +
                "' changed on disk after its channels were read.\r\n\r\nRead its channels again "
@@ -78,7 +95,7 @@ TEST_F(ChangedDataFiles, TheUserIsAskedOncePerChangeAndYesReadsTheChannelsAgainE
     openAndPlot();
     shell::ChangedDataFiles watch(*session);
     const std::size_t shown = ui.shown.size();
-    watch.Check();
+    lookAndAsk(watch);
     EXPECT_EQ(ui.shown.size(), shown) << "nothing changed";
 
     // Replaced with the channels in the other order. A plot drawn now stays
@@ -91,19 +108,20 @@ TEST_F(ChangedDataFiles, TheUserIsAskedOncePerChangeAndYesReadsTheChannelsAgainE
     plot->DrawInPicture(0, 100, 100);
     EXPECT_EQ(ui.shown.size(), shown) << "not asked inside the draw";
     QCoreApplication::processEvents();
+    settled(watch);
     ASSERT_EQ(ui.shown.size(), shown + 1);
     EXPECT_EQ(ui.shown.back().text, changedQuestion());
     EXPECT_EQ(ui.shown.back().buttons, shell::Buttons::YesNo);
     EXPECT_EQ(listed(1), std::nullopt);
     EXPECT_EQ(first(*plotted()), std::nullopt) << "the plot draws neither old nor new data";
-    watch.Check();
+    lookAndAsk(watch);
     EXPECT_EQ(ui.shown.size(), shown + 1) << "asked once for one change";
 
     // Changed again: asked again, and Yes reads the channels again by name.
     replace(data, {{"Speed", 200}, {"Torque (Nm)", 100}});
     ui.answers.push_back(Answer::Yes);
     const auto torque = app().ChannelsList->Item(Variant(1));
-    watch.Check();
+    lookAndAsk(watch);
     ASSERT_EQ(ui.shown.size(), shown + 2);
     EXPECT_EQ(app().ChannelsList->Item(Variant(1)), torque);
     EXPECT_EQ(torque->text("ChanName"), "Torque (Nm)");
@@ -111,8 +129,69 @@ TEST_F(ChangedDataFiles, TheUserIsAskedOncePerChangeAndYesReadsTheChannelsAgainE
     EXPECT_EQ(listed(2), 200.0);
     EXPECT_EQ(plotted()->text("ChanName"), "Torque (Nm)");
     EXPECT_EQ(first(*plotted()), 100.0);
-    watch.Check();
+    lookAndAsk(watch);
     EXPECT_EQ(ui.shown.size(), shown + 2);
+}
+
+// The watch looks at files in a process of its own, and what it finds of
+// each is what the kernel notes of a file it reads (its time with the
+// fraction of a second Perl writes): a file as the kernel read it is
+// unchanged to the watch, which then asks the kernel nothing. A name in any bytes is looked at as
+// it is; a file not there, or a link to none, is not found.
+TEST_F(ChangedDataFiles, TheWatchSeesAFileAsTheKernelNotesIt) {
+    const std::vector<long> nanoseconds = {0,       1,         100,       999999,    1000000,
+                                           5000000, 123456789, 250000000, 500000000, 999999999};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < nanoseconds.size(); ++i) {
+        const fs::path file = home / ("time" + std::to_string(i) + ".txt");
+        writeBytes(file, std::string(i + 1, 'x'));
+        const timespec times[2] = {{time_t(1700000000 + 86400 * i), nanoseconds[i]},
+                                   {time_t(1700000000 + 86400 * i), nanoseconds[i]}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        paths.push_back(file.string());
+    }
+    const fs::path latin1 = home / "Mess\xfcng.txt", gone = home / "not there.txt",
+                   dangling = home / "dangling";
+    writeBytes(latin1, "12");
+    fs::create_symlink(home / "nowhere", dangling);
+    for (const fs::path& other : {latin1, gone, dangling})
+        paths.push_back(other.string());
+
+    shell::FileLooks looks(session->state.installDir + "/perl/site/lib");
+    std::map<std::string, std::string> now;
+    bool answered = false;
+    ASSERT_TRUE(looks.Look(paths, [&](const std::map<std::string, std::string>& seen) {
+        now = seen;
+        answered = true;
+    }));
+    EXPECT_FALSE(looks.Look(paths, {})) << "one look at a time";
+    QElapsedTimer clock;
+    clock.start();
+    while (!answered && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(looks.looking());
+    ASSERT_EQ(now.size(), paths.size());
+    // "device:inode:size:time"
+    auto field = [](const std::string& identity, int n) {
+        std::size_t from = 0;
+        for (int k = 0; k < n; ++k)
+            from = identity.find(':', from) + 1;
+        return identity.substr(from, identity.find(':', from) - from);
+    };
+    for (std::size_t i = 0; i < nanoseconds.size(); ++i) {
+        const std::string& identity = now[paths[i]];
+        EXPECT_EQ(field(identity, 2), std::to_string(i + 1)) << identity;
+        EXPECT_NEAR(std::stod(field(identity, 3)),
+                    1700000000.0 + 86400.0 * double(i) + double(nanoseconds[i]) * 1e-9, 1e-5)
+            << identity;
+        const std::string same = "KELO::DataFile::identity_of('" + paths[i] + "') eq '" + identity +
+                                 "' or die \"the kernel notes it otherwise\\n\"";
+        EXPECT_EQ(keloObjectRunPerl(objects::context().root, same.c_str()), 1) << identity;
+    }
+    EXPECT_EQ(field(now[latin1.string()], 2), "2") << now[latin1.string()];
+    EXPECT_EQ(now[gone.string()], "");
+    EXPECT_EQ(now[dangling.string()], "");
 }
 
 // A headerless CSV names every channel "NA": reading it again finds each
@@ -159,14 +238,14 @@ TEST_F(ChangedDataFiles, ChannelsWithoutNamesAreFoundAgainByTheirPlace) {
         writeBytes(data, change.bytes);
         const std::size_t shown = ui.shown.size();
         ui.answers.push_back(Answer::Yes);
-        watch.Check();
+        lookAndAsk(watch);
         ASSERT_EQ(ui.shown.size(), shown + 1);
         EXPECT_EQ(ui.shown[shown].text, changedQuestion());
         EXPECT_EQ(drawn(1), change.first);
         EXPECT_EQ(drawn(2), change.second);
         EXPECT_EQ(plots[1]->Channels()->Count(), 1) << "the plot keeps its place for channel 2";
         EXPECT_EQ(rows(), change.second ? 2 : 1) << "one row per channel of the file";
-        watch.Check();
+        lookAndAsk(watch);
         EXPECT_EQ(ui.shown.size(), shown + 1) << "asked once for one change";
     }
 }

@@ -107,7 +107,7 @@ rows=(
 # One run of the program per writer, its rows in turn.
 echo "writer      file               answer"
 for writer in output append binary random filecopy name kill; do
-    rm -f "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
+    rm -rf "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
     lines=()
     tried=()
     for row in "${rows[@]}"; do
@@ -191,7 +191,7 @@ printf 'lab' >"$base/results/shared.txt"
 chown -R "$bob:$lab" "$base/results"
 chmod 0664 "$base/results/shared.txt"
 chmod 2775 "$base/results"
-rm -f "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
+rm -rf "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
 as_bob_ln() { setpriv --reuid="$bob" --regid=users --init-groups ln -s "$1" "$lab_folder/$2"; }
 as_bob_ln "$docs/precious.txt" nightly-result.txt
 as_bob_ln "$docs/transfer.txt" transfer.txt
@@ -222,7 +222,7 @@ echo "links in the lab folder (2775): bob's into alice's files refused, to a sha
 # temporary left); bob moves that temporary away and renames alice's folder
 # vicdata to its name. Her next writes of out.txt (every writer) take the
 # hold over and delete nothing of hers.
-rm -f "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
+rm -rf "$lab_folder"/* "$lab_folder"/.[!.]* 2>/dev/null || true
 mkdir "$lab_folder/vicdata"
 for i in $(seq 10); do printf 'mine' >"$lab_folder/vicdata/f$i.txt"; done
 chown -R "$alice:$lab" "$lab_folder/vicdata"
@@ -289,7 +289,7 @@ echo "a temporary swapped for a link during the clean-up: all 20 of alice's file
 
 # Two copies on one file: alice's run writes w.txt and waits; bob's copy
 # (another account, another home) is refused with words for each writer.
-rm -f "$lab_folder"/* "$base/go" "$base/ready"
+rm -rf "$lab_folder"/* "$base/go" "$base/ready"
 w="$lab_folder/w.txt"
 printf 'other' >"$lab_folder/other.txt"
 chown "$bob:$lab" "$lab_folder/other.txt"

@@ -615,12 +615,13 @@ TEST_F(FileSaveAs, AFailedSaveSaysOnceWhichFileAndWhy) {
     }
     const std::string console = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(ui.shown.size(), 2u) << "the replace question, then one failure";
-    // One sentence of what failed and why; the writer's own account of the
-    // steps that failed stays on the console.
+    // One sentence of what failed and why; the writer's steps that fail
+    // after the disk refused it add no line of their own to the console.
     const std::string& told = ui.shown.back().text;
     EXPECT_EQ(told.rfind("Cannot write " + file + ": the disk is full", 0), 0u) << told;
     EXPECT_EQ(told.find('\n'), std::string::npos) << told;
-    EXPECT_NE(console.find("Write data in Data record failed"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Callback="), std::string::npos) << console;
+    EXPECT_EQ(console.find("Write data in Data record failed"), std::string::npos) << console;
     EXPECT_EQ(readBytes(file), "the old file");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
 

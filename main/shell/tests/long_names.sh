@@ -230,11 +230,14 @@ if unshare --mount true 2>/dev/null; then
     bas "$home/w.bas" 'Dim wf As New WriteFile' "wf.Channels.AddFile \"$home/files/source.quf\"" \
         "wf.Output = \"$p\"" 'Debug.Print "long " & wf.Run()' \
         "wf.Output = \"$home/files/short/noproc.quf\"" 'Debug.Print "short " & wf.Run()'
+    # One file of the run was not written: it ends with 1.
+    rc=0
     unshare --mount sh -c 'mount -t tmpfs tmpfs "/proc/$$/fd" && exec "$@"' sh \
-        "$program" /Q "/S$home/w.bas" /X >"$home/k.out" 2>&1 || fail "the run without /proc/self/fd failed"
+        "$program" /Q "/S$home/w.bas" /X >"$home/k.out" 2>&1 || rc=$?
+    [ "$rc" -eq 1 ] || fail "the run without /proc/self/fd, which did not write one file, ended with $rc"
     grep -qxF "long False" "$home/k.out" || fail "without /proc/self/fd: $(cat "$home/k.out")"
     grep -qxF "short True" "$home/k.out" || fail "without /proc/self/fd, a short path: $(cat "$home/k.out")"
-    grep -qF "Cannot write $p: the name is too long" "$home/k.out" || fail "without /proc/self/fd: no reason"
+    grep -qF "Cannot write $p: the name is too long" "$home/k.out" || fail "without /proc/self/fd: no reason: $(cat "$home/k.out")"
     if [ -e "$p" ] || [ -n "$(find "$home/files" -name '.*')" ]; then fail "without /proc/self/fd: a file was left"; fi
     printf '%-12s %-8s %s\n' "WriteFile" "no /proc" "4095 refused, the name is too long; short written"
 else

@@ -68,98 +68,85 @@ TEST(FileOpenOfALatin1Name, ListsAndOpensTheFileTheProgramWrote) {
     const QString folderShown = QString::fromUtf8("J\xc3\xbcrgen");
     const QString fileShown = QString::fromUtf8("Mess\xc3\xbcng.quf");
 
-    std::string startArgument = start.string();
-    char name[] = "tazmero";
-    char* argv[] = {name, startArgument.data(), nullptr};
-    int argc = 2;
     bool checked = false;
-    const int rc = shell::ui::runProgram(
-        argc, argv,
-        [&](shell::ui::MainWindow& window) {
-            QTimer::singleShot(0, &window, [&] {
-                struct CloseAtEnd {
-                    shell::ui::MainWindow& window;
-                    ~CloseAtEnd() { window.close(); }
-                } closeAtEnd{window};
-                shell::Session& session = *window.session();
-                auto& app = *session.app;
-                const int channels = app.ChannelsList->Count();
-                ASSERT_GT(channels, 0);
-                for (int32_t i = 1; i <= channels; ++i)
-                    app.SelectedChannels->Add(
-                        vb::Variant(vb::ObjectRef(app.ChannelsList->Item(vb::Variant(i)))));
+    const int rc = program_driver::WorkProgram(
+        {QByteArray::fromStdString(start.string())}, [&](shell::ui::MainWindow& window) {
+            shell::Session& session = *window.session();
+            auto& app = *session.app;
+            const int channels = app.ChannelsList->Count();
+            ASSERT_GT(channels, 0);
+            for (int32_t i = 1; i <= channels; ++i)
+                app.SelectedChannels->Add(
+                    vb::Variant(vb::ObjectRef(app.ChannelsList->Item(vb::Variant(i)))));
 
-                // The program writes the Quf file: File > Save As, into the
-                // Latin-1 folder by a double-click, a new name typed as
-                // this locale shows it; QTest types ASCII only, the rest
-                // goes in as a paste would.
-                session.state.saveChannelsDir = home.string();
-                ModalAnswers answers;
-                answers.add([&](QWidget& box) {
-                    auto* save = dynamic_cast<shell::ui::OpenBox*>(&box);
-                    if (!save || save->model().mode() != shell::FileBoxMode::Save)
-                        return false;
-                    file_box_list::doubleClick(*save->files, folderShown);
-                    save->fileName->clear();
-                    QTest::keyClicks(save->fileName, "Mess");
-                    save->fileName->insert(fileShown.mid(4));
-                    program_driver::Picture(box, "save_box_program.png");
-                    QTest::keyClick(save->fileName, Qt::Key_Return);
-                    if (save->isVisible())
-                        save->reject();
-                    return true;
-                });
-                window.menuEntry({"&File", "Save &As..."})->trigger();
-                ASSERT_TRUE(WaitUntil([&] { return fs::exists(latin); }, 10000))
-                    << "not written as Latin-1 bytes";
-
-                // File > Open, worked as a user: the folder and the file
-                // double-clicked as the box shows them.
-                session.state.inputChannelsDir = home.string();
-                std::vector<QString> shown;
-                answers.add([&](QWidget& box) {
-                    auto* open = dynamic_cast<shell::ui::OpenBox*>(&box);
-                    if (!open)
-                        return false;
-                    file_box_list::doubleClick(*open->files, folderShown);
-                    shown = file_box_list::shownNames(*open->files);
-                    program_driver::Picture(box, "open_box_program.png");
-                    file_box_list::doubleClick(*open->files, fileShown);
-                    if (open->isVisible())
-                        open->reject();
-                    return true;
-                });
-                window.menuEntry({"&File", "&Open..."})->trigger();
-                EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
-                EXPECT_EQ(shown, std::vector<QString>{fileShown});
-                // The file's channels (the writer may add one of its own).
-                const int32_t all = app.ChannelsList->Count();
-                ASSERT_GE(all, 2 * channels);
-                for (int32_t i = channels + 1; i <= all; ++i)
-                    EXPECT_EQ(
-                        vb::CStr(app.ChannelsList->Item(vb::Variant(i))->property("FilePath")),
-                        latin.string());
-                auto* list = program_driver::FindChild<channels::frmChanList>(window);
-                ASSERT_NE(list, nullptr);
-                EXPECT_EQ(list->listView(0).count(), all);
-                EXPECT_EQ(session.state.inputChannelsDir, folder.string());
-                // Each channel saved, read back with its values.
-                for (int32_t i = 1; i <= channels; ++i) {
-                    objects::Channel& saved = *app.ChannelsList->Item(vb::Variant(i));
-                    const std::string chanName = saved.text("ChanName");
-                    objects::Channel* back = nullptr;
-                    for (int32_t j = channels + 1; j <= all && !back; ++j)
-                        if (app.ChannelsList->Item(vb::Variant(j))->text("ChanName") == chanName)
-                            back = app.ChannelsList->Item(vb::Variant(j)).get();
-                    ASSERT_NE(back, nullptr) << chanName;
-                    const std::vector<double> values = shell_test::channelValues(saved);
-                    ASSERT_FALSE(values.empty()) << chanName;
-                    EXPECT_EQ(shell_test::channelValues(*back), values) << chanName;
-                }
-                checked = true;
+            // The program writes the Quf file: File > Save As, into the
+            // Latin-1 folder by a double-click, a new name typed as
+            // this locale shows it; QTest types ASCII only, the rest
+            // goes in as a paste would.
+            session.state.saveChannelsDir = home.string();
+            ModalAnswers answers;
+            answers.add([&](QWidget& box) {
+                auto* save = dynamic_cast<shell::ui::OpenBox*>(&box);
+                if (!save || save->model().mode() != shell::FileBoxMode::Save)
+                    return false;
+                file_box_list::doubleClick(*save->files, folderShown);
+                save->fileName->clear();
+                QTest::keyClicks(save->fileName, "Mess");
+                save->fileName->insert(fileShown.mid(4));
+                program_driver::Picture(box, "save_box_program.png");
+                QTest::keyClick(save->fileName, Qt::Key_Return);
+                if (save->isVisible())
+                    save->reject();
+                return true;
             });
-        },
-        true);
+            window.menuEntry({"&File", "Save &As..."})->trigger();
+            ASSERT_TRUE(WaitUntil([&] { return fs::exists(latin); }, 10000))
+                << "not written as Latin-1 bytes";
+
+            // File > Open, worked as a user: the folder and the file
+            // double-clicked as the box shows them.
+            session.state.inputChannelsDir = home.string();
+            std::vector<QString> shown;
+            answers.add([&](QWidget& box) {
+                auto* open = dynamic_cast<shell::ui::OpenBox*>(&box);
+                if (!open)
+                    return false;
+                file_box_list::doubleClick(*open->files, folderShown);
+                shown = file_box_list::shownNames(*open->files);
+                program_driver::Picture(box, "open_box_program.png");
+                file_box_list::doubleClick(*open->files, fileShown);
+                if (open->isVisible())
+                    open->reject();
+                return true;
+            });
+            window.menuEntry({"&File", "&Open..."})->trigger();
+            EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+            EXPECT_EQ(shown, std::vector<QString>{fileShown});
+            // The file's channels (the writer may add one of its own).
+            const int32_t all = app.ChannelsList->Count();
+            ASSERT_GE(all, 2 * channels);
+            for (int32_t i = channels + 1; i <= all; ++i)
+                EXPECT_EQ(vb::CStr(app.ChannelsList->Item(vb::Variant(i))->property("FilePath")),
+                          latin.string());
+            auto* list = program_driver::FindChild<channels::frmChanList>(window);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->listView(0).count(), all);
+            EXPECT_EQ(session.state.inputChannelsDir, folder.string());
+            // Each channel saved, read back with its values.
+            for (int32_t i = 1; i <= channels; ++i) {
+                objects::Channel& saved = *app.ChannelsList->Item(vb::Variant(i));
+                const std::string chanName = saved.text("ChanName");
+                objects::Channel* back = nullptr;
+                for (int32_t j = channels + 1; j <= all && !back; ++j)
+                    if (app.ChannelsList->Item(vb::Variant(j))->text("ChanName") == chanName)
+                        back = app.ChannelsList->Item(vb::Variant(j)).get();
+                ASSERT_NE(back, nullptr) << chanName;
+                const std::vector<double> values = shell_test::channelValues(saved);
+                ASSERT_FALSE(values.empty()) << chanName;
+                EXPECT_EQ(shell_test::channelValues(*back), values) << chanName;
+            }
+            checked = true;
+        });
     EXPECT_TRUE(checked);
     EXPECT_EQ(rc, 0);
     // Qt cannot list the Latin-1 names to remove them with the home.

@@ -88,17 +88,45 @@ inline QWidget* MacroEditorsEnd() {
 }
 
 // Runs the program as its command line `args` (the program's name left
-// out) starts it; `afterStartup` runs once start-up has finished. Answers
-// the program's exit code.
+// out) starts it; `afterStartup` runs once start-up has finished. With
+// `driverAnswersDialogs` the test answers the program's dialogs, also
+// without a display. Answers the program's exit code.
 inline int RunProgram(std::vector<QByteArray> args,
-                      const std::function<void(shell::ui::MainWindow&)>& afterStartup) {
+                      const std::function<void(shell::ui::MainWindow&)>& afterStartup,
+                      bool driverAnswersDialogs = false) {
     args.insert(args.begin(), "tazmero");
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = int(args.size());
-    return shell::ui::runProgram(argc, argv.data(), afterStartup);
+    return shell::ui::runProgram(argc, argv.data(), afterStartup, driverAnswersDialogs);
+}
+
+// Runs the program on `args` as RunProgram does; `body` runs once start-up
+// has finished, from the event loop, and works the windows as a user and
+// answers the program's dialogs. With `closeAtEnd` the main window is
+// closed after it (an assertion that fails in it ends it there). Answers
+// the program's exit code.
+inline int WorkProgram(std::vector<QByteArray> args,
+                       const std::function<void(shell::ui::MainWindow&)>& body,
+                       bool closeAtEnd = true) {
+    return RunProgram(
+        std::move(args),
+        [&](shell::ui::MainWindow& window) {
+            QTimer::singleShot(0, &window, [&] {
+                struct AtEnd {
+                    shell::ui::MainWindow& window;
+                    bool close;
+                    ~AtEnd() {
+                        if (close)
+                            window.close();
+                    }
+                } atEnd{window, closeAtEnd};
+                body(window);
+            });
+        },
+        true);
 }
 
 // A per-user folder of its own for one start of the program.

@@ -192,10 +192,9 @@ TEST_F(Session, AFailedSaveIsReportedWithWhyAndKeepsTheOldFile) {
             FullDisk full(c.room);
             ok = session->SaveSession();
         }
-        // The kernel's own console line names the user's file too.
+        // The box tells it, once: the kernel's reason adds no console line.
         const std::string console = testing::internal::GetCapturedStdout();
-        EXPECT_NE(console.find("Cannot write " + c.file + ": "), std::string::npos) << console;
-        EXPECT_EQ(console.find("/."), std::string::npos) << "names a hidden file: " << console;
+        EXPECT_EQ(console.find("Cannot write"), std::string::npos) << console;
         EXPECT_FALSE(ok);
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown.back().title, "Tazmero Error");

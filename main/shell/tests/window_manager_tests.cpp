@@ -464,17 +464,31 @@ TEST(MainWindow, TheStatusStripReadsATransfersWaitWhole) {
         const std::string refused = "Tazmero stays open while ReadExample.bas runs: Ctrl+Break, "
                                     "or Stop in the Script Player, ends the script.";
         auto* strip = window.statusStrip();
-        EXPECT_TRUE(window.isMaximized());
+        // The window manager maximises and lays out the window when it gets
+        // to it: a busy machine can take a while, so each look waits for the
+        // state it checks rather than for a fixed time.
+        const int screenWidth = window.screen()->availableGeometry().width();
+        EXPECT_TRUE(WaitUntil(
+            [&] { return window.isMaximized() && strip->width() >= screenWidth * 9 / 10; }, 10000))
+            << "strip " << strip->width() << " px wide on a screen of " << screenWidth;
         window.ShowStatusBox(refused);
+        EXPECT_TRUE(WaitUntil([&] { return strip->showsWhole(refused); }, 5000))
+            << "strip " << strip->width() << " px wide";
         settle();
-        EXPECT_TRUE(strip->showsWhole(refused)) << "strip " << strip->width() << " px wide";
         screenPicture("status_strip_sentence.png");
         window.OpenProgress();
         window.ShowProgress(wait, 35);
-        settle();
         const auto* bar = strip->progressBox();
-        EXPECT_GE(bar->width(), bar->wholeTextWidth()) << "the wait is cut";
-        EXPECT_LE(bar->geometry().right(), strip->dataLamp()->geometry().left());
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return bar->isVisible() && bar->width() >= bar->wholeTextWidth() &&
+                       bar->geometry().right() <= strip->dataLamp()->geometry().left();
+            },
+            5000))
+            << "the wait is cut: bar " << bar->width() << " px for " << bar->wholeTextWidth()
+            << " px of text, its right at " << bar->geometry().right() << ", the lamp at "
+            << strip->dataLamp()->geometry().left();
+        settle();
         screenPicture("status_strip_transfer_wait.png");
         window.CloseProgress();
         window.ShowStatusBox("");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "folder_swaps.h"
 #include "full_disk.h"
 #include "testcontrol/http_client.h"
 #include "testcontrol/neighbours.h"
@@ -263,6 +264,68 @@ TEST(HttpClient, AFailedDownloadSaysWhyAndKeepsTheOldFileAndItsChannels) {
     }
     modWinsock::SetHost(nullptr);
     fs::remove_all(dir);
+}
+
+// A unit's transfer into the user's folder in a lab's group folder (2775),
+// while another member of the group swaps that folder for his link into the
+// user's private folder again and again: each transfer lands in the lab's
+// folder, or is refused with words naming the link; the private folder is
+// not touched.
+TEST(HttpClient, ATransferLandsInTheFolderItJudgedWhateverIsRenamedMeanwhile) {
+    if (const std::string why = folder_swaps::WhyNot(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr uid_t colleague = 64151;
+    constexpr gid_t labGroup = 64150;
+    struct Host : TestControlHost {
+        std::vector<std::string> shown;
+        void MessageBox(const std::string& text) override { shown.push_back(text); }
+    } host;
+    modWinsock::SetHost(&host);
+    char pattern[] = "/tmp/tz_http_swaps_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path base = pattern, lab = base / "lab", runs = lab / "runs", own = base / "private";
+    ::chmod(base.c_str(), 0755);
+    for (const fs::path& shared : {lab, runs}) {
+        fs::create_directory(shared);
+        ::chown(shared.c_str(), 0, labGroup);
+        ::chmod(shared.c_str(), 02775);
+    }
+    fs::create_directory(own);
+    ::chmod(own.c_str(), 0700);
+    std::ofstream(own / "run.quf") << "the user's own recording";
+    ASSERT_EQ(::symlink(own.c_str(), (lab / "runs.x").c_str()), 0);
+    ASSERT_EQ(::lchown((lab / "runs.x").c_str(), colleague, labGroup), 0);
+    const std::string before = folder_swaps::Record(own);
+    const std::string body(4096, 'q');
+    Peer unit(Reply({"HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n" + body}), true, 1);
+    const std::string stop = (base / "stop").string();
+    int landed = 0, refused = 0;
+    {
+        folder_swaps::Swapper swapper(colleague, labGroup,
+                                      {"exchange", runs.string(), (lab / "runs.x").string(), stop},
+                                      stop);
+        ASSERT_TRUE(swapper.started());
+        for (int i = 0; i < 40; ++i) {
+            host.shown.clear();
+            SocketRequest r;
+            if (modWinsock::DownloadToFile(r, (runs / "run.quf").string(),
+                                           unit.url("/Ruxa/Data/GetQuf"))) {
+                ++landed;
+                continue;
+            }
+            ASSERT_EQ(host.shown.size(), 1u);
+            EXPECT_NE(host.shown[0].find("' is a link "), std::string::npos) << host.shown[0];
+            ++refused;
+        }
+        EXPECT_GT(swapper.stop(), 0);
+    }
+    modWinsock::SetHost(nullptr);
+    EXPECT_EQ(folder_swaps::Record(own), before) << "the private folder was touched";
+    EXPECT_GT(landed, 0);
+    EXPECT_GT(refused, 0);
+    const fs::path real = fs::is_symlink(runs) ? lab / "runs.x" : runs;
+    EXPECT_EQ(ReadFile(real / "run.quf"), body);
+    fs::remove_all(base);
 }
 
 TEST(HttpClient, ADownloadGoesOnWhileBytesComeAndEndsWhenTheyStop) {

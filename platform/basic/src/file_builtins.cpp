@@ -6,15 +6,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "basic/errors.h"
 #include "builtins.h"
 #include "interpreter.h"
+#include "tzwin32/held_folder.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
@@ -186,13 +190,22 @@ Variant fKill(Interpreter& in, const Args& a) {
     if (path.empty() || path.back() == '/')
         raiseError(errFileNotFound);
     const Pattern pattern = splitPattern(path);
+    // The pattern's folder is held: its names are listed, judged and removed
+    // there, whatever is renamed meanwhile; a link on the way that is not
+    // followed is said first.
+    const tzwin32::HeldFolder place(path, false);
+    refuseLinkOnTheWay(place, path);
+    const std::string through = tzwin32::pathThrough(place.folder());
+    const fs::path folder = through.empty() ? pattern.folder : fs::path(through);
     std::error_code ec;
     // A folder the user may not read is no folder without the file.
-    if (fs::is_directory(pattern.folder, ec))
-        fs::directory_iterator(pattern.folder, ec);
+    if (fs::is_directory(folder, ec))
+        fs::directory_iterator(folder, ec);
     if (ec == std::errc::permission_denied || ec == std::errc::io_error)
         raiseNotFound(ec, path);
-    std::vector<std::string> names = listNames(path, 0);
+    std::vector<std::string> names;
+    if (place.folder() >= 0)
+        names = listNames((folder / pattern.name).string(), 0);
     if (names.empty()) {
         // A new file another write is making has no name yet, but is no
         // missing file either.
@@ -205,14 +218,12 @@ Variant fKill(Interpreter& in, const Args& a) {
         if (in.files().IsOpen(file))
             raiseError(errPathFileAccess);
         refuseGuardedWrite(file);
-        refuseMovingAway(file);
+        refuseMovingAway(tzwin32::HeldFolder(folder / name, false), file);
         refuseByFileRules(file, false);
     }
-    for (const std::string& name : names) {
-        const std::string file = (pattern.folder / name).string();
-        if (::unlink(file.c_str()) != 0)
-            raiseWriteFailure(errno, file);
-    }
+    for (const std::string& name : names)
+        if (::unlinkat(place.folder(), name.c_str(), 0) != 0)
+            raiseWriteFailure(errno, (pattern.folder / name).string());
     return {};
 }
 
@@ -238,25 +249,57 @@ Variant fFileDateTime(Interpreter&, const Args& a) {
                                   local.tm_hour, local.tm_min, local.tm_sec}));
 }
 
+// Whether the folder at `name` in the folder held as `folder` holds nothing
+// (a link there is followed, as to a folder).
+bool emptyFolder(int folder, const std::string& name) {
+    const int opened = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!listing) {
+        if (opened >= 0)
+            ::close(opened);
+        return false;
+    }
+    int entries = 0;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ++entries;
+    ::closedir(listing);
+    return entries == 0;
+}
+
+// MkDir and RmDir act in the folder held, and look there: a link on the
+// way that is not followed is said first.
 Variant fMkDir(Interpreter&, const Args& a) {
     fs::path path = pathArgument(a, 0);
-    std::error_code ec;
-    if (fs::exists(path, ec))
-        raiseError(errPathFileAccess);
-    fs::path parent = fs::absolute(path, ec).parent_path();
-    if (!fs::is_directory(parent, ec))
+    const tzwin32::HeldFolder place(path, false);
+    refuseLinkOnTheWay(place, path.string());
+    if (place.folder() < 0)
         raiseError(errPathNotFound);
-    if (!fs::create_directory(path, ec) || ec)
-        raiseWriteFailure(ec.value(), path.string());
+    if (place.name().empty())
+        raiseError(errPathFileAccess);
+    if (::mkdirat(place.folder(), place.name().c_str(), 0777) != 0) {
+        if (errno == EEXIST)
+            raiseError(errPathFileAccess);
+        raiseWriteFailure(errno, path.string());
+    }
     return {};
 }
 
 Variant fRmDir(Interpreter&, const Args& a) {
     fs::path path = pathArgument(a, 0);
-    std::error_code ec;
-    if (!fs::is_directory(path, ec))
+    const tzwin32::HeldFolder place(path, false);
+    refuseLinkOnTheWay(place, path.string());
+    const int folder = place.folder();
+    const char* name = place.name().c_str();
+    struct stat entry {
+    }, led{};
+    if (folder < 0 || place.name().empty() ||
+        ::fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(folder, name, &led, 0) != 0 || !S_ISDIR(led.st_mode))
         raiseError(errPathNotFound);
-    if (!fs::is_empty(path, ec) || !fs::remove(path, ec) || ec)
+    // A link to a folder goes itself, as a link does, and nothing it leads to.
+    if (!emptyFolder(folder, place.name()) ||
+        ::unlinkat(folder, name, S_ISLNK(entry.st_mode) ? 0 : AT_REMOVEDIR) != 0)
         raiseError(errPathFileAccess);
     return {};
 }
@@ -287,28 +330,38 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
     if (in.files().IsOpen(source) || in.files().IsOpen(destination))
         raiseError(errPermissionDenied);
     refuseGuardedWrite(destination);
-    refuseByFileRules(destination, false, true);
+    // The copy is made and put in place in the folder judged here.
+    tzwin32::HeldFolder place(destination);
+    refuseByFileRules(place, destination, false, true);
     if (fs::is_directory(destination, ec))
         raiseError(errPathFileAccess);
     if (!fs::is_directory(fs::absolute(destination, ec).parent_path(), ec))
         raiseError(errPathNotFound);
-    const bool existed = fs::exists(destination, ec);
-    tzwin32::ReplacingFile copy(destination);
+    struct stat there {};
+    const bool existed =
+        place.folder() >= 0 && ::fstatat(place.folder(), place.name().c_str(), &there, 0) == 0;
+    tzwin32::ReplacingFile copy(std::move(place));
     if (!copy.ok())
         raiseReplacingFailure(copy, destination);
-    std::ifstream from(source, std::ios::binary);
-    if (!from)
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat original {};
+    if (from < 0 || ::fstat(from, &original) != 0)
         raiseReadFailure(errno, source);
-    // A new copy takes the source's permissions, a replaced file keeps its own.
+    // A new copy takes the source's permissions, a replaced file keeps its
+    // own: given to the open copy, never through a name.
     if (!existed)
-        fs::permissions(copy.temporary(), fs::status(source, ec).permissions(), ec);
+        (void)::fchmod(copy.descriptor(), original.st_mode & 07777);
     std::vector<char> buffer(1 << 20);
-    while (copy.ok() && from) {
-        from.read(buffer.data(), std::streamsize(buffer.size()));
-        copy.write({buffer.data(), std::size_t(from.gcount())});
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            copy.fail(errno);
+        if (got <= 0 || !copy.write({buffer.data(), std::size_t(got)}))
+            break;
     }
-    if (from.bad())
-        copy.fail(EIO);
+    ::close(from);
     if (!copy.commit())
         raiseWriteFailure(copy.error(), destination, copy.reason());
     return {};
@@ -353,13 +406,31 @@ Variant fSetAttr(Interpreter& in, const Args& a) {
         raiseError(errFileNotFound);
     if (in.files().IsOpen(path.string()))
         raiseError(errPathFileAccess);
-    constexpr fs::perms write =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (attributes & attributeReadOnly)
-        fs::permissions(path, write, fs::perm_options::remove, ec);
-    else
-        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-    if (ec)
+    // The mode is given in the folder judged, to the very entry found there
+    // (a link the rules follow leads on to its file), never through the name
+    // again: a folder on the way swapped for a link meanwhile changes
+    // nothing of which file it is.
+    const tzwin32::HeldFolder place(path);
+    refuseLinkOnTheWay(place, path.string());
+    if (place.folder() < 0)
+        raiseError(errPathFileAccess);
+    const int entry = place.name().empty() ? ::fcntl(place.folder(), F_DUPFD_CLOEXEC, 0)
+                                           : ::openat(place.folder(), place.name().c_str(),
+                                                      O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (entry < 0 || ::fstat(entry, &status) != 0 || S_ISLNK(status.st_mode)) {
+        if (entry >= 0)
+            ::close(entry);
+        raiseError(errPathFileAccess);
+    }
+    constexpr mode_t write = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = (attributes & attributeReadOnly) ? (status.st_mode & 07777 & ~write)
+                                                         : (status.st_mode & 07777) | S_IWUSR;
+    // A handle that only reaches the entry takes a mode through /proc.
+    const std::string reached = tzwin32::pathThrough(entry);
+    const int failed = reached.empty() ? -1 : ::chmod(reached.c_str(), mode);
+    ::close(entry);
+    if (failed != 0)
         raiseError(errPathFileAccess);
     return {};
 }

@@ -215,36 +215,47 @@ void Interpreter::execFileStatement(Stmt& s) {
         std::error_code ec;
         if (oldPath.empty() || newPath.empty())
             raiseError(errBadFileName);
-        if (!fs::exists(fs::symlink_status(oldPath, ec)))
-            raiseNotFound(ec, oldPath.string());
+        // Both names are held where they are judged, and the rename acts
+        // there; a link on the way that is not followed is said first.
+        const tzwin32::HeldFolder source(oldPath, false), destination(newPath, false);
+        refuseLinkOnTheWay(source, oldPath.string());
+        refuseLinkOnTheWay(destination, newPath.string());
+        // What is there is looked at in the folders held, not through the
+        // names again.
+        struct stat entry {};
+        if (source.folder() < 0 ||
+            ::fstatat(source.folder(), source.name().c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            raiseNotFound(std::error_code(source.folder() < 0 ? source.error() : errno,
+                                          std::generic_category()),
+                          oldPath.string());
         if (files_->IsOpen(oldPath.string()))
             raiseError(errPathFileAccess);
         // Neither a file being written may be moved away, nor another moved
         // onto a name being written (its write would destroy it at the end).
         refuseGuardedWrite(oldPath.string());
-        refuseMovingAway(oldPath.string());
+        refuseMovingAway(source, oldPath.string());
         refuseGuardedWrite(newPath.string());
         refuseByFileRules(newPath.string());
-        if (fs::exists(fs::symlink_status(newPath, ec)))
+        if (destination.folder() >= 0 && ::fstatat(destination.folder(), destination.name().c_str(),
+                                                   &entry, AT_SYMLINK_NOFOLLOW) == 0)
             raiseError(errFileAlreadyExists);
-        fs::path folder = fs::absolute(newPath, ec).parent_path();
-        if (!fs::is_directory(folder, ec))
+        if (destination.folder() < 0)
             raiseError(errPathNotFound);
+        const int oldFolder = source.folder(), newFolder = destination.folder();
+        const char *oldName = source.name().c_str(), *newName = destination.name().c_str();
         // The new name taken meanwhile is not replaced either.
-        int moved =
-            ::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE);
+        int moved = ::renameat2(oldFolder, oldName, newFolder, newName, RENAME_NOREPLACE);
         // A file system that cannot promise that renames as before.
         if (moved != 0 && errno == EINVAL)
-            moved = ::rename(oldPath.c_str(), newPath.c_str());
+            moved = ::renameat(oldFolder, oldName, newFolder, newName);
         if (moved != 0) {
             const int error = errno;
             if (error == EEXIST)
                 raiseError(errFileAlreadyExists);
             // A refusal is the new folder's when the old one may be written.
-            const bool newFolder =
-                (error == EACCES || error == EPERM) &&
-                ::access(fs::absolute(oldPath, ec).parent_path().c_str(), W_OK) == 0;
-            raiseWriteFailure(error, (newFolder ? newPath : oldPath).string());
+            const bool newFolderRefused = (error == EACCES || error == EPERM) &&
+                                          ::faccessat(oldFolder, ".", W_OK, AT_EACCESS) == 0;
+            raiseWriteFailure(error, (newFolderRefused ? newPath : oldPath).string());
         }
         return;
     }

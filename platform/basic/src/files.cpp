@@ -10,6 +10,7 @@
 #include "basic/errors.h"
 #include "characters.h"
 #include "tzwin32/replacing_file.h"
+#include "tzwin32/write_hold.h"
 
 namespace basic {
 
@@ -91,17 +92,17 @@ std::string readRefusal(const std::string& path) {
     return "the file may not be read by this account";
 }
 
-// Why the entry `name` may not be removed or renamed away: another user's
-// file in a sticky folder, where only its or the folder's owner may; "".
-std::string keptApartRefusal(const std::string& name) {
+// Why the entry `place` holds may not be removed or renamed away: another
+// user's file in a sticky folder, where only its or the folder's owner may;
+// "". `name` names it in the words.
+std::string keptApartRefusal(const tzwin32::HeldFolder& place, const std::string& name) {
     // Root may remove and rename every file there.
-    if (::geteuid() == 0)
+    if (::geteuid() == 0 || place.folder() < 0)
         return {};
     struct stat file {
     }, folder{};
-    std::error_code ec;
-    const fs::path parent = fs::absolute(name, ec).parent_path();
-    if (ec || ::lstat(name.c_str(), &file) != 0 || ::stat(parent.c_str(), &folder) != 0)
+    if (::fstatat(place.folder(), place.name().c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(place.folder(), &folder) != 0)
         return {};
     if (!(folder.st_mode & S_ISVTX) || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid())
         return {};
@@ -110,23 +111,39 @@ std::string keptApartRefusal(const std::string& name) {
 
 } // namespace
 
-void refuseByFileRules(const std::string& path, bool inUse, bool replaces) {
-    if (const std::string why = inUse ? tzwin32::beingWritten(path) : std::string(); !why.empty())
-        raiseWithWords(errPermissionDenied, "Cannot write " + path + ": " + why);
-    if (const std::string why = tzwin32::writeRefusal(path); !why.empty())
+void refuseLinkOnTheWay(const tzwin32::HeldFolder& place, const std::string& path) {
+    if (!place.refusal().empty())
+        raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + place.refusal());
+}
+
+void refuseByFileRules(const tzwin32::HeldFolder& place, const std::string& path, bool inUse,
+                       bool replaces) {
+    if (inUse && place.folder() >= 0)
+        if (const std::string why = tzwin32::holdInUse(place.folder(), place.name()); !why.empty())
+            raiseWithWords(errPermissionDenied, "Cannot write " + path + ": " + why);
+    if (const std::string why = tzwin32::writeRefusal(place); !why.empty())
         raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
     if (!replaces)
         return;
-    if (const std::string why = keptApartRefusal(tzwin32::replacedFile(path).string());
-        !why.empty())
+    if (const std::string why = keptApartRefusal(place, place.file().string()); !why.empty())
         raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
 }
 
-void refuseMovingAway(const std::string& name) {
-    if (const std::string why = tzwin32::beingWritten(name); !why.empty())
-        raiseWithWords(errPermissionDenied, "Cannot write " + name + ": " + why);
-    if (const std::string why = keptApartRefusal(name); !why.empty())
+void refuseByFileRules(const std::string& path, bool inUse, bool replaces) {
+    refuseByFileRules(tzwin32::HeldFolder(path), path, inUse, replaces);
+}
+
+void refuseMovingAway(const tzwin32::HeldFolder& place, const std::string& name) {
+    if (place.folder() >= 0)
+        if (const std::string why = tzwin32::holdInUse(place.folder(), place.name()); !why.empty())
+            raiseWithWords(errPermissionDenied, "Cannot write " + name + ": " + why);
+    refuseLinkOnTheWay(place, name);
+    if (const std::string why = keptApartRefusal(place, name); !why.empty())
         raiseWithWords(errPathFileAccess, "Cannot write " + name + ": " + why);
+}
+
+void refuseMovingAway(const std::string& name) {
+    refuseMovingAway(tzwin32::HeldFolder(name, false), name);
 }
 
 void raiseReplacingFailure(const tzwin32::ReplacingFile& file, const std::string& path) {
@@ -193,47 +210,59 @@ void raiseNotFound(const std::error_code& error, const std::string& path) {
 
 namespace {
 
-// Opens the file a statement checked, as the replacement path does: for a
-// write, the links on the way as replacedFile() follows them (those the
-// rules let it follow) and the file itself without following a link, so
-// that a link another user puts at the name after the check leads nowhere.
-// A read follows links as the system does. The handle is then judged. `flags`
-// are open()'s; a FIFO or device does not hold the open up.
-std::FILE* openChecked(const std::string& path, int flags, const char* streamMode, bool writes) {
+// The stream of a file opened for a statement; a folder is no file.
+std::FILE* streamOf(int descriptor, const char* streamMode) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        raiseError(errPathFileAccess);
+    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = ::fdopen(descriptor, streamMode);
+    if (!stream) {
+        const int error = errno;
+        ::close(descriptor);
+        raiseError(error == EMFILE || error == ENFILE ? errTooManyFiles : errPathFileAccess);
+    }
+    return stream;
+}
+
+// Opens a file to read, following links as the system does. `flags` are
+// open()'s; a FIFO or device does not hold the open up.
+std::FILE* openToRead(const std::string& path, const char* streamMode) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        raiseReadFailure(errno, path);
+    return streamOf(descriptor, streamMode);
+}
+
+// Opens the file a statement checked in the folder it judged (`place`,
+// held), as the replacement path does: the links on the way as the rules
+// let them be followed, and the file itself without following a link, so
+// that a link another user puts at the name after the check leads nowhere
+// (it is judged anew). `flags` are open()'s.
+std::FILE* openHeld(tzwin32::HeldFolder& place, const std::string& path, int flags,
+                    const char* streamMode) {
     for (int attempt = 0;; ++attempt) {
-        const fs::path file = writes ? tzwin32::replacedFile(path) : fs::path(path);
-        const int descriptor =
-            ::open(file.c_str(), flags | (writes ? O_NOFOLLOW : 0) | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (descriptor < 0) {
-            const int error = errno;
-            if (!writes)
-                raiseReadFailure(error, path);
-            if (error != ELOOP)
-                raiseWriteFailure(error, path);
-            // A link at the name: one the rules do not follow, or one put
-            // there since it was looked at, which the next look judges.
-            struct stat named {};
-            const std::string why = tzwin32::writeRefusal(path);
-            if (!why.empty() && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
-                raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
-            if (attempt < 3)
-                continue;
-            raiseWithWords(errPathFileAccess,
-                           "Cannot write " + path + ": its name keeps changing to a link");
-        }
-        struct stat status {};
-        if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-            ::close(descriptor);
-            raiseError(errPathFileAccess);
-        }
-        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-        std::FILE* stream = ::fdopen(descriptor, streamMode);
-        if (!stream) {
-            const int error = errno;
-            ::close(descriptor);
-            raiseError(error == EMFILE || error == ENFILE ? errTooManyFiles : errPathFileAccess);
-        }
-        return stream;
+        refuseLinkOnTheWay(place, path);
+        if (place.folder() < 0)
+            raiseWriteFailure(place.error(), path);
+        const int descriptor = ::openat(place.folder(), place.name().c_str(),
+                                        flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (descriptor >= 0)
+            return streamOf(descriptor, streamMode);
+        const int error = errno;
+        if (error != ELOOP)
+            raiseWriteFailure(error, path);
+        // A link at the name, put there since it was looked at: the next
+        // look judges it.
+        place = tzwin32::HeldFolder(path);
+        if (const std::string why = tzwin32::writeRefusal(place); !why.empty())
+            raiseWithWords(errPathFileAccess, "Cannot write " + path + ": " + why);
+        if (attempt < 3)
+            continue;
+        raiseWithWords(errPathFileAccess,
+                       "Cannot write " + path + ": its name keeps changing to a link");
     }
 }
 
@@ -262,10 +291,13 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     std::error_code ec;
     if (fs::is_directory(path, ec))
         raiseError(errPathFileAccess);
+    // A file written is written in the folder judged, held from here on.
+    tzwin32::HeldFolder place;
     if (!reads(mode, readOnly)) {
         refuseGuardedWrite(path);
+        place = tzwin32::HeldFolder(path);
         // The replacing file of Output looks for other writes itself.
-        refuseByFileRules(path, mode != FileMode::Output, mode == FileMode::Output);
+        refuseByFileRules(place, path, mode != FileMode::Output, mode == FileMode::Output);
     }
     File f;
     f.path = path;
@@ -274,19 +306,19 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
     f.recordLength = mode == FileMode::Random && recordLength == 0 ? 128 : recordLength;
     switch (mode) {
     case FileMode::Input:
-        f.stream = openChecked(path, O_RDONLY, "rb", false);
+        f.stream = openToRead(path, "rb");
         break;
     case FileMode::Binary:
     case FileMode::Random:
         // Read and written in place: these files are records, not a text
         // that is produced whole.
         if (readOnly) {
-            f.stream = openChecked(path, O_RDONLY, "rb", false);
+            f.stream = openToRead(path, "rb");
             break;
         }
         if (!fs::is_directory(fs::absolute(path, ec).parent_path(), ec))
             raiseError(errPathNotFound);
-        f.stream = openChecked(path, O_RDWR | O_CREAT, "r+b", true);
+        f.stream = openHeld(place, path, O_RDWR | O_CREAT, "r+b");
         break;
     case FileMode::Append:
     case FileMode::Output: {
@@ -294,10 +326,10 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
         if (!fs::is_directory(parent, ec))
             raiseError(errPathNotFound);
         if (mode == FileMode::Append) {
-            f.stream = openChecked(path, O_WRONLY | O_APPEND | O_CREAT, "ab", true);
+            f.stream = openHeld(place, path, O_WRONLY | O_APPEND | O_CREAT, "ab");
             break;
         }
-        f.replacing = std::make_shared<tzwin32::ReplacingFile>(path);
+        f.replacing = std::make_shared<tzwin32::ReplacingFile>(std::move(place));
         // The stream has a descriptor of its own; the replacing file keeps
         // its one to flush the content to the disk at Close.
         const int descriptor =
@@ -313,12 +345,11 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
         // an empty file, which the content takes the place of at Close. A
         // script stopped or ended by an error removes it again; an existing
         // file keeps its old content until Close.
-        const int made = ::open(f.replacing->target().c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int made = ::openat(f.replacing->folder(), f.replacing->name().c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         struct stat status {};
         if (made >= 0 && ::fstat(made, &status) == 0) {
             f.placeholder = true;
-            f.placeholderPath = fs::absolute(f.replacing->target(), ec).string();
             f.placeholderDevice = status.st_dev;
             f.placeholderInode = status.st_ino;
         }
@@ -562,14 +593,16 @@ void FileTable::failedWrite(File& f) {
 }
 
 void FileTable::removePlaceholder(File& f) {
-    if (!f.placeholder)
+    if (!f.placeholder || !f.replacing)
         return;
     f.placeholder = false;
-    const std::string& target = f.placeholderPath;
+    const int folder = f.replacing->folder();
+    const char* name = f.replacing->name().c_str();
     struct stat status {};
-    if (::lstat(target.c_str(), &status) == 0 && status.st_dev == f.placeholderDevice &&
-        status.st_ino == f.placeholderInode && status.st_size == 0)
-        ::unlink(target.c_str());
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        status.st_dev == f.placeholderDevice && status.st_ino == f.placeholderInode &&
+        status.st_size == 0)
+        ::unlinkat(folder, name, 0);
 }
 
 void FileTable::finish(File& f) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "basic/write_guard.h"
+#include "tzwin32/held_folder.h"
 
 namespace tzwin32 {
 class ReplacingFile;
@@ -42,6 +43,14 @@ void refuseGuardedWrite(const std::string& path);
 // statement `replaces` the file (or removes it), where its folder keeps
 // others' files apart and the file is another user's.
 void refuseByFileRules(const std::string& path, bool inUse = true, bool replaces = false);
+// The same for `path` whose folder `place` holds (held_folder.h): what a
+// statement then does it does in that folder, through its handle.
+void refuseByFileRules(const tzwin32::HeldFolder& place, const std::string& path, bool inUse = true,
+                       bool replaces = false);
+
+// 75 with the words where a link on the way to `path` (held as `place`) is
+// one the rules do not follow.
+void refuseLinkOnTheWay(const tzwin32::HeldFolder& place, const std::string& path);
 
 // The rules for removing or renaming the entry `name` itself (a link, not
 // what it leads to), with words that name it: 70 while a write of it goes
@@ -49,6 +58,8 @@ void refuseByFileRules(const std::string& path, bool inUse = true, bool replaces
 // lab's shared folder) and it is another user's, which only its or the
 // folder's owner may remove or rename.
 void refuseMovingAway(const std::string& name);
+// The same for the entry `place` holds (the link itself where it is one).
+void refuseMovingAway(const tzwin32::HeldFolder& place, const std::string& name);
 
 // A replacing file of `path` that could not be made: 70 for another write of
 // it going on, 75 where the user may not write it, with the words either
@@ -146,10 +157,10 @@ class FileTable {
         std::string path;
         // Output: the new content, put at path on Close.
         std::shared_ptr<tzwin32::ReplacingFile> replacing;
-        // Output of a new name: the empty file made at the Open, removed
-        // again when the script never closes it (by device and inode).
+        // Output of a new name: the empty file made at the Open in the
+        // folder `replacing` holds, removed again when the script never
+        // closes it (by device and inode).
         bool placeholder = false;
-        std::string placeholderPath;
         dev_t placeholderDevice = 0;
         ino_t placeholderInode = 0;
         FileMode mode = FileMode::Input;

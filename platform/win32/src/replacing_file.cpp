@@ -6,21 +6,22 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sstream>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tzwin32/file_attributes.h"
 #include "tzwin32/file_kind.h"
-#include "tzwin32/user_only.h"
+#include "tzwin32/held_folder.h"
 #include "tzwin32/write_hold.h"
 
 namespace tzwin32 {
@@ -55,16 +56,36 @@ mode_t temporaryMode(int folder, const struct stat& old) {
     return given == old.st_gid ? bits : mode_t(bits & ~S_IRWXG);
 }
 
-// Makes the temporary `name` in `folder`, with `mode` as it stands (the old
+// Makes the file `name` in `folder`, with `mode` as it stands (the old
 // file's) where `exact`, else with `mode` less the umask, as any new file.
-int makeTemporary(int folder, const std::string& name, mode_t mode, bool exact) {
+int makeFile(int folder, const std::string& name, mode_t mode, bool exact) {
     const mode_t mask = exact ? ::umask(0) : 0;
-    const int made = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int made =
+        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     const int error = errno;
     if (exact)
         ::umask(mask);
     errno = error;
     return made;
+}
+
+// Whether only the user (and root) can make, rename or remove entries in the
+// folder held as `folder`: one of the user's own that gives nobody else
+// write, by mode or access list, or a sticky one of the user's or root's,
+// where nobody else may move the user's entries. Where that cannot be told,
+// it is not so.
+bool onlyTheUserChanges(int folder) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    if (status.st_mode & S_ISVTX)
+        return status.st_uid == user || status.st_uid == 0;
+    if (status.st_uid != user || (status.st_mode & (S_IWGRP | S_IWOTH)))
+        return false;
+    if (::fgetxattr(folder, "system.posix_acl_access", nullptr, 0) >= 0)
+        return false;
+    return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
 }
 
 // Names up to this many bytes keep their whole name in their temporaries'
@@ -79,24 +100,6 @@ uint32_t nameHash(const std::string& name) {
         hash *= 16777619u;
     }
     return hash;
-}
-
-// The name a writer that opens the temporary itself is given: its path in
-// `place`, or where that passes the system's limit (the target's own path
-// does not), its path through `folder`, the descriptor of `place`, in /proc,
-// a few bytes long. Without /proc the long path stays, and a writer that
-// opens it is told the name is too long.
-fs::path nameOfTemporary(const fs::path& place, int folder, const std::string& name) {
-    fs::path whole = place / name;
-    if (whole.native().size() < PATH_MAX)
-        return whole;
-    const std::string reach = "/proc/self/fd/" + std::to_string(folder);
-    struct stat reached {
-    }, held{};
-    if (::stat(reach.c_str(), &reached) != 0 || ::fstat(folder, &held) != 0 ||
-        reached.st_ino != held.st_ino || reached.st_dev != held.st_dev)
-        return whole;
-    return fs::path(reach) / name;
 }
 
 std::string userName(uid_t user) {
@@ -118,166 +121,7 @@ std::string octal(mode_t mode) {
     return text;
 }
 
-// A folder others than its owner can write in and that keeps them from
-// removing or renaming each other's files, as /tmp.
-bool sharedStickyFolder(const struct stat& folder) {
-    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-// The rule Linux keeps as fs.protected_symlinks, kept here whatever that
-// setting says (a writer follows links itself): in a shared sticky folder a
-// link is followed only when the user or the folder's owner made it, since
-// anyone else may have put it there to have the user's own file replaced.
-bool linkMayBeFollowed(const struct stat& folder, const struct stat& link) {
-    return !sharedStickyFolder(folder) || link.st_uid == ::geteuid() ||
-           link.st_uid == folder.st_uid;
-}
-
-// Whether the account `account` could write the file `file` (links
-// followed) by the permissions on its way, or make it where it is missing.
-bool accountMayWrite(uid_t account, const fs::path& file) {
-    if (account == 0)
-        return true;
-    std::vector<gid_t> groups(64);
-    char buffer[4096];
-    passwd entry{}, *found = nullptr;
-    int count = 0;
-    // An account the system does not name has no groups to judge by.
-    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found) {
-        count = int(groups.size());
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-            groups.resize(size_t(count));
-            ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
-        }
-    }
-    groups.resize(size_t(std::max(count, 0)));
-    // `bits` as the owner's: 2 to write, 1 to enter.
-    const auto allowed = [&](const struct stat& status, mode_t bits) {
-        if (status.st_uid == account)
-            return (status.st_mode & (bits << 6)) != 0;
-        if (std::find(groups.begin(), groups.end(), status.st_gid) != groups.end())
-            return (status.st_mode & (bits << 3)) != 0;
-        return (status.st_mode & bits) != 0;
-    };
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(file, error);
-    if (error)
-        return false;
-    fs::path place = real.root_path();
-    for (const fs::path& part : real.parent_path().relative_path()) {
-        place /= part;
-        struct stat status {};
-        if (::stat(place.c_str(), &status) != 0)
-            break;
-        if (!allowed(status, 1))
-            return false;
-    }
-    struct stat status {};
-    if (::stat(real.c_str(), &status) == 0)
-        return allowed(status, 2);
-    if (::stat(real.parent_path().c_str(), &status) == 0)
-        return allowed(status, 2) && allowed(status, 1);
-    return false;
-}
-
-// In a folder that others than the user can create entries in, and that
-// keeps nobody's entries apart (not sticky), anyone there may have planted a
-// link to the user's own files: a link another account made is followed only
-// where that account could write, or make, the file it leads to itself, so
-// that following it gives the user's write no reach its maker lacks. Why
-// not, in words; "" when it may be followed.
-std::string foreignLinkRefusal(const struct stat& folder, const struct stat& link,
-                               const fs::path& name, const fs::path& leadsTo) {
-    const fs::path place = name.has_parent_path() ? name.parent_path() : fs::path(".");
-    if (link.st_uid == ::geteuid() || OtherWriters(place.string(), folder).empty())
-        return {};
-    if (accountMayWrite(link.st_uid, leadsTo))
-        return {};
-    std::error_code error;
-    fs::path shown = fs::weakly_canonical(leadsTo, error);
-    if (error)
-        shown = leadsTo;
-    return "'" + name.string() + "' is a link " + userName(link.st_uid) + " made in '" +
-           name.parent_path().string() + "', a folder others can write in, and it leads to '" +
-           shown.string() + "', which " + userName(link.st_uid) +
-           " may not write: it is not followed";
-}
-
-struct Followed {
-    std::filesystem::path file;
-    std::string refusal;
-};
-
-// The file a write of `target` replaces, links followed part by part (the
-// folders on the way too) under linkMayBeFollowed. The target itself where
-// its own last part is no link; its refusal where a link may not be followed.
-Followed followLinks(const fs::path& target) {
-    if (target.filename().empty())
-        return {target, {}};
-    std::error_code error;
-    const fs::path whole = fs::absolute(target, error);
-    if (error)
-        return {target, {}};
-    std::deque<fs::path> rest;
-    for (const fs::path& part : whole.relative_path())
-        rest.push_back(part);
-    fs::path done = whole.root_path();
-    bool lastIsLink = false;
-    for (int hops = 0; !rest.empty();) {
-        const fs::path part = rest.front();
-        rest.pop_front();
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            done = done.parent_path();
-            continue;
-        }
-        const fs::path next = done / part;
-        struct stat link {
-        }, folder{};
-        if (::lstat(next.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-            done = next;
-            continue;
-        }
-        // As many links as the system follows; past them, the write's own
-        // open says what is wrong.
-        if (++hops > 40)
-            return {target, {}};
-        const bool folderKnown = ::stat(done.c_str(), &folder) == 0;
-        if (folderKnown && !linkMayBeFollowed(folder, link))
-            return {target, "'" + next.string() + "' is a link " + userName(link.st_uid) +
-                                " made in '" + done.string() +
-                                "', a folder others can write in: a link there is followed "
-                                "only when " +
-                                userName(::geteuid()) + " or the folder's owner made it"};
-        const fs::path to = fs::read_symlink(next, error);
-        if (error)
-            return {target, {}};
-        if (folderKnown && !sharedStickyFolder(folder)) {
-            // Where the write would land through this link, the rest of the
-            // path after it included.
-            fs::path leadsTo = to.is_absolute() ? to : done / to;
-            for (const fs::path& later : rest)
-                leadsTo /= later;
-            if (const std::string refusal = foreignLinkRefusal(folder, link, next, leadsTo);
-                !refusal.empty())
-                return {target, refusal};
-        }
-        lastIsLink = rest.empty();
-        if (to.is_absolute())
-            done = to.root_path();
-        const fs::path relative = to.relative_path();
-        std::vector<fs::path> parts(relative.begin(), relative.end());
-        rest.insert(rest.begin(), parts.begin(), parts.end());
-    }
-    return {lastIsLink ? done : target, {}};
-}
-
 } // namespace
-
-bool accountMayWriteFile(uid_t account, const fs::path& file) {
-    return accountMayWrite(account, file);
-}
 
 std::string temporaryStem(const std::string& name) {
     if (name.size() <= longestKeptName)
@@ -291,77 +135,112 @@ std::string temporaryStem(const std::string& name) {
     return "." + name.substr(0, cut) + "~" + hash;
 }
 
+int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
+    struct stat place {};
+    if (::fstat(folder, &place) != 0)
+        return -errno;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Named in the hold before it is made: a write that ends at any
+        // moment leaves nothing its hold does not name.
+        const std::string candidate = hold.planTemporary();
+        if (candidate.empty())
+            return -EBADF;
+        if (::mkdirat(folder, candidate.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return -errno;
+        }
+        // Held from its making on. Only the user (or, where a file system
+        // gives every entry one owner, the folder's owner) can have made a
+        // folder that is the user's: one put in its place meanwhile by
+        // someone who may rename entries here is passed over.
+        const int held =
+            ::openat(folder, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat made {};
+        if (held >= 0 && ::fstat(held, &made) == 0 &&
+            (made.st_uid == ::geteuid() || made.st_uid == place.st_uid)) {
+            // The hold locks it as earlier releases look for; one their
+            // clean-up took meanwhile is made again.
+            if (hold.record(candidate, held)) {
+                name = candidate;
+                return held;
+            }
+            removeHeldTemporary(folder, candidate, held);
+        }
+        error = held < 0 ? errno : EEXIST;
+        if (held >= 0)
+            ::close(held);
+    }
+    return -error;
+}
+
 int removeAbandonedTemporaries(const fs::path& target) {
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return 0;
-    const int removed = clearAbandoned(folder, target.filename().string());
-    ::close(folder);
-    return removed;
+    const HeldFolder place(target, false);
+    return place.folder() >= 0 ? clearAbandoned(place.folder(), place.name()) : 0;
 }
 
 fs::path replacedFile(const fs::path& target) {
-    return followLinks(target).file;
+    return HeldFolder(target).file();
 }
 
 std::string beingWritten(const fs::path& target) {
-    const Followed followed = followLinks(target);
-    const int folder = ::open(folderOf(followed.file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return {};
-    std::string words = holdInUse(folder, followed.file.filename().string());
-    ::close(folder);
-    return words;
+    const HeldFolder place(target);
+    return place.folder() >= 0 ? holdInUse(place.folder(), place.name()) : std::string();
 }
 
 std::string linkRefusal(const fs::path& target) {
-    return followLinks(target).refusal;
+    return HeldFolder(target).refusal();
+}
+
+std::string writeRefusal(const HeldFolder& place) {
+    if (!place.refusal().empty())
+        return place.refusal();
+    if (place.folder() < 0)
+        return place.error() == EACCES ? describeWriteFailure(EACCES, place.file()) : std::string();
+    struct stat status {};
+    if (::fstatat(place.folder(), place.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == EACCES ? describeWriteFailure(EACCES, place.file()) : std::string();
+    if (S_ISDIR(status.st_mode))
+        return {};
+    if (const int refused = mayWriteInPlace(place.folder(), place.name()); refused != 0)
+        return describeWriteFailure(refused, place.file());
+    return {};
 }
 
 std::string writeRefusal(const fs::path& target) {
-    const Followed followed = followLinks(target);
-    if (!followed.refusal.empty())
-        return followed.refusal;
-    const fs::path file = followed.file;
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0)
-        return errno == EACCES ? describeWriteFailure(EACCES, file) : std::string();
-    if (!S_ISDIR(status.st_mode) && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
-        return describeWriteFailure(errno, file);
-    return {};
+    return writeRefusal(HeldFolder(target));
 }
 
 namespace {
 
-// Gives the file open as `descriptor` (or named `written`) the group of the
-// old file `old` (its owner too, for root), its access list and other
-// extended attributes (read through `oldFile`, a descriptor of it), then its
-// mode: the group first, since a change of owner or group drops the set-ID
-// bits. What could not be kept, in words; empty when all was kept. A new
-// file has the group its folder gives, as any file made there, and the mode
-// of a new file.
-std::string keepOwnership(int descriptor, const char* written, const struct stat* old,
-                          int oldFile) {
+// Gives the file open as `descriptor` the group of the old file `old` (its
+// owner too, for root), its access list and other extended attributes (read
+// through `oldFile`, a descriptor of it), then its mode: the group first,
+// since a change of owner or group drops the set-ID bits. Every change is
+// made on the open file, never through a name that may lead elsewhere by
+// then. What could not be kept, in words; empty when all was kept. A new
+// file (`old` null) has the group its folder gives, as any file made there;
+// `newMode`, when given, is its mode.
+std::string keepOwnership(int descriptor, const struct stat* old, int oldFile,
+                          std::optional<mode_t> newMode = std::nullopt) {
     if (!old) {
-        // A temporary made here got a new file's mode when it was made; a
-        // file a writer made itself is given it. Whatever the answer, the
-        // file is written: a file system that holds no modes refuses every
-        // change, and the file keeps its own mode.
-        if (descriptor < 0)
-            (void)::chmod(written, newFileMode());
+        // Whatever the answer, the file is written: a file system that holds
+        // no modes refuses every change, and the file keeps its own mode.
+        if (newMode)
+            (void)::fchmod(descriptor, *newMode);
         return {};
     }
     std::vector<std::string> lost;
     struct stat made {};
-    const int status = descriptor >= 0 ? ::fstat(descriptor, &made) : ::stat(written, &made);
+    const int status = ::fstat(descriptor, &made);
     const uid_t owner = ::geteuid() == 0 ? old->st_uid : uid_t(-1);
     bool groupKept = true;
     if (status == 0 &&
         (made.st_gid != old->st_gid || (owner != uid_t(-1) && owner != made.st_uid))) {
-        const int changed = descriptor >= 0 ? ::fchown(descriptor, owner, old->st_gid)
-                                            : ::chown(written, owner, old->st_gid);
         // FAT and exFAT keep no owners and refuse the change: nothing is lost there.
-        if (changed != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
+        if (::fchown(descriptor, owner, old->st_gid) != 0 && errno != ENOSYS &&
+            errno != EOPNOTSUPP) {
             groupKept = false;
             lost.push_back("its group is now '" + groupName(made.st_gid) + "', not '" +
                            groupName(old->st_gid) + "' as before, since " + userName(::geteuid()) +
@@ -374,25 +253,18 @@ std::string keepOwnership(int descriptor, const char* written, const struct stat
         lost.push_back("it now belongs to " + userName(made.st_uid) + ", not to " +
                        userName(old->st_uid) + " as before, so only " + userName(made.st_uid) +
                        " may change its mode");
-    if (oldFile >= 0) {
-        const int handle =
-            descriptor >= 0 ? descriptor : ::open(written, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (handle >= 0)
-            if (std::string attributes = keepAttributes(oldFile, handle); !attributes.empty())
-                lost.push_back(attributes);
-        if (handle >= 0 && handle != descriptor)
-            ::close(handle);
-    }
+    if (oldFile >= 0)
+        if (std::string attributes = keepAttributes(oldFile, descriptor); !attributes.empty())
+            lost.push_back(attributes);
     const mode_t wanted = old->st_mode & 07777;
-    (void)(descriptor >= 0 ? ::fchmod(descriptor, wanted) : ::chmod(written, wanted));
+    (void)::fchmod(descriptor, wanted);
     // A file system that refuses modes (FAT, a share whose server keeps
     // them) leaves the mode the file was made with; the temporary was made
     // with the old mode, so only what that could not give is lost. Where the
     // group was not kept, its set-group-ID bit goes with it.
     const mode_t compared = groupKept ? 07777 : mode_t(07777 & ~S_ISGID);
     struct stat now {};
-    if ((descriptor >= 0 ? ::fstat(descriptor, &now) : ::stat(written, &now)) == 0 &&
-        (now.st_mode & compared) != (wanted & compared))
+    if (::fstat(descriptor, &now) == 0 && (now.st_mode & compared) != (wanted & compared))
         lost.push_back("its mode is now " + octal(now.st_mode) + ", not " + octal(wanted) +
                        " as before: the file system refused the change");
     std::string words;
@@ -406,31 +278,90 @@ void tellKept(const fs::path& target, const std::string& notice) {
         std::fprintf(stderr, "%s was written, but %s.\n", target.c_str(), notice.c_str());
 }
 
-// putInPlace(), where `own` is true for a write that holds the target itself.
-int placeFinished(const fs::path& written, const fs::path& target, bool own) {
+// Flushes the folder held as `folder`; one held only to be reached (O_PATH)
+// is opened for it where the user may.
+void syncHeldFolder(int folder) {
+    if (::fsync(folder) == 0 || errno != EBADF)
+        return;
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) {
+        (void)::fsync(readable);
+        ::close(readable);
+    }
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+// The old file at `name` in the folder held as `folder`, through a handle
+// on it, with what it is: the file checked is the file whose attributes
+// are kept. -1 where there is none (or no regular file).
+int openOld(int folder, const std::string& name, struct stat& old) {
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+        return -1;
+    const int handle = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat opened {};
+    if (handle >= 0 && (::fstat(handle, &opened) != 0 || !sameEntry(opened, old))) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+// putInPlace() into the folder `place` holds, where `own` is true for a
+// write that holds the target itself.
+int placeFinished(const fs::path& written, const HeldFolder& place, bool own) {
+    if (!place.refusal().empty())
+        return EACCES;
+    if (place.folder() < 0)
+        return place.error();
+    // The finished file through its own folder, a link at its name not followed.
+    const HeldFolder from(written, false);
+    if (!from.ok())
+        return from.refusal().empty() ? from.error() : EACCES;
+    const int made = ::openat(from.folder(), from.name().c_str(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (made < 0)
+        return errno;
+    struct stat finished {};
+    if (::fstat(made, &finished) != 0 || !S_ISREG(finished.st_mode)) {
+        ::close(made);
+        return EINVAL;
+    }
     // The rules of any other write: a file the user could not write in
     // place, or that another write still holds, is not replaced.
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return errno;
-    if (!own && !beingWritten(target).empty())
-        return EBUSY;
-    const int oldFile = replacing ? ::open(target.c_str(), O_PATH | O_CLOEXEC) : -1;
-    tellKept(target, keepOwnership(-1, written.c_str(), replacing ? &old : nullptr, oldFile));
+    const int oldFile = openOld(place.folder(), place.name(), old);
+    int failure = 0;
+    if (oldFile >= 0 && mayWriteInPlace(place.folder(), place.name()) != 0)
+        failure = errno;
+    else if (!own && !holdInUse(place.folder(), place.name()).empty())
+        failure = EBUSY;
+    if (failure == 0)
+        tellKept(place.file(),
+                 keepOwnership(made, oldFile >= 0 ? &old : nullptr, oldFile, newFileMode()));
     if (oldFile >= 0)
         ::close(oldFile);
-    if (::rename(written.c_str(), target.c_str()) != 0)
+    ::close(made);
+    if (failure != 0)
+        return failure;
+    // The entry renamed is the file given the old one's group and mode.
+    struct stat now {};
+    if (::fstatat(from.folder(), from.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameEntry(now, finished))
+        return ESTALE;
+    if (::renameat(from.folder(), from.name().c_str(), place.folder(), place.name().c_str()) != 0)
         return errno;
     // The rename is done; a folder that cannot be flushed changes nothing of it.
-    syncFolder(folderOf(target));
+    syncHeldFolder(place.folder());
     return 0;
 }
 
 } // namespace
 
 int putInPlace(const fs::path& written, const fs::path& target) {
-    return placeFinished(written, target, false);
+    return placeFinished(written, HeldFolder(target), false);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -525,6 +456,8 @@ std::string describeWriteFailure(int error, const fs::path& target) {
         return "the name is too long";
     case EIO:
         return "the disk reported an error";
+    case ESTALE:
+        return "what was written was replaced by another file before it could be put in place";
     default:
         break;
     }
@@ -538,49 +471,61 @@ std::string errorText(int error) {
     return text;
 }
 
-ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succeeds) {
-    const Followed followed = followLinks(target);
-    target_ = followed.file;
-    if (!followed.refusal.empty()) {
+ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succeeds)
+    : ReplacingFile(HeldFolder(target), succeeds) {}
+
+ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
+    : place_(std::move(place)) {
+    target_ = place_.file();
+    if (!place_.refusal().empty()) {
         error_ = EACCES;
-        reason_ = followed.refusal;
+        reason_ = place_.refusal();
         return;
     }
-    if (target_.filename().empty()) {
+    if (place_.folder() < 0) {
+        fail(place_.error());
+        return;
+    }
+    const int folder = place_.folder();
+    const std::string& name = place_.name();
+    if (name.empty()) {
         fail(EISDIR);
         return;
     }
-    // A pipe or device in the file's place (or where its link points) is no
-    // file of the user's to replace.
-    if (const std::string kind = specialFileKind(target_); !kind.empty()) {
-        error_ = EEXIST;
-        reason_ = "it is not a regular file but " + kind;
-        return;
-    }
-    // The temporary is made, renamed and removed by its name in the folder:
-    // a path near the system's limit, which the temporary's longer name
-    // would pass, is still written, and a folder renamed meanwhile gets the
-    // file where it now is.
-    folder_ = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0) {
-        fail(errno);
-        return;
-    }
-    const std::string name = target_.filename().string();
     // A name the file system does not take is refused before anything is
     // made (the temporary's own name is kept short enough).
-    const long nameMax = ::fpathconf(folder_, _PC_NAME_MAX);
+    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
     if (name.size() > size_t(nameMax > 0 ? nameMax : 255)) {
         fail(ENAMETOOLONG);
         return;
     }
+    struct stat old {};
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A pipe or device in the file's place is no file of the user's to replace.
+        if (const std::string kind = specialFileKind(pathThrough(folder, name)); !kind.empty()) {
+            error_ = EEXIST;
+            reason_ = "it is not a regular file but " + kind;
+            return;
+        }
+        if (S_ISDIR(old.st_mode)) {
+            fail(EISDIR);
+            return;
+        }
+    }
+    // The old file's attributes are read through a handle on it, the very
+    // file checked here, not whatever its name holds later.
+    const struct OldFile {
+        int descriptor;
+        ~OldFile() {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+    } oldFile{openOld(folder, name, old)};
+    const bool replacing = oldFile.descriptor >= 0;
     // A file the user could not open for writing in place (read-only, or
     // another user's) is not replaced either: the rename would need only
     // the folder's permission.
-    struct stat old {};
-    const bool replacing =
-        ::fstatat(folder_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    if (replacing && ::faccessat(folder_, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (replacing && mayWriteInPlace(folder, name) != 0) {
         fail(errno);
         return;
     }
@@ -594,7 +539,7 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
     } else {
         hold_ = std::make_shared<WriteHold>();
         std::string inUse;
-        if (const int refused = hold_->take(folder_, name, &inUse); refused != 0) {
+        if (const int refused = hold_->take(folder, name, &inUse); refused != 0) {
             hold_.reset();
             if (refused == EBUSY) {
                 error_ = EBUSY;
@@ -605,51 +550,63 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
             return;
         }
     }
-    const mode_t mode = replacing ? temporaryMode(folder_, old) : 0666;
-    for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-        // Named in the hold before it is made: a write that ends at any
-        // moment leaves nothing its hold does not name.
-        const std::string candidate = hold_->planTemporary();
-        const int made = makeTemporary(folder_, candidate, mode, replacing);
-        if (made < 0 && errno == EEXIST)
-            continue;
-        if (made < 0) {
-            fail(errno);
+    // Where another account may rename entries of the folder, the file is
+    // written under its own name in a hidden folder of the user's own beside
+    // its place: nobody else can rename or replace what is in there, so the
+    // rename that puts it in place moves the very file written. In a folder
+    // only the user can change, a hidden name beside the file serves as well.
+    // Either is named in the hold before it is made: a write that ends at
+    // any moment leaves nothing its hold does not name.
+    int made = -1;
+    if (onlyTheUserChanges(folder)) {
+        for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
+            const std::string candidate = hold_->planTemporary();
+            made = makeFile(folder, candidate, replacing ? temporaryMode(folder, old) : 0666,
+                            replacing);
+            if (made < 0 && errno != EEXIST)
+                break;
+            // The hold locks it as earlier releases look for; one their
+            // clean-up took meanwhile is made again.
+            if (made >= 0 && !hold_->record(candidate, made)) {
+                removeHeldTemporary(folder, candidate, made);
+                ::close(made);
+                made = -1;
+                errno = EEXIST;
+                continue;
+            }
+            if (made >= 0)
+                temporaryName_ = candidate;
+        }
+    } else {
+        const int hidden = makeTemporaryFolder(folder, *hold_, temporaryName_);
+        if (hidden < 0) {
+            fail(-hidden);
             hold_.reset();
             return;
         }
-        // One an earlier release's clean-up took meanwhile is made again.
-        if (!hold_->record(candidate)) {
-            ::close(made);
-            continue;
-        }
-        descriptor_ = made;
-        temporaryName_ = candidate;
+        temporaryFolder_ = hidden;
+        made = makeFile(hidden, name, replacing ? temporaryMode(hidden, old) : 0666, replacing);
     }
-    if (descriptor_ < 0) {
-        fail(EEXIST);
-        hold_.reset();
+    descriptor_ = made;
+    struct stat written {};
+    if (descriptor_ < 0 || ::fstat(descriptor_, &written) != 0) {
+        fail(descriptor_ < 0 && errno == EEXIST ? EEXIST : errno);
+        discard();
         return;
     }
-    temporary_ = nameOfTemporary(folderOf(target_), folder_, temporaryName_);
-    // The old file's attributes are read through a handle on it, the file
-    // checked for writing above, not whatever its name holds later.
-    int oldFile = replacing ? ::openat(folder_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
-    struct stat opened {};
-    if (oldFile >= 0 && (::fstat(oldFile, &opened) != 0 || opened.st_ino != old.st_ino ||
-                         opened.st_dev != old.st_dev)) {
-        ::close(oldFile);
-        oldFile = -1;
-    }
-    notice_ = keepOwnership(descriptor_, nullptr, replacing ? &old : nullptr, oldFile);
-    if (oldFile >= 0)
-        ::close(oldFile);
+    writtenDevice_ = written.st_dev;
+    writtenInode_ = written.st_ino;
+    // Writers that open it by name reach it through the handle on the folder
+    // it is in, whatever the names on its way lead to meanwhile.
+    temporary_ = pathThrough(madeIn(), madeAs());
+    if (temporary_.empty())
+        temporary_ = temporaryFolder_ >= 0 ? folderOf(target_) / temporaryName_ / name
+                                           : folderOf(target_) / temporaryName_;
+    notice_ = keepOwnership(descriptor_, replacing ? &old : nullptr, oldFile.descriptor);
 }
 
 ReplacingFile::~ReplacingFile() {
     discard();
-    if (folder_ >= 0)
-        ::close(folder_);
 }
 
 bool ReplacingFile::write(std::string_view bytes) {
@@ -705,21 +662,29 @@ bool ReplacingFile::commit() {
     }
     if (close()) {
         // The mode was given at the start, while the descriptor was open.
-        if (::renameat(folder_, temporaryName_.c_str(), folder_, target_.filename().c_str()) != 0)
+        // What is renamed is the file written: nobody else can put another
+        // in the hidden folder, but this is checked, not assumed.
+        struct stat now {};
+        const std::string from = madeAs();
+        if (::fstatat(madeIn(), from.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            failRename(errno);
+        else if (now.st_ino != writtenInode_ || now.st_dev != writtenDevice_)
+            fail(ESTALE);
+        else if (::renameat(madeIn(), from.c_str(), place_.folder(), place_.name().c_str()) != 0)
             failRename(errno);
         else
             // The rename is done; a folder that cannot be flushed changes nothing of it.
-            (void)::fsync(folder_);
+            syncHeldFolder(place_.folder());
     }
     if (!ok()) {
         discard();
         return false;
     }
-    temporary_.clear();
-    temporaryName_.clear();
-    // The file is in place: only now may another write of it begin (unless
-    // a rewrite that took over from this one still holds it). A hold that
-    // could not be removed is told.
+    // Only the hidden folder is left, empty; then the hold goes: only now
+    // may another write of the file begin (unless a rewrite that took over
+    // from this one still holds it). A hold that could not be removed is
+    // told.
+    removeTemporaryFolder();
     if (hold_ && hold_.use_count() == 1)
         if (const std::string left = hold_->release(); !left.empty())
             notice_ += (notice_.empty() ? "" : "; ") + left;
@@ -732,11 +697,13 @@ void ReplacingFile::failRename(int error) {
     struct stat gone {};
     // The temporary went while it was written (another copy took the write
     // over, or someone removed it): not a missing folder.
-    if (error == ENOENT &&
-        ::fstatat(folder_, temporaryName_.c_str(), &gone, AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == ENOENT && ::fstat(folder_, &gone) == 0 && gone.st_nlink > 0) {
+    const std::string written = madeAs();
+    if (error == ENOENT && ::fstatat(madeIn(), written.c_str(), &gone, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT && ::fstat(place_.folder(), &gone) == 0 && gone.st_nlink > 0) {
         error_ = ENOENT;
-        reason_ = "its temporary '" + temporaryName_ + "' was removed while it was written";
+        reason_ = "its temporary '" +
+                  (temporaryFolder_ >= 0 ? temporaryName_ + "/" + written : written) +
+                  "' was removed while it was written";
         return;
     }
     fail(error);
@@ -747,19 +714,43 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
         return error_;
     // The temporary held the file for this write until now; the file put
     // in place is `written`, and the temporary goes.
-    const int failure = placeFinished(written, target_, hold_ && hold_->held());
+    const int failure = placeFinished(written, place_, hold_ && hold_->held());
     discard();
     return failure;
+}
+
+int ReplacingFile::madeIn() const {
+    return temporaryFolder_ >= 0 ? temporaryFolder_ : place_.folder();
+}
+
+std::string ReplacingFile::madeAs() const {
+    return temporaryFolder_ >= 0 ? place_.name() : temporaryName_;
+}
+
+void ReplacingFile::removeTemporaryFolder() {
+    if (temporaryFolder_ >= 0) {
+        removeHeldTemporary(place_.folder(), temporaryName_, temporaryFolder_);
+        ::close(temporaryFolder_);
+    }
+    temporaryFolder_ = -1;
+    temporary_.clear();
+    temporaryName_.clear();
 }
 
 void ReplacingFile::discard() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
     descriptor_ = -1;
-    if (!temporaryName_.empty())
-        ::unlinkat(folder_, temporaryName_.c_str(), 0);
-    temporary_.clear();
-    temporaryName_.clear();
+    // The file written goes where it is still the one written; then the
+    // hidden folder, where its name still names it.
+    struct stat now {};
+    const std::string written = madeAs();
+    if (!written.empty() && writtenInode_ != 0 &&
+        ::fstatat(madeIn(), written.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_ino == writtenInode_ && now.st_dev == writtenDevice_)
+        ::unlinkat(madeIn(), written.c_str(), 0);
+    writtenInode_ = 0;
+    removeTemporaryFolder();
     hold_.reset();
 }
 

@@ -338,7 +338,7 @@ std::string WriteHold::planTemporary() {
     return temporaries_[entry].name;
 }
 
-bool WriteHold::record(const std::string& temporary) {
+bool WriteHold::record(const std::string& temporary, int made) {
     if (descriptor_ < 0)
         return true;
     int entry = temporaries_[0].name == temporary ? 0 : temporaries_[1].name == temporary ? 1 : -1;
@@ -350,8 +350,11 @@ bool WriteHold::record(const std::string& temporary) {
         temporaries_[entry] = {temporary, 0};
         latest_ = entry;
     }
-    const int held =
-        ::openat(folder_, temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // The very file or folder made, where the maker holds it open; else
+    // what the name leads to, checked below to be what it still names.
+    const int held = made >= 0 ? ::fcntl(made, F_DUPFD_CLOEXEC, 0)
+                               : ::openat(folder_, temporary.c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (held < 0)
         return false;
     // Earlier releases of the program remove a temporary whose lock they

@@ -1,13 +1,14 @@
 // The write's hold and the link rules of the replacement path, for the
 // kernel's writer (KELO::ReplacedFile, through FFI::Platypus): one piece of
-// code judges, takes and clears holds for both writers. Texts are copied
-// into the caller's buffer of `size` bytes, cut to fit, always terminated.
+// code judges, takes and clears holds, and makes the hidden folder a write
+// goes through, for both writers. Texts are copied out as exported_text.h
+// says.
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "exported_text.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -21,15 +22,9 @@ std::map<int, std::unique_ptr<tzwin32::WriteHold>>& holds() {
     return *all;
 }
 
-void copyOut(const std::string& text, char* buffer, int size) {
-    if (!buffer || size <= 0)
-        return;
-    const size_t length = std::min(text.size(), size_t(size - 1));
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
 } // namespace
+
+using tzwin32::copyOut;
 
 #define TZ_HOLD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -47,21 +42,18 @@ TZ_HOLD_EXPORT int tz_hold_take(int folder, const char* name, char* words, int s
     return next;
 }
 
-// A name for a temporary of the write of hold `id`, recorded in the hold
-// before the temporary is made, in `name`: 1, or 0 for no such hold.
-TZ_HOLD_EXPORT int tz_hold_plan_temporary(int id, char* name, int size) {
+// Makes the hidden folder the write of hold `id` goes through in the folder
+// open as `folder`, named in the hold before it is made, the user's own
+// (0700), and has the hold lock it: its descriptor (the caller's to close),
+// with its name in `name`, or minus the errno value that refused it.
+TZ_HOLD_EXPORT int tz_temporary_folder(int folder, int id, char* name, int size) {
     const auto found = holds().find(id);
     if (found == holds().end())
-        return 0;
-    copyOut(found->second->planTemporary(), name, size);
-    return 1;
-}
-
-// Records the temporary the write of hold `id` goes through, now made: 1,
-// or 0 when it is no longer there as made (make another one).
-TZ_HOLD_EXPORT int tz_hold_record(int id, const char* temporary) {
-    const auto found = holds().find(id);
-    return found == holds().end() || !temporary || found->second->record(temporary) ? 1 : 0;
+        return -EBADF;
+    std::string made;
+    const int held = tzwin32::makeTemporaryFolder(folder, *found->second, made);
+    copyOut(made, name, size);
+    return held;
 }
 
 TZ_HOLD_EXPORT void tz_hold_refresh(int id) {

@@ -231,7 +231,13 @@ std::string writeLeftByEndedProcess(const std::string& target) {
         ::close(out[0]);
         auto* file = new ReplacingFile(target); // never destroyed: the process just ends
         file->write("half");
-        const std::string name = file->temporary().filename().string();
+        // The temporary: the hidden folder the file is written in, or in a
+        // folder only the user can change, the file itself.
+        const std::filesystem::path folder =
+            std::filesystem::read_symlink(file->temporary().parent_path());
+        const std::string name = folder.filename().string().find(".writing-") != std::string::npos
+                                     ? folder.filename().string()
+                                     : file->temporary().filename().string();
         (void)!::write(out[1], name.data(), name.size());
         ::_exit(file->ok() ? 0 : 1);
     }
@@ -776,6 +782,8 @@ TEST_F(ReplacingFileTest, NamesAndPathsAsLongAsTheSystemTakesAreWritten) {
             ASSERT_EQ(name.size(), bytes);
             ReplacingFile file(folder / name);
             ASSERT_TRUE(file.ok()) << bytes << ": " << file.reason();
+            // In a folder only the user can change, the file itself under a
+            // hidden name beside its place.
             const std::string temporary = file.temporary().filename().string();
             EXPECT_LE(temporary.size(), 255u);
             EXPECT_TRUE(temporary.starts_with(tzwin32::temporaryStem(name) + ".writing-"));

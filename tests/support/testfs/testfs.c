@@ -13,9 +13,12 @@
  *                     gets the mode it is made with;
  *   -o delay=MS       every listing and every look-up waits MS ms first, as
  *                     a slow share does;
+ *   -o delayflag=PATH with delay=MS: the waits happen only while the file
+ *                     PATH exists (outside the mount), so a test can fill
+ *                     the share quickly and then make it slow;
  *   -o failflag=PATH  while the file PATH exists (outside the mount), every
  *                     open, read and listing fails with EIO, as a share that
- *                     went away for a moment.
+ *                     went away for a moment;
  *   -o failunlink=PATTERN      while the file named by failunlinkflag exists
  *   -o failunlinkflag=PATH     (outside the mount), every removal of a name
  *                     that matches the shell pattern PATTERN fails with EIO,
@@ -24,7 +27,14 @@
  *                     clock, as sshfs stores the client machine's: run testfs
  *                     under a shifted clock (faketime) to play a mount on a
  *                     machine whose clock is off. Writes are stamped by the
- *                     server's (the backing folder's) clock either way.
+ *                     server's (the backing folder's) clock either way;
+ *   -o ioerror=PATH   while the file PATH exists (outside the mount), each of
+ *                     its lines "read GLOB" or "write GLOB" makes every read
+ *                     (or write) of a file whose path in the mount, as it was
+ *                     opened, matches GLOB (fnmatch, '*' also across '/')
+ *                     fail with EIO, as a disk that answers an error now and
+ *                     then; opens, listings and other files go on. Files are
+ *                     then read past the page cache, so each read gets here.
  *
  * It runs as root and serves every account: the kernel checks permissions
  * (default_permissions), and what a caller makes belongs to the caller.
@@ -39,6 +49,7 @@
 #include <fnmatch.h>
 #include <fuse.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,10 +66,12 @@ struct options {
     char* flock;
     int nochmod;
     int delay;
+    char* delayflag;
     char* failflag;
     char* failunlink;
     char* failunlinkflag;
     int ownclock;
+    char* ioerror;
 };
 
 static struct options settings;
@@ -69,10 +82,12 @@ static const struct fuse_opt optionSpec[] = {
     OPTION("flock=%s", flock),
     OPTION("nochmod", nochmod),
     OPTION("delay=%d", delay),
+    OPTION("delayflag=%s", delayflag),
     OPTION("failflag=%s", failflag),
     OPTION("failunlink=%s", failunlink),
     OPTION("failunlinkflag=%s", failunlinkflag),
     OPTION("ownclock", ownclock),
+    OPTION("ioerror=%s", ioerror),
     FUSE_OPT_END,
 };
 
@@ -84,7 +99,7 @@ static const char* inside(const char* path) {
 }
 
 static void wait_a_while(void) {
-    if (settings.delay > 0) {
+    if (settings.delay > 0 && (!settings.delayflag || access(settings.delayflag, F_OK) == 0)) {
         struct timespec pause = {settings.delay / 1000, (long)(settings.delay % 1000) * 1000000L};
         nanosleep(&pause, NULL);
     }
@@ -100,6 +115,55 @@ static int removal_fails(const char* path) {
         return 0;
     const char* name = strrchr(path, '/');
     return fnmatch(settings.failunlink, name ? name + 1 : path, 0) == 0;
+}
+
+/* The path each open descriptor was opened by, for -o ioerror. */
+#define TRACKED_DESCRIPTORS 4096
+static char* openedAs[TRACKED_DESCRIPTORS];
+static pthread_mutex_t openedLock = PTHREAD_MUTEX_INITIALIZER;
+
+static void remember_opened(int descriptor, const char* path, struct fuse_file_info* file) {
+    if (!settings.ioerror)
+        return;
+    file->direct_io = 1;
+    if (descriptor < 0 || descriptor >= TRACKED_DESCRIPTORS)
+        return;
+    pthread_mutex_lock(&openedLock);
+    free(openedAs[descriptor]);
+    openedAs[descriptor] = strdup(path);
+    pthread_mutex_unlock(&openedLock);
+}
+
+static void forget_opened(int descriptor) {
+    if (!settings.ioerror || descriptor < 0 || descriptor >= TRACKED_DESCRIPTORS)
+        return;
+    pthread_mutex_lock(&openedLock);
+    free(openedAs[descriptor]);
+    openedAs[descriptor] = NULL;
+    pthread_mutex_unlock(&openedLock);
+}
+
+/* Whether the -o ioerror file now fails `operation` ("read" or "write") on
+ * the open descriptor. */
+static int io_error(const char* operation, int descriptor) {
+    if (!settings.ioerror || descriptor < 0 || descriptor >= TRACKED_DESCRIPTORS)
+        return 0;
+    FILE* rules = fopen(settings.ioerror, "r");
+    if (!rules)
+        return 0;
+    char path[PATH_MAX];
+    pthread_mutex_lock(&openedLock);
+    snprintf(path, sizeof path, "%s", openedAs[descriptor] ? openedAs[descriptor] : "");
+    pthread_mutex_unlock(&openedLock);
+    int fails = 0;
+    char line[PATH_MAX + 16], glob[PATH_MAX];
+    while (!fails && fgets(line, sizeof line, rules)) {
+        char which[16];
+        if (sscanf(line, "%15s %4095s", which, glob) == 2 && strcmp(which, operation) == 0)
+            fails = *path && fnmatch(glob, path, 0) == 0;
+    }
+    fclose(rules);
+    return fails;
 }
 
 /* Gives what the caller made to the caller, its group from a setgid folder. */
@@ -248,6 +312,7 @@ static int fs_create(const char* path, mode_t mode, struct fuse_file_info* file)
         return -errno;
     give_to_caller(path, descriptor);
     file->fh = (uint64_t)descriptor;
+    remember_opened(descriptor, path, file);
     return 0;
 }
 
@@ -259,12 +324,13 @@ static int fs_open(const char* path, struct fuse_file_info* file) {
     if (descriptor < 0)
         return -errno;
     file->fh = (uint64_t)descriptor;
+    remember_opened(descriptor, path, file);
     return 0;
 }
 
 static int fs_read(const char* path, char* buffer, size_t size, off_t offset,
                    struct fuse_file_info* file) {
-    if (failing())
+    if (failing() || io_error("read", (int)file->fh))
         return -EIO;
     ssize_t got = pread((int)file->fh, buffer, size, offset);
     return got < 0 ? -errno : (int)got;
@@ -272,6 +338,8 @@ static int fs_read(const char* path, char* buffer, size_t size, off_t offset,
 
 static int fs_write(const char* path, const char* buffer, size_t size, off_t offset,
                     struct fuse_file_info* file) {
+    if (io_error("write", (int)file->fh))
+        return -EIO;
     ssize_t put = pwrite((int)file->fh, buffer, size, offset);
     return put < 0 ? -errno : (int)put;
 }
@@ -281,6 +349,7 @@ static int fs_statfs(const char* path, struct statvfs* status) {
 }
 
 static int fs_release(const char* path, struct fuse_file_info* file) {
+    forget_opened((int)file->fh);
     close((int)file->fh);
     return 0;
 }

@@ -37,6 +37,14 @@ class KernelEnvironment : public datamode_test::KernelEnvironment {
     }
 };
 
+// What the kernel said, a message a line, for a failure's words.
+std::string said(const datamode_test::KernelSession& session) {
+    std::string text;
+    for (const std::string& message : session.messages())
+        text += message + "\n";
+    return text;
+}
+
 class Exports : public datamode_test::ScratchTest {
   protected:
     Exports() : ScratchTest(kernel, appData) {}
@@ -355,11 +363,13 @@ TEST_F(Exports, WideFilesWrittenAreReadBackWhole) {
 // decimals, split by commas, tabs or blanks, with decimal commas, with rows of
 // whole numbers before the first decimal, padded with blanks after some of
 // their commas; UTF-16 text; a byte-order mark before the first
-// line of data, ".5" for 0.5, and data that stop at a missing value or a
-// comment line. Each file is read through the kernel's AddFile, and its
+// line of data, ".5" for 0.5, a time column in points beside values with
+// decimal commas, and data that stop at a missing value, a comment line or
+// a number with thousands marks. Each file is read through the kernel's AddFile, and its
 // channels hold the columns that NAME.values gives, as pandas or numpy read
 // the file; where the data stop early, the reading says at which line and
-// why. Files split by semicolons are refused, and the refusal names the file.
+// why. Files split by semicolons, and files whose numbers have thousands
+// marks from their first lines, are refused, and the refusal names the file.
 TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
     const std::filesystem::path reference = ASCII_REFERENCE_DIR;
     struct Case {
@@ -402,6 +412,10 @@ TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
         {"utf16_bare.csv", nullptr},
         {"utf16_decimals.txt", nullptr},
         {"utf16_big_endian.txt", nullptr},
+        {"time_points_values_decimal_comma.txt", nullptr},
+        {"decimal_comma_thousands_late.txt",
+         "end at line 31 as its field 1 (\"4.709,15\") is a number with points between its "
+         "thousands, which the program does not read. The 30 points before it are read"},
     };
     for (const Case& c : cases) {
         // One channel per column of the values file.
@@ -435,22 +449,35 @@ TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
         if (c.stop == nullptr) {
             EXPECT_FALSE(kernel.reported("end at line")) << c.file;
         } else {
-            EXPECT_TRUE(kernel.reported(c.stop)) << c.file;
+            EXPECT_TRUE(kernel.reported(c.stop)) << c.file << "\n" << said(kernel);
             EXPECT_TRUE(kernel.reported(c.file)) << c.file;
         }
     }
-    for (const char* file : {"semicolon_decimal_comma.csv", "semicolon_point.csv"}) {
+    // Refused files, and what is said: no translator takes a file split by
+    // semicolons; numbers with thousands marks are named where they stand.
+    const struct {
+        const char* file;
+        const char* said; // after "Cannot open the data file '<path>"
+    } refused[] = {
+        {"semicolon_decimal_comma.csv", "': it is not a data file that any translator reads."},
+        {"semicolon_point.csv", "': it is not a data file that any translator reads."},
+        {"decimal_comma_thousands.txt",
+         "': Cannot read the file: its line 2 holds \"4.709,15\", a number with points between "
+         "its thousands, which the program does not read: save it without thousands separators "
+         "to read it."},
+    };
+    for (const auto& c : refused) {
         kernel.clearMessages();
-        const std::string path = (reference / file).string();
+        const std::string path = (reference / c.file).string();
         KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
         ASSERT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, path.c_str()), 1);
-        EXPECT_NE(keloObjectCallSub(list, "AddFile"), 1) << file;
+        EXPECT_NE(keloObjectCallSub(list, "AddFile"), 1) << c.file;
         int32_t count = -1;
         keloObjectGetSize(list, "Channels", nullptr, -1, &count);
-        EXPECT_EQ(count, 0) << file;
-        EXPECT_TRUE(kernel.reported("Cannot open the data file '" + path +
-                                    "': it is not a data file that any translator reads."))
-            << file << ": " << kernel.messages().size();
+        EXPECT_EQ(count, 0) << c.file;
+        EXPECT_TRUE(kernel.reported("Cannot open the data file '" + path + c.said))
+            << c.file << "\n"
+            << said(kernel);
         keloObjectDelete(list);
     }
 }

@@ -12,8 +12,10 @@ without index and header, whole numbers and decimals, comma, tab and blank
 separators, decimal commas, whole-number first rows; padded comma files as printf and
 numpy.savetxt write them with width formats; UTF-16 text with its byte-order
 mark), whose values are those pandas.read_csv or numpy.loadtxt reads back from
-the file written; and
-semicolon files, which the program refuses (they have no values file)."""
+the file written; a time column in points beside values with decimal commas;
+German exports with thousands marks, which the program refuses or reads up to
+their first such number; and semicolon files, which the program refuses (they
+have no values file)."""
 import math
 import os
 
@@ -109,6 +111,11 @@ def main():
     corpus()
 
 
+def german(x):
+    """x as a German spreadsheet writes it with thousands marks: 4.709,15."""
+    return "{:,.2f}".format(x).replace(",", " ").replace(".", ",").replace(" ", ".")
+
+
 def counts(rows=200):
     """Whole numbers as a logger's converter gives them."""
     i = np.arange(rows)
@@ -201,6 +208,31 @@ def corpus():
     with open(os.path.join(HERE, "utf16_big_endian.txt"), "wb") as f:
         f.write(b"\xfe\xff" + text.encode("utf-16-be"))
     values("utf16_big_endian.txt", read_back("utf16_big_endian.txt", sep="\t", encoding="utf-16"))
+    # German exports with thousands marks ("4.709,15"): no reading takes such
+    # a number whole. Marked from the second line: refused, with no values;
+    # from line 31 on: the data end there, and the values are those before.
+    for name, still in [("decimal_comma_thousands.txt", 1),
+                        ("decimal_comma_thousands_late.txt", 30)]:
+        loads = [834.88 if k == 0 else 125.5 + 0.25 * k if k < still else 4709.15 + 3 * (k - still)
+                 for k in range(200)]
+        rows = [(german(x), str(k)) for k, x in enumerate(loads)]
+        with open(os.path.join(HERE, name), "w", newline="\r\n") as f:
+            for row in rows:
+                f.write("\t".join(row) + "\n")
+        if still > 1:
+            values(name, [(float(x.replace(".", "").replace(",", ".")), float(k))
+                          for x, k in rows[:still]])
+    # A time column written with points beside values with decimal commas,
+    # as a logger's time stamps and a German spreadsheet's columns pasted
+    # together: each field is one number.
+    mixed = [(0.001 * (k + 1), -80.1931 + 0.37 * math.sin(k / 7.0), 1.5 * k) for k in range(200)]
+    with open(os.path.join(HERE, "time_points_values_decimal_comma.txt"), "w",
+              newline="\n") as f:
+        for t, a, b in mixed:
+            f.write("%.3f\t%s\t%s\n" % (t, ("%.4f" % a).replace(".", ","),
+                                         ("%g" % b).replace(".", ",")))
+    values("time_points_values_decimal_comma.txt",
+           [(float("%.3f" % t), float("%.4f" % a), float("%g" % b)) for t, a, b in mixed])
     # Semicolon files: refused, with no values.
     df.to_csv(os.path.join(HERE, "semicolon_decimal_comma.csv"), index=False, sep=";",
               decimal=",")

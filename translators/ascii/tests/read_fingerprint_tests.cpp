@@ -223,8 +223,11 @@ TEST_F(AsciiReadFingerprint, EveryReadOfACorpusOfFiles) {
     // data there (only that file's reads changed). And back when a comma
     // became a decimal mark only where the file gives no other reading: that
     // file's numbers hold points, so "1,5" is two fields and ends the data
-    // again (only that file's reads changed).
-    EXPECT_EQ(hash.value(), 8217006216490119172ull);
+    // again (only that file's reads changed). And once more when points in
+    // other fields no longer made a file's commas separators (a time column
+    // in points beside values with decimal commas): "1,5" is 1.5 again, in
+    // that file only.
+    EXPECT_EQ(hash.value(), 3907382199513171240ull);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace ascii;
 using asciitest::TempDir;
@@ -139,36 +141,56 @@ TEST(Fields, DelimiterRunsCountOnce) {
 }
 
 // A comma between digits is a decimal mark only where the line gives no
-// other reading: tabs or blanks between the fields, no point in its numbers,
-// no comma beside a blank. Elsewhere commas separate fields.
+// other reading: tabs or blanks between the fields, no comma beside a blank,
+// no field of a point and a comma. Points in other fields stay decimal
+// points (a time column beside values with decimal commas). Elsewhere commas
+// separate fields. A number with thousands points before its decimal comma
+// is no number to either reading: the line is told as one that holds one.
 TEST(Fields, CommasAreDecimalMarksOnlyWhereNothingElseReadsThem) {
     struct Case {
         const char* line;
         bool decimalCommas;
         int32_t count;
+        const char* thousandsMarked; // ThousandsMarkedNumber
     } cases[] = {
-        {"0,01\t-80,1931", true, 2},
-        {"0,01 -80,1931 7", true, 3},
-        {"1\t2", true, 2},
-        {"1, 2", false, 2},
-        {"   1.500,   2.250", false, 2},
-        {"1234.500,5678.250", false, 2},
-        {"   0,   1", false, 2},
-        {"1,5 2,", false, 3},
-        {"0,3323", false, 2},
-        {"sample,adc", false, 0},
-        {"3,1.214", false, 2},
-        {",0", false, 1},
-        {"  -80,1931  ", false, 2},
-        {"1,5.5\t2", false, 3},
-        {"1,2,3", false, 3},
-        {"7", false, 1},
+        {"0,01\t-80,1931", true, 2, ""},
+        {"0,01 -80,1931 7", true, 3, ""},
+        {"1\t2", true, 2, ""},
+        {"0.001\t1,5", true, 2, ""},
+        {"1.5\t2.5", true, 2, ""},
+        {"834,88\t0", true, 2, ""},
+        {"4.709,15\t1", true, 0, "4.709,15"},
+        {"-1.234.567,5 2,5", true, 0, "-1.234.567,5"},
+        {"1,5\t4.709,15", true, 0, "4.709,15"},
+        {"Kraft 4.709,15", true, 0, ""},
+        {"4.709\t1", true, 2, ""},
+        {"1, 2", false, 2, ""},
+        {"   1.500,   2.250", false, 2, ""},
+        {"1234.500,5678.250", false, 2, ""},
+        {"4.709,15", false, 2, ""},
+        {"   0,   1", false, 2, ""},
+        {"1,5 2,", false, 3, ""},
+        {"0,3323", false, 2, ""},
+        {"sample,adc", false, 0, ""},
+        {"3,1.214", false, 2, ""},
+        {",0", false, 1, ""},
+        {"  -80,1931  ", false, 2, ""},
+        {"1,5.5\t2", false, 3, ""},
+        {"12.34,5\t2", false, 3, ""},
+        {"1,2,3", false, 3, ""},
+        {"7", false, 1, ""},
     };
     for (const Case& c : cases) {
         NumericLine n = NumericFields(c.line);
         EXPECT_EQ(n.decimalCommas, c.decimalCommas) << c.line;
         EXPECT_EQ(n.count, c.count) << c.line;
+        EXPECT_EQ(ThousandsMarkedNumber(c.line), c.thousandsMarked) << c.line;
     }
+    for (const char* marked : {"4.709,15", "+1.000,0", "-12.345.678,9", "999.999,99"})
+        EXPECT_TRUE(IsThousandsMarked(marked)) << marked;
+    for (const char* other : {"4.709", "4709,15", "4.70,15", "4.7090,1", "1234.567,8", ".709,1",
+                              "4.709,", "4.709,1e3", "4.709.1,5", "-,5", ""})
+        EXPECT_FALSE(IsThousandsMarked(other)) << other;
 }
 
 // Lines are split 64 bytes at a time with a shorter last piece: any line
@@ -376,7 +398,10 @@ TEST(Utf16, ReadsAsTheUtf8TextOfTheSameCharacters) {
             framework::FileClose(slot);
         }
     }
-    for (const std::string plain : {"1,2\n", "\xEF\xBB\xBF" "1,2\n", "\xFF", ""}) {
+    for (const std::string plain : {"1,2\n",
+                                    "\xEF\xBB\xBF"
+                                    "1,2\n",
+                                    "\xFF", ""}) {
         asciitest::writeBytes(dir / "p.txt", plain);
         int32_t slot = OpenTextForReading(dir / "p.txt");
         ASSERT_GT(slot, 0);
@@ -384,6 +409,44 @@ TEST(Utf16, ReadsAsTheUtf8TextOfTheSameCharacters) {
         framework::FileClose(slot);
     }
     EXPECT_EQ(OpenTextForReading(dir / "none.txt"), -1);
+}
+
+// The bytes of text made so far for UTF-16 files open in this process.
+int64_t madeTextBytes() {
+    int64_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        struct stat info {};
+        if (!error && target.rfind("/memfd:text", 0) == 0 &&
+            ::stat(entry.path().c_str(), &info) == 0)
+            bytes += info.st_size;
+    }
+    return bytes;
+}
+
+// A UTF-16 file's text is made as far as it is read: the probe of a large
+// file reads its first lines without converting the rest (a binary file
+// that happens to start with FF FE is refused at once); its size asks for
+// the whole text.
+TEST(Utf16, OnlyTheTextThatIsReadIsMade) {
+    TempDir dir;
+    std::string bytes = "\xFF\xFE";
+    const size_t units = 4 * 1024 * 1024;
+    for (size_t k = 0; k < units; ++k)
+        bytes += k % 50 == 49 ? std::string("\n", 2) : std::string("7", 2);
+    asciitest::writeBytes(dir / "u.txt", bytes);
+    int32_t slot = OpenTextForReading(dir / "u.txt");
+    ASSERT_GT(slot, 0);
+    LineReader reader(slot);
+    std::string_view line;
+    ASSERT_TRUE(reader.nextLine(line));
+    EXPECT_EQ(line, std::string(49, '7'));
+    EXPECT_LT(madeTextBytes(), int64_t(1) << 20);
+    EXPECT_EQ(framework::FileSize(slot), int64_t(units));
+    EXPECT_EQ(madeTextBytes(), int64_t(units));
+    framework::FileClose(slot);
+    EXPECT_EQ(madeTextBytes(), 0);
 }
 
 TEST(LineReader, AHugeLineStopsTheReader) {

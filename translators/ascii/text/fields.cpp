@@ -240,23 +240,88 @@ int32_t countNumericFields(std::string_view line) {
 
 } // namespace
 
+bool IsThousandsMarked(std::string_view text) {
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const size_t lead = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    if (i == lead || i - lead > 3)
+        return false;
+    size_t groups = 0;
+    for (; i + 3 < text.size() && text[i] == '.'; i += 4, ++groups)
+        if (!isDigit(text[i + 1]) || !isDigit(text[i + 2]) || !isDigit(text[i + 3]))
+            return false;
+    if (groups == 0 || i >= text.size() || text[i] != ',')
+        return false;
+    const size_t decimals = ++i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    return i > decimals && i == text.size();
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == '\t' || c == ' ';
+}
+
+// The runs of a line between tabs, blanks, CRs and NULs: the fields a comma
+// between digits leaves whole.
+template <typename Each> void forEachWideField(std::string_view line, Each&& each) {
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i)
+        if (i == line.size() || isBlank(line[i]) || line[i] == '\r' || line[i] == '\0') {
+            if (i > start)
+                each(line.substr(start, i - start));
+            start = i + 1;
+        }
+}
+
+} // namespace
+
 bool CommasAreDecimalMarks(std::string_view line) {
     bool afterField = false, blank = false, blankSeparated = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        if (c == '.')
-            return false;
         if (c == ',') {
             if (i == 0 || i + 1 == line.size() || !isDigit(line[i - 1]) || !isDigit(line[i + 1]))
                 return false;
-        } else if (c == '\t' || c == ' ') {
+        } else if (isBlank(c)) {
             blank = afterField;
         } else if (c != '\r' && c != '\0') {
             blankSeparated = blankSeparated || blank;
             afterField = true;
         }
     }
-    return blankSeparated;
+    if (!blankSeparated)
+        return false;
+    // A field of a point and a comma is two numbers, or one with thousands
+    // marks; the latter's comma is a decimal mark all the same, and its
+    // reading then says that the number is not taken.
+    bool mixed = false;
+    forEachWideField(line, [&](std::string_view field) {
+        mixed = mixed || (field.find('.') != std::string_view::npos &&
+                          field.find(',') != std::string_view::npos && !IsThousandsMarked(field));
+    });
+    return !mixed;
+}
+
+std::string_view ThousandsMarkedNumber(std::string_view line) {
+    if (!CommasAreDecimalMarks(line))
+        return {};
+    std::string_view first;
+    bool numbers = true;
+    forEachWideField(line, [&](std::string_view field) {
+        if (IsThousandsMarked(field)) {
+            if (first.empty())
+                first = field;
+            return;
+        }
+        std::string points(field);
+        MakeDecimalPoints(points.data(), points.size());
+        numbers = numbers && countNumericFields(points) == 1;
+    });
+    return numbers ? first : std::string_view();
 }
 
 void MakeDecimalPoints(char* p, size_t n) {
@@ -269,16 +334,18 @@ int32_t NumericFieldCount(std::string_view line) {
     return countNumericFields(line);
 }
 
+int32_t NumericFieldCount(std::string_view line, bool decimalCommas) {
+    if (!decimalCommas || line.find(',') == std::string_view::npos)
+        return countNumericFields(line);
+    std::string points(line);
+    MakeDecimalPoints(points.data(), points.size());
+    return countNumericFields(points);
+}
+
 NumericLine NumericFields(std::string_view line) {
     NumericLine counts;
     counts.decimalCommas = CommasAreDecimalMarks(line);
-    if (counts.decimalCommas && line.find(',') != std::string_view::npos) {
-        std::string points(line);
-        MakeDecimalPoints(points.data(), points.size());
-        counts.count = countNumericFields(points);
-    } else {
-        counts.count = countNumericFields(line);
-    }
+    counts.count = NumericFieldCount(line, counts.decimalCommas);
     return counts;
 }
 

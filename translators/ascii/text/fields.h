@@ -43,12 +43,29 @@ bool FindLeadingFields(std::string_view line, int32_t first, int32_t n, std::str
 // The number of fields of a line when every field is a number, else 0. As the
 // value reader does, the header test takes ".5" as a number.
 int32_t NumericFieldCount(std::string_view line);
+// The same with the line's commas between digits read as decimal marks or not.
+int32_t NumericFieldCount(std::string_view line, bool decimalCommas);
 // Whether the commas of a line are decimal marks ("0,01<TAB>-80,1", and
 // "1 2", whose later lines may hold them), as German and French exports
-// write them: only where the line gives no other reading. A point in its
-// numbers ("   1.500,   2.250"), a comma beside a blank ("0, 1") or nothing
-// but commas between its fields ("1,2") make its commas separators.
+// write them: only where the line gives no other reading. A comma beside a
+// blank ("0, 1", "   1.500,   2.250"), nothing but commas between its fields
+// ("1,2") or a field holding a point and a comma ("1,5.5") make its commas
+// separators. Points in other fields are decimal points all the same: a
+// time column written with points beside values with decimal commas
+// ("0.001<TAB>1,5") holds two numbers.
 bool CommasAreDecimalMarks(std::string_view line);
+// A number whose thousands are marked with points before its decimal comma,
+// as German spreadsheets write it ("4.709,15", "-1.234.567,5"). No reading
+// takes it whole: a point between digits is a decimal point to the value
+// reader, and splitting at the comma would make two numbers of one.
+bool IsThousandsMarked(std::string_view text);
+// What the reading says of such a number.
+inline constexpr const char kThousandsMarked[] =
+    "a number with points between its thousands, which the program does not read";
+// The first field of a line written as IsThousandsMarked says, where every
+// other field of the line is a number with its commas read as decimal
+// marks: a line of data that the reader cannot take. Empty otherwise.
+std::string_view ThousandsMarkedNumber(std::string_view line);
 // The number of fields of a line when every field is a number, else 0, with
 // its commas read as that rule gives.
 NumericLine NumericFields(std::string_view line);

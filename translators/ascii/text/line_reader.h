@@ -47,6 +47,7 @@ class LineReader {
     // The bytes are changed as they are read, a buffer at a time: lines taken
     // with take() are changed too.
     void setDecimalComma(bool on);
+    bool decimalComma() const { return decimalComma_; }
 
   private:
     bool fill();

@@ -25,57 +25,81 @@ bool writeAll(int descriptor, const char* p, size_t n) {
     return true;
 }
 
-struct Converter {
-    iconv_t cd;
-    explicit Converter(const char* from) : cd(iconv_open("UTF-8", from)) {}
-    ~Converter() {
-        if (cd != iconv_t(-1))
-            iconv_close(cd);
+// The text of the file in a slot after its 2-byte mark, as UTF-8, made a
+// block at a time as far as the reads ask: the probe of a large file that
+// is no text (a binary file that happens to start with FF FE) converts its
+// first lines, not the whole file. A unit that is no character (a lone
+// surrogate) becomes U+FFFD.
+class Transcoding : public framework::MadeBytes {
+  public:
+    Transcoding(int32_t source, bool bigEndian)
+        : source_(source), cd_(iconv_open("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE")) {}
+    ~Transcoding() override {
+        if (cd_ != iconv_t(-1))
+            iconv_close(cd_);
+        framework::FileClose(source_);
     }
-};
+    Transcoding(const Transcoding&) = delete;
+    Transcoding& operator=(const Transcoding&) = delete;
 
-// The text of the file in slot after its 2-byte mark, as UTF-8 into
-// descriptor. A unit that is no character (a lone surrogate) becomes U+FFFD.
-bool transcode(int32_t slot, bool bigEndian, int descriptor) {
-    Converter converter(bigEndian ? "UTF-16BE" : "UTF-16LE");
-    if (converter.cd == iconv_t(-1))
-        return false;
-    std::vector<char> in(size_t(1) << 16), out(size_t(1) << 17);
-    size_t held = 0; // bytes of an incomplete character kept from the last block
-    int64_t position = 2;
-    for (;;) {
-        int64_t got =
-            framework::FileReadAt(slot, in.data() + held, int64_t(in.size() - held), position);
+    bool ok() const { return cd_ != iconv_t(-1); }
+
+    bool extend(int descriptor, int64_t bytes) override {
+        while (!failed_ && !done_ && made_ < bytes)
+            failed_ = !block(descriptor);
+        return !failed_;
+    }
+
+  private:
+    bool put(int descriptor, const char* p, size_t n) {
+        made_ += int64_t(n);
+        return writeAll(descriptor, p, n);
+    }
+
+    // Converts the next block of the source and appends it.
+    bool block(int descriptor) {
+        int64_t got = framework::FileReadAt(source_, in_.data() + held_,
+                                            int64_t(in_.size() - held_), position_);
         if (got < 0)
             return false;
-        position += got;
-        size_t left = held + size_t(got);
+        position_ += got;
+        size_t left = held_ + size_t(got);
         const bool last = got == 0;
-        char* from = in.data();
+        char* from = in_.data();
         while (left > 0) {
-            char* to = out.data();
-            size_t room = out.size();
-            size_t result = iconv(converter.cd, &from, &left, &to, &room);
-            if (!writeAll(descriptor, out.data(), size_t(to - out.data())))
+            char* to = out_.data();
+            size_t room = out_.size();
+            size_t result = iconv(cd_, &from, &left, &to, &room);
+            if (!put(descriptor, out_.data(), size_t(to - out_.data())))
                 return false;
             if (result != size_t(-1) || errno == E2BIG)
                 continue;
             if (errno == EINVAL && !last)
                 break;
             // Not a character, or cut off by the end of the file.
-            if (!writeAll(descriptor, "\xEF\xBF\xBD", 3))
+            if (!put(descriptor, "\xEF\xBF\xBD", 3))
                 return false;
             const size_t skip = left < 2 ? left : 2;
             from += skip;
             left -= skip;
         }
-        if (last)
-            return true;
+        // The bytes of a character the block cut keep for the next one.
         for (size_t i = 0; i < left; ++i)
-            in[i] = from[i];
-        held = left;
+            in_[i] = from[i];
+        held_ = left;
+        done_ = last;
+        return true;
     }
-}
+
+    int32_t source_;
+    iconv_t cd_;
+    std::vector<char> in_ = std::vector<char>(size_t(1) << 16);
+    std::vector<char> out_ = std::vector<char>(size_t(1) << 17);
+    size_t held_ = 0;      // bytes of an incomplete character kept from the last block
+    int64_t position_ = 2; // in the source: after the mark
+    int64_t made_ = 0;     // bytes appended so far
+    bool done_ = false, failed_ = false;
+};
 
 } // namespace
 
@@ -90,15 +114,12 @@ int32_t OpenTextForReading(const std::string& name) {
                big = mark[0] == 0xFE && mark[1] == 0xFF;
     if (!little && !big)
         return slot;
-    int descriptor = ::memfd_create("text", MFD_CLOEXEC);
-    const bool made = descriptor >= 0 && transcode(slot, big, descriptor);
-    framework::FileClose(slot);
-    if (!made) {
-        if (descriptor >= 0)
-            ::close(descriptor);
+    // The source slot is the transcoding's from now on.
+    auto text = std::make_unique<Transcoding>(slot, big);
+    int descriptor = text->ok() ? ::memfd_create("text", MFD_CLOEXEC) : -1;
+    if (descriptor < 0)
         return -1;
-    }
-    return framework::FileOpenDescriptor(descriptor);
+    return framework::FileOpenDescriptor(descriptor, std::move(text));
 }
 
 } // namespace ascii

@@ -31,15 +31,18 @@ void KernelSession::stop() {
 }
 
 bool KernelSession::reported(const std::string& text) const {
+    // A message keeps its commas; a text in another field of the line has
+    // them as semicolons.
     std::string wanted = text;
-    for (char& c : wanted) {
+    for (char& c : wanted)
         if (c == '\n' || c == '\r')
             c = ' ';
-        else if (c == ',')
+    std::string asField = wanted;
+    for (char& c : asField)
+        if (c == ',')
             c = ';';
-    }
     for (const std::string& line : messages_)
-        if (line.find(wanted) != std::string::npos)
+        if (line.find(wanted) != std::string::npos || line.find(asField) != std::string::npos)
             return true;
     return false;
 }

@@ -22,7 +22,8 @@ class KernelSession {
     const std::vector<std::string>& messages() const { return messages_; }
     void clearMessages() { messages_.clear(); }
     // True when a message holds text; the kernel shows each line break of a
-    // message as a blank and each comma as a semicolon.
+    // message as a blank, and each comma of a text in another field of the
+    // line as a semicolon.
     bool reported(const std::string& text) const;
 
   private:

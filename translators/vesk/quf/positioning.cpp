@@ -220,7 +220,7 @@ int32_t QufFile::PositionMe(FCD& fcd, int64_t a, bool relative) {
                           "%s is cut short: channel %u (%s) claims %lld points but holds none.",
                           name_.c_str(), unsigned(fcd.logicalNumber()), fcd.name().c_str(),
                           static_cast<long long>(scd.total));
-            if (datamode::firstTelling(text))
+            if (datamode::firstTelling(text, name_))
                 report("%s", text);
             scd.endOfData = true;
             return 0;

@@ -139,7 +139,11 @@ class QufFile {
   private:
     friend class QufFileTestAccess;
 
+    // A message for the caller; none once the file being written has failed
+    // (a step that fails after it is its consequence): tellWriteFailure()
+    // then says once, naming the file, that it was not written.
     void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void tellWriteFailure(const std::string& reason);
     FCD* current();
 
     // Record store.

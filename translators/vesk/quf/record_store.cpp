@@ -19,6 +19,8 @@ QufFile::~QufFile() {
 }
 
 void QufFile::report(const char* format, ...) {
+    if (stream_ && stream_->writeError() != 0)
+        return;
     // Messages are cut to 1023 characters, the size the callers expect.
     char text[1024];
     va_list args;
@@ -27,6 +29,11 @@ void QufFile::report(const char* format, ...) {
     va_end(args);
     if (reporter_)
         reporter_(text);
+}
+
+void QufFile::tellWriteFailure(const std::string& reason) {
+    if (reporter_)
+        reporter_(("Cannot write " + name_ + ": " + reason).c_str());
 }
 
 bool QufFile::readAt(uint32_t offset, void* out, size_t n) {
@@ -187,7 +194,7 @@ void QufFile::keepWholeChannels(uint64_t size, uint32_t listCutAt, bool quiet) {
     std::snprintf(text, sizeof text, "%s is cut short: it ends at byte %llu but %s. %s",
                   name_.c_str(), static_cast<unsigned long long>(size), where.c_str(),
                   read.c_str());
-    if (datamode::firstTelling(text))
+    if (datamode::firstTelling(text, name_))
         report("%s", text);
 }
 
@@ -228,7 +235,7 @@ void QufFile::close(int32_t saveHeaderFlag) {
         if (saveHeaderFlag != -1 && headerDirty_)
             SaveHeader();
         if (!stream_->finish())
-            report("Cannot write %s: %s", name_.c_str(), stream_->failure().c_str());
+            tellWriteFailure(stream_->failure());
     }
     channels_.clear();
     fileKeywordOverlay_.clear();
@@ -251,7 +258,7 @@ int32_t QufFile::clsCloseButSaveInfo() {
     const std::string failure = stream_->failure();
     stream_.reset();
     if (!written) {
-        report("Cannot write %s: %s", name_.c_str(), failure.c_str());
+        tellWriteFailure(failure);
         return 0;
     }
     return 1;
@@ -263,8 +270,7 @@ int32_t QufFile::clsFlush() {
     if (stream_->flush())
         return 1;
     if (!writeFailureTold_)
-        report("Cannot write %s: %s", name_.c_str(),
-               tzwin32::describeWriteFailure(stream_->writeError(), name_).c_str());
+        tellWriteFailure(tzwin32::describeWriteFailure(stream_->writeError(), name_));
     writeFailureTold_ = true;
     return 0;
 }

@@ -29,13 +29,18 @@ std::string directoryOf(const std::string& name) {
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
+// The bytes read, fewer than n only at the end of the file; -1 (errno set)
+// when the file answered an error, which no count of bytes may hide: zeros
+// taken for the bytes of a record would be written back as its bytes.
 ssize_t preadFully(int fd, uint8_t* out, size_t n, uint64_t at) {
     size_t done = 0;
     while (done < n) {
         ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(at + done));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r < 0)
+            return -1;
+        if (r == 0)
             break;
         done += static_cast<size_t>(r);
     }
@@ -180,6 +185,8 @@ size_t QufStream::readOrdinary(uint8_t* out, size_t n) {
         }
         if (n - done >= kCacheBytes) {
             ssize_t r = readAt(out + done, n - done, position_);
+            if (r < 0)
+                break;
             done += static_cast<size_t>(r);
             position_ += static_cast<uint64_t>(r);
             break;
@@ -233,6 +240,8 @@ size_t QufStream::readSplit(uint8_t* out, size_t n) {
             break;
         size_t want = static_cast<size_t>(std::min<uint64_t>(n - done, end - position_));
         ssize_t r = preadFully(partFd_, out + done, want, position_ - begin);
+        if (r < 0)
+            break;
         done += static_cast<size_t>(r);
         position_ += static_cast<uint64_t>(r);
         if (static_cast<size_t>(r) < want)
@@ -285,7 +294,9 @@ ssize_t QufStream::readAt(uint8_t* out, size_t n, uint64_t at) {
         return ssize_t(take);
     }
     ssize_t r = preadFully(fd_, out, n, at);
-    if (r < 0 || gatherLow_ == gatherHigh_ || at >= gatherHigh_ || at + n <= gatherLow_)
+    if (r < 0)
+        return readFailed(errno);
+    if (gatherLow_ == gatherHigh_ || at >= gatherHigh_ || at + n <= gatherLow_)
         return r;
     const uint64_t from = std::max(at, gatherLow_);
     const uint64_t to = std::min(at + n, gatherHigh_);
@@ -322,11 +333,24 @@ bool QufStream::fillFromFile(uint64_t from, uint64_t to) {
     uint8_t* out = gathered_.data() + (from - gatherOrigin_);
     const size_t n = size_t(to - from);
     const ssize_t r = preadFully(fd_, out, n, from);
-    if (r < 0)
+    if (r < 0) {
+        readFailed(errno);
         return false;
+    }
     // Past the file's end a write leaves zeros.
     std::memset(out + r, 0, n - size_t(r));
     return true;
+}
+
+// A file being written reads back its own records to link them: one it could
+// not read is not known to be whole, so the write fails as a failed write
+// does (finish() keeps the old file and says why).
+ssize_t QufStream::readFailed(int error) {
+    if (created_ && !writeFailed_) {
+        writeFailed_ = true;
+        writeError_ = error;
+    }
+    return -1;
 }
 
 size_t QufStream::writeThrough(const uint8_t* in, size_t n, uint64_t at) {

@@ -56,8 +56,9 @@ class QufStream {
         return cache_ + (offset - cacheStart_);
     }
     // Bytes written; 0 for a split set or a file opened read-only, or once a
-    // write has failed. Small writes are gathered (reads see them) and reach
-    // the file in order when they no longer join up, at flush() and close().
+    // write has failed (for a created file, also once a read of it failed).
+    // Small writes are gathered (reads see them) and reach the file in order
+    // when they no longer join up, at flush() and close().
     size_t write(const void* buffer, size_t n);
     // Puts the gathered writes into the file; false when that failed, now or
     // before.
@@ -80,6 +81,7 @@ class QufStream {
     size_t readSplit(uint8_t* out, size_t n);
     bool selectPart(size_t part);
     ssize_t readAt(uint8_t* out, size_t n, uint64_t at);
+    ssize_t readFailed(int error);
     bool gather(const uint8_t* in, size_t n);
     bool fillFromFile(uint64_t from, uint64_t to);
     bool fillCache(uint64_t from);

@@ -1,7 +1,9 @@
 // The byte stream's write gathering: reads see gathered writes, the file ends
-// up byte for byte as written, a failure that surfaces late is still reported,
-// and creating over an existing file replaces what the name points at.
+// up byte for byte as written, a failure that surfaces late is still reported
+// (a write's, or a read's of what the file being written holds), and creating
+// over an existing file replaces what the name points at.
 #include "stream.h"
+#include "test_share.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,47 @@ TEST(QufStream, AFailureFoundLateFailsEveryLaterWrite) {
     EXPECT_EQ(fileBytes(dir / "limited.bin"),
               std::vector<uint8_t>({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// The format reads back records it wrote to link the next: a read of the file
+// being written that the disk answers with an error fails the write, as a
+// failed write does. Zeros taken for those bytes would be written back into
+// the file as its records, and the damaged file put in place of the old one.
+TEST(QufStream, AReadErrorOfTheFileBeingWrittenFailsIt) {
+    TempDir dir;
+    const auto backing = dir / "backing";
+    std::filesystem::create_directory(backing);
+    const auto rules = dir / "ioerror";
+    TestShare share(backing, dir / "share", "ioerror=" + rules.string());
+    if (!share.mounted())
+        GTEST_SKIP() << share.skipReason();
+    const auto path = share.path() / "kept.quf";
+    writeFile(path, "the old file");
+    QufStream stream;
+    ASSERT_TRUE(stream.open(path.string(), QufStream::Access::Create));
+    // More than is gathered, so the first records are in the file, read from
+    // there, not from what the stream holds.
+    std::vector<uint8_t> record(2124);
+    for (int i = 0; i < 1500; ++i) {
+        std::fill(record.begin(), record.end(), uint8_t(i));
+        ASSERT_EQ(stream.write(record.data(), record.size()), record.size());
+    }
+    ASSERT_TRUE(stream.flush());
+    writeFile(rules, "read *.writing-*\n");
+    std::vector<uint8_t> back(400'000, 0xee);
+    ASSERT_EQ(stream.seek(0, QufStream::Origin::Begin), 0);
+    EXPECT_LT(stream.read(back.data(), back.size()), back.size());
+    std::filesystem::remove(rules);
+    // The write that follows is refused, and the close keeps the old file.
+    EXPECT_EQ(stream.seek(0, QufStream::Origin::End), int64_t(1500 * record.size()));
+    EXPECT_EQ(stream.write(record.data(), record.size()), 0u);
+    EXPECT_EQ(stream.writeError(), EIO);
+    EXPECT_FALSE(stream.finish());
+    EXPECT_NE(stream.failure().find("the disk reported an error"), std::string::npos)
+        << stream.failure();
+    EXPECT_EQ(fileBytes(path),
+              std::vector<uint8_t>({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(share.path()), {}), 1);
 }
 
 // Creating over a plain file makes a new one with the old permissions, in

@@ -19,6 +19,7 @@ use KELO::Message;
 use KELO::Native;
 use KELO::Object;
 use KELO::Progress;
+use KELO::Runs;
 use KELO::Translators;
 
 # Formats whose file holds one channel: several channels become one file each.
@@ -113,7 +114,15 @@ sub _plan {
 
 sub keloObjectRunEngine {
     my ($self) = @_;
-    return $self->_done( $self->run_reading_inputs( sub { $self->_write_all } ) ? 1 : 0 );
+    my $written = eval { $self->run_reading_inputs( sub { $self->_write_all } ) };
+    if ( !$written ) {
+        # Refused or failed, it was said why; the run fails for the file.
+        my $error  = $@;
+        my $output = $self->{_values}{Output} // '';
+        KELO::Runs::note_unwritten($output) if length $output;
+        die $error if ref $error || length $error;
+    }
+    return $self->_done( $written ? 1 : 0 );
 }
 
 sub not_done {

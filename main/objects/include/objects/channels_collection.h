@@ -55,6 +55,13 @@ class ChannelsCollection : public vb::Object {
     // The data files of the members that changed on disk since their channels
     // were read, each named once, in member order.
     std::vector<std::string> ChangedFiles() const;
+    // Whether `path` changed on disk since the channels of it were read: one
+    // look at the file.
+    bool FileChanged(const std::string& path) const;
+    // The data files of the members, each once, in member order, with what
+    // the kernel noted of each when it read its channels (its
+    // KELO::FileIdentity; empty when it noted nothing). Looks at no file.
+    std::vector<std::pair<std::string, std::string>> FilesRead() const;
     // Reads the members of `path` again, in place, from the file as it is now;
     // a member whose channel the file no longer holds leaves the collection,
     // or with keepGone stays, unread, saying that the file no longer holds it

@@ -53,7 +53,13 @@ void end();
 // finished now; false when one could not be put in place whole.
 bool leave();
 // Finishes (whole) or drops the current run's files as OutputRun::finish.
+// Finishing answers false also when the run, or one ended within it, left a
+// file unwritten before (a write that failed or was refused, told then).
 bool finish(bool whole, std::vector<std::string>* dropped = nullptr);
+// The program's own write of `path` failed or was refused (the user was
+// told): the current run and those around it fail for it at their end, as
+// for a file the kernel could not write, unless `path` is written whole later.
+void noteUnwritten(const std::string& path);
 } // namespace runs
 
 } // namespace objects

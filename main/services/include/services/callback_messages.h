@@ -29,6 +29,7 @@ struct HeldMessages {
     bool succeeded = false;
     std::string messages; // every error, information and warning, a line each
     std::string warnings; // the warnings among them
+    std::string errors;   // the errors among them
 };
 // Runs `work` with the messages held. Work that runs inside other work whose
 // messages are held already leaves them to it (both texts stay empty).

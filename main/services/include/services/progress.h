@@ -21,6 +21,8 @@ struct DisplayFlags {
     std::string capturedMessages;
     // The warnings among them: what a write that succeeded still has to say.
     std::string capturedWarnings;
+    // The errors among them: what is shown without debug messages.
+    std::string capturedErrors;
     // While a file is written under a name of the program's own (a result's
     // running file), messages name the user's file instead.
     std::string writtenAs, shownAs;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "objects/channels_collection.h"
+#include "services/file_looks.h"
 
 namespace plots {
 class Plot;
@@ -42,16 +43,28 @@ class ChangedDataFiles : public QObject {
     // (the program in front, no dialog open, no task running), and soon after
     // a plot left itself blank over a changed file when `atRest` says so.
     void Watch(int interval, std::function<bool()> mayAsk, std::function<bool()> atRest);
-    // For each shown file that changed: asks whether to read its channels
-    // again in the lists and plots. A file the user left unread is asked
-    // about again only once it changes again.
+    // Looks at every shown file, off the window's thread; then, for each
+    // that changed, asks whether to read its channels again in the lists and
+    // plots, if the user may still be asked. A file the user left unread is
+    // asked about again only once it changes again. A look already under
+    // way is not started again.
     void Check();
+    // A look is under way; its questions come when it has looked at every file.
+    bool looking() const { return looks_.looking(); }
 
   private:
+    // The files looked at: asks about those that changed.
+    void settle(const std::map<std::string, std::string>& now);
+    void ask(const std::string& path, const std::string& now);
+
     Session& session_;
     QTimer timer_;
     std::function<bool()> mayAsk_, atRest_;
-    bool checking_ = false;
+    FileLooks looks_;
+    bool asking_ = false;
+    // What each file was when the kernel last found it unchanged: a later
+    // look that finds it so asks the kernel nothing.
+    std::map<std::string, std::string> unchanged_;
     // A file left unread, and what it was on disk when the user said so.
     std::map<std::string, std::string> leftUnread_;
 };

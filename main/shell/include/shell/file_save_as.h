@@ -48,9 +48,17 @@ FileDialogRequest OpenDataFilesRequest(Session& session);
 
 // File > Open: the chosen files added to the main list in the dialog's
 // answer order (the main list cleared first when the workspace says
-// "ReplaceCurrentFiles"); the folder and type are remembered. The paths
-// that opened, none when the user cancelled.
+// "ReplaceCurrentFiles") by OpenChosenDataFiles; the folder and type are
+// remembered. The paths that opened, none when the user cancelled.
 std::vector<std::string> OpenDataFiles(Session& session);
+// Adds `paths` to the main list in order; the paths that opened. Several
+// files are one task: the status strip shows it, its Cancel, Ctrl+Break
+// and the session's end stop it after the file being read, the window
+// answers meanwhile, and what the files said is told in one box at its end.
+// A refusal that holds for every file after it (too many files are open)
+// ends the load and is told once, with the number of files it leaves.
+std::vector<std::string> OpenChosenDataFiles(Session& session,
+                                             const std::vector<std::string>& paths);
 
 // The Save As dialog's request: the writable types, the two verbose ASCII
 // entries and the channel list entry, opened on the type and folder used last.

@@ -68,6 +68,11 @@ class Session : public objects::ShellServices {
     void UpdateChannelList(int tab) override;
     // Coalesced: one rebuild of a tab after the changes of one event.
     void ChannelListChanged(int tab) override;
+    // While holds are taken, changes wait, and each tab changed is rebuilt
+    // once the last hold is let go: a load of many files that lets events
+    // run between them rebuilds the list once, not after each file.
+    void HoldChannelListUpdates() { ++listUpdatesHeld_; }
+    void ReleaseChannelListUpdates();
     void ChannelRemoved(const objects::Channel& channel) override;
     void ChannelListEdited(int tab, const std::string& file) override;
     void FocusChannelList() override;
@@ -89,6 +94,8 @@ class Session : public objects::ShellServices {
     // Pending coalesced rebuilds of the two tabs; their timers die with the session.
     bool listUpdatePending_[2] = {false, false};
     std::unique_ptr<QObject> timerContext_;
+    int listUpdatesHeld_ = 0;
+    bool listUpdateWaiting_[2] = {false, false};
 };
 
 } // namespace shell

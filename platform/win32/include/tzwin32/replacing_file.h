@@ -1,6 +1,6 @@
-// The one way a file is replaced: written under a temporary name in the
-// target's folder, then flushed to the disk, closed with its result checked,
-// and renamed over the target. Until that rename the old file stays whole;
+// The one way a file is replaced: written under its own name in a hidden
+// folder of the user's own beside it, then flushed to the disk, closed with
+// its result checked, and renamed over the target. Until that rename the old file stays whole;
 // any failure, or the object going without a commit, removes the temporary.
 // After the rename the folder is flushed too: a power cut then leaves the
 // old file or the new one under the name, never neither.
@@ -11,11 +11,20 @@
 // group and mode, and a link in a shared sticky folder (as /tmp) is followed
 // only when the user or the folder's owner made it.
 //
+// Every step acts in the folder that was judged, through a handle held on
+// it from the start (held_folder.h): a folder renamed or swapped for a link
+// meanwhile changes nothing of where the file lands. The hidden folder is
+// the user's alone (0700), so the file renamed into place is the file
+// written, whoever else may rename entries beside it. In a folder only the
+// user can change (the user's own, that gives nobody else write), the file
+// is written beside its place under the hidden name itself.
+//
 // What every copy of the program shares on the disk, the kernel's writer
 // too (KELO::ReplacedFile): a write of "<name>" first takes the hold
 // ".<name>.hold" beside it (write_hold.h), then makes its temporary
-// ".<name>.writing-XXXXXX" (a file here, a folder in the kernel), and gives
-// the hold up once the temporary is renamed or removed. While another write
+// ".<name>.writing-XXXXXX" (a hidden folder that "<name>" is written in, or
+// in a folder only the user can change, the file itself), and gives the
+// hold up once the file is renamed into place or removed. While another write
 // holds the file, in any copy on any machine, a write of it is refused; the
 // temporary of a write whose process ended goes when its hold is taken over.
 #ifndef TZWIN32_REPLACING_FILE_H
@@ -27,6 +36,8 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+#include "tzwin32/held_folder.h"
 
 namespace tzwin32 {
 
@@ -42,6 +53,8 @@ class ReplacingFile {
     // file this one takes over from, is no other write.
     explicit ReplacingFile(const std::filesystem::path& target,
                            const ReplacingFile* succeeds = nullptr);
+    // The same for a target whose folder the caller resolved and judged.
+    explicit ReplacingFile(HeldFolder place, const ReplacingFile* succeeds = nullptr);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -52,10 +65,15 @@ class ReplacingFile {
     // it could not be made. Whoever writes through it reports a failure with fail().
     int descriptor() const { return descriptor_; }
     // The file that is replaced (a link's target) and the one written
-    // meanwhile; where the latter's path would pass the system's limit, it
-    // is named through the folder's descriptor in /proc.
+    // meanwhile, named through the descriptor of the folder it is in, in
+    // /proc ("/proc/self/fd/<n>/<name>"): a writer that opens it by name
+    // reaches the very file, whatever the names on its way lead to by then.
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
+    // The folder the file is put in, held, and the file's name there: for
+    // what a writer does beside the file (an empty file at its name).
+    int folder() const { return place_.folder(); }
+    const std::string& name() const { return place_.name(); }
 
     // Appends bytes at the current position; false (and kept failed) when
     // they did not all go to the disk.
@@ -94,16 +112,26 @@ class ReplacingFile {
   private:
     // A failed rename of the temporary, in words.
     void failRename(int error);
+    void removeTemporaryFolder();
+    // The folder the file is written in (the hidden one, or the target's)
+    // and its name there.
+    int madeIn() const;
+    std::string madeAs() const;
+    // The target's folder, which everything is done in through its handle.
+    HeldFolder place_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int descriptor_ = -1;
-    // The target's folder, which the temporary is made, renamed and removed
-    // in by name: a path near the system's limit is still written.
-    int folder_ = -1;
+    // The hidden folder, held, where the file is written in one; the name
+    // of the hidden folder, or of the file written beside its place.
+    int temporaryFolder_ = -1;
+    std::string temporaryName_;
+    // The file written, as the rename must find it.
+    dev_t writtenDevice_ = 0;
+    ino_t writtenInode_ = 0;
     // Held from before the temporary is made until it is renamed or
     // removed; shared with a write that takes over from this one.
     std::shared_ptr<WriteHold> hold_;
-    std::string temporaryName_;
     std::string reason_;
     std::string notice_;
     int error_ = 0;
@@ -119,11 +147,6 @@ class ReplacingFile {
 // writeRefusal() and ReplacingFile refuse.
 std::filesystem::path replacedFile(const std::filesystem::path& target);
 
-// Whether the account `account` could write the file `file` (links
-// followed) by the permissions on its way, or make it where it is missing:
-// a link, or a hold, another account made counts only where it could.
-bool accountMayWriteFile(uid_t account, const std::filesystem::path& file);
-
 // Why a link on the way to `target` is not followed, in words that follow
 // "Cannot write <target>: ", or "" when every one is: one in a shared sticky
 // folder (see replacedFile()), or one another account made in a folder others
@@ -134,8 +157,9 @@ std::string linkRefusal(const std::filesystem::path& target);
 // write <target>: ", or "" when one may: a link that is not followed, a
 // folder on the way that cannot be entered, a file the user may not write in
 // place (read-only, another user's). A write of it going on now is
-// beingWritten()'s to tell.
+// beingWritten()'s to tell. The second form judges a target already held.
 std::string writeRefusal(const std::filesystem::path& target);
+std::string writeRefusal(const HeldFolder& place);
 
 // The words for a write of `target` that is going on now (a live hold
 // beside it), "" when none is.
@@ -144,10 +168,12 @@ std::string beingWritten(const std::filesystem::path& target);
 // Puts the finished file `written` in the place of `target` (the file a
 // write replaces, a link's target): the old file's group and permissions (or
 // a new file's) as far as its file system holds them (FAT and exFAT refuse
-// any change of mode, and the file then keeps its own), the rename, the
-// folder flushed. 0, or the errno value of a refusal (EACCES for a file the
-// user may not write, EBUSY for one another write holds) or of a failed
-// rename (`written` is then still there).
+// any change of mode, and the file then keeps its own), given to the open
+// file, the rename between the two folders held, the folder flushed. 0, or
+// the errno value of a refusal (EACCES for a file the user may not write,
+// EBUSY for one another write holds, ESTALE where the name `written` came to
+// name another file meanwhile) or of a failed rename (`written` is then
+// still there).
 int putInPlace(const std::filesystem::path& written, const std::filesystem::path& target);
 
 // True when the two names name one file: the same text, or the same file on
@@ -165,6 +191,13 @@ bool syncFolder(const std::filesystem::path& folder);
 // and a hash of the whole name. Its temporaries are ".<stem>.writing-XXXXXX":
 // files written here, folders the kernel writes a file and its companions in.
 std::string temporaryStem(const std::string& name);
+
+// Makes the hidden folder of the write held by `hold` ("<stem>.writing-XXXXXX",
+// named in the hold before it is made) of the user's own (0700) in the
+// folder held as `folder`, holds it and has the hold record and lock it:
+// its descriptor, with its name in `name`, or minus the errno value that
+// refused it.
+int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name);
 
 // Removes the temporary that a write of `target` left when its process
 // ended before it could (a kill, a power cut), with that write's hold: the

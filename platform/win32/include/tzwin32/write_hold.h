@@ -61,11 +61,12 @@ class WriteHold {
     // write that ends before it could record more leaves nothing no hold
     // names. Each call gives another name; a hold keeps the last two.
     std::string planTemporary();
-    // Records the temporary `temporary`, now made, by the file it is, and
-    // locks it as earlier releases of the program look for (flock), for as
-    // long as the hold is held. False when the name no longer names what was
-    // made, or an earlier release's clean-up holds it: make another one.
-    bool record(const std::string& temporary);
+    // Records the temporary `temporary`, now made (and open as `made`, where
+    // the maker holds it), by the file it is, and locks it as earlier
+    // releases of the program look for (flock), for as long as the hold is
+    // held. False when the name no longer names what was made, or an earlier
+    // release's clean-up holds it: make another one.
+    bool record(const std::string& temporary, int made = -1);
     // Rewrites the hold, at most once every holdRefreshEvery: the server
     // stamps the change with its own clock.
     void refresh();
