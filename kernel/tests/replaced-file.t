@@ -8,6 +8,7 @@ use warnings;
 use Test::More;
 use File::Temp qw(tempdir);
 
+use Fcntl ();
 use POSIX ();
 
 use KELO::ReplacedFile;
@@ -117,6 +118,55 @@ subtest 'names up to 255 bytes' => sub {
     ok( !$write, 'a name of 256 bytes is refused' );
     like( $why, qr/: the name is too long\z/, 'and says why' );
     is_deeply( names(), [], 'nothing left' );
+};
+
+subtest 'the release before the holds leaves a live hidden folder alone' => sub {
+    # That release removed every hidden folder of a file whose lock it could take.
+    my $earlier_clean_up = sub {
+        opendir my $d, $folder or die;
+        my $removed = 0;
+        for my $entry ( grep { /\A\.kept\.quf\.writing-\w{6}\z/ } readdir $d ) {
+            sysopen( my $handle, "$folder/$entry", Fcntl::O_RDONLY() ) or next;
+            next unless flock( $handle, Fcntl::LOCK_EX() | Fcntl::LOCK_NB() );
+            opendir my $inside, "$folder/$entry" or next;
+            unlink map { "$folder/$entry/$_" } grep { !/\A\.\.?\z/ } readdir $inside;
+            $removed += rmdir "$folder/$entry";
+        }
+        return $removed;
+    };
+    my $write = KELO::ReplacedFile->new("$folder/kept.quf");
+    ok( $write, 'begun' );
+    write_file( $write->written, 'being written' );
+    is( $earlier_clean_up->(), 0, 'its clean-up takes no lock of it' );
+    ok( -f $write->written, 'what is written stays' );
+    ok( scalar $write->commit, 'put in place' );
+    is( slurp("$folder/kept.quf"), 'being written', 'whole' );
+    is_deeply( names(), ['kept.quf'], 'nothing left beside it' );
+    unlink "$folder/kept.quf";
+};
+
+subtest 'a write whose hold another copy took over is not put in place' => sub {
+    write_file( "$folder/taken.quf", 'old' );
+    my $write = KELO::ReplacedFile->new("$folder/taken.quf");
+    ok( $write, 'begun' );
+    write_file( $write->written, 'mine' );
+    # Another copy that took the write over (its hold went unchanged for
+    # long, as another machine saw it) and writes now.
+    unlink "$folder/.taken.quf.hold";
+    my ( $pid, $holder, $held ) = write_in_child( "$folder/taken.quf", 'kill' );
+    is( $held, "held\n", 'the other copy holds it' );
+    my ( $ok, $why ) = $write->commit;
+    ok( !$ok, 'the write is not put in place' );
+    is( $why,
+            "Cannot write $folder/taken.quf: another copy of the program (process $pid on this machine, '$host') "
+          . "took it over while it was written ('.taken.quf.hold' beside it says so)",
+        'and says who took it' );
+    is( slurp("$folder/taken.quf"), 'old', 'the file is as it was' );
+    kill 'KILL', $pid;
+    close $holder;
+    ok( scalar KELO::ReplacedFile->write_bytes( "$folder/taken.quf", 'new' ), 'the next write goes on' );
+    is_deeply( names(), ['taken.quf'], 'nothing left beside it' );
+    unlink "$folder/taken.quf";
 };
 
 # Folders of 250 bytes below $folder, as deep as leaves room for a name of

@@ -2,9 +2,10 @@
 // backing folder at a mount point, with the behaviour of a network share
 // given as its options ("flock=local", "flock=refuse", "nochmod",
 // "delay=MS", "delayflag=PATH" (the delay only while PATH exists),
-// "failflag=PATH", "ioerror=PATH": reads or writes of files the lines of
-// PATH name fail). Two TestShares of one backing folder are two
-// machines' views of one share: each keeps its own flock() locks.
+// "failflag=PATH", "failunlink=PATTERN,failunlinkflag=PATH", "ownclock",
+// "ioerror=PATH" (reads or writes of files the lines of PATH name fail);
+// testfs.c says what each does. Two TestShares of one backing folder are
+// two machines' views of one share: each keeps its own flock() locks.
 // Mounting needs root and /dev/fuse; where it cannot be done, skipReason()
 // says why and the test skips with it.
 #ifndef TZ_TESTS_TEST_SHARE_H

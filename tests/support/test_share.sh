@@ -18,6 +18,15 @@ share_mount() {
         return 77
     fi
     mkdir -p "$point"
+    if [ -n "${TESTFS_CLOCK:-}" ]; then
+        # In the foreground, put in the background here: a daemon's fork
+        # under libfaketime never tells its parent it is ready.
+        faketime -f "$TESTFS_CLOCK" "$TESTFS" "$backing" "$point" -o "$options,ownclock" -f \
+            >/dev/null 2>&1 &
+        for _ in $(seq 100); do mountpoint -q "$point" && return 0; sleep 0.05; done
+        echo "skipped: the test file system could not be mounted at $point"
+        return 77
+    fi
     if ! "$TESTFS" "$backing" "$point" -o "$options" || ! mountpoint -q "$point"; then
         echo "skipped: the test file system could not be mounted at $point"
         return 77
@@ -25,4 +34,39 @@ share_mount() {
 }
 share_unmount() {
     umount -l "$1" 2>/dev/null || true
+}
+
+# Two machines on one: a copy given a machine id and host name of its own
+# (a mount and UTS namespace) and its own clock (libfaketime), and its mount
+# of the share stamping a touch with that clock, as sshfs does.
+#   machines_possible                  prints why not and returns 77 when
+#                                      root, unshare or faketime is missing
+#   as_machine NAME CLOCK COMMAND...   runs COMMAND as the machine NAME,
+#                                      its clock shifted by CLOCK ("-15m")
+#   share_mount_on CLOCK BACKING MOUNTPOINT [OPTIONS]
+#                                      share_mount, its touches stamped by
+#                                      a clock shifted by CLOCK
+machines_possible() {
+    if ! command -v faketime >/dev/null || ! command -v unshare >/dev/null; then
+        echo "skipped: faketime and unshare are needed to play two machines"
+        return 77
+    fi
+    if [ "$(id -u)" -ne 0 ] || ! unshare -m -u true 2>/dev/null; then
+        echo "skipped: only root can give a copy a machine of its own (mount and UTS namespaces)"
+        return 77
+    fi
+}
+as_machine() {
+    local name="$1" clock="$2" id
+    shift 2
+    id="$(mktemp)"
+    printf '%s\n' "$(printf '%s' "$name" | md5sum | cut -c1-32)" >"$id"
+    FAKETIME_DONT_FAKE_MONOTONIC=1 unshare -m -u -- sh -c \
+        'mount --bind "$1" /etc/machine-id && rm -f "$1" && hostname "$2" && shift 3 &&
+         exec faketime -f "$0" "$@"' "$clock" "$id" "$name" x "$@"
+}
+share_mount_on() {
+    local clock="$1"
+    shift
+    TESTFS_CLOCK="$clock" share_mount "$@"
 }

@@ -29,9 +29,11 @@ package KELO::ReplacedFile;
 # beside the file (".<name>.hold", taken by this program or another copy, on
 # this machine or another, the C++ writer's alike) means the file is in use;
 # and a folder moved while a file in it is written gets the file where it now
-# is. The holds, their clean-up and the removal of the hidden folder are the
-# C++ writer's own code (libTzWriteHold), which works through handles held on
-# the folder and the hidden folder, never through a name checked earlier.
+# is. The holds, their clean-up and the making and removal of the hidden
+# folder (named in the hold before it is made, and locked while the hold
+# lasts) are the C++ writer's own code (libTzWriteHold), which works through
+# handles held on the folder and the hidden folder, never through a name
+# checked earlier.
 
 use strict;
 use warnings;
@@ -290,9 +292,14 @@ sub remove_file {
     return unlink( _entry( $held, $name, dirname($path) ) ) ? 1 : 0;
 }
 
-# Six characters, as mkstemp puts in place of XXXXXX.
-my @letters = ( 'A' .. 'Z', 'a' .. 'z', '0' .. '9' );
-sub _suffix { return join '', map { $letters[ int rand @letters ] } 1 .. 6 }
+# Gives the hold $hold up: the words when its file could not be removed.
+sub _release_hold {
+    my ($hold) = @_;
+    my $words = _words_buffer();
+    my $left  = _native( 'tz_hold_release', [ 'int', 'opaque', 'int' ], 'int' )
+      ->call( $hold, KELO::Native::buffer_address($words), $words_size );
+    return $left ? _words_in($words) : undef;
+}
 
 # A new replacement of $path (a link is followed: the file it names is
 # replaced). Answers the object, or (undef, the message that says why not).
@@ -347,25 +354,28 @@ sub new {
         my $why = -$hold == Errno::EBUSY() ? _words_in($words) : reason_for( -$hold, $path );
         return ( undef, "Cannot write $path: $why" );
     }
-    # The hidden folder is made and held by the C++ writer's code: the
-    # user's own (0700), which keeps the setgid bit the folder passes on
-    # (and so the group new files get there).
+    # The hidden folder is made and held by the C++ writer's code, with the
+    # hold: named in the hold before it is made (a write that ends at any
+    # moment leaves nothing its hold does not name), the user's own (0700),
+    # which keeps the setgid bit the folder passes on (and so the group new
+    # files get there), and locked by the hold as earlier releases look for
+    # while the hold lasts.
     my $hidden = "\0" x 1024;
-    my $made   = _native( 'tz_temporary_folder', [ 'int', 'string', 'opaque', 'int' ], 'int' )
-      ->call( fileno($held), temporary_stem($name), KELO::Native::buffer_address($hidden), 1024 );
+    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), $hold, KELO::Native::buffer_address($hidden), 1024 );
     my $lock;
     if ( $made >= 0 && !open( $lock, '<&=', $made ) ) {
         my $error = $! + 0;
+        _native( 'tz_remove_temporary', [ 'int', 'string', 'int' ], 'void' )->call( fileno($held), _bytes_in($hidden), $made );
         POSIX::close($made);
         $made = -$error;
     }
     if ( $made < 0 ) {
-        _native( 'tz_hold_release', ['int'], 'void' )->call($hold);
+        _release_hold($hold);
         return ( undef, "Cannot write $path: " . reason_for( -$made, $path ) );
     }
     my $hidden_name = _bytes_in($hidden);
     my @place       = stat $held;
-    _native( 'tz_hold_record', [ 'int', 'string' ], 'void' )->call( $hold, $hidden_name );
     # The folder where the write began, also when a script changes the
     # current folder meanwhile.
     my $self = bless {
@@ -477,13 +487,26 @@ sub commit {
         }
     }
     my $folder = $self->_inside;
+    # Another copy took the write over (its hold), or the hidden folder went
+    # meanwhile: what is there is no longer this write's to put in place.
+    if ( !$self->{failure} ) {
+        my $lost = _words_buffer();
+        if ( _native( 'tz_hold_lost', [ 'int', 'opaque', 'int' ], 'int' )
+            ->call( $self->{hold}, KELO::Native::buffer_address($lost), $words_size ) )
+        {
+            $self->fail( "Cannot write $self->{path}: " . _words_in($lost) );
+        }
+        elsif ( ( ( stat $self->{lock} )[3] // 1 ) == 0 ) {
+            $self->fail( "Cannot write $self->{path}: its hidden folder '" . basename( $self->{folder} ) . "' was removed while it was written" );
+        }
+    }
     $self->fail("Cannot write $self->{path}: it was not made") unless $self->{failure} || -f "$folder/$name";
     my @companions;
     if ( !$self->{failure} && opendir( my $listing, $folder ) ) {
-        # A writer's own hold and temporary (a format's file written through
-        # the C++ writer) are no companions.
+        # A writer's own hold, its draft and its temporary (a format's file
+        # written through the C++ writer) are no companions.
         @companions = grep { $_ ne $name && -f "$folder/$_" }
-          grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold|\.writing-\w{6})\z/s } readdir $listing;
+          grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold(?:-\d)?|\.(?:holding|writing)-\w{6})\z/s } readdir $listing;
         closedir $listing;
     }
     # A full disk may show itself only when the bytes go to it.
@@ -506,7 +529,8 @@ sub commit {
     }
     $self->_remove_folder;
     sync_folder($reach);
-    $self->_forget;
+    my $left = $self->_forget;
+    push @notices, "$self->{path} was written, but $left." if defined $left;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
 }
 
@@ -581,9 +605,11 @@ sub _forget {
     # reaches the folder's place with both.
     delete $self->{lock};
     delete $self->{held};
-    # The hold last: only now may another write of the file begin.
-    _native( 'tz_hold_release', ['int'], 'void' )->call( delete $self->{hold} ) if $self->{hold};
+    # The hold last: only now may another write of the file begin. Answers
+    # the words when it could not be removed.
+    my $left = $self->{hold} ? _release_hold( delete $self->{hold} ) : undef;
     delete $live{ refaddr $self };
+    return $left;
 }
 
 # Whether $text is a translator's account of a step of a write going on now

@@ -58,6 +58,7 @@
 #include "test_control_workflows.h"
 #include "testcontrol/post_run_workflows.h"
 #include "testcontrol/registration.h"
+#include "tzwin32/write_hold.h"
 #include "vbrt/conversions.h"
 #include "widget_ui.h"
 #include "xml_browser_window.h"
@@ -141,6 +142,11 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         return running ? 3 : 1;
     }
 
+    if (!lock.notice.empty())
+        std::fprintf(stderr, "tazmero: %s.\n", lock.notice.c_str());
+    // What writes of an earlier copy left when it was killed in the midst
+    // of taking a file's hold.
+    tzwin32::clearLeftWrites();
     // Copies starting on other machines that share the home see this one run.
     QTimer keepLockFresh;
     QObject::connect(&keepLockFresh, &QTimer::timeout, [&lock] { lock.refresh(); });

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "services/data_folders.h"
+#include "tzwin32/liveness.h"
 #include "tzwin32/user_only.h"
 
 namespace shell {
@@ -51,11 +53,18 @@ std::string clearNonLock(const std::string& path) {
     return "";
 }
 
-// Who holds the data folder's lock, as its content says.
+// Who holds the data folder's lock, as its content says. "machine",
+// "process" and "account" name it in words (older releases wrote only
+// those); the rest tells the very process: its machine id, boot, pid
+// namespace, start time and account.
 struct Owner {
     std::string machine;
-    long process = 0;
+    long long process = 0;
     std::string account;
+    bool marked = false;
+    tzwin32::ProcessMark mark;
+    unsigned long long serial = 0;
+    std::string bytes;
 };
 
 Owner readOwner(int fd) {
@@ -64,7 +73,8 @@ Owner readOwner(int fd) {
     const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
     if (n <= 0)
         return owner;
-    const std::string text(buffer, std::size_t(n));
+    owner.bytes.assign(buffer, std::size_t(n));
+    const std::string& text = owner.bytes;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -81,8 +91,24 @@ Owner readOwner(int fd) {
         else if (key == "account")
             owner.account = value;
         else if (key == "process")
-            owner.process = std::strtol(value.c_str(), nullptr, 10);
+            owner.process = tzwin32::parseProcessNumber(value);
+        else if (key == "machine-id")
+            owner.mark.machine = value;
+        else if (key == "boot")
+            owner.mark.boot = value;
+        else if (key == "pidns")
+            owner.mark.space = value;
+        else if (key == "start")
+            owner.mark.start = std::strtoull(value.c_str(), nullptr, 10);
+        else if (key == "serial")
+            owner.serial = std::strtoull(value.c_str(), nullptr, 10);
     }
+    owner.marked = !owner.mark.machine.empty() && !owner.mark.boot.empty();
+    owner.mark.host = owner.machine;
+    owner.mark.process = owner.process;
+    // Whatever the file says of its account, it is the user's own file: a
+    // copy of the user's is a process of the user's.
+    owner.mark.account = ::geteuid();
     return owner;
 }
 
@@ -93,42 +119,69 @@ std::string accountName() {
 }
 
 bool namesThisCopy(const Owner& owner) {
-    return owner.machine == MachineName() && owner.process == long(::getpid());
+    const tzwin32::ProcessMark self = tzwin32::thisProcess();
+    return owner.marked && owner.mark.machine == self.machine && owner.mark.boot == self.boot &&
+           owner.mark.space == self.space && owner.process == self.process &&
+           owner.mark.start == self.start;
 }
 
-// A process of this machine that is a copy of the program: a number reused
-// by another program since is none.
-bool programRuns(long process) {
-    if (process <= 0 || (::kill(pid_t(process), 0) != 0 && errno != EPERM))
+// The share's own clock in `folder`: the stamps the server gives a file of
+// the user's there as it is written now, ".tazmero.clock" beside the lock.
+bool shareClock(const std::string& folder, struct stat& now) {
+    const std::string path = folder + "/.tazmero.clock";
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
-    std::string name;
-    if (!std::getline(comm, name))
-        return true;
-    return name.rfind("tazmero", 0) == 0;
+    const bool stamped = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) &&
+                         now.st_uid == ::geteuid() && ::pwrite(fd, "\n", 1, 0) == 1 &&
+                         ::fstat(fd, &now) == 0;
+    ::close(fd);
+    return stamped;
 }
 
-// The copy the lock file names still runs: on this machine its process is
-// there; another machine's copy refreshed the file lately. A file changed
-// "in the future" by a machine whose clock is ahead counts as fresh.
-bool ownerRuns(const Owner& owner, int fd) {
-    if (owner.machine.empty() || namesThisCopy(owner))
+// The copy the lock file names still runs: on this machine its very
+// process (id, start time, boot and account); another machine's while its
+// lock still changes, by the share's clock or by this machine's watching,
+// never by this machine's clock.
+bool ownerRuns(const Owner& owner, int fd, const std::string& folder) {
+    if (owner.process == 0 || namesThisCopy(owner))
         return false;
-    if (owner.machine == MachineName())
-        return programRuns(owner.process);
-    struct stat info {};
+    if (owner.marked) {
+        const tzwin32::Liveness liveness = tzwin32::processLiveness(owner.mark);
+        if (liveness != tzwin32::Liveness::NotHere)
+            return liveness == tzwin32::Liveness::Running;
+    } else if (owner.machine == MachineName() && ::kill(pid_t(owner.process), 0) != 0 &&
+               errno == ESRCH) {
+        // An older release's lock of this machine names no start time: a
+        // process that is gone is gone; one that is there proves nothing.
+        return false;
+    }
+    struct stat info {
+    }, now{};
     if (::fstat(fd, &info) != 0)
         return false;
-    const auto age = std::chrono::seconds(std::time(nullptr) - info.st_mtim.tv_sec);
-    return age < InstanceLock::kAbandonedAfter;
+    const bool clock = shareClock(folder, now);
+    return !tzwin32::unchangedFor(tzwin32::sightingOf(info, tzwin32::contentHash(owner.bytes)),
+                                  clock ? &now : nullptr, InstanceLock::kAbandonedAfter);
 }
 
-bool writeOwner(int fd) {
-    const std::string record = "machine=" + MachineName() +
-                               "\nprocess=" + std::to_string(::getpid()) +
-                               "\naccount=" + accountName() + "\n";
-    if (::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, record.data(), record.size(), 0) != ssize_t(record.size()))
+// The lock's content naming this copy; the same length at every refresh,
+// so that a reader on another machine never finds half of it.
+std::string ownerRecord(unsigned long long serial) {
+    const tzwin32::ProcessMark self = tzwin32::thisProcess();
+    char number[24];
+    std::snprintf(number, sizeof number, "%020llu", serial);
+    return "machine=" + MachineName() + "\nprocess=" + std::to_string(::getpid()) +
+           "\naccount=" + accountName() + "\nmachine-id=" + self.machine + "\nboot=" + self.boot +
+           "\npidns=" + self.space + "\nstart=" + std::to_string(self.start) +
+           "\nuid=" + std::to_string(::geteuid()) + "\nserial=" + number + "\n";
+}
+
+bool writeOwner(int fd, unsigned long long serial) {
+    const std::string record = ownerRecord(serial);
+    if (::pwrite(fd, record.data(), record.size(), 0) != ssize_t(record.size()) ||
+        ::ftruncate(fd, off_t(record.size())) != 0)
         return false;
     // Another machine reads it through the share's server.
     ::fdatasync(fd);
@@ -178,7 +231,7 @@ struct InstanceLockTaker {
         auto held = [&](const Owner& owner) {
             lock.heldBy = path;
             lock.heldOnMachine = owner.machine;
-            lock.heldByProcess = owner.process;
+            lock.heldByProcess = long(owner.process);
             ::close(fd);
             return Outcome::Held;
         };
@@ -196,12 +249,14 @@ struct InstanceLockTaker {
         if (namesOwner) {
             // flock holds per machine (per mount) on shares: the copy the
             // file names may run on another.
-            if (const Owner owner = readOwner(fd); ownerRuns(owner, fd))
+            const std::string folder = fs::path(path).parent_path().string();
+            if (const Owner owner = readOwner(fd); ownerRuns(owner, fd, folder))
                 return held(owner);
             // Of two machines writing at once, the later write stays: the
             // other reads it back and gives way.
-            if (writeOwner(fd)) {
-                if (const Owner now = readOwner(fd); !namesThisCopy(now) && ownerRuns(now, fd))
+            if (writeOwner(fd, 0)) {
+                if (const Owner now = readOwner(fd);
+                    !namesThisCopy(now) && ownerRuns(now, fd, folder))
                     return held(now);
                 lock.ownerRecord_ = fd;
             }
@@ -246,6 +301,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
         ownerRecord_ = std::exchange(other.ownerRecord_, -1);
         error = std::move(other.error);
         passedOver = std::move(other.passedOver);
+        notice = std::move(other.notice);
         descriptors_ = std::move(other.descriptors_);
         other.descriptors_.clear();
     }
@@ -269,9 +325,12 @@ void InstanceLock::release() {
 
 void InstanceLock::refresh() {
     // A lock another machine took over (this copy was stopped for longer
-    // than it stays in force) is left to it.
-    if (ownerRecord_ >= 0 && namesThisCopy(readOwner(ownerRecord_)))
-        ::futimens(ownerRecord_, nullptr);
+    // than it stays in force) is left to it. The lock is written again, not
+    // only touched: the share's server stamps a write with its own clock,
+    // where some shares stamp a touch with this machine's.
+    if (ownerRecord_ >= 0)
+        if (const Owner owner = readOwner(ownerRecord_); namesThisCopy(owner))
+            writeOwner(ownerRecord_, owner.serial + 1);
 }
 
 InstanceLock LockInstance(const std::string& documents) {
@@ -312,6 +371,13 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
                                   " cannot be made: " + ec.message());
     else if (!taker.takeIn(dataFolder, ".tazmero.lock", false, taken))
         return running();
+    // Only the data folder's lock is seen by copies on other machines that
+    // share the folder: a start that cannot keep it there says so.
+    if (!lock.passedOver.empty() && lock.paths.empty())
+        lock.notice = "the lock is not kept in the per-user folder " + inQuotes(dataFolder) +
+                      ", so a copy started on another machine that shares that folder does "
+                      "not see this one: " +
+                      lock.passedOver.front();
     if (!taker.takeIn(places.runtimeFolder, name, true, taken))
         return running();
     // A copy that could use neither place above keeps its lock in a folder

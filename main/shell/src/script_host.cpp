@@ -345,6 +345,12 @@ std::string ScriptHost::DropRunningScriptFiles() {
         runs::finish(false, &dropped);
         runs::end();
     }
+    // A result being written under a name of the program's own is the
+    // user's file to the user.
+    const DisplayFlags& flags = session_.state.flags;
+    for (std::string& file : dropped)
+        if (!flags.writtenAs.empty() && file == flags.writtenAs)
+            file = flags.shownAs;
     const std::string name = fs::path(runningPath_).filename().string();
     return withUnwritten("Stopped " + (name.empty() ? std::string("the script") : name) +
                              " before its end.",

@@ -4,8 +4,9 @@
 # (1) after the workspace is saved; the recording the script was rewriting
 # and its file For Output keep their old bytes and are named on standard
 # error, no temporary stays beside them, nothing after the script's wait
-# runs, and the program does not abort. TZ_TEST_DISPLAY (":105") names the
-# display number to use.
+# runs, and the program does not abort; and so for a Filter's result, where
+# the hold, the temporaries and the partial result of its write go as well.
+# TZ_TEST_DISPLAY (":105") names the display number to use.
 set -euo pipefail
 stage="$1"
 helpers="$2"
@@ -110,4 +111,47 @@ pid=""
 grep -q "the display is gone" "$home/run.err" || fail "the display lost: not said in the program's words"
 check_kept "the display lost"
 echo "the display lost during a script: files kept and named, no temporaries (exit $rc)"
+
+# The display lost while the script's Filter of 8 million points writes its
+# result (under a name of the run's own, through a hidden folder): the old
+# result stays, nothing the write made stays beside it (its hold, its
+# temporaries, the partial result) and the words name the user's file.
+big="$home/big.quf"
+res="$files/res.quf"
+bas "$home/make-big.bas" 'Dim c As Object, v(0 To 99999) As Double, i As Long' \
+    'ChannelsList.AddNew "TIMHIS", 2' 'Set c = ChannelsList.Item(ChannelsList.Count)' \
+    'c.ChanName = "Big": c.SampleRate = 1000' 'For i = 0 To 99999' '    v(i) = Sin(i / 100)' 'Next' \
+    "c.NewWriteHeader \"$big\", whWrite" 'For i = 1 To 80' '    c.PutDoubleBuffer v, 100000' 'Next'
+"$program" /Q "/S$home/make-big.bas" /X >"$home/run.out" 2>"$home/run.err" || fail "the Filter's input was not made"
+rm -f "$files"/* "$files"/.[!.]*
+printf 'old result' >"$res"
+bas "$home/filter.bas" 'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
+    'f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = False' "f.Channels.AddFile \"$big\"" \
+    "f.Output = \"$res\"" 'Debug.Print "filter " & f.Run()' "Open \"$after\" For Output As #3" 'Close #3'
+[ -n "$xvfb" ] || start_x
+"$program" "/S$home/filter.bas" >"$home/run.out" 2>"$home/run.err" &
+pid=$!
+# The display goes once the run has written some of its partial result (a
+# file in a hidden folder beside the result): the program is stopped there
+# (SIGSTOP) so that the run cannot end first, and goes on without display.
+partial=""
+for _ in $(seq 3000); do
+    partial="$(find "$files" -mindepth 2 -type f -size +64k 2>/dev/null | head -n 1)"
+    [ -n "$partial" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the Filter: the program ended before it wrote"
+    sleep 0.01
+done
+[ -n "$partial" ] && kill -STOP "$pid" || fail "the Filter made no partial result: $(ls -A "$files")"
+stop_x_server
+kill -CONT "$pid"
+wait_end "$pid"
+pid=""
+[ "$rc" -eq 1 ] || fail "the display lost during the Filter: the program ended with $rc, not 1"
+[ "$(cat "$res")" = "old result" ] || fail "the Filter: the old result was not kept ($(stat -c %s "$res") bytes)"
+[ ! -e "$after" ] || fail "the Filter: the script went on after it was stopped"
+left="$(ls -A "$files")"
+[ "$left" = res.quf ] || fail "the Filter: left beside the result: $(echo "$left" | tr '\n' ' ')"
+grep -qF "$res" "$home/run.err" || fail "the Filter: the result is not named"
+! grep -q '\.running' "$home/run.err" || fail "the Filter: the words name the run's own name"
+echo "the display lost during a Filter's write: the old result kept and named, nothing left beside it (exit $rc)"
 echo "display lost during script: ok"

@@ -4,8 +4,10 @@
 # it). A start through the second mount while a copy runs through the first
 # is refused (exit 3), naming the machine and process; a lock whose process
 # is gone, or that another machine left unrefreshed for 5 minutes, is taken
-# over; one another machine keeps fresh is not. Needs root and /dev/fuse
-# (skips with 77 otherwise). $2 is the test file system's program.
+# over; one another machine keeps fresh is not. Then two machines whose
+# clocks differ by half an hour: neither starts beside the other. Needs root
+# and /dev/fuse (skips with 77 otherwise; the two machines' part without
+# faketime or namespaces). $2 is the test file system's program.
 set -euo pipefail
 stage="$1"
 export TESTFS="${2:-}"
@@ -17,8 +19,11 @@ backing="$home/backing"
 mounts=("$home/machine-a" "$home/machine-b")
 finish() {
     [ -n "${copy:-}" ] && kill -9 "$copy" 2>/dev/null
-    wait 2>/dev/null || true
+    # A copy started as another machine is no child of the shell's.
+    for pid in $(pgrep -f "S$home/waits.bas" || true); do kill -9 "$pid" 2>/dev/null; done
+    # The mounts first: their file systems may run in the background until then.
     for m in "${mounts[@]}"; do share_unmount "$m"; done
+    wait 2>/dev/null || true
     rm -rf "$home"
 }
 trap finish EXIT
@@ -85,4 +90,49 @@ start_b
     fail "a lock another machine left for 6 minutes kept the start out (exit $rc)"
 [ ! -s "$lock" ] || fail "the copy that took the lock over left its name in it"
 echo "another machine's lock: refused while fresh, taken over after 5 minutes unchanged"
+share_unmount "${mounts[1]}"
+
+# Two machines whose clocks differ by half an hour share the home (each its
+# own machine id, host name and clock, its mount stamping touches with that
+# clock): neither starts beside the other, in either direction, and the
+# lock a killed copy left counts until the share's clock says it went 5
+# minutes unchanged.
+rc=0
+machines_possible || rc=$?
+if [ "$rc" -eq 0 ]; then
+    share_mount_on -15m "$backing" "${mounts[0]}" flock=local || exit $?
+    share_mount_on +15m "$backing" "${mounts[1]}" flock=local || exit $?
+    : >"$lock"
+    # start_on NAME CLOCK MOUNT SCRIPT: a start of that machine; sets rc.
+    start_on() {
+        rc=0
+        HOME="$3/home" as_machine "$1" "$2" "$program" /Q "/S$home/$4" /X >"$home/b.out" \
+            2>"$home/b.err" || rc=$?
+    }
+    for order in "lab-pc-a -15m ${mounts[0]} lab-pc-b +15m ${mounts[1]}" \
+        "lab-pc-b +15m ${mounts[1]} lab-pc-a -15m ${mounts[0]}"; do
+        read -r first first_clock first_mount second second_clock second_mount <<<"$order"
+        rm -f "$home/ready"
+        (HOME="$first_mount/home" as_machine "$first" "$first_clock" "$program" /Q "/S$home/waits.bas" \
+            /X >"$home/a.out" 2>"$home/a.err") &
+        copy=$!
+        wait_file "$home/ready" "$copy"
+        running="$(pgrep -n -f "S$home/waits.bas")"
+        start_on "$second" "$second_clock" "$second_mount" quick.bas
+        [ "$rc" -eq 3 ] || fail "$second started beside $first's copy (exit $rc)"
+        grep -q "already running for this user on the machine '$first' (process $running)" \
+            "$home/b.err" || fail "$second's refusal does not name $first's copy"
+        kill -9 "$running"
+        wait "$copy" 2>/dev/null || true
+        copy=""
+        start_on "$second" "$second_clock" "$second_mount" quick.bas
+        [ "$rc" -eq 3 ] || fail "$second took the lock of $first's killed copy at once (exit $rc)"
+        touch -d '-6 minutes' "$lock"
+        start_on "$second" "$second_clock" "$second_mount" quick.bas
+        [ "$rc" -eq 0 ] && grep -qx ran "$home/b.out" ||
+            fail "$second was kept out by a lock left 6 minutes unchanged (exit $rc)"
+        [ ! -s "$lock" ] || fail "$second left its name in the lock: $(cat "$lock")"
+        echo "$first ($first_clock) running: $second ($second_clock) refused, naming it; its killed copy's lock taken over after 5 minutes"
+    done
+fi
 echo "instance lock share: ok"

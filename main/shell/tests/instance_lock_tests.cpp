@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <optional>
 #include <pwd.h>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,8 @@
 #include "scoped_environment.h"
 #include "services/data_folders.h"
 #include "shell/instance_lock.h"
+#include "sightings.h"
+#include "tzwin32/liveness.h"
 #include "tzwin32/user_only.h"
 
 namespace {
@@ -309,53 +314,137 @@ void setAge(const fs::path& path, std::chrono::seconds age) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// What a lock of this release says of the copy that holds it.
+std::string lockNaming(const std::string& host, long long process, const std::string& machineId,
+                       const std::string& boot, unsigned long long start) {
+    const tzwin32::ProcessMark self = tzwin32::thisProcess();
+    return "machine=" + host + "\nprocess=" + std::to_string(process) +
+           "\naccount=someone\nmachine-id=" + machineId + "\nboot=" + boot +
+           "\npidns=" + self.space + "\nstart=" + std::to_string(start) +
+           "\nuid=" + std::to_string(::geteuid()) + "\nserial=00000000000000000000\n";
+}
+
+unsigned long long startOf(pid_t pid) {
+    return tzwin32::processStart(pid);
+}
+
+// A process that runs until it is killed: as the user, or as another
+// account, named as the program is named.
+struct LiveProcess {
+    pid_t pid = -1;
+    explicit LiveProcess(bool otherAccount) {
+        pid = ::fork();
+        if (pid == 0) {
+            if (otherAccount &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(another_user::kGid) != 0 ||
+                 ::setuid(another_user::kUid) != 0))
+                ::_exit(99);
+            ::prctl(PR_SET_NAME, "tazmero");
+            ::pause();
+            ::_exit(0);
+        }
+        struct stat info {};
+        for (int i = 0; i < 500; ++i) {
+            if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0 &&
+                info.st_uid == (otherAccount ? another_user::kUid : ::geteuid()))
+                break;
+            ::usleep(2000);
+        }
+    }
+    ~LiveProcess() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
 } // namespace
 
 // A network home: the data folder's lock says which machine and process
-// hold it, and a start decides by that where flock cannot see the copy (it
-// runs on another machine). Another machine's lock holds while it is
-// refreshed; one left 5 minutes, or one of this machine whose process is
-// gone, is taken over.
+// hold it, and a start decides by that where flock cannot see the copy:
+// on this machine only the very process the lock names (its id, start
+// time, boot and account, never its name) runs; another machine's copy
+// runs while its lock changes by the share's own clock (5 minutes), or,
+// stamped ahead of it, until this machine has watched it unchanged that
+// long.
 TEST_F(InstanceLockTest, TheLockNamesItsMachineAndIsTakenOverOnlyWhenAbandoned) {
+    environment.set("XDG_CACHE_HOME", (folder / "cache").string());
     const fs::path lockFile = fs::path(dataFolder()) / ".tazmero.lock";
+    const tzwin32::ProcessMark self = tzwin32::thisProcess();
     {
         InstanceLock running = start();
         ASSERT_EQ(running.state, InstanceLock::State::Taken) << running.error;
-        EXPECT_EQ(readAll(lockFile), "machine=" + shell::MachineName() +
-                                         "\nprocess=" + std::to_string(::getpid()) +
-                                         "\naccount=" + ::getpwuid(::geteuid())->pw_name + "\n");
-        // Kept fresh while it runs.
+        const std::string written = readAll(lockFile);
+        EXPECT_EQ(written.rfind("machine=" + shell::MachineName() +
+                                    "\nprocess=" + std::to_string(::getpid()) +
+                                    "\naccount=" + ::getpwuid(::geteuid())->pw_name +
+                                    "\nmachine-id=" + self.machine + "\nboot=" + self.boot + "\n",
+                                0),
+                  0u)
+            << written;
+        // Written again while it runs, so that the share's server stamps it.
         setAge(lockFile, std::chrono::minutes(4));
         running.refresh();
         struct stat info {};
         ASSERT_EQ(::stat(lockFile.c_str(), &info), 0);
         EXPECT_LE(std::time(nullptr) - info.st_mtim.tv_sec, 5);
+        EXPECT_NE(readAll(lockFile), written) << "its serial goes on";
     }
     // An ended copy leaves nothing that names it.
     EXPECT_EQ(readAll(lockFile), "");
 
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    LiveProcess ours(false);
+    const std::string other = "0123456789abcdef0123456789abcdef";
+    const std::string host = shell::MachineName();
     struct Case {
         const char* what;
         std::string record;
         std::chrono::seconds age;
         bool refused;
+        long long process = 4242;
     };
-    pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const Case cases[] = {
-        {"another machine's, refreshed now", "machine=lab-pc-07\nprocess=4242\naccount=alice\n",
+    std::vector<Case> cases = {
+        {"another machine's, written now", lockNaming("lab-pc-07", 4242, other, "b", 99),
          std::chrono::seconds(0), true},
-        {"another machine's, 4 minutes old", "machine=lab-pc-07\nprocess=4242\naccount=alice\n",
+        {"another machine's, 4 minutes old", lockNaming("lab-pc-07", 4242, other, "b", 99),
          std::chrono::minutes(4), true},
-        {"another machine's, 6 minutes old", "machine=lab-pc-07\nprocess=4242\naccount=alice\n",
+        {"another machine's, 6 minutes old", lockNaming("lab-pc-07", 4242, other, "b", 99),
          std::chrono::minutes(6), false},
+        {"an older release's of another machine, written now",
+         "machine=lab-pc-07\nprocess=4242\naccount=alice\n", std::chrono::seconds(0), true},
+        {"a live copy of this machine",
+         lockNaming(host, ours.pid, self.machine, self.boot, startOf(ours.pid)),
+         std::chrono::minutes(60), true, ours.pid},
         {"this machine's, its process gone",
-         "machine=" + shell::MachineName() + "\nprocess=" + std::to_string(gone) + "\n",
+         lockNaming(host, gone, self.machine, self.boot, startOf(::getpid())),
+         std::chrono::seconds(0), false},
+        {"an older release's of this machine, its process gone",
+         "machine=" + host + "\nprocess=" + std::to_string(gone) + "\n", std::chrono::seconds(0),
+         false},
+        {"this machine's, a process with another start time at its number",
+         lockNaming(host, ours.pid, self.machine, self.boot, startOf(ours.pid) + 1),
+         std::chrono::seconds(0), false},
+        {"this machine's, from an earlier boot",
+         lockNaming(host, ours.pid, self.machine, "earlier-boot", startOf(ours.pid)),
+         std::chrono::seconds(0), false},
+        {"a number no process can have",
+         "machine=" + host + "\nprocess=99999999999999999999\naccount=alice\n",
          std::chrono::seconds(0), false},
         {"not a lock's content", "garbage\n", std::chrono::seconds(0), false},
     };
+    std::optional<LiveProcess> theirs;
+    if (another_user::Possible()) {
+        // The user's copy was killed, and another account's process named
+        // as the program got its number.
+        theirs.emplace(true);
+        cases.push_back(
+            {"this machine's, another account's process named tazmero at its number",
+             lockNaming(host, theirs->pid, self.machine, self.boot, startOf(theirs->pid)),
+             std::chrono::seconds(0), false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         { std::ofstream(lockFile, std::ios::binary | std::ios::trunc) << c.record; }
@@ -363,9 +452,9 @@ TEST_F(InstanceLockTest, TheLockNamesItsMachineAndIsTakenOverOnlyWhenAbandoned) 
         InstanceLock lock = start();
         if (c.refused) {
             EXPECT_EQ(lock.state, InstanceLock::State::AlreadyRunning);
-            EXPECT_EQ(lock.heldOnMachine, "lab-pc-07");
-            EXPECT_EQ(lock.heldByProcess, 4242);
-            // The other machine's lock is left as it was.
+            EXPECT_EQ(lock.heldOnMachine, c.record.substr(8, c.record.find('\n') - 8));
+            EXPECT_EQ(lock.heldByProcess, c.process);
+            // The other copy's lock is left as it was.
             EXPECT_EQ(readAll(lockFile), c.record);
         } else {
             EXPECT_EQ(lock.state, InstanceLock::State::Taken) << lock.error;
@@ -373,4 +462,34 @@ TEST_F(InstanceLockTest, TheLockNamesItsMachineAndIsTakenOverOnlyWhenAbandoned) 
                       std::string::npos);
         }
     }
+
+    // Stamped ten years ahead of the share's clock (planted, or the
+    // server's clock set back): it holds only until this machine has
+    // watched it unchanged for 5 minutes.
+    const std::string ahead = lockNaming("lab-pc-07", 4242, other, "b", 99);
+    { std::ofstream(lockFile, std::ios::binary | std::ios::trunc) << ahead; }
+    setAge(lockFile, -std::chrono::hours(24 * 3650));
+    EXPECT_EQ(start().state, InstanceLock::State::AlreadyRunning);
+    ASSERT_EQ(BackdateSightings(folder / "cache", std::chrono::seconds(301)), 1);
+    EXPECT_EQ(start().state, InstanceLock::State::Taken);
 }
+
+namespace {
+
+// A home under a folder others may write in keeps no lock in the data
+// folder: the start says that copies on other machines do not see it.
+TEST_F(InstanceLockTest, AStartThatCannotKeepTheLockInTheDataFolderSaysSo) {
+    ::chmod(home.c_str(), 0777);
+    InstanceLock lock = start();
+    ASSERT_EQ(lock.state, InstanceLock::State::Taken) << lock.error;
+    EXPECT_EQ(lock.notice, "the lock is not kept in the per-user folder '" + dataFolder() +
+                               "', so a copy started on another machine that shares that "
+                               "folder does not see this one: other users can move '" +
+                               home.string() + "/Documents' away: they can write in '" +
+                               home.string() + "' (mode 0777)");
+    ::chmod(home.c_str(), 0700);
+    lock.release();
+    EXPECT_EQ(start().notice, "");
+}
+
+} // namespace

@@ -205,7 +205,10 @@ eio | readerror)
     mounted="$home/share"
     folder="$home/share"
     if [ "$condition" = eio ]; then
-        echo 'write *.writing-*' >"$rules"
+        # The temporaries: a file written under a hidden name, and the files
+        # in a hidden folder, not the hold a writer inside that folder
+        # takes there (".<name>.hold", its draft ".<name>.holding-XXXXXX").
+        printf '%s\n' 'write *.writing-??????' 'write *.writing-??????/[!.]*' >"$rules"
     else
         echo 'read *.writing-*' >"$rules"
         writers=(list writefile_wfQUF writefile_wfMDAS writefile_wfDAC writefile_wfRPCIII writefile_wfASCII writefile_wfMatLab

@@ -164,6 +164,10 @@ bool hasParentParts(const fs::path& path) {
 
 } // namespace
 
+bool accountMayWriteFile(uid_t account, const fs::path& file) {
+    return accountMayWrite(account, file);
+}
+
 bool sharedStickyFolder(const struct stat& folder) {
     return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWGRP | S_IWOTH));
 }

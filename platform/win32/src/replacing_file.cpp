@@ -13,7 +13,6 @@
 #include <pwd.h>
 #include <sstream>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -103,22 +102,6 @@ uint32_t nameHash(const std::string& name) {
     return hash;
 }
 
-// Between a temporary's stem and its six random characters: the kernel's
-// hidden folders and the files written here are marked alike.
-constexpr std::string_view temporaryMark = ".writing-";
-
-std::string randomSuffix() {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-        for (unsigned char& b : bytes)
-            b = static_cast<unsigned char>(::random());
-    std::string suffix;
-    for (const unsigned char b : bytes)
-        suffix += letters[b % (sizeof letters - 1)];
-    return suffix;
-}
-
 std::string userName(uid_t user) {
     return accountName(user);
 }
@@ -152,13 +135,17 @@ std::string temporaryStem(const std::string& name) {
     return "." + name.substr(0, cut) + "~" + hash;
 }
 
-int makeTemporaryFolder(int folder, const std::string& stem, std::string& name) {
+int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
     struct stat place {};
     if (::fstat(folder, &place) != 0)
         return -errno;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = stem + std::string(temporaryMark) + randomSuffix();
+        // Named in the hold before it is made: a write that ends at any
+        // moment leaves nothing its hold does not name.
+        const std::string candidate = hold.planTemporary();
+        if (candidate.empty())
+            return -EBADF;
         if (::mkdirat(folder, candidate.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -173,8 +160,13 @@ int makeTemporaryFolder(int folder, const std::string& stem, std::string& name) 
         struct stat made {};
         if (held >= 0 && ::fstat(held, &made) == 0 &&
             (made.st_uid == ::geteuid() || made.st_uid == place.st_uid)) {
-            name = candidate;
-            return held;
+            // The hold locks it as earlier releases look for; one their
+            // clean-up took meanwhile is made again.
+            if (hold.record(candidate, held)) {
+                name = candidate;
+                return held;
+            }
+            removeHeldTemporary(folder, candidate, held);
         }
         error = held < 0 ? errno : EEXIST;
         if (held >= 0)
@@ -469,6 +461,10 @@ std::string describeWriteFailure(int error, const fs::path& target) {
     default:
         break;
     }
+    return errorText(error);
+}
+
+std::string errorText(int error) {
     std::string text = std::strerror(error);
     if (!text.empty())
         text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
@@ -559,20 +555,30 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
     // its place: nobody else can rename or replace what is in there, so the
     // rename that puts it in place moves the very file written. In a folder
     // only the user can change, a hidden name beside the file serves as well.
-    const std::string stem = temporaryStem(name);
+    // Either is named in the hold before it is made: a write that ends at
+    // any moment leaves nothing its hold does not name.
     int made = -1;
     if (onlyTheUserChanges(folder)) {
         for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
-            temporaryName_ = stem + std::string(temporaryMark) + randomSuffix();
-            made = makeFile(folder, temporaryName_, replacing ? temporaryMode(folder, old) : 0666,
+            const std::string candidate = hold_->planTemporary();
+            made = makeFile(folder, candidate, replacing ? temporaryMode(folder, old) : 0666,
                             replacing);
             if (made < 0 && errno != EEXIST)
                 break;
+            // The hold locks it as earlier releases look for; one their
+            // clean-up took meanwhile is made again.
+            if (made >= 0 && !hold_->record(candidate, made)) {
+                removeHeldTemporary(folder, candidate, made);
+                ::close(made);
+                made = -1;
+                errno = EEXIST;
+                continue;
+            }
+            if (made >= 0)
+                temporaryName_ = candidate;
         }
-        if (made < 0)
-            temporaryName_.clear();
     } else {
-        const int hidden = makeTemporaryFolder(folder, stem, temporaryName_);
+        const int hidden = makeTemporaryFolder(folder, *hold_, temporaryName_);
         if (hidden < 0) {
             fail(-hidden);
             hold_.reset();
@@ -581,8 +587,6 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
         temporaryFolder_ = hidden;
         made = makeFile(hidden, name, replacing ? temporaryMode(hidden, old) : 0666, replacing);
     }
-    if (!temporaryName_.empty())
-        hold_->record(temporaryName_);
     descriptor_ = made;
     struct stat written {};
     if (descriptor_ < 0 || ::fstat(descriptor_, &written) != 0) {
@@ -650,17 +654,24 @@ bool ReplacingFile::close() {
 }
 
 bool ReplacingFile::commit() {
+    // A write whose hold another copy took over (or removed) is no longer
+    // the file's: it is not put in place, and says why.
+    if (const std::string lost = ok() && hold_ ? hold_->lost() : std::string(); !lost.empty()) {
+        error_ = EBUSY;
+        reason_ = lost;
+    }
     if (close()) {
         // The mode was given at the start, while the descriptor was open.
         // What is renamed is the file written: nobody else can put another
         // in the hidden folder, but this is checked, not assumed.
         struct stat now {};
         const std::string from = madeAs();
-        if (::fstatat(madeIn(), from.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            now.st_ino != writtenInode_ || now.st_dev != writtenDevice_)
+        if (::fstatat(madeIn(), from.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            failRename(errno);
+        else if (now.st_ino != writtenInode_ || now.st_dev != writtenDevice_)
             fail(ESTALE);
         else if (::renameat(madeIn(), from.c_str(), place_.folder(), place_.name().c_str()) != 0)
-            fail(errno);
+            failRename(errno);
         else
             // The rename is done; a folder that cannot be flushed changes nothing of it.
             syncHeldFolder(place_.folder());
@@ -670,11 +681,32 @@ bool ReplacingFile::commit() {
         return false;
     }
     // Only the hidden folder is left, empty; then the hold goes: only now
-    // may another write of the file begin.
+    // may another write of the file begin (unless a rewrite that took over
+    // from this one still holds it). A hold that could not be removed is
+    // told.
     removeTemporaryFolder();
+    if (hold_ && hold_.use_count() == 1)
+        if (const std::string left = hold_->release(); !left.empty())
+            notice_ += (notice_.empty() ? "" : "; ") + left;
     hold_.reset();
     tellKept(target_, notice_);
     return true;
+}
+
+void ReplacingFile::failRename(int error) {
+    struct stat gone {};
+    // The temporary went while it was written (another copy took the write
+    // over, or someone removed it): not a missing folder.
+    const std::string written = madeAs();
+    if (error == ENOENT && ::fstatat(madeIn(), written.c_str(), &gone, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT && ::fstat(place_.folder(), &gone) == 0 && gone.st_nlink > 0) {
+        error_ = ENOENT;
+        reason_ = "its temporary '" +
+                  (temporaryFolder_ >= 0 ? temporaryName_ + "/" + written : written) +
+                  "' was removed while it was written";
+        return;
+    }
+    fail(error);
 }
 
 int ReplacingFile::putFinishedInPlace(const fs::path& written) {

@@ -141,6 +141,20 @@ void makeFolder(const std::string& folder) {
     ::mkdir(folder.c_str(), 0700);
 }
 
+// "tazmero" in the user's cache folder, made when missing; "" without a home.
+std::string cacheBase() {
+    std::string cache;
+    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
+        cache = cacheHome;
+    else if (std::string home = homeFolder(); !home.empty())
+        cache = home + "/.cache";
+    if (cache.empty())
+        return "";
+    makeFolder(cache);
+    makeFolder(cache + "/tazmero");
+    return cache + "/tazmero";
+}
+
 std::string fitsSockets(const std::string& folder) {
     if (folder.size() + 1 + kLongestName > kLongestSocketPath)
         return "the folder " + inQuotes(folder) + " has too long a path for local sockets";
@@ -392,15 +406,8 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
         reasons.push_back("XDG_RUNTIME_DIR is not set");
     }
 
-    std::string cache;
-    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
-        cache = cacheHome;
-    else if (std::string home = homeFolder(); !home.empty())
-        cache = home + "/.cache";
-    if (!cache.empty()) {
-        makeFolder(cache);
-        makeFolder(cache + "/tazmero");
-        if (take(cache + "/tazmero"))
+    if (const std::string cache = cacheBase(); !cache.empty()) {
+        if (take(cache))
             return true;
     } else {
         reasons.push_back("the user has no home folder");
@@ -423,6 +430,17 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
     for (std::size_t i = 0; i < reasons.size(); ++i)
         error += (i ? "; " : "") + reasons[i];
     return false;
+}
+
+std::string UserCacheFolder(const std::string& part) {
+    std::string folder = cacheBase();
+    if (folder.empty())
+        return "";
+    if (!part.empty()) {
+        folder += "/" + part;
+        makeFolder(folder);
+    }
+    return PrivateFolderProblem(folder).empty() ? folder : std::string();
 }
 
 bool PrivatePath(const std::string& name, std::string& path, std::string& error) {

@@ -1,35 +1,30 @@
 // The write's hold and the link rules of the replacement path, for the
 // kernel's writer (KELO::ReplacedFile, through FFI::Platypus): one piece of
-// code judges, takes and clears holds for both writers. Texts are copied
-// into the caller's buffer of `size` bytes, cut to fit, always terminated.
+// code judges, takes and clears holds, and makes the hidden folder a write
+// goes through, for both writers. Texts are copied out as exported_text.h
+// says.
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "exported_text.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
 namespace {
 
-// Never destroyed: at the process's end a hold that was not given up stays,
-// with the temporary it names, for the next write to take over (given up by
-// a destructor at exit, it would leave that temporary named by no hold).
+// Never destroyed: a hold still held at the process's end is abandoned by
+// the hold's own exit handler, its temporary first (given up by a
+// destructor at exit, it would leave that temporary named by no hold).
 std::map<int, std::unique_ptr<tzwin32::WriteHold>>& holds() {
     static auto* all = new std::map<int, std::unique_ptr<tzwin32::WriteHold>>;
     return *all;
 }
 
-void copyOut(const std::string& text, char* buffer, int size) {
-    if (!buffer || size <= 0)
-        return;
-    const size_t length = std::min(text.size(), size_t(size - 1));
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
 } // namespace
+
+using tzwin32::copyOut;
 
 #define TZ_HOLD_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -47,10 +42,18 @@ TZ_HOLD_EXPORT int tz_hold_take(int folder, const char* name, char* words, int s
     return next;
 }
 
-// Records the temporary the write of hold `id` goes through.
-TZ_HOLD_EXPORT void tz_hold_record(int id, const char* temporary) {
-    if (const auto found = holds().find(id); found != holds().end() && temporary)
-        found->second->record(temporary);
+// Makes the hidden folder the write of hold `id` goes through in the folder
+// open as `folder`, named in the hold before it is made, the user's own
+// (0700), and has the hold lock it: its descriptor (the caller's to close),
+// with its name in `name`, or minus the errno value that refused it.
+TZ_HOLD_EXPORT int tz_temporary_folder(int folder, int id, char* name, int size) {
+    const auto found = holds().find(id);
+    if (found == holds().end())
+        return -EBADF;
+    std::string made;
+    const int held = tzwin32::makeTemporaryFolder(folder, *found->second, made);
+    copyOut(made, name, size);
+    return held;
 }
 
 TZ_HOLD_EXPORT void tz_hold_refresh(int id) {
@@ -58,9 +61,24 @@ TZ_HOLD_EXPORT void tz_hold_refresh(int id) {
         found->second->refresh();
 }
 
-// Gives the hold up; the id means nothing afterwards.
-TZ_HOLD_EXPORT void tz_hold_release(int id) {
-    holds().erase(id);
+// 1, with the words, when the hold of `id` is no longer the write's own
+// (removed, or taken over by another copy); 0 while it is.
+TZ_HOLD_EXPORT int tz_hold_lost(int id, char* words, int size) {
+    const auto found = holds().find(id);
+    const std::string lost = found == holds().end() ? std::string() : found->second->lost();
+    copyOut(lost, words, size);
+    return lost.empty() ? 0 : 1;
+}
+
+// Gives the hold up; the id means nothing afterwards. 1, with the words,
+// when the hold file could not be removed; 0.
+TZ_HOLD_EXPORT int tz_hold_release(int id, char* words, int size) {
+    const auto found = holds().find(id);
+    const std::string left = found == holds().end() ? std::string() : found->second->release();
+    if (found != holds().end())
+        holds().erase(found);
+    copyOut(left, words, size);
+    return left.empty() ? 0 : 1;
 }
 
 // 1, with the words, when another write of `name` in `folder` goes on; 0.

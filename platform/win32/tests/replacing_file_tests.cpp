@@ -3,6 +3,7 @@
 #include "full_disk.h"
 #include "profile_fixture.h"
 #include "refused_modes.h"
+#include "scoped_environment.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -365,6 +366,9 @@ TEST_F(ReplacingFileTest, AHoldKeepsOtherWritesOutUntilItsProcessEnds) {
 // very file the hold recorded: a folder of the user's renamed to that name
 // stays whole. A link or folder in the hold's place is never taken for one.
 TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
+    // What this machine sees of it is kept in the test's own cache.
+    ScopedEnvironment environment;
+    environment.set("XDG_CACHE_HOME", path("cache"));
     const std::string target = write("run.quf", "old");
     std::filesystem::create_directory(path(".run.quf.writing-Qx7Rt2"));
     write(".run.quf.writing-Qx7Rt2/run.quf", "half");
@@ -408,15 +412,21 @@ TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
     ASSERT_TRUE(tzwin32::replaceFileSafely(target, "newest"));
     EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/a.txt")), "mine");
 
+    // A link in the hold's place is nobody's hold: it stays, and the write
+    // takes its hold at the next place.
     std::filesystem::create_symlink(path("vicdata-gone"), path(".run.quf.hold"));
     const timespec old[2] = {{::time(nullptr) - stale, 0}, {::time(nullptr) - stale, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path(".run.quf.hold").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
-    ReplacingFile blocked(target);
-    EXPECT_EQ(blocked.error(), EBUSY);
-    EXPECT_EQ(blocked.reason(), "'.run.quf.hold' beside it is not a hold this program made; "
-                                "remove it");
+    {
+        ReplacingFile beside(target);
+        ASSERT_TRUE(beside.ok()) << beside.reason();
+        EXPECT_TRUE(std::filesystem::exists(path(".run.quf.hold-2")));
+        EXPECT_EQ(ReplacingFile(target).error(), EBUSY) << "held at the next place";
+        ASSERT_TRUE(beside.write("last") && beside.commit()) << beside.reason();
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(path(".run.quf.hold")));
-    EXPECT_EQ(read(target), "newest");
+    EXPECT_FALSE(std::filesystem::exists(path(".run.quf.hold-2")));
+    EXPECT_EQ(read(target), "last");
 }
 
 // A clean-up works through the folder's descriptor: a temporary's name that

@@ -18,7 +18,16 @@
  *                     the share quickly and then make it slow;
  *   -o failflag=PATH  while the file PATH exists (outside the mount), every
  *                     open, read and listing fails with EIO, as a share that
- *                     went away for a moment.
+ *                     went away for a moment;
+ *   -o failunlink=PATTERN      while the file named by failunlinkflag exists
+ *   -o failunlinkflag=PATH     (outside the mount), every removal of a name
+ *                     that matches the shell pattern PATTERN fails with EIO,
+ *                     as a share gone for a moment as a write ends;
+ *   -o ownclock       a change of times to "now" stores this program's own
+ *                     clock, as sshfs stores the client machine's: run testfs
+ *                     under a shifted clock (faketime) to play a mount on a
+ *                     machine whose clock is off. Writes are stamped by the
+ *                     server's (the backing folder's) clock either way;
  *   -o ioerror=PATH   while the file PATH exists (outside the mount), each of
  *                     its lines "read GLOB" or "write GLOB" makes every read
  *                     (or write) of a file whose path in the mount, as it was
@@ -59,6 +68,9 @@ struct options {
     int delay;
     char* delayflag;
     char* failflag;
+    char* failunlink;
+    char* failunlinkflag;
+    int ownclock;
     char* ioerror;
 };
 
@@ -72,6 +84,9 @@ static const struct fuse_opt optionSpec[] = {
     OPTION("delay=%d", delay),
     OPTION("delayflag=%s", delayflag),
     OPTION("failflag=%s", failflag),
+    OPTION("failunlink=%s", failunlink),
+    OPTION("failunlinkflag=%s", failunlinkflag),
+    OPTION("ownclock", ownclock),
     OPTION("ioerror=%s", ioerror),
     FUSE_OPT_END,
 };
@@ -92,6 +107,14 @@ static void wait_a_while(void) {
 
 static int failing(void) {
     return settings.failflag && access(settings.failflag, F_OK) == 0;
+}
+
+static int removal_fails(const char* path) {
+    if (!settings.failunlink || !settings.failunlinkflag ||
+        access(settings.failunlinkflag, F_OK) != 0)
+        return 0;
+    const char* name = strrchr(path, '/');
+    return fnmatch(settings.failunlink, name ? name + 1 : path, 0) == 0;
 }
 
 /* The path each open descriptor was opened by, for -o ioerror. */
@@ -213,10 +236,14 @@ static int fs_mkdir(const char* path, mode_t mode) {
 }
 
 static int fs_unlink(const char* path) {
+    if (removal_fails(path))
+        return -EIO;
     return unlinkat(backingFolder, inside(path), 0) == 0 ? 0 : -errno;
 }
 
 static int fs_rmdir(const char* path) {
+    if (removal_fails(path))
+        return -EIO;
     return unlinkat(backingFolder, inside(path), AT_REMOVEDIR) == 0 ? 0 : -errno;
 }
 
@@ -228,6 +255,9 @@ static int fs_symlink(const char* to, const char* path) {
 }
 
 static int fs_rename(const char* from, const char* to, unsigned int flags) {
+    /* A file still open is removed by a rename to a hidden name first. */
+    if (removal_fails(from))
+        return -EIO;
     return renameat2(backingFolder, inside(from), backingFolder, inside(to), flags) == 0 ? 0
                                                                                        : -errno;
 }
@@ -260,8 +290,17 @@ static int fs_truncate(const char* path, off_t size, struct fuse_file_info* file
     return result;
 }
 
-static int fs_utimens(const char* path, const struct timespec times[2],
+static int fs_utimens(const char* path, const struct timespec given[2],
                       struct fuse_file_info* file) {
+    struct timespec own[2];
+    const struct timespec* times = given;
+    if (settings.ownclock) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        for (int i = 0; i < 2; ++i)
+            own[i] = !given || given[i].tv_nsec == UTIME_NOW ? now : given[i];
+        times = own;
+    }
     int result = file ? futimens((int)file->fh, times)
                       : utimensat(backingFolder, inside(path), times, AT_SYMLINK_NOFOLLOW);
     return result == 0 ? 0 : -errno;

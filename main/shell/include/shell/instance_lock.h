@@ -19,12 +19,16 @@
 //
 // A home on a network share is seen by several machines, and flock there
 // holds per machine (or per mount) or is refused. So the data folder's lock
-// file also names the machine, process and account that hold it; the
-// running copy keeps it fresh (refresh(), every minute) and empties it when
-// it ends. A start finds the copy it names running when that process still
-// runs on this machine, or when another machine refreshed it within
-// kAbandonedAfter; past that, the machine went away and the lock is taken
-// over.
+// file also names the machine, process and account that hold it (and the
+// machine id, boot, pid namespace and start time that make the process
+// one); the running copy writes it again every minute and empties it when
+// it ends. A start finds the copy it names running when that very process
+// still runs on this machine (its id, start time, boot and account, never
+// its name), or, from another machine, when the lock changed within
+// kAbandonedAfter by the share's own clock (the stamp the server gives
+// ".tazmero.clock" beside it as the start writes it), never by this
+// machine's clock, or while this machine has watched it change (liveness.h);
+// past that, the machine went away and the lock is taken over.
 #pragma once
 
 #include <chrono>
@@ -61,6 +65,9 @@ struct InstanceLock {
     std::string error;
     // The places passed over and why, also when the lock was taken.
     std::vector<std::string> passedOver;
+    // Where the lock was taken but not in the data folder: words that say
+    // copies on other machines sharing it cannot see this one.
+    std::string notice;
 
   private:
     friend struct InstanceLockTaker;

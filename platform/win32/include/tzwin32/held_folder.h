@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace tzwin32 {
 
@@ -77,6 +78,11 @@ std::string pathThrough(int folder, const std::string& name = {});
 // A folder others than its owner can write in that keeps them from removing
 // or renaming each other's files, as /tmp.
 bool sharedStickyFolder(const struct stat& folder);
+
+// Whether the account `account` could write the file `file` (links
+// followed) by the permissions on its way, or make it where it is missing:
+// a link, or a hold, another account made counts only where it could.
+bool accountMayWriteFile(uid_t account, const std::filesystem::path& file);
 
 // Whether the account that runs the program may write the entry `name` of
 // the folder held as `folder` in place (a link there is judged itself, not

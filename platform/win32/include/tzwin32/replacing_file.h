@@ -110,6 +110,8 @@ class ReplacingFile {
     const std::string& notice() const { return notice_; }
 
   private:
+    // A failed rename of the temporary, in words.
+    void failRename(int error);
     void removeTemporaryFolder();
     // The folder the file is written in (the hidden one, or the target's)
     // and its name there.
@@ -190,10 +192,12 @@ bool syncFolder(const std::filesystem::path& folder);
 // files written here, folders the kernel writes a file and its companions in.
 std::string temporaryStem(const std::string& name);
 
-// Makes a hidden folder "<stem>.writing-XXXXXX" of the user's own (0700) in
-// the folder held as `folder` and holds it: its descriptor, with its name in
-// `name`, or minus the errno value that refused it.
-int makeTemporaryFolder(int folder, const std::string& stem, std::string& name);
+// Makes the hidden folder of the write held by `hold` ("<stem>.writing-XXXXXX",
+// named in the hold before it is made) of the user's own (0700) in the
+// folder held as `folder`, holds it and has the hold record and lock it:
+// its descriptor, with its name in `name`, or minus the errno value that
+// refused it.
+int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name);
 
 // Removes the temporary that a write of `target` left when its process
 // ended before it could (a kill, a power cut), with that write's hold: the
@@ -202,6 +206,8 @@ int removeAbandonedTemporaries(const std::filesystem::path& target);
 
 // What an errno value met while writing `target` means to the user.
 std::string describeWriteFailure(int error, const std::filesystem::path& target);
+// The system's words for an errno value, as a sentence goes on with them.
+std::string errorText(int error);
 
 // The whole of `bytes` through a ReplacingFile. True on success; otherwise
 // false, with the reason in *reason when it is given.

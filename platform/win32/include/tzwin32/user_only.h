@@ -76,6 +76,13 @@ std::string UserOnlyFileProblem(const std::string& path, uid_t owner = ::geteuid
 // taken over. False, with every place's reason in `error`, when none fits.
 bool UserPrivateFolder(std::string& folder, std::string& error);
 
+// The user's cache folder for the program, "tazmero" in $XDG_CACHE_HOME
+// (else in ~/.cache, the account's home where HOME is not set), with the
+// folder `part` in it where one is given, each made with mode 0700 when
+// missing; "" when it cannot be made or fails PrivateFolderProblem. What it
+// keeps outlives a reboot, unlike $XDG_RUNTIME_DIR.
+std::string UserCacheFolder(const std::string& part = "");
+
 // Where a socket or lock called `name` lives: a name holding '/' is a path
 // and stays as given (its folder is the caller's choice); a bare name goes in
 // the user's private folder. False, with the reason, when there is no such

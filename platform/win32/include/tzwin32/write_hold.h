@@ -1,37 +1,46 @@
 // What tells every copy of the program, on this machine or another one that
-// sees the same folder, that a file is being written: one hold file of a
-// fixed name beside it, ".<stem>.hold", made with O_CREAT|O_EXCL (which every
-// file system keeps, shares and FAT sticks included, unlike flock) and naming
-// the account, the machine and the process that writes, and the temporary it
-// writes through. Whether a file is in use is then one look at one name.
+// sees the same folder, that a file is being written: a hold file beside it,
+// ".<stem>.hold", naming the account, the machine and the process that
+// writes, and the temporaries it writes through. A hold appears whole or not
+// at all: its content is written first, in a file of no name where the file
+// system makes one (O_TMPFILE), else under a private name, and then linked to
+// the hold's name, which fails where anything is there already, as an
+// exclusive create does. Whether a file is in use is then a look at one name.
 //
-// A hold counts as abandoned only when the process it names is gone: on the
-// same machine (the same machine id and boot), by its process id and start
-// time; from another machine, by its modification time, which a write keeps
-// fresh as it goes on, left unchanged for holdAbandonedAfter. Only then is it
-// taken over, and the temporary it names removed, through handles: the entry
-// of that name, never through a link, only where it is still the very file
-// or folder the hold recorded and the user's own.
+// A hold counts while its writer lives (liveness.h: on this machine by its
+// process, from another machine while it changes by the share's own clock).
+// A hold of the user's own whose writer ended is taken over: the temporaries
+// it names go, where they are still the files or folders it recorded, and
+// then the hold. Whatever else is at the hold's name stays as it is, whatever
+// its age: a link, a pipe, a folder, a file without the hold's first line,
+// another account's ended write, a hold of an account that could not write
+// the file. The write then takes its hold at the next of a few fixed names
+// (".<stem>.hold-2" ... ".<stem>.hold-8"), which every copy looks at in the
+// same order, so none of those can keep the user from writing the file.
 #ifndef TZWIN32_WRITE_HOLD_H
 #define TZWIN32_WRITE_HOLD_H
 
 #include <chrono>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tzwin32 {
 
-// How long a hold from another machine (or one whose content cannot be read)
-// may stay unchanged before it counts as abandoned. Writes touch their hold
-// every holdRefreshEvery while they go on.
+// How long a hold from another machine may stay unchanged before it counts
+// as abandoned, by the share's clock or by this machine's watching. Writes
+// rewrite their hold every holdRefreshEvery while they go on.
 constexpr std::chrono::seconds holdAbandonedAfter{600};
 constexpr std::chrono::seconds holdRefreshEvery{15};
+// The names a hold may take beside its file, the first one first.
+constexpr int holdPlaces = 8;
 
 // The account's name, or "user N" for an id the system does not name.
 std::string accountName(uid_t user);
 
-// The hold's name for a file named `name`: temporaryStem(name) + ".hold".
-std::string holdName(const std::string& name);
+// The name of the hold of a file named `name` at `place` (0 to
+// holdPlaces - 1): temporaryStem(name) + ".hold", then ".hold-2" ...
+std::string holdName(const std::string& name, int place = 0);
 
 class WriteHold {
   public:
@@ -43,43 +52,84 @@ class WriteHold {
 
     // Takes the hold of the file `name` in the folder open as `folder` (the
     // descriptor is duplicated and kept). 0, EBUSY with *inUse set to the
-    // words when another write holds it, or the errno value that refused the
-    // hold file. An abandoned hold is cleared first (see clearAbandoned()).
+    // words when another write holds it (or nothing but others' entries
+    // leave it a place), or the errno value that refused the hold file. A
+    // hold of the user's own whose writer ended is taken over first.
     int take(int folder, const std::string& name, std::string* inUse);
-    // Records the temporary the write goes through (a file or folder in the
-    // same folder), by its name and the file it is, so that a clean-up after
-    // this process ends removes that one and nothing else.
-    void record(const std::string& temporary);
-    // Touches the hold, at most once every holdRefreshEvery.
+    // A name for a temporary of this write (a file or folder beside the
+    // file), recorded in the hold before the temporary is made, so that a
+    // write that ends before it could record more leaves nothing no hold
+    // names. Each call gives another name; a hold keeps the last two.
+    std::string planTemporary();
+    // Records the temporary `temporary`, now made (and open as `made`, where
+    // the maker holds it), by the file it is, and locks it as earlier
+    // releases of the program look for (flock), for as long as the hold is
+    // held. False when the name no longer names what was made, or an earlier
+    // release's clean-up holds it: make another one.
+    bool record(const std::string& temporary, int made = -1);
+    // Rewrites the hold, at most once every holdRefreshEvery: the server
+    // stamps the change with its own clock.
     void refresh();
-    // Removes the hold file where it is still this hold's.
-    void release();
+    // Why the hold is no longer this write's, "" while it is: it was
+    // removed, or another copy took it over (the write must not be put in
+    // place then).
+    std::string lost() const;
+    // Removes the hold file where it is still this hold's. The words when it
+    // could not be removed (a share gone for a moment); "" otherwise.
+    std::string release();
+    // Removes the temporaries the hold recorded, then gives the hold up: for
+    // a process that ends while it writes.
+    void abandon();
     bool held() const { return descriptor_ >= 0; }
+    // The hold file's name beside the file.
+    const std::string& file() const { return file_; }
 
   private:
-    void writeContent();
+    friend struct HoldRegistry;
+    struct Temporary {
+        std::string name;
+        ino_t inode = 0;
+    };
+    std::string content() const;
+    void rewrite();
     int folder_ = -1;
     int descriptor_ = -1;
+    pid_t owner_ = 0;
     std::string name_;
-    std::string temporary_;
+    std::string file_;
+    std::string draft_;
+    Temporary temporaries_[2];
+    int latest_ = 1;
+    bool listed_ = false;
+    int locks_[2] = {-1, -1};
+    unsigned long long serial_ = 0;
     long long lastTouch_ = 0;
 };
 
 // The words for another write of `name` in the folder open as `folder` that
-// is going on now, "" when none is (no hold, or an abandoned one).
+// is going on now, "" when none is.
 std::string holdInUse(int folder, const std::string& name);
 
-// Clears the hold of `name` in `folder` when it is abandoned: the temporary
-// it names where that is still the file or folder it recorded and the
-// user's own, then the hold. The number of temporaries removed (0 or 1); a
-// live hold stays, and its words go to *inUse when given.
+// Takes over the holds of `name` in `folder` that the user's writes left
+// when they ended: the temporaries they name, where those are still the
+// files or folders they recorded, and then the holds. The number of
+// temporaries removed; a live hold stays, and its words go to *inUse.
 int clearAbandoned(int folder, const std::string& name, std::string* inUse = nullptr);
 
 // Removes the temporary `temporary` in the folder open as `folder`, held
 // open as `held` by the write that made it: its entries where it is a
-// folder (files and links only, never a folder inside), then the name
-// itself, each only while it still names the file or folder held.
+// folder (the user's files and links only, never a folder inside), then the
+// name itself, each only while it still names the file or folder held.
 void removeHeldTemporary(int folder, const std::string& temporary, int held);
+
+// Removes what writes of this user on this machine made and left when their
+// process ended before it could (killed, a power cut): their holds, with the
+// temporaries those name, and the names a write makes its hold under where
+// it cannot make it without one (a share without O_TMPFILE). Each copy
+// keeps the list of the files it holds, and of those names, in the user's
+// cache folder while it writes: no folder is looked through. For a start to
+// call; the number of holds, temporaries and names removed.
+int clearLeftWrites();
 
 } // namespace tzwin32
 

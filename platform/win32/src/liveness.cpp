@@ -1,0 +1,268 @@
+#include "tzwin32/liveness.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+#include <utility>
+
+#include "tzwin32/user_only.h"
+
+namespace tzwin32 {
+
+namespace {
+
+// The largest process id Linux gives on any machine (PID_MAX_LIMIT).
+constexpr long long largestProcess = 4194304;
+
+std::string firstLine(const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::string hostName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        return "";
+    return host;
+}
+
+// What /proc says of process `pid`: whether it could be read, its start
+// time (the 22nd field of its stat file) and its effective account.
+struct Seen {
+    bool readable = false;
+    unsigned long long start = 0;
+    uid_t account = uid_t(-1);
+};
+
+Seen seeProcess(long long pid) {
+    Seen seen;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream stat(folder + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command's name, in parentheses, may hold spaces and parentheses.
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos)
+        return seen;
+    std::istringstream fields(all.substr(close + 1));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index)
+        if (index == 22)
+            seen.start = std::strtoull(field.c_str(), nullptr, 10);
+    std::ifstream status(folder + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Uid:", 0) == 0) {
+            std::istringstream ids(line.substr(4));
+            unsigned long real = 0, effective = 0;
+            if (ids >> real >> effective)
+                seen.account = uid_t(effective);
+        }
+    seen.readable = seen.start != 0 && seen.account != uid_t(-1);
+    return seen;
+}
+
+ProcessMark makeOwnMark() {
+    ProcessMark mark;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (mark.machine = firstLine(file); !mark.machine.empty())
+            break;
+    mark.host = hostName();
+    if (mark.machine.empty())
+        mark.machine = mark.host;
+    mark.boot = firstLine("/proc/sys/kernel/random/boot_id");
+    char link[64] = {};
+    if (const ssize_t size = ::readlink("/proc/self/ns/pid", link, sizeof link - 1); size > 0)
+        mark.space.assign(link, size_t(size));
+    mark.process = ::getpid();
+    mark.start = seeProcess(mark.process).start;
+    mark.account = ::geteuid();
+    return mark;
+}
+
+long long bootNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+double seconds(const timespec& t) {
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+const timespec& earlier(const timespec& a, const timespec& b) {
+    return (a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec)) ? a : b;
+}
+
+std::string signature(const Sighting& s) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%llu %llu %lld %lld.%09ld %lld.%09ld %016llx",
+                  (unsigned long long)s.device, (unsigned long long)s.inode, (long long)s.size,
+                  (long long)s.modified.tv_sec, s.modified.tv_nsec, (long long)s.changed.tv_sec,
+                  s.changed.tv_nsec, (unsigned long long)s.contentHash);
+    return text;
+}
+
+// When this machine first saw an entry as it is now, in its boot's clock
+// (which every process of the boot shares and nobody sets): kept in the
+// user's cache folder, one small file per entry, so that a run after a run
+// goes on watching; in this process only where there is no such folder.
+long long firstSeen(const Sighting& seen) {
+    static std::map<std::pair<dev_t, ino_t>, std::pair<std::string, long long>> inProcess;
+    const std::string now = signature(seen);
+    const long long at = bootNanoseconds();
+    const std::string boot = thisProcess().boot;
+    const std::string folder = UserCacheFolder("sightings");
+    if (folder.empty() || boot.empty()) {
+        auto& known = inProcess[{seen.device, seen.inode}];
+        if (known.first != now)
+            known = {now, at};
+        return known.second;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx",
+                  (unsigned long long)contentHash(std::to_string(seen.device) + ":" +
+                                                  std::to_string(seen.inode)));
+    const std::string file = folder + "/" + name;
+    std::ifstream in(file);
+    std::string keptBoot, keptSignature;
+    long long keptAt = 0;
+    if (std::getline(in, keptBoot) && std::getline(in, keptSignature) && (in >> keptAt) &&
+        keptBoot == boot && keptSignature == now)
+        return keptAt;
+    // Written whole under another name and renamed: a reader never sees half.
+    const std::string written = file + ".new-" + std::to_string(::getpid());
+    const std::string text = boot + "\n" + now + "\n" + std::to_string(at) + "\n";
+    const int out =
+        ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool whole = out >= 0 && ::write(out, text.data(), text.size()) == ssize_t(text.size());
+    if (out >= 0)
+        ::close(out);
+    if (!whole || ::rename(written.c_str(), file.c_str()) != 0)
+        ::unlink(written.c_str());
+    return at;
+}
+
+} // namespace
+
+ProcessMark thisProcess() {
+    static pid_t known = 0;
+    static ProcessMark mark;
+    if (known != ::getpid()) {
+        mark = makeOwnMark();
+        known = ::getpid();
+    }
+    return mark;
+}
+
+Liveness processLiveness(const ProcessMark& mark) {
+    const ProcessMark self = thisProcess();
+    // Two machines cloned from one image share the machine id; their host
+    // names tell them apart.
+    if (mark.machine.empty() || mark.machine != self.machine ||
+        (!mark.host.empty() && mark.host != self.host) || mark.boot.empty() || self.boot.empty())
+        return Liveness::NotHere;
+    if (mark.boot != self.boot)
+        return Liveness::Ended;
+    if (mark.space != self.space || self.start == 0)
+        return Liveness::NotHere;
+    if (mark.process <= 0 || mark.process > largestProcess)
+        return Liveness::Ended;
+    const Seen seen = seeProcess(mark.process);
+    if (seen.readable)
+        return seen.start == mark.start &&
+                       (mark.account == uid_t(-1) || seen.account == mark.account)
+                   ? Liveness::Running
+                   : Liveness::Ended;
+    if (::kill(pid_t(mark.process), 0) != 0 && errno == ESRCH)
+        return Liveness::Ended;
+    // There, but hidden from this user: /proc hides only other accounts'
+    // processes, so it is none of the user's own.
+    if (mark.account == ::geteuid())
+        return Liveness::Ended;
+    return Liveness::Running;
+}
+
+unsigned long long processStart(long long pid) {
+    return pid > 0 ? seeProcess(pid).start : 0;
+}
+
+long long parseProcessNumber(std::string_view text) {
+    if (text.empty() || text.size() > 7)
+        return 0;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value <= largestProcess ? value : 0;
+}
+
+bool Sighting::operator==(const Sighting& other) const {
+    return signature(*this) == signature(other);
+}
+
+Sighting sightingOf(const struct stat& status, std::uint64_t hash) {
+    Sighting seen;
+    seen.device = status.st_dev;
+    seen.inode = status.st_ino;
+    seen.size = status.st_size;
+    seen.modified = status.st_mtim;
+    seen.changed = status.st_ctim;
+    seen.contentHash = hash;
+    return seen;
+}
+
+std::uint64_t contentHash(std::string_view bytes) {
+    // FNV-1a, 64 bits.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+double shareAge(const Sighting& seen, const struct stat& shareNow) {
+    return seconds(shareNow.st_mtim) - seconds(earlier(seen.modified, seen.changed));
+}
+
+bool unchangedFor(const Sighting& seen, const struct stat* shareNow, std::chrono::seconds span) {
+    if (shareNow && shareAge(seen, *shareNow) > double(span.count()))
+        return true;
+    const long long watched = bootNanoseconds() - firstSeen(seen);
+    return watched >= span.count() * 1000000000LL;
+}
+
+void forgetOldSightings() {
+    const std::string folder = UserCacheFolder("sightings");
+    DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    const std::string boot = thisProcess().boot;
+    const long long now = bootNanoseconds();
+    constexpr long long day = 86400LL * 1000000000LL;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string file = folder + "/" + entry->d_name;
+        std::ifstream in(file);
+        std::string keptBoot, keptSignature;
+        long long keptAt = 0;
+        if (!std::getline(in, keptBoot) || !std::getline(in, keptSignature) || !(in >> keptAt) ||
+            keptBoot != boot || now - keptAt > day)
+            ::unlink(file.c_str());
+    }
+    ::closedir(listing);
+}
+
+} // namespace tzwin32

@@ -1,0 +1,203 @@
+#include "open_writes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/random.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tzwin32/user_only.h"
+
+namespace tzwin32::open_writes {
+
+namespace {
+
+constexpr const char* listMark = "tazmero names being made 1";
+
+// Names may hold any byte but '/' and NUL: a line and a tab are written as
+// %0A and %09, and % itself as %25.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '%' || c == '\n' || c == '\t') {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::string code = text[i] == '%' ? text.substr(i + 1, 2) : std::string();
+        char* end = nullptr;
+        const long value = code.size() == 2 ? std::strtol(code.c_str(), &end, 16) : -1;
+        if (value >= 0 && end && *end == '\0') {
+            out += char(value);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string folderPath(int folder) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t size = ::readlink(link.c_str(), path, sizeof path);
+    if (size <= 0 || size >= ssize_t(sizeof path) || path[0] != '/')
+        return "";
+    return std::string(path, size_t(size));
+}
+
+// This copy's list: one file per copy (a process may hold several copies
+// of this code, one per library), there only while a name is out.
+class List {
+  public:
+    void add(char sign, int folder, const std::string& name) {
+        if (pid_ != ::getpid()) {
+            // A forked child's names are its own.
+            pid_ = ::getpid();
+            descriptor_ = -1;
+            out_ = 0;
+            file_.clear();
+        }
+        const std::string place = folderPath(folder);
+        if (place.empty())
+            return;
+        if (descriptor_ < 0 && sign == '+' && !open())
+            return;
+        if (descriptor_ < 0)
+            return;
+        const std::string line =
+            std::string(1, sign) + " " + escaped(place) + "\t" + escaped(name) + "\n";
+        if (::write(descriptor_, line.data(), line.size()) != ssize_t(line.size()))
+            return;
+        out_ += sign == '+' ? 1 : -1;
+        if (out_ <= 0) {
+            ::unlink(file_.c_str());
+            ::close(descriptor_);
+            descriptor_ = -1;
+            out_ = 0;
+        }
+    }
+
+  private:
+    bool open() {
+        const std::string folder = UserCacheFolder("writes");
+        if (folder.empty())
+            return false;
+        const ProcessMark self = thisProcess();
+        unsigned char token[4] = {};
+        if (::getrandom(token, sizeof token, 0) != ssize_t(sizeof token))
+            return false;
+        char name[96];
+        std::snprintf(name, sizeof name, "%lld.%llu.%02x%02x%02x%02x", self.process, self.start,
+                      token[0], token[1], token[2], token[3]);
+        file_ = folder + "/" + name;
+        descriptor_ = ::open(file_.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor_ < 0)
+            return false;
+        const std::string head = std::string(listMark) + "\nmachine " + self.machine + "\nhost " +
+                                 self.host + "\nboot " + self.boot + "\npidns " + self.space +
+                                 "\nprocess " + std::to_string(self.process) + " " +
+                                 std::to_string(self.start) + "\n";
+        if (::write(descriptor_, head.data(), head.size()) != ssize_t(head.size())) {
+            ::unlink(file_.c_str());
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    pid_t pid_ = 0;
+    int descriptor_ = -1;
+    int out_ = 0;
+    std::string file_;
+};
+
+List& list() {
+    // Never destroyed: a name still out at the process's end stays listed.
+    static List* own = new List;
+    return *own;
+}
+
+} // namespace
+
+void making(int folder, const std::string& name) {
+    list().add('+', folder, name);
+}
+
+void gone(int folder, const std::string& name) {
+    list().add('-', folder, name);
+}
+
+int clearLeft(
+    const std::function<bool(const ProcessMark&, const std::string&, const std::string&)>& remove) {
+    const std::string folder = UserCacheFolder("writes");
+    DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!listing)
+        return 0;
+    std::vector<std::string> files;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.')
+            files.emplace_back(entry->d_name);
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& file : files) {
+        const std::string path = folder + "/" + file;
+        std::ifstream in(path);
+        std::string line;
+        if (!std::getline(in, line) || line != listMark)
+            continue;
+        ProcessMark writer;
+        writer.account = ::geteuid();
+        std::map<std::pair<std::string, std::string>, int> out;
+        while (std::getline(in, line)) {
+            const size_t space = line.find(' ');
+            const std::string key = line.substr(0, space);
+            const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+            if (key == "machine")
+                writer.machine = value;
+            else if (key == "host")
+                writer.host = value;
+            else if (key == "boot")
+                writer.boot = value;
+            else if (key == "pidns")
+                writer.space = value;
+            else if (key == "process") {
+                const size_t gap = value.find(' ');
+                writer.process = parseProcessNumber(value.substr(0, gap));
+                if (gap != std::string::npos)
+                    writer.start = std::strtoull(value.c_str() + gap + 1, nullptr, 10);
+            } else if ((key == "+" || key == "-") && value.find('\t') != std::string::npos) {
+                const size_t tab = value.find('\t');
+                out[{unescaped(value.substr(0, tab)), unescaped(value.substr(tab + 1))}] +=
+                    key == "+" ? 1 : -1;
+            }
+        }
+        // A live copy's list, or another machine's (a home several share),
+        // is its own business.
+        if (processLiveness(writer) != Liveness::Ended)
+            continue;
+        for (const auto& [entry, count] : out)
+            if (count > 0 && remove(writer, entry.first, entry.second))
+                ++removed;
+        ::unlink(path.c_str());
+    }
+    return removed;
+}
+
+} // namespace tzwin32::open_writes
