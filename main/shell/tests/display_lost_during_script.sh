@@ -134,8 +134,11 @@ pid=$!
 # The display goes once the run has written some of its partial result (a
 # file in a hidden folder beside the result): the program is stopped there
 # (SIGSTOP) so that the run cannot end first, and goes on without display.
+# A loaded machine (or the sanitized program) may take long to start the
+# run: the wait ends with the partial result or with the program, given two
+# minutes at most.
 partial=""
-for _ in $(seq 3000); do
+for _ in $(seq 12000); do
     partial="$(find "$files" -mindepth 2 -type f -size +64k 2>/dev/null | head -n 1)"
     [ -n "$partial" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the Filter: the program ended before it wrote"
