@@ -3,6 +3,7 @@
 // given as its options ("flock=local", "flock=refuse", "nochmod",
 // "delay=MS", "delayflag=PATH" (the delay only while PATH exists),
 // "failflag=PATH", "failunlink=PATTERN,failunlinkflag=PATH", "ownclock",
+// "clockshift=S" (with ownclock, its clock S seconds off),
 // "ioerror=PATH" (reads or writes of files the lines of PATH name fail);
 // testfs.c says what each does. Two TestShares of one backing folder are
 // two machines' views of one share: each keeps its own flock() locks.

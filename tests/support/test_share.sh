@@ -19,18 +19,28 @@ share_mount() {
     fi
     mkdir -p "$point"
     if [ -n "${TESTFS_CLOCK:-}" ]; then
-        # In the foreground, put in the background here: a daemon's fork
-        # under libfaketime never tells its parent it is ready.
-        faketime -f "$TESTFS_CLOCK" "$TESTFS" "$backing" "$point" -o "$options,ownclock" -f \
-            >/dev/null 2>&1 &
-        for _ in $(seq 100); do mountpoint -q "$point" && return 0; sleep 0.05; done
-        echo "skipped: the test file system could not be mounted at $point"
-        return 77
+        # The mount stamps a touch with its own clock, shifted as the
+        # machine's (testfs shifts it itself: under libfaketime the sanitized
+        # file system hangs before it mounts).
+        options="$options,ownclock,clockshift=$(clock_seconds "$TESTFS_CLOCK")"
     fi
     if ! "$TESTFS" "$backing" "$point" -o "$options" || ! mountpoint -q "$point"; then
         echo "skipped: the test file system could not be mounted at $point"
         return 77
     fi
+}
+# A clock shift as faketime writes it ("-15m", "+2h", "30s", "+1d") in seconds.
+clock_seconds() {
+    local shift="$1" sign=1 number unit
+    case "$shift" in -*) sign=-1 shift="${shift#-}" ;; +*) shift="${shift#+}" ;; esac
+    number="${shift%[smhd]}"
+    unit="${shift#"$number"}"
+    case "$unit" in
+    m) number=$((number * 60)) ;;
+    h) number=$((number * 3600)) ;;
+    d) number=$((number * 86400)) ;;
+    esac
+    echo $((sign * number))
 }
 share_unmount() {
     umount -l "$1" 2>/dev/null || true

@@ -1,5 +1,6 @@
 #include "services/file_looks.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 namespace shell {
@@ -13,6 +14,9 @@ void AbandonProcess(std::unique_ptr<QProcess> process) {
         return;
     QProcess* running = process.release();
     QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+    // One that has not ended when the program does goes with the application.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        running->setParent(application);
 }
 
 FileLooks::FileLooks(std::string kernelPackages) : packages_(std::move(kernelPackages)) {}

@@ -24,10 +24,12 @@
  *                     that matches the shell pattern PATTERN fails with EIO,
  *                     as a share gone for a moment as a write ends;
  *   -o ownclock       a change of times to "now" stores this program's own
- *                     clock, as sshfs stores the client machine's: run testfs
- *                     under a shifted clock (faketime) to play a mount on a
- *                     machine whose clock is off. Writes are stamped by the
- *                     server's (the backing folder's) clock either way;
+ *                     clock, as sshfs stores the client machine's. Writes are
+ *                     stamped by the server's (the backing folder's) clock
+ *                     either way;
+ *   -o clockshift=S   with ownclock, this program's clock runs S seconds
+ *                     ahead (behind where S is negative), as on a mount of a
+ *                     machine whose clock is off;
  *   -o ioerror=PATH   while the file PATH exists (outside the mount), each of
  *                     its lines "read GLOB" or "write GLOB" makes every read
  *                     (or write) of a file whose path in the mount, as it was
@@ -71,6 +73,7 @@ struct options {
     char* failunlink;
     char* failunlinkflag;
     int ownclock;
+    int clockshift;
     char* ioerror;
 };
 
@@ -87,6 +90,7 @@ static const struct fuse_opt optionSpec[] = {
     OPTION("failunlink=%s", failunlink),
     OPTION("failunlinkflag=%s", failunlinkflag),
     OPTION("ownclock", ownclock),
+    OPTION("clockshift=%d", clockshift),
     OPTION("ioerror=%s", ioerror),
     FUSE_OPT_END,
 };
@@ -297,6 +301,7 @@ static int fs_utimens(const char* path, const struct timespec given[2],
     if (settings.ownclock) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
+        now.tv_sec += settings.clockshift;
         for (int i = 0; i < 2; ++i)
             own[i] = !given || given[i].tv_nsec == UTIME_NOW ? now : given[i];
         times = own;
