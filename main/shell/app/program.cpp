@@ -110,8 +110,13 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // platform.
     chooseWindowlessWithoutDisplay();
     startNoSessionBus();
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
-        qtMessages = qInstallMessageHandler(dropWindowlessNotes);
+    // A second run in one process (a test's) finds its own handler in place:
+    // what it passes on to stays the one before it.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
+        if (QtMessageHandler before = qInstallMessageHandler(dropWindowlessNotes);
+            before != dropWindowlessNotes)
+            qtMessages = before;
+    }
     // Every argument is the program's or its script's: Qt would take those
     // it knows (-style, -reverse, -session, -display ...) out of the list.
     std::vector<std::string> tokens(argv + 1, argv + argc);
