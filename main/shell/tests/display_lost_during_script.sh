@@ -124,9 +124,12 @@ bas "$home/make-big.bas" 'Dim c As Object, v(0 To 99999) As Double, i As Long' \
     "c.NewWriteHeader \"$big\", whWrite" 'For i = 1 To 80' '    c.PutDoubleBuffer v, 100000' 'Next'
 "$program" /Q "/S$home/make-big.bas" /X >"$home/run.out" 2>"$home/run.err" || fail "the Filter's input was not made"
 rm -f "$files"/* "$files"/.[!.]*
-printf 'old result' >"$res"
-bas "$home/filter.bas" 'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
-    'f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = False' "f.Channels.AddFile \"$big\"" \
+printf 'old result' >"$home/res.old"
+cp "$home/res.old" "$res"
+# A FIR of the highest order: the run takes seconds (a low order ends in a
+# tenth of a second, before a loaded machine's look at the folder sees it).
+bas "$home/filter.bas" 'Dim f As New Filter' 'f.FilterType = fltFIR: f.PassType = fltLowPass' \
+    'f.Order = 1000: f.Cutoff1 = 0.2: f.ZeroPhase = False' "f.Channels.AddFile \"$big\"" \
     "f.Output = \"$res\"" 'Debug.Print "filter " & f.Run()' "Open \"$after\" For Output As #3" 'Close #3'
 [ -n "$xvfb" ] || start_x
 "$program" "/S$home/filter.bas" >"$home/run.out" 2>"$home/run.err" &
@@ -138,10 +141,12 @@ pid=$!
 # run: the wait ends with the partial result or with the program, given two
 # minutes at most.
 partial=""
-for _ in $(seq 12000); do
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
     partial="$(find "$files" -mindepth 2 -type f -size +64k 2>/dev/null | head -n 1)"
     [ -n "$partial" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the Filter: the program ended before it wrote"
+    cmp -s "$res" "$home/res.old" || fail "the Filter ended before the test could stop it"
     sleep 0.01
 done
 [ -n "$partial" ] && kill -STOP "$pid" || fail "the Filter made no partial result: $(ls -A "$files")"
@@ -150,7 +155,7 @@ kill -CONT "$pid"
 wait_end "$pid"
 pid=""
 [ "$rc" -eq 1 ] || fail "the display lost during the Filter: the program ended with $rc, not 1"
-[ "$(cat "$res")" = "old result" ] || fail "the Filter: the old result was not kept ($(stat -c %s "$res") bytes)"
+cmp -s "$res" "$home/res.old" || fail "the Filter: the old result was not kept ($(stat -c %s "$res") bytes)"
 [ ! -e "$after" ] || fail "the Filter: the script went on after it was stopped"
 left="$(ls -A "$files")"
 [ "$left" = res.quf ] || fail "the Filter: left beside the result: $(echo "$left" | tr '\n' ' ')"
