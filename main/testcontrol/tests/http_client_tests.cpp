@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -305,7 +306,12 @@ TEST(HttpClient, ATransferLandsInTheFolderItJudgedWhateverIsRenamedMeanwhile) {
                                       {"exchange", runs.string(), (lab / "runs.x").string(), stop},
                                       stop);
         ASSERT_TRUE(swapper.started());
-        for (int i = 0; i < 40; ++i) {
+        // Until the race was met both ways, a few rounds more, a bounded time
+        // at most: a loaded machine may give the colleague few turns.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int i = 0; i < 3000 && !(i >= 40 && landed > 0 && refused > 0) &&
+                        std::chrono::steady_clock::now() < until;
+             ++i) {
             host.shown.clear();
             SocketRequest r;
             if (modWinsock::DownloadToFile(r, (runs / "run.quf").string(),
