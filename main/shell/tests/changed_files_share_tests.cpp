@@ -77,7 +77,7 @@ class Clicks : public QObject {
 };
 
 // While the watch looks at the 20 files (seconds, on this share), the View
-// menu opens within a second of each click; a file replaced on the share is
+// menu opens within two seconds of each click; a file replaced on the share is
 // asked about once.
 TEST_F(ProgramWindowsTest, TheWatchOfFilesOnASlowShareNeverHoldsTheWindow) {
     const fs::path backing = home / "backing", mount = home / "share", slow = home / "slow";
@@ -126,7 +126,10 @@ TEST_F(ProgramWindowsTest, TheWatchOfFilesOnASlowShareNeverHoldsTheWindow) {
         QTest::keyClick(view->menu(), Qt::Key_Escape);
     EXPECT_GE(shown, 5) << "the View menu did not open";
     EXPECT_TRUE(looked) << "the watch did not look";
-    EXPECT_LT(slowest, 1000) << "a click on the View menu waited for the watch";
+    // A look held on the window's thread would keep a click waiting 3 s at
+    // least (20 files, 150 ms each); a loaded machine running the sanitized
+    // build answers a free window's click in over a second at times.
+    EXPECT_LT(slowest, 2000) << "a click on the View menu waited for the watch";
     fs::remove(slow);
 
     // A file replaced on the share is asked about, once.
