@@ -51,53 +51,6 @@ bool linkMayBeFollowed(const struct stat& folder, const struct stat& link) {
            link.st_uid == folder.st_uid;
 }
 
-// Whether the account `account` could write the file `file` (links
-// followed) by the permissions on its way, or make it where it is missing.
-bool accountMayWrite(uid_t account, const fs::path& file) {
-    if (account == 0)
-        return true;
-    std::vector<gid_t> groups(64);
-    char buffer[4096];
-    passwd entry{}, *found = nullptr;
-    int count = 0;
-    // An account the system does not name has no groups to judge by.
-    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found) {
-        count = int(groups.size());
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-            groups.resize(size_t(count));
-            ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
-        }
-    }
-    groups.resize(size_t(std::max(count, 0)));
-    // `bits` as the owner's: 2 to write, 1 to enter.
-    const auto allowed = [&](const struct stat& status, mode_t bits) {
-        if (status.st_uid == account)
-            return (status.st_mode & (bits << 6)) != 0;
-        if (std::find(groups.begin(), groups.end(), status.st_gid) != groups.end())
-            return (status.st_mode & (bits << 3)) != 0;
-        return (status.st_mode & bits) != 0;
-    };
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(file, error);
-    if (error)
-        return false;
-    fs::path place = real.root_path();
-    for (const fs::path& part : real.parent_path().relative_path()) {
-        place /= part;
-        struct stat status {};
-        if (::stat(place.c_str(), &status) != 0)
-            break;
-        if (!allowed(status, 1))
-            return false;
-    }
-    struct stat status {};
-    if (::stat(real.c_str(), &status) == 0)
-        return allowed(status, 2);
-    if (::stat(real.parent_path().c_str(), &status) == 0)
-        return allowed(status, 2) && allowed(status, 1);
-    return false;
-}
-
 // In a folder that others than the user can create entries in, and that
 // keeps nobody's entries apart (not sticky), anyone there may have planted a
 // link to the user's own files: a link another account made is followed only
@@ -109,7 +62,7 @@ std::string foreignLinkRefusal(const struct stat& folder, const struct stat& lin
                                const std::string& held) {
     if (link.st_uid == ::geteuid() || OtherWriters(held, folder).empty())
         return {};
-    if (accountMayWrite(link.st_uid, leadsTo))
+    if (accountMayWriteFile(link.st_uid, leadsTo))
         return {};
     std::error_code error;
     fs::path shown = fs::weakly_canonical(leadsTo, error);
@@ -165,7 +118,48 @@ bool hasParentParts(const fs::path& path) {
 } // namespace
 
 bool accountMayWriteFile(uid_t account, const fs::path& file) {
-    return accountMayWrite(account, file);
+    if (account == 0)
+        return true;
+    std::vector<gid_t> groups(64);
+    char buffer[4096];
+    passwd entry{}, *found = nullptr;
+    int count = 0;
+    // An account the system does not name has no groups to judge by.
+    if (::getpwuid_r(account, &entry, buffer, sizeof buffer, &found) == 0 && found) {
+        count = int(groups.size());
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+            groups.resize(size_t(count));
+            ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count);
+        }
+    }
+    groups.resize(size_t(std::max(count, 0)));
+    // `bits` as the owner's: 2 to write, 1 to enter.
+    const auto allowed = [&](const struct stat& status, mode_t bits) {
+        if (status.st_uid == account)
+            return (status.st_mode & (bits << 6)) != 0;
+        if (std::find(groups.begin(), groups.end(), status.st_gid) != groups.end())
+            return (status.st_mode & (bits << 3)) != 0;
+        return (status.st_mode & bits) != 0;
+    };
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(file, error);
+    if (error)
+        return false;
+    fs::path place = real.root_path();
+    for (const fs::path& part : real.parent_path().relative_path()) {
+        place /= part;
+        struct stat status {};
+        if (::stat(place.c_str(), &status) != 0)
+            break;
+        if (!allowed(status, 1))
+            return false;
+    }
+    struct stat status {};
+    if (::stat(real.c_str(), &status) == 0)
+        return allowed(status, 2);
+    if (::stat(real.parent_path().c_str(), &status) == 0)
+        return allowed(status, 2) && allowed(status, 1);
+    return false;
 }
 
 bool sharedStickyFolder(const struct stat& folder) {

@@ -102,10 +102,6 @@ uint32_t nameHash(const std::string& name) {
     return hash;
 }
 
-std::string userName(uid_t user) {
-    return accountName(user);
-}
-
 std::string groupName(gid_t group) {
     char buffer[8192];
     struct group entry {
@@ -243,16 +239,17 @@ std::string keepOwnership(int descriptor, const struct stat* old, int oldFile,
             errno != EOPNOTSUPP) {
             groupKept = false;
             lost.push_back("its group is now '" + groupName(made.st_gid) + "', not '" +
-                           groupName(old->st_gid) + "' as before, since " + userName(::geteuid()) +
-                           " is no member of '" + groupName(old->st_gid) + "'");
+                           groupName(old->st_gid) + "' as before, since " +
+                           accountName(::geteuid()) + " is no member of '" +
+                           groupName(old->st_gid) + "'");
         }
     }
     // Only root gives a file away: a colleague's file the user rewrites
     // becomes the user's, and its owner can no longer change its mode.
     if (status == 0 && owner == uid_t(-1) && old->st_uid != made.st_uid)
-        lost.push_back("it now belongs to " + userName(made.st_uid) + ", not to " +
-                       userName(old->st_uid) + " as before, so only " + userName(made.st_uid) +
-                       " may change its mode");
+        lost.push_back("it now belongs to " + accountName(made.st_uid) + ", not to " +
+                       accountName(old->st_uid) + " as before, so only " +
+                       accountName(made.st_uid) + " may change its mode");
     if (oldFile >= 0)
         if (std::string attributes = keepAttributes(oldFile, descriptor); !attributes.empty())
             lost.push_back(attributes);
@@ -399,8 +396,8 @@ std::string refusedAccess(const fs::path& target) {
             if (::stat(place.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
                 ::faccessat(AT_FDCWD, place.c_str(), X_OK, AT_EACCESS) != 0)
                 return "the folder '" + place.string() + "' cannot be opened by " +
-                       userName(::geteuid()) + " (it is " + userName(status.st_uid) + "'s, mode " +
-                       octal(status.st_mode) + ")";
+                       accountName(::geteuid()) + " (it is " + accountName(status.st_uid) +
+                       "'s, mode " + octal(status.st_mode) + ")";
         }
     }
     struct stat file {
@@ -409,11 +406,11 @@ std::string refusedAccess(const fs::path& target) {
     if (exists && !S_ISDIR(file.st_mode) &&
         ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return file.st_uid == ::geteuid() ? "the file is read-only"
-                                          : "the file is " + userName(file.st_uid) +
-                                                "'s and read-only for " + userName(::geteuid());
+                                          : "the file is " + accountName(file.st_uid) +
+                                                "'s and read-only for " + accountName(::geteuid());
     if (exists && ::stat(folder.c_str(), &place) == 0 && sharedStickyFolder(place) &&
         file.st_uid != ::geteuid() && place.st_uid != ::geteuid())
-        return "the file is " + userName(file.st_uid) + "'s, and in '" + folder.string() +
+        return "the file is " + accountName(file.st_uid) + "'s, and in '" + folder.string() +
                "' only a file's owner may replace or remove it";
     return "the folder '" + folder.string() + "' cannot be written";
 }
