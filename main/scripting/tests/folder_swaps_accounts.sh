@@ -52,7 +52,8 @@ record() { (cd "$1" && find . -printf '%p %y %m %U:%G %s %T@ %C@\n' | sort && fi
 before="$(record "$private")"
 
 # Each writer writes $runs/out-<writer> once a round, the rounds going on
-# until each has met the race both ways (60 at most); each answer counted as
+# until each has met the race both ways (600 rounds or a minute at most: a
+# loaded machine gives bob few turns); each answer counted as
 # landed (True, no error), refused (False or an error naming bob's link), or
 # anything else (listed).
 cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
@@ -84,7 +85,7 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '    If WriteChannel Then WriteChannel = c.PutDoubleBuffer(v, 100) = 100' \
     'End Function' \
     'Sub Main()' \
-    '    Dim runs As String, source As String, i As Long, k As Long' \
+    '    Dim runs As String, source As String, i As Long, k As Long, started As Double' \
     '    runs = GetParam(1): source = GetParam(2)' \
     '    Dim wf As New WriteFile, s As New ChannelsCollection, f As New Filter, r As New Rainflow' \
     '    wf.OutputType = wfQUF' \
@@ -93,7 +94,8 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '    s.AddFile source' \
     '    f.Channels.AddFile source' \
     '    On Error Resume Next' \
-    '    For i = 1 To 60' \
+    '    started = Timer' \
+    '    For i = 1 To 600' \
     '        wf.Output = runs & "/out-writefile.quf"' \
     '        Tell 1, wf.Run()' \
     '        Tell 2, Application.SaveChannelsToASCII(s, runs & "/out-ascii.txt", False)' \
@@ -102,9 +104,9 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '        Tell 4, f.Run()' \
     '        r.Save runs & "/out-object.ana"' \
     '        If Err.Number <> 0 Then Tell 5, False' \
-    '        If i >= 20 And BothMet() Then Exit For' \
+    '        If (i >= 20 And BothMet()) Or Timer - started > 60 Then Exit For' \
     '    Next' \
-    '    Debug.Print "rounds " & IIf(i > 60, 60, i)' \
+    '    Debug.Print "rounds " & IIf(i > 600, 600, i)' \
     '    For k = 1 To 4' \
     '        Debug.Print "counts " & k & " " & landed(k) & " " & refused(k)' \
     '    Next' \
