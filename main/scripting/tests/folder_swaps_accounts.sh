@@ -26,6 +26,7 @@ swapping=
 # The swapper is stopped before the accounts go.
 stop_swapping() {
     [ -z "$swapping" ] || { touch "$base/stop"; wait "$swapping" 2>/dev/null || true; }
+    [ -z "${view:-}" ] || umount -l "$view" 2>/dev/null || true
     remove_two_lab_accounts
 }
 trap stop_swapping EXIT
@@ -40,6 +41,12 @@ mkdir "$base/lab" "$base/lab/runs"
 chgrp "$lab" "$base/lab"
 chown "$alice:$lab" "$base/lab/runs"
 chmod 2775 "$base/lab" "$base/lab/runs"
+# A view of alice's lab folder that stays on it whatever bob renames (a bind
+# mount follows the folder, not its name): an object's Save answers nothing,
+# so the script sees there whether each one landed.
+mkdir "$base/view"
+mount --bind "$base/lab/runs" "$base/view" || { fail "the lab folder could not be viewed (mount --bind)"; exit 1; }
+view="$base/view"
 # alice's private folder holds files of the names the writers write.
 private="$base/home-$alice/private"
 mkdir -m 0700 "$private"
@@ -69,7 +76,7 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     'End Sub' \
     'Function BothMet() As Boolean' \
     '    Dim k As Long' \
-    '    For k = 1 To 4' \
+    '    For k = 1 To 5' \
     '        If landed(k) = 0 Or refused(k) = 0 Then Exit Function' \
     '    Next' \
     '    BothMet = True' \
@@ -85,8 +92,8 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '    If WriteChannel Then WriteChannel = c.PutDoubleBuffer(v, 100) = 100' \
     'End Function' \
     'Sub Main()' \
-    '    Dim runs As String, source As String, i As Long, k As Long, started As Double' \
-    '    runs = GetParam(1): source = GetParam(2)' \
+    '    Dim runs As String, source As String, view As String, i As Long, k As Long, started As Double' \
+    '    runs = GetParam(1): source = GetParam(2): view = GetParam(3)' \
     '    Dim wf As New WriteFile, s As New ChannelsCollection, f As New Filter, r As New Rainflow' \
     '    wf.OutputType = wfQUF' \
     '    wf.Channels.AddFile source' \
@@ -102,12 +109,14 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
     '        Tell 3, WriteChannel(runs & "/out-channel.quf")' \
     '        f.Output = runs & "/out-filter.quf"' \
     '        Tell 4, f.Run()' \
+    '        Kill view & "/out-object.ana"' \
+    '        Err.Clear' \
     '        r.Save runs & "/out-object.ana"' \
-    '        If Err.Number <> 0 Then Tell 5, False' \
+    '        Tell 5, Err.Number = 0 And Dir(view & "/out-object.ana") <> ""' \
     '        If (i >= 20 And BothMet()) Or Timer - started > 60 Then Exit For' \
     '    Next' \
     '    Debug.Print "rounds " & IIf(i > 600, 600, i)' \
-    '    For k = 1 To 4' \
+    '    For k = 1 To 5' \
     '        Debug.Print "counts " & k & " " & landed(k) & " " & refused(k)' \
     '    Next' \
     '    Debug.Print "others: " & others' \
@@ -116,7 +125,7 @@ cr 'Dim landed(1 To 5) As Long, refused(1 To 5) As Long, others As String' \
 as "$bob" ln -s "$private" "$base/lab/runs.x"
 as "$bob" "$swapper" exchange "$base/lab/runs" "$base/lab/runs.x" "$base/stop" >"$base/swaps" &
 swapping=$!
-as "$alice" timeout 300 "$program" /Q "/S$base/writers.bas" /X "$base/lab/runs" "$base/in.quf" \
+as "$alice" timeout 300 "$program" /Q "/S$base/writers.bas" /X "$base/lab/runs" "$base/in.quf" "$view" \
     >"$base/out" 2>&1 || true
 touch "$base/stop"
 wait "$swapping" || fail "the swapper failed"
@@ -134,12 +143,7 @@ for w in "${writers[@]}"; do
     file="$(file_of "$w" "$base/lab/runs")"
     # The words of each refusal, naming the file and bob's link.
     told="$(grep -F "$file: '$base/lab/runs$words" <<<"$out" | grep -c "^Tazmero" || true)"
-    if [ "$w" = object ]; then
-        # A Save answers nothing: its refusals are what it told.
-        refused="$told" landed=$((${rounds:-0} - told))
-    else
-        read -r landed refused <<<"$(sed -n "s/^counts $k //p" <<<"$out")"
-    fi
+    read -r landed refused <<<"$(sed -n "s/^counts $k //p" <<<"$out")"
     printf '  %-10s %-7s %-8s %s\n' "$w" "${landed:-?}" "${refused:-?}" "$told"
     [ "$((${landed:-0} + ${refused:-0}))" -eq "${rounds:-0}" ] || fail "$w: $landed landed and $refused refused of ${rounds:-?}"
     [ "$told" -ge "${refused:-0}" ] ||
@@ -152,10 +156,11 @@ grep -qx "others: " <<<"$out" || fail "answers other than landed or refused: $ou
 [ "$(record "$private")" = "$before" ] || fail "alice's private folder was touched:
 $(diff <(echo "$before") <(record "$private") || true)"
 # What landed is in alice's lab folder, under either name by now, and no
-# hidden folder or hold of the writes is left there.
+# hidden folder or hold of the writes is left there. (The object's file goes
+# before each Save: its landings were seen in the lab folder as they came.)
 real="$base/lab/runs"
 [ -L "$real" ] && real="$base/lab/runs.x"
-for w in "${writers[@]}"; do
+for w in writefile ascii channel filter; do
     [ -s "$(file_of "$w" "$real")" ] || fail "$w: nothing landed in the lab folder"
 done
 left="$(find "$real" -name '.*' | grep -c 'writing-\|\.hold$' || true)"
