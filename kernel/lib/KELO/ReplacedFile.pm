@@ -504,9 +504,10 @@ sub commit {
     my @companions;
     if ( !$self->{failure} && opendir( my $listing, $folder ) ) {
         # A writer's own hold, its draft and its temporary (a format's file
-        # written through the C++ writer) are no companions.
+        # written through the C++ writer), and the token the hidden folder
+        # holds for its removal, are no companions.
         @companions = grep { $_ ne $name && -f "$folder/$_" }
-          grep { !/^\.\.?\z/ && !/\A\..*(?:\.hold(?:-\d)?|\.(?:holding|writing)-\w{6})\z/s } readdir $listing;
+          grep { !/^\.\.?\z/ && $_ ne '.writer-token' && !/\A\..*(?:\.hold(?:-\d)?|\.(?:holding|writing)-\w{6})\z/s } readdir $listing;
         closedir $listing;
     }
     # A full disk may show itself only when the bytes go to it.

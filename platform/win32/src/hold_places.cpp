@@ -1,5 +1,6 @@
 #include "hold_places.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <linux/openat2.h>
+#include <pwd.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "open_writes.h"
@@ -34,22 +38,9 @@ bool named(const std::string& text, const std::string& name, const char* kind) {
     return true;
 }
 
-std::string padded(const std::string& text, size_t width) {
-    std::string field = text.empty() ? "-" : text;
-    if (field.size() < width)
-        field.append(width - field.size(), ' ');
-    return field;
-}
-
 std::string number(unsigned long long value) {
     char text[24];
     std::snprintf(text, sizeof text, "%020llu", value);
-    return text;
-}
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
     return text;
 }
 
@@ -117,6 +108,26 @@ bool procFolder() {
 
 } // namespace
 
+namespace {
+
+// The account a hold names as its writer's: "user N" for an id the writing
+// machine did not name.
+uid_t accountNamed(const std::string& name) {
+    if (name.starts_with("user ")) {
+        const long long id = parseProcessNumber(name.substr(5));
+        if (id > 0 || name == "user 0")
+            return uid_t(id);
+    }
+    char buffer[4096];
+    passwd entry{}, *found = nullptr;
+    if (!name.empty() && ::getpwnam_r(name.c_str(), &entry, buffer, sizeof buffer, &found) == 0 &&
+        found)
+        return found->pw_uid;
+    return uid_t(-1);
+}
+
+} // namespace
+
 Hold parse(const std::string& bytes) {
     Hold hold;
     std::istringstream lines(bytes);
@@ -138,30 +149,20 @@ Hold parse(const std::string& bytes) {
             hold.writer.boot = value;
         else if (key == "pidns")
             hold.writer.space = value;
-        else if (key == "draft")
-            hold.draft = value == "-" ? "" : value;
+        else if (key == "account")
+            hold.accountName = value;
+        else if (key == "token")
+            hold.token = value;
         else if (key == "process") {
             const size_t gap = value.find(' ');
             hold.writer.process = parseProcessNumber(value.substr(0, gap));
             if (gap != std::string::npos)
                 hold.writer.start = std::strtoull(value.c_str() + gap + 1, nullptr, 10);
-        } else if (key == "temporary") {
-            // The name (padded to its width), then the file's inode; the
-            // release before wrote the name, the device and the inode.
-            std::string rest = trimmed(value);
-            Recorded recorded;
-            size_t inode = rest.rfind(' ');
-            if (inode == std::string::npos)
-                continue;
-            recorded.inode = std::strtoull(rest.c_str() + inode + 1, nullptr, 10);
-            rest = trimmed(rest.substr(0, inode));
-            if (old)
-                rest = rest.substr(0, rest.find(' '));
-            recorded.name = rest;
-            if (recorded.name != "-" && !recorded.name.empty())
-                hold.temporaries.push_back(recorded);
         }
+        // Temporaries and drafts a hold of the release before names are
+        // no business of a reader's: nothing is removed at a hold's word.
     }
+    hold.writer.account = accountNamed(hold.accountName);
     hold.whole = (old || ended) && hold.writer.process > 0 && !hold.writer.machine.empty();
     return hold;
 }
@@ -175,21 +176,30 @@ bool isTemporaryOf(const std::string& temporary, const std::string& name) {
     return named(temporary, name, ".writing-");
 }
 
-bool isDraftOf(const std::string& draft, const std::string& name) {
-    return named(draft, name, ".holding-");
+std::string newToken() {
+    std::string token;
+    while (token.size() < 32)
+        token += randomLetters();
+    return token.substr(0, 32);
 }
 
-std::string content(const std::string& draft, const std::vector<Recorded>& temporaries,
-                    size_t width, unsigned long long serial) {
+std::string content(const std::string& token, unsigned long long serial) {
     const ProcessMark self = thisProcess();
-    std::string text = std::string(mark) + "\naccount " + accountName(::geteuid()) + "\nhost " +
-                       self.host + "\nmachine " + self.machine + "\nboot " + self.boot +
-                       "\npidns " + self.space + "\nprocess " + std::to_string(self.process) + " " +
-                       std::to_string(self.start) + "\ndraft " + (draft.empty() ? "-" : draft) +
-                       "\n";
-    for (const Recorded& recorded : temporaries)
-        text += "temporary " + padded(recorded.name, width) + " " + number(recorded.inode) + "\n";
-    return text + "serial " + number(serial) + "\nend\n";
+    return std::string(mark) + "\naccount " + accountName(::geteuid()) + "\nhost " + self.host +
+           "\nmachine " + self.machine + "\nboot " + self.boot + "\npidns " + self.space +
+           "\nprocess " + std::to_string(self.process) + " " + std::to_string(self.start) +
+           "\ntoken " + (token.empty() ? "-" : token) + "\nserial " + number(serial) + "\nend\n";
+}
+
+Hold readHold(int descriptor, std::string* text) {
+    char bytes[longestHold];
+    const ssize_t size = ::pread(descriptor, bytes, sizeof bytes, 0);
+    if (size < 0)
+        return {};
+    const std::string read(bytes, size_t(size));
+    if (text)
+        *text = read;
+    return parse(read);
 }
 
 std::string randomLetters() {
@@ -204,9 +214,8 @@ std::string randomLetters() {
     return text;
 }
 
-int makeDraft(int folder, const std::string& name,
-              const std::function<std::string(const std::string&)>& content, Draft& draft,
-              bool nameless) {
+int makeDraft(int folder, const std::string& name, const std::string& content,
+              const std::string& token, Draft& draft, bool nameless) {
     draft = Draft{};
     // A file of no name needs /proc to be linked to one.
     if (nameless && procFolder()) {
@@ -218,7 +227,7 @@ int makeDraft(int folder, const std::string& name,
     if (draft.descriptor < 0) {
         for (int attempt = 0; attempt < 100 && draft.descriptor < 0; ++attempt) {
             draft.name = temporaryStem(name) + ".holding-" + randomLetters();
-            open_writes::making(folder, draft.name);
+            open_writes::making(folder, draft.name, token);
             draft.descriptor = ::openat(folder, draft.name.c_str(),
                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (draft.descriptor >= 0)
@@ -236,7 +245,7 @@ int makeDraft(int folder, const std::string& name,
     // say who holds the file. A disk that keeps no modes refuses.
     (void)::fchmod(draft.descriptor, 0644);
     errno = 0;
-    const bool written = writeAll(draft.descriptor, content(draft.name));
+    const bool written = writeAll(draft.descriptor, content);
     // A full disk (or a limit on file sizes) leaves no room for the hold's
     // content: the write goes on all the same, and fails where it writes its
     // first bytes, as it would without a hold. Others take such a hold for
@@ -273,9 +282,8 @@ const struct stat* Look::shareNow() {
         // The probe is a hold's content that is never linked: a start after
         // a kill knows it by that, as any draft.
         Draft probe;
-        if (makeDraft(
-                folder_, name_, [](const std::string& own) { return content(own, {}, 0, 0); },
-                probe) == 0) {
+        const std::string token = newToken();
+        if (makeDraft(folder_, name_, content(token, 0), token, probe) == 0) {
             probe_ = probe.status;
             probeMade_ = true;
         }
@@ -284,8 +292,17 @@ const struct stat* Look::shareNow() {
     return probeMade_ ? &probe_ : nullptr;
 }
 
+bool Look::ownersKept() {
+    if (ownersKept_ < 0) {
+        const struct stat* made = shareNow();
+        // Where nothing can be made, the owners shown are taken as they are.
+        ownersKept_ = !made || made->st_uid == ::geteuid() ? 1 : 0;
+    }
+    return ownersKept_ == 1;
+}
+
 bool Look::mayWrite(uid_t account) {
-    if (account == ::geteuid() || account == 0)
+    if (account == ::geteuid() || account == 0 || !ownersKept())
         return true;
     if (targetKnown_ < 0) {
         char path[4096];
@@ -299,7 +316,8 @@ bool Look::mayWrite(uid_t account) {
     return !targetKnown_ || accountMayWriteFile(account, target_);
 }
 
-Found examine(Look& look, const std::string& file, bool (*heldHere)(const struct stat&)) {
+Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::string&),
+              bool (*madeHere)(const std::string&)) {
     Found found;
     const int folder = look.folder();
     if (::fstatat(folder, file.c_str(), &found.status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -310,7 +328,7 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const struct
         return found;
     }
     found.verdict = Verdict::InTheWay;
-    const uid_t maker = found.status.st_uid;
+    const uid_t owner = found.status.st_uid;
     if (!S_ISREG(found.status.st_mode) || found.status.st_size > off_t(longestHold)) {
         found.words = "is " + entryKind(found.status) + ", not a hold of this program's";
         return found;
@@ -322,21 +340,29 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const struct
                       " cannot read (" + errorWords(errno) + ")";
         return found;
     }
-    char bytes[longestHold];
-    const ssize_t size = ::pread(descriptor, bytes, sizeof bytes, 0);
-    const bool read = size >= 0 && ::fstat(descriptor, &found.status) == 0;
+    std::string text;
+    errno = 0;
+    found.hold = readHold(descriptor, &text);
+    const bool read = errno == 0 && ::fstat(descriptor, &found.status) == 0;
     ::close(descriptor);
     if (!read) {
         found.words = "cannot be read (" + errorWords(errno) + ")";
         return found;
     }
-    const std::string text(bytes, size_t(size));
-    found.hold = parse(text);
     const Sighting seen = sightingOf(found.status, contentHash(text));
+    // Whose write it is: where the file system keeps owners, its owner's
+    // (a hold that names another account than its maker's is its maker's),
+    // unless the file shows as the user's own while it names another
+    // account (a view that shows every file as its viewer's); where it
+    // keeps none (a share that squashes owners), the account it names.
+    const bool ownersKept = look.ownersKept();
+    uid_t account = found.hold.writer.account;
+    if (ownersKept && owner != account && (owner != ::geteuid() || account == uid_t(-1)))
+        account = owner;
     if (!found.hold.whole) {
         // Where the disk could link no whole hold in place, another copy
         // makes it there and writes it: while that lasts it is a write.
-        if (startsAsHold(text) && look.mayWrite(maker) &&
+        if (startsAsHold(text) && look.mayWrite(ownersKept ? owner : ::geteuid()) &&
             !unchangedFor(seen, look.shareNow(), beingMadeFor)) {
             found.verdict = Verdict::Live;
             found.words = "another copy of the program is taking the file's hold now ('" + file +
@@ -346,78 +372,153 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const struct
         found.words = "is " + entryKind(found.status) + " that is no hold of this program's";
         return found;
     }
-    if (!look.mayWrite(maker)) {
-        found.words = "is the hold of a write of " + accountName(maker) +
-                      "'s, which does not count: " + accountName(maker) + " may not write '" +
-                      look.name() + "'";
+    const std::string maker =
+        account == uid_t(-1) ? "'" + found.hold.accountName + "'" : accountName(account);
+    if (account != uid_t(-1) && !look.mayWrite(account)) {
+        found.words = "is the hold of a write of " + maker + "'s, which does not count: " + maker +
+                      " may not write '" + look.name() + "'";
         return found;
     }
-    found.hold.writer.account = maker;
-    bool ended = false;
+    found.hold.writer.account = account;
+    const bool mine = account == ::geteuid();
+    bool ended = false, here = false;
     if (sameProcess(found.hold.writer, thisProcess())) {
-        // A copy knows the holds it holds: one naming it that it no longer
-        // holds (its removal failed) is its own leftover.
-        if (heldHere(found.status)) {
+        // A copy knows the holds it holds, by the token it put in them.
+        if (!found.hold.token.empty() && heldHere(found.hold.token)) {
             found.verdict = Verdict::Live;
-            found.words = inUseWords(found.hold, maker, true, file);
+            found.words = inUseWords(found.hold, account, true, file);
             return found;
         }
-        ended = true;
+        ended = here = true;
     } else {
         const Liveness liveness = processLiveness(found.hold.writer);
+        here = liveness != Liveness::NotHere;
         ended = liveness == Liveness::Ended ||
                 (liveness == Liveness::NotHere &&
                  unchangedFor(seen, look.shareNow(), holdAbandonedAfter));
     }
     if (!ended) {
         found.verdict = Verdict::Live;
-        found.words = inUseWords(found.hold, maker, false, file);
+        found.words = inUseWords(found.hold, account, false, file);
         return found;
     }
-    if (maker == ::geteuid()) {
+    // A hold of this machine is the user's leftover only where this process,
+    // or the record of the copy that made it, knows its token: a file of
+    // hers that merely looks like one (renamed to the hold's name by someone
+    // who may rename entries here) stays as it is.
+    if (mine && (!here || (!found.hold.token.empty() &&
+                           (madeHere(found.hold.token) || open_writes::recorded(found.hold.token))))) {
         found.verdict = Verdict::Leftover;
         return found;
     }
-    // Another account's: what its write made is its to remove.
-    found.words = "was left by a write of " + accountName(maker) + "'s that has ended";
+    found.words = mine ? "names a write of " + maker +
+                             "'s that has ended, but no record of this program's names it, so it "
+                             "stays as it is"
+                       : "was left by a write of " + maker + "'s that has ended";
     return found;
 }
 
-int removeRecordedTemporary(int folder, const std::string& name, const Recorded& recorded) {
-    if (!isTemporaryOf(recorded.name, name))
-        return 0;
-    const int held =
-        ::openat(folder, recorded.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (held < 0)
-        return 0;
-    // By its inode alone: another machine's view of a share gives it another
-    // device number.
-    struct stat status {};
-    const bool ours = ::fstat(held, &status) == 0 && status.st_uid == ::geteuid() &&
-                      (recorded.inode == 0 || status.st_ino == ino_t(recorded.inode)) &&
-                      (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
-    if (ours)
-        removeHeldTemporary(folder, recorded.name, held);
-    ::close(held);
-    return ours ? 1 : 0;
+bool removeHoldByToken(int folder, const std::string& name, const std::string& token) {
+    if (token.empty())
+        return false;
+    for (int place = 0; place < holdPlaces; ++place) {
+        const std::string file = holdName(name, place);
+        const int held =
+            ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        struct stat status {};
+        const bool ours = ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
+                          readHold(held).token == token && stillNamed(folder, file, held);
+        ::close(held);
+        if (ours)
+            return ::unlinkat(folder, file.c_str(), 0) == 0;
+    }
+    return false;
 }
 
-int takeOver(int folder, const std::string& name, const std::string& file, const Found& found) {
-    int removed = 0;
-    for (const Recorded& recorded : found.hold.temporaries)
-        removed += removeRecordedTemporary(folder, name, recorded);
+int takeOver(int folder, const std::string& file, const Found& found) {
+    // Only while the name still holds the hold judged, the same content:
+    // one another write took meanwhile stays.
+    const int held = ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0)
+        return errno == ENOENT ? 0 : -1;
     struct stat now {};
-    if (isDraftOf(found.hold.draft, name) &&
-        ::fstatat(folder, found.hold.draft.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_ino == found.status.st_ino)
-        ::unlinkat(folder, found.hold.draft.c_str(), 0);
-    // Only while the name still names the hold judged: one another write
-    // took meanwhile stays.
-    if (::fstatat(folder, file.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_ino == found.status.st_ino && now.st_dev == found.status.st_dev &&
-        ::unlinkat(folder, file.c_str(), 0) != 0)
+    const Hold again = readHold(held);
+    const bool same = ::fstat(held, &now) == 0 && now.st_ino == found.status.st_ino &&
+                      now.st_size == found.status.st_size && again.token == found.hold.token &&
+                      again.writer.process == found.hold.writer.process &&
+                      stillNamed(folder, file, held);
+    ::close(held);
+    if (same && ::unlinkat(folder, file.c_str(), 0) != 0)
         return -1;
-    return removed;
+    // What that copy made, where its record is this user's to read.
+    if (same)
+        open_writes::clearLeftOf(found.hold.token, removeListed);
+    return 0;
+}
+
+namespace {
+
+// The folder at `path` as a record wrote it (where /proc showed it, no link
+// on the way): opened only while no link is on the way now either.
+int openRecordedFolder(const std::string& path) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return int(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+}
+
+bool unreachable(int error) {
+    return error == EIO || error == ENOTCONN || error == ESTALE || error == EHOSTDOWN ||
+           error == EHOSTUNREACH || error == ETIMEDOUT || error == EINTR;
+}
+
+} // namespace
+
+int removeListed(const std::string& folderPath, const std::string& name, const std::string& token) {
+    const int folder = openRecordedFolder(folderPath);
+    if (folder < 0)
+        return unreachable(errno) ? -1 : 0;
+    int outcome = 0;
+    if (name.starts_with('/')) {
+        outcome = removeHoldByToken(folder, name.substr(1), token) ? 1 : 0;
+        ::close(folder);
+        return outcome;
+    }
+    const int held = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (held < 0 || ::fstat(held, &status) != 0) {
+        outcome = held < 0 && errno != ENOENT && errno != ELOOP ? -1 : 0;
+    } else if (S_ISDIR(status.st_mode)) {
+        // A hidden folder: only where the token in it is the one its write
+        // put there (or, killed as it was being made, it holds nothing more
+        // than a beginning of that token).
+        std::string kept;
+        const int tokenFile = ::openat(held, folderTokenName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (tokenFile >= 0) {
+            char bytes[64];
+            const ssize_t size = ::pread(tokenFile, bytes, sizeof bytes, 0);
+            kept.assign(bytes, size_t(std::max<ssize_t>(size, 0)));
+            ::close(tokenFile);
+        }
+        const bool whole = !token.empty() && kept == token;
+        const bool begun = !token.empty() && token.starts_with(kept) && folderEntries(held) <=
+                                                                          (tokenFile >= 0 ? 1 : 0);
+        if (whole || begun)
+            outcome = removeHeldTemporary(folder, name, held) == 0 ? 1 : -1;
+    } else if (S_ISREG(status.st_mode)) {
+        std::string text;
+        const Hold hold = readHold(held, &text);
+        const bool ours = token.empty() ? status.st_uid == ::geteuid()
+                                        : (hold.whole ? hold.token == token : startsAsHold(text));
+        if (ours && stillNamed(folder, name, held))
+            outcome = ::unlinkat(folder, name.c_str(), 0) == 0 ? 1 : -1;
+    }
+    if (held >= 0)
+        ::close(held);
+    ::close(folder);
+    return outcome;
 }
 
 bool stillNamed(int folder, const std::string& name, int descriptor) {

@@ -20,18 +20,17 @@ namespace tzwin32::hold_places {
 inline constexpr const char* mark = "tazmero write hold 2";
 inline constexpr const char* oldMark = "tazmero write hold 1";
 
-struct Recorded {
-    std::string name;
-    unsigned long long inode = 0; // 0 until the temporary is made
-};
-
 // A hold as read back.
 struct Hold {
     // The program's mark and all its content (the last line "end").
     bool whole = false;
+    // The writer as the hold names it: its account as written (uid_t(-1)
+    // where this machine knows no account of that name).
     ProcessMark writer;
-    std::string draft;
-    std::vector<Recorded> temporaries;
+    std::string accountName;
+    // What the writing copy put in it for itself alone, "" in holds of the
+    // release before: it knows its own hold by that, never by an inode.
+    std::string token;
 };
 Hold parse(const std::string& bytes);
 
@@ -40,11 +39,15 @@ Hold parse(const std::string& bytes);
 bool startsAsHold(const std::string& bytes);
 
 // Whether `temporary` is a name this program gives a temporary of the file
-// `name` (".<stem>.writing-XXXXXX"), and `draft` one it gives a hold's
-// content before it is linked (".<stem>.holding-XXXXXX"): no hold leads a
-// removal to any other name, or out of its folder.
+// `name` (".<stem>.writing-XXXXXX").
 bool isTemporaryOf(const std::string& temporary, const std::string& name);
-bool isDraftOf(const std::string& draft, const std::string& name);
+
+// The name of the file in a hidden folder that holds the token of the write
+// that made it: its removal checks it first.
+inline constexpr const char* folderTokenName = ".writer-token";
+
+// A fresh token: 32 letters and digits from the system's random source.
+std::string newToken();
 
 // A write's own hold content under a name of no one (O_TMPFILE) or a
 // private one (`name` set, listed in open_writes until it is gone): its
@@ -67,8 +70,13 @@ class Look {
     const std::string& name() const { return name_; }
     // The stamps of an entry just written in the folder, or null.
     const struct stat* shareNow();
-    // Whether `account` could write the file itself (judged as links are).
+    // Whether `account` could write the file itself (judged as links are);
+    // true where the file system keeps no owners (nothing to judge by).
     bool mayWrite(uid_t account);
+    // Whether the file system shows an entry this copy just made there as
+    // the user's own: where it does not (a share that squashes owners), no
+    // entry's owner says anything of who made it.
+    bool ownersKept();
 
   private:
     int folder_;
@@ -79,6 +87,7 @@ class Look {
     struct stat probe_ {};
     int targetKnown_ = -1;
     std::string target_;
+    int ownersKept_ = -1;
 };
 
 enum class Verdict {
@@ -99,36 +108,48 @@ struct Found {
 };
 
 // What is at the place `file` of the hold of look.name(). `heldHere` tells
-// whether a hold file this process made is still held by it.
-Found examine(Look& look, const std::string& file, bool (*heldHere)(const struct stat&));
+// whether the hold of the token given is held by this process now, `madeHere`
+// whether this process made it.
+Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::string&),
+              bool (*madeHere)(const std::string&));
 
-// Takes the leftover `found` at `file` over: removes the temporaries it
-// names, where they are still what it recorded and the user's, its draft,
-// then the hold itself. The number of temporaries removed, or -1 (errno
-// set) when the hold could not be removed.
-int takeOver(int folder, const std::string& name, const std::string& file, const Found& found);
+// Takes the leftover `found` at `file` over: removes the hold file, where
+// its name still holds that very hold, and then what the private record of
+// the copy that made it (where this user's cache keeps it) says that copy
+// made. A hold names nothing else to remove. 0, or -1 (errno set) when the
+// hold could not be removed.
+int takeOver(int folder, const std::string& file, const Found& found);
 
-// Removes the temporary `recorded` of the file `name` where it is still what
-// was recorded (or, not yet recorded, the user's file or folder of that
-// name) and the user's own. 1 when it went.
-int removeRecordedTemporary(int folder, const std::string& name, const Recorded& recorded);
+// Removes what a copy's record names (open_writes::Remover): a hold, a
+// draft or a hidden folder only where it holds the token recorded, a file
+// written in a folder only the user can change where it is the user's.
+int removeListed(const std::string& folder, const std::string& name, const std::string& token);
 
-// A hold's content for this process, naming `draft` (its private name, ""
-// for none) and the temporaries `temporaries` (names of `width` bytes, ""
-// for none), rewritten in place with the same length as they change.
-std::string content(const std::string& draft, const std::vector<Recorded>& temporaries,
-                    size_t width, unsigned long long serial);
+// The number of entries in the folder open as `folder` ("." and ".." left
+// out), -1 where it cannot be listed.
+int folderEntries(int folder);
+
+// Removes the hold with token `token` at any of the places of `name` in
+// `folder`: true when one went.
+bool removeHoldByToken(int folder, const std::string& name, const std::string& token);
+
+// A hold's content for this process with its token, rewritten in place
+// with the same length as its serial changes.
+std::string content(const std::string& token, unsigned long long serial);
+
+// The hold read from an open file (at most a hold's length), or an empty
+// one where it cannot be read.
+Hold readHold(int descriptor, std::string* text = nullptr);
 
 // Six letters or digits, as mkstemp puts in place of XXXXXX.
 std::string randomLetters();
 
-// Makes a draft of the file `name`'s hold in `folder`, holding what
-// `content` gives for the draft's private name: a file of no name where the
-// file system makes one (and `nameless`), else ".<stem>.holding-XXXXXX". 0
-// or the errno value.
-int makeDraft(int folder, const std::string& name,
-              const std::function<std::string(const std::string&)>& content, Draft& draft,
-              bool nameless = true);
+// Makes a draft of the file `name`'s hold in `folder`, holding `content`:
+// a file of no name where the file system makes one (and `nameless`), else
+// ".<stem>.holding-XXXXXX", listed in this copy's record with `token`
+// before it is made. 0 or the errno value.
+int makeDraft(int folder, const std::string& name, const std::string& content,
+              const std::string& token, Draft& draft, bool nameless = true);
 // Closes the draft and removes its private name, where it still has one.
 void dropDraft(int folder, Draft& draft);
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -64,7 +66,7 @@ std::string folderPath(int folder) {
 // of this code, one per library), there only while a name is out.
 class List {
   public:
-    void add(char sign, int folder, const std::string& name) {
+    void add(char sign, int folder, const std::string& name, const std::string& token) {
         if (pid_ != ::getpid()) {
             // A forked child's names are its own.
             pid_ = ::getpid();
@@ -79,8 +81,8 @@ class List {
             return;
         if (descriptor_ < 0)
             return;
-        const std::string line =
-            std::string(1, sign) + " " + escaped(place) + "\t" + escaped(name) + "\n";
+        const std::string line = std::string(1, sign) + " " + escaped(place) + "\t" +
+                                 escaped(name) + (token.empty() ? "" : "\t" + token) + "\n";
         if (::write(descriptor_, line.data(), line.size()) != ssize_t(line.size()))
             return;
         out_ += sign == '+' ? 1 : -1;
@@ -105,14 +107,28 @@ class List {
         std::snprintf(name, sizeof name, "%lld.%llu.%02x%02x%02x%02x", self.process, self.start,
                       token[0], token[1], token[2], token[3]);
         file_ = folder + "/" + name;
-        descriptor_ = ::open(file_.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor_ < 0)
-            return false;
         const std::string head = std::string(listMark) + "\nmachine " + self.machine + "\nhost " +
                                  self.host + "\nboot " + self.boot + "\npidns " + self.space +
                                  "\nprocess " + std::to_string(self.process) + " " +
                                  std::to_string(self.start) + "\n";
+        // Written whole before it has its name, where the disk makes files
+        // without one: a kill meanwhile leaves no list without its head.
+        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (descriptor_ >= 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+            if (::write(descriptor_, head.data(), head.size()) == ssize_t(head.size()) &&
+                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file_.c_str(), AT_SYMLINK_FOLLOW) ==
+                    0) {
+                // Appended to from here on.
+                (void)::fcntl(descriptor_, F_SETFL, O_APPEND);
+                return true;
+            }
+            ::close(descriptor_);
+        }
+        descriptor_ = ::open(file_.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor_ < 0)
+            return false;
         if (::write(descriptor_, head.data(), head.size()) != ssize_t(head.size())) {
             ::unlink(file_.c_str());
             ::close(descriptor_);
@@ -136,68 +152,151 @@ List& list() {
 
 } // namespace
 
-void making(int folder, const std::string& name) {
-    list().add('+', folder, name);
+void making(int folder, const std::string& name, const std::string& token) {
+    list().add('+', folder, name, token);
 }
 
 void gone(int folder, const std::string& name) {
-    list().add('-', folder, name);
+    list().add('-', folder, name, {});
 }
 
-int clearLeft(
-    const std::function<bool(const ProcessMark&, const std::string&, const std::string&)>& remove) {
-    const std::string folder = UserCacheFolder("writes");
+namespace {
+
+// One list as read: its writer, and what it names that is still out, with
+// the token of each.
+struct Left {
+    bool whole = false;
+    ProcessMark writer;
+    std::map<std::pair<std::string, std::string>, std::pair<int, std::string>> out;
+};
+
+Left readList(const std::string& path) {
+    Left left;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line != listMark)
+        return left;
+    left.writer.account = ::geteuid();
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "machine")
+            left.writer.machine = value;
+        else if (key == "host")
+            left.writer.host = value;
+        else if (key == "boot")
+            left.writer.boot = value;
+        else if (key == "pidns")
+            left.writer.space = value;
+        else if (key == "process") {
+            const size_t gap = value.find(' ');
+            left.writer.process = parseProcessNumber(value.substr(0, gap));
+            if (gap != std::string::npos)
+                left.writer.start = std::strtoull(value.c_str() + gap + 1, nullptr, 10);
+            left.whole = left.writer.process > 0;
+        } else if ((key == "+" || key == "-") && value.find('\t') != std::string::npos) {
+            const size_t tab = value.find('\t');
+            const size_t second = value.find('\t', tab + 1);
+            auto& entry = left.out[{unescaped(value.substr(0, tab)),
+                                    unescaped(value.substr(tab + 1, second == std::string::npos
+                                                                        ? std::string::npos
+                                                                        : second - tab - 1))}];
+            entry.first += key == "+" ? 1 : -1;
+            if (key == "+" && second != std::string::npos)
+                entry.second = value.substr(second + 1);
+        }
+    }
+    return left;
+}
+
+// Removes what the list at `path` names; the list goes where all went.
+int clearList(const std::string& path, const Left& left, const Remover& remove) {
+    int removed = 0;
+    bool failed = false;
+    for (const auto& [entry, count] : left.out) {
+        if (count.first <= 0)
+            continue;
+        const int outcome = remove(entry.first, entry.second, count.second);
+        removed += outcome > 0 ? 1 : 0;
+        failed = failed || outcome < 0;
+    }
+    if (!failed)
+        ::unlink(path.c_str());
+    return removed;
+}
+
+std::vector<std::string> listFiles(std::string& folder) {
+    folder = UserCacheFolder("writes");
+    std::vector<std::string> files;
     DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (!listing)
-        return 0;
-    std::vector<std::string> files;
+        return files;
     while (const dirent* entry = ::readdir(listing))
         if (entry->d_name[0] != '.')
             files.emplace_back(entry->d_name);
     ::closedir(listing);
+    return files;
+}
+
+bool namesToken(const Left& left, const std::string& token) {
+    for (const auto& [entry, count] : left.out)
+        if (entry.second.starts_with('/') && count.first > 0 && count.second == token)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int clearLeft(const Remover& remove) {
+    std::string folder;
     int removed = 0;
-    for (const std::string& file : files) {
+    for (const std::string& file : listFiles(folder)) {
         const std::string path = folder + "/" + file;
-        std::ifstream in(path);
-        std::string line;
-        if (!std::getline(in, line) || line != listMark)
+        const Left left = readList(path);
+        if (!left.whole) {
+            // A list without its head was made where the disk makes no file
+            // without a name, and its copy killed at once: it names nothing.
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                status.st_size < off_t(std::string(listMark).size() + 200) &&
+                ::time(nullptr) - status.st_mtime > 3600)
+                ::unlink(path.c_str());
             continue;
-        ProcessMark writer;
-        writer.account = ::geteuid();
-        std::map<std::pair<std::string, std::string>, int> out;
-        while (std::getline(in, line)) {
-            const size_t space = line.find(' ');
-            const std::string key = line.substr(0, space);
-            const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-            if (key == "machine")
-                writer.machine = value;
-            else if (key == "host")
-                writer.host = value;
-            else if (key == "boot")
-                writer.boot = value;
-            else if (key == "pidns")
-                writer.space = value;
-            else if (key == "process") {
-                const size_t gap = value.find(' ');
-                writer.process = parseProcessNumber(value.substr(0, gap));
-                if (gap != std::string::npos)
-                    writer.start = std::strtoull(value.c_str() + gap + 1, nullptr, 10);
-            } else if ((key == "+" || key == "-") && value.find('\t') != std::string::npos) {
-                const size_t tab = value.find('\t');
-                out[{unescaped(value.substr(0, tab)), unescaped(value.substr(tab + 1))}] +=
-                    key == "+" ? 1 : -1;
-            }
         }
         // A live copy's list, or another machine's (a home several share),
         // is its own business.
-        if (processLiveness(writer) != Liveness::Ended)
+        if (processLiveness(left.writer) != Liveness::Ended)
             continue;
-        for (const auto& [entry, count] : out)
-            if (count > 0 && remove(writer, entry.first, entry.second))
-                ++removed;
-        ::unlink(path.c_str());
+        removed += clearList(path, left, remove);
     }
     return removed;
+}
+
+bool clearLeftOf(const std::string& token, const Remover& remove) {
+    if (token.empty())
+        return false;
+    std::string folder;
+    for (const std::string& file : listFiles(folder)) {
+        const std::string path = folder + "/" + file;
+        const Left left = readList(path);
+        if (left.whole && namesToken(left, token) &&
+            processLiveness(left.writer) != Liveness::Running) {
+            clearList(path, left, remove);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool recorded(const std::string& token) {
+    if (token.empty())
+        return false;
+    std::string folder;
+    for (const std::string& file : listFiles(folder))
+        if (namesToken(readList(folder + "/" + file), token))
+            return true;
+    return false;
 }
 
 } // namespace tzwin32::open_writes

@@ -15,17 +15,34 @@
 
 namespace tzwin32::open_writes {
 
-// Before the entry `name` is made in the folder open as `folder`.
-void making(int folder, const std::string& name);
+// Before the entry `name` is made in the folder open as `folder`, with the
+// token that the entry holds (a hold, its draft, a hidden folder's token
+// file), by which alone its removal knows it later; "" for a file written
+// in a folder only the user can change.
+void making(int folder, const std::string& name, const std::string& token = {});
 // Once it is removed or renamed.
 void gone(int folder, const std::string& name);
 
+// What a list names to remove: the folder's path, the name there, its
+// token. Answers 1 when it removed it, 0 where nothing of the list's is
+// there, -1 where the removal failed (the disk's error).
+using Remover =
+    std::function<int(const std::string& folder, const std::string& name, const std::string&)>;
+
 // Each list of a copy of this machine whose process ended, with every name
-// it made and did not see gone: `remove` is asked to remove it (the writer's
-// mark, the folder's path, the name) and answers whether it did. The lists
-// go once read. The number of names removed.
-int clearLeft(
-    const std::function<bool(const ProcessMark&, const std::string&, const std::string&)>& remove);
+// it made and did not see gone: `remove` is asked to remove it. A list goes once all it names went; one whose removal
+// failed (an error of the disk) stays for the next start. Lists that never
+// got their first lines (a kill as they were made) go too. The number of
+// names removed.
+int clearLeft(const Remover& remove);
+
+// The same for the one list that names `token`, whatever machine its copy
+// ran on (a home several machines share): for a write that took over that
+// copy's hold, judged ended. False when no list names it.
+bool clearLeftOf(const std::string& token, const Remover& remove);
+
+// Whether a list of this user's names the token `token` of a hold.
+bool recorded(const std::string& token);
 
 } // namespace tzwin32::open_writes
 

@@ -23,6 +23,7 @@
 #include "tzwin32/file_kind.h"
 #include "tzwin32/held_folder.h"
 #include "tzwin32/write_hold.h"
+#include "hold_places.h"
 
 namespace tzwin32 {
 
@@ -132,41 +133,58 @@ std::string temporaryStem(const std::string& name) {
 }
 
 int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
-    struct stat place {};
-    if (::fstat(folder, &place) != 0)
-        return -errno;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Named in the hold before it is made: a write that ends at any
-        // moment leaves nothing its hold does not name.
-        const std::string candidate = hold.planTemporary();
+        // Listed in this copy's record, with the token it will hold, before
+        // it is made: a write that ends at any moment leaves nothing the
+        // record does not name.
+        const std::string token = hold_places::newToken();
+        const std::string candidate = hold.planTemporary(token);
         if (candidate.empty())
             return -EBADF;
         if (::mkdirat(folder, candidate.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
+            error = errno;
+            hold.unplan(candidate);
+            if (error == EEXIST)
                 continue;
-            return -errno;
+            return -error;
         }
-        // Held from its making on. Only the user (or, where a file system
-        // gives every entry one owner, the folder's owner) can have made a
-        // folder that is the user's: one put in its place meanwhile by
-        // someone who may rename entries here is passed over.
+        // Held from its making on, and known as this write's by the token
+        // it puts in it, alone there: a folder put at its name meanwhile by
+        // someone who may rename entries here holds other things, or none
+        // of this write's, and is passed over as it is.
         const int held =
             ::openat(folder, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat made {};
-        if (held >= 0 && ::fstat(held, &made) == 0 &&
-            (made.st_uid == ::geteuid() || made.st_uid == place.st_uid)) {
-            // The hold locks it as earlier releases look for; one their
-            // clean-up took meanwhile is made again.
-            if (hold.record(candidate, held)) {
-                name = candidate;
-                return held;
-            }
-            removeHeldTemporary(folder, candidate, held);
-        }
         error = held < 0 ? errno : EEXIST;
+        int marked = -1;
+        if (held >= 0) {
+            marked = ::openat(held, hold_places::folderTokenName,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (marked < 0)
+                error = errno;
+        }
+        if (marked >= 0) {
+            const bool written =
+                ::write(marked, token.data(), token.size()) == ssize_t(token.size());
+            error = written ? EEXIST : (errno != 0 ? errno : EIO);
+            ::close(marked);
+            if (written && hold_places::folderEntries(held) == 1) {
+                // The hold locks it as earlier releases look for; one their
+                // clean-up took meanwhile is made again.
+                if (hold.record(candidate, held)) {
+                    name = candidate;
+                    return held;
+                }
+                removeHeldTemporary(folder, candidate, held);
+            } else {
+                ::unlinkat(held, hold_places::folderTokenName, 0);
+            }
+        }
         if (held >= 0)
             ::close(held);
+        hold.unplan(candidate);
+        if (error != EEXIST)
+            return -error;
     }
     return -error;
 }
@@ -560,19 +578,25 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
             const std::string candidate = hold_->planTemporary();
             made = makeFile(folder, candidate, replacing ? temporaryMode(folder, old) : 0666,
                             replacing);
-            if (made < 0 && errno != EEXIST)
-                break;
+            if (made < 0) {
+                const int error = errno;
+                hold_->unplan(candidate);
+                errno = error;
+                if (error != EEXIST)
+                    break;
+                continue;
+            }
             // The hold locks it as earlier releases look for; one their
             // clean-up took meanwhile is made again.
-            if (made >= 0 && !hold_->record(candidate, made)) {
+            if (!hold_->record(candidate, made)) {
                 removeHeldTemporary(folder, candidate, made);
+                hold_->unplan(candidate);
                 ::close(made);
                 made = -1;
                 errno = EEXIST;
                 continue;
             }
-            if (made >= 0)
-                temporaryName_ = candidate;
+            temporaryName_ = candidate;
         }
     } else {
         const int hidden = makeTemporaryFolder(folder, *hold_, temporaryName_);

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <set>
 #include <vector>
 
 #include "hold_places.h"
@@ -26,10 +27,6 @@ long long monotonicSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return now.tv_sec;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
 
 // How a file whose hold a copy takes is named in its record of open writes:
@@ -56,10 +53,24 @@ void abandonLiveHolds() {
         hold->abandon();
 }
 
-// Whether a hold file this process made is held by it now: by this copy of
-// the code, or by any other in the process (the kernel's library, a
-// translator's), which keep their hold files open as long as they hold them.
-bool heldInThisProcess(const struct stat& hold) {
+// The tokens of the holds this copy of the code made, held or not: a hold
+// naming this process that it no longer holds (its removal failed) is its
+// own leftover only where its token is one of these.
+std::set<std::string>& madeTokens() {
+    static auto* all = new std::set<std::string>;
+    return *all;
+}
+
+bool madeHere(const std::string& token) {
+    return madeTokens().count(token) > 0;
+}
+
+// Whether a hold with `token` is held by this process now: by any copy of
+// the code in it (the kernel's library, a translator's), each of which
+// keeps its hold files open, readable, as long as it holds them. Known by
+// what the open files hold, never by an inode (a share may number each name
+// of one file apart).
+bool heldInThisProcess(const std::string& token) {
     const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = folder >= 0 ? ::fdopendir(folder) : nullptr;
     if (!listing) {
@@ -76,8 +87,9 @@ bool heldInThisProcess(const struct stat& hold) {
             continue;
         sawListing = sawListing || descriptor == ::dirfd(listing);
         struct stat open {};
-        if (descriptor != ::dirfd(listing) && ::fstat(int(descriptor), &open) == 0 &&
-            S_ISREG(open.st_mode) && sameFile(open, hold))
+        if (!held && descriptor != ::dirfd(listing) && ::fstat(int(descriptor), &open) == 0 &&
+            S_ISREG(open.st_mode) && open.st_size < 4096 &&
+            readHold(int(descriptor)).token == token)
             held = true;
     }
     ::closedir(listing);
@@ -133,12 +145,26 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
 }
 
 // The words for a file no place of whose hold is free: what is at the
-// first one, and that the others are taken too.
-std::string noPlaceWords(const std::string& name, const std::string& first) {
-    return "no hold can be made beside it: '" + holdName(name) + "' " + first + ", and '" +
-           holdName(name, 1) + "' to '" + holdName(name, holdPlaces - 1) +
-           "' are taken as well; remove what the program did not make there, or write under "
-           "another name";
+// first one, that the others are taken too, whose they are, and what the
+// user can do. `makers` are the accounts that made what is in the way.
+std::string noPlaceWords(int folder, const std::string& name, const std::string& first,
+                         const std::set<uid_t>& makers) {
+    std::string words = "no hold can be made beside it: '" + holdName(name) + "' " + first +
+                        ", and '" + holdName(name, 1) + "' to '" +
+                        holdName(name, holdPlaces - 1) + "' are taken as well";
+    std::set<uid_t> others = makers;
+    others.erase(::geteuid());
+    struct stat place {};
+    if (!others.empty() && ::fstat(folder, &place) == 0 && sharedStickyFolder(place) &&
+        place.st_uid != ::geteuid() && ::geteuid() != 0) {
+        std::string whose;
+        for (const uid_t maker : others)
+            whose += (whose.empty() ? "" : " and ") + accountName(maker) + "'s";
+        return words + " by entries of " + whose + ", which " + accountName(::geteuid()) +
+               " cannot remove in this folder; write the file in another folder, or ask " +
+               accountName(place.st_uid) + ", the folder's owner, to remove them";
+    }
+    return words + "; remove what the program did not make there, or write under another name";
 }
 
 } // namespace
@@ -151,14 +177,11 @@ struct HoldRegistry {
         liveHolds().push_back(hold);
     }
     static void remove(WriteHold* hold) { std::erase(liveHolds(), hold); }
-    static bool holds(const struct stat& hold) {
-        for (const WriteHold* live : liveHolds()) {
-            struct stat open {};
-            if (live->descriptor_ >= 0 && ::fstat(live->descriptor_, &open) == 0 &&
-                sameFile(open, hold))
+    static bool holds(const std::string& token) {
+        for (const WriteHold* live : liveHolds())
+            if (live->descriptor_ >= 0 && live->token_ == token)
                 return true;
-        }
-        return heldInThisProcess(hold);
+        return heldInThisProcess(token);
     }
 };
 
@@ -179,10 +202,7 @@ WriteHold::~WriteHold() {
 }
 
 std::string WriteHold::content() const {
-    std::vector<Recorded> recorded;
-    for (const Temporary& temporary : temporaries_)
-        recorded.push_back({temporary.name, (unsigned long long)temporary.inode});
-    return hold_places::content(draft_, recorded, temporaryStem(name_).size() + 15, serial_);
+    return hold_places::content(token_, serial_);
 }
 
 void WriteHold::rewrite() {
@@ -201,41 +221,39 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
         return errno;
     owner_ = ::getpid();
     name_ = name;
-    // Listed in this copy's record before the hold is made: a copy killed
-    // while it holds the file leaves the record, and the next start takes
-    // the hold over, with what it names, however seldom the file is
-    // written again.
-    open_writes::making(folder_, listedName(name_));
+    token_ = newToken();
+    madeTokens().insert(token_);
+    // Listed in this copy's record, with the token, before the hold is
+    // made: a copy killed while it holds the file leaves the record, and
+    // the next start removes the hold that holds that token, however seldom
+    // the file is written again.
+    open_writes::making(folder_, listedName(name_), token_);
     listed_ = true;
     Draft draft;
-    if (const int error = makeDraft(
-            folder_, name_,
-            [this](const std::string& own) {
-                draft_ = own;
-                return content();
-            },
-            draft);
-        error != 0) {
+    if (const int error = makeDraft(folder_, name_, content(), token_, draft); error != 0) {
         release();
         return error;
     }
     Look look(folder_, name_, &draft);
+    const auto examined = [&look](const std::string& file) {
+        return examine(look, file, HoldRegistry::holds, madeHere);
+    };
     int outcome = EBUSY;
     std::string words, firstInTheWay;
-    for (int place = 0, retries = 0; place < holdPlaces; ++place) {
+    std::set<uid_t> makers;
+    // A live hold at any of the places keeps the file, wherever a place
+    // before it was freed meanwhile.
+    for (int place = 0; place < holdPlaces && words.empty(); ++place)
+        if (const Found found = examined(holdName(name_, place)); found.verdict == Verdict::Live)
+            words = found.words;
+    for (int place = 0, retries = 0; words.empty() && place < holdPlaces; ++place) {
         const std::string file = holdName(name_, place);
         int placed = placeDraft(folder_, draft, file, content());
         if (placed == ENOENT && draft.name.empty()) {
             // /proc does not lead to the file of no name (something else is
             // mounted in its place): the hold is made under a name of its own.
             dropDraft(folder_, draft);
-            if (const int error = makeDraft(
-                    folder_, name_,
-                    [this](const std::string& own) {
-                        draft_ = own;
-                        return content();
-                    },
-                    draft, false);
+            if (const int error = makeDraft(folder_, name_, content(), token_, draft, false);
                 error != 0) {
                 outcome = error;
                 break;
@@ -255,13 +273,11 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
             file_ = file;
             // A file made without a name (or under one now gone) shows as
             // deleted in /proc through the descriptor it was made with: the
-            // hold is held through one opened by its name.
+            // hold is held through one opened by its name, known as this
+            // hold's by its token.
             const int named =
                 ::openat(folder_, file_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct stat made {
-            }, opened{};
-            if (named >= 0 && ::fstat(descriptor_, &made) == 0 && ::fstat(named, &opened) == 0 &&
-                sameFile(made, opened)) {
+            if (named >= 0 && readHold(named).token == token_) {
                 ::close(descriptor_);
                 descriptor_ = named;
             } else if (named >= 0) {
@@ -270,17 +286,11 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
             // Two writes that chose different places at the same moment (a
             // place freed between their looks) see each other now: both
             // give way rather than both write.
-            for (int other = 0; other < holdPlaces; ++other) {
-                if (other == place)
-                    continue;
-                const Found found = examine(look, holdName(name_, other), HoldRegistry::holds);
-                if (found.verdict == Verdict::Free && other > place)
-                    break;
-                if (found.verdict == Verdict::Live) {
-                    words = found.words;
-                    break;
-                }
-            }
+            for (int other = 0; other < holdPlaces && words.empty(); ++other)
+                if (other != place)
+                    if (const Found found = examined(holdName(name_, other));
+                        found.verdict == Verdict::Live)
+                        words = found.words;
             outcome = words.empty() ? 0 : EBUSY;
             break;
         }
@@ -288,7 +298,7 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
             outcome = placed;
             break;
         }
-        Found found = examine(look, file, HoldRegistry::holds);
+        Found found = examined(file);
         if (found.verdict == Verdict::Live) {
             words = found.words;
             break;
@@ -297,7 +307,7 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
         // again, a few times at most.
         if ((found.verdict == Verdict::Free || found.verdict == Verdict::Leftover) && retries < 3) {
             ++retries;
-            if (found.verdict == Verdict::Free || takeOver(folder_, name_, file, found) >= 0) {
+            if (found.verdict == Verdict::Free || takeOver(folder_, file, found) >= 0) {
                 --place;
                 continue;
             }
@@ -307,10 +317,11 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
         retries = 0;
         if (firstInTheWay.empty())
             firstInTheWay = found.words;
+        makers.insert(found.status.st_uid);
     }
     dropDraft(folder_, draft);
     if (outcome == EBUSY && words.empty())
-        words = noPlaceWords(name_, firstInTheWay);
+        words = noPlaceWords(folder_, name_, firstInTheWay, makers);
     if (outcome != 0) {
         release();
         if (inUse)
@@ -322,33 +333,41 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
     return 0;
 }
 
-std::string WriteHold::planTemporary() {
+std::string WriteHold::planTemporary(const std::string& token) {
     if (descriptor_ < 0)
         return {};
-    // The older of the two, unless one was never used.
-    const int entry = temporaries_[0].name.empty()   ? 0
-                      : temporaries_[1].name.empty() ? 1
-                                                     : 1 - latest_;
-    if (locks_[entry] >= 0)
-        ::close(locks_[entry]);
-    locks_[entry] = -1;
-    temporaries_[entry] = {temporaryStem(name_) + ".writing-" + randomLetters(), 0};
-    latest_ = entry;
-    rewrite();
-    return temporaries_[entry].name;
+    Temporary temporary;
+    temporary.name = temporaryStem(name_) + ".writing-" + randomLetters();
+    // In this copy's record before it is made, never in the hold: what a
+    // copy removes is what its own record says it made.
+    open_writes::making(folder_, temporary.name, token);
+    temporaries_.push_back(temporary);
+    return temporaries_.back().name;
+}
+
+void WriteHold::unplan(const std::string& temporary) {
+    for (auto each = temporaries_.begin(); each != temporaries_.end(); ++each)
+        if (each->name == temporary) {
+            if (each->handle >= 0)
+                ::close(each->handle);
+            open_writes::gone(folder_, each->name);
+            temporaries_.erase(each);
+            return;
+        }
 }
 
 bool WriteHold::record(const std::string& temporary, int made) {
     if (descriptor_ < 0)
         return true;
-    int entry = temporaries_[0].name == temporary ? 0 : temporaries_[1].name == temporary ? 1 : -1;
-    if (entry < 0) {
+    auto entry = std::find_if(temporaries_.begin(), temporaries_.end(),
+                              [&](const Temporary& each) { return each.name == temporary; });
+    if (entry == temporaries_.end()) {
         // A name the writer chose itself: kept where it is one of the file's.
         if (!isTemporaryOf(temporary, name_))
             return true;
-        entry = temporaries_[0].name.empty() ? 0 : 1 - latest_;
-        temporaries_[entry] = {temporary, 0};
-        latest_ = entry;
+        open_writes::making(folder_, temporary);
+        temporaries_.push_back({temporary, -1});
+        entry = temporaries_.end() - 1;
     }
     // The very file or folder made, where the maker holds it open; else
     // what the name leads to, checked below to be what it still names.
@@ -360,17 +379,14 @@ bool WriteHold::record(const std::string& temporary, int made) {
     // Earlier releases of the program remove a temporary whose lock they
     // can take: the lock stays while the hold does. A disk that keeps no
     // locks is written all the same.
-    struct stat status {};
     if ((::flock(held, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-        ::fstat(held, &status) != 0 || !stillNamed(folder_, temporary, held)) {
+        !stillNamed(folder_, temporary, held)) {
         ::close(held);
         return false;
     }
-    if (locks_[entry] >= 0)
-        ::close(locks_[entry]);
-    locks_[entry] = held;
-    temporaries_[entry].inode = status.st_ino;
-    rewrite();
+    if (entry->handle >= 0)
+        ::close(entry->handle);
+    entry->handle = held;
     return true;
 }
 
@@ -384,17 +400,18 @@ void WriteHold::refresh() {
 std::string WriteHold::lost() const {
     if (descriptor_ < 0)
         return {};
-    struct stat named {
-    }, held{};
-    if (::fstatat(folder_, file_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT
+    const int named = ::openat(folder_, file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (named < 0)
+        return errno == ENOENT || errno == ELOOP
                    ? "its hold '" + file_ + "' beside it was removed while it was written"
                    : "its hold '" + file_ + "' beside it cannot be looked at (" +
                          errorWords(errno) + ")";
-    if (::fstat(descriptor_, &held) == 0 && sameFile(named, held))
+    const bool mine = readHold(named).token == token_;
+    ::close(named);
+    if (mine)
         return {};
     Look look(folder_, name_, nullptr);
-    const Found found = examine(look, file_, HoldRegistry::holds);
+    const Found found = examine(look, file_, HoldRegistry::holds, madeHere);
     const size_t who = found.words.find(" is writing it now");
     if (found.verdict == Verdict::Live && who != std::string::npos)
         return found.words.substr(0, who) + " took it over while it was written ('" + file_ +
@@ -404,40 +421,44 @@ std::string WriteHold::lost() const {
 
 std::string WriteHold::release() {
     std::string words;
-    if (descriptor_ >= 0 && owner_ == ::getpid()) {
-        struct stat named {
-        }, held{};
-        if (::fstatat(folder_, file_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (::fstat(descriptor_, &held) == 0 && sameFile(named, held) &&
+    const bool own = owner_ == ::getpid();
+    if (descriptor_ >= 0 && own) {
+        const int named =
+            ::openat(folder_, file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int error = named < 0 && errno != ENOENT && errno != ELOOP ? errno : 0;
+        if (named >= 0) {
+            // Only the hold that holds this write's token: one another copy
+            // took over meanwhile stays.
+            if (readHold(named).token == token_ && stillNamed(folder_, file_, named) &&
                 ::unlinkat(folder_, file_.c_str(), 0) != 0)
-                words = "its hold '" + file_ + "' beside it could not be removed (" +
-                        errorWords(errno) + "); the next write of it by this program removes it";
-        } else if (errno != ENOENT) {
-            words = "its hold '" + file_ + "' beside it could not be removed (" +
-                    errorWords(errno) + "); the next write of it by this program removes it";
+                error = errno;
+            ::close(named);
         }
+        if (error != 0)
+            words = "its hold '" + file_ + "' beside it could not be removed (" +
+                    errorWords(error) + "); the next write of it by this program removes it";
     }
-    // A hold that stays (its removal failed) stays listed, for the next
-    // start to take over once this copy has ended.
-    if (listed_ && owner_ == ::getpid() && words.empty())
+    // A temporary still there (its removal failed) stays listed, for the
+    // next start to remove once this copy has ended; so does a hold.
+    for (Temporary& temporary : temporaries_) {
+        if (own && !(temporary.handle >= 0 && stillNamed(folder_, temporary.name, temporary.handle)))
+            open_writes::gone(folder_, temporary.name);
+        if (temporary.handle >= 0)
+            ::close(temporary.handle);
+    }
+    temporaries_.clear();
+    if (listed_ && own && words.empty())
         open_writes::gone(folder_, listedName(name_));
     listed_ = false;
     if (descriptor_ >= 0)
         ::close(descriptor_);
-    for (int& lock : locks_) {
-        if (lock >= 0)
-            ::close(lock);
-        lock = -1;
-    }
     if (folder_ >= 0)
         ::close(folder_);
     HoldRegistry::remove(this);
     descriptor_ = folder_ = -1;
     name_.clear();
     file_.clear();
-    draft_.clear();
-    temporaries_[0] = temporaries_[1] = Temporary{};
-    latest_ = 1;
+    token_.clear();
     serial_ = 0;
     return words;
 }
@@ -445,17 +466,17 @@ std::string WriteHold::release() {
 void WriteHold::abandon() {
     if (descriptor_ >= 0 && owner_ == ::getpid())
         for (const Temporary& temporary : temporaries_)
-            removeRecordedTemporary(folder_, name_,
-                                    {temporary.name, (unsigned long long)temporary.inode});
+            if (temporary.handle >= 0)
+                removeHeldTemporary(folder_, temporary.name, temporary.handle);
     release();
 }
 
 std::string holdInUse(int folder, const std::string& name) {
     Look look(folder, name, nullptr);
+    // Every place: a live hold may stand at a later one after an earlier
+    // one was freed.
     for (int place = 0; place < holdPlaces; ++place) {
-        const Found found = examine(look, holdName(name, place), HoldRegistry::holds);
-        if (found.verdict == Verdict::Free)
-            break;
+        const Found found = examine(look, holdName(name, place), HoldRegistry::holds, madeHere);
         if (found.verdict == Verdict::Live)
             return found.words;
     }
@@ -467,25 +488,47 @@ int clearAbandoned(int folder, const std::string& name, std::string* inUse) {
     int removed = 0;
     for (int place = 0; place < holdPlaces; ++place) {
         const std::string file = holdName(name, place);
-        const Found found = examine(look, file, HoldRegistry::holds);
-        if (found.verdict == Verdict::Free)
-            break;
+        const Found found = examine(look, file, HoldRegistry::holds, madeHere);
         if (found.verdict == Verdict::Live) {
             if (inUse)
                 *inUse = found.words;
             return removed;
         }
-        if (found.verdict == Verdict::Leftover)
-            removed += std::max(0, takeOver(folder, name, file, found));
+        if (found.verdict == Verdict::Leftover && takeOver(folder, file, found) == 0)
+            ++removed;
     }
     return removed;
 }
 
-void removeHeldTemporary(int folder, const std::string& temporary, int held) {
+namespace hold_places {
+
+int folderEntries(int folder) {
+    const int listingDescriptor = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listingDescriptor >= 0 ? ::fdopendir(listingDescriptor) : nullptr;
+    if (!listing) {
+        if (listingDescriptor >= 0)
+            ::close(listingDescriptor);
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ++count;
+    ::closedir(listing);
+    return count;
+}
+
+} // namespace hold_places
+
+int removeHeldTemporary(int folder, const std::string& temporary, int held) {
     struct stat status {};
     if (::fstat(held, &status) != 0)
-        return;
+        return errno;
     if (S_ISDIR(status.st_mode)) {
+        // Where the disk shows the folder this write made as another's (a
+        // share that squashes owners), its entries' owners say nothing
+        // either: all but folders inside go.
+        const bool ownersKept = status.st_uid == ::geteuid();
         const int listingDescriptor = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (DIR* listing = listingDescriptor >= 0 ? ::fdopendir(listingDescriptor) : nullptr) {
             std::vector<std::string> inside;
@@ -496,7 +539,7 @@ void removeHeldTemporary(int folder, const std::string& temporary, int held) {
             for (const std::string& file : inside) {
                 struct stat each {};
                 if (::fstatat(held, file.c_str(), &each, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    !S_ISDIR(each.st_mode) && each.st_uid == ::geteuid())
+                    !S_ISDIR(each.st_mode) && (!ownersKept || each.st_uid == ::geteuid()))
                     ::unlinkat(held, file.c_str(), 0);
             }
         } else if (listingDescriptor >= 0) {
@@ -504,60 +547,19 @@ void removeHeldTemporary(int folder, const std::string& temporary, int held) {
         }
     }
     struct stat named {};
-    if (::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameFile(named, status))
-        ::unlinkat(folder, temporary.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
+    if (::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    // The name compared with the handle made through that very name.
+    if (named.st_ino != status.st_ino || named.st_dev != status.st_dev)
+        return 0;
+    return ::unlinkat(folder, temporary.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0
+               ? 0
+               : errno;
 }
 
 int clearLeftWrites() {
     forgetOldSightings();
-    return open_writes::clearLeft([](const ProcessMark& writer, const std::string& folderPath,
-                                     const std::string& name) {
-        const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            return false;
-        if (name.starts_with('/')) {
-            // A file that process held: its holds are taken over where they
-            // are the user's own and their writer ended, as the next write
-            // of the file would (whatever is there now is judged anew).
-            const std::string file = name.substr(1);
-            struct stat status {};
-            const bool held =
-                ::fstatat(folder, holdName(file).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-            const int temporaries = clearAbandoned(folder, file);
-            const bool gone =
-                ::fstatat(folder, holdName(file).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno == ENOENT;
-            ::close(folder);
-            return temporaries > 0 || (held && gone);
-        }
-        // Only the very draft that process made: the user's own file of
-        // the name it chose at random, with that process in it, or as it
-        // was when the process was killed making it (empty, or half of it).
-        bool removed = false;
-        const int draft =
-            ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat status {};
-        char bytes[4096];
-        if (draft >= 0 && ::fstat(draft, &status) == 0 && S_ISREG(status.st_mode) &&
-            status.st_uid == ::geteuid()) {
-            const ssize_t size = ::pread(draft, bytes, sizeof bytes, 0);
-            const Hold hold = parse(size > 0 ? std::string(bytes, size_t(size)) : std::string());
-            struct stat named {};
-            const std::string text = size > 0 ? std::string(bytes, size_t(size)) : std::string();
-            const bool made = hold.whole ? hold.writer.process == writer.process &&
-                                               hold.writer.start == writer.start &&
-                                               hold.writer.boot == writer.boot &&
-                                               hold.writer.machine == writer.machine
-                                         : size >= 0 && startsAsHold(text);
-            removed = made && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      sameFile(named, status) && ::unlinkat(folder, name.c_str(), 0) == 0;
-        }
-        if (draft >= 0)
-            ::close(draft);
-        ::close(folder);
-        return removed;
-    });
+    return open_writes::clearLeft(removeListed);
 }
 
 } // namespace tzwin32

@@ -362,9 +362,10 @@ TEST_F(ReplacingFileTest, AHoldKeepsOtherWritesOutUntilItsProcessEnds) {
 
 // A hold another machine wrote: its process cannot be asked, so it holds
 // the file while it changes, and counts as abandoned once it has gone
-// unchanged for long. Its temporary goes then only where it is still the
-// very file the hold recorded: a folder of the user's renamed to that name
-// stays whole. A link or folder in the hold's place is never taken for one.
+// unchanged for long. Taken over, it alone goes: what it names is never
+// removed at its word, neither the temporary it recorded nor a folder of
+// the user's renamed to that name. A link or folder in the hold's place is
+// never taken for one.
 TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
     // What this machine sees of it is kept in the test's own cache.
     ScopedEnvironment environment;
@@ -391,13 +392,15 @@ TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
     EXPECT_EQ(tzwin32::beingWritten(target), words);
     EXPECT_EQ(ReplacingFile(target).reason(), words);
 
-    // Unchanged for longer than a hold may be: abandoned, and the temporary
-    // it recorded goes with it.
+    // Unchanged for longer than a hold may be: abandoned; the temporary it
+    // names is that machine's to remove, from its own record.
     const long stale = long(tzwin32::holdAbandonedAfter.count()) + 60;
     hold(".run.quf.writing-Qx7Rt2", temporary, stale);
     EXPECT_EQ(tzwin32::beingWritten(target), "");
     ASSERT_TRUE(tzwin32::replaceFileSafely(target, "new")) << "a stale hold is taken over";
-    EXPECT_FALSE(std::filesystem::exists(path(".run.quf.writing-Qx7Rt2")));
+    EXPECT_FALSE(std::filesystem::exists(path(".run.quf.hold")));
+    EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/run.quf")), "half");
+    std::filesystem::remove_all(path(".run.quf.writing-Qx7Rt2"));
 
     // The same hold, with the user's folder renamed to the name it records:
     // the folder is not the file the hold recorded, and stays whole.

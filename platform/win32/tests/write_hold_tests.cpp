@@ -175,7 +175,8 @@ TEST_F(WriteHoldTest, AWriteWithNoPlaceLeftForItsHoldSaysWhatIsThere) {
 
 // Another machine's hold whose stamp lies ahead of the share's clock (a
 // clock set back, or planted) holds the file only until this machine has
-// watched it unchanged for the span; its temporary goes with it then.
+// watched it unchanged for the span; then it alone goes: the temporary it
+// names is that machine's to remove.
 TEST_F(WriteHoldTest, AStampAheadCountsOnlyWhileThisMachineWatchesIt) {
     const std::string target = write("run.quf", "old");
     fs::create_directory(path(".run.quf.writing-Qx7Rt2"));
@@ -192,7 +193,8 @@ TEST_F(WriteHoldTest, AStampAheadCountsOnlyWhileThisMachineWatchesIt) {
     std::string reason;
     ASSERT_TRUE(tzwin32::replaceFileSafely(target, "new", &reason)) << reason;
     EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(namesIn(""), std::vector<std::string>{"run.quf"});
+    EXPECT_EQ(namesIn(""), (std::vector<std::string>{".run.quf.writing-Qx7Rt2", "run.quf"}));
+    EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/run.quf")), "half");
 }
 
 // On a share that failed the hold's removal as the write ended, the write

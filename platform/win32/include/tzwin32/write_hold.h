@@ -1,27 +1,39 @@
 // What tells every copy of the program, on this machine or another one that
 // sees the same folder, that a file is being written: a hold file beside it,
 // ".<stem>.hold", naming the account, the machine and the process that
-// writes, and the temporaries it writes through. A hold appears whole or not
-// at all: its content is written first, in a file of no name where the file
-// system makes one (O_TMPFILE), else under a private name, and then linked to
-// the hold's name, which fails where anything is there already, as an
-// exclusive create does. Whether a file is in use is then a look at one name.
+// writes, and a token of the write's own, drawn at random for it. A hold
+// appears whole or not at all: its content is written first, in a file of
+// no name where the file system makes one (O_TMPFILE), else under a private
+// name, and then linked to the hold's name, which fails where anything is
+// there already, as an exclusive create does. Whether a file is in use is
+// then a look at a few names. A copy knows its own hold by its token, never
+// by an inode number (a share may number each name of one file apart).
+//
+// A hold only ever says that a write goes on: it names nothing for anyone to
+// remove. What a write makes beside the file (its temporaries, a draft of
+// its hold) is listed in the copy's own record (open_writes.h) before it is
+// made, with the token it holds, and is removed through the handle it was
+// made with, or, after a kill, by the next start from that record alone.
 //
 // A hold counts while its writer lives (liveness.h: on this machine by its
-// process, from another machine while it changes by the share's own clock).
-// A hold of the user's own whose writer ended is taken over: the temporaries
-// it names go, where they are still the files or folders it recorded, and
-// then the hold. Whatever else is at the hold's name stays as it is, whatever
-// its age: a link, a pipe, a folder, a file without the hold's first line,
-// another account's ended write, a hold of an account that could not write
-// the file. The write then takes its hold at the next of a few fixed names
-// (".<stem>.hold-2" ... ".<stem>.hold-8"), which every copy looks at in the
-// same order, so none of those can keep the user from writing the file.
+// process, from another machine while it changes by the share's own clock),
+// judged by the account it names where the file system keeps no owners. A
+// hold of the user's own whose writer ended is taken over: it alone goes,
+// where this process or a record of the user's knows its token (on this
+// machine), or where it went unchanged for the span (another machine's).
+// Whatever else is at the hold's name stays as it is, whatever its age: a
+// link, a pipe, a folder, a file without the hold's first line, another
+// account's ended write, a hold of an account that could not write the
+// file. The write then takes its hold at the next of a few fixed names
+// (".<stem>.hold-2" ... ".<stem>.hold-8"), which every copy looks at, all of
+// them, before it takes one, so none of those can keep the user from writing
+// the file and no live hold at a later name is missed.
 #ifndef TZWIN32_WRITE_HOLD_H
 #define TZWIN32_WRITE_HOLD_H
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -57,15 +69,18 @@ class WriteHold {
     // hold of the user's own whose writer ended is taken over first.
     int take(int folder, const std::string& name, std::string* inUse);
     // A name for a temporary of this write (a file or folder beside the
-    // file), recorded in the hold before the temporary is made, so that a
-    // write that ends before it could record more leaves nothing no hold
-    // names. Each call gives another name; a hold keeps the last two.
-    std::string planTemporary();
+    // file), listed in this copy's record before the temporary is made,
+    // with `token`, the token a hidden folder will hold, so that a write
+    // that ends at any moment leaves nothing its record does not name. Each
+    // call gives another name.
+    std::string planTemporary(const std::string& token = {});
+    // A planned temporary that was not made (its name taken): no longer listed.
+    void unplan(const std::string& temporary);
     // Records the temporary `temporary`, now made (and open as `made`, where
-    // the maker holds it), by the file it is, and locks it as earlier
-    // releases of the program look for (flock), for as long as the hold is
-    // held. False when the name no longer names what was made, or an earlier
-    // release's clean-up holds it: make another one.
+    // the maker holds it), holds it, and locks it as earlier releases of the
+    // program look for (flock), for as long as the hold is held. False when
+    // the name no longer names what was made, or an earlier release's
+    // clean-up holds it: make another one.
     bool record(const std::string& temporary, int made = -1);
     // Rewrites the hold, at most once every holdRefreshEvery: the server
     // stamps the change with its own clock.
@@ -77,8 +92,9 @@ class WriteHold {
     // Removes the hold file where it is still this hold's. The words when it
     // could not be removed (a share gone for a moment); "" otherwise.
     std::string release();
-    // Removes the temporaries the hold recorded, then gives the hold up: for
-    // a process that ends while it writes.
+    // Removes the temporaries this write made, through the handles it holds
+    // on them, then gives the hold up: for a process that ends while it
+    // writes.
     void abandon();
     bool held() const { return descriptor_ >= 0; }
     // The hold file's name beside the file.
@@ -88,7 +104,7 @@ class WriteHold {
     friend struct HoldRegistry;
     struct Temporary {
         std::string name;
-        ino_t inode = 0;
+        int handle = -1; // held (and locked) once made
     };
     std::string content() const;
     void rewrite();
@@ -97,11 +113,9 @@ class WriteHold {
     pid_t owner_ = 0;
     std::string name_;
     std::string file_;
-    std::string draft_;
-    Temporary temporaries_[2];
-    int latest_ = 1;
+    std::string token_;
+    std::vector<Temporary> temporaries_;
     bool listed_ = false;
-    int locks_[2] = {-1, -1};
     unsigned long long serial_ = 0;
     long long lastTouch_ = 0;
 };
@@ -111,24 +125,25 @@ class WriteHold {
 std::string holdInUse(int folder, const std::string& name);
 
 // Takes over the holds of `name` in `folder` that the user's writes left
-// when they ended: the temporaries they name, where those are still the
-// files or folders they recorded, and then the holds. The number of
-// temporaries removed; a live hold stays, and its words go to *inUse.
+// when they ended (and removes what their copies' records, where this user
+// can read them, say those copies made). The number of holds removed; a
+// live hold stays, and its words go to *inUse.
 int clearAbandoned(int folder, const std::string& name, std::string* inUse = nullptr);
 
 // Removes the temporary `temporary` in the folder open as `folder`, held
 // open as `held` by the write that made it: its entries where it is a
-// folder (the user's files and links only, never a folder inside), then the
-// name itself, each only while it still names the file or folder held.
-void removeHeldTemporary(int folder, const std::string& temporary, int held);
+// folder (the user's files and links only, where the disk keeps owners;
+// never a folder inside), then the name itself, only while it still names
+// the file or folder held. 0, or the errno value that kept it there.
+int removeHeldTemporary(int folder, const std::string& temporary, int held);
 
 // Removes what writes of this user on this machine made and left when their
-// process ended before it could (killed, a power cut): their holds, with the
-// temporaries those name, and the names a write makes its hold under where
-// it cannot make it without one (a share without O_TMPFILE). Each copy
-// keeps the list of the files it holds, and of those names, in the user's
-// cache folder while it writes: no folder is looked through. For a start to
-// call; the number of holds, temporaries and names removed.
+// process ended before it could (killed, a power cut): their holds, their
+// temporaries and the names a write makes its hold under where it cannot
+// make it without one (a share without O_TMPFILE), each only where it holds
+// the token the record gives. Each copy keeps the list of what it makes, in
+// the user's cache folder while it writes: no folder is looked through. For
+// a start to call; the number of holds, temporaries and names removed.
 int clearLeftWrites();
 
 } // namespace tzwin32
