@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "an_playback.h"
 #include "analysis/script_classes.h"
@@ -72,7 +73,7 @@ const char* const noDisplayText =
     "run a script quietly: tazmero /Q /S<script> /X";
 // Names where the copy runs when its lock says so: on a network home it may
 // be another machine.
-std::string alreadyRunningText(const InstanceLock& lock) {
+std::string whereHeld(const InstanceLock& lock) {
     std::string where;
     if (!lock.heldOnMachine.empty()) {
         where = lock.heldOnMachine == MachineName() ? " on this machine, '" : " on the machine '";
@@ -80,8 +81,20 @@ std::string alreadyRunningText(const InstanceLock& lock) {
         if (lock.heldByProcess > 0)
             where += " (process " + std::to_string(lock.heldByProcess) + ")";
     }
-    return "Tazmero is already running for this user" + where +
+    return where;
+}
+std::string alreadyRunningText(const InstanceLock& lock) {
+    return "Tazmero is already running for this user" + whereHeld(lock) +
            ", so this start ends here: nothing was opened or run.";
+}
+// A copy stopped (or on a machine that slept) for longer than its lock
+// holds, whose place a start elsewhere took meanwhile.
+std::string lockTakenOverText(const InstanceLock& lock) {
+    return "another copy of Tazmero started for this user" + whereHeld(lock) +
+           " and took over this copy's lock while this copy was stopped for longer than " +
+           std::to_string(InstanceLock::kAbandonedAfter.count()) +
+           " minutes, so this copy will not save the workspace at its end: it would write over "
+           "that copy's.";
 }
 const std::string noLockText = "Tazmero cannot tell whether it is already running for this "
                                "user, so this start ends here: ";
@@ -152,14 +165,39 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // What writes of an earlier copy left when it was killed in the midst
     // of taking a file's hold.
     tzwin32::clearLeftWrites();
-    // Copies starting on other machines that share the home see this one run.
-    QTimer keepLockFresh;
-    QObject::connect(&keepLockFresh, &QTimer::timeout, [&lock] { lock.refresh(); });
-    keepLockFresh.start(std::chrono::milliseconds(InstanceLock::kRefreshEvery));
 
     ProgramUi modeUi;
     MainWindow window;
     Session session(modeUi, window, window);
+    // Copies starting on other machines that share the home see this one
+    // run. A copy whose lock another start took over (it was stopped too
+    // long) says so once, and leaves the workspace to that copy.
+    bool lockLossTold = false;
+    auto lockHeld = [&lock, &lockLossTold, &command] {
+        if (lock.stillHeld())
+            return true;
+        if (!std::exchange(lockLossTold, true)) {
+            const std::string text = lockTakenOverText(lock);
+            std::fprintf(stderr, "tazmero: %s\n", text.c_str());
+            if (!noDisplay() && !command.quietMode)
+                // Out of the timer's call: the box waits for the user.
+                QTimer::singleShot(0, [text] {
+                    displays::PlainMessageBox(nullptr, QMessageBox::Warning,
+                                              QStringLiteral("Tazmero"),
+                                              QString::fromStdString(text));
+                });
+        }
+        return false;
+    };
+    QTimer keepLockFresh;
+    QObject::connect(&keepLockFresh, &QTimer::timeout, [&lock, lockHeld] {
+        if (!lock.refresh())
+            lockHeld();
+    });
+    keepLockFresh.start(std::chrono::milliseconds(InstanceLock::kRefreshEvery));
+    // A copy stopped and continued looks at once.
+    ResumeSignal resumed([lockHeld] { lockHeld(); });
+    session.keepsWorkspace = lockHeld;
     modeUi.quiet = &session.state.command.quietMode;
     modeUi.userWithoutDisplay = driverAnswersDialogs && afterStartup;
     modeUi.widgetUi.parent = &window;
@@ -200,8 +238,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             return;
         modeUi.sessionEnded = true;
         std::string said = "the display is gone (the connection to its X server broke), so the "
-                           "program ends; the workspace was saved.";
-        session.SaveSession();
+                           "program ends; the workspace was ";
+        said += session.SaveSession() ? "saved." : "not saved.";
         // A script that runs now cannot come back to its end: what it writes
         // is dropped, as a stop drops it, and named. The files scripts keep
         // open between their forms' events (a timer that writes) are closed

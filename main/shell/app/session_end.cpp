@@ -141,6 +141,50 @@ void SessionEndSignals::readSignals() {
         onEnd_(last);
 }
 
+namespace {
+
+int resumed[2] = {-1, -1};
+struct sigaction beforeResume {};
+
+void onResumeSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    (void)!::write(resumed[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+ResumeSignal::ResumeSignal(std::function<void()> onResume) : onResume_(std::move(onResume)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, resumed) != 0)
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(resumed[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        bool any = false;
+        while (::read(resumed[0], bytes, sizeof bytes) > 0)
+            any = true;
+        if (any && onResume_)
+            onResume_();
+    });
+    struct sigaction action {};
+    action.sa_handler = onResumeSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &action, &beforeResume);
+}
+
+ResumeSignal::~ResumeSignal() {
+    if (!notifier_)
+        return;
+    ::sigaction(SIGCONT, &beforeResume, nullptr);
+    notifier_.reset();
+    for (int& end : resumed) {
+        ::close(end);
+        end = -1;
+    }
+}
+
 void KeepWritesFromEndingTheProgram() {
     for (int signal : writeSignals)
         install(signal, onWriteSignal);

@@ -40,6 +40,20 @@ class SessionEndSignals : public QObject {
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// While one lives, a stopped program that is continued (SIGCONT: a stop by
+// another process or Ctrl+Z, then fg) runs `onResume` in the event loop.
+class ResumeSignal : public QObject {
+  public:
+    explicit ResumeSignal(std::function<void()> onResume);
+    ~ResumeSignal() override;
+    ResumeSignal(const ResumeSignal&) = delete;
+    ResumeSignal& operator=(const ResumeSignal&) = delete;
+
+  private:
+    std::function<void()> onResume_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 // From the program's first write to its last (the first start's copies, the
 // workspace at the end): SIGPIPE and SIGXFSZ make the write fail instead of
 // ending the program.

@@ -178,6 +178,21 @@ std::string ownerRecord(unsigned long long serial) {
            "\nuid=" + std::to_string(::geteuid()) + "\nserial=" + number + "\n";
 }
 
+// The lock at `path` as the share holds it now: opened afresh, since a
+// descriptor held open may read back what this copy wrote (the share's pages
+// kept on this machine) after another machine wrote over it. False where it
+// cannot be read.
+bool readAfresh(const std::string& path, Owner& owner) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    owner = readOwner(fd);
+    struct stat info {};
+    const bool read = !owner.bytes.empty() || (::fstat(fd, &info) == 0 && info.st_size == 0);
+    ::close(fd);
+    return read;
+}
+
 bool writeOwner(int fd, unsigned long long serial) {
     const std::string record = ownerRecord(serial);
     if (::pwrite(fd, record.data(), record.size(), 0) != ssize_t(record.size()) ||
@@ -259,6 +274,7 @@ struct InstanceLockTaker {
                     !namesThisCopy(now) && ownerRuns(now, fd, folder))
                     return held(now);
                 lock.ownerRecord_ = fd;
+                lock.ownerPath_ = path;
             }
         }
         lock.descriptors_.push_back(fd);
@@ -299,6 +315,9 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
         heldOnMachine = std::move(other.heldOnMachine);
         heldByProcess = other.heldByProcess;
         ownerRecord_ = std::exchange(other.ownerRecord_, -1);
+        ownerPath_ = std::move(other.ownerPath_);
+        takenOver_ = other.takenOver_;
+        serial_ = other.serial_;
         error = std::move(other.error);
         passedOver = std::move(other.passedOver);
         notice = std::move(other.notice);
@@ -314,8 +333,8 @@ InstanceLock::~InstanceLock() {
 
 void InstanceLock::release() {
     // An ended copy leaves no name that a start on another machine would
-    // wait for.
-    if (ownerRecord_ >= 0 && namesThisCopy(readOwner(ownerRecord_)))
+    // wait for; a lock another copy took over is that copy's.
+    if (ownerRecord_ >= 0 && stillHeld())
         (void)!::ftruncate(ownerRecord_, 0);
     ownerRecord_ = -1;
     for (int fd : descriptors_)
@@ -323,14 +342,29 @@ void InstanceLock::release() {
     descriptors_.clear();
 }
 
-void InstanceLock::refresh() {
+bool InstanceLock::stillHeld() {
+    if (takenOver_)
+        return false;
+    Owner owner;
+    if (ownerRecord_ < 0 || !readAfresh(ownerPath_, owner) || namesThisCopy(owner))
+        return true;
+    takenOver_ = true;
+    heldBy = ownerPath_;
+    heldOnMachine = owner.machine;
+    heldByProcess = long(owner.process);
+    return false;
+}
+
+bool InstanceLock::refresh() {
     // A lock another machine took over (this copy was stopped for longer
     // than it stays in force) is left to it. The lock is written again, not
     // only touched: the share's server stamps a write with its own clock,
     // where some shares stamp a touch with this machine's.
+    if (!stillHeld())
+        return false;
     if (ownerRecord_ >= 0)
-        if (const Owner owner = readOwner(ownerRecord_); namesThisCopy(owner))
-            writeOwner(ownerRecord_, owner.serial + 1);
+        writeOwner(ownerRecord_, ++serial_);
+    return true;
 }
 
 InstanceLock LockInstance(const std::string& documents) {

@@ -107,6 +107,8 @@ bool Session::OpenStartFile() {
 
 bool Session::SaveSession() {
     state.closing = true;
+    if (keepsWorkspace && !keepsWorkspace())
+        return false;
     return workspace->SaveWorkspace(state.workspaceFile);
 }
 

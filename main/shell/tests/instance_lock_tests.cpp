@@ -474,6 +474,45 @@ TEST_F(InstanceLockTest, TheLockNamesItsMachineAndIsTakenOverOnlyWhenAbandoned) 
     EXPECT_EQ(start().state, InstanceLock::State::Taken);
 }
 
+// A copy stopped for longer than its lock holds, whose lock a start on
+// another machine took over meanwhile (its record written there, or already
+// emptied by that copy's end): the copy finds it when it refreshes, writes
+// nothing over it, names the copy that took it, and leaves the lock as it
+// is at its end.
+TEST_F(InstanceLockTest, ACopyWhoseLockAStartElsewhereTookOverLeavesItToThatCopy) {
+    const fs::path lockFile = fs::path(dataFolder()) / ".tazmero.lock";
+    struct Case {
+        const char* what;
+        std::string record;
+        std::string machine;
+        long process;
+    };
+    const std::vector<Case> cases = {
+        {"another machine's copy runs",
+         lockNaming("lab-pc-07", 4242, "0123456789abcdef0123456789abcdef", "b", 99), "lab-pc-07",
+         4242},
+        {"another machine's copy ran and ended", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (fs::exists(lockFile))
+            std::ofstream(lockFile, std::ios::binary | std::ios::trunc);
+        {
+            InstanceLock running = start();
+            ASSERT_EQ(running.state, InstanceLock::State::Taken) << running.error;
+            EXPECT_TRUE(running.refresh());
+            EXPECT_TRUE(running.stillHeld());
+            { std::ofstream(lockFile, std::ios::binary | std::ios::trunc) << c.record; }
+            EXPECT_FALSE(running.refresh());
+            EXPECT_FALSE(running.stillHeld());
+            EXPECT_EQ(readAll(lockFile), c.record) << "written over";
+            EXPECT_EQ(running.heldOnMachine, c.machine);
+            EXPECT_EQ(running.heldByProcess, c.process);
+        }
+        EXPECT_EQ(readAll(lockFile), c.record) << "emptied at the end";
+    }
+}
+
 namespace {
 
 // A home under a folder others may write in keeps no lock in the data

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -317,6 +319,20 @@ Variant fChDir(Interpreter&, const Args& a) {
     return {};
 }
 
+// The user's umask, read where the system tells it (/proc): umask() only
+// sets it, and setting it back and forth would make a file another thread
+// creates meanwhile with no mask at all.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 // FileCopy source, destination: the copy is written beside the destination
 // and takes its place whole, so a failed copy never leaves half a file.
 Variant fFileCopy(Interpreter& in, const Args& a) {
@@ -349,10 +365,12 @@ Variant fFileCopy(Interpreter& in, const Args& a) {
     struct stat original {};
     if (from < 0 || ::fstat(from, &original) != 0)
         raiseReadFailure(errno, source);
-    // A new copy takes the source's permissions, a replaced file keeps its
-    // own: given to the open copy, never through a name.
+    // A new copy takes the source's permissions less the user's umask, as
+    // cp gives them (a colleague's 0777 file gives no one else write to the
+    // user's copy); a replaced file keeps its own. Given to the open copy,
+    // never through a name.
     if (!existed)
-        (void)::fchmod(copy.descriptor(), original.st_mode & 07777);
+        (void)::fchmod(copy.descriptor(), original.st_mode & 0777 & ~currentUmask());
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());

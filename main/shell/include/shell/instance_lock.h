@@ -50,14 +50,22 @@ struct InstanceLock {
     ~InstanceLock();
     // Lets every lock go; the data folder's lock no longer names this copy.
     void release();
-    // Shows copies on other machines that this one still runs.
-    void refresh();
+    // Shows copies on other machines that this one still runs; false, and
+    // nothing written, once another copy took the lock over.
+    bool refresh();
+    // Whether this copy still holds the data folder's lock: false once a
+    // start elsewhere took it over (this copy was stopped, or its machine
+    // slept, for longer than kAbandonedAfter), as the lock file read afresh
+    // says; heldBy, heldOnMachine and heldByProcess then name the copy that
+    // took it. A lock that cannot be read is taken to be held still.
+    bool stillHeld();
 
     State state = State::Failed;
     // The lock files held while the program runs, the first place's first.
     std::vector<std::string> paths;
-    // The lock file a running copy holds (AlreadyRunning), and the machine
-    // and process that copy runs as, when its lock file names them.
+    // The lock file a running copy holds (AlreadyRunning, or once it took
+    // this copy's over), and the machine and process that copy runs as,
+    // when its lock file names them.
     std::string heldBy;
     std::string heldOnMachine;
     long heldByProcess = 0;
@@ -74,6 +82,10 @@ struct InstanceLock {
     std::vector<int> descriptors_;
     // The data folder's lock, whose content names this copy; -1 when none.
     int ownerRecord_ = -1;
+    std::string ownerPath_;
+    bool takenOver_ = false;
+    // How often this copy wrote its lock again.
+    unsigned long long serial_ = 0;
 };
 
 // This machine's name, as lock files give it.

@@ -43,7 +43,8 @@ class Session : public objects::ShellServices {
     // Opens the start file into the channels list; false when there is none
     // or it could not be read (the user was told why).
     bool OpenStartFile();
-    // The close request's part: saves the workspace to the user's file.
+    // The close request's part: saves the workspace to the user's file,
+    // unless keepsWorkspace says another copy now keeps it.
     bool SaveSession();
     // Ends Application, the workspace, the progress and root objects and the
     // kernel, in that order. Runs once.
@@ -87,6 +88,10 @@ class Session : public objects::ShellServices {
     std::function<void()> onFocusChannelList;
     // The histogram dimension dialog; without it the split it would propose.
     std::function<bool(objects::Channel&)> onHistogramCompression;
+    // Whether this copy may still save the user's workspace: false once
+    // another copy of the program took its place (saving would write over
+    // that copy's). Always, where it is not set.
+    std::function<bool()> keepsWorkspace;
 
   private:
     ApplicationHost& host_;
