@@ -3,14 +3,46 @@
 //   hold_writer write FILE TEXT   writes TEXT to FILE as every writer does
 //                                 (exit 0 when it is in place; the words on
 //                                 standard error otherwise)
+//   hold_writer slow FILE TEXT FLAGS
+//                                 the same, holding the file from its start
+//                                 until the file FLAGS/release is there (60 s
+//                                 at most); FLAGS/ready once it holds it, or
+//                                 FLAGS/refused once it was refused
 //   hold_writer start             what a start of the program does first:
 //                                 removes what killed copies left
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
+
+namespace {
+
+int slowWrite(const char* target, const char* text, const std::filesystem::path& flags) {
+    tzwin32::ReplacingFile file(target);
+    if (!file.ok()) {
+        std::ofstream(flags / "refused") << file.reason() << "\n";
+        std::fprintf(stderr, "Cannot write %s: %s\n", target, file.reason().c_str());
+        return 1;
+    }
+    file.write(text);
+    std::ofstream(flags / "ready") << "";
+    for (int waited = 0; waited < 1200 && !std::filesystem::exists(flags / "release"); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        file.keepHeld();
+    }
+    if (file.commit())
+        return 0;
+    std::fprintf(stderr, "Cannot write %s: %s\n", target, file.reason().c_str());
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
@@ -20,10 +52,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot write %s: %s\n", argv[2], reason.c_str());
         return 1;
     }
+    if (argc == 5 && std::strcmp(argv[1], "slow") == 0)
+        return slowWrite(argv[2], argv[3], argv[4]);
     if (argc == 2 && std::strcmp(argv[1], "start") == 0) {
         std::printf("%d\n", tzwin32::clearLeftWrites());
         return 0;
     }
-    std::fprintf(stderr, "usage: hold_writer write FILE TEXT | hold_writer start\n");
+    std::fprintf(stderr, "usage: hold_writer write FILE TEXT | hold_writer slow FILE TEXT FLAGS | "
+                         "hold_writer start\n");
     return 2;
 }
