@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# What another account (bob) that may rename entries in the lab's group
+# folder can do to the holds of alice's writes there, by each writer (the
+# C++ one, and the kernel's, which writes through a hidden folder):
+#   - a "setup" of his whose text is a hold naming alice and a process of
+#     hers that ended, copied by her and renamed by him to her file's hold,
+#     with her private folder renamed to the temporary it names: her writes
+#     land, her next start removes nothing, her copy and her folder stay
+#     whole;
+#   - a watcher of his that renames her private folder to the name of every
+#     temporary the moment it appears: each write lands or is refused with
+#     words, and nothing of her folder is changed or moved;
+#   - her cache folder in a folder he can write, where he put a link to her
+#     own folder at its name: her start and her writes leave that folder as
+#     it is;
+#   - holds he planted at the first two names and removed once her first
+#     copy took the third: her second copy is refused while the first holds
+#     the file;
+#   - every name a hold may take filled by him in a sticky folder: her write
+#     is refused in words that say whose they are, that she cannot remove
+#     them and what she can do.
+#   hold_accounts.sh HOLD_WRITER STAGE_DIR KERNEL_LIB FOLDER_SWAPPER [PRELOAD]
+# Making the accounts needs root: skipped (77) otherwise.
+set -euo pipefail
+writer="$1" stage="$2" kernel="$3" swapper="$4"
+preload=(${5:+"$5"})
+if [ "$(id -u)" -ne 0 ] || ! command -v useradd >/dev/null || ! command -v setpriv >/dev/null; then
+    echo "holds and another account: skipped: making the test accounts needs root, useradd and setpriv"
+    exit 77
+fi
+base="$(mktemp -d)"
+test_name="holds and another account"
+# shellcheck source=../../../tests/support/accounts.sh
+source "$(dirname "$0")/../../../tests/support/accounts.sh"
+make_two_lab_accounts ha
+alice="$own" bob="$other"
+chmod 0755 "$base"
+make_homes "$alice" "$bob"
+mkdir -m 2770 "$base/lab"
+chown "root:$lab" "$base/lab"
+
+# write WHO FILE TEXT: alice's whole write, by the C++ writer or the kernel's.
+write() {
+    case "$1" in
+    cxx) as "$alice" "$writer" write "$2" "$3" ;;
+    kernel) as "$alice" env "${preload[@]}" TZ_INSTALL="$stage" perl -I "$kernel" -e '
+        use KELO::ReplacedFile;
+        $KELO::InstallDir = $ENV{TZ_INSTALL};
+        my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $ARGV[0], $ARGV[1] );
+        print STDERR "$why\n" unless $ok;
+        exit( $ok ? 0 : 1 );' "$2" "$3" ;;
+    esac
+}
+# landed_or_told WHO FILE TEXT WHAT: a write that lands, or is refused in words.
+landed_or_told() {
+    local who="$1" file="$2" text="$3" what="$4"
+    if write "$who" "$file" "$text" 2>"$base/err"; then
+        [ "$(cat "$file")" = "$text" ] || fail "$what: the $who writer's file holds '$(cat "$file")'"
+    elif ! grep -q "^Cannot write $file: ..*" "$base/err"; then
+        fail "$what: the $who writer failed without words: $(cat "$base/err")"
+    fi
+}
+# private_folder NAME: alice's 0700 folder in the lab with her secret in it.
+private_folder() {
+    as "$alice" mkdir -m 0700 "$base/lab/$1"
+    as "$alice" sh -c 'umask 077; echo "only mine" >"$1/secret.txt"' sh "$base/lab/$1"
+    folder_mode="$(stat -c %a "$base/lab/$1")"
+}
+# whole_secret WHAT: her secret, wherever her folder was moved, as it was.
+whole_secret() {
+    local found
+    found="$(find "$base/lab" -name secret.txt)"
+    [ "$(echo "$found" | wc -l)" = 1 ] && [ -n "$found" ] || fail "$1: her secret is at '$found'"
+    [ "$(cat "$found" 2>/dev/null)" = "only mine" ] || fail "$1: her secret holds '$(cat "$found" 2>/dev/null)'"
+    [ "$(stat -c '%U %a' "$found" 2>/dev/null)" = "$alice 600" ] ||
+        fail "$1: her secret is now $(stat -c '%U %a' "$found" 2>/dev/null)"
+    [ "$(stat -c '%U %a' "$(dirname "$found")")" = "$alice $folder_mode" ] ||
+        fail "$1: her folder is now $(stat -c '%U %a' "$(dirname "$found")")"
+    [ "$(ls -A "$(dirname "$found")")" = secret.txt ] ||
+        fail "$1: her folder holds $(ls -A "$(dirname "$found")" | tr '\n' ' ')"
+}
+
+# 1. A forged hold of hers and her folder at the name it gives.
+dead=$(sh -c 'echo $$')
+for who in cxx kernel; do
+    rm -rf "$base/lab/"* "$base/lab/".[!.]* "$base/home-$alice/.cache"
+    as "$alice" sh -c 'echo old >"$1"' sh "$base/lab/out.txt"
+    private_folder keep
+    as "$bob" sh -c 'printf "%s\n" "tazmero write hold 2" "account $1" "host $(hostname)" \
+        "machine $(cat /etc/machine-id)" "boot $(cat /proc/sys/kernel/random/boot_id)" \
+        "pidns $(readlink /proc/self/ns/pid)" "process $2 5" "draft -" \
+        "temporary .out.txt.writing-AAAAAA 00000000000000000000" "serial 00000000000000000000" end \
+        >"$3"' sh "$alice" "$dead" "$base/lab/setup"
+    as "$alice" cp "$base/lab/setup" "$base/lab/copy"
+    copied="$(cat "$base/lab/copy")"
+    as "$bob" mv "$base/lab/copy" "$base/lab/.out.txt.hold"
+    as "$bob" mv "$base/lab/keep" "$base/lab/.out.txt.writing-AAAAAA"
+    landed_or_told "$who" "$base/lab/out.txt" "new" "a forged hold"
+    [ "$(cat "$base/lab/out.txt")" = new ] || fail "a forged hold: the $who writer did not write: $(cat "$base/err")"
+    as "$alice" "$writer" start >/dev/null
+    whole_secret "a forged hold ($who)"
+    [ "$(cat "$base/lab/.out.txt.hold" 2>/dev/null)" = "$copied" ] ||
+        fail "a forged hold: her copy at the hold's name was changed or removed by the $who writer"
+done
+echo "a forged hold and her folder at its temporary's name: each write landed, nothing else touched"
+
+# 2. A watcher that puts her folder at each new temporary's name.
+for who in cxx kernel; do
+    rm -rf "$base/lab/"* "$base/lab/".[!.]*
+    as "$alice" sh -c 'echo old >"$1"' sh "$base/lab/out.txt"
+    private_folder keep
+    rm -f "$base/stop"
+    as "$bob" "$swapper" plant "$base/lab" .out.txt.writing- keep "$base/stop" >"$base/swaps" &
+    watcher=$!
+    sleep 0.2
+    rounds=100
+    [ "$who" = cxx ] || rounds=30
+    for round in $(seq "$rounds"); do
+        landed_or_told "$who" "$base/lab/out.txt" "round $round" "a watcher"
+    done
+    touch "$base/stop"
+    wait "$watcher" || true
+    whole_secret "a watcher ($who, $(cat "$base/swaps") swaps)"
+    [ -z "$(find "$base/lab" -maxdepth 1 -name '.out.txt.hold*')" ] ||
+        fail "a watcher ($who): a hold stayed: $(ls -A "$base/lab")"
+done
+echo "a watcher at the temporaries' names: each write landed or was told, her folder whole"
+
+# 3. Her cache folder in the lab, his link to her own folder at its name.
+rm -rf "$base/lab/"* "$base/lab/".[!.]*
+as "$alice" mkdir -p "$base/home-$alice/birds/sightings" "$base/home-$alice/birds/writes"
+for kept in sightings/a writes/b; do
+    as "$alice" sh -c 'echo "my notes" >"$1"' sh "$base/home-$alice/birds/$kept"
+done
+chmod 0711 "$base/home-$alice"
+as "$bob" ln -s "$base/home-$alice/birds" "$base/lab/tazmero"
+as "$alice" env XDG_CACHE_HOME="$base/lab" "$writer" start >/dev/null
+as "$alice" env XDG_CACHE_HOME="$base/lab" "$writer" write "$base/lab/f.txt" x 2>"$base/err" ||
+    fail "a cache folder through his link: her write failed: $(cat "$base/err")"
+[ "$(find "$base/home-$alice/birds" | sort | tr '\n' ' ')" = "$base/home-$alice/birds $base/home-$alice/birds/sightings $base/home-$alice/birds/sightings/a $base/home-$alice/birds/writes $base/home-$alice/birds/writes/b " ] ||
+    fail "a cache folder through his link: her folder now holds $(find "$base/home-$alice/birds")"
+chmod 0700 "$base/home-$alice"
+echo "a cache folder through his link: her folder untouched"
+
+# 4. Planted holds at the first names, removed once her first copy holds
+# the third: her second copy still sees the first's.
+for who in cxx kernel; do
+    rm -rf "$base/lab/"* "$base/lab/".[!.]* "$base/flags"
+    mkdir -m 0777 "$base/flags"
+    as "$alice" sh -c 'echo old >"$1"' sh "$base/lab/f.txt"
+    as "$bob" sh -c 'echo notes >"$1/.f.txt.hold"; echo notes >"$1/.f.txt.hold-2"' sh "$base/lab"
+    as "$alice" "$writer" slow "$base/lab/f.txt" first "$base/flags" 2>"$base/first.err" &
+    holder=$!
+    for _ in $(seq 400); do [ -e "$base/flags/ready" ] || [ -e "$base/flags/refused" ] && break; sleep 0.05; done
+    [ -e "$base/lab/.f.txt.hold-3" ] || fail "planted holds: the first copy holds $(ls -A "$base/lab")"
+    as "$bob" rm -f "$base/lab/.f.txt.hold" "$base/lab/.f.txt.hold-2"
+    if write "$who" "$base/lab/f.txt" second 2>"$base/err"; then
+        fail "planted holds: the $who writer wrote while her first copy held the file"
+    elif ! grep -q "is writing it now ('.f.txt.hold-3' beside it says so)" "$base/err"; then
+        fail "planted holds: the $who writer's words: $(cat "$base/err")"
+    fi
+    touch "$base/flags/release"
+    wait "$holder" || fail "planted holds: the first copy failed: $(cat "$base/first.err")"
+    [ "$(cat "$base/lab/f.txt")" = first ] || fail "planted holds: the file holds $(cat "$base/lab/f.txt")"
+done
+echo "holds planted and removed: the second copy saw the first's hold at the third name"
+
+# 5. Every name taken by his entries in a sticky folder.
+mkdir -m 1777 "$base/sticky"
+as "$alice" sh -c 'echo old >"$1"' sh "$base/sticky/f.txt"
+as "$bob" sh -c 'for n in .f.txt.hold .f.txt.hold-2 .f.txt.hold-3 .f.txt.hold-4 .f.txt.hold-5 .f.txt.hold-6 .f.txt.hold-7 .f.txt.hold-8; do echo notes >"$1/$n"; done' sh "$base/sticky"
+if write cxx "$base/sticky/f.txt" new 2>"$base/err"; then
+    fail "every name taken: her write went on"
+fi
+grep -qF "are taken as well by entries of $bob's, which $alice cannot remove in this folder; write the file in another folder, or ask root, the folder's owner, to remove them" "$base/err" ||
+    fail "every name taken: the words: $(cat "$base/err")"
+[ "$(cat "$base/sticky/f.txt")" = old ] || fail "every name taken: the file changed"
+echo "every name taken in a sticky folder: refused, in words that say whose and what she can do"
+
+exit_with_failures
+echo "holds and another account: ok"
