@@ -97,12 +97,12 @@ sub send_held {
 
 # An error a library reports on the root (a translator's). While a file is
 # being written, one that names no file is the translator's account of a
-# step that failed: it stays on the console, and the write tells its
-# failure once, naming the user's file.
+# step that failed: the write tells its failure once, naming the user's
+# file, and the step is shown only while debugging, as plain text.
 sub library_error {
     my ( $object, $text ) = @_;
     if ( $object->isa('KELO') && KELO::ReplacedFile::step_of_write($text) ) {
-        print_line( callback_line( 'ERROR', $object, $text ) );
+        print_line($text) if $KELO::Debug;
         return 1;
     }
     return report( $object, 'ERROR', $text );

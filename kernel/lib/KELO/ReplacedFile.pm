@@ -229,6 +229,13 @@ sub reason_for {
         my @within = stat $folder;
         return "'$path' is " . _user_name( $file[4] ) . "'s, and in the folder '$folder' only its owner may replace it"
           if @file && @within && ( $within[2] & 01000 ) && $file[4] != $> && $within[4] != $>;
+        # A folder the user may write: the file system itself refused the
+        # step (a share that refuses a rename over a file).
+        my $refused = lcfirst("$!");
+        {
+            use filetest 'access';
+            return "the file system of '$folder' refused the change ($refused)" if -d $folder && -w $folder && -x $folder;
+        }
         return "the folder '$folder' cannot be written";
     }
     return "the disk of '$folder' is read-only" if $!{EROFS};
@@ -442,12 +449,17 @@ sub _inside {
     return _through( $self->{lock} ) // $self->{folder};
 }
 
-# Removes the hidden folder through the handles held on it and on its place.
+# Removes the hidden folder through the handles held on it and on its place:
+# the words where it could not be removed, else undef.
 sub _remove_folder {
     my ($self) = @_;
-    my $place = $self->{held} // return;
-    _native( 'tz_remove_temporary', [ 'int', 'string', 'int' ], 'void' )
+    my $place = $self->{held} // return undef;
+    my $error = _native( 'tz_remove_temporary', [ 'int', 'string', 'int' ], 'int' )
       ->call( fileno($place), $self->{hidden}, fileno( $self->{lock} ) );
+    return undef unless $error;
+    local $! = $error;
+    return "its hidden folder '$self->{hidden}' beside it could not be removed (" . lcfirst("$!")
+      . '); the next start of the program removes it';
 }
 
 # Keeps the holds of this process's writes fresh: another machine takes a
@@ -528,10 +540,10 @@ sub commit {
         $self->discard;
         return ( 0, $failure );
     }
-    $self->_remove_folder;
+    my $kept = $self->_remove_folder;
     sync_folder($reach);
     my $left = $self->_forget;
-    push @notices, "$self->{path} was written, but $left." if defined $left;
+    push @notices, "$self->{path} was written, but $_." for grep { defined } $kept, $left;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
 }
 

@@ -12,7 +12,8 @@
 #     files are whole;
 #   - A killed while it writes: B is refused while A's hold is fresh by the
 #     share's clock, and takes it over once the share says it has gone 10
-#     minutes unchanged (the test sets its stamps back), A's temporary gone;
+#     minutes unchanged (the test sets its stamps back); A's temporary goes
+#     at A's next start, from A's own record;
 #   - A write that went unchanged for that long while its copy lived (as
 #     seen from B) is taken over by B; A, going on, is told that B took it
 #     and does not put its file in place: B's file is whole;
@@ -155,7 +156,11 @@ if start_a 0; then
     [ "$(answer writefile)" = True ] || fail "B did not take the stale hold over: $(cat "$base/b.out")"
     [ "$(points)" = "$(HOME="$base/home-b" "$program" /Q "/S$base/count.bas" /X "$base/in.quf" 2>&1 |
         tr -d '\r' | sed -n 's/^points //p')" ] || fail "B's file is not whole: $(points)"
-    [ -z "$(left_beside z.quf)" ] || fail "A's temporary or hold stayed: $(left_beside z.quf)"
+    [ -z "$(left_beside z.quf | grep '\.hold')" ] || fail "A's hold stayed: $(left_beside z.quf)"
+    # What A made is A's to remove, from its own record: at A's next start.
+    HOME="$base/home-a" as_machine lab-pc-a -15m "$program" /Q "/S$base/count.bas" /X "$base/in.quf" \
+        >/dev/null 2>&1 || true
+    [ -z "$(left_beside z.quf)" ] || fail "A's temporary stayed after A's start: $(left_beside z.quf)"
     echo "a killed writer: its hold counted while fresh by the share's clock, and was taken over after 10 minutes unchanged"
 fi
 

@@ -84,6 +84,23 @@ std::string inUseWords(const Hold& hold, uid_t maker, bool thisCopy, const std::
            "' beside it says so); try again when that write has ended";
 }
 
+// When another machine's hold no longer counts unless it changes, in
+// words that follow the words of a write going on; for one whose stamp lies
+// ahead of the share's clock, also that it does, and how to remove it.
+std::string whenTakenOver(const Sighting& seen, const struct stat* shareNow,
+                          const std::string& file) {
+    const double span = double(holdAbandonedAfter.count());
+    const double left = span - unchangedSeconds(seen, shareNow);
+    const long minutes = std::max(1L, long((left + 59) / 60));
+    const std::string more = std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+    if (shareNow && seen.modified.tv_sec > shareNow->st_mtim.tv_sec + 1)
+        return " (its stamp lies ahead of the share's clock, so it counts until this machine has "
+               "watched it unchanged for " +
+               std::to_string(holdAbandonedAfter.count() / 60) + " minutes, " + more +
+               " more; if no write of it is going on, remove '" + file + "')";
+    return " (unless it changes, it no longer counts in " + more + ")";
+}
+
 // errno tells why not, where not all could be written.
 bool writeAll(int descriptor, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
@@ -374,7 +391,11 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::s
     }
     const std::string maker =
         account == uid_t(-1) ? "'" + found.hold.accountName + "'" : accountName(account);
-    if (account != uid_t(-1) && !look.mayWrite(account)) {
+    // A file that shows as the user's own while it names another account is
+    // seen through a view that shows every file as its viewer's: what the
+    // view shows of anyone's permissions says nothing there either.
+    const bool viewersOwn = owner == ::geteuid() && account != ::geteuid();
+    if (account != uid_t(-1) && !viewersOwn && !look.mayWrite(account)) {
         found.words = "is the hold of a write of " + maker + "'s, which does not count: " + maker +
                       " may not write '" + look.name() + "'";
         return found;
@@ -393,6 +414,7 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::s
     } else {
         const Liveness liveness = processLiveness(found.hold.writer);
         here = liveness != Liveness::NotHere;
+        found.elsewhere = !here;
         ended = liveness == Liveness::Ended ||
                 (liveness == Liveness::NotHere &&
                  unchangedFor(seen, look.shareNow(), holdAbandonedAfter));
@@ -400,6 +422,8 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::s
     if (!ended) {
         found.verdict = Verdict::Live;
         found.words = inUseWords(found.hold, account, false, file);
+        if (!here)
+            found.words += whenTakenOver(seen, look.shareNow(), file);
         return found;
     }
     // A hold of this machine is the user's leftover only where this process,
@@ -437,7 +461,7 @@ bool removeHoldByToken(int folder, const std::string& name, const std::string& t
     return false;
 }
 
-int takeOver(int folder, const std::string& file, const Found& found) {
+int takeOver(int folder, const std::string& file, const Found& found, bool* unreached) {
     // Only while the name still holds the hold judged, the same content:
     // one another write took meanwhile stays.
     const int held = ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -453,8 +477,8 @@ int takeOver(int folder, const std::string& file, const Found& found) {
     if (same && ::unlinkat(folder, file.c_str(), 0) != 0)
         return -1;
     // What that copy made, where its record is this user's to read.
-    if (same)
-        open_writes::clearLeftOf(found.hold.token, removeListed);
+    if (same && !open_writes::clearLeftOf(found.hold.token, removeListed) && unreached)
+        *unreached = true;
     return 0;
 }
 

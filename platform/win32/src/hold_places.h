@@ -102,6 +102,8 @@ enum class Verdict {
 
 struct Found {
     Verdict verdict = Verdict::Free;
+    // A hold of another machine's (or pid namespace's), judged by its changes.
+    bool elsewhere = false;
     std::string words;
     struct stat status {};
     Hold hold;
@@ -117,8 +119,9 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::s
 // its name still holds that very hold, and then what the private record of
 // the copy that made it (where this user's cache keeps it) says that copy
 // made. A hold names nothing else to remove. 0, or -1 (errno set) when the
-// hold could not be removed.
-int takeOver(int folder, const std::string& file, const Found& found);
+// hold could not be removed; *unreached, where given, is set where no
+// record of the user's names that copy's hold (another machine's).
+int takeOver(int folder, const std::string& file, const Found& found, bool* unreached = nullptr);
 
 // Removes what a copy's record names (open_writes::Remover): a hold, a
 // draft or a hidden folder only where it holds the token recorded, a file

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <unistd.h>
+#include <algorithm>
 #include <utility>
 
 #include "tzwin32/user_only.h"
@@ -111,44 +112,62 @@ std::string signature(const Sighting& s) {
     return text;
 }
 
-// When this machine first saw an entry as it is now, in its boot's clock
-// (which every process of the boot shares and nobody sets): kept in the
-// user's cache folder, one small file per entry, so that a run after a run
-// goes on watching; in this process only where there is no such folder.
+// The clocks this process reads a boot's time by: the boot, and the time
+// namespace (one may set its boot clock apart), then the machine, which
+// keeps its sightings apart from other machines' in a home they share.
+std::string clocksOf() {
+    char link[64] = {};
+    const ssize_t size = ::readlink("/proc/self/ns/time", link, sizeof link - 1);
+    const ProcessMark self = thisProcess();
+    return self.boot + " " + (size > 0 ? std::string(link, size_t(size)) : "-") + " " +
+           self.machine;
+}
+
+// When this machine first saw an entry as it is now, in the clock of its
+// boot and time namespace (which every process there shares and nobody
+// sets): kept in this process, and in the user's cache folder, one small
+// file per entry, so that a run after a run goes on watching. A cache that
+// cannot be read or written (a full disk) leaves this process's own; the
+// earlier of the two counts.
 long long firstSeen(const Sighting& seen) {
-    static std::map<std::pair<dev_t, ino_t>, std::pair<std::string, long long>> inProcess;
+    static auto* inProcess = new std::map<std::string, std::pair<std::string, long long>>;
     const std::string now = signature(seen);
     const long long at = bootNanoseconds();
-    const std::string boot = thisProcess().boot;
-    const std::string folder = UserCacheFolder("sightings");
-    if (folder.empty() || boot.empty()) {
-        auto& known = inProcess[{seen.device, seen.inode}];
-        if (known.first != now)
-            known = {now, at};
-        return known.second;
-    }
+    const std::string clocks = clocksOf();
     char name[64];
     std::snprintf(name, sizeof name, "%016llx",
-                  (unsigned long long)contentHash(std::to_string(seen.device) + ":" +
+                  (unsigned long long)contentHash(thisProcess().machine + ":" +
+                                                  std::to_string(seen.device) + ":" +
                                                   std::to_string(seen.inode)));
+    // Kept by the clocks too: a child in a time namespace of its own
+    // inherits this memory.
+    auto& known = (*inProcess)[clocks + " " + name];
+    if (known.first != now)
+        known = {now, at};
+    const std::string folder = UserCacheFolder("sightings");
+    if (folder.empty() || thisProcess().boot.empty())
+        return known.second;
     const std::string file = folder + "/" + name;
     std::ifstream in(file);
-    std::string keptBoot, keptSignature;
+    std::string keptClocks, keptSignature;
     long long keptAt = 0;
-    if (std::getline(in, keptBoot) && std::getline(in, keptSignature) && (in >> keptAt) &&
-        keptBoot == boot && keptSignature == now)
-        return keptAt;
+    if (std::getline(in, keptClocks) && std::getline(in, keptSignature) && (in >> keptAt) &&
+        keptClocks == clocks && keptSignature == now) {
+        known.second = std::min(known.second, keptAt);
+        if (keptAt <= known.second)
+            return known.second;
+    }
     // Written whole under another name and renamed: a reader never sees half.
     const std::string written = file + ".new-" + std::to_string(::getpid());
-    const std::string text = boot + "\n" + now + "\n" + std::to_string(at) + "\n";
+    const std::string text = clocks + "\n" + now + "\n" + std::to_string(known.second) + "\n";
     const int out =
         ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool whole = out >= 0 && ::write(out, text.data(), text.size()) == ssize_t(text.size());
-    if (out >= 0)
-        ::close(out);
-    if (!whole || ::rename(written.c_str(), file.c_str()) != 0)
+    if (out >= 0 && ::close(out) != 0)
         ::unlink(written.c_str());
-    return at;
+    else if (!whole || ::rename(written.c_str(), file.c_str()) != 0)
+        ::unlink(written.c_str());
+    return known.second;
 }
 
 } // namespace
@@ -236,6 +255,11 @@ double shareAge(const Sighting& seen, const struct stat& shareNow) {
     return seconds(shareNow.st_mtim) - seconds(earlier(seen.modified, seen.changed));
 }
 
+double unchangedSeconds(const Sighting& seen, const struct stat* shareNow) {
+    const double watched = double(bootNanoseconds() - firstSeen(seen)) / 1e9;
+    return shareNow ? std::max(watched, shareAge(seen, *shareNow)) : watched;
+}
+
 bool unchangedFor(const Sighting& seen, const struct stat* shareNow, std::chrono::seconds span) {
     if (shareNow && shareAge(seen, *shareNow) > double(span.count()))
         return true;
@@ -248,7 +272,8 @@ void forgetOldSightings() {
     DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (!listing)
         return;
-    const std::string boot = thisProcess().boot;
+    const std::string clocks = clocksOf();
+    const std::string machine = " " + thisProcess().machine;
     const long long now = bootNanoseconds();
     constexpr long long day = 86400LL * 1000000000LL;
     while (const dirent* entry = ::readdir(listing)) {
@@ -256,10 +281,20 @@ void forgetOldSightings() {
             continue;
         const std::string file = folder + "/" + entry->d_name;
         std::ifstream in(file);
-        std::string keptBoot, keptSignature;
+        std::string keptClocks, keptSignature;
         long long keptAt = 0;
-        if (!std::getline(in, keptBoot) || !std::getline(in, keptSignature) || !(in >> keptAt) ||
-            keptBoot != boot || now - keptAt > day)
+        const bool whole = std::getline(in, keptClocks) && std::getline(in, keptSignature) &&
+                           bool(in >> keptAt);
+        // Another machine's (a home several share) are that machine's to
+        // forget; this machine's go with their boot or after a day; a week
+        // unchanged ends any.
+        struct stat status {};
+        const bool week = ::stat(file.c_str(), &status) == 0 &&
+                          ::time(nullptr) - status.st_mtime > 7 * 86400;
+        const bool ours = whole && keptClocks.ends_with(machine);
+        if (week || (whole && !ours && keptClocks.find(' ') == std::string::npos) ||
+            (ours && (keptClocks != clocks || now - keptAt > day)) ||
+            (!whole && status.st_size == 0))
             ::unlink(file.c_str());
     }
     ::closedir(listing);

@@ -183,7 +183,9 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
         if (held >= 0)
             ::close(held);
         hold.unplan(candidate);
-        if (error != EEXIST)
+        // The disk's own refusal ends the tries; anything else put at the
+        // name meanwhile is passed over, for another name.
+        if (error == ENOSPC || error == EDQUOT || error == EIO || error == EROFS)
             return -error;
     }
     return -error;
@@ -401,8 +403,9 @@ namespace {
 // Why the user may not write `target` (EACCES or EPERM), from what the file
 // system shows: a folder on the way that cannot be entered, a file that is
 // read-only or another user's, a shared sticky folder that keeps others'
-// files, and only else the folder itself.
-std::string refusedAccess(const fs::path& target) {
+// files, a file system that refused the step itself in a folder the user
+// may write (`refusal` the errno value it gave), and only else the folder.
+std::string refusedAccess(const fs::path& target, int refusal) {
     const fs::path folder = folderOf(target);
     std::error_code error;
     const fs::path whole = fs::absolute(folder, error);
@@ -430,6 +433,12 @@ std::string refusedAccess(const fs::path& target) {
         file.st_uid != ::geteuid() && place.st_uid != ::geteuid())
         return "the file is " + accountName(file.st_uid) + "'s, and in '" + folder.string() +
                "' only a file's owner may replace or remove it";
+    // A folder the user may write, and a file she may: the file system
+    // itself refused this step (a share that refuses a rename over a file,
+    // a FAT driver that grows no file by truncation).
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return "the file system of '" + folder.string() + "' refused the change (" +
+               errorText(refusal) + ")";
     return "the folder '" + folder.string() + "' cannot be written";
 }
 
@@ -458,7 +467,7 @@ std::string describeWriteFailure(int error, const fs::path& target) {
         return "the folder '" + folder + "' does not exist";
     case EACCES:
     case EPERM:
-        return refusedAccess(target);
+        return refusedAccess(target, error);
     case EBUSY:
         if (std::string inUse = beingWritten(target); !inUse.empty())
             return inUse;
@@ -548,6 +557,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
     // any copy of the program on any machine, is the one look at its name.
     // A write that takes over from one of the same file (a rewrite) shares
     // that write's hold.
+    std::string takenOver;
     if (succeeds && succeeds->hold_ && succeeds->hold_->held() &&
         sameFile(succeeds->target_, target_)) {
         hold_ = succeeds->hold_;
@@ -564,6 +574,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
             }
             return;
         }
+        takenOver = hold_->notice();
     }
     // Where another account may rename entries of the folder, the file is
     // written under its own name in a hidden folder of the user's own beside
@@ -624,6 +635,8 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
         temporary_ = temporaryFolder_ >= 0 ? folderOf(target_) / temporaryName_ / name
                                            : folderOf(target_) / temporaryName_;
     notice_ = keepOwnership(descriptor_, replacing ? &old : nullptr, oldFile.descriptor);
+    if (!takenOver.empty())
+        notice_ += (notice_.empty() ? "" : "; ") + takenOver;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -705,7 +718,8 @@ bool ReplacingFile::commit() {
     // may another write of the file begin (unless a rewrite that took over
     // from this one still holds it). A hold that could not be removed is
     // told.
-    removeTemporaryFolder();
+    if (const std::string left = removeTemporaryFolder(); !left.empty())
+        notice_ += (notice_.empty() ? "" : "; ") + left;
     if (hold_ && hold_.use_count() == 1)
         if (const std::string left = hold_->release(); !left.empty())
             notice_ += (notice_.empty() ? "" : "; ") + left;
@@ -748,14 +762,19 @@ std::string ReplacingFile::madeAs() const {
     return temporaryFolder_ >= 0 ? place_.name() : temporaryName_;
 }
 
-void ReplacingFile::removeTemporaryFolder() {
+std::string ReplacingFile::removeTemporaryFolder() {
+    std::string words;
     if (temporaryFolder_ >= 0) {
-        removeHeldTemporary(place_.folder(), temporaryName_, temporaryFolder_);
+        if (const int error = removeHeldTemporary(place_.folder(), temporaryName_, temporaryFolder_);
+            error != 0)
+            words = "its hidden folder '" + temporaryName_ + "' beside it could not be removed (" +
+                    errorText(error) + "); the next start of the program removes it";
         ::close(temporaryFolder_);
     }
     temporaryFolder_ = -1;
     temporary_.clear();
     temporaryName_.clear();
+    return words;
 }
 
 void ReplacingFile::discard() {

@@ -433,9 +433,23 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
 }
 
 std::string UserCacheFolder(const std::string& part) {
+    // Judged before anything is made in it: a link another account put at
+    // its name leads nowhere. A cache folder that is no folder of the
+    // user's alone gives way to one in the user's own temporary folder.
     std::string folder = cacheBase();
-    if (folder.empty())
-        return "";
+    if (folder.empty() || !PrivateFolderProblem(folder).empty()) {
+        std::error_code ignored;
+        std::string temporary = std::filesystem::temp_directory_path(ignored).string();
+        while (temporary.size() > 1 && temporary.back() == '/')
+            temporary.pop_back();
+        std::string own, problem;
+        if (!PrivateTemporaryFolder(temporary.empty() ? "/tmp" : temporary, own, problem))
+            return "";
+        folder = own + "/cache";
+        makeFolder(folder);
+        if (!PrivateFolderProblem(folder).empty())
+            return "";
+    }
     if (!part.empty()) {
         folder += "/" + part;
         makeFolder(folder);

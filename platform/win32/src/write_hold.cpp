@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <set>
 #include <vector>
@@ -215,6 +217,7 @@ void WriteHold::rewrite() {
 
 int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
     release();
+    notice_.clear();
     folder_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     // Without its own handle on the folder the hold could not be given up.
     if (folder_ < 0)
@@ -307,7 +310,13 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
         // again, a few times at most.
         if ((found.verdict == Verdict::Free || found.verdict == Verdict::Leftover) && retries < 3) {
             ++retries;
-            if (found.verdict == Verdict::Free || takeOver(folder_, file, found) >= 0) {
+            bool unreached = false;
+            if (found.verdict == Verdict::Free || takeOver(folder_, file, found, &unreached) >= 0) {
+                if (unreached && found.elsewhere)
+                    notice_ = "the hold of an ended write on the machine '" +
+                              found.hold.writer.host + "' was taken over, and what that write "
+                              "left beside the file goes at that machine's next start of the "
+                              "program";
                 --place;
                 continue;
             }
@@ -558,8 +567,40 @@ int removeHeldTemporary(int folder, const std::string& temporary, int held) {
 }
 
 int clearLeftWrites() {
-    forgetOldSightings();
-    return open_writes::clearLeft(removeListed);
+    const auto clear = [] {
+        forgetOldSightings();
+        return open_writes::clearLeft(removeListed);
+    };
+    // In a process of its own, waited for a few seconds at most: a share
+    // that no longer answers keeps that process, never the start (which a
+    // signal ends at once meanwhile, as any other).
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0)
+        return clear();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(answer[0]);
+        ::close(answer[1]);
+        return clear();
+    }
+    if (child == 0) {
+        ::close(answer[0]);
+        const int removed = clear();
+        (void)!::write(answer[1], &removed, sizeof removed);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    int removed = 0;
+    pollfd ready{answer[0], POLLIN, 0};
+    if (::poll(&ready, 1, 5000) <= 0 ||
+        ::read(answer[0], &removed, sizeof removed) != ssize_t(sizeof removed))
+        removed = 0;
+    ::close(answer[0]);
+    // Reaped where it has ended; one that still waits on a share ends by
+    // itself, and the system reaps it once this process is gone.
+    for (int tries = 0; tries < 20 && ::waitpid(child, nullptr, WNOHANG) == 0; ++tries)
+        ::usleep(5000);
+    return removed;
 }
 
 } // namespace tzwin32

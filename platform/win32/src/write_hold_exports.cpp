@@ -93,10 +93,10 @@ TZ_HOLD_EXPORT int tz_hold_clear_abandoned(int folder, const char* name) {
     return tzwin32::clearAbandoned(folder, name ? name : "");
 }
 
-// Removes the temporary named `temporary` in `folder`, open as `held`.
-TZ_HOLD_EXPORT void tz_remove_temporary(int folder, const char* temporary, int held) {
-    if (temporary)
-        tzwin32::removeHeldTemporary(folder, temporary, held);
+// Removes the temporary named `temporary` in `folder`, open as `held`: 0,
+// or the errno value that kept it there.
+TZ_HOLD_EXPORT int tz_remove_temporary(int folder, const char* temporary, int held) {
+    return temporary ? tzwin32::removeHeldTemporary(folder, temporary, held) : 0;
 }
 
 // The file a write of `path` replaces, in `file`: 0, or 1 with the refusal

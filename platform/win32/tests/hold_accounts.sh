@@ -18,7 +18,11 @@
 #     the file;
 #   - every name a hold may take filled by him in a sticky folder: her write
 #     is refused in words that say whose they are, that she cannot remove
-#     them and what she can do.
+#     them and what she can do;
+#   - a share each of them sees through a view that shows every file as
+#     the viewer's own (bindfs --force-user, as an SMB mount with uid=): while
+#     one holds a file the other is refused, both ways, and the other's start
+#     leaves the live hold alone (where bindfs is there).
 #   hold_accounts.sh HOLD_WRITER STAGE_DIR KERNEL_LIB FOLDER_SWAPPER [PRELOAD]
 # Making the accounts needs root: skipped (77) otherwise.
 set -euo pipefail
@@ -32,6 +36,8 @@ base="$(mktemp -d)"
 test_name="holds and another account"
 # shellcheck source=../../../tests/support/accounts.sh
 source "$(dirname "$0")/../../../tests/support/accounts.sh"
+# shellcheck source=writers.sh
+source "$(dirname "$0")/writers.sh"
 make_two_lab_accounts ha
 alice="$own" bob="$other"
 chmod 0755 "$base"
@@ -43,12 +49,10 @@ chown "root:$lab" "$base/lab"
 write() {
     case "$1" in
     cxx) as "$alice" "$writer" write "$2" "$3" ;;
-    kernel) as "$alice" env "${preload[@]}" TZ_INSTALL="$stage" perl -I "$kernel" -e '
-        use KELO::ReplacedFile;
-        $KELO::InstallDir = $ENV{TZ_INSTALL};
-        my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $ARGV[0], $ARGV[1] );
-        print STDERR "$why\n" unless $ok;
-        exit( $ok ? 0 : 1 );' "$2" "$3" ;;
+    kernel)
+        kernel_write_command "$2" "$3"
+        as "$alice" "${command[@]}"
+        ;;
     esac
 }
 # landed_or_told WHO FILE TEXT WHAT: a write that lands, or is refused in words.
@@ -59,6 +63,20 @@ landed_or_told() {
     elif ! grep -q "^Cannot write $file: ..*" "$base/err"; then
         fail "$what: the $who writer failed without words: $(cat "$base/err")"
     fi
+}
+# start_slow USER FILE: USER's copy holding FILE (writing "first") until
+# $base/flags/release is there, in the background as $holder; false where
+# it did not get to hold it.
+start_slow() {
+    rm -rf "$base/flags"
+    mkdir -m 0777 "$base/flags"
+    as "$1" "$writer" slow "$2" first "$base/flags" 2>"$base/first.err" &
+    holder=$!
+    for _ in $(seq 400); do
+        [ -e "$base/flags/ready" ] || [ -e "$base/flags/refused" ] && break
+        sleep 0.05
+    done
+    [ -e "$base/flags/ready" ]
 }
 # private_folder NAME: alice's 0700 folder in the lab with her secret in it.
 private_folder() {
@@ -145,13 +163,10 @@ echo "a cache folder through his link: her folder untouched"
 # 4. Planted holds at the first names, removed once her first copy holds
 # the third: her second copy still sees the first's.
 for who in cxx kernel; do
-    rm -rf "$base/lab/"* "$base/lab/".[!.]* "$base/flags"
-    mkdir -m 0777 "$base/flags"
+    rm -rf "$base/lab/"* "$base/lab/".[!.]*
     as "$alice" sh -c 'echo old >"$1"' sh "$base/lab/f.txt"
     as "$bob" sh -c 'echo notes >"$1/.f.txt.hold"; echo notes >"$1/.f.txt.hold-2"' sh "$base/lab"
-    as "$alice" "$writer" slow "$base/lab/f.txt" first "$base/flags" 2>"$base/first.err" &
-    holder=$!
-    for _ in $(seq 400); do [ -e "$base/flags/ready" ] || [ -e "$base/flags/refused" ] && break; sleep 0.05; done
+    start_slow "$alice" "$base/lab/f.txt" || fail "planted holds: her first copy did not write: $(cat "$base/first.err")"
     [ -e "$base/lab/.f.txt.hold-3" ] || fail "planted holds: the first copy holds $(ls -A "$base/lab")"
     as "$bob" rm -f "$base/lab/.f.txt.hold" "$base/lab/.f.txt.hold-2"
     if write "$who" "$base/lab/f.txt" second 2>"$base/err"; then
@@ -176,6 +191,36 @@ grep -qF "are taken as well by entries of $bob's, which $alice cannot remove in 
     fail "every name taken: the words: $(cat "$base/err")"
 [ "$(cat "$base/sticky/f.txt")" = old ] || fail "every name taken: the file changed"
 echo "every name taken in a sticky folder: refused, in words that say whose and what she can do"
+
+# 6. Each through a view that shows every file as the viewer's own.
+if command -v bindfs >/dev/null && [ -w /dev/fuse ]; then
+    # shellcheck source=../../../tests/support/real_shares.sh
+    source "$(dirname "$0")/../../../tests/support/real_shares.sh"
+    trap 'real_shares_cleanup; remove_two_lab_accounts' EXIT
+    mkdir -m 0777 "$base/shared"
+    bindfs_view "$base/shared" "$base/view-$alice" "$alice" "$alice"
+    bindfs_view "$base/shared" "$base/view-$bob" "$bob" "$bob"
+    for first in "$alice" "$bob"; do
+        second="$bob"
+        [ "$first" = "$alice" ] || second="$alice"
+        rm -rf "$base/shared/"* "$base/shared/".[!.]*
+        start_slow "$first" "$base/view-$first/f.txt" ||
+            fail "viewers' own: $first's copy did not write: $(cat "$base/first.err")"
+        as "$second" "$writer" start >/dev/null
+        if as "$second" "$writer" write "$base/view-$second/f.txt" second 2>"$base/err"; then
+            fail "viewers' own: $second wrote while $first held the file"
+        elif ! grep -q "$first's copy of the program (process .*) is writing it now" "$base/err"; then
+            fail "viewers' own: $second's words: $(cat "$base/err")"
+        fi
+        touch "$base/flags/release"
+        wait "$holder" || fail "viewers' own: $first's copy failed: $(cat "$base/first.err")"
+        [ "$(cat "$base/shared/f.txt")" = first ] || fail "viewers' own: the file holds $(cat "$base/shared/f.txt")"
+        [ "$(ls -A "$base/shared")" = f.txt ] || fail "viewers' own: left beside: $(ls -A "$base/shared")"
+    done
+    echo "views that show every file as the viewer's own: each refused while the other held the file"
+else
+    echo "views that show every file as the viewer's own: skipped: bindfs or /dev/fuse is missing"
+fi
 
 exit_with_failures
 echo "holds and another account: ok"

@@ -18,6 +18,8 @@ export TESTFS="${4:-}"
 preload=(${5:+"$5"})
 # shellcheck source=../../../tests/support/test_share.sh
 source "$(dirname "$0")/../../../tests/support/test_share.sh"
+# shellcheck source=writers.sh
+source "$(dirname "$0")/writers.sh"
 if ! command -v strace >/dev/null || ! strace -qq -o /dev/null -e inject=getpid:retval=1 true 2>/dev/null; then
     echo "skipped: strace cannot inject faults here"
     exit 77
@@ -40,12 +42,7 @@ fail() {
 command_of() {
     case "$1" in
     cxx) command=("$writer" write "$2" "$3") ;;
-    kernel) command=(env "${preload[@]}" TZ_INSTALL="$stage" perl -I "$kernel" -e '
-        use KELO::ReplacedFile;
-        $KELO::InstallDir = $ENV{TZ_INSTALL};
-        my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $ARGV[0], $ARGV[1] );
-        print STDERR "$why\n" unless $ok;
-        exit( $ok ? 0 : 1 );' "$2" "$3") ;;
+    kernel) kernel_write_command "$2" "$3" ;;
     esac
 }
 

@@ -19,6 +19,8 @@ writer="$1" stage="$2" kernel="$3"
 preload=(${4:+"$4"})
 # shellcheck source=../../../tests/support/real_shares.sh
 source "$(dirname "$0")/../../../tests/support/real_shares.sh"
+# shellcheck source=writers.sh
+source "$(dirname "$0")/writers.sh"
 real_shares_possible || exit $?
 base="$(mktemp -d)"
 trap 'rm -rf "$base"' EXIT
@@ -34,12 +36,10 @@ fail() {
 write() {
     case "$1" in
     cxx) "$writer" write "$2" "$3" ;;
-    kernel) env "${preload[@]}" TZ_INSTALL="$stage" perl -I "$kernel" -e '
-        use KELO::ReplacedFile;
-        $KELO::InstallDir = $ENV{TZ_INSTALL};
-        my ( $ok, $why ) = KELO::ReplacedFile->write_bytes( $ARGV[0], $ARGV[1] );
-        print STDERR "$why\n" unless $ok;
-        exit( $ok ? 0 : 1 );' "$2" "$3" ;;
+    kernel)
+        kernel_write_command "$2" "$3"
+        "${command[@]}"
+        ;;
     esac
 }
 # beside FOLDER: what stands in FOLDER besides its files (holds, temporaries).

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,6 +208,98 @@ TEST(Liveness, ARecordCountsWhileItChangesByTheSharesClockOrThisMachinesWatching
     EXPECT_TRUE(tzwin32::unchangedFor(ahead, &now, span)) << "watched unchanged for the span";
     // Any change starts the watching again.
     EXPECT_FALSE(tzwin32::unchangedFor(tzwin32::sightingOf(planted, 3), &now, span));
+    fs::remove_all(folder);
+}
+
+// What this machine saw of a record whose stamp lies ahead, and when: kept
+// in the process where the cache cannot be made or written (a full disk),
+// so the watch goes on within one run; compared only within the clocks it
+// was taken by (a time namespace that sets its boot clock an hour on reads
+// no hour of watching into it); and a start forgets only this machine's.
+TEST(Liveness, SightingsAreKeptAndComparedWithinTheirClocks) {
+    std::string pattern = (fs::temp_directory_path() / "sightings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    std::ofstream(folder / "record") << "serial 1\n";
+    std::ofstream(folder / "not-a-folder") << "x";
+    struct stat record {};
+    ASSERT_EQ(::stat((folder / "record").c_str(), &record), 0);
+    // In a child of its own (a process keeps what it saw): 0 where the
+    // first look is no watching and one 1.1 s later is a watch of 1 s.
+    const auto watches = [&](const std::function<void()>& setUp, std::uint64_t hash) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            setUp();
+            const tzwin32::Sighting seen = tzwin32::sightingOf(record, hash);
+            const bool first = tzwin32::unchangedFor(seen, nullptr, std::chrono::seconds(1));
+            ::usleep(1100000);
+            const bool second = tzwin32::unchangedFor(seen, nullptr, std::chrono::seconds(1));
+            ::_exit(!first && second ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"the cache folder cannot be made",
+         [&] { ::setenv("XDG_CACHE_HOME", (folder / "not-a-folder").c_str(), 1); }},
+        {"the cache's disk is full",
+         [&] {
+             ::setenv("XDG_CACHE_HOME", (folder / "full").c_str(), 1);
+             fs::create_directories(folder / "full/tazmero/sightings");
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit none{0, 0};
+             ::setrlimit(RLIMIT_FSIZE, &none);
+         }},
+        {"the cache is there", [&] { ::setenv("XDG_CACHE_HOME", (folder / "kept").c_str(), 1); }},
+    };
+    std::uint64_t hash = 10;
+    for (const auto& each : cases)
+        EXPECT_EQ(watches(each.setUp, ++hash), 0) << each.what;
+
+    // A time namespace whose boot clock is an hour on: the sighting this
+    // clock took counts no hour there.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_CACHE_HOME", (folder / "clocks").c_str(), 1);
+        const tzwin32::Sighting seen = tzwin32::sightingOf(record, 99);
+        tzwin32::unchangedFor(seen, nullptr, std::chrono::seconds(1800));
+        if (::unshare(CLONE_NEWTIME) != 0 ||
+            !(std::ofstream("/proc/self/timens_offsets") << "boottime 3600 0\n"))
+            ::_exit(77);
+        const pid_t inside = ::fork();
+        if (inside == 0)
+            ::_exit(tzwin32::unchangedFor(seen, nullptr, std::chrono::seconds(1800)) ? 1 : 0);
+        int status = 0;
+        ::waitpid(inside, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        std::printf("no time namespace could be made here: that case is not tried\n");
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a sighting read across time namespaces";
+
+    // A start forgets this machine's sightings of another boot, and leaves
+    // another machine's (a home both share).
+    ScopedEnvironment environment;
+    environment.set("XDG_CACHE_HOME", (folder / "shared").string());
+    const fs::path kept = folder / "shared/tazmero/sightings";
+    fs::create_directories(kept);
+    for (const fs::path& made : {kept.parent_path(), kept})
+        fs::permissions(made, fs::perms::owner_all);
+    std::ofstream(kept / "0000000000000001")
+        << "b0 time:[4026531834] 0123456789abcdef0123456789abcdef\nsignature\n5\n";
+    std::ofstream(kept / "0000000000000002")
+        << "b0 time:[4026531834] " << tzwin32::thisProcess().machine << "\nsignature\n5\n";
+    tzwin32::forgetOldSightings();
+    EXPECT_TRUE(fs::exists(kept / "0000000000000001")) << "another machine's";
+    EXPECT_FALSE(fs::exists(kept / "0000000000000002")) << "this machine's of another boot";
     fs::remove_all(folder);
 }
 

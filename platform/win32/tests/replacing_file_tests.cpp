@@ -388,7 +388,8 @@ TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
     hold(".run.quf.writing-Qx7Rt2", temporary, 30);
     const std::string words =
         "another copy of the program (process 4242 on the machine 'labpc-7') is writing it now "
-        "('.run.quf.hold' beside it says so); try again when that write has ended";
+        "('.run.quf.hold' beside it says so); try again when that write has ended (unless it "
+        "changes, it no longer counts in 10 minutes)";
     EXPECT_EQ(tzwin32::beingWritten(target), words);
     EXPECT_EQ(ReplacingFile(target).reason(), words);
 

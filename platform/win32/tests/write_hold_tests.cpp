@@ -185,7 +185,10 @@ TEST_F(WriteHoldTest, AStampAheadCountsOnlyWhileThisMachineWatchesIt) {
     stamp(path(".run.quf.hold"), ::time(nullptr) + 10L * 365 * 86400);
     const std::string words =
         "another copy of the program (process 4242 on the machine 'lab-pc-9') is writing it now "
-        "('.run.quf.hold' beside it says so); try again when that write has ended";
+        "('.run.quf.hold' beside it says so); try again when that write has ended (its stamp "
+        "lies ahead of the share's clock, so it counts until this machine has watched it "
+        "unchanged for 10 minutes, 10 minutes more; if no write of it is going on, remove "
+        "'.run.quf.hold')";
     EXPECT_EQ(tzwin32::beingWritten(target), words);
     EXPECT_EQ(ReplacingFile(target).reason(), words);
     // As if this machine had first seen it so 601 s ago.

@@ -78,16 +78,24 @@ std::uint64_t contentHash(std::string_view bytes);
 // modification and change times, against `shareNow`, the stamps of an entry
 // just written in the same folder; without one, not by the clock), or by how
 // long this machine has watched it unchanged (in this process, and in
-// earlier ones of this boot where the user's cache folder keeps the
-// sightings). Every call is one more look.
+// earlier ones of this boot and time namespace where the user's cache
+// folder keeps the sightings; only sightings taken by the same clocks are
+// compared). Every call is one more look.
 bool unchangedFor(const Sighting& seen, const struct stat* shareNow, std::chrono::seconds span);
+
+// How long the entry seen as `seen` has gone unchanged, in seconds: by the
+// share's clock where `shareNow` is given, or by this machine's watching,
+// the longer. A look as unchangedFor() is.
+double unchangedSeconds(const Sighting& seen, const struct stat* shareNow);
 
 // How many seconds the entry `seen` was last changed before `shareNow` by
 // the share's clock; negative where it lies ahead of it.
 double shareAge(const Sighting& seen, const struct stat& shareNow);
 
-// Forgets sightings kept in the user's cache folder from earlier boots, or
-// older than a day: for a start to call.
+// Forgets this machine's sightings kept in the user's cache folder from
+// earlier boots (or other clocks), or older than a day, and any left
+// unchanged for a week; another machine's (a home both share) stay for it.
+// For a start to call.
 void forgetOldSightings();
 
 } // namespace tzwin32

@@ -112,7 +112,8 @@ class ReplacingFile {
   private:
     // A failed rename of the temporary, in words.
     void failRename(int error);
-    void removeTemporaryFolder();
+    // Removes the hidden folder; the words where it could not be.
+    std::string removeTemporaryFolder();
     // The folder the file is written in (the hidden one, or the target's)
     // and its name there.
     int madeIn() const;

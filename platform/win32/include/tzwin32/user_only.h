@@ -79,8 +79,11 @@ bool UserPrivateFolder(std::string& folder, std::string& error);
 // The user's cache folder for the program, "tazmero" in $XDG_CACHE_HOME
 // (else in ~/.cache, the account's home where HOME is not set), with the
 // folder `part` in it where one is given, each made with mode 0700 when
-// missing; "" when it cannot be made or fails PrivateFolderProblem. What it
-// keeps outlives a reboot, unlike $XDG_RUNTIME_DIR.
+// missing. Where that folder fails PrivateFolderProblem (a folder others can
+// write, a link another account made), the folder "cache" in the user's own
+// temporary folder (PrivateTemporaryFolder) serves instead; "" when neither
+// can be made. What the first keeps outlives a reboot, unlike
+// $XDG_RUNTIME_DIR.
 std::string UserCacheFolder(const std::string& part = "");
 
 // Where a socket or lock called `name` lives: a name holding '/' is a path

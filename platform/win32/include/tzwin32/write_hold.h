@@ -97,6 +97,9 @@ class WriteHold {
     // writes.
     void abandon();
     bool held() const { return descriptor_ >= 0; }
+    // What the user should know of the taking (another machine's ended
+    // write taken over, whose leftovers are that machine's), or "".
+    const std::string& notice() const { return notice_; }
     // The hold file's name beside the file.
     const std::string& file() const { return file_; }
 
@@ -114,6 +117,7 @@ class WriteHold {
     std::string name_;
     std::string file_;
     std::string token_;
+    std::string notice_;
     std::vector<Temporary> temporaries_;
     bool listed_ = false;
     unsigned long long serial_ = 0;
