@@ -399,6 +399,19 @@ bool WriteHold::record(const std::string& temporary, int made) {
     return true;
 }
 
+bool WriteHold::holds(int named) const {
+    std::string text;
+    if (readHold(named, &text).token == token_)
+        return true;
+    // A hold a full disk left without its content (or with a part of it)
+    // holds no token: only there is the file itself compared.
+    struct stat at {
+    }, held{};
+    return content().starts_with(text) && ::fstat(named, &at) == 0 &&
+           ::fstat(descriptor_, &held) == 0 && at.st_ino == held.st_ino &&
+           at.st_dev == held.st_dev;
+}
+
 void WriteHold::refresh() {
     if (descriptor_ < 0 || monotonicSeconds() - lastTouch_ < holdRefreshEvery.count())
         return;
@@ -415,7 +428,7 @@ std::string WriteHold::lost() const {
                    ? "its hold '" + file_ + "' beside it was removed while it was written"
                    : "its hold '" + file_ + "' beside it cannot be looked at (" +
                          errorWords(errno) + ")";
-    const bool mine = readHold(named).token == token_;
+    const bool mine = holds(named);
     ::close(named);
     if (mine)
         return {};
@@ -438,7 +451,7 @@ std::string WriteHold::release() {
         if (named >= 0) {
             // Only the hold that holds this write's token: one another copy
             // took over meanwhile stays.
-            if (readHold(named).token == token_ && stillNamed(folder_, file_, named) &&
+            if (holds(named) && stillNamed(folder_, file_, named) &&
                 ::unlinkat(folder_, file_.c_str(), 0) != 0)
                 error = errno;
             ::close(named);

@@ -111,6 +111,8 @@ class WriteHold {
     };
     std::string content() const;
     void rewrite();
+    // Whether the hold file open as `named` is this hold.
+    bool holds(int named) const;
     int folder_ = -1;
     int descriptor_ = -1;
     pid_t owner_ = 0;
