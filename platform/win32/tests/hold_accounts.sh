@@ -78,6 +78,21 @@ start_slow() {
     done
     [ -e "$base/flags/ready" ]
 }
+# refused_while_held WHAT WORDS FILE COMMAND...: COMMAND, a second write of
+# FILE while start_slow's copy holds it, is refused in words that match
+# WORDS; then that copy puts its "first" in place.
+refused_while_held() {
+    local what="$1" words="$2" file="$3"
+    shift 3
+    if "$@" 2>"$base/err"; then
+        fail "$what: the second write went on while the first copy held the file"
+    elif ! grep -q "$words" "$base/err"; then
+        fail "$what: the second write's words: $(cat "$base/err")"
+    fi
+    touch "$base/flags/release"
+    wait "$holder" || fail "$what: the first copy failed: $(cat "$base/first.err")"
+    [ "$(cat "$file")" = first ] || fail "$what: the file holds $(cat "$file")"
+}
 # private_folder NAME: alice's 0700 folder in the lab with her secret in it.
 private_folder() {
     as "$alice" mkdir -m 0700 "$base/lab/$1"
@@ -169,14 +184,8 @@ for who in cxx kernel; do
     start_slow "$alice" "$base/lab/f.txt" || fail "planted holds: her first copy did not write: $(cat "$base/first.err")"
     [ -e "$base/lab/.f.txt.hold-3" ] || fail "planted holds: the first copy holds $(ls -A "$base/lab")"
     as "$bob" rm -f "$base/lab/.f.txt.hold" "$base/lab/.f.txt.hold-2"
-    if write "$who" "$base/lab/f.txt" second 2>"$base/err"; then
-        fail "planted holds: the $who writer wrote while her first copy held the file"
-    elif ! grep -q "is writing it now ('.f.txt.hold-3' beside it says so)" "$base/err"; then
-        fail "planted holds: the $who writer's words: $(cat "$base/err")"
-    fi
-    touch "$base/flags/release"
-    wait "$holder" || fail "planted holds: the first copy failed: $(cat "$base/first.err")"
-    [ "$(cat "$base/lab/f.txt")" = first ] || fail "planted holds: the file holds $(cat "$base/lab/f.txt")"
+    refused_while_held "planted holds ($who)" "is writing it now ('.f.txt.hold-3' beside it says so)" \
+        "$base/lab/f.txt" write "$who" "$base/lab/f.txt" second
 done
 echo "holds planted and removed: the second copy saw the first's hold at the third name"
 
@@ -207,14 +216,9 @@ if command -v bindfs >/dev/null && [ -w /dev/fuse ]; then
         start_slow "$first" "$base/view-$first/f.txt" ||
             fail "viewers' own: $first's copy did not write: $(cat "$base/first.err")"
         as "$second" "$writer" start >/dev/null
-        if as "$second" "$writer" write "$base/view-$second/f.txt" second 2>"$base/err"; then
-            fail "viewers' own: $second wrote while $first held the file"
-        elif ! grep -q "$first's copy of the program (process .*) is writing it now" "$base/err"; then
-            fail "viewers' own: $second's words: $(cat "$base/err")"
-        fi
-        touch "$base/flags/release"
-        wait "$holder" || fail "viewers' own: $first's copy failed: $(cat "$base/first.err")"
-        [ "$(cat "$base/shared/f.txt")" = first ] || fail "viewers' own: the file holds $(cat "$base/shared/f.txt")"
+        refused_while_held "viewers' own ($first first)" \
+            "$first's copy of the program (process .*) is writing it now" "$base/shared/f.txt" \
+            as "$second" "$writer" write "$base/view-$second/f.txt" second
         [ "$(ls -A "$base/shared")" = f.txt ] || fail "viewers' own: left beside: $(ls -A "$base/shared")"
     done
     echo "views that show every file as the viewer's own: each refused while the other held the file"
