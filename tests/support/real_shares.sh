@@ -8,7 +8,9 @@
 #   real_shares_start DIR            starts an sshd of the test's own on a
 #                                    free loopback port (its own host key,
 #                                    a key made for the run, no password),
-#                                    keeping its files in DIR
+#                                    keeping its files in DIR (which other
+#                                    accounts that log in must reach)
+#   let_login USER                   lets an account the test made log in
 #   sshfs_mount LOGIN REMOTE POINT [OPTION...]
 #                                    mounts REMOTE (a path on this machine)
 #                                    at POINT through that sshd, logged in
@@ -49,7 +51,10 @@ real_shares_possible() {
 real_shares_start() {
     local dir="$1" port previous
     real_dir="$dir/sshd"
-    mkdir -p -m 0700 "$real_dir"
+    # sshd reads the authorised key as the account that logs in: the folder
+    # lets every account through (DIR too must, for logins other than
+    # root's), its private keys stay root's alone.
+    mkdir -p -m 0711 "$real_dir"
     # In front of the test's own trap: its folders go only once nothing is
     # mounted on them.
     previous="$(trap -p EXIT)"
@@ -58,7 +63,7 @@ real_shares_start() {
     eval "trap -- \"real_shares_cleanup; \"${previous:-''} EXIT"
     ssh-keygen -q -t ed25519 -N '' -C realshare-host -f "$real_dir/host_key"
     ssh-keygen -q -t ed25519 -N '' -C realshare-client -f "$real_dir/client_key"
-    cp "$real_dir/client_key.pub" "$real_dir/authorized_keys"
+    install -m 0644 "$real_dir/client_key.pub" "$real_dir/authorized_keys"
     # sshd will not start without its privilege separation folder.
     mkdir -p /run/sshd
     for _ in $(seq 20); do
