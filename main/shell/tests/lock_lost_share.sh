@@ -63,15 +63,22 @@ bas "$base/a.bas" 'Dim i As Long' 'ChannelsList.AddFile GetParam(1)' \
 bas "$base/list.bas" 'Dim i As Long' 'For i = 1 To ChannelsList.Count' \
     '    Debug.Print "file " & ChannelsList.Item(i).FilePath' 'Next'
 
-(HOME="$base/mount-a/home" as_machine lab-pc-a +0 "$program" /Q "/S$base/a.bas" /X \
-    "$base/mount-a/a.quf" "$base/ready" "$base/release" >"$base/a.out" 2>"$base/a.err") &
-a=$!
-for _ in $(seq 600); do
-    [ -e "$base/ready" ] && break
-    kill -0 "$a" 2>/dev/null || break
-    sleep 0.05
-done
-if [ ! -e "$base/ready" ]; then
+# start_copy X MACHINE: copy X (a or b) of the waiting script as that
+# machine, its home and its file x.quf through its own mount; sets $X to
+# its process and waits until it is ready, or returns 1.
+start_copy() {
+    local x="$1" machine="$2"
+    (HOME="$base/mount-$x/home" as_machine "$machine" +0 timeout 120 "$program" /Q "/S$base/a.bas" /X \
+        "$base/mount-$x/$x.quf" "$base/$x-ready" "$base/$x-release" >"$base/$x.out" 2>"$base/$x.err") &
+    printf -v "$x" '%s' "$!"
+    for _ in $(seq 600); do
+        [ -e "$base/$x-ready" ] && return 0
+        kill -0 "${!x}" 2>/dev/null || break
+        sleep 0.05
+    done
+    return 1
+}
+if ! start_copy a lab-pc-a; then
     echo "lock lost on a share: copy A did not get ready: $(cat "$base/a.out" "$base/a.err")" >&2
     exit 1
 fi
@@ -80,15 +87,7 @@ a_program="$(pgrep -n -f "S$base/a.bas")"
 [ -s "$lock" ] || fail "A's lock names nobody: '$(cat "$lock")'"
 kill -STOP "$a_program"
 touch -d '-6 minutes' "$lock"
-(HOME="$base/mount-b/home" as_machine lab-pc-b +0 timeout 120 "$program" /Q "/S$base/a.bas" /X \
-    "$base/mount-b/b.quf" "$base/b-ready" "$base/b-release" >"$base/b.out" 2>"$base/b.err") &
-b=$!
-for _ in $(seq 600); do
-    [ -e "$base/b-ready" ] && break
-    kill -0 "$b" 2>/dev/null || break
-    sleep 0.05
-done
-[ -e "$base/b-ready" ] ||
+start_copy b lab-pc-b ||
     fail "B did not take over the lock of the stopped A: $(cat "$base/b.out" "$base/b.err")"
 b_program="$(pgrep -n -f "S$base/a.bas")"
 kill -CONT "$a_program"
@@ -105,7 +104,7 @@ b_rc=0
 wait "$b" || b_rc=$?
 [ "$b_rc" -eq 0 ] && grep -q "a done" "$base/b.out" ||
     fail "B did not end well (exit $b_rc): $(cat "$base/b.out" "$base/b.err")"
-touch "$base/release"
+touch "$base/a-release"
 a_rc=0
 wait "$a" || a_rc=$?
 a=""
