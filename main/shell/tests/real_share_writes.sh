@@ -5,7 +5,10 @@
 #   sshfs-idmap-none  the same, logged in as a server account the test makes,
 #                     with -o idmap=none: every file shows as that account's
 #   bindfs-nobody     a view that shows every file as nobody's (a squashing
-#                     NFS export, an SMB mount with uid=)
+#                     NFS export)
+#   bindfs-own        a view that shows every file as the viewer's own (an
+#                     SMB mount with uid=), the program run as an account the
+#                     test makes
 # Two machines are two mounts of one folder, each program run with a machine
 # id and host name of its own (as_machine). The part run:
 #   writers       one quiet run with its home on the share (its first start
@@ -39,11 +42,12 @@ machines_possible || exit $?
 
 base="$(mktemp -d)"
 chmod 0755 "$base"
-server=""
+server="" viewer=""
 cleanup() {
     for pid in $(pgrep -f "S$base/" || true); do kill -9 "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     [ -z "$server" ] || userdel "$server" 2>/dev/null || true
+    [ -z "$viewer" ] || userdel "$viewer" 2>/dev/null || true
     rm -rf "$base"
 }
 trap cleanup EXIT
@@ -52,6 +56,10 @@ export QT_QPA_PLATFORM=offscreen
 unset XDG_RUNTIME_DIR XDG_CACHE_HOME XDG_CONFIG_HOME
 backing="$base/backing"
 mkdir -p "$backing/lab" "$base/home-a" "$base/home-b" "$base/home-c"
+# The runs' signals ("ready", "release"), which every account may make.
+mkdir -m 1777 "$base/signals"
+# The program's runs are root's, or the viewer's: as_user is put before it.
+as_user=()
 case "$kind" in
 sshfs)
     sshfs_mount root "$backing" "$base/mount-a"
@@ -68,6 +76,14 @@ sshfs-idmap-none)
 bindfs-nobody)
     bindfs_view "$backing" "$base/mount-a" nobody nogroup
     bindfs_view "$backing" "$base/mount-b" nobody nogroup
+    ;;
+bindfs-own)
+    viewer="tzview$$"
+    useradd --user-group --no-create-home --home-dir "$base/home-a" --shell /bin/sh "$viewer" >/dev/null
+    chown "$viewer:" "$base/home-a" "$base/home-b"
+    as_user=(setpriv --reuid="$viewer" --regid="$viewer" --init-groups)
+    bindfs_view "$backing" "$base/mount-a" "$viewer" "$viewer"
+    bindfs_view "$backing" "$base/mount-b" "$viewer" "$viewer"
     ;;
 *)
     echo "unknown share '$kind'" >&2
@@ -128,7 +144,8 @@ writers() {
         "Debug.Print \"setup \" & FCNodes.SaveSetup(\"$lab/setup.tcn\")" \
         "ChannelsList.AddFile \"$lab/writefile.quf\""
     local rc=0
-    HOME="$base/mount-a/home" as_machine lab-pc-a +0 timeout 120 "$program" /Q "/S$base/writers.bas" /X \
+    HOME="$base/mount-a/home" as_machine lab-pc-a +0 "${as_user[@]}" timeout 120 "$program" \
+        /Q "/S$base/writers.bas" /X \
         "$base/in.quf" "$base/setup.tcn" >"$base/out" 2>"$base/err" || rc=$?
     [ "$rc" -eq 0 ] || fail "the run ended with $rc: $(cat "$base/out" "$base/err")"
     for call in "writefile True" "ascii True" "open ok" "filecopy ok" "header 1" "put 100" \
@@ -178,13 +195,13 @@ bas "$base/second.bas" 'On Error Resume Next' 'Dim c As Object, wf As New WriteF
 # start_slow MACHINE MOUNT: the slow writer in the background, as that
 # machine through that mount, home-a; waits until it is ready.
 start_slow() {
-    rm -f "$base/ready" "$base/release"
-    (HOME="$base/home-a" as_machine "$1" +0 timeout 120 "$program" /Q "/S$base/slow.bas" /X \
-        "$base/$2/lab/z.quf" "$base/$2/lab/notes.txt" "$base/ready" "$base/release" \
+    rm -f "$base/signals/"*
+    (HOME="$base/home-a" as_machine "$1" +0 "${as_user[@]}" timeout 120 "$program" /Q "/S$base/slow.bas" /X \
+        "$base/$2/lab/z.quf" "$base/$2/lab/notes.txt" "$base/signals/ready" "$base/signals/release" \
         >"$base/slow.out" 2>&1) &
     slow=$!
     for _ in $(seq 600); do
-        [ -e "$base/ready" ] && return 0
+        [ -e "$base/signals/ready" ] && return 0
         kill -0 "$slow" 2>/dev/null || break
         sleep 0.05
     done
@@ -196,7 +213,7 @@ start_slow() {
 run_second() {
     local machine="$1" mount="$2" script="$3"
     shift 3
-    HOME="$base/home-b" as_machine "$machine" +0 timeout 120 "$program" /Q "/S$base/$script" /X \
+    HOME="$base/home-b" as_machine "$machine" +0 "${as_user[@]}" timeout 120 "$program" /Q "/S$base/$script" /X \
         "$base/$mount/lab/z.quf" "$@" >"$base/second.out" 2>&1 || true
 }
 
@@ -216,7 +233,7 @@ two_copies() {
             [ "${got%% *}" = "${call#* }" ] ||
                 fail "$second while $first writes: ${call% *} answered '$got': $(cat "$base/second.out")"
         done
-        touch "$base/release"
+        touch "$base/signals/release"
         wait "$slow" || true
         grep -q "first done" "$base/slow.out" || fail "$first's write did not end: $(cat "$base/slow.out")"
         [ "$(points "$backing/lab/z.quf")" = "200 A" ] ||
