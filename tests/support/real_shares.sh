@@ -15,7 +15,9 @@
 #                                    mounts REMOTE (a path on this machine)
 #                                    at POINT through that sshd, logged in
 #                                    as LOGIN, with sshfs's default options
-#                                    and those given ("-o idmap=none")
+#                                    and those given ("-o idmap=none");
+#                                    where it cannot, says why and returns
+#                                    77 (a skip), as bindfs_view does
 #   bindfs_view SOURCE POINT USER GROUP
 #                                    a view of SOURCE that shows every file
 #                                    as USER's and GROUP's, as a squashing
@@ -133,8 +135,8 @@ sshfs_mount() {
     mkdir -p "$point"
     if ! sshfs -F "$real_dir/ssh_config" "$login@realshare:$remote" "$point" "$@" 2>"$real_dir/sshfs.log" ||
         ! mountpoint -q "$point"; then
-        echo "sshfs could not mount $remote at $point: $(cat "$real_dir/sshfs.log")" >&2
-        return 1
+        echo "skipped: sshfs could not mount $remote at $point: $(cat "$real_dir/sshfs.log")"
+        return 77
     fi
     real_mounts+=("$point")
 }
@@ -144,8 +146,8 @@ bindfs_view() {
     mkdir -p "$point"
     if ! bindfs --force-user="$user" --force-group="$group" "$source" "$point" 2>"$point.log" ||
         ! mountpoint -q "$point"; then
-        echo "bindfs could not show $source at $point: $(cat "$point.log")" >&2
-        return 1
+        echo "skipped: bindfs could not show $source at $point: $(cat "$point.log")"
+        return 77
     fi
     rm -f "$point.log"
     real_mounts+=("$point")

@@ -39,8 +39,8 @@ real_shares_start "$base" || exit $?
 export QT_QPA_PLATFORM=offscreen
 unset XDG_RUNTIME_DIR XDG_CACHE_HOME XDG_CONFIG_HOME
 mkdir -p "$base/backing/home"
-sshfs_mount root "$base/backing" "$base/mount-a" "${options[@]}"
-sshfs_mount root "$base/backing" "$base/mount-b" "${options[@]}"
+sshfs_mount root "$base/backing" "$base/mount-a" "${options[@]}" || exit $?
+sshfs_mount root "$base/backing" "$base/mount-b" "${options[@]}" || exit $?
 cp "$stage/Examples/StrainGaugeRecording.quf" "$base/backing/a.quf"
 cp "$stage/Examples/StrainGaugeRecording.quf" "$base/backing/b.quf"
 lock="$base/backing/home/Documents/Kavro/Tazmero/.tazmero.lock"

@@ -62,28 +62,28 @@ mkdir -m 1777 "$base/signals"
 as_user=()
 case "$kind" in
 sshfs)
-    sshfs_mount root "$backing" "$base/mount-a"
-    sshfs_mount root "$backing" "$base/mount-b"
+    sshfs_mount root "$backing" "$base/mount-a" || exit $?
+    sshfs_mount root "$backing" "$base/mount-b" || exit $?
     ;;
 sshfs-idmap-none)
     server="tzsrv$$"
     useradd --no-create-home --home-dir "$backing" --shell /bin/sh "$server" >/dev/null
     let_login "$server"
     chown -R "$server:" "$backing"
-    sshfs_mount "$server" "$backing" "$base/mount-a" -o idmap=none
-    sshfs_mount "$server" "$backing" "$base/mount-b" -o idmap=none
+    sshfs_mount "$server" "$backing" "$base/mount-a" -o idmap=none || exit $?
+    sshfs_mount "$server" "$backing" "$base/mount-b" -o idmap=none || exit $?
     ;;
 bindfs-nobody)
-    bindfs_view "$backing" "$base/mount-a" nobody nogroup
-    bindfs_view "$backing" "$base/mount-b" nobody nogroup
+    bindfs_view "$backing" "$base/mount-a" nobody nogroup || exit $?
+    bindfs_view "$backing" "$base/mount-b" nobody nogroup || exit $?
     ;;
 bindfs-own)
     viewer="tzview$$"
     useradd --user-group --no-create-home --home-dir "$base/home-a" --shell /bin/sh "$viewer" >/dev/null
     chown "$viewer:" "$base/home-a" "$base/home-b"
     as_user=(setpriv --reuid="$viewer" --regid="$viewer" --init-groups)
-    bindfs_view "$backing" "$base/mount-a" "$viewer" "$viewer"
-    bindfs_view "$backing" "$base/mount-b" "$viewer" "$viewer"
+    bindfs_view "$backing" "$base/mount-a" "$viewer" "$viewer" || exit $?
+    bindfs_view "$backing" "$base/mount-b" "$viewer" "$viewer" || exit $?
     ;;
 *)
     echo "unknown share '$kind'" >&2
