@@ -56,7 +56,7 @@ real_shares_start() {
     # sshd reads the authorised key as the account that logs in: the folder
     # lets every account through (DIR too must, for logins other than
     # root's), its private keys stay root's alone.
-    mkdir -p -m 0711 "$real_dir"
+    mkdir -m 0711 "$real_dir"
     # In front of the test's own trap: its folders go only once nothing is
     # mounted on them.
     previous="$(trap -p EXIT)"
@@ -106,8 +106,7 @@ Host realshare
 EOF
         /usr/sbin/sshd -D -e -f "$real_dir/sshd_config" 2>"$real_dir/sshd.log" &
         real_sshd=$!
-        local waited
-        for waited in $(seq 100); do
+        for _ in $(seq 100); do
             kill -0 "$real_sshd" 2>/dev/null || break
             if ssh -F "$real_dir/ssh_config" "$(id -un)@realshare" true 2>/dev/null; then
                 return 0

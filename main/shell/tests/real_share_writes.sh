@@ -155,7 +155,7 @@ writers() {
     done
     [ "$(points "$backing/lab/writefile.quf")" = "$in_points" ] || fail "WriteFile's file is not whole"
     [ -s "$backing/lab/ascii.txt" ] || fail "the ASCII file is not there"
-    [ "$(cat "$backing/lab/notes.txt" 2>/dev/null | tr -d '\r\n')" = notes ] || fail "the text file is not whole"
+    [ "$(tr -d '\r\n' 2>/dev/null <"$backing/lab/notes.txt")" = notes ] || fail "the text file is not whole"
     cmp -s "$base/in.quf" "$backing/lab/copy.quf" || fail "FileCopy's copy is not whole"
     [ "$(points "$backing/lab/channel.quf")" = "100 W" ] ||
         fail "the channel file is not whole: '$(points "$backing/lab/channel.quf")'"
@@ -238,7 +238,7 @@ two_copies() {
         grep -q "first done" "$base/slow.out" || fail "$first's write did not end: $(cat "$base/slow.out")"
         [ "$(points "$backing/lab/z.quf")" = "200 A" ] ||
             fail "$first's channel file is not whole beside $second: '$(points "$backing/lab/z.quf")'"
-        [ "$(cat "$backing/lab/notes.txt" 2>/dev/null | tr -d '\r\n')" = "first copy" ] ||
+        [ "$(tr -d '\r\n' 2>/dev/null <"$backing/lab/notes.txt")" = "first copy" ] ||
             fail "$first's text file is not whole"
         [ -z "$(left_beside lab)" ] || fail "left beside the files: $(left_beside lab | tr '\n' ' ')"
         [ "$failures" -ne 0 ] || echo "$kind: $first writes slowly, $second refused by WriteFile, the header and Open; $first's files whole"
