@@ -96,7 +96,7 @@ for _ in $(seq 200); do
     grep -q "took over this copy's lock" "$base/a.err" && break
     sleep 0.05
 done
-grep -qF "another copy of Tazmero started for this user on the machine 'lab-pc-b' (process $b_program) and took over this copy's lock while this copy was stopped for longer than 5 minutes, so this copy will not save the workspace at its end" \
+grep -qF "Another copy of Tazmero started for this user on the machine 'lab-pc-b' (process $b_program) and took over this copy's lock while this copy was stopped for longer than 5 minutes, so this copy will not save the workspace at its end" \
     "$base/a.err" || fail "A, continued, did not say that B took its lock over: $(cat "$base/a.err")"
 # B ends first and saves its workspace; then A.
 touch "$base/b-release"
