@@ -28,7 +28,9 @@
 #                                    sshd (run by the EXIT trap)
 #
 # Two machines on one share are two mounts of it, each program run with
-# as_machine (test_share.sh).
+# as_machine (test_share.sh, sourced here too).
+# shellcheck source=test_share.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_share.sh"
 real_mounts=()
 real_sshd=""
 

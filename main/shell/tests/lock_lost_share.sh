@@ -17,8 +17,6 @@ stage="$(cd "$1" && pwd)"
 shift
 options=("$@")
 program="$stage/tazmero"
-# shellcheck source=../../../tests/support/test_share.sh
-source "$(dirname "$0")/../../../tests/support/test_share.sh"
 # shellcheck source=../../../tests/support/real_shares.sh
 source "$(dirname "$0")/../../../tests/support/real_shares.sh"
 real_shares_possible || exit $?

@@ -33,8 +33,6 @@ set -euo pipefail
 stage="$(cd "$1" && pwd)"
 kind="$2" part="$3"
 program="$stage/tazmero"
-# shellcheck source=../../../tests/support/test_share.sh
-source "$(dirname "$0")/../../../tests/support/test_share.sh"
 # shellcheck source=../../../tests/support/real_shares.sh
 source "$(dirname "$0")/../../../tests/support/real_shares.sh"
 real_shares_possible || exit $?
