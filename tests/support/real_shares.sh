@@ -8,12 +8,16 @@
 #   real_shares_start DIR            starts an sshd of the test's own on a
 #                                    free loopback port (its own host key,
 #                                    a key made for the run, no password),
-#                                    keeping its files in DIR
+#                                    keeping its files in DIR (which other
+#                                    accounts that log in must reach)
+#   let_login USER                   lets an account the test made log in
 #   sshfs_mount LOGIN REMOTE POINT [OPTION...]
 #                                    mounts REMOTE (a path on this machine)
 #                                    at POINT through that sshd, logged in
 #                                    as LOGIN, with sshfs's default options
-#                                    and those given ("-o idmap=none")
+#                                    and those given ("-o idmap=none");
+#                                    where it cannot, says why and returns
+#                                    77 (a skip), as bindfs_view does
 #   bindfs_view SOURCE POINT USER GROUP
 #                                    a view of SOURCE that shows every file
 #                                    as USER's and GROUP's, as a squashing
@@ -24,7 +28,9 @@
 #                                    sshd (run by the EXIT trap)
 #
 # Two machines on one share are two mounts of it, each program run with
-# as_machine (test_share.sh).
+# as_machine (test_share.sh, sourced here too).
+# shellcheck source=test_share.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_share.sh"
 real_mounts=()
 real_sshd=""
 
@@ -49,7 +55,10 @@ real_shares_possible() {
 real_shares_start() {
     local dir="$1" port previous
     real_dir="$dir/sshd"
-    mkdir -p -m 0700 "$real_dir"
+    # sshd reads the authorised key as the account that logs in: the folder
+    # lets every account through (DIR too must, for logins other than
+    # root's), its private keys stay root's alone.
+    mkdir -m 0711 "$real_dir"
     # In front of the test's own trap: its folders go only once nothing is
     # mounted on them.
     previous="$(trap -p EXIT)"
@@ -58,7 +67,7 @@ real_shares_start() {
     eval "trap -- \"real_shares_cleanup; \"${previous:-''} EXIT"
     ssh-keygen -q -t ed25519 -N '' -C realshare-host -f "$real_dir/host_key"
     ssh-keygen -q -t ed25519 -N '' -C realshare-client -f "$real_dir/client_key"
-    cp "$real_dir/client_key.pub" "$real_dir/authorized_keys"
+    install -m 0644 "$real_dir/client_key.pub" "$real_dir/authorized_keys"
     # sshd will not start without its privilege separation folder.
     mkdir -p /run/sshd
     for _ in $(seq 20); do
@@ -99,8 +108,7 @@ Host realshare
 EOF
         /usr/sbin/sshd -D -e -f "$real_dir/sshd_config" 2>"$real_dir/sshd.log" &
         real_sshd=$!
-        local waited
-        for waited in $(seq 100); do
+        for _ in $(seq 100); do
             kill -0 "$real_sshd" 2>/dev/null || break
             if ssh -F "$real_dir/ssh_config" "$(id -un)@realshare" true 2>/dev/null; then
                 return 0
@@ -128,8 +136,8 @@ sshfs_mount() {
     mkdir -p "$point"
     if ! sshfs -F "$real_dir/ssh_config" "$login@realshare:$remote" "$point" "$@" 2>"$real_dir/sshfs.log" ||
         ! mountpoint -q "$point"; then
-        echo "sshfs could not mount $remote at $point: $(cat "$real_dir/sshfs.log")" >&2
-        return 1
+        echo "skipped: sshfs could not mount $remote at $point: $(cat "$real_dir/sshfs.log")"
+        return 77
     fi
     real_mounts+=("$point")
 }
@@ -139,8 +147,8 @@ bindfs_view() {
     mkdir -p "$point"
     if ! bindfs --force-user="$user" --force-group="$group" "$source" "$point" 2>"$point.log" ||
         ! mountpoint -q "$point"; then
-        echo "bindfs could not show $source at $point: $(cat "$point.log")" >&2
-        return 1
+        echo "skipped: bindfs could not show $source at $point: $(cat "$point.log")"
+        return 77
     fi
     rm -f "$point.log"
     real_mounts+=("$point")

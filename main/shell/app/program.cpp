@@ -90,7 +90,7 @@ std::string alreadyRunningText(const InstanceLock& lock) {
 // A copy stopped (or on a machine that slept) for longer than its lock
 // holds, whose place a start elsewhere took meanwhile.
 std::string lockTakenOverText(const InstanceLock& lock) {
-    return "another copy of Tazmero started for this user" + whereHeld(lock) +
+    return "Another copy of Tazmero started for this user" + whereHeld(lock) +
            " and took over this copy's lock while this copy was stopped for longer than " +
            std::to_string(InstanceLock::kAbandonedAfter.count()) +
            " minutes, so this copy will not save the workspace at its end: it would write over "
@@ -173,7 +173,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     // run. A copy whose lock another start took over (it was stopped too
     // long) says so once, and leaves the workspace to that copy.
     bool lockLossTold = false;
-    auto lockHeld = [&lock, &lockLossTold, &command] {
+    auto lockHeld = [&lock, &lockLossTold, &command, &window] {
         if (lock.stillHeld())
             return true;
         if (!std::exchange(lockLossTold, true)) {
@@ -181,8 +181,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
             std::fprintf(stderr, "tazmero: %s\n", text.c_str());
             if (!noDisplay() && !command.quietMode)
                 // Out of the timer's call: the box waits for the user.
-                QTimer::singleShot(0, [text] {
-                    displays::PlainMessageBox(nullptr, QMessageBox::Warning,
+                QTimer::singleShot(0, &window, [text, &window] {
+                    window.ShowStatusBox(text);
+                    displays::PlainMessageBox(&window, QMessageBox::Warning,
                                               QStringLiteral("Tazmero"),
                                               QString::fromStdString(text));
                 });

@@ -8,7 +8,8 @@
 // whose reader is gone (SIGPIPE) and a write past the file size limit
 // (SIGXFSZ) end nothing: the write fails (EPIPE, EFBIG) and its writer says
 // so. A lost display ends the program inside Qt, which calls exit(); the
-// workspace is saved just before, and the scripts' files closed.
+// workspace is saved just before, and the scripts' files closed. A stopped
+// program that is continued (SIGCONT) is told so in the event loop.
 #pragma once
 
 #include <QObject>

@@ -27,13 +27,17 @@
 #include <QTest>
 #include <QWindow>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -493,6 +497,57 @@ TEST(MainWindow, TheStatusStripReadsATransfersWaitWhole) {
         window.CloseProgress();
         window.ShowStatusBox("");
     });
+}
+
+// A copy stopped for longer than its lock holds (Ctrl+Z, a stop by another
+// process), whose lock a start on another machine sharing the home took over
+// meanwhile: continued, it says so in a box and on the status line, and at
+// its end saves nothing over that copy's workspace (the start file it opened
+// is not put into it) nor empties that copy's lock.
+TEST(MainWindow, ACopyWhoseLockAStartElsewhereTookOverSaysSoAndLeavesTheWorkspace) {
+    program_driver::FreshUser user;
+    const std::filesystem::path data =
+        std::filesystem::path(user.home.path().toStdString()) / "Documents/Kavro/Tazmero";
+    const std::string theirs = "machine=lab-pc-07\nprocess=4242\naccount=someone\n";
+    auto workspaces = [&] {
+        std::string all;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(data / "Users", ec)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            all += entry.path().filename().string() + ":" +
+                   std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    };
+    std::string before, told, status;
+    startProgram({kExample}, [&](shell::ui::MainWindow& window) {
+        program_driver::ModalAnswers answers;
+        answers.add([&](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || !message->button(QMessageBox::Ok))
+                return false;
+            told = message->text().toStdString();
+            status = window.statusStrip()->statusBox()->text().toStdString();
+            QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
+            return true;
+        });
+        before = workspaces();
+        { std::ofstream(data / ".tazmero.lock", std::ios::binary | std::ios::trunc) << theirs; }
+        ::kill(::getpid(), SIGCONT);
+        EXPECT_TRUE(WaitUntil([&] { return !told.empty(); }, 10000)) << "no box";
+        settle();
+        EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+    });
+    const std::string words =
+        "Another copy of Tazmero started for this user on the machine 'lab-pc-07' (process "
+        "4242) and took over this copy's lock while this copy was stopped for longer than 5 "
+        "minutes, so this copy will not save the workspace at its end: it would write over "
+        "that copy's.";
+    EXPECT_EQ(told, words);
+    EXPECT_EQ(status, words);
+    EXPECT_EQ(workspaces(), before) << "the workspace was saved over the other copy's";
+    std::ifstream lock(data / ".tazmero.lock", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lock), {}), theirs);
 }
 
 // user restores to a smaller size with its title bar's button: the plots past
