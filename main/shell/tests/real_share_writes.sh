@@ -25,7 +25,9 @@
 #   killed-writer a copy killed while it writes: the other machine is
 #                 refused while its hold is fresh, and takes it over once the
 #                 hold went 10 minutes unchanged (the test sets its stamps
-#                 back); its file whole, nothing of the dead write beside it.
+#                 back); its file whole, and nothing of the dead write beside
+#                 it once its own machine started the program again (what a
+#                 copy made is removed only from that copy's own record).
 # Root, /dev/fuse, sshd, sshfs, bindfs, unshare and faketime are needed:
 # skipped (77) with a message otherwise.
 #   real_share_writes.sh <stage> <share> <part>
@@ -258,8 +260,13 @@ killed_writer() {
     [ "$(answer "$base/second.out" writefile)" = True ] ||
         fail "the other machine did not take the dead hold over: $(cat "$base/second.out")"
     [ "$(points "$backing/lab/z.quf")" = "$in_points" ] || fail "the file taken over is not whole"
+    [ -z "$(left_beside lab z.quf | grep '\.hold')" ] || fail "the dead hold stayed: $(left_beside lab z.quf | tr '\n' ' ')"
+    # What the dead write made is its copy's to remove, from that copy's own
+    # record (another home's): at the next start on its machine.
+    (HOME="$base/home-a" as_machine lab-pc-a +0 "${as_user[@]}" timeout 120 "$program" /Q \
+        "/S$base/count.bas" /X "$base/in.quf" >/dev/null 2>&1) || true
     [ -z "$(left_beside lab z.quf)" ] || fail "the dead write left: $(left_beside lab z.quf | tr '\n' ' ')"
-    [ "$failures" -ne 0 ] || echo "$kind: a killed writer's hold counted while fresh and was taken over after 10 minutes, nothing of it left"
+    [ "$failures" -ne 0 ] || echo "$kind: a killed writer's hold counted while fresh and was taken over after 10 minutes, nothing of it left after its machine's next start"
 }
 
 case "$part" in

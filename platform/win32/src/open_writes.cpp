@@ -214,7 +214,10 @@ Left readList(const std::string& path) {
 int clearList(const std::string& path, const Left& left, const Remover& remove) {
     int removed = 0;
     bool failed = false;
-    for (const auto& [entry, count] : left.out) {
+    // The last first: a write made in a hidden folder (a translator's own)
+    // goes before that folder, whose path begins its folder's.
+    for (auto each = left.out.rbegin(); each != left.out.rend(); ++each) {
+        const auto& [entry, count] = *each;
         if (count.first <= 0)
             continue;
         const int outcome = remove(entry.first, entry.second, count.second);
@@ -250,10 +253,13 @@ bool namesToken(const Left& left, const std::string& token) {
 
 int clearLeft(const Remover& remove) {
     std::string folder;
-    int removed = 0;
+    // Every ended copy's list first: the names of all of them are removed
+    // together, the last first, so a write one copy of the code made in
+    // another's hidden folder (a translator's own) goes before that folder.
+    std::vector<std::pair<std::string, Left>> ended;
     for (const std::string& file : listFiles(folder)) {
         const std::string path = folder + "/" + file;
-        const Left left = readList(path);
+        Left left = readList(path);
         if (!left.whole) {
             // A list without its head was made where the disk makes no file
             // without a name, and its copy killed at once: it names nothing.
@@ -266,10 +272,25 @@ int clearLeft(const Remover& remove) {
         }
         // A live copy's list, or another machine's (a home several share),
         // is its own business.
-        if (processLiveness(left.writer) != Liveness::Ended)
-            continue;
-        removed += clearList(path, left, remove);
+        if (processLiveness(left.writer) == Liveness::Ended)
+            ended.emplace_back(path, std::move(left));
     }
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, size_t>> names;
+    for (size_t list = 0; list < ended.size(); ++list)
+        for (const auto& [entry, count] : ended[list].second.out)
+            if (count.first > 0)
+                names[entry] = {count.second, list};
+    int removed = 0;
+    std::vector<bool> failed(ended.size(), false);
+    for (auto each = names.rbegin(); each != names.rend(); ++each) {
+        const int outcome = remove(each->first.first, each->first.second, each->second.first);
+        removed += outcome > 0 ? 1 : 0;
+        if (outcome < 0)
+            failed[each->second.second] = true;
+    }
+    for (size_t list = 0; list < ended.size(); ++list)
+        if (!failed[list])
+            ::unlink(ended[list].first.c_str());
     return removed;
 }
 
