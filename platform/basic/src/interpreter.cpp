@@ -264,7 +264,8 @@ Flow Interpreter::exec(Stmt& s) {
         if (s.appendInPlace) {
             Variant* v = variable(*s.target);
             if (v && v->isString()) {
-                std::string& text = v->get<std::string>();
+                // Added to at its end: the index of its characters so far stays.
+                std::string& text = v->textToExtend();
                 std::size_t before = text.size();
                 try {
                     for (Expr* part : s.appendParts) {
@@ -292,6 +293,7 @@ Flow Interpreter::exec(Stmt& s) {
                     }
                 } catch (...) {
                     text.resize(before); // an error leaves the variable as it was
+                    v->dropTextIndex();
                     throw;
                 }
                 return Flow::Normal;
@@ -780,9 +782,9 @@ void Interpreter::execPrint(Stmt& s) {
     std::string line = printText(s, printColumn_, newline);
     if (newline)
         line += "\n";
-    // The console is written as files are: a Latin-1 name printed is still
-    // that file's name.
-    line = exchange::toText(line);
+    // The console is read as characters, as a message box is: UTF-8, a
+    // byte read from a Windows-1252 file or a record as its character.
+    line = exchange::shown(line);
     output_(line);
     if (host_ && host_->events)
         host_->events->DebugTrace(line);
