@@ -298,6 +298,8 @@ void replacedInPlace(const vb::Variant& holder, std::size_t first, std::size_t c
     for (std::size_t at = from, n = first; k < index->starts.size(); ++k) {
         std::size_t character = k * kStep;
         if (character >= first + count) {
+            if (newBytes == oldBytes)
+                break;
             index->starts[k] += newBytes;
             index->starts[k] -= oldBytes;
             continue;
