@@ -316,6 +316,12 @@ Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, Inv
             value = &assigned;
         }
     }
+    // A Collection's keys compare as = compares (a key read from a
+    // Windows-1252 line finds the one typed); its items stay as they are.
+    if (dynamic_cast<automation::Collection*>(&object))
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i].isString() && !(i == 0 && m && automation::sameName(m->name, "Add")))
+                args[i] = Variant(exchange::shown(args[i].get<std::string>()));
     Variant result = typeLibrary().invoke(object, name, kind, args, value);
     if (programText)
         result = exchange::valueFromProgram(std::move(result));

@@ -10,6 +10,7 @@
 #include "debugger.h"
 #include "text_exchange.h"
 #include "vbrt/array.h"
+#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
 
@@ -272,7 +273,9 @@ Flow Interpreter::exec(Stmt& s) {
                         const Variant* p = peek(*part);
                         if (p && p->isString() && p != v) {
                             vb::checkTextSize(text.size() + p->get<std::string>().size());
+                            std::size_t end = text.size();
                             text += p->get<std::string>();
+                            vb::joinPair(text, end);
                             continue;
                         }
                         Number n;
@@ -289,7 +292,9 @@ Flow Interpreter::exec(Stmt& s) {
                         const std::string& added =
                             value.isString() ? value.get<std::string>() : piece;
                         vb::checkTextSize(text.size() + added.size());
+                        std::size_t end = text.size();
                         text += added;
+                        vb::joinPair(text, end);
                     }
                 } catch (...) {
                     text.resize(before); // an error leaves the variable as it was

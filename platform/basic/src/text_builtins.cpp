@@ -448,9 +448,8 @@ Variant fChrW(Interpreter&, const Args& a) {
     int32_t code = whole(a, 0);
     if (code < -32768 || code > 65535)
         raiseError(vb::errInvalidProcedureCall);
+    // Half of a pair is held as such until its other half joins it.
     char32_t c = char32_t(code < 0 ? code + 65536 : code);
-    if (c >= 0xD800 && c <= 0xDFFF)
-        c = 0xFFFD; // half of a pair: no character on its own
     std::string out;
     chars::append(out, c);
     return Variant(std::move(out));

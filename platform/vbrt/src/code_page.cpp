@@ -135,6 +135,19 @@ int compareCharacters(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
+void joinPair(std::string& text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (at < 3 || at + 3 > text.size() || byte(at - 3) != 0xED || (byte(at - 2) & 0xF0) != 0xA0 ||
+        (byte(at - 1) & 0xC0) != 0x80 || byte(at) != 0xED || (byte(at + 1) & 0xF0) != 0xB0 ||
+        (byte(at + 2) & 0xC0) != 0x80)
+        return;
+    char32_t high = 0xD000 | ((byte(at - 2) & 0x3F) << 6) | (byte(at - 1) & 0x3F);
+    char32_t low = 0xD000 | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+    std::string joined;
+    appendCharacter(joined, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+    text.replace(at - 3, 6, joined);
+}
+
 namespace {
 
 // Half a surrogate pair held alone (not a marked character).

@@ -35,6 +35,9 @@ int toCodePageByte(char32_t c);
 void appendCharacter(std::string& out, char32_t c);
 // Appends `byte` (0x80 to 0xFF) as a marked character.
 void appendMarked(std::string& out, unsigned char byte);
+// Where half a pair ends a text at byte `at` and its other half follows
+// (the two ChrW(&HD83D) & ChrW(&HDE00) give): the one character they make.
+void joinPair(std::string& text, std::size_t at);
 // The byte of the marked character at `at` (either form), or -1 when the
 // character there is not marked.
 int markedByte(std::string_view text, std::size_t at);
