@@ -205,7 +205,14 @@ void extendIndex(vb::TextIndex& index, std::string_view text) {
         }
         if (seen % kStep == 0)
             index.starts.push_back(at);
-        at += bytes[at] < 0x80 ? 1 : vb::characterLength(text, at);
+        if (bytes[at] < 0x80) {
+            ++at;
+        } else {
+            std::size_t length = vb::characterLength(text, at);
+            if (length == 1 || (length == 3 && bytes[at] == 0xED && (bytes[at + 1] & 0xFE) == 0xB2))
+                index.mayHoldMarked = true;
+            at += length;
+        }
         ++seen;
     }
     index.bytes = size;
@@ -248,6 +255,10 @@ std::size_t Positions::offsetOf(std::size_t index) const {
     return at;
 }
 
+bool Positions::mayHoldMarked() const {
+    return holder_ ? index().mayHoldMarked : vb::holdsMarked(text_);
+}
+
 std::size_t Positions::charactersBefore(std::size_t at) const {
     if (!holder_)
         return characters::count(text_.substr(0, at));
@@ -283,6 +294,15 @@ void replacedInPlace(const vb::Variant& holder, std::size_t first, std::size_t c
         return;
     }
     index->bytes = text.size();
+    if (newBytes > 0 && !index->mayHoldMarked) {
+        std::size_t from = index->starts.empty() ? first : 0;
+        if (!index->starts.empty()) {
+            from = index->starts[first / kStep];
+            for (std::size_t n = first % kStep; n > 0; --n)
+                from += vb::characterLength(text, from);
+        }
+        index->mayHoldMarked = vb::holdsMarked(text.substr(from, newBytes));
+    }
     if (index->starts.empty()) {
         // ASCII replaced: still a character a byte when ASCII replaced it.
         if (newBytes != oldBytes || !asciiOnly(text.substr(first, newBytes)))

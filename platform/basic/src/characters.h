@@ -44,6 +44,8 @@ class Positions {
     // The byte where character `index` (0-based) starts; text().size() past
     // the last.
     std::size_t offsetOf(std::size_t index) const;
+    // Whether a marked character may be among them (false: surely none).
+    bool mayHoldMarked() const;
     // The characters before byte `at` (a character's start or the end).
     std::size_t charactersBefore(std::size_t at) const;
     // Up to `length` characters from character `first` (0-based).

@@ -69,16 +69,19 @@ enum class Match { Bytes, Characters, Folded };
 // Bytes match bytes unless one side holds marked characters and the other
 // characters beyond ASCII: then characters match characters, so the ° of a
 // Windows-1252 line is found by the "°" a script writes.
-Match matching(std::string_view hay, std::string_view needle, bool textCompare) {
+Match matching(const chars::Positions& hay, std::string_view needle, bool textCompare) {
     if (textCompare)
         return Match::Folded;
     auto beyondAscii = [](std::string_view s) {
         return std::any_of(s.begin(), s.end(), [](char c) { return c & 0x80; });
     };
-    return (beyondAscii(needle) && vb::holdsMarked(hay)) ||
-                   (vb::holdsMarked(needle) && beyondAscii(hay))
+    return (beyondAscii(needle) && hay.mayHoldMarked()) ||
+                   (vb::holdsMarked(needle) && beyondAscii(hay.text()))
                ? Match::Characters
                : Match::Bytes;
+}
+Match matching(std::string_view hay, std::string_view needle, bool textCompare) {
+    return matching(chars::Positions(hay), needle, textCompare);
 }
 
 // The end of `needle` matched at byte `at` of `hay`, or npos.
@@ -194,7 +197,7 @@ Variant fInStr(Interpreter& in, const Args& a) {
     std::size_t from = positions.offsetOf(std::size_t(start - 1));
     if (from == s.size() && positions.count() + 1 < std::size_t(start))
         return Variant(int32_t(0));
-    return position(positions, findText(s, what, from, matching(s, what, textCompare)));
+    return position(positions, findText(s, what, from, matching(positions, what, textCompare)));
 }
 // InStrRev(text, what[, start[, compare]]): the last match ending by
 // character `start` (-1: the end).
@@ -212,7 +215,7 @@ Variant fInStrRev(Interpreter& in, const Args& a) {
     if (what.empty())
         return Variant(int32_t(start == -1 ? int32_t(positions.count()) : start));
     std::size_t last = std::string::npos;
-    Match mode = matching(s, what, textCompare);
+    Match mode = matching(positions, what, textCompare);
     for (std::size_t at = findText(s, what, 0, mode); at != std::string::npos;
          at = findText(s, what, at + 1, mode)) {
         std::size_t end = matchAt(s, at, what, mode);

@@ -52,8 +52,8 @@ std::string marked(std::string_view bytes);
 // marked character as its own byte.
 std::string toText(std::string_view text);
 
-// The text as the user reads it: UTF-8, a marked character as its code page
-// character.
+// The text as the user and the program's objects read it: UTF-8 throughout,
+// a marked character as its code page character.
 std::string shown(std::string_view text);
 // A value handed to the program: its texts (also in an array) as shown gives
 // them, or as toText gives them where the program takes a file name.

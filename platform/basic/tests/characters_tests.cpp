@@ -131,7 +131,7 @@ TEST(Characters, BlocksAgreeWithAWalkOfEachCharacter) {
 }
 
 // The index a String keeps beside it answers as a walk of its characters
-// does, built once, as the text grows at its end (also where bytes added join
+// does (and knows when a marked character may be there), built once, as the text grows at its end (also where bytes added join
 // the last ones into one character) and as characters are replaced in place
 // by others of the same or another width.
 TEST(Characters, PositionsKeptBesideAStringAgreeWithAWalkAsItChanges) {
@@ -151,6 +151,9 @@ TEST(Characters, PositionsKeptBesideAStringAgreeWithAWalkAsItChanges) {
         }
         ASSERT_EQ(p.offsetOf(starts.size()), text.size()) << where;
         ASSERT_NE(v.textIndex(), nullptr);
+        if (vb::holdsMarked(text)) {
+            ASSERT_TRUE(p.mayHoldMarked()) << where;
+        }
     };
     std::mt19937 random(99);
     auto some = [&](std::size_t characters, bool ascii) {

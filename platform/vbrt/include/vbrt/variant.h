@@ -73,6 +73,8 @@ struct TextIndex {
     // The byte where character k * kStep starts; empty while the bytes are
     // all ASCII (a character a byte).
     std::vector<std::size_t> starts;
+    // Whether a marked character may be among them (false: surely none).
+    bool mayHoldMarked = false;
 };
 
 class Variant {
