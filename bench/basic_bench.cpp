@@ -112,9 +112,19 @@ print "$sum\n";
 // one to four bytes a character). Each position costs the same wherever it
 // is, so ten times the text takes about ten times as long.
 // basic_bench_characters.py runs the same loops in Python for scale.
-enum CharacterLoop { MidLoop, LenGuarded, MidStatement, AscMid, MidStatementWidth };
-const char* kLoopNames[] = {"Mid", "Len-guarded", "Mid statement", "Asc(Mid())",
-                            "Mid statement, other width"};
+enum CharacterLoop {
+    MidLoop,
+    LenGuarded,
+    MidStatement,
+    AscMid,
+    MidStatementWidth,
+    Building,
+    InStrEach
+};
+const char* kLoopNames[] = {"Mid",        "Len-guarded",
+                            "Mid statement", "Asc(Mid())",
+                            "Mid statement, other width", "t = t & Mid(), Len-guarded",
+                            "InStr from each comma"};
 const char* kLoops[] = {
     R"(
     For i = 1 To Len(s)
@@ -142,6 +152,17 @@ const char* kLoops[] = {
         Mid(s, i, 1) = "x"
     Next
     n = Len(s))",
+    R"(
+    Do While Len(c) < Len(s)
+        c = c & Mid(s, Len(c) + 1, 1)
+    Loop
+    n = Len(c))",
+    R"(
+    i = InStr(1, s, ",")
+    Do While i > 0
+        n = n + 1
+        i = InStr(i + 1, s, ",")
+    Loop)",
 };
 
 std::string characterLoopSource(int loop, std::size_t bytes, bool ascii) {
@@ -238,7 +259,9 @@ BENCHMARK(BasicStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BasicCharacterLoop)
-    ->ArgsProduct({{MidLoop, LenGuarded, MidStatement, AscMid, MidStatementWidth}, {100, 1000}, {1, 0}})
+    ->ArgsProduct({{MidLoop, LenGuarded, MidStatement, AscMid, MidStatementWidth, Building, InStrEach},
+                   {100, 1000},
+                   {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

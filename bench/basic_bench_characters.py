@@ -55,8 +55,28 @@ def mid_statement_width(s):
     return len("".join(chars))
 
 
+def building(s):
+    # t += c copies t each time here (over 45 s for 1 MB): Python builds
+    # text in a list, so the loop does, its length kept beside it.
+    parts, n = [], 0
+    while n < len(s):
+        parts.append(s[n])
+        n += 1
+    return len("".join(parts))
+
+
+def instr_each(s):
+    n = 0
+    i = s.find(",")
+    while i >= 0:
+        n += 1
+        i = s.find(",", i + 1)
+    return n
+
+
 LOOPS = [("Mid", mid_loop), ("Len-guarded", len_guarded), ("Mid statement", mid_statement),
-         ("Asc(Mid())", asc_mid), ("Mid statement, other width", mid_statement_width)]
+         ("Asc(Mid())", asc_mid), ("Mid statement, other width", mid_statement_width),
+         ("t = t & Mid(), Len-guarded", building), ("InStr from each comma", instr_each)]
 
 for name, loop in LOOPS:
     for kilobytes in (100, 1000):
