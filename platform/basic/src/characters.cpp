@@ -227,9 +227,13 @@ Positions::Positions(const vb::Variant* holder)
 const vb::TextIndex& Positions::index() const {
     if (index_)
         return *index_;
+    // Made afresh in place, so that other Positions of the same String keep
+    // a valid index.
     vb::TextIndex* kept = holder_->textIndex();
-    if (!kept || kept->bytes > text_.size())
+    if (!kept)
         kept = &holder_->keepTextIndex(vb::TextIndex{});
+    else if (kept->bytes > text_.size())
+        *kept = vb::TextIndex{};
     if (kept->bytes < text_.size())
         extendIndex(*kept, text_);
     index_ = kept;
