@@ -107,6 +107,72 @@ for my $i (0 .. length($buf) - 1) { $sum += ord(substr($buf, $i, 1)); }
 print "$sum\n";
 )";
 
+// Loops over every character of a long text, as scripts parse one: 100 KB
+// and 1 MB of ASCII, and of text past ASCII (umlauts, µ, °, Thai, an emoji:
+// one to four bytes a character). Each position costs the same wherever it
+// is, so ten times the text takes about ten times as long.
+// basic_bench_characters.py runs the same loops in Python for scale.
+enum CharacterLoop {
+    MidLoop,
+    LenGuarded,
+    MidStatement,
+    AscMid,
+    MidStatementWidth,
+    Building,
+    InStrEach
+};
+const char* kLoopNames[] = {"Mid",        "Len-guarded",
+                            "Mid statement", "Asc(Mid())",
+                            "Mid statement, other width", "t = t & Mid(), Len-guarded",
+                            "InStr from each comma"};
+const char* kLoops[] = {
+    R"(
+    For i = 1 To Len(s)
+        c = Mid(s, i, 1)
+        If c = "µ" Then n = n + 1
+    Next)",
+    R"(
+    i = 1
+    Do While i <= Len(s)
+        c = Mid(s, i, 1)
+        If c = "µ" Then n = n + 1
+        i = i + 1
+    Loop)",
+    R"(
+    For i = 1 To Len(s)
+        Mid(s, i, 1) = UCase(Mid(s, i, 1))
+    Next
+    n = Len(s))",
+    R"(
+    For i = 1 To Len(s)
+        n = n + Asc(Mid(s, i, 1))
+    Next)",
+    R"(
+    For i = 1 To Len(s)
+        Mid(s, i, 1) = "x"
+    Next
+    n = Len(s))",
+    R"(
+    Do While Len(c) < Len(s)
+        c = c & Mid(s, Len(c) + 1, 1)
+    Loop
+    n = Len(c))",
+    R"(
+    i = InStr(1, s, ",")
+    Do While i > 0
+        n = n + 1
+        i = InStr(i + 1, s, ",")
+    Loop)",
+};
+
+std::string characterLoopSource(int loop, std::size_t bytes, bool ascii) {
+    const std::string unit = ascii ? "Temp 12.5 um/m, " : "Größe µm/m ü Temp°C ไทย 😀, ";
+    return "Sub Main()\n    Dim s As String, c As String, i As Long, n As Double, k As Long\n"
+           "    For k = 1 To " +
+           std::to_string(bytes / unit.size()) + "\n        s = s & \"" + unit +
+           "\"\n    Next" + kLoops[loop] + "\n    Debug.Print n\nEnd Sub\n";
+}
+
 void runBasic(benchmark::State& state, const char* source) {
     std::string output;
     for (auto _ : state) {
@@ -173,6 +239,16 @@ void PerlBytesLoop(benchmark::State& state) {
     runPerl(state, bytesPerl, "bytes");
 }
 
+// Arguments: the loop, the text's kilobytes, 1 for ASCII.
+void BasicCharacterLoop(benchmark::State& state) {
+    const std::string source = characterLoopSource(
+        int(state.range(0)), std::size_t(state.range(1)) * 1000, state.range(2) != 0);
+    runBasic(state, source.c_str());
+    state.SetLabel(std::string(kLoopNames[state.range(0)]) + ", " +
+                   std::to_string(state.range(1)) + " KB " +
+                   (state.range(2) ? "ASCII" : "past ASCII"));
+}
+
 BENCHMARK(BasicMidLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlMidLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasicBytesLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -181,6 +257,13 @@ BENCHMARK(BasicNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlNumericLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BasicStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(PerlStringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BasicCharacterLoop)
+    ->ArgsProduct({{MidLoop, LenGuarded, MidStatement, AscMid, MidStatementWidth, Building, InStrEach},
+                   {100, 1000},
+                   {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // A script's texts reach the program's objects and the files they save as
 // UTF-8, whether typed or built with Chr, and a line read from a Windows-1252
-// file reaches them as the characters it shows: through the host's engine,
-// the real kernel and translators, read back by another tool (Python).
+// file reaches them as the characters it shows, also joined with typed text,
+// and comes back equal to what was set; a file name keeps a Latin-1 name's
+// bytes: through the host's engine, the real kernel and translators, read
+// back by another tool (Python).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -150,6 +152,48 @@ TEST_F(ScriptTextTest, XmlAttributesBuiltWithChrOrReadFromAWindows1252FileAreWel
     if (!read)
         GTEST_SKIP() << "no python3 with numpy to read the saved file back";
     EXPECT_EQ(*read, "chans.xml: Channels ; Chan Name=Temp°C Note=„Maß“ €12 Units=µm/m\n");
+}
+
+TEST_F(ScriptTextTest, TextOfBothKindsComesBackAsSetAndIsSavedAsUtf8) {
+    writeBytes(home / "names.txt", "Temp\xB0"
+                                   "C\r\n");
+    writeBytes(home / "l\xE4nge.txt", "Latin-1\r\n");
+    const std::string out =
+        run("Sub Main()\r\n"
+            "    Dim l As New ChannelsCollection, c As Object, line As String, given As String\r\n"
+            "    Dim doc As New XMLDoc, node As Object, latin As String, wf As New WriteFile\r\n"
+            "    Open \"{F}/names.txt\" For Input As #1\r\n"
+            "    Line Input #1, line\r\n"
+            "    Close #1\r\n"
+            "    l.Init\r\n"
+            "    l.AddFile \"{X}\"\r\n"
+            "    Set c = l(3)\r\n"
+            "    given = line & \" in µm\"\r\n"
+            "    c.ChanName = given\r\n"
+            "    Debug.Print c.ChanName = given; Len(c.ChanName); c.ChanName = \"Temp°C in µm\"\r\n"
+            "    latin = Dir(\"{F}/l*.txt\")\r\n"
+            "    c.Units(2) = latin & \"_geprüft\"\r\n"
+            "    Debug.Print c.Units(2) = latin & \"_geprüft\"; Len(c.Units(2)); "
+            "Application.FileExists(\"{F}/\" & latin)\r\n"
+            "    Debug.Print doc.LoadXML(\"<Channels/>\")\r\n"
+            "    Set node = doc.NewNode(\"Chan\")\r\n"
+            "    node.SetAttribute \"Name\", given\r\n"
+            "    node.SetAttribute \"File\", latin & \"_geprüft\"\r\n"
+            "    doc.Root.AppendChild node\r\n"
+            "    doc.Save \"{F}/chans.xml\"\r\n"
+            "    Debug.Print doc.Root.Child(1).AttributeValue(\"Name\") = given; "
+            "doc.Root.Child(1).AttributeValue(\"File\") = latin & \"_geprüft\"\r\n"
+            "    wf.OutputType = wfQUF\r\n"
+            "    wf.Channels.Add c\r\n"
+            "    wf.Output = \"{F}/set.quf\"\r\n"
+            "    Debug.Print wf.Run()\r\n"
+            "End Sub\r\n");
+    EXPECT_EQ(out, "True 12 True\nTrue 17 True\nTrue\nTrueTrue\nTrue\n");
+    const auto read = readByPython(home, {"set.quf", "chans.xml"});
+    if (!read)
+        GTEST_SKIP() << "no python3 with numpy to read the saved files back";
+    EXPECT_EQ(*read, "set.quf: Temp°C in µm|länge.txt_geprüft\n"
+                     "chans.xml: Channels ; Chan File=länge.txt_geprüft Name=Temp°C in µm\n");
 }
 
 // Names built with Chr reach the file a typed name makes; a box shows a

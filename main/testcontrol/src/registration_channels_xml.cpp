@@ -152,7 +152,6 @@ void registerXmlDoc(automation::TypeLibrary& library) {
                 [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); })
         .method("LoadXML", {{"Xml", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.LoadXML(a.asString(0))); })
-        .textAsCharacters()
         .method("Save", {{"xmlfile", VarType::String}},
                 [](T& o, Arguments& a) {
                     o.Save(a.asString(0));
@@ -168,7 +167,6 @@ void registerXmlDoc(automation::TypeLibrary& library) {
                 [](T& o, Arguments& a) { return object(o.SelectedNode(a.asString(0))); })
         .method("NewNode", {{"NodeName", VarType::String}},
                 [](T& o, Arguments& a) { return object(o.NewNode(a.asString(0))); })
-        .textAsCharacters()
         .method("CloneNode", {{"source", VarType::Object}},
                 [](T& o, Arguments& a) { return object(o.CloneNode(required<XMLNode>(a, 0))); })
         .registerIn(library);
@@ -193,7 +191,6 @@ void registerXmlNode(automation::TypeLibrary& library) {
                 o.SetAttributeValue(a[0], vb::CStr(a.assigned()));
                 return none;
             })
-        .textAsCharacters()
         .property("AttributeTable", {},
                   [](T& o, Arguments&) { return Variant(o.AttributeTable()); })
         .property("NumChildren", {}, [](T& o, Arguments&) { return Variant(o.NumChildren()); })
@@ -226,7 +223,6 @@ void registerXmlNode(automation::TypeLibrary& library) {
                     o.SetAttribute(a.asString(0), a.asString(1));
                     return none;
                 })
-        .textAsCharacters()
         .registerIn(library);
 }
 

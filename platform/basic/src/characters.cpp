@@ -1,6 +1,8 @@
 #include "characters.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -20,9 +22,9 @@ constexpr std::size_t kBlock = 64;
 // are no continuation bytes when the block is plain: every continuation byte
 // is one its lead asks for (checked 3 bytes past the block, so a character
 // that goes on into the next one is whole) and no lead needs the range of its
-// second byte checked, but ED, whose second byte is 80 to 9F or, for a
-// marked character, B2 or B3. -1 for a block that is not plain, walked a
-// character at a time. p[-3] to p[67] are read.
+// second byte checked (ED takes any: its surrogates are marked characters and
+// halves of pairs). -1 for a block that is not plain, walked a character at
+// a time. p[-3] to p[67] are read.
 #ifdef __SSE2__
 int plainStarts(const unsigned char* p) {
     auto load = [](const unsigned char* at) {
@@ -43,15 +45,10 @@ int plainStarts(const unsigned char* p) {
                                                  _mm_subs_epu8(load(p + at - 2), all(0xDF))),
                                     _mm_subs_epu8(load(p + at - 3), all(0xEF)));
         __m128i wanted = _mm_xor_si128(_mm_cmpeq_epi8(lead, zero), all(0xFF));
-        // ED before a second byte it does not take.
-        __m128i next = load(p + at + 1);
-        __m128i edTakes = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(next, all(0xE0)), all(0x80)),
-                                       _mm_cmpeq_epi8(_mm_and_si128(next, all(0xFE)), all(0xB2)));
-        __m128i badEd = _mm_andnot_si128(edTakes, _mm_cmpeq_epi8(b, all(0xED)));
         __m128i rare =
             _mm_or_si128(_mm_or_si128(_mm_subs_epu8(b, all(0xEF)),
                                       _mm_cmpeq_epi8(_mm_and_si128(b, all(0xFE)), all(0xC0))),
-                         _mm_or_si128(_mm_cmpeq_epi8(b, all(0xE0)), badEd));
+                         _mm_cmpeq_epi8(b, all(0xE0)));
         bad = _mm_or_si128(bad, _mm_or_si128(_mm_xor_si128(cont, wanted), rare));
         if (at < kBlock - 15)
             continuations = _mm_sub_epi8(continuations, cont); // +1 where cont is -1
@@ -69,10 +66,7 @@ int plainStarts(const unsigned char* p) {
         unsigned char b = p[i], l1 = p[i - 1], l2 = p[i - 2], l3 = p[i - 3];
         unsigned char cont = static_cast<unsigned char>(b - 0x80) < 0x40;
         unsigned char wanted = (l1 >= 0xC0) | (l2 >= 0xE0) | (l3 >= 0xF0);
-        unsigned char n = p[i + 1];
-        unsigned char edTakes = ((n & 0xE0) == 0x80) | ((n & 0xFE) == 0xB2);
-        unsigned char rare =
-            (b >= 0xF0) | ((b & 0xFE) == 0xC0) | (b == 0xE0) | ((b == 0xED) & (edTakes ^ 1));
+        unsigned char rare = (b >= 0xF0) | ((b & 0xFE) == 0xC0) | (b == 0xE0);
         bad |= (cont ^ wanted) | rare;
         starts += i < kBlock ? cont ^ 1 : 0;
     }
@@ -157,6 +151,187 @@ std::string_view lastCharacters(std::string_view text, std::size_t length) {
         at = start;
     }
     return text.substr(at);
+}
+
+namespace {
+
+constexpr std::size_t kStep = vb::TextIndex::kStep;
+
+bool asciiOnly(std::string_view text) {
+    for (char c : text)
+        if (c & 0x80)
+            return false;
+    return true;
+}
+
+// Indexes the text from where `index` can take it up: the characters of its
+// last bytes are walked again, as bytes added after them may join them.
+void extendIndex(vb::TextIndex& index, std::string_view text) {
+    std::size_t at = 0, seen = 0;
+    if (index.starts.empty()) {
+        // All ASCII so far: a character a byte.
+        at = seen = index.bytes > 4 ? index.bytes - 4 : 0;
+    } else {
+        while (index.starts.size() > 1 && index.starts.back() + 4 > index.bytes)
+            index.starts.pop_back();
+        at = index.starts.back();
+        seen = (index.starts.size() - 1) * kStep;
+        index.starts.pop_back();
+    }
+    auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    bool ascii = index.starts.empty() && at == seen;
+    while (at < size) {
+        if (ascii) {
+            while (at + 8 <= size) {
+                uint64_t word;
+                std::memcpy(&word, bytes + at, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                at += 8;
+                seen += 8;
+            }
+            if (at >= size)
+                break;
+            if (bytes[at] < 0x80) {
+                ++at;
+                ++seen;
+                continue;
+            }
+            // The first character past ASCII: the starts of those before.
+            ascii = false;
+            for (std::size_t k = 0; k * kStep < seen; ++k)
+                index.starts.push_back(k * kStep);
+        }
+        if (seen % kStep == 0)
+            index.starts.push_back(at);
+        if (bytes[at] < 0x80) {
+            ++at;
+        } else {
+            std::size_t length = vb::characterLength(text, at);
+            if (length == 1 || (length == 3 && bytes[at] == 0xED && (bytes[at + 1] & 0xFE) == 0xB2))
+                index.mayHoldMarked = true;
+            at += length;
+        }
+        ++seen;
+    }
+    index.bytes = size;
+    index.characters = seen;
+}
+
+} // namespace
+
+Positions::Positions(const vb::Variant* holder)
+    : text_(holder->get<std::string>()), holder_(holder) {}
+
+const vb::TextIndex& Positions::index() const {
+    if (index_)
+        return *index_;
+    // Made afresh in place, so that other Positions of the same String keep
+    // a valid index.
+    vb::TextIndex* kept = holder_->textIndex();
+    if (!kept)
+        kept = &holder_->keepTextIndex(vb::TextIndex{});
+    else if (kept->bytes > text_.size())
+        *kept = vb::TextIndex{};
+    if (kept->bytes < text_.size())
+        extendIndex(*kept, text_);
+    index_ = kept;
+    return *kept;
+}
+
+std::size_t Positions::count() const {
+    return holder_ ? index().characters : characters::count(text_);
+}
+
+std::size_t Positions::offsetOf(std::size_t index) const {
+    // Near the start a walk is cheaper than indexing a text used once.
+    if (!holder_ || (index < 4 * kStep && !index_ && !holder_->textIndex()))
+        return characters::offsetOf(text_, index);
+    const vb::TextIndex& kept = this->index();
+    if (index >= kept.characters)
+        return text_.size();
+    if (kept.starts.empty())
+        return index;
+    std::size_t at = kept.starts[index / kStep];
+    for (std::size_t n = index % kStep; n > 0; --n)
+        at += vb::characterLength(text_, at);
+    return at;
+}
+
+bool Positions::mayHoldMarked() const {
+    return holder_ ? index().mayHoldMarked : vb::holdsMarked(text_);
+}
+
+std::size_t Positions::charactersBefore(std::size_t at) const {
+    if (!holder_)
+        return characters::count(text_.substr(0, at));
+    const vb::TextIndex& kept = index();
+    if (kept.starts.empty())
+        return std::min(at, text_.size());
+    auto next = std::upper_bound(kept.starts.begin(), kept.starts.end(), at);
+    std::size_t k = std::size_t(next - kept.starts.begin()) - 1;
+    std::size_t seen = k * kStep;
+    for (std::size_t from = kept.starts[k]; from < at && from < text_.size(); ++seen)
+        from += vb::characterLength(text_, from);
+    return seen;
+}
+
+std::string_view Positions::slice(std::size_t first, std::size_t length) const {
+    std::size_t from = offsetOf(first);
+    if (length == std::string_view::npos || from >= text_.size())
+        return text_.substr(from);
+    if (holder_ && length > 4 * kStep && first + length >= first)
+        return text_.substr(from, offsetOf(first + length) - from);
+    std::string_view rest = text_.substr(from);
+    return rest.substr(0, characters::offsetOf(rest, length));
+}
+
+void replacedInPlace(const vb::Variant& holder, std::size_t first, std::size_t count,
+                     std::size_t oldBytes, std::size_t newBytes) {
+    vb::TextIndex* index = holder.textIndex();
+    if (!index)
+        return;
+    std::string_view text = holder.get<std::string>();
+    if (index->bytes + newBytes - oldBytes != text.size()) {
+        holder.dropTextIndex();
+        return;
+    }
+    index->bytes = text.size();
+    if (newBytes > 0 && !index->mayHoldMarked) {
+        std::size_t from = index->starts.empty() ? first : 0;
+        if (!index->starts.empty()) {
+            from = index->starts[first / kStep];
+            for (std::size_t n = first % kStep; n > 0; --n)
+                from += vb::characterLength(text, from);
+        }
+        index->mayHoldMarked = vb::holdsMarked(text.substr(from, newBytes));
+    }
+    if (index->starts.empty()) {
+        // ASCII replaced: still a character a byte when ASCII replaced it.
+        if (newBytes != oldBytes || !asciiOnly(text.substr(first, newBytes)))
+            holder.dropTextIndex();
+        return;
+    }
+    // Starts after the characters replaced move with them; those among them
+    // are found again.
+    std::size_t k = (first + kStep - 1) / kStep;
+    std::size_t from = index->starts[first / kStep];
+    for (std::size_t n = first % kStep; n > 0; --n)
+        from += vb::characterLength(text, from);
+    for (std::size_t at = from, n = first; k < index->starts.size(); ++k) {
+        std::size_t character = k * kStep;
+        if (character >= first + count) {
+            if (newBytes == oldBytes)
+                break;
+            index->starts[k] += newBytes;
+            index->starts[k] -= oldBytes;
+            continue;
+        }
+        for (; n < character; ++n)
+            at += vb::characterLength(text, at);
+        index->starts[k] = at;
+    }
 }
 
 char32_t decode(std::string_view text, std::size_t& at) {

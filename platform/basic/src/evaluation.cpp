@@ -1,6 +1,9 @@
 #include "interpreter.h"
 
+#include <cctype>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "automation/collection.h"
 #include "automation/record.h"
@@ -270,6 +273,17 @@ bool takesProgramText(vb::Object& object) {
            !dynamic_cast<automation::Record*>(&object);
 }
 
+// A parameter or property named for a file, path or folder takes a file
+// name: a name the disk gave keeps its bytes there, so its file is found.
+bool namesAFile(std::string_view name) {
+    std::string lower;
+    for (char c : name)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("file") != std::string::npos || lower.find("path") != std::string::npos ||
+           lower.find("folder") != std::string::npos || lower.starts_with("dir") ||
+           lower.ends_with("dir") || lower == "fname";
+}
+
 } // namespace
 
 Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, InvokeKind kind,
@@ -291,17 +305,23 @@ Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, Inv
     std::vector<Variant> sent(args.size());
     Variant assigned;
     if (programText) {
-        const bool asCharacters = m && m->textAsCharacters;
         for (std::size_t i = 0; i < args.size(); ++i) {
-            args[i] = exchange::valueToProgram(std::move(args[i]), asCharacters);
+            const bool fileName = m && i < m->parameters.size() && namesAFile(m->parameters[i].name);
+            args[i] = exchange::valueToProgram(std::move(args[i]), fileName);
             if (m && i < m->parameters.size() && m->parameters[i].byRef && args[i].isString())
                 sent[i] = args[i];
         }
         if (value) {
-            assigned = exchange::valueToProgram(*value, asCharacters);
+            assigned = exchange::valueToProgram(*value, namesAFile(m ? m->name : name));
             value = &assigned;
         }
     }
+    // A Collection's keys compare as = compares (a key read from a
+    // Windows-1252 line finds the one typed); its items stay as they are.
+    if (dynamic_cast<automation::Collection*>(&object))
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i].isString() && !(i == 0 && m && automation::sameName(m->name, "Add")))
+                args[i] = Variant(exchange::shown(args[i].get<std::string>()));
     Variant result = typeLibrary().invoke(object, name, kind, args, value);
     if (programText)
         result = exchange::valueFromProgram(std::move(result));
@@ -646,28 +666,45 @@ void Interpreter::assignMid(Expr& target, Variant value) {
     if (target.args.size() < 2 || target.args.size() > 3)
         vb::raise(vb::errWrongArguments);
     Expr& variableExpr = *target.args[0];
-    Variant current = scalar(eval(variableExpr));
+    // A String variable is changed where it is: a loop of Mid statements over
+    // a long text costs the same at its end as at its start.
+    Variant* held = variable(variableExpr);
+    if (held && !held->isString())
+        held = nullptr;
+    Variant current = held ? Variant() : scalar(eval(variableExpr));
     value = scalar(std::move(value));
-    if (current.isNull() || value.isNull())
+    if ((!held && current.isNull()) || value.isNull())
         raiseError(errInvalidUseOfNull);
-    std::string text = vb::CStr(current);
     int32_t start = vb::CLng(scalar(eval(*target.args[1])));
-    std::size_t length = characters::count(text);
+    std::optional<int32_t> most;
+    if (target.args.size() == 3 && target.args[2]->kind != ExprKind::Missing)
+        most = vb::CLng(scalar(eval(*target.args[2])));
+    if (held && !held->isString()) // its arguments made it another value
+        current = *std::exchange(held, nullptr);
+    std::string copied = held ? std::string() : vb::CStr(current);
+    characters::Positions text = held ? characters::Positions(held) : characters::Positions(copied);
+    std::size_t length = text.count();
     if (start < 1 || std::size_t(start) > length)
         raiseError(vb::errInvalidProcedureCall);
     std::string replacement = vb::CStr(value);
     std::size_t count = characters::count(replacement);
-    if (target.args.size() == 3 && target.args[2]->kind != ExprKind::Missing) {
-        int32_t most = vb::CLng(scalar(eval(*target.args[2])));
-        if (most < 0)
+    if (most) {
+        if (*most < 0)
             raiseError(vb::errInvalidProcedureCall);
-        count = std::min(count, std::size_t(most));
+        count = std::min(count, std::size_t(*most));
     }
     count = std::min(count, length - std::size_t(start - 1));
-    std::size_t from = characters::offsetOf(text, std::size_t(start - 1));
-    std::size_t replaced = characters::offsetOf(std::string_view(text).substr(from), count);
-    text.replace(from, replaced, replacement, 0, characters::offsetOf(replacement, count));
-    assign(variableExpr, Variant(std::move(text)), false);
+    const std::size_t first = std::size_t(start - 1);
+    const std::size_t from = text.offsetOf(first);
+    const std::size_t replaced = (count > 0 ? text.offsetOf(first + count) : from) - from;
+    const std::size_t with = characters::offsetOf(replacement, count);
+    if (held) {
+        held->textToExtend().replace(from, replaced, replacement, 0, with);
+        characters::replacedInPlace(*held, first, count, replaced, with);
+        return;
+    }
+    copied.replace(from, replaced, replacement, 0, with);
+    assign(variableExpr, Variant(std::move(copied)), false);
 }
 
 // LSet and RSet keep the length of the target text: the value is placed

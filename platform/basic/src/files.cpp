@@ -441,13 +441,7 @@ std::optional<std::pair<long, bool>> lineAhead(std::FILE* stream) {
 
 } // namespace
 
-std::string FileTable::ReadField(int32_t number, bool& quoted) {
-    File& f = file(number);
-    if (f.mode != FileMode::Input)
-        raiseError(errBadFileMode);
-    quoted = false;
-    // Whether the text is UTF-8 is the whole line's to say, not each field's.
-    const long here = std::ftell(f.stream);
+bool FileTable::lineIsUtf8(File& f, long here, bool& known) {
     if (here < 0 || here < f.lineFrom || here > f.lineEnd) {
         f.lineFrom = here;
         f.lineEnd = -1;
@@ -456,8 +450,19 @@ std::string FileTable::ReadField(int32_t number, bool& quoted) {
             f.lineUtf8 = ahead->second;
         }
     }
-    // Unknown for a pipe: then the field decides for itself.
-    const bool lineKnown = here >= 0 && here <= f.lineEnd;
+    known = here >= 0 && here <= f.lineEnd;
+    return f.lineUtf8;
+}
+
+std::string FileTable::ReadField(int32_t number, bool& quoted) {
+    File& f = file(number);
+    if (f.mode != FileMode::Input)
+        raiseError(errBadFileMode);
+    quoted = false;
+    // Whether the text is UTF-8 is the whole line's to say, not each field's;
+    // unknown for a pipe, where the field decides for itself.
+    bool lineKnown = false;
+    const bool lineUtf8 = lineIsUtf8(f, std::ftell(f.stream), lineKnown);
     int c = std::fgetc(f.stream);
     while (c == ' ' || c == '\t')
         c = std::fgetc(f.stream);
@@ -487,7 +492,7 @@ std::string FileTable::ReadField(int32_t number, bool& quoted) {
     }
     if (!lineKnown)
         return exchange::fromText(field);
-    return f.lineUtf8 ? field : exchange::marked(field);
+    return exchange::fromText(field, lineUtf8);
 }
 
 FileMode FileTable::mode(int32_t number) {
@@ -528,11 +533,41 @@ std::string FileTable::ReadCharacters(int32_t number, std::size_t count) {
     if (int64_t(count) > left)
         raiseError(errInputPastEnd);
     std::fseek(f.stream, 0, SEEK_CUR);
-    std::string bytes(count, '\0');
-    if (std::fread(bytes.data(), 1, count, f.stream) != count)
-        raiseError(errInputPastEnd);
-    // A Binary file gives a character a byte; a text file its text.
-    return f.mode == FileMode::Binary ? exchange::fromBytes(bytes) : exchange::fromText(bytes);
+    const long start = std::ftell(f.stream);
+    bool lineKnown = false;
+    if (f.mode == FileMode::Binary || start < 0) {
+        // A Binary file gives a character a byte (a pipe: its text as it comes).
+        std::string bytes(count, '\0');
+        if (std::fread(bytes.data(), 1, count, f.stream) != count)
+            raiseError(errInputPastEnd);
+        return f.mode == FileMode::Binary ? exchange::fromBytes(bytes) : exchange::fromText(bytes);
+    }
+    // A text file gives `count` characters, each line's as Line Input reads
+    // them: a piece never ends inside a character, and the pieces joined are
+    // the file's text. Fewer are left at the end when its characters are
+    // fewer than its bytes, so Input(LOF(n), #n) is still the whole file.
+    std::string out, bytes;
+    for (std::size_t got = 0; got < count && std::ftell(f.stream) < start + long(left);) {
+        const long here = std::ftell(f.stream);
+        const bool utf8 = lineIsUtf8(f, here, lineKnown);
+        std::size_t wanted = (count - got) * 4;
+        if (lineKnown && f.lineEnd >= here)
+            wanted = std::min(wanted, std::size_t(f.lineEnd - here));
+        // At the end of a line: its CR or LF.
+        wanted = std::max<std::size_t>(wanted, 1);
+        bytes.resize(wanted);
+        bytes.resize(std::fread(bytes.data(), 1, wanted, f.stream));
+        if (bytes.empty()) {
+            std::fseek(f.stream, start, SEEK_SET);
+            raiseError(errInputPastEnd);
+        }
+        std::size_t at = 0;
+        for (; at < bytes.size() && got < count; ++got)
+            at += exchange::appendTextCharacter(out, bytes, at, utf8);
+        if (at < bytes.size())
+            std::fseek(f.stream, here + long(at), SEEK_SET);
+    }
+    return out;
 }
 
 void FileTable::Lock(int32_t number, int64_t first, int64_t last, bool lock) {

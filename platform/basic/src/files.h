@@ -178,13 +178,17 @@ class FileTable {
         bool readOnly = false;
         // The system's error of a write that failed, 0 while none did.
         int writeError = 0;
-        // The line Input # reads fields of: from where, to its end (-1 for
-        // none), and whether it is UTF-8.
+        // The line Input # and Input read from: from where, to its end (-1
+        // for none), and whether it is UTF-8.
         long lineFrom = -1;
         long lineEnd = -1;
         bool lineUtf8 = true;
     };
     File& file(int32_t number);
+    // Whether the line holding byte `here` of a file read as text is UTF-8
+    // (lineFrom ... lineUtf8 brought up to it); false in `known` where it
+    // cannot be told (a pipe).
+    static bool lineIsUtf8(File& f, long here, bool& known);
     static void put(File& f, std::string_view bytes);
     // Keeps the system's error of a failed write and raises it.
     [[noreturn]] static void failedWrite(File& f);

@@ -10,6 +10,7 @@
 #include "debugger.h"
 #include "text_exchange.h"
 #include "vbrt/array.h"
+#include "vbrt/code_page.h"
 #include "vbrt/conversions.h"
 #include "vbrt/number_format.h"
 
@@ -264,14 +265,17 @@ Flow Interpreter::exec(Stmt& s) {
         if (s.appendInPlace) {
             Variant* v = variable(*s.target);
             if (v && v->isString()) {
-                std::string& text = v->get<std::string>();
+                // Added to at its end: the index of its characters so far stays.
+                std::string& text = v->textToExtend();
                 std::size_t before = text.size();
                 try {
                     for (Expr* part : s.appendParts) {
                         const Variant* p = peek(*part);
                         if (p && p->isString() && p != v) {
                             vb::checkTextSize(text.size() + p->get<std::string>().size());
+                            std::size_t end = text.size();
                             text += p->get<std::string>();
+                            vb::joinPair(text, end);
                             continue;
                         }
                         Number n;
@@ -288,10 +292,13 @@ Flow Interpreter::exec(Stmt& s) {
                         const std::string& added =
                             value.isString() ? value.get<std::string>() : piece;
                         vb::checkTextSize(text.size() + added.size());
+                        std::size_t end = text.size();
                         text += added;
+                        vb::joinPair(text, end);
                     }
                 } catch (...) {
                     text.resize(before); // an error leaves the variable as it was
+                    v->dropTextIndex();
                     throw;
                 }
                 return Flow::Normal;
@@ -780,9 +787,9 @@ void Interpreter::execPrint(Stmt& s) {
     std::string line = printText(s, printColumn_, newline);
     if (newline)
         line += "\n";
-    // The console is written as files are: a Latin-1 name printed is still
-    // that file's name.
-    line = exchange::toText(line);
+    // The console is read as characters, as a message box is: UTF-8, a
+    // byte read from a Windows-1252 file or a record as its character.
+    line = exchange::shown(line);
     output_(line);
     if (host_ && host_->events)
         host_->events->DebugTrace(line);

@@ -181,7 +181,7 @@ void encodeValue(const Variant& value, RecordLayout layout, std::string& out) {
     }
     if (layout.fixedLength && type == VarType::String) {
         // In a record its n characters take n bytes, padded with blanks.
-        std::string coded = exchange::toBytes(value.get<std::string>());
+        std::string coded = exchange::toBytes(value.get<std::string>(), true);
         coded.resize(std::size_t(layout.fixedLength), ' ');
         out += coded;
         return;

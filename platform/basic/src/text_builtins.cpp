@@ -37,6 +37,15 @@ std::string_view textView(const Args& a, std::size_t i, std::string& scratch) {
     return scratch;
 }
 
+// The text of an argument with the positions of its characters: a String
+// keeps its index, so a loop over its characters does not walk it each time.
+chars::Positions textPositions(const Args& a, std::size_t i, std::string& scratch) {
+    if (a[i].isString())
+        return chars::Positions(&a[i]);
+    scratch = textArgument(a, i);
+    return chars::Positions(scratch);
+}
+
 std::size_t nonNegative(const Args& a, std::size_t i) {
     int32_t n = whole(a, i);
     if (n < 0)
@@ -60,16 +69,19 @@ enum class Match { Bytes, Characters, Folded };
 // Bytes match bytes unless one side holds marked characters and the other
 // characters beyond ASCII: then characters match characters, so the ° of a
 // Windows-1252 line is found by the "°" a script writes.
-Match matching(std::string_view hay, std::string_view needle, bool textCompare) {
+Match matching(const chars::Positions& hay, std::string_view needle, bool textCompare) {
     if (textCompare)
         return Match::Folded;
     auto beyondAscii = [](std::string_view s) {
         return std::any_of(s.begin(), s.end(), [](char c) { return c & 0x80; });
     };
-    return (beyondAscii(needle) && vb::holdsMarked(hay)) ||
-                   (vb::holdsMarked(needle) && beyondAscii(hay))
+    return (beyondAscii(needle) && hay.mayHoldMarked()) ||
+                   (vb::holdsMarked(needle) && beyondAscii(hay.text()))
                ? Match::Characters
                : Match::Bytes;
+}
+Match matching(std::string_view hay, std::string_view needle, bool textCompare) {
+    return matching(chars::Positions(hay), needle, textCompare);
 }
 
 // The end of `needle` matched at byte `at` of `hay`, or npos.
@@ -104,10 +116,10 @@ std::size_t findText(std::string_view hay, std::string_view needle, std::size_t 
     return std::string::npos;
 }
 
-Variant position(std::string_view s, std::size_t byteOffset) {
+Variant position(const chars::Positions& s, std::size_t byteOffset) {
     if (byteOffset == std::string::npos)
         return Variant(int32_t(0));
-    return Variant(int32_t(chars::count(s.substr(0, byteOffset)) + 1));
+    return Variant(int32_t(s.charactersBefore(byteOffset) + 1));
 }
 
 // Len of a declared variable of a number type is its size in a record;
@@ -143,14 +155,14 @@ Variant fLen(Interpreter& in, const Args& a) {
         if (auto size = sizeOfType(info->type))
             return Variant(*size);
     std::string scratch;
-    return Variant(int32_t(chars::count(textView(a, 0, scratch))));
+    return Variant(int32_t(textPositions(a, 0, scratch).count()));
 }
 Variant fLeft(Interpreter&, const Args& a) {
     if (a[0].isNull())
         return a[0];
     std::size_t n = nonNegative(a, 1);
     std::string scratch;
-    return Variant(std::string(chars::slice(textView(a, 0, scratch), 0, n)));
+    return Variant(std::string(textPositions(a, 0, scratch).slice(0, n)));
 }
 Variant fRight(Interpreter&, const Args& a) {
     if (a[0].isNull())
@@ -167,7 +179,7 @@ Variant fMid(Interpreter&, const Args& a) {
         raiseError(vb::errInvalidProcedureCall);
     std::size_t n = a.has(2) ? nonNegative(a, 2) : std::string_view::npos;
     std::string scratch;
-    return Variant(std::string(chars::slice(textView(a, 0, scratch), std::size_t(start - 1), n)));
+    return Variant(std::string(textPositions(a, 0, scratch).slice(std::size_t(start - 1), n)));
 }
 // InStr([start,] text, what[, compare]): the character position, 0 when absent.
 Variant fInStr(Interpreter& in, const Args& a) {
@@ -180,28 +192,30 @@ Variant fInStr(Interpreter& in, const Args& a) {
         return Variant(vb::Null{});
     bool textCompare = withStart ? textMode(in, a, 3) : in.textCompare();
     std::string s1, s2;
-    std::string_view s = textView(a, t, s1), what = textView(a, t + 1, s2);
-    std::size_t from = chars::offsetOf(s, std::size_t(start - 1));
-    if (from == s.size() && chars::count(s) + 1 < std::size_t(start))
+    chars::Positions positions = textPositions(a, t, s1);
+    std::string_view s = positions.text(), what = textView(a, t + 1, s2);
+    std::size_t from = positions.offsetOf(std::size_t(start - 1));
+    if (from == s.size() && positions.count() + 1 < std::size_t(start))
         return Variant(int32_t(0));
-    return position(s, findText(s, what, from, matching(s, what, textCompare)));
+    return position(positions, findText(s, what, from, matching(positions, what, textCompare)));
 }
 // InStrRev(text, what[, start[, compare]]): the last match ending by
 // character `start` (-1: the end).
 Variant fInStrRev(Interpreter& in, const Args& a) {
     std::string s1, s2;
-    std::string_view s = textView(a, 0, s1), what = textView(a, 1, s2);
+    chars::Positions positions = textPositions(a, 0, s1);
+    std::string_view s = positions.text(), what = textView(a, 1, s2);
     int32_t start = a.has(2) ? whole(a, 2) : -1;
     if (start == 0 || start < -1)
         raiseError(vb::errInvalidProcedureCall);
     bool textCompare = textMode(in, a, 3);
-    std::size_t limit = start == -1 ? s.size() : chars::offsetOf(s, std::size_t(start));
-    if (start != -1 && chars::count(s) < std::size_t(start))
+    std::size_t limit = start == -1 ? s.size() : positions.offsetOf(std::size_t(start));
+    if (start != -1 && positions.count() < std::size_t(start))
         return Variant(int32_t(0));
     if (what.empty())
-        return Variant(int32_t(start == -1 ? int32_t(chars::count(s)) : start));
+        return Variant(int32_t(start == -1 ? int32_t(positions.count()) : start));
     std::size_t last = std::string::npos;
-    Match mode = matching(s, what, textCompare);
+    Match mode = matching(positions, what, textCompare);
     for (std::size_t at = findText(s, what, 0, mode); at != std::string::npos;
          at = findText(s, what, at + 1, mode)) {
         std::size_t end = matchAt(s, at, what, mode);
@@ -209,7 +223,7 @@ Variant fInStrRev(Interpreter& in, const Args& a) {
             break;
         last = at;
     }
-    return position(s, last);
+    return position(positions, last);
 }
 Variant fLCase(Interpreter&, const Args& a) {
     std::string scratch;
@@ -437,9 +451,8 @@ Variant fChrW(Interpreter&, const Args& a) {
     int32_t code = whole(a, 0);
     if (code < -32768 || code > 65535)
         raiseError(vb::errInvalidProcedureCall);
+    // Half of a pair is held as such until its other half joins it.
     char32_t c = char32_t(code < 0 ? code + 65536 : code);
-    if (c >= 0xD800 && c <= 0xDFFF)
-        c = 0xFFFD; // half of a pair: no character on its own
     std::string out;
     chars::append(out, c);
     return Variant(std::move(out));

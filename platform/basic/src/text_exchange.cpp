@@ -38,11 +38,11 @@ template <class Convert> vb::Variant eachText(vb::Variant value, Convert convert
 } // namespace
 
 std::string fromBytes(std::string_view bytes) {
-    return vb::fromSystemCodePage(bytes);
+    return marked(bytes);
 }
 
-std::string toBytes(std::string_view text) {
-    return vb::toSystemCodePage(text);
+std::string toBytes(std::string_view text, bool oneByteEach) {
+    return vb::toSystemCodePage(text, !oneByteEach);
 }
 
 bool isUtf8(std::string_view bytes) {
@@ -51,16 +51,52 @@ bool isUtf8(std::string_view bytes) {
             ++at;
             continue;
         }
-        // A marked character's form is a surrogate: no UTF-8.
-        if (vb::markedByte(bytes, at) >= 0)
+        std::size_t length = vb::validLength(bytes, at);
+        if (length == 1)
             return false;
-        at += vb::characterLength(bytes, at);
+        at += length;
     }
     return true;
 }
 
+namespace {
+
+std::size_t textCharacterLength(std::string_view bytes, std::size_t at, bool lineIsUtf8) {
+    auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = vb::validLength(bytes, at);
+    if (length != 2 || lineIsUtf8)
+        return length;
+    // Two bytes for U+00A0 to U+017F: C2 A0 to C5 BF.
+    auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return (lead == 0xC2 && second >= 0xA0) || (lead >= 0xC3 && lead <= 0xC5) ? 2 : 1;
+}
+
+} // namespace
+
+std::size_t appendTextCharacter(std::string& out, std::string_view bytes, std::size_t at,
+                                bool lineIsUtf8) {
+    std::size_t length = textCharacterLength(bytes, at, lineIsUtf8);
+    if (length == 1 && (bytes[at] & 0x80))
+        vb::appendMarked(out, static_cast<unsigned char>(bytes[at]));
+    else
+        out.append(bytes, at, length);
+    return length;
+}
+
+std::string fromText(std::string_view bytes, bool lineIsUtf8) {
+    if (lineIsUtf8 && isUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size();)
+        at += appendTextCharacter(out, bytes, at, lineIsUtf8);
+    return out;
+}
+
 std::string fromText(std::string_view bytes) {
-    return isUtf8(bytes) ? std::string(bytes) : marked(bytes);
+    return fromText(bytes, isUtf8(bytes));
 }
 
 std::string marked(std::string_view bytes) {
@@ -95,10 +131,9 @@ std::string shown(std::string_view text) {
     return vb::withCodePageCharacters(text);
 }
 
-vb::Variant valueToProgram(vb::Variant value, bool asCharacters) {
-    return eachText(std::move(value), [asCharacters](const std::string& t) {
-        return asCharacters ? shown(t) : toText(t);
-    });
+vb::Variant valueToProgram(vb::Variant value, bool fileName) {
+    return eachText(std::move(value),
+                    [fileName](const std::string& t) { return fileName ? toText(t) : shown(t); });
 }
 
 vb::Variant valueFromProgram(vb::Variant value) {

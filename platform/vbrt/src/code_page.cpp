@@ -26,15 +26,23 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
     if (at + length > text.size())
         return 1;
     unsigned char second = byte(at + 1);
-    if (lead == 0xED && (second & 0xFE) == 0xB2 && (byte(at + 2) & 0xC0) == 0x80)
-        return 3; // a marked character
+    // ED A0 to ED BF are the surrogates: an escaped byte, or half of a pair
+    // ChrW made, held as such.
     unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
     if (second < low || second > high)
         return 1;
     for (std::size_t i = 2; i < length; ++i)
         if ((byte(at + i) & 0xC0) != 0x80)
             return 1;
+    return length;
+}
+
+std::size_t validLength(std::string_view bytes, std::size_t at) {
+    std::size_t length = characterLength(bytes, at);
+    if (length == 3 && static_cast<unsigned char>(bytes[at]) == 0xED &&
+        static_cast<unsigned char>(bytes[at + 1]) >= 0xA0)
+        return 1;
     return length;
 }
 
@@ -127,15 +135,49 @@ int compareCharacters(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
+void joinPair(std::string& text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (at < 3 || at + 3 > text.size() || byte(at - 3) != 0xED || (byte(at - 2) & 0xF0) != 0xA0 ||
+        (byte(at - 1) & 0xC0) != 0x80 || byte(at) != 0xED || (byte(at + 1) & 0xF0) != 0xB0 ||
+        (byte(at + 2) & 0xC0) != 0x80)
+        return;
+    char32_t high = 0xD000 | ((byte(at - 2) & 0x3F) << 6) | (byte(at - 1) & 0x3F);
+    char32_t low = 0xD000 | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+    std::string joined;
+    appendCharacter(joined, 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
+    text.replace(at - 3, 6, joined);
+}
+
+namespace {
+
+// Half a surrogate pair held alone (not a marked character).
+bool loneSurrogate(std::string_view text, std::size_t at, std::size_t length) {
+    return length == 3 && static_cast<unsigned char>(text[at]) == 0xED &&
+           static_cast<unsigned char>(text[at + 1]) >= 0xA0 && markedByte(text, at) < 0;
+}
+
+} // namespace
+
 std::string withCodePageCharacters(std::string_view text) {
-    if (!holdsMarked(text))
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) < 0x80)
+            continue;
+        std::size_t length = characterLength(text, at);
+        if (markedByte(text, at) >= 0 || loneSurrogate(text, at, length))
+            break;
+        at += length - 1;
+    }
+    if (at >= text.size())
         return std::string(text);
-    std::string out;
+    std::string out(text.substr(0, at));
     out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
+    while (at < text.size()) {
         std::size_t length = characterLength(text, at);
         if (int marked = markedByte(text, at); marked >= 0)
             appendCharacter(out, fromCodePageByte(static_cast<unsigned char>(marked)));
+        else if (loneSurrogate(text, at, length))
+            appendCharacter(out, 0xFFFD);
         else
             out.append(text, at, length);
         at += length;
@@ -143,7 +185,7 @@ std::string withCodePageCharacters(std::string_view text) {
     return out;
 }
 
-std::string toSystemCodePage(std::string_view text) {
+std::string toSystemCodePage(std::string_view text, bool lackingAsUtf8) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -151,13 +193,20 @@ std::string toSystemCodePage(std::string_view text) {
             out += text[at++];
             continue;
         }
+        std::size_t length = characterLength(text, at);
         if (int marked = markedByte(text, at); marked >= 0) {
             out += char(marked);
-            at += characterLength(text, at);
+            at += length;
             continue;
         }
+        std::size_t from = at;
         int coded = toCodePageByte(decodeCharacter(text, at));
-        out += coded < 0 ? '?' : char(coded);
+        if (coded >= 0)
+            out += char(coded);
+        else if (lackingAsUtf8)
+            out.append(text, from, length);
+        else
+            out += '?';
     }
     return out;
 }

@@ -221,7 +221,9 @@ std::string joined(const Variant& a, const Variant& b) {
     checkTextSize(x.size() + y.size());
     std::string out;
     out.reserve(x.size() + y.size());
-    return out.append(x).append(y);
+    out.append(x).append(y);
+    joinPair(out, x.size());
+    return out;
 }
 } // namespace
 

@@ -73,13 +73,6 @@ template <class T> class ClassBuilder {
         info_.members.back().help = std::move(text);
         return *this;
     }
-    // The member declared last takes its texts as characters (Member).
-    ClassBuilder& textAsCharacters() {
-        if (info_.members.empty())
-            throw std::logic_error("textAsCharacters before any member of " + info_.name);
-        info_.members.back().textAsCharacters = true;
-        return *this;
-    }
     ClassBuilder& defaultMember(std::string name) {
         info_.defaultMember = std::move(name);
         return *this;

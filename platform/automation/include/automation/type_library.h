@@ -54,10 +54,6 @@ struct Member {
     vb::VarType type = vb::VarType::Variant; // result or property type
     Handler call, get, let, set;             // a method has call; a property get and/or let/set
     std::string help;                        // the type library's help string; may be empty
-    // Takes its texts as characters that must be UTF-8 (an XML document's):
-    // a byte a script read that is no UTF-8 comes as its Windows-1252
-    // character, not as the byte itself, as other members take it.
-    bool textAsCharacters = false;
     bool isProperty() const { return bool(get) || bool(let) || bool(set); }
 };
 

@@ -72,7 +72,8 @@ Sub Main()
     Debug.Print "random: "; files.Hexed("byte_records_magic.dat")
 
     ' What Put writes of typed and built characters: the code page byte
-    ' each, "?" for one the code page lacks; Random strings after their length.
+    ' each, the UTF-8 of one the code page lacks; Random strings after their
+    ' length.
     Dim t As String
     t = "é" & Chr(233) & "€" & Chr(128) & "😀"
     Open "byte_records_put.bin" For Binary As #1

@@ -49,12 +49,12 @@ Sub Main()
     Close #1
     Debug.Print "utf-8: "; s; Len(s); s = line; FileLen("code_page_characters_utf8.txt")
 
-    ' A line of UTF-8 with a Windows-1252 byte in it: every byte past ASCII
-    ' of that line is its own character.
+    ' A line of UTF-8 with a Windows-1252 byte in it: its UTF-8 reads as its
+    ' characters, the stray byte as the code page's.
     files.Make "code_page_characters_mixed.txt", Array(&HC3, &HA9, 32, &HE9, 13, 10)
     Open "code_page_characters_mixed.txt" For Input As #1
     Line Input #1, s
     Close #1
-    Debug.Print "mixed: "; s; Len(s); s = "Ã© é"
+    Debug.Print "mixed: "; s; Len(s); s = "é é"
     Kill "code_page_characters_*.*"
 End Sub

@@ -1,8 +1,7 @@
 ' A byte that is not UTF-8 is one character (its Windows-1252 character when
 ' shown); a valid UTF-8 sequence is one character. Windows-1252 lines, binary
 ' records and String * n fields of Random files, as the language counts them.
-' Debug.Print hands such bytes on as they are: this file's expected output
-' holds them as Windows-1252.
+' Debug.Print shows them as their characters, in UTF-8.
 Type Named
     label As String * 6
     unit As String * 4

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace vb {
 
@@ -61,6 +62,21 @@ inline constexpr int32_t missingArgumentCode = int32_t(0x80020004u);
 
 class Array;
 
+// Where the characters of a String start, kept beside it so that the text
+// functions find a position without walking the text before it (the
+// interpreter's characters.h builds and reads it). It holds for the first
+// `bytes` bytes of the text; a change inside them drops it.
+struct TextIndex {
+    static constexpr std::size_t kStep = 64;
+    std::size_t bytes = 0;      // bytes of the text indexed
+    std::size_t characters = 0; // characters in them
+    // The byte where character k * kStep starts; empty while the bytes are
+    // all ASCII (a character a byte).
+    std::vector<std::size_t> starts;
+    // Whether a marked character may be among them (false: surely none).
+    bool mayHoldMarked = false;
+};
+
 class Variant {
   public:
     Variant() = default;
@@ -83,11 +99,21 @@ class Variant {
     Variant(uint8_t v) : value_(v) {}
     Variant(Array array);
 
-    // Inline, as interpreters copy Variants in their inner loops.
-    Variant(const Variant& other) = default;
-    Variant(Variant&&) noexcept = default;
-    Variant& operator=(const Variant& other) = default;
-    Variant& operator=(Variant&&) noexcept = default;
+    // Inline, as interpreters copy Variants in their inner loops. A copy
+    // starts without the text's index; a move takes it along.
+    Variant(const Variant& other) : value_(other.value_) {}
+    Variant(Variant&& other) noexcept
+        : value_(std::move(other.value_)), index_(std::move(other.index_)) {}
+    Variant& operator=(const Variant& other) {
+        value_ = other.value_;
+        index_.reset();
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        value_ = std::move(other.value_);
+        index_ = std::move(other.index_);
+        return *this;
+    }
     ~Variant() = default;
 
     static Variant missing() { return Variant(ErrorCode{missingArgumentCode}); }
@@ -103,9 +129,25 @@ class Variant {
     // Integer, Long, Single, Double, Currency, Byte, Boolean or Date.
     bool isNumber() const;
 
-    // The stored value of exactly that subtype (std::bad_variant_access otherwise).
+    // The stored value of exactly that subtype (std::bad_variant_access
+    // otherwise). The changeable one drops the text's index, as the text may
+    // change through it.
     template <class T> const T& get() const { return std::get<T>(value_); }
-    template <class T> T& get() { return std::get<T>(value_); }
+    template <class T> T& get() {
+        index_.reset();
+        return std::get<T>(value_);
+    }
+    // The String to add to at its end only: the index of its characters so
+    // far stays.
+    std::string& textToExtend() { return std::get<std::string>(value_); }
+
+    // The index of the String's characters, when one was kept (see TextIndex).
+    TextIndex* textIndex() const { return index_.get(); }
+    TextIndex& keepTextIndex(TextIndex index) const {
+        index_ = std::make_unique<TextIndex>(std::move(index));
+        return *index_;
+    }
+    void dropTextIndex() const { index_.reset(); }
     template <class T> bool holds() const { return std::holds_alternative<T>(value_); }
 
     // The object; nullptr for Nothing. A non-object raises Object required.
@@ -131,6 +173,7 @@ class Variant {
     std::variant<std::monostate, Null, int16_t, int32_t, float, double, Currency, Date, std::string,
                  ObjectRef, ErrorCode, bool, uint8_t, ArrayBox>
         value_;
+    mutable std::unique_ptr<TextIndex> index_;
 };
 
 // The marker that the typed property getters return for "no value": a Byte 0.
