@@ -7,13 +7,32 @@
 #include "output_writer.h"
 #include "time_history_data.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace morvath_test {
+
+// An empty scratch file of no name in the temporary folder, for a spooled
+// history; -1 when none can be made.
+inline int NewScratchFile() {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const int file = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file >= 0)
+        return file;
+    std::string name = folder + "/morvath-spool-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(name.c_str());
+    return named;
+}
 
 class MemoryChannel : public morvath::TimeHistoryData {
   public:

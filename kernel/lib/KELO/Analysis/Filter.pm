@@ -7,6 +7,7 @@ package KELO::Analysis::Filter;
 use strict;
 use warnings;
 
+use KELO::Channel;
 use KELO::Class;
 
 KELO::Class::declare(
@@ -35,5 +36,20 @@ KELO::Class::declare(
         MovingAvgCoeff      => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Numerator' },
     ],
 );
+
+# A filtering that ends early (stopped, a disk full, a failed write) leaves
+# no part of its result: the files it began to write are dropped, and each
+# file it was to replace stays as it was.
+sub run_reading_inputs {
+    my ( $self, $work ) = @_;
+    my $root = $self->root;
+    my %writing = map { $_ => 1 } $root ? KELO::Channel::own_output_files($root) : ();
+    my $result = $self->SUPER::run_reading_inputs($work);
+    if ( !$result && $root ) {
+        KELO::Channel::drop_output_file( $root, $_ )
+          for grep { !$writing{$_} } KELO::Channel::own_output_files($root);
+    }
+    return $result;
+}
 
 1;
