@@ -1,12 +1,14 @@
 #include "spooled_time_history.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 namespace morvath {
 
@@ -28,6 +30,22 @@ SpooledTimeHistory::~SpooledTimeHistory() {
         ::close(file_);
 }
 
+bool SpooledTimeHistory::Allocate() {
+    if (block_)
+        return true;
+    // Whole huge pages where the system gives them: a first touch per 2 MiB
+    // instead of per 4 KiB, and nothing written before the values.
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t bytes = (blockPoints_ * kPointBytes + kHugePage - 1) / kHugePage * kHugePage;
+    block_.reset(static_cast<float*>(std::aligned_alloc(kHugePage, bytes)));
+    if (!block_) {
+        errno = ENOMEM;
+        return Failed(true);
+    }
+    ::madvise(block_.get(), bytes, MADV_HUGEPAGE);
+    return true;
+}
+
 bool SpooledTimeHistory::Failed(bool write) {
     if (error_ == 0) {
         error_ = errno != 0 ? errno : EIO;
@@ -41,7 +59,7 @@ bool SpooledTimeHistory::Flush() {
         return false;
     if (dirtyFrom_ >= dirtyTo_)
         return true;
-    const char* bytes = reinterpret_cast<const char*>(block_.data() + (dirtyFrom_ - blockStart_));
+    const char* bytes = reinterpret_cast<const char*>(block_.get() + (dirtyFrom_ - blockStart_));
     const std::size_t total = (dirtyTo_ - dirtyFrom_) * kPointBytes;
     const off_t at = Offset(dirtyFrom_);
     for (std::size_t done = 0; done < total;) {
@@ -95,9 +113,9 @@ bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t co
     }
     if (end - blockStart_ > blockCount_)
         blockCount_ = end - blockStart_;
-    if (block_.size() < blockCount_)
-        block_.resize(std::min(blockPoints_, std::max(blockCount_, 2 * block_.size())));
-    std::copy_n(values, count, block_.begin() + std::ptrdiff_t(at - blockStart_));
+    if (!Allocate())
+        return false;
+    std::copy_n(values, count, block_.get() + (at - blockStart_));
     if (dirtyFrom_ >= dirtyTo_) {
         dirtyFrom_ = at;
         dirtyTo_ = end;
@@ -113,9 +131,9 @@ bool SpooledTimeHistory::Load(std::size_t start, std::size_t count) {
     if (!Flush())
         return false;
     blockCount_ = 0;
-    if (block_.size() < count)
-        block_.resize(count);
-    char* bytes = reinterpret_cast<char*>(block_.data());
+    if (!Allocate())
+        return false;
+    char* bytes = reinterpret_cast<char*>(block_.get());
     const std::size_t total = count * kPointBytes;
     std::size_t done = 0;
     while (done < total) {
@@ -157,7 +175,7 @@ bool SpooledTimeHistory::Get(std::size_t at, float* values, std::size_t count) {
         if (!Load(start, std::min(blockPoints_, points_ - start)))
             return false;
     }
-    std::copy_n(block_.begin() + std::ptrdiff_t(at - blockStart_), count, values);
+    std::copy_n(block_.get() + (at - blockStart_), count, values);
     return true;
 }
 

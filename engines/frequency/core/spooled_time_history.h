@@ -15,6 +15,8 @@
 #include "time_history_data.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,7 @@ class SpooledTimeHistory : public TimeHistoryData {
         std::vector<float> converted_;
     };
 
+    bool Allocate();
     bool Failed(bool write);
     bool Load(std::size_t at, std::size_t count);
     bool Resize(std::size_t points);
@@ -115,7 +118,10 @@ class SpooledTimeHistory : public TimeHistoryData {
     std::size_t blockPoints_;
     // The block: points [blockStart_, blockStart_ + blockCount_) of the
     // history, of which [dirtyFrom_, dirtyTo_) are not yet in the file.
-    std::vector<float> block_;
+    struct Free {
+        void operator()(float* p) const { std::free(p); }
+    };
+    std::unique_ptr<float, Free> block_;
     std::size_t blockStart_ = 0;
     std::size_t blockCount_ = 0;
     std::size_t dirtyFrom_ = 0;
