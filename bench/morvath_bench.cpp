@@ -147,7 +147,10 @@ class DiscardingWriter : public morvath::OutputWriter {
 // the temporary folder.
 int ScratchFile() {
     const std::string folder = std::filesystem::temp_directory_path().string();
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = morvath::NewScratchFile(opened);
+    ::close(opened);
+    return file;
 }
 
 void BM_MorvathZeroPhaseButterworth8(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,29 @@ off_t Offset(std::size_t point) {
 }
 
 } // namespace
+
+int NewScratchFile(int folder) {
+    const int file = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT))
+        return file;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char bytes[6] = {};
+        if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+            return -1;
+        std::string name = ".zero-phase-";
+        for (unsigned char b : bytes)
+            name += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[b % 62];
+        const int named = ::openat(folder, name.c_str(),
+                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (named >= 0) {
+            ::unlinkat(folder, name.c_str(), 0);
+            return named;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
 
 SpooledTimeHistory::SpooledTimeHistory(int file, std::size_t blockPoints)
     : writer_(*this), file_(file), blockPoints_(std::max<std::size_t>(blockPoints, 1)) {}
@@ -54,25 +78,31 @@ bool SpooledTimeHistory::Failed(bool write) {
     return false;
 }
 
-bool SpooledTimeHistory::Flush() {
-    if (error_ != 0)
-        return false;
-    if (dirtyFrom_ >= dirtyTo_)
-        return true;
-    const char* bytes = reinterpret_cast<const char*>(block_.get() + (dirtyFrom_ - blockStart_));
-    const std::size_t total = (dirtyTo_ - dirtyFrom_) * kPointBytes;
-    const off_t at = Offset(dirtyFrom_);
+bool SpooledTimeHistory::Write(const float* values, std::size_t at, std::size_t count) {
+    const char* bytes = reinterpret_cast<const char*>(values);
+    const std::size_t total = count * kPointBytes;
     for (std::size_t done = 0; done < total;) {
-        const ssize_t n = ::pwrite(file_, bytes + done, total - done, at + off_t(done));
+        const ssize_t n = ::pwrite(file_, bytes + done, total - done, Offset(at) + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            // A write that takes nothing has met a full disk.
             if (n == 0)
                 errno = ENOSPC;
             return Failed(true);
         }
         done += std::size_t(n);
     }
+    return true;
+}
+
+bool SpooledTimeHistory::Flush() {
+    if (error_ != 0)
+        return false;
+    if (dirtyFrom_ >= dirtyTo_)
+        return true;
+    if (!Write(block_.get() + (dirtyFrom_ - blockStart_), dirtyFrom_, dirtyTo_ - dirtyFrom_))
+        return false;
     dirtyFrom_ = dirtyTo_ = 0;
     return true;
 }
@@ -92,19 +122,8 @@ bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t co
         if (count > blockPoints_) {
             // Longer than a block: straight to the file.
             blockCount_ = 0;
-            const char* bytes = reinterpret_cast<const char*>(values);
-            for (std::size_t done = 0; done < count * kPointBytes;) {
-                const ssize_t n =
-                    ::pwrite(file_, bytes + done, count * kPointBytes - done, Offset(at) + off_t(done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    if (n == 0)
-                        errno = ENOSPC;
-                    return Failed(true);
-                }
-                done += std::size_t(n);
-            }
+            if (!Write(values, at, count))
+                return false;
             points_ = std::max(points_, end);
             return true;
         }

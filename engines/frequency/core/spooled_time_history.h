@@ -22,6 +22,12 @@
 
 namespace morvath {
 
+// A new empty file for reading and writing in the folder open as `folder`,
+// that only this process reaches: a file of no name where the file system
+// makes one, else one under a new name of its own, which goes at once. -1
+// with errno set.
+int NewScratchFile(int folder);
+
 class SpooledTimeHistory : public TimeHistoryData {
   public:
     // 4 MiB of floats: large enough that a backward walk over a disk reads
@@ -110,6 +116,8 @@ class SpooledTimeHistory : public TimeHistoryData {
 
     bool Allocate();
     bool Failed(bool write);
+    // Writes count values at point `at` straight to the file.
+    bool Write(const float* values, std::size_t at, std::size_t count);
     bool Load(std::size_t at, std::size_t count);
     bool Resize(std::size_t points);
 

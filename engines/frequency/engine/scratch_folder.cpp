@@ -1,13 +1,15 @@
 #include "scratch_folder.h"
 
+#include "spooled_time_history.h"
+
 #include <tzwin32/user_only.h>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace morvath {
@@ -20,7 +22,7 @@ ScratchFolder::~ScratchFolder() {
 bool ScratchFolder::Take(const std::string& folder, std::string& error) {
     const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (opened < 0) {
-        error = "the folder '" + folder + "' cannot be opened";
+        error = "the folder '" + folder + "' cannot be opened: " + std::strerror(errno);
         return false;
     }
     // Judged after it was opened, and the same folder still: nobody else can
@@ -59,7 +61,8 @@ bool ScratchFolder::Open(KeloHandle analysis, std::string& error) {
     if (!failed && tzwin32::PrivateTemporaryFolder(temporary, own, ownProblem) &&
         Take(own, ownProblem))
         return true;
-    error = why + "; " + ownProblem;
+    error = why + "; " +
+            (ownProblem.empty() ? "the system's temporary folder cannot be had" : ownProblem);
     return false;
 }
 
@@ -68,28 +71,7 @@ int ScratchFolder::NewFile() const {
         errno = EBADF;
         return -1;
     }
-    const int file = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT))
-        return file;
-    // A file system without files of no name: a new name of its own, gone at
-    // once.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[6] = {};
-        if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-            return -1;
-        std::string name = ".zero-phase-";
-        for (unsigned char b : bytes)
-            name += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[b % 62];
-        const int file = ::openat(folder_, name.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file >= 0) {
-            ::unlinkat(folder_, name.c_str(), 0);
-            return file;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
+    return NewScratchFile(folder_);
 }
 
 } // namespace morvath

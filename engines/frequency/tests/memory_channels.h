@@ -5,6 +5,7 @@
 #pragma once
 
 #include "output_writer.h"
+#include "spooled_time_history.h"
 #include "time_history_data.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,18 +20,15 @@
 
 namespace morvath_test {
 
-// An empty scratch file of no name in the temporary folder, for a spooled
-// history; -1 when none can be made.
+// An empty scratch file in the temporary folder, for a spooled history; -1
+// when none can be made.
 inline int NewScratchFile() {
     const std::string folder = std::filesystem::temp_directory_path().string();
-    const int file = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (file >= 0)
-        return file;
-    std::string name = folder + "/morvath-spool-XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0)
-        ::unlink(name.c_str());
-    return named;
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = opened < 0 ? -1 : morvath::NewScratchFile(opened);
+    if (opened >= 0)
+        ::close(opened);
+    return file;
 }
 
 class MemoryChannel : public morvath::TimeHistoryData {

@@ -52,18 +52,18 @@ std::vector<double> InMemoryZeroPhase(const std::vector<double>& x,
     morvath::FilterDesign design(morvath::kButterworth, morvath::kLowPass, 4, 0.1, 0.0, 0);
     EXPECT_TRUE(design.Design());
     MemoryChannel input(x, 1000.0, bursts);
+    const auto stored = [](const MemoryWriter& written) {
+        std::vector<double> values;
+        for (double v : written.channels.at(0).data)
+            values.push_back(static_cast<float>(v));
+        return values;
+    };
     MemoryWriter forward;
     EXPECT_TRUE(morvath::FilteringEngine(input, design).Run(forward));
-    std::vector<double> stored;
-    for (double v : forward.channels.at(0).data)
-        stored.push_back(static_cast<float>(v));
-    MemoryChannel reopened(stored, 1000.0, bursts);
+    MemoryChannel reopened(stored(forward), 1000.0, bursts);
     MemoryWriter output;
     EXPECT_TRUE(morvath::FilteringEngine(reopened, design).RunBackward(output));
-    std::vector<double> y;
-    for (double v : output.channels.at(0).data)
-        y.push_back(static_cast<float>(v));
-    return y;
+    return stored(output);
 }
 
 class ZeroPhase : public StackRun {
@@ -78,20 +78,10 @@ class ZeroPhase : public StackRun {
         StackRun::TearDown();
     }
 
-    KeloHandle Filter(const std::vector<KeloHandle>& in, const std::string& out) {
-        KeloHandle a = NewAnalysis("KELO::Analysis::Filter", in, out);
-        Set(a, "FilterType", "Butterworth");
-        Set(a, "PassType", "Low Pass");
-        Set(a, "Order", 4);
-        SetReal(a, "Cutoff1", 0.1);
-        Set(a, "ZeroPhase", 1);
-        return a;
-    }
-
     // A first result in out.quf, to be kept by the runs that fail.
     std::string OldResult(const std::vector<KeloHandle>& in) {
         const std::string out = Path("out.quf");
-        EXPECT_EQ(RunQuiet(Filter(in, out)), 1);
+        EXPECT_EQ(RunQuiet(ZeroPhaseFilter(in, out)), 1);
         EXPECT_EQ(keloObjectCallSub(Root(), "CloseOutputFiles"), 1);
         const std::string bytes = Bytes(out);
         EXPECT_FALSE(bytes.empty());
@@ -141,7 +131,7 @@ TEST_F(ZeroPhase, ResultEqualsTheInMemoryPasses) {
             in = {WriteBurstChannel(file, "Noise", x, bursts)};
         }
         const std::string out = Path("out.quf");
-        ASSERT_EQ(RunQuiet(Filter(in, out)), 1);
+        ASSERT_EQ(RunQuiet(ZeroPhaseFilter(in, out)), 1);
         const auto result = AddFile(out);
         ASSERT_EQ(result.size(), 1u);
         EXPECT_EQ(Text(result[0], "ChanName"), "Noise.f.f");
@@ -183,7 +173,7 @@ TEST_F(ZeroPhase, AStopKeepsTheOldResultAndLeavesNothing) {
                       Root(), ("$main::StopAtPass = " + std::to_string(pass) + "; 1;").c_str()),
                   1);
         std::string messages;
-        EXPECT_EQ(RunQuiet(Filter(in, Path("out.quf")), &messages), 0);
+        EXPECT_EQ(RunQuiet(ZeroPhaseFilter(in, Path("out.quf")), &messages), 0);
         EXPECT_EQ(messages.find("Type=ERROR"), std::string::npos) << messages;
         EXPECT_EQ(Long(Root(), "WinCancelFlag"), 0) << "the stop was not taken";
         ASSERT_EQ(keloObjectRunPerl(Root(), "$main::StopAtPass = undef; 1;"), 1);
@@ -202,7 +192,7 @@ TEST_F(ZeroPhase, AFullDiskKeepsTheOldResultAndSaysWhy) {
     if (::mount("tmpfs", temporary_.c_str(), "tmpfs", 0, "size=1m,mode=700") != 0)
         GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror(errno);
     std::string messages;
-    const int result = RunQuiet(Filter(in, Path("out.quf")), &messages);
+    const int result = RunQuiet(ZeroPhaseFilter(in, Path("out.quf")), &messages);
     const std::vector<std::string> left = Entries(temporary_);
     struct statvfs disk {};
     ::statvfs(temporary_.c_str(), &disk);
@@ -319,7 +309,7 @@ TEST_F(ZeroPhase, ARecordOf100MillionPointsRunsInBoundedMemory) {
     }
     const auto in = AddFile(file);
     ASSERT_EQ(in.size(), 1u);
-    KeloHandle a = Filter(in, out);
+    KeloHandle a = ZeroPhaseFilter(in, out);
 
     const MemoryLimit limit(kAllowed);
     const double startMiB = double(MemoryLimit::ResidentBytes()) / 1048576.0;

@@ -45,9 +45,12 @@ sub run_reading_inputs {
     my $root = $self->root;
     my %writing = map { $_ => 1 } $root ? KELO::Channel::own_output_files($root) : ();
     my $result = $self->SUPER::run_reading_inputs($work);
-    if ( !$result && $root ) {
-        KELO::Channel::drop_output_file( $root, $_ )
-          for grep { !$writing{$_} } KELO::Channel::own_output_files($root);
+    return $result if $result || !$root;
+    for my $key ( grep { !$writing{$_} } KELO::Channel::own_output_files($root) ) {
+        # A write that failed is gone already, and stays known for the run's
+        # end to tell.
+        my $file = $root->{_output_files}{$key};
+        KELO::Channel::drop_output_file( $root, $key ) if $file && !defined $file->failed;
     }
     return $result;
 }
