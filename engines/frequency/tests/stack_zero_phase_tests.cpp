@@ -36,9 +36,11 @@ std::string Bytes(const std::string& file) {
     return bytes.str();
 }
 
+// The names in a folder; none where there is no folder.
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
