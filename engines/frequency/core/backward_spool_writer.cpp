@@ -34,29 +34,34 @@ bool BackwardSpoolWriter::WriteDataBackward(const std::vector<double>& values) {
         return false;
     backward_ = true;
     end_ -= values.size();
-    converted_.resize(values.size());
-    std::transform(values.begin(), values.end(), converted_.begin(),
-                   [](double v) { return static_cast<float>(v); });
-    return spool_.Put(end_, converted_.data(), converted_.size());
+    return spool_.Put(end_, values.data(), values.size());
 }
 
 bool BackwardSpoolWriter::FinishChannel() {
     if (!spool_.Flush())
         return false;
-    // The values go in order, in blocks; the target records their range.
-    constexpr std::size_t kBlock = 65536;
-    std::vector<float> block(kBlock);
-    for (std::size_t at = 0; at < points_; at += kBlock) {
-        const std::size_t count = std::min(kBlock, points_ - at);
-        // Points before end_ no block reached.
-        const std::size_t zeros = at < end_ ? std::min(count, end_ - at) : 0;
-        std::fill_n(block.begin(), zeros, 0.0f);
-        if (!spool_.Get(at + zeros, block.data() + zeros, count - zeros) ||
-            !target_.WriteFloatData(block.data(), count))
+    // The values go in order, in blocks, straight from the spool's block;
+    // the target records their range.
+    const std::size_t block = std::min<std::size_t>(65536, spool_.BlockPoints());
+    std::vector<float> unreached;
+    for (std::size_t at = 0; at < points_; at += block) {
+        const std::size_t count = std::min(block, points_ - at);
+        const float* values = nullptr;
+        if (at < end_) {
+            // Points before end_ no block reached: zeros.
+            const std::size_t zeros = std::min(count, end_ - at);
+            unreached.assign(count, 0.0f);
+            if (!spool_.Get(at + zeros, unreached.data() + zeros, count - zeros))
+                return false;
+            values = unreached.data();
+        } else if (!(values = spool_.View(at, count))) {
+            return false;
+        }
+        if (!target_.WriteFloatData(values, count))
             return false;
         // What went to the file is not read again: its room is freed as the
         // output grows.
-        if ((at + count) % SpooledTimeHistory::kBlockPoints == 0)
+        if ((at + count) % spool_.BlockPoints() == 0)
             spool_.Release(at + count);
     }
     return target_.FinishChannel();

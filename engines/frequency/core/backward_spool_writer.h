@@ -60,7 +60,6 @@ class BackwardSpoolWriter : public OutputWriter {
     std::size_t end_ = 0;          // points [end_, points_) hold backward blocks
     std::size_t placeholders_ = 0; // points announced with WriteData before the blocks
     bool backward_ = false;        // a backward block has come
-    std::vector<float> converted_;
 };
 
 } // namespace morvath

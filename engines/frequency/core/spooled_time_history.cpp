@@ -107,11 +107,19 @@ bool SpooledTimeHistory::Flush() {
     return true;
 }
 
-bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t count) {
+template <typename Value>
+bool SpooledTimeHistory::PutValues(std::size_t at, const Value* values, std::size_t count) {
     if (error_ != 0)
         return false;
     if (count == 0)
         return true;
+    if (count > blockPoints_) {
+        // Longer than a block: a block at a time.
+        for (std::size_t done = 0; done < count; done += blockPoints_)
+            if (!PutValues(at + done, values + done, std::min(blockPoints_, count - done)))
+                return false;
+        return true;
+    }
     const std::size_t end = at + count;
     const std::size_t blockEnd = blockStart_ + blockCount_;
     const bool inside = blockCount_ > 0 && at >= blockStart_ && end <= blockEnd;
@@ -119,14 +127,6 @@ bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t co
     if (!inside && !appended) {
         if (!Flush())
             return false;
-        if (count > blockPoints_) {
-            // Longer than a block: straight to the file.
-            blockCount_ = 0;
-            if (!Write(values, at, count))
-                return false;
-            points_ = std::max(points_, end);
-            return true;
-        }
         blockStart_ = at;
         blockCount_ = 0;
     }
@@ -134,7 +134,9 @@ bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t co
         blockCount_ = end - blockStart_;
     if (!Allocate())
         return false;
-    std::copy_n(values, count, block_.get() + (at - blockStart_));
+    // Stored as the data file stores them, converted on the way in.
+    std::transform(values, values + count, block_.get() + (at - blockStart_),
+                   [](Value v) { return static_cast<float>(v); });
     if (dirtyFrom_ >= dirtyTo_) {
         dirtyFrom_ = at;
         dirtyTo_ = end;
@@ -144,6 +146,14 @@ bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t co
     }
     points_ = std::max(points_, end);
     return true;
+}
+
+bool SpooledTimeHistory::Put(std::size_t at, const float* values, std::size_t count) {
+    return PutValues(at, values, count);
+}
+
+bool SpooledTimeHistory::Put(std::size_t at, const double* values, std::size_t count) {
+    return PutValues(at, values, count);
 }
 
 bool SpooledTimeHistory::Load(std::size_t start, std::size_t count) {
@@ -173,29 +183,33 @@ bool SpooledTimeHistory::Load(std::size_t start, std::size_t count) {
     return true;
 }
 
-bool SpooledTimeHistory::Get(std::size_t at, float* values, std::size_t count) {
-    if (error_ != 0 || at > points_ || count > points_ - at)
-        return false;
-    if (count == 0)
-        return true;
+const float* SpooledTimeHistory::View(std::size_t at, std::size_t count) {
+    if (error_ != 0 || at > points_ || count > points_ - at || count > blockPoints_)
+        return nullptr;
     const std::size_t end = at + count;
     const bool inside = blockCount_ > 0 && at >= blockStart_ && end <= blockStart_ + blockCount_;
     if (!inside) {
-        if (count > blockPoints_) {
-            // Longer than a block: in two steps through it.
-            const std::size_t half = count / 2;
-            return Get(at, values, half) && Get(at + half, values + half, count - half);
-        }
         // Walking backwards, the block that ends where this read ends holds
         // the reads to come; else the one that starts here.
         const bool backwards = blockCount_ > 0 && at < blockStart_;
         const std::size_t start =
             backwards ? (end > blockPoints_ ? end - blockPoints_ : 0) : at;
         if (!Load(start, std::min(blockPoints_, points_ - start)))
-            return false;
+            return nullptr;
     }
-    std::copy_n(block_.get() + (at - blockStart_), count, values);
-    return true;
+    return block_.get() + (at - blockStart_);
+}
+
+bool SpooledTimeHistory::Get(std::size_t at, float* values, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(blockPoints_, count - done);
+        const float* viewed = View(at + done, n);
+        if (!viewed)
+            return false;
+        std::copy_n(viewed, n, values + done);
+        done += n;
+    }
+    return error_ == 0 && at <= points_ && count <= points_ - at;
 }
 
 void SpooledTimeHistory::Release(std::size_t end) {
@@ -323,10 +337,7 @@ bool SpooledTimeHistory::HistoryWriter::WriteData(const std::vector<double>& val
     if (h.writeAt_ + values.size() > static_cast<std::size_t>(INT32_MAX))
         return false;
     // Stored as the data file stores them: the backward pass reads floats.
-    converted_.resize(values.size());
-    std::transform(values.begin(), values.end(), converted_.begin(),
-                   [](double x) { return static_cast<float>(x); });
-    if (!h.Put(h.writeAt_, converted_.data(), converted_.size()))
+    if (!h.Put(h.writeAt_, values.data(), values.size()))
         return false;
     h.writeAt_ += values.size();
     return true;

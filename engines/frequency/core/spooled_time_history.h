@@ -45,10 +45,15 @@ class SpooledTimeHistory : public TimeHistoryData {
     // CreateChannel.
     OutputWriter& Writer() { return writer_; }
 
-    // Puts count values at point `at`, over what is there.
+    // Puts count values at point `at`, over what is there (as floats).
     bool Put(std::size_t at, const float* values, std::size_t count);
+    bool Put(std::size_t at, const double* values, std::size_t count);
     // Reads count values from point `at` (none past the last point).
     bool Get(std::size_t at, float* values, std::size_t count);
+    // The count values from point `at` where they lie in the block, valid
+    // until the next call; at most BlockPoints() of them. Null on failure.
+    const float* View(std::size_t at, std::size_t count);
+    std::size_t BlockPoints() const { return blockPoints_; }
     // Writes what the block holds of changed points to the file.
     bool Flush();
     // Frees the file's room of the points before `end`, which nobody reads
@@ -111,9 +116,10 @@ class SpooledTimeHistory : public TimeHistoryData {
 
       private:
         SpooledTimeHistory& history_;
-        std::vector<float> converted_;
     };
 
+    template <typename Value>
+    bool PutValues(std::size_t at, const Value* values, std::size_t count);
     bool Allocate();
     bool Failed(bool write);
     // Writes count values at point `at` straight to the file.
