@@ -5,20 +5,23 @@
 // cascade of the same sections run forwards and backwards over an array.
 #include "ratio_reporter.h"
 
+#include "backward_spool_writer.h"
 #include "block_spectrum_calculator.h"
 #include "codes.h"
 #include "filter_design.h"
 #include "filtering_engine.h"
-#include "held_time_history.h"
 #include "resampler.h"
+#include "spooled_time_history.h"
 #include "time_history_data.h"
 #include "windows.h"
 
+#include <fcntl.h>
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -122,6 +125,10 @@ class DiscardingWriter : public morvath::OutputWriter {
     bool SetKeyword(const std::string&, const std::string&) override { return true; }
     bool WriteHeader(int32_t) override { return true; }
     bool WriteData(const std::vector<double>&) override { return true; }
+    bool WriteFloatData(const float* values, std::size_t count) override {
+        last = values[count - 1];
+        return true;
+    }
     bool WriteDataBackward(const std::vector<double>& values) override {
         last = values.front();
         return true;
@@ -136,6 +143,16 @@ class DiscardingWriter : public morvath::OutputWriter {
     double last = 0.0;
 };
 
+// The scratch file of the forward pass, as the export makes it: no name, in
+// the temporary folder.
+int ScratchFile() {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = morvath::NewScratchFile(opened);
+    ::close(opened);
+    return file;
+}
+
 void BM_MorvathZeroPhaseButterworth8(benchmark::State& state) {
     Signal();
     for (auto _ : state) {
@@ -145,11 +162,12 @@ void BM_MorvathZeroPhaseButterworth8(benchmark::State& state) {
             state.SkipWithError("design failed");
             break;
         }
-        morvath::HeldTimeHistory held;
+        morvath::SpooledTimeHistory spooled(ScratchFile());
         morvath::FilteringEngine forward(channel, design);
         DiscardingWriter output;
-        morvath::FilteringEngine backward(held, design);
-        const bool ok = forward.Run(held.Writer()) && backward.RunBackward(output);
+        morvath::BackwardSpoolWriter spool(output, spooled);
+        morvath::FilteringEngine backward(spooled, design);
+        const bool ok = forward.Run(spooled.Writer()) && backward.RunBackward(spool);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(output.last);
     }

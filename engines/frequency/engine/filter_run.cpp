@@ -3,8 +3,11 @@
 #include "codes.h"
 #include "filter_design.h"
 #include "filtering_engine.h"
-#include "held_time_history.h"
 #include "run_frame.h"
+#include "scratch_folder.h"
+#include "spooled_time_history.h"
+
+#include <tzwin32/replacing_file.h>
 
 #include <cfloat>
 
@@ -43,27 +46,41 @@ int32_t RunPreview(KeloHandle analysis, int32_t count, int32_t filterType, int32
     return 1;
 }
 
-// Forward into memory, then backward from it into the output. The forward
-// result is held as the data file would hold it (floats), so the output is
-// what a temporary file would give, without writing and reading one back; the
-// backward result takes its place, 4 bytes a point in all.
-bool FilterZeroPhase(KeloInputChannel& input, FilterDesign& design, KeloOutputWriter& output,
-                     bool& stopped) {
-    HeldTimeHistory forwardResult;
+// Why the scratch file of a zero-phase pass failed, in the user's words.
+std::string ScratchFailure(const std::string& folder, const SpooledTimeHistory& spool) {
+    return std::string(spool.ErrorWasWrite() ? "Cannot write" : "Cannot read") +
+           " the temporary file of zero-phase filtering in '" + folder +
+           "': " + tzwin32::describeWriteFailure(spool.Error(), folder + "/.zero-phase");
+}
+
+// Forward into a scratch file, then backward from it into the output: each
+// backward block takes the place of the forward points it was read from, and
+// the channel goes to the output in order at its end. Memory holds a block,
+// whatever the channel's length. `failure` gets the words of a scratch file
+// that could not be made, written or read.
+bool FilterZeroPhase(const ScratchFolder& scratch, KeloInputChannel& input, FilterDesign& design,
+                     KeloOutputWriter& output, bool& stopped, std::string& failure) {
+    const int file = scratch.NewFile();
+    if (file < 0) {
+        failure = "Getting temporary file failed: " +
+                  tzwin32::describeWriteFailure(errno, scratch.Path() + "/.zero-phase");
+        return false;
+    }
+    SpooledTimeHistory forwardResult(file);
     FilteringEngine forward(input, design);
     forward.SetProgressCallback(EngineProgressCallback);
-    if (!forward.Run(forwardResult.Writer())) {
-        stopped = forward.StopRequested();
-        return false;
-    }
-    FilteringEngine backward(forwardResult, design);
-    backward.SetProgressCallback(EngineProgressCallback);
-    BackwardSpoolWriter spool(output, forwardResult.Samples());
-    if (!backward.RunBackward(spool)) {
+    bool ok = forward.Run(forwardResult.Writer());
+    stopped = forward.StopRequested();
+    if (ok) {
+        FilteringEngine backward(forwardResult, design);
+        backward.SetProgressCallback(EngineProgressCallback);
+        BackwardSpoolWriter spool(output, forwardResult);
+        ok = backward.RunBackward(spool);
         stopped = backward.StopRequested();
-        return false;
     }
-    return true;
+    if (!ok && !stopped && forwardResult.Error() != 0)
+        failure = ScratchFailure(scratch.Path(), forwardResult);
+    return ok;
 }
 
 } // namespace
@@ -135,20 +152,28 @@ int32_t RunFilterDesign(KeloHandle analysis) {
     for (std::size_t i = 0; i < b.size(); ++i)
         keloObjectSetDouble(analysis, "MovingAvgCoeff", nullptr, static_cast<int32_t>(i), b[i]);
 
+    // The file the output replaces stays until the new one is whole (its
+    // first header replaces it): a run that ends early leaves it as it was,
+    // the class dropping what the run began to write.
     KeloOutputWriter writer(*root, *output, *append != 0);
-    writer.Open();
+    ScratchFolder scratch;
+    if (*zeroPhase != 0) {
+        std::string why;
+        if (!scratch.Open(analysis, why))
+            return ReportEngineError(analysis, "Getting temporary file failed: " + why);
+    }
     for (int32_t i = 0; i < count; ++i) {
         KeloHandle channel = 0;
         if (!keloObjectGetObject(analysis, "Channels", nullptr, i, &channel) || channel == 0) {
             writer.Close();
-            DiscardOutput(*root, *output, *append != 0);
             return ReportEngineError(analysis, "Chanobject init error");
         }
         KeloInputChannel input(channel);
         bool stopped = false;
         bool ok;
+        std::string failure;
         if (*zeroPhase != 0) {
-            ok = FilterZeroPhase(input, design, writer, stopped);
+            ok = FilterZeroPhase(scratch, input, design, writer, stopped, failure);
         } else {
             FilteringEngine engine(input, design);
             engine.SetProgressCallback(EngineProgressCallback);
@@ -157,10 +182,10 @@ int32_t RunFilterDesign(KeloHandle analysis) {
         }
         if (!ok) {
             writer.Close();
-            DiscardOutput(*root, *output, *append != 0);
             if (stopped)
                 return AbortEngineRun();
-            return ReportEngineError(analysis, "Could not write results.");
+            return ReportEngineError(analysis,
+                                     failure.empty() ? "Could not write results." : failure);
         }
     }
     writer.Close();

@@ -1,11 +1,16 @@
 #include "butterworth_filter.h"
 #include "codes.h"
 #include "filtering_engine.h"
-#include "held_time_history.h"
+#include "backward_spool_writer.h"
 #include "memory_channels.h"
+#include "spooled_time_history.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -112,67 +117,132 @@ TEST(FilteringEngine, BackwardPassPrefillsThenWritesFromTheEnd) {
     EXPECT_EQ(out.maxValue, hi);
 }
 
-// Zero phase with the forward result held in memory gives the channel that a
-// temporary file of floats gives: the backward pass sees the same name, time
-// scale, axis texts, user range, bursts and samples.
-TEST(FilteringEngine, HeldForwardResultActsAsTheTemporaryFile) {
-    for (const std::vector<int32_t>& bursts : {std::vector<int32_t>{}, {12000, 8000}}) {
-        SCOPED_TRACE(bursts.empty() ? "plain" : "bursts");
-        // A channel is read once: each pass gets its own.
-        auto input = [&] {
-            auto c = std::make_unique<MemoryChannel>(Signal(20000), 1250.0, bursts);
-            c->SetName("Accel1");
-            c->SetLabel("Accel");
-            c->SetUnits("g");
-            c->baseTime_ = 12.5;
-            c->hasUserRange_ = true;
-            c->userMin_ = -3.0;
-            c->userMax_ = 4.0;
-            return c;
-        };
-        FilterDesign design(kButterworth, kLowPass, 4, 0.1, 0.0, 0);
-        ASSERT_TRUE(design.Design());
+// Zero phase as the export runs it: forward into a spooled history, backward
+// from it through the spool writer into the output.
+bool ZeroPhaseThroughSpool(TimeHistoryData& input, FilterDesign& design, MemoryWriter& output,
+                           std::size_t blockPoints = SpooledTimeHistory::kBlockPoints) {
+    SpooledTimeHistory forward(morvath_test::NewScratchFile(), blockPoints);
+    if (!FilteringEngine(input, design).Run(forward.Writer()))
+        return false;
+    BackwardSpoolWriter spool(output, forward);
+    return FilteringEngine(forward, design).RunBackward(spool);
+}
 
-        MemoryWriter temporary;
-        ASSERT_TRUE(FilteringEngine(*input(), design).Run(temporary));
-        HeldTimeHistory held;
-        ASSERT_TRUE(FilteringEngine(*input(), design).Run(held.Writer()));
+// Zero phase with the forward result in memory, as a data file of floats
+// would give it back, and the result as the output file keeps it (floats):
+// what the spooled passes must give.
+morvath_test::WrittenChannel ZeroPhaseInMemory(TimeHistoryData& input, FilterDesign& design,
+                                               const std::vector<int32_t>& bursts) {
+    MemoryWriter temporary;
+    EXPECT_TRUE(FilteringEngine(input, design).Run(temporary));
+    const auto& file = temporary.channels.at(0);
+    std::vector<double> stored;
+    for (double v : file.data)
+        stored.push_back(static_cast<float>(v));
+    MemoryChannel reopened(stored, file.sampleRate, bursts);
+    reopened.SetName(file.name);
+    reopened.SetLabel(file.yLabel);
+    reopened.SetUnits(file.yUnits);
+    reopened.baseTime_ = file.xStart;
+    reopened.hasUserRange_ = file.userRange;
+    reopened.userMin_ = file.userMin;
+    reopened.userMax_ = file.userMax;
+    MemoryWriter output;
+    EXPECT_TRUE(FilteringEngine(reopened, design).RunBackward(output));
+    morvath_test::WrittenChannel result = output.channels.at(0);
+    for (double& v : result.data)
+        v = static_cast<float>(v);
+    // The range of the values as stored.
+    result.minValue = *std::min_element(result.data.begin(), result.data.end());
+    result.maxValue = *std::max_element(result.data.begin(), result.data.end());
+    return result;
+}
 
-        const auto& file = temporary.channels[0];
-        EXPECT_EQ(held.GetName(), file.name);
-        EXPECT_EQ(held.GetSampleRate(), file.sampleRate);
-        EXPECT_EQ(held.GetBaseTime(), file.xStart);
-        EXPECT_EQ(held.GetXLabel(), file.xLabel);
-        EXPECT_EQ(held.GetXUnits(), file.xUnits);
-        EXPECT_EQ(held.GetLabel(), file.yLabel);
-        EXPECT_EQ(held.GetUnits(), file.yUnits);
-        double userMin = 0.0, userMax = 0.0;
-        ASSERT_TRUE(held.GetUserMin(userMin) && held.GetUserMax(userMax));
-        EXPECT_EQ(userMin, -3.0);
-        EXPECT_EQ(userMax, 4.0);
-        ASSERT_EQ(held.GetNumBursts(), int32_t(bursts.size()));
-        for (std::size_t i = 0; i < bursts.size(); ++i)
-            EXPECT_EQ(held.GetBurstLength(int32_t(i)), bursts[i]);
-        ASSERT_EQ(held.GetNumPoints(), 20000);
-        std::vector<double> stored;
-        for (double v : file.data)
-            stored.push_back(static_cast<float>(v));
-        std::vector<double> readBack;
-        for (std::vector<double> b; !(b = held.ReadNext(8192)).empty();)
-            readBack.insert(readBack.end(), b.begin(), b.end());
-        EXPECT_EQ(readBack, stored);
+// The spooled passes give the in-memory result bit for bit, with the same
+// name, time scale, axis texts, user range, keywords and bursts, whatever the
+// record's length against the pass's blocks of 8192 and the spool's blocks
+// (a record of 1 and of 2 points, block edges, bursts across spool blocks).
+TEST(FilteringEngine, SpooledZeroPhaseEqualsTheInMemoryResult) {
+    const struct {
+        std::size_t points;
+        std::vector<int32_t> bursts;
+    } records[] = {{1, {}},         {2, {}},
+                   {8191, {}},      {8192, {}},
+                   {8193, {}},      {20000, {}},
+                   {3 * 8192, {}},  {20000, {12000, 8000}},
+                   {21199, {8192, 3000, 10000, 7}}, {30001, {1, 16383, 13617}}};
+    FilterDesign design(kButterworth, kLowPass, 4, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    for (const auto& record : records)
+        for (std::size_t blockPoints : {std::size_t(1000), std::size_t(8192), std::size_t(8193),
+                                        SpooledTimeHistory::kBlockPoints}) {
+            SCOPED_TRACE(std::to_string(record.points) + " points, " +
+                         std::to_string(record.bursts.size()) + " bursts, spool blocks of " +
+                         std::to_string(blockPoints));
+            // A channel is read once: each run gets its own.
+            auto input = [&] {
+                auto c = std::make_unique<MemoryChannel>(Signal(record.points), 1250.0,
+                                                         record.bursts);
+                c->SetName("Accel1");
+                c->SetLabel("Accel");
+                c->SetUnits("g");
+                c->baseTime_ = 12.5;
+                c->hasUserRange_ = true;
+                c->userMin_ = -3.0;
+                c->userMax_ = 4.0;
+                return c;
+            };
+            const auto want = ZeroPhaseInMemory(*input(), design, record.bursts);
+            MemoryWriter output;
+            ASSERT_TRUE(ZeroPhaseThroughSpool(*input(), design, output, blockPoints));
+            const auto& got = output.channels.at(0);
+            EXPECT_EQ(got.name, "Accel1.f.f");
+            EXPECT_EQ(got.data, want.data);
+            EXPECT_EQ(got.type, want.type);
+            EXPECT_EQ(got.burstPoints, want.burstPoints);
+            EXPECT_EQ(got.keywords, want.keywords);
+            EXPECT_EQ(got.sampleRate, want.sampleRate);
+            EXPECT_EQ(got.xStart, 12.5);
+            EXPECT_EQ(got.yLabel, "Accel");
+            EXPECT_EQ(got.yUnits, "g");
+            EXPECT_TRUE(got.userRange);
+            EXPECT_EQ(got.userMin, -3.0);
+            EXPECT_EQ(got.userMax, 4.0);
+            EXPECT_EQ(got.minValue, want.minValue);
+            EXPECT_EQ(got.maxValue, want.maxValue);
+            EXPECT_TRUE(got.finished);
+        }
+}
 
-        // The backward pass over each gives the same output.
-        MemoryChannel reopened(stored, file.sampleRate, bursts);
-        reopened.SetName(file.name);
-        HeldTimeHistory heldAgain;
-        ASSERT_TRUE(FilteringEngine(*input(), design).Run(heldAgain.Writer()));
-        MemoryWriter fromFile, fromHeld;
-        ASSERT_TRUE(FilteringEngine(reopened, design).RunBackward(fromFile));
-        ASSERT_TRUE(FilteringEngine(heldAgain, design).RunBackward(fromHeld));
-        EXPECT_EQ(fromHeld.channels[0].name, "Accel1.f.f");
-        EXPECT_EQ(fromHeld.channels[0].data, fromFile.channels[0].data);
-        EXPECT_EQ(fromHeld.channels[0].keywords, fromFile.channels[0].keywords);
+// A scratch file that cannot take the forward result, or give it back, fails
+// the pass and says why, instead of passing zeros off as the signal.
+TEST(FilteringEngine, SpoolFailuresEndThePassWithTheirCause) {
+    FilterDesign design(kButterworth, kLowPass, 4, 0.1, 0.0, 0);
+    ASSERT_TRUE(design.Design());
+    {
+        // A disk that fills after it took the room asked for (writes to
+        // /dev/full fail with ENOSPC).
+        SpooledTimeHistory forward(::open("/dev/full", O_RDWR | O_CLOEXEC));
+        MemoryChannel input(Signal(20000), 1000.0);
+        EXPECT_FALSE(FilteringEngine(input, design).Run(forward.Writer()));
+        EXPECT_EQ(forward.Error(), ENOSPC);
+        EXPECT_TRUE(forward.ErrorWasWrite());
+    }
+    {
+        // A file that takes the forward result but cannot be read back.
+        const std::string folder = std::filesystem::temp_directory_path().string();
+        const int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        SpooledTimeHistory forward(file, 4096);
+        MemoryChannel input(Signal(20000), 1000.0);
+        ASSERT_TRUE(FilteringEngine(input, design).Run(forward.Writer()));
+        MemoryWriter output;
+        BackwardSpoolWriter spool(output, forward);
+        EXPECT_FALSE(FilteringEngine(forward, design).RunBackward(spool));
+        EXPECT_EQ(forward.Error(), EBADF);
+        EXPECT_FALSE(forward.ErrorWasWrite());
+        EXPECT_FALSE(output.channels.at(0).finished);
+        EXPECT_TRUE(output.channels.at(0).data.empty()) << "no value reached the output";
     }
 }
 
@@ -187,7 +257,7 @@ std::vector<double> Slice(const std::vector<double>& x, std::size_t from, std::s
 }
 
 // The plain channel's result for one burst's values: forward, or forward into
-// a held history and backward from it (zero phase).
+// a spooled history and backward from it (zero phase).
 std::vector<double> FilteredAlone(const std::vector<double>& x, FilterDesign& design,
                                   bool zeroPhase) {
     MemoryChannel input(x, 1000.0);
@@ -196,7 +266,7 @@ std::vector<double> FilteredAlone(const std::vector<double>& x, FilterDesign& de
         EXPECT_TRUE(FilteringEngine(input, design).Run(output));
         return output.channels.at(0).data;
     }
-    HeldTimeHistory forward;
+    SpooledTimeHistory forward(morvath_test::NewScratchFile());
     EXPECT_TRUE(FilteringEngine(input, design).Run(forward.Writer()));
     EXPECT_TRUE(FilteringEngine(forward, design).RunBackward(output));
     return output.channels.at(0).data;

@@ -5,15 +5,31 @@
 #pragma once
 
 #include "output_writer.h"
+#include "spooled_time_history.h"
 #include "time_history_data.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace morvath_test {
+
+// An empty scratch file in the temporary folder, for a spooled history; -1
+// when none can be made.
+inline int NewScratchFile() {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int file = opened < 0 ? -1 : morvath::NewScratchFile(opened);
+    if (opened >= 0)
+        ::close(opened);
+    return file;
+}
 
 class MemoryChannel : public morvath::TimeHistoryData {
   public:

@@ -5,10 +5,10 @@
 #include "codes.h"
 #include "filter_design.h"
 #include "filtering_engine.h"
-#include "held_time_history.h"
 #include "memory_channels.h"
 #include "output_hash.h"
 #include "resampler.h"
+#include "spooled_time_history.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(OutputFingerprint, ZeroPhaseFiltering) {
             FilterDesign design(d.type, d.pass, d.order, d.cutoff1, d.cutoff2, d.window);
             ASSERT_TRUE(design.Design());
             MemoryChannel input(Corpus(21199, 7), 1000.0, bursts);
-            HeldTimeHistory forward;
+            SpooledTimeHistory forward(morvath_test::NewScratchFile());
             ASSERT_TRUE(FilteringEngine(input, design).Run(forward.Writer()));
             MemoryWriter output;
             ASSERT_TRUE(FilteringEngine(forward, design).RunBackward(output));

@@ -129,6 +129,17 @@ KeloHandle StackRun::NewAnalysis(const char* type, const std::vector<KeloHandle>
     return a;
 }
 
+KeloHandle StackRun::ZeroPhaseFilter(const std::vector<KeloHandle>& inputs,
+                                     const std::string& output) {
+    KeloHandle a = NewAnalysis("KELO::Analysis::Filter", inputs, output);
+    Set(a, "FilterType", "Butterworth");
+    Set(a, "PassType", "Low Pass");
+    Set(a, "Order", 4);
+    SetReal(a, "Cutoff1", 0.1);
+    Set(a, "ZeroPhase", 1);
+    return a;
+}
+
 int StackRun::RunQuiet(KeloHandle analysis, std::string* messages) {
     ::testing::internal::CaptureStderr();
     const int result = Run(analysis);

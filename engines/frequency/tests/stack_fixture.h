@@ -62,6 +62,8 @@ class StackRun : public ::testing::Test {
     // A new analysis object with its input channels and output file.
     KeloHandle NewAnalysis(const char* type, const std::vector<KeloHandle>& inputs,
                            const std::string& output);
+    // The 4th-order Butterworth low pass at 0.1 of Nyquist, zero phase.
+    KeloHandle ZeroPhaseFilter(const std::vector<KeloHandle>& inputs, const std::string& output);
     int Run(KeloHandle analysis) { return kelo_stack::runEngine(analysis); }
     // Runs and captures what the kernel prints of the run's messages; without
     // messages, the run must print nothing.

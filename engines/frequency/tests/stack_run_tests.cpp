@@ -298,12 +298,7 @@ TEST_F(Stack, ZeroPhaseButterworthMatchesForwardThenReversedFiltering) {
     auto in = WriteInputs(Path("in.quf"), {{"Noise", 1000.0, x}, {"Half", 1000.0, half}});
     const std::string out = Path("filt.quf");
     const auto temporaryBefore = TemporaryDataFiles();
-    KeloHandle a = NewAnalysis("KELO::Analysis::Filter", in, out);
-    Set(a, "FilterType", "Butterworth");
-    Set(a, "PassType", "Low Pass");
-    Set(a, "Order", 4);
-    SetReal(a, "Cutoff1", 0.1);
-    Set(a, "ZeroPhase", 1);
+    KeloHandle a = ZeroPhaseFilter(in, out);
     ASSERT_EQ(RunQuiet(a), 1);
     auto result = AddFile(out);
     ASSERT_EQ(result.size(), 2u) << "the forward passes stay in the temporary file";

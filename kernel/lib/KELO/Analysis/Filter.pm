@@ -7,6 +7,7 @@ package KELO::Analysis::Filter;
 use strict;
 use warnings;
 
+use KELO::Channel;
 use KELO::Class;
 
 KELO::Class::declare(
@@ -35,5 +36,23 @@ KELO::Class::declare(
         MovingAvgCoeff      => { Type => 'DOUBLE', Order => 'COLLECTION', Label => 'Numerator' },
     ],
 );
+
+# A filtering that ends early (stopped, a disk full, a failed write) leaves
+# no part of its result: the files it began to write are dropped, and each
+# file it was to replace stays as it was.
+sub run_reading_inputs {
+    my ( $self, $work ) = @_;
+    my $root = $self->root;
+    my %writing = map { $_ => 1 } $root ? KELO::Channel::own_output_files($root) : ();
+    my $result = $self->SUPER::run_reading_inputs($work);
+    return $result if $result || !$root;
+    for my $key ( grep { !$writing{$_} } KELO::Channel::own_output_files($root) ) {
+        # A write that failed is gone already, and stays known for the run's
+        # end to tell.
+        my $file = $root->{_output_files}{$key};
+        KELO::Channel::drop_output_file( $root, $key ) if $file && !defined $file->failed;
+    }
+    return $result;
+}
 
 1;

@@ -1,15 +1,13 @@
 // The backward pass of zero-phase filtering writes each channel from its end
 // to its start. The data file cannot position before points it has not yet
-// closed, so this writer keeps the channel's values (as the file's floats)
-// and hands them to the file in order when the channel is finished.
-//
-// It may keep them in the backward pass's own input (the forward result held
-// in memory): each backward block lands on the points it was read from, after
-// they were read, so one array serves both and the points no block reached
-// are zeroed at the end, as the placeholders they stand for.
+// closed, so this writer puts each backward block into the spooled forward
+// result, on the points it was read from (after they were read), and hands
+// the channel to the file in order when it is finished. The points no block
+// reached go as zeros, the placeholders they stand for.
 #pragma once
 
 #include "output_writer.h"
+#include "spooled_time_history.h"
 
 #include <vector>
 
@@ -17,11 +15,9 @@ namespace morvath {
 
 class BackwardSpoolWriter : public OutputWriter {
   public:
-    explicit BackwardSpoolWriter(OutputWriter& target) : target_(target), values_(&own_) {}
-    // storage: the array to keep the values in (emptied when the channel is
-    // finished); it must outlive the writer.
-    BackwardSpoolWriter(OutputWriter& target, std::vector<float>& storage)
-        : target_(target), values_(&storage), inPlace_(true) {}
+    // spool: the backward pass's input; it must outlive the writer.
+    BackwardSpoolWriter(OutputWriter& target, SpooledTimeHistory& spool)
+        : target_(target), spool_(spool) {}
 
     bool Open() override { return target_.Open(); }
     bool Close() override { return target_.Close(); }
@@ -39,13 +35,13 @@ class BackwardSpoolWriter : public OutputWriter {
     }
     bool WriteHeader(int32_t points) override;
     // Before the first backward block: the placeholders of the channel's
-    // length, already held as zeros. After: passed on.
+    // length, counted only. After: passed on.
     bool WriteData(const std::vector<double>& values) override;
     bool WriteDataBackward(const std::vector<double>& values) override;
     bool WriteComplexData(const std::vector<std::complex<double>>& values) override {
         return target_.WriteComplexData(values);
     }
-    // Writes the kept values in order, then finishes the channel.
+    // Writes the channel's values in order, then finishes the channel.
     bool FinishChannel() override;
     bool WriteUserRange(double userMin, double userMax) override {
         return target_.WriteUserRange(userMin, userMax);
@@ -59,10 +55,9 @@ class BackwardSpoolWriter : public OutputWriter {
 
   private:
     OutputWriter& target_;
-    std::vector<float> own_;
-    std::vector<float>* values_;
-    bool inPlace_ = false;
-    std::size_t end_ = 0;          // values_[end_ ..] hold the blocks written so far
+    SpooledTimeHistory& spool_;
+    std::size_t points_ = 0;       // the channel's length, from its header
+    std::size_t end_ = 0;          // points [end_, points_) hold backward blocks
     std::size_t placeholders_ = 0; // points announced with WriteData before the blocks
     bool backward_ = false;        // a backward block has come
 };
