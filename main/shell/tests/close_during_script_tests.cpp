@@ -21,12 +21,16 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -367,6 +371,167 @@ TEST(CloseDuringScript, FromThePlayerAndTheEditorTheScriptGoesOnUntilItEndsOrIsS
     EXPECT_NE(stderrText.find("not written: " + filtered.out.string()), std::string::npos)
         << stderrText;
     EXPECT_NE(stderrText.find(result.string()), std::string::npos) << stderrText;
+}
+
+// The files in `folder`, by name.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The issue's script: it rewrites out.txt and sleeps two minutes, so that
+// every way of stopping it lands in its last statement (or, with `close`,
+// before a Close it never reaches). With `sleep` short it ends by itself.
+void writeSleepingScript(const fs::path& script, const fs::path& out, const fs::path& ready,
+                         int sleep, bool close) {
+    writeFile(script, "Sub Main()\r\n"
+                      "    Open \"" +
+                          out.string() +
+                          "\" For Output As #1\r\n"
+                          "    Print #1, \"new text\"\r\n"
+                          "    Open \"" +
+                          ready.string() +
+                          "\" For Output As #2\r\n"
+                          "    Close #2\r\n"
+                          "    Application.Sleep " +
+                          std::to_string(sleep) + "\r\n" + (close ? "    Close #1\r\n" : "") +
+                          "End Sub\r\n");
+}
+
+// Sends the program (this process) `toSend`, one right after the other, once
+// `ready` is there and the script has gone on into its sleep.
+std::thread signalWhenReady(const fs::path& ready, std::vector<int> toSend) {
+    return std::thread([ready, toSend] {
+        for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int signal : toSend)
+            ::kill(::getpid(), signal);
+    });
+}
+
+// Each way a run can be stopped, quiet (/Q /S /X) and with windows (the
+// Script Player): the file the script rewrote keeps its old bytes, nothing
+// is left beside it, and the file is named (on standard error, or where the
+// windows tell of a stop); a script that ends by itself without Close
+// writes its file at its end.
+TEST(CloseDuringScript, AStoppedScriptsFileKeepsItsOldContentHoweverItWasStopped) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString(), folder = home / "files",
+                   out = folder / "out.txt", ready = home / "ready", script = home / "s.bas";
+    fs::create_directories(folder);
+    const std::string oldText = "old text\r\n", newText = "new text\r\n";
+    enum class Stop { TERM, HUP, INT, TERM_HUP, CtrlBreak, PlayersStop, None };
+    struct Row {
+        const char* name;
+        Stop stop;
+        bool quiet;
+    } rows[] = {
+        {"quiet, SIGTERM", Stop::TERM, true},
+        {"quiet, SIGHUP", Stop::HUP, true},
+        {"quiet, SIGINT", Stop::INT, true},
+        {"quiet, SIGTERM and SIGHUP", Stop::TERM_HUP, true},
+        {"quiet, ends by itself", Stop::None, true},
+        {"windowed, SIGTERM", Stop::TERM, false},
+        {"windowed, SIGHUP", Stop::HUP, false},
+        {"windowed, SIGINT", Stop::INT, false},
+        {"windowed, SIGTERM and SIGHUP", Stop::TERM_HUP, false},
+        {"windowed, Ctrl+Break", Stop::CtrlBreak, false},
+        {"windowed, the Script Player's Stop", Stop::PlayersStop, false},
+        {"windowed, ends by itself", Stop::None, false},
+    };
+    auto signalsOf = [](Stop stop) {
+        switch (stop) {
+        case Stop::TERM:
+            return std::vector<int>{SIGTERM};
+        case Stop::HUP:
+            return std::vector<int>{SIGHUP};
+        case Stop::INT:
+            return std::vector<int>{SIGINT};
+        case Stop::TERM_HUP:
+            return std::vector<int>{SIGTERM, SIGHUP};
+        default:
+            return std::vector<int>{};
+        }
+    };
+    for (const Row& row : rows)
+        for (const bool close : {false, true}) {
+            if (row.stop == Stop::None && close)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (close ? ", with Close" : ", without Close"));
+            writeFile(out, oldText);
+            fs::remove(ready);
+            writeSleepingScript(script, out, ready, row.stop == Stop::None ? 100 : 120000, close);
+            const std::vector<int> toSend = signalsOf(row.stop);
+            const bool stopped = row.stop != Stop::None;
+            std::string told, writtenAtRunEnd;
+            ::testing::internal::CaptureStderr();
+            int rc = 0;
+            if (row.quiet) {
+                std::thread sender = signalWhenReady(ready, toSend);
+                rc = program_driver::RunProgram(
+                    {"/Q", QByteArray("/S") + script.string().c_str(), "/X"}, {});
+                sender.join();
+            } else {
+                rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+                    program_driver::ModalAnswers answers;
+                    std::vector<std::string> boxes;
+                    answers.acceptMessages(boxes);
+                    scripting::ui::anPlayback* shown = openPlayer(window);
+                    ASSERT_TRUE(shown);
+                    auto& form = *shown->form();
+                    shown->player().TypeScript(script.string());
+                    form.CurrentScript->setEditText(
+                        QString::fromStdString(shown->player().CurrentScript));
+                    whenRunning(ready, [&] {
+                        QTest::qWait(300); // into the sleep
+                        switch (row.stop) {
+                        case Stop::PlayersStop:
+                            QTest::mouseClick(form.Analyze, Qt::LeftButton); // it reads "Stop"
+                            break;
+                        case Stop::CtrlBreak: {
+                            activate(window);
+                            QProcess xdotool;
+                            xdotool.start("xdotool", {"key", "--clearmodifiers", "ctrl+Break"});
+                            WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; },
+                                      10000);
+                            break;
+                        }
+                        default:
+                            for (int signal : toSend)
+                                ::kill(::getpid(), signal);
+                        }
+                    });
+                    QTest::mouseClick(form.Analyze, Qt::LeftButton);
+                    // What the run left, before the program ends.
+                    writtenAtRunEnd = readFile(out);
+                    if (row.stop == Stop::PlayersStop || row.stop == Stop::CtrlBreak)
+                        told = toldOfStop(window, boxes);
+                    EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+                });
+            }
+            const std::string errors = ::testing::internal::GetCapturedStderr();
+            if (told.empty())
+                told = errors;
+            EXPECT_EQ(readFile(out), stopped ? oldText : newText);
+            if (!row.quiet)
+                EXPECT_EQ(writtenAtRunEnd, stopped ? oldText : newText)
+                    << "the run's end did not settle its file";
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.txt"})
+                << "something was left beside the file";
+            if (stopped) {
+                EXPECT_NE(told.find("Stopped s.bas before its end"), std::string::npos) << told;
+                EXPECT_NE(told.find("not written: " + out.string()), std::string::npos) << told;
+            } else {
+                EXPECT_EQ(told.find("not written"), std::string::npos) << told;
+            }
+            // A quiet run stopped ends with a failure code; the windows' end
+            // after a stopped Script Player run is the user's normal end.
+            EXPECT_EQ(rc, row.quiet && stopped ? 1 : 0);
+        }
 }
 
 TEST(CloseDuringScript, AWindowedStartScriptGoesOnAndTheProgramStaysAfterIt) {
