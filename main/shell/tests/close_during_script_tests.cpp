@@ -15,9 +15,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QWindow>
 
@@ -532,6 +535,127 @@ TEST(CloseDuringScript, AStoppedScriptsFileKeepsItsOldContentHoweverItWasStopped
             // after a stopped Script Player run is the user's normal end.
             EXPECT_EQ(rc, row.quiet && stopped ? 1 : 0);
         }
+}
+
+// A click of the pointer through the X server at `where` (global), as the
+// user's: Qt's modality applies to it, as it does not to a click sent to a
+// widget.
+void clickAt(QPoint where) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(where.x()),
+                              QString::number(where.y()), "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// Keys through the X server to the window that has the keyboard.
+void keyThroughX(const char* keys) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"key", "--clearmodifiers", keys});
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+}
+
+// The middle of an MDI window's close box on the screen, as its style draws it.
+QPoint closeBoxOf(QMdiSubWindow& frame) {
+    QStyleOptionTitleBar title;
+    title.initFrom(&frame);
+    title.subControls = QStyle::SC_All;
+    title.titleBarFlags = frame.windowFlags();
+    title.titleBarState = int(frame.windowState());
+    const int border =
+        frame.isMaximized() ? 0 : frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth,
+                                                             nullptr, &frame);
+    const int height = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, &frame);
+    title.rect = QRect(border, border, frame.width() - 2 * border, height);
+    const QRect box = frame.style()->subControlRect(QStyle::CC_TitleBar, &title,
+                                                    QStyle::SC_TitleBarCloseButton, &frame);
+    return frame.mapToGlobal(box.center());
+}
+
+// A script that shows MsgBox "x" in an endless loop, from the Script
+// Player: while its box is up, the Player's Stop, its close box (real
+// clicks, which the box must not hold back) and Ctrl+Break in the box each
+// ask for the stop; the box stays for its answer, and the script ends when
+// it closes: no second box comes.
+TEST(CloseDuringScript, AScriptInAMessageBoxLoopEndsWhenItsBoxClosesAfterAStop) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString(), script = home / "msgloop.bas";
+    writeFile(script, "Sub Main()\r\n    Do\r\n        MsgBox \"x\"\r\n    Loop\r\nEnd Sub\r\n");
+    const int rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+        struct Row {
+            const char* name;
+            std::function<void(scripting::ui::anPlayback&)> stop;
+            bool closesPlayer;
+        } rows[] = {
+            {"Ctrl+Break in the box", [](scripting::ui::anPlayback&) { keyThroughX("ctrl+Break"); },
+             false},
+            {"the Script Player's Stop",
+             [](scripting::ui::anPlayback& player) {
+                 QPushButton& stop = *player.form()->Analyze;
+                 EXPECT_EQ(stop.text().toStdString(), "&Stop");
+                 clickAt(stop.mapToGlobal(stop.rect().center()));
+             },
+             false},
+            {"the Script Player's close box",
+             [](scripting::ui::anPlayback& player) {
+                 auto* frame = qobject_cast<QMdiSubWindow*>(player.window());
+                 ASSERT_TRUE(frame);
+                 clickAt(closeBoxOf(*frame));
+             },
+             true},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            scripting::ui::anPlayback* shown = openPlayer(window);
+            ASSERT_TRUE(shown);
+            auto& form = *shown->form();
+            shown->player().TypeScript(script.string());
+            form.CurrentScript->setEditText(QString::fromStdString(shown->player().CurrentScript));
+            // Each box of the script as it comes up: the first is stopped and
+            // then answered with Enter; a later one means the stop was lost,
+            // and the engine is stopped from here so that the test ends.
+            int boxes = 0;
+            QPointer<QWidget> last;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || box == last || !box->isVisible() || box->text() != "x")
+                    return;
+                last = box;
+                if (++boxes > 1) {
+                    window.scriptHost->ide().engine().requestStop();
+                    box->accept();
+                    return;
+                }
+                watch.stop();
+                QTest::qWait(300);
+                row.stop(*shown);
+                QTest::qWait(300);
+                EXPECT_TRUE(box->isVisible()) << "the stop took the box's answer";
+                activate(*box);
+                keyThroughX("Return");
+                watch.start();
+            });
+            watch.start();
+            QTest::mouseClick(form.Analyze, Qt::LeftButton);
+            watch.stop();
+            EXPECT_EQ(boxes, 1) << "the script went on after its box closed";
+            EXPECT_NE(statusLine(window).find("Stopped msgloop.bas before its end"),
+                      std::string::npos)
+                << statusLine(window);
+            if (row.closesPlayer) {
+                window.tickPendingClose();
+                bool playerLeft = false;
+                for (const auto& a : window.session()->app->Analyses->members())
+                    playerLeft |= a->AnalysisType() == "Playback";
+                EXPECT_FALSE(playerLeft) << "the close box did not close the player after the run";
+            } else {
+                EXPECT_EQ(form.Analyze->text().toStdString(), "&Run");
+            }
+        }
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(CloseDuringScript, AWindowedStartScriptGoesOnAndTheProgramStaysAfterIt) {
