@@ -1003,6 +1003,18 @@ class MainWindowOvixTest : public MainWindowTest {
         MainWindowTest::SetUp();
         ::unsetenv("TZ_OVIX_SERVER");
     }
+    // An Ovix node on the stand-in, its unit running a test, ready to stream.
+    bool addRunningRig(testcontrol::FCNodesCollection& net) {
+        auto node = net.Add(testcontrol::fcOvix);
+        node->NodeName = "Rig1";
+        node->IP = "127.0.0.1";
+        net.OvixPresent = true;
+        if (!node->Init())
+            return false;
+        net.OSTCommand("NODE", Variant(std::string("Rig1")));
+        net.OSTCommand("SIMSET", Variant(std::string("Status=1, Run=1, TestInitialized=1")));
+        return true;
+    }
     OstrelProcess sim;
 };
 
@@ -1012,13 +1024,7 @@ class MainWindowOvixTest : public MainWindowTest {
 // (Application.CloseTazmero).
 TEST_F(MainWindowOvixTest, ARefusedCloseStillStopsTheLiveStreamsFirst) {
     auto& net = *session.app->FCNodes;
-    auto node = net.Add(testcontrol::fcOvix);
-    node->NodeName = "Rig1";
-    node->IP = "127.0.0.1";
-    net.OvixPresent = true;
-    ASSERT_TRUE(node->Init());
-    net.OSTCommand("NODE", Variant(std::string("Rig1")));
-    net.OSTCommand("SIMSET", Variant(std::string("Status=1, Run=1, TestInitialized=1")));
+    ASSERT_TRUE(addRunningRig(net));
     shell_test::registerScriptClasses();
     shell::ScriptHost host(session, window);
     window.scriptHost = &host;
@@ -1075,13 +1081,7 @@ TEST_F(MainWindowOvixTest, ARefusedCloseStillStopsTheLiveStreamsFirst) {
 
 TEST_F(MainWindowOvixTest, ClosingTheWindowStopsTheLiveStreamsFirst) {
     auto& net = *session.app->FCNodes;
-    auto node = net.Add(testcontrol::fcOvix);
-    node->NodeName = "Rig1";
-    node->IP = "127.0.0.1";
-    net.OvixPresent = true;
-    ASSERT_TRUE(node->Init());
-    net.OSTCommand("NODE", Variant(std::string("Rig1")));
-    net.OSTCommand("SIMSET", Variant(std::string("Status=1, Run=1, TestInitialized=1")));
+    ASSERT_TRUE(addRunningRig(net));
     net.setStreaming(true);
     ASSERT_TRUE(net.Streaming());
 
