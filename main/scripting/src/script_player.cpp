@@ -167,7 +167,10 @@ void ScriptPlayer::StoreSettings() {
     if (!analysis_)
         return;
     objects::keloObject& o = analysis_->KeloObject();
-    o.setValue("CurrentScript", -1, vb::Variant(CurrentScript));
+    // Stored as the document's name in its folder, whatever the box shows.
+    const std::string name =
+        SelectedPath.empty() ? CurrentScript : fs::path(SelectedPath).filename().string();
+    o.setValue("CurrentScript", -1, vb::Variant(name));
     if (ChannelModeIndex >= 0 && ChannelModeIndex < o.Limits("ChannelMode"))
         o.setValue("ChannelMode", -1, vb::Variant(o.Limit("ChannelMode", ChannelModeIndex + 1)));
     o.setValue("CurrentDirectory", -1, vb::Variant(SelectedDir));
@@ -293,8 +296,10 @@ void ScriptPlayer::TypeScript(const std::string& typed) {
     SelectedPath = path.lexically_normal().string();
     SelectedDir = StripTrailingSeparator(folderOf(SelectedPath));
     SelectedType = modPlayback::DocumentType(SelectedPath);
-    // The box shows a document by its name, as when it is chosen from the folder.
-    CurrentScript = fs::path(SelectedPath).filename().string();
+    // The box keeps what was typed, so that what it shows is what runs: a
+    // path whole (text typed after it makes another path, named so), a name
+    // alone in the shown folder.
+    CurrentScript = text;
 }
 
 // Why the chosen document cannot be played; empty when it can.

@@ -280,7 +280,7 @@ TEST_F(ScriptPlayerWindow, RunPlaysTheTypedPathAloneOrSaysWhyItCannot) {
     QTest::mouseClick(f.Analyze, Qt::LeftButton);
     EXPECT_EQ(played(), std::vector<std::string>{"typed"});
     EXPECT_EQ(recentScripts()[0], (other / "typed.bas").string());
-    EXPECT_EQ(f.CurrentScript->currentText().toStdString(), "typed.bas");
+    EXPECT_EQ(f.CurrentScript->currentText().toStdString(), (other / "typed.bas").string());
     EXPECT_TRUE(ui.shown.empty());
 
     // A name alone is looked for in the folder the player shows.
@@ -309,6 +309,22 @@ TEST_F(ScriptPlayerWindow, RunPlaysTheTypedPathAloneOrSaysWhyItCannot) {
         EXPECT_EQ(recentScripts()[0], (home / "highlighted.bas").string());
         EXPECT_TRUE(f.Analyze->isEnabled());
     }
+
+    // The box shows what it runs: a typed path stays whole in it, so text
+    // typed after it makes the path that Run names, as the box shows it.
+    typeScript(f, (other / "typed.bas").string());
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    EXPECT_EQ(played().back(), "typed");
+    ui.shown.clear();
+    QLineEdit* edit = f.CurrentScript->lineEdit();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QString::fromStdString((home / "dialog.bas").string()));
+    const std::string shown = f.CurrentScript->currentText().toStdString();
+    QTest::mouseClick(f.Analyze, Qt::LeftButton);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_NE(ui.shown[0].text.find("Cannot run '" + shown + "'"), std::string::npos)
+        << ui.shown[0].text;
 }
 
 // A form that a played script shows and leaves open comes in front of the

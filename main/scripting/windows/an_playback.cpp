@@ -311,6 +311,10 @@ void anPlayback::showScriptRunning(bool running) {
         if (running)
             button.setEnabled(true);
     }
+    // Its close box stops the script too (the close waits for the run's end);
+    // its other controls are suspended meanwhile.
+    if (QWidget* frame = window())
+        frame->setProperty(shell::stopControlProperty, running);
     if (running)
         rememberStacking();
     else

@@ -91,9 +91,11 @@ class BusyFilter : public QObject {
 
     // BreakKeyWatch objects alive.
     int breakWatches = 0;
+    // ScriptBoxWait objects alive: input is held back whatever window is modal.
+    int boxWaits = 0;
 
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (filtering == Filtering::none && breakWatches == 0)
+        if (filtering == Filtering::none && breakWatches == 0 && boxWaits == 0)
             return false;
         const QEvent::Type type = event->type();
         if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isBreakKey(event)) {
@@ -101,7 +103,9 @@ class BusyFilter : public QObject {
                 RequestBreak();
             return true;
         }
-        if (filtering != Filtering::stopControlsOnly || modalWindow() != modalBefore)
+        const bool held = boxWaits > 0 || (filtering == Filtering::stopControlsOnly &&
+                                           modalWindow() == modalBefore);
+        if (!held)
             return false;
         // The window system's own objects pass input on to the widgets, where
         // it is judged.
@@ -182,6 +186,21 @@ BreakKeyWatch::BreakKeyWatch() {
 BreakKeyWatch::~BreakKeyWatch() {
     if (QPointer<BusyFilter>& f = installedFilter(); f && f->breakWatches > 0)
         --f->breakWatches;
+}
+
+ScriptBoxWait::ScriptBoxWait() {
+    if (BusyFilter* f = filter())
+        ++f->boxWaits;
+}
+
+ScriptBoxWait::~ScriptBoxWait() {
+    if (QPointer<BusyFilter>& f = installedFilter(); f && f->boxWaits > 0)
+        --f->boxWaits;
+}
+
+bool StopControlsReachable() {
+    const QPointer<BusyFilter>& f = installedFilter();
+    return f && f->boxWaits > 0;
 }
 
 BreakScope::BreakScope(std::function<void()> stop) {

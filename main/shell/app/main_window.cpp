@@ -273,8 +273,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Live streams of the test network stop first, whatever becomes of the
+    // close (refused while start-up or a script runs); the units get a
+    // second to take it in (waited only when something streamed).
+    if (session_->app && session_->app->FCNodes && session_->app->FCNodes->Streaming()) {
+        session_->app->FCNodes->setStreaming(false);
+        WaitWithEvents(1000);
+    }
     // The user's close while a script runs (from the Script Player, the
-    // editor, a start script) is refused before anything is stopped or
+    // editor, a start script) is refused before anything else is stopped or
     // stored: the script goes on, and the status line says why the window
     // stays and what ends the script.
     if (by == CloseBy::User && scriptHost && scriptHost->scriptRunning()) {
@@ -296,12 +303,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         RequestBreak();
         closeWhenStopped(this);
         return;
-    }
-    // Live streams of the test network stop first; the units get a second
-    // to take it in (waited only when something streamed).
-    if (session_->app && session_->app->FCNodes && session_->app->FCNodes->Streaming()) {
-        session_->app->FCNodes->setStreaming(false);
-        WaitWithEvents(1000);
     }
     if (!session_->state.viewerInterface)
         SaveToolbarLayout();

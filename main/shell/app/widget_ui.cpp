@@ -4,6 +4,7 @@
 
 #include "displays/plain_text.h"
 #include "open_box.h"
+#include "services/busy_events.h"
 #include "shell/popup_menu.h"
 
 #include <QApplication>
@@ -61,9 +62,11 @@ Answer showBox(QWidget* parent, const std::string& text, Buttons buttons, const 
             ? B::NoButton
             : set[std::size_t(defaultButton) <= set.size() ? std::size_t(defaultButton) - 1 : 0];
     // Boxes quote files, units and scripts: their text is shown as it is.
+    // A script's box leaves its stop controls reachable while it waits.
     const B chosen = displays::PlainMessageBox(
         parent, icon, QString::fromStdString(title.empty() ? titleDefault : title),
-        QString::fromStdString(text), shown, preset);
+        QString::fromStdString(text), shown, preset,
+        StopControlsReachable() ? displays::BoxModality::InFront : displays::BoxModality::Parent);
     for (const auto& [button, answer] : answers)
         if (button == chosen)
             return answer;

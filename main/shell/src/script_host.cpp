@@ -679,7 +679,12 @@ void ScriptHost::showStatus(const std::string& text) {
         session_.app->host().showStatus(text);
 }
 
+// A script that waits in its box can still be stopped, as the status line
+// says: Ctrl+Break in the box, and (MsgBox) the Script Player's Stop and
+// close box, ask for the stop, which comes when the box has closed.
 int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+    BreakKeyWatch breakKey;
+    ScriptBoxWait stopControls;
     // MsgBox's buttons argument is a style: the set, its icon and its default button.
     return AnswerCode(ShowStyledMessage(ui(), prompt, DecodeMessageStyle(buttons), title));
 }
@@ -689,12 +694,14 @@ void ScriptDialog::runModal() {
 }
 
 void ScriptHost::Dialog(basic::UserDialog& dialog, std::uintptr_t ownerWindow) {
+    BreakKeyWatch breakKey;
     ScriptDialog shown(dialog, ownerWindow);
     ui().ShowModal(shown);
 }
 
 std::optional<std::string> ScriptHost::InputBox(const std::string& prompt, const std::string& title,
                                                 const std::string& defaultText) {
+    BreakKeyWatch breakKey;
     return ui().InputBox(prompt, title, defaultText);
 }
 

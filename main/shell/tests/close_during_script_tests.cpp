@@ -15,18 +15,25 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -367,6 +374,288 @@ TEST(CloseDuringScript, FromThePlayerAndTheEditorTheScriptGoesOnUntilItEndsOrIsS
     EXPECT_NE(stderrText.find("not written: " + filtered.out.string()), std::string::npos)
         << stderrText;
     EXPECT_NE(stderrText.find(result.string()), std::string::npos) << stderrText;
+}
+
+// The files in `folder`, by name.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The issue's script: it rewrites out.txt and sleeps two minutes, so that
+// every way of stopping it lands in its last statement (or, with `close`,
+// before a Close it never reaches). With `sleep` short it ends by itself.
+void writeSleepingScript(const fs::path& script, const fs::path& out, const fs::path& ready,
+                         int sleep, bool close) {
+    writeFile(script, "Sub Main()\r\n"
+                      "    Open \"" +
+                          out.string() +
+                          "\" For Output As #1\r\n"
+                          "    Print #1, \"new text\"\r\n"
+                          "    Open \"" +
+                          ready.string() +
+                          "\" For Output As #2\r\n"
+                          "    Close #2\r\n"
+                          "    Application.Sleep " +
+                          std::to_string(sleep) + "\r\n" + (close ? "    Close #1\r\n" : "") +
+                          "End Sub\r\n");
+}
+
+// Sends the program (this process) `toSend`, one right after the other, once
+// `ready` is there and the script has gone on into its sleep.
+std::thread signalWhenReady(const fs::path& ready, std::vector<int> toSend) {
+    return std::thread([ready, toSend] {
+        for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int signal : toSend)
+            ::kill(::getpid(), signal);
+    });
+}
+
+// Each way a run can be stopped, quiet (/Q /S /X) and with windows (the
+// Script Player): the file the script rewrote keeps its old bytes, nothing
+// is left beside it, and the file is named (on standard error, or where the
+// windows tell of a stop); a script that ends by itself without Close
+// writes its file at its end.
+TEST(CloseDuringScript, AStoppedScriptsFileKeepsItsOldContentHoweverItWasStopped) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString(), folder = home / "files",
+                   out = folder / "out.txt", ready = home / "ready", script = home / "s.bas";
+    fs::create_directories(folder);
+    const std::string oldText = "old text\r\n", newText = "new text\r\n";
+    enum class Stop { TERM, HUP, INT, TERM_HUP, CtrlBreak, PlayersStop, None };
+    struct Row {
+        const char* name;
+        Stop stop;
+        bool quiet;
+    } rows[] = {
+        {"quiet, SIGTERM", Stop::TERM, true},
+        {"quiet, SIGHUP", Stop::HUP, true},
+        {"quiet, SIGINT", Stop::INT, true},
+        {"quiet, SIGTERM and SIGHUP", Stop::TERM_HUP, true},
+        {"quiet, ends by itself", Stop::None, true},
+        {"windowed, SIGTERM", Stop::TERM, false},
+        {"windowed, SIGHUP", Stop::HUP, false},
+        {"windowed, SIGINT", Stop::INT, false},
+        {"windowed, SIGTERM and SIGHUP", Stop::TERM_HUP, false},
+        {"windowed, Ctrl+Break", Stop::CtrlBreak, false},
+        {"windowed, the Script Player's Stop", Stop::PlayersStop, false},
+        {"windowed, ends by itself", Stop::None, false},
+    };
+    auto signalsOf = [](Stop stop) {
+        switch (stop) {
+        case Stop::TERM:
+            return std::vector<int>{SIGTERM};
+        case Stop::HUP:
+            return std::vector<int>{SIGHUP};
+        case Stop::INT:
+            return std::vector<int>{SIGINT};
+        case Stop::TERM_HUP:
+            return std::vector<int>{SIGTERM, SIGHUP};
+        default:
+            return std::vector<int>{};
+        }
+    };
+    for (const Row& row : rows)
+        for (const bool close : {false, true}) {
+            if (row.stop == Stop::None && close)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (close ? ", with Close" : ", without Close"));
+            writeFile(out, oldText);
+            fs::remove(ready);
+            writeSleepingScript(script, out, ready, row.stop == Stop::None ? 100 : 120000, close);
+            const std::vector<int> toSend = signalsOf(row.stop);
+            const bool stopped = row.stop != Stop::None;
+            std::string told, writtenAtRunEnd;
+            ::testing::internal::CaptureStderr();
+            int rc = 0;
+            if (row.quiet) {
+                std::thread sender = signalWhenReady(ready, toSend);
+                rc = program_driver::RunProgram(
+                    {"/Q", QByteArray("/S") + script.string().c_str(), "/X"}, {});
+                sender.join();
+            } else {
+                rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+                    program_driver::ModalAnswers answers;
+                    std::vector<std::string> boxes;
+                    answers.acceptMessages(boxes);
+                    scripting::ui::anPlayback* shown = openPlayer(window);
+                    ASSERT_TRUE(shown);
+                    auto& form = *shown->form();
+                    shown->player().TypeScript(script.string());
+                    form.CurrentScript->setEditText(
+                        QString::fromStdString(shown->player().CurrentScript));
+                    whenRunning(ready, [&] {
+                        QTest::qWait(300); // into the sleep
+                        switch (row.stop) {
+                        case Stop::PlayersStop:
+                            QTest::mouseClick(form.Analyze, Qt::LeftButton); // it reads "Stop"
+                            break;
+                        case Stop::CtrlBreak: {
+                            activate(window);
+                            QProcess xdotool;
+                            xdotool.start("xdotool", {"key", "--clearmodifiers", "ctrl+Break"});
+                            WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; },
+                                      10000);
+                            break;
+                        }
+                        default:
+                            for (int signal : toSend)
+                                ::kill(::getpid(), signal);
+                        }
+                    });
+                    QTest::mouseClick(form.Analyze, Qt::LeftButton);
+                    // What the run left, before the program ends.
+                    writtenAtRunEnd = readFile(out);
+                    if (row.stop == Stop::PlayersStop || row.stop == Stop::CtrlBreak)
+                        told = toldOfStop(window, boxes);
+                    EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
+                });
+            }
+            const std::string errors = ::testing::internal::GetCapturedStderr();
+            if (told.empty())
+                told = errors;
+            EXPECT_EQ(readFile(out), stopped ? oldText : newText);
+            if (!row.quiet)
+                EXPECT_EQ(writtenAtRunEnd, stopped ? oldText : newText)
+                    << "the run's end did not settle its file";
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.txt"})
+                << "something was left beside the file";
+            if (stopped) {
+                EXPECT_NE(told.find("Stopped s.bas before its end"), std::string::npos) << told;
+                EXPECT_NE(told.find("not written: " + out.string()), std::string::npos) << told;
+            } else {
+                EXPECT_EQ(told.find("not written"), std::string::npos) << told;
+            }
+            // A quiet run stopped ends with a failure code; the windows' end
+            // after a stopped Script Player run is the user's normal end.
+            EXPECT_EQ(rc, row.quiet && stopped ? 1 : 0);
+        }
+}
+
+// A click of the pointer through the X server at `where` (global), as the
+// user's: Qt's modality applies to it, as it does not to a click sent to a
+// widget.
+void clickAt(QPoint where) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"mousemove", "--sync", QString::number(where.x()),
+                              QString::number(where.y()), "click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// Keys through the X server to the window that has the keyboard.
+void keyThroughX(const char* keys) {
+    QProcess xdotool;
+    xdotool.start("xdotool", {"key", "--clearmodifiers", keys});
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
+}
+
+// The middle of an MDI window's close box on the screen, as its style draws it.
+QPoint closeBoxOf(QMdiSubWindow& frame) {
+    QStyleOptionTitleBar title;
+    title.initFrom(&frame);
+    title.subControls = QStyle::SC_All;
+    title.titleBarFlags = frame.windowFlags();
+    title.titleBarState = int(frame.windowState());
+    const int border =
+        frame.isMaximized() ? 0 : frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth,
+                                                             nullptr, &frame);
+    const int height = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, &frame);
+    title.rect = QRect(border, border, frame.width() - 2 * border, height);
+    const QRect box = frame.style()->subControlRect(QStyle::CC_TitleBar, &title,
+                                                    QStyle::SC_TitleBarCloseButton, &frame);
+    return frame.mapToGlobal(box.center());
+}
+
+// A script that shows MsgBox "x" in an endless loop, from the Script
+// Player: while its box is up, the Player's Stop, its close box (real
+// clicks, which the box must not hold back) and Ctrl+Break in the box each
+// ask for the stop; the box stays for its answer, and the script ends when
+// it closes: no second box comes.
+TEST(CloseDuringScript, AScriptInAMessageBoxLoopEndsWhenItsBoxClosesAfterAStop) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString(), script = home / "msgloop.bas";
+    writeFile(script, "Sub Main()\r\n    Do\r\n        MsgBox \"x\"\r\n    Loop\r\nEnd Sub\r\n");
+    const int rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+        struct Row {
+            const char* name;
+            std::function<void(scripting::ui::anPlayback&)> stop;
+            bool closesPlayer;
+        } rows[] = {
+            {"Ctrl+Break in the box", [](scripting::ui::anPlayback&) { keyThroughX("ctrl+Break"); },
+             false},
+            {"the Script Player's Stop",
+             [](scripting::ui::anPlayback& player) {
+                 QPushButton& stop = *player.form()->Analyze;
+                 EXPECT_EQ(stop.text().toStdString(), "&Stop");
+                 clickAt(stop.mapToGlobal(stop.rect().center()));
+             },
+             false},
+            {"the Script Player's close box",
+             [](scripting::ui::anPlayback& player) {
+                 auto* frame = qobject_cast<QMdiSubWindow*>(player.window());
+                 ASSERT_TRUE(frame);
+                 clickAt(closeBoxOf(*frame));
+             },
+             true},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            scripting::ui::anPlayback* shown = openPlayer(window);
+            ASSERT_TRUE(shown);
+            auto& form = *shown->form();
+            shown->player().TypeScript(script.string());
+            form.CurrentScript->setEditText(QString::fromStdString(shown->player().CurrentScript));
+            // Each box of the script as it comes up: the first is stopped and
+            // then answered with Enter; a later one means the stop was lost,
+            // and the engine is stopped from here so that the test ends.
+            int boxes = 0;
+            QPointer<QWidget> last;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || box == last || !box->isVisible() || box->text() != "x")
+                    return;
+                last = box;
+                if (++boxes > 1) {
+                    window.scriptHost->ide().engine().requestStop();
+                    box->accept();
+                    return;
+                }
+                watch.stop();
+                QTest::qWait(300);
+                row.stop(*shown);
+                QTest::qWait(300);
+                EXPECT_TRUE(box->isVisible()) << "the stop took the box's answer";
+                activate(*box);
+                keyThroughX("Return");
+                watch.start();
+            });
+            watch.start();
+            QTest::mouseClick(form.Analyze, Qt::LeftButton);
+            watch.stop();
+            EXPECT_EQ(boxes, 1) << "the script went on after its box closed";
+            EXPECT_NE(statusLine(window).find("Stopped msgloop.bas before its end"),
+                      std::string::npos)
+                << statusLine(window);
+            if (row.closesPlayer) {
+                window.tickPendingClose();
+                bool playerLeft = false;
+                for (const auto& a : window.session()->app->Analyses->members())
+                    playerLeft |= a->AnalysisType() == "Playback";
+                EXPECT_FALSE(playerLeft) << "the close box did not close the player after the run";
+            } else {
+                EXPECT_EQ(form.Analyze->text().toStdString(), "&Run");
+            }
+        }
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(CloseDuringScript, AWindowedStartScriptGoesOnAndTheProgramStaysAfterIt) {

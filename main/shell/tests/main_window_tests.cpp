@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QtTest/qtestspontaneevent.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include "../../objects/tests/file_without_channels.h"
 #include "../../testcontrol/tests/ostrel_process.h"
 #include "about_help.h"
+#include "fakes.h"
 #include "analysis/script_classes.h"
 #include "automation/type_library.h"
 #include "channels/chan_list_window.h"
@@ -1000,18 +1003,85 @@ class MainWindowOvixTest : public MainWindowTest {
         MainWindowTest::SetUp();
         ::unsetenv("TZ_OVIX_SERVER");
     }
+    // An Ovix node on the stand-in, its unit running a test, ready to stream.
+    bool addRunningRig(testcontrol::FCNodesCollection& net) {
+        auto node = net.Add(testcontrol::fcOvix);
+        node->NodeName = "Rig1";
+        node->IP = "127.0.0.1";
+        net.OvixPresent = true;
+        if (!node->Init())
+            return false;
+        net.OSTCommand("NODE", Variant(std::string("Rig1")));
+        net.OSTCommand("SIMSET", Variant(std::string("Status=1, Run=1, TestInitialized=1")));
+        return true;
+    }
     OstrelProcess sim;
 };
 
+// A close that is refused stops the live streams first all the same, and
+// gives the units their second before it says no: while start-up runs, the
+// user's close box while a script runs, and the program's own close then
+// (Application.CloseTazmero).
+TEST_F(MainWindowOvixTest, ARefusedCloseStillStopsTheLiveStreamsFirst) {
+    auto& net = *session.app->FCNodes;
+    ASSERT_TRUE(addRunningRig(net));
+    shell_test::registerScriptClasses();
+    shell::ScriptHost host(session, window);
+    window.scriptHost = &host;
+    window.show();
+    const std::filesystem::path go = home / "go", script = home / "waits.bas";
+    std::ofstream(script, std::ios::binary)
+        << "Sub Main()\r\n    Do While Dir(\"" + go.string() +
+               "\") = \"\"\r\n        Application.Sleep 50\r\n    Loop\r\nEnd Sub\r\n";
+    auto userClose = [this] {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(&window, &close);
+    };
+    struct Row {
+        const char* name;
+        bool opening, script;
+        std::function<void()> close;
+    } rows[] = {
+        {"start-up still runs", true, false, [this] { window.close(); }},
+        {"the user's close box while a script runs", false, true, userClose},
+        {"the program's close while a script runs", false, true, [this] { window.close(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        session.state.opening = row.opening;
+        std::filesystem::remove(go);
+        net.setStreaming(true);
+        ASSERT_TRUE(net.Streaming());
+        const std::size_t before = sim.log().size();
+        std::chrono::steady_clock::duration took{};
+        auto closeNow = [&] {
+            const auto began = std::chrono::steady_clock::now();
+            row.close();
+            took = std::chrono::steady_clock::now() - began;
+            EXPECT_FALSE(net.Streaming());
+            QTest::qWait(300); // past the close's one retry
+            EXPECT_TRUE(window.isVisible()) << "the close was not refused";
+            std::ofstream(go) << "";
+        };
+        if (row.script) {
+            QTimer::singleShot(200, &window, closeNow);
+            host.RunScript(script.string());
+        } else {
+            closeNow();
+        }
+        EXPECT_GE(took, std::chrono::milliseconds(1000)) << "the units got no second";
+        std::vector<std::string> log = sim.log();
+        EXPECT_NE(std::find(log.begin() + std::ptrdiff_t(before), log.end(), "CMD RTSTREAMOFF "),
+                  log.end());
+        EXPECT_FALSE(session.state.closing);
+    }
+    window.scriptHost = nullptr;
+}
+
 TEST_F(MainWindowOvixTest, ClosingTheWindowStopsTheLiveStreamsFirst) {
     auto& net = *session.app->FCNodes;
-    auto node = net.Add(testcontrol::fcOvix);
-    node->NodeName = "Rig1";
-    node->IP = "127.0.0.1";
-    net.OvixPresent = true;
-    ASSERT_TRUE(node->Init());
-    net.OSTCommand("NODE", Variant(std::string("Rig1")));
-    net.OSTCommand("SIMSET", Variant(std::string("Status=1, Run=1, TestInitialized=1")));
+    ASSERT_TRUE(addRunningRig(net));
     net.setStreaming(true);
     ASSERT_TRUE(net.Streaming());
 

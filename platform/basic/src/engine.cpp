@@ -363,6 +363,7 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
                 keep->interpreter->abandonFiles();
                 throw;
             }
+            endFiles(*keep);
         },
         keep.get());
     // End ends the run before its end: what it was still writing is left
@@ -370,6 +371,19 @@ bool Engine::runSource(std::string_view source, std::string moduleName) {
     end.ended = ran && !stoppedByRequest_ && keep->interpreter->ended();
     end.whole = ran && !stoppedByRequest_ && !end.ended;
     return ran;
+}
+
+// The files a run leaves open when Main returns. A stop that came during
+// its last statement (a sleep, a box) ended it before its end all the same:
+// they are dropped, the old contents kept. A run that reached its end
+// writes them now, as the dialect closes them at the end, so that a failure
+// is this run's error; only a script whose forms may still call it keeps
+// them open for its handlers.
+void Engine::endFiles(LoadedScript& script) {
+    if (host_->stopRequested.load(std::memory_order_relaxed))
+        script.interpreter->abandonFiles();
+    else if (!script.callable())
+        script.interpreter->files().CloseAll();
 }
 
 bool Engine::RunFile(std::string_view path) {

@@ -45,6 +45,23 @@ class BreakKeyWatch {
     BreakKeyWatch& operator=(const BreakKeyWatch&) = delete;
 };
 
+// While one lives, a box that a script shows to wait for its user's answer
+// waits as the script runs: it takes its own keys and clicks, the stop
+// controls (the Script Player's Stop and close box) and Ctrl+Break theirs,
+// and no other window any. A stop asked for meanwhile ends the script when
+// the box has closed. The box is modal to no window of the program, so
+// that Qt's modality does not hold back the stop controls too
+// (StopControlsReachable tells the boxes so).
+class ScriptBoxWait {
+  public:
+    ScriptBoxWait();
+    ~ScriptBoxWait();
+    ScriptBoxWait(const ScriptBoxWait&) = delete;
+    ScriptBoxWait& operator=(const ScriptBoxWait&) = delete;
+};
+// True while a ScriptBoxWait lives.
+bool StopControlsReachable();
+
 // Lets pending events run, input only to stop controls, when `interval` has
 // passed since events last ran this way; true when they ran. Does nothing
 // inside another pump or without an application object.

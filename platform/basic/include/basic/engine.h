@@ -227,6 +227,8 @@ class Engine {
     // `running`: the script whose statements `body` runs (the loaded one
     // when null).
     bool run(const std::function<void()>& body, LoadedScript* running = nullptr);
+    // What becomes of the files a script's Main left open when it returned.
+    void endFiles(LoadedScript& script);
     std::optional<std::string> readScript(const std::string& path);
     bool loadClassFile(const std::string& path, std::string text);
 

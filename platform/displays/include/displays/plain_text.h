@@ -18,11 +18,22 @@ QLabel* PlainLabel(const QString& text, QWidget* parent = nullptr);
 // A tool tip that shows `text` as it is, on one line per line of the text.
 QString PlainToolTip(const QString& text);
 
+// How a box stands to the program's other windows while it waits.
+enum class BoxModality {
+    // Over its parent, which takes no input until it closes.
+    Parent,
+    // In front of its parent but modal to no window: the caller holds back
+    // the input other windows must not take (a script's box, whose script's
+    // stop controls still take theirs).
+    InFront,
+};
+
 // A modal box showing `text` as it is; the button pressed, or the escape
 // button's when the box was closed without one.
 QMessageBox::StandardButton
 PlainMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                BoxModality modality = BoxModality::Parent);
 
 } // namespace displays
