@@ -310,7 +310,7 @@ WaitEnd Wait(SocketRequest& r, std::string url, WaitKind kind) {
             modWinsock::Cancel(r);
             return WaitEnd::Failed;
         }
-        if ((kind == WaitKind::Text || kind == WaitKind::Length) && host_ &&
+        if ((kind == WaitKind::Text || kind == WaitKind::Length) && host_ && !r.Quiet &&
             elapsed / 1000 != shownSecond) {
             shownSecond = elapsed / 1000;
             if (!host_->UpdateProgressAsk(
@@ -573,7 +573,8 @@ std::string GetText(SocketRequest& r, const std::string& url) {
         text.assign(r.Buffer.begin(), r.Buffer.end());
     else
         Close(r);
-    EndProgress();
+    if (!r.Quiet)
+        EndProgress();
     return text;
 }
 

@@ -1,15 +1,100 @@
 // The Ruxa driver noticing that its unit is gone. A unit that is switched
 // off, crashes or drops off the network while it previews or records closes
-// (or breaks) its status and live streams; nothing else would tell, since
-// the streams have no time-out. A stream that ended is not proof on its own,
-// so the driver asks the unit for its status once: no answer is the loss.
+// (or breaks) its status and live streams, or only falls silent: a pulled
+// cable closes nothing for many minutes, since the streams have no time-out.
+// So the driver watches the streams of a running unit: one that ended, or
+// that brought nothing for several of the unit's status lines, is followed by
+// a status request of its own; no answer is the loss. Until the unit answers
+// again it is asked every few seconds, and its answer resumes the status
+// stream as a status request does.
 #include <QTimer>
+#include <algorithm>
 
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
 #include "testcontrol/ruxa_driver.h"
 
 namespace testcontrol {
+
+namespace {
+
+// A running unit sends a status line a second.
+constexpr int32_t kStatusLineMs = 1000;
+// Silence of this many lines or real-time records is no longer a pause.
+constexpr int32_t kMissedLines = 5;
+// How often the watch looks, and asks a silent unit again.
+constexpr int kWatchMs = 500;
+constexpr int64_t kAskAgainMs = 2000;
+
+std::string Seconds(int32_t ms) {
+    return std::to_string((ms + 999) / 1000) + " s";
+}
+
+} // namespace
+
+int32_t frmRUXA::SilenceBoundMs(int stream) const {
+    const int32_t lines = kMissedLines * kStatusLineMs;
+    return stream == 3 ? std::max(lines, kMissedLines * periodMs_) : lines;
+}
+
+std::string frmRUXA::Concern() const {
+    if (stopUnconfirmed_)
+        return "stop not confirmed, no answer";
+    if (lost_ || unanswered_)
+        return "no answer";
+    if (silent_)
+        return "nothing received for " + Seconds(SilenceBoundMs(silentStream_));
+    return "";
+}
+
+bool frmRUXA::CommandWaits() const {
+    return requesting_ > 0 || (node_.Owner && node_.Owner->CommandsRunning > 0);
+}
+
+void frmRUXA::Heard(int stream) {
+    heard_[std::size_t(stream)].start();
+}
+
+void frmRUXA::Watch() {
+    if (node_.Simulation)
+        return;
+    if (!watch_) {
+        watch_ = std::make_unique<QTimer>();
+        QObject::connect(watch_.get(), &QTimer::timeout, [this] { WatchTick(); });
+    }
+    if (!watch_->isActive())
+        watch_->start(kWatchMs);
+}
+
+void frmRUXA::WatchTick() {
+    if (node_.Simulation) {
+        watch_->stop();
+        return;
+    }
+    if (checkingLoss_ || CommandWaits())
+        return; // a command or a check waits on the unit now
+    if (Unsure()) {
+        if (!sinceAsked_.isValid() || sinceAsked_.elapsed() >= kAskAgainMs)
+            CheckUnitAnswers();
+        return;
+    }
+    if (!Running()) {
+        watch_->stop();
+        return;
+    }
+    for (int stream : {2, 3}) {
+        const QElapsedTimer& heard = heard_[std::size_t(stream)];
+        if (ws_[std::size_t(stream)].SocketClosed() || !heard.isValid() ||
+            heard.elapsed() <= SilenceBoundMs(stream))
+            continue;
+        // Said at once; the check that follows may wait for its time-out.
+        silent_ = true;
+        silentStream_ = stream;
+        node_.RaiseDataAvailable(fcStatusChange, 0);
+        CheckUnitAnswers();
+        return;
+    }
+}
 
 void frmRUXA::StreamEnded(SocketRequest& request) {
     const bool stream = &request == &ws_[2] || &request == &ws_[3] || &request == &ws_[4];
@@ -25,30 +110,76 @@ void frmRUXA::StreamEnded(SocketRequest& request) {
 }
 
 void frmRUXA::CheckUnitAnswers() {
-    if (checkingLoss_ || lost_ || !(runStarted_ || runPreview_))
+    const bool unsure = Unsure();
+    if (checkingLoss_ || node_.Simulation || (!unsure && !Running()))
         return;
     // A request record of its own, without an owner: its failure is this
     // check's answer, not a message, and the records of commands in progress
-    // stay untouched.
+    // stay untouched. It shows no progress: the unit may be asked for minutes.
     checkingLoss_ = true;
     probe_.Timeout = TimeoutSetting();
+    probe_.Quiet = true;
     const std::string reply = modWinsock::GetText(probe_, TestServerURL("/teststatus"));
     checkingLoss_ = false;
-    if (reply.empty())
-        UnitLost();
+    sinceAsked_.start();
+    if (!reply.empty()) {
+        if (unsure || Unsure())
+            UnitAnswers(reply);
+        return;
+    }
+    // A stop not confirmed was told as such and keeps what the unit last
+    // confirmed. While a command runs, its own requests may tell first: the
+    // watch decides after it.
+    if (lost_ || stopUnconfirmed_)
+        return;
+    if (CommandWaits()) {
+        unanswered_ = Running();
+        Watch();
+        return;
+    }
+    UnitLost();
+}
+
+void frmRUXA::UnitAnswers(const std::string& reply) {
+    const int stuck = silentStream_;
+    lastReply_ = reply;
+    ParseStatus(reply);
+    // The status stream goes on as a status request starts it; a stream
+    // that fell silent while the unit answered is asked for anew.
+    if (Running() || continuousRequested_) {
+        modWinsock::Close(ws_[2]);
+        StartStatusStream();
+    }
+    if (stuck == 3 && !ws_[3].SocketClosed() && !realtimeURL_.empty()) {
+        modWinsock::Close(ws_[3]);
+        Heard(3);
+        modWinsock::StartRequest(ws_[3], realtimeURL_);
+    }
+    node_.RaiseDataAvailable(fcStatusChange, 0);
+    // A stop that reached the unit, or a run that ended while it was out of
+    // reach, is processed as the status stream reports it.
+    if (runStopped_)
+        node_.RaiseDataAvailable(fcRunStopped, 0);
+}
+
+void frmRUXA::DropStreams() {
+    StopStatusStream();
+    modWinsock::Close(ws_[3]);
+    modWinsock::Close(ws_[4]);
+    FreeQuvStream();
+    streaming_ = false;
 }
 
 void frmRUXA::UnitLost() {
     const bool recording = runStarted_;
     const int32_t run = RunNumber_;
     lost_ = true;
+    silent_ = unanswered_ = false;
+    silentStream_ = 0;
     status_ = -1;
     testInitialized_ = runStarted_ = runPreview_ = false;
-    StopStatusStream();
-    modWinsock::Close(ws_[3]);
-    modWinsock::Close(ws_[4]);
-    FreeQuvStream();
-    streaming_ = false;
+    DropStreams();
+    Watch();
 
     std::string text = "The connection to " + UnitName() + " was lost ";
     if (recording)
@@ -59,6 +190,25 @@ void frmRUXA::UnitLost() {
     else
         text += "during a preview.\r\nNo run was being recorded.";
     text += "\r\nThe live displays were stopped; the unit shows Offline.";
+    if (node_.Owner)
+        node_.Owner->UnitLost(node_, text);
+}
+
+void frmRUXA::StopUnconfirmedTold(int16_t confirmed) {
+    // What the unit last confirmed stays shown: a run that may go on is not
+    // shown stopped, and its end is processed once the unit reports it.
+    stopUnconfirmed_ = true;
+    DropStreams();
+    Watch();
+    std::string text = UnitName() + " did not confirm the stop";
+    text += confirmed == 3 ? " of run " + std::to_string(RunNumber_) +
+                                 ": it does not answer, and it may still record."
+                           : " of its preview: it does not answer.";
+    text += "\r\nThe panel shows what the unit last confirmed until it answers again; it is "
+            "asked every few seconds. The live displays were stopped.";
+    if (confirmed == 3)
+        text += "\r\nOnce the unit answers, a run it stopped is processed as usual; a run it "
+                "still records is told, and F7 stops it.";
     if (node_.Owner)
         node_.Owner->UnitLost(node_, text);
 }

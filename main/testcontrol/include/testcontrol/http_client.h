@@ -77,6 +77,10 @@ struct SocketRequest {
     // Who answers, as messages name it ("the Ruxa unit at 10.0.0.5"); the
     // host of the URL when empty.
     std::string PeerName;
+    // A request the program makes on its own in the background (a watch
+    // asking a silent unit for its status): its wait shows no progress and
+    // ends none that a command shows.
+    bool Quiet = false;
 
     int32_t BufferCount() const { return int32_t(Buffer.size()); }
     bool SocketClosed() const;
