@@ -131,7 +131,7 @@ std::string TransferText(const SocketRequest& r) {
 }
 
 void ReportTransfer(SocketRequest& r) {
-    if (r.ContentLength <= 100 || !host_)
+    if (r.ContentLength <= 100 || !host_ || r.Quiet)
         return;
     const std::string text = TransferText(r);
     // A download is abandoned without a question: its old file stays anyway.
@@ -310,7 +310,7 @@ WaitEnd Wait(SocketRequest& r, std::string url, WaitKind kind) {
             modWinsock::Cancel(r);
             return WaitEnd::Failed;
         }
-        if ((kind == WaitKind::Text || kind == WaitKind::Length) && host_ && !r.Quiet &&
+        if ((kind == WaitKind::Text || kind == WaitKind::Length) && host_ &&
             elapsed / 1000 != shownSecond) {
             shownSecond = elapsed / 1000;
             if (!host_->UpdateProgressAsk(
@@ -573,8 +573,7 @@ std::string GetText(SocketRequest& r, const std::string& url) {
         text.assign(r.Buffer.begin(), r.Buffer.end());
     else
         Close(r);
-    if (!r.Quiet)
-        EndProgress();
+    EndProgress();
     return text;
 }
 

@@ -171,6 +171,7 @@ std::string frmRUXA::RequestText(const std::string& path) {
     // The watch waits while a command asks the unit: the command's own
     // answer tells whether the unit is there.
     ++requesting_;
+    ++requestsMade_;
     std::string reply = modWinsock::GetText(ws_[0], TestServerURL(path));
     --requesting_;
     return reply;

@@ -22,8 +22,9 @@ namespace {
 constexpr int32_t kStatusLineMs = 1000;
 // Silence of this many lines or real-time records is no longer a pause.
 constexpr int32_t kMissedLines = 5;
-// How often the watch looks, and asks a silent unit again.
-constexpr int kWatchMs = 500;
+// How often the watch looks (and reads the answer to its status request),
+// and asks a silent unit again.
+constexpr int kWatchMs = 250;
 constexpr int64_t kAskAgainMs = 2000;
 
 std::string Seconds(int32_t ms) {
@@ -71,8 +72,12 @@ void frmRUXA::WatchTick() {
         watch_->stop();
         return;
     }
-    if (checkingLoss_ || CommandWaits())
-        return; // a command or a check waits on the unit now
+    if (CommandWaits())
+        return; // a command waits on the unit now: its answer tells first
+    if (checkingLoss_) {
+        ReadUnitAnswer();
+        return;
+    }
     if (Unsure()) {
         if (!sinceAsked_.isValid() || sinceAsked_.elapsed() >= kAskAgainMs)
             CheckUnitAnswers();
@@ -91,7 +96,8 @@ void frmRUXA::WatchTick() {
         silent_ = true;
         silentStream_ = stream;
         node_.RaiseDataAvailable(fcStatusChange, 0);
-        CheckUnitAnswers();
+        if (!checkingLoss_)
+            CheckUnitAnswers();
         return;
     }
 }
@@ -100,44 +106,49 @@ void frmRUXA::StreamEnded(SocketRequest& request) {
     const bool stream = &request == &ws_[2] || &request == &ws_[3] || &request == &ws_[4];
     if (!stream || node_.Simulation || lost_ || !(runStarted_ || runPreview_))
         return;
-    // Not inside the socket's own event: the status request waits on events.
-    if (!lossCheck_) {
-        lossCheck_ = std::make_unique<QTimer>();
-        lossCheck_->setSingleShot(true);
-        QObject::connect(lossCheck_.get(), &QTimer::timeout, [this] { CheckUnitAnswers(); });
-    }
-    lossCheck_->start(0);
+    CheckUnitAnswers();
 }
 
 void frmRUXA::CheckUnitAnswers() {
-    const bool unsure = Unsure();
-    if (checkingLoss_ || node_.Simulation || (!unsure && !Running()))
+    if (checkingLoss_ || node_.Simulation || (!Unsure() && !Running()))
         return;
     // A request record of its own, without an owner: its failure is this
     // check's answer, not a message, and the records of commands in progress
-    // stay untouched. It shows no progress: the unit may be asked for minutes.
+    // stay untouched. Nothing waits for it: the watch reads its answer, so
+    // the unit may be asked for minutes without holding anything up, and
+    // the driver may go meanwhile.
     checkingLoss_ = true;
-    probe_.Timeout = TimeoutSetting();
+    probeRequests_ = requestsMade_;
     probe_.Quiet = true;
-    const std::string reply = modWinsock::GetText(probe_, TestServerURL("/teststatus"));
+    probe_.State = 0;
+    modWinsock::OpenRequest(probe_, TestServerURL("/teststatus"));
+    sinceAsked_.start();
+    Watch();
+}
+
+void frmRUXA::ReadUnitAnswer() {
+    const bool ended = probe_.State != 0 || probe_.Failed;
+    if (!ended && sinceAsked_.elapsed() < TimeoutSetting())
+        return;
+    std::string reply;
+    if (probe_.State == 1 && probe_.HeadersDone && probe_.StatusCode == 200)
+        reply.assign(probe_.Buffer.begin(), probe_.Buffer.end());
+    modWinsock::Close(probe_);
     checkingLoss_ = false;
     sinceAsked_.start();
+    // A command asked the unit meanwhile: what it learnt is newer.
+    if (probeRequests_ != requestsMade_)
+        return;
+    // A unit that answers after a stream of its own ended is left as it is.
     if (!reply.empty()) {
-        if (unsure || Unsure())
+        if (Unsure())
             UnitAnswers(reply);
         return;
     }
     // A stop not confirmed was told as such and keeps what the unit last
-    // confirmed. While a command runs, its own requests may tell first: the
-    // watch decides after it.
-    if (lost_ || stopUnconfirmed_)
-        return;
-    if (CommandWaits()) {
-        unanswered_ = Running();
-        Watch();
-        return;
-    }
-    UnitLost();
+    // confirmed.
+    if (!lost_ && !stopUnconfirmed_)
+        UnitLost();
 }
 
 void frmRUXA::UnitAnswers(const std::string& reply) {

@@ -78,8 +78,7 @@ struct SocketRequest {
     // host of the URL when empty.
     std::string PeerName;
     // A request the program makes on its own in the background (a watch
-    // asking a silent unit for its status): its wait shows no progress and
-    // ends none that a command shows.
+    // asking a silent unit for its status) shows no progress of its reply.
     bool Quiet = false;
 
     int32_t BufferCount() const { return int32_t(Buffer.size()); }

@@ -180,11 +180,12 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     void ScanTick();
     void ApplyStatusTimeout(const vb::Variant& timeout);
     // The unit's loss (ruxa_loss.cpp): a stream that ended or fell silent
-    // while the unit ran is followed by one status request of its own; no
-    // answer means the unit is lost. Until it answers again it is asked
-    // every few seconds.
+    // while the unit ran is followed by one status request of its own, whose
+    // answer the watch reads; no answer means the unit is lost. Until it
+    // answers again it is asked every few seconds.
     void StreamEnded(SocketRequest& request);
     void CheckUnitAnswers();
+    void ReadUnitAnswer();
     void UnitLost();
     void UnitAnswers(const std::string& reply);
     void StopUnconfirmedTold(int16_t confirmed);
@@ -231,7 +232,6 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     // or a recording until it answers a status request again; meanwhile its
     // sockets' failures are not reported one by one.
     bool lost_ = false, checkingLoss_ = false;
-    std::unique_ptr<QTimer> lossCheck_;
     SocketRequest probe_;
     // The watch over the streams of a running unit: when each last brought
     // bytes (by socket), the stream found silent (0 none), a status request
@@ -242,6 +242,8 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     bool silent_ = false, unanswered_ = false, stopUnconfirmed_ = false;
     QElapsedTimer sinceAsked_;
     int requesting_ = 0;
+    // Test-server requests made, and their count when the check was sent.
+    uint64_t requestsMade_ = 0, probeRequests_ = 0;
     std::string realtimeURL_;
     std::unique_ptr<QTimer> watch_;
 };
