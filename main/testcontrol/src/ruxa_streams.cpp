@@ -401,7 +401,6 @@ void frmRUXA::StopQuvStream() {
 }
 
 int32_t frmRUXA::ProcessQuvBytes(std::span<const uint8_t> bytes) {
-    Heard(4);
     if (!quvStream_)
         return int32_t(bytes.size()); // no stream to read them (it ended)
     quv_handle stream = static_cast<quv_handle>(quvStream_);
