@@ -123,6 +123,30 @@ TEST_F(RunWithAUnitThatFallsSilent, IsToldWithinTheBoundAndResumesWhenItAnswers)
     EXPECT_EQ(host.messages.size(), 1u) << ::testing::PrintToString(host.messages);
 }
 
+// A pause shorter than the check: the words come and go, nothing is told as
+// lost, and the status stream goes on.
+TEST_F(RunWithAUnitThatFallsSilent, APauseThatEndsBeforeTheCheckIsNotALoss) {
+    TCNPanel panel(net, ui);
+    panel.Load();
+    listen(panel);
+    ASSERT_TRUE(recordRunOne(panel));
+    const int32_t bound = lastDriver->SilenceBoundMs(2);
+
+    sim.Pause();
+    const qint64 silentFrom = clock.elapsed();
+    ASSERT_TRUE(pumpUntil([&] { return whenSaid("nothing received", silentFrom).has_value(); },
+                          bound + 2000))
+        << saidText();
+    EXPECT_TRUE(panel.Leds[2].lit) << "a silence is not a stop";
+    sim.Resume();
+    ASSERT_TRUE(pumpUntil([&] { return panel.StatusText == "Recording, Run = 1"; }, 5000))
+        << saidText();
+    const std::size_t lines = said.size();
+    EXPECT_TRUE(pumpUntil([&] { return said.size() > lines + 2; }, 5000)) << "no status lines";
+    EXPECT_EQ(panel.StatusText, "Recording, Run = 1");
+    EXPECT_EQ(host.messages, std::vector<std::string>{});
+}
+
 // F7 while the unit's link is cut: the stop is lost on the way. The panel
 // (offscreen, through its own LED) keeps the run shown as recording with
 // words that the stop is not confirmed, and does not process the run's end;
