@@ -3,10 +3,10 @@
 // Port 0 takes any free port; the ports in use are printed on one line.
 // SIGUSR1 cuts the unit's link and SIGUSR2 mends it (see Unit::setCut).
 #include <QCoreApplication>
-#include <QTimer>
-#include <csignal>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -450,11 +450,7 @@ void TCNPanel::KeyDown(int keyCode, bool ctrl) {
 }
 
 void TCNPanel::TestControlFunctions(const std::string& cmd) {
-    struct Running {
-        int32_t& count;
-        explicit Running(int32_t& c) : count(++c) {}
-        ~Running() { --count; }
-    } running(net_.CommandsRunning);
+    const FCNodesCollection::CommandScope running(net_);
     const int16_t statusAtEntry = net_.CurrentStatus();
     if (!handHeldVisible())
         EnablePanel(false);

@@ -260,9 +260,9 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
     if (Running())
         Watch();
     if (stopWasUnconfirmed && runStarted_)
-        host().MessageBox(UnitName() + " answers again and still records run " +
-                          std::to_string(RunNumber_) +
-                          ": the stop did not reach it.\r\nF7 stops the run.");
+        host().MessageBox("Run " + std::to_string(RunNumber_) + " is still recorded by " +
+                          UnitName() +
+                          ", which answers again: the stop did not reach it.\r\nF7 stops the run.");
     return result;
 }
 

@@ -196,8 +196,8 @@ void frmRUXA::UnitLost() {
     if (recording)
         text += "while it recorded run " + std::to_string(run) +
                 ".\r\nThe run was not stopped from here: what the unit recorded stays on it. "
-                "Once the unit answers again, Status shows whether it still records, and "
-                "Transfer uploads the run.";
+                "The unit is asked every few seconds: once it answers again, the panel shows "
+                "whether it still records, and Transfer uploads the run.";
     else
         text += "during a preview.\r\nNo run was being recorded.";
     text += "\r\nThe live displays were stopped; the unit shows Offline.";
@@ -211,10 +211,10 @@ void frmRUXA::StopUnconfirmedTold(int16_t confirmed) {
     stopUnconfirmed_ = true;
     DropStreams();
     Watch();
-    std::string text = UnitName() + " did not confirm the stop";
-    text += confirmed == 3 ? " of run " + std::to_string(RunNumber_) +
-                                 ": it does not answer, and it may still record."
-                           : " of its preview: it does not answer.";
+    std::string text = confirmed == 3 ? "The stop of run " + std::to_string(RunNumber_)
+                                      : std::string("The stop of the preview");
+    text += " was not confirmed by " + UnitName() + ": it does not answer";
+    text += confirmed == 3 ? ", and it may still record." : ".";
     text += "\r\nThe panel shows what the unit last confirmed until it answers again; it is "
             "asked every few seconds. The live displays were stopped.";
     if (confirmed == 3)

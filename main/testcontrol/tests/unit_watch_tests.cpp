@@ -113,8 +113,7 @@ TEST_F(RunWithAUnitThatFallsSilent, IsToldWithinTheBoundAndResumesWhenItAnswers)
     // Back: asked every few seconds, it shows its run again, its status
     // stream goes on, and nothing more is told.
     sim.Resume();
-    ASSERT_TRUE(pumpUntil([&] { return net.CurrentStatus() == 3; }, timeout + 5000))
-        << saidText();
+    ASSERT_TRUE(pumpUntil([&] { return net.CurrentStatus() == 3; }, timeout + 5000)) << saidText();
     EXPECT_EQ(panel.StatusText, "Recording, Run = 1");
     EXPECT_TRUE(panel.Leds[2].lit);
     EXPECT_EQ(panel.Lists[1].cells.at(0).at(3), "Recording");
@@ -171,7 +170,7 @@ TEST_F(RunWithAUnitThatFallsSilent, AStopTheUnitNeverConfirmedIsNotShownAsDone) 
     const auto told = whenSaid("stop not confirmed", pressedAt);
     ASSERT_TRUE(told.has_value()) << saidText();
     EXPECT_LE(*told - pressedAt, 3 * timeout + 2000) << saidText();
-    ASSERT_EQ(messagesWith("did not confirm the stop of run 1"), 1)
+    ASSERT_EQ(messagesWith("The stop of run 1 was not confirmed by the Ruxa unit"), 1)
         << ::testing::PrintToString(host.messages);
     EXPECT_TRUE(net.StopUnconfirmed());
     EXPECT_EQ(net.CurrentStatus(), 3);
@@ -187,7 +186,9 @@ TEST_F(RunWithAUnitThatFallsSilent, AStopTheUnitNeverConfirmedIsNotShownAsDone) 
 
     // The link back: the unit still records run 1, and says so.
     sim.CutLink(false);
-    ASSERT_TRUE(pumpUntil([&] { return messagesWith("still records run 1") > 0; }, timeout + 6000))
+    ASSERT_TRUE(
+        pumpUntil([&] { return messagesWith("Run 1 is still recorded by the Ruxa unit") > 0; },
+                  timeout + 6000))
         << ::testing::PrintToString(host.messages) << "\n"
         << saidText();
     EXPECT_FALSE(net.StopUnconfirmed());
@@ -202,7 +203,7 @@ TEST_F(RunWithAUnitThatFallsSilent, AStopTheUnitNeverConfirmedIsNotShownAsDone) 
     ui.fireTimer();
     EXPECT_EQ(ChannelNames(ui.list), (std::vector<std::string>{"TH@ch1", "TH@ch2"}));
     EXPECT_FALSE(record->lit());
-    EXPECT_EQ(messagesWith("did not confirm"), 1);
+    EXPECT_EQ(messagesWith("was not confirmed"), 1);
 }
 
 } // namespace

@@ -161,8 +161,16 @@ class FCNodesCollection : public vb::Object,
     bool ResumePreview() const { return resumePreview_; }
     bool StreamWasOn = false;
     // Panel commands running now: the drivers' watch over silent units waits
-    // for them, whose own requests tell whether a unit answers.
+    // for them, whose own requests tell whether a unit answers. A command
+    // counts itself for its life with a CommandScope.
     int32_t CommandsRunning = 0;
+    struct CommandScope {
+        explicit CommandScope(FCNodesCollection& n) : net(n) { ++net.CommandsRunning; }
+        ~CommandScope() { --net.CommandsRunning; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        FCNodesCollection& net;
+    };
     bool SingleNodeMode();
     void RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType, int16_t chanIndex);
     // A node's unit stopped answering during a preview or a recording (its
