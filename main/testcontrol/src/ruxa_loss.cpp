@@ -7,6 +7,7 @@
 // a status request of its own; no answer is the loss. Until the unit answers
 // again it is asked every few seconds, and its answer resumes the status
 // stream as a status request does.
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 
@@ -88,9 +89,13 @@ void frmRUXA::WatchTick() {
         return;
     }
     for (int stream : {2, 3}) {
+        const SocketRequest& r = ws_[std::size_t(stream)];
         const QElapsedTimer& heard = heard_[std::size_t(stream)];
-        if (ws_[std::size_t(stream)].SocketClosed() || !heard.isValid() ||
-            heard.elapsed() <= SilenceBoundMs(stream))
+        if (r.SocketClosed() || !heard.isValid() || heard.elapsed() <= SilenceBoundMs(stream))
+            continue;
+        // Bytes that wait to be read came while the program itself was held
+        // up: the unit was not silent.
+        if (r.Socket->bytesAvailable() > 0)
             continue;
         // Said at once; the check that follows may wait for its time-out.
         silent_ = true;
@@ -128,7 +133,10 @@ void frmRUXA::CheckUnitAnswers() {
 
 void frmRUXA::ReadUnitAnswer() {
     const bool ended = probe_.State != 0 || probe_.Failed;
-    if (!ended && sinceAsked_.elapsed() < TimeoutSetting())
+    // An answer that waits to be read is read first (the program itself may
+    // have been held up beyond the time-out).
+    const bool waiting = probe_.Socket && probe_.Socket->bytesAvailable() > 0;
+    if (!ended && (waiting || sinceAsked_.elapsed() < TimeoutSetting()))
         return;
     std::string reply;
     if (probe_.State == 1 && probe_.HeadersDone && probe_.StatusCode == 200)
