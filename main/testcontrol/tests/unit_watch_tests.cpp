@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 #include "displays/led_switch.h"
@@ -23,7 +24,16 @@ class RunWithAUnitThatFallsSilent : public WorkflowsWithUnit {
     void TearDown() override {
         sim.CutLink(false);
         sim.Resume();
+        model.reset();
         WorkflowsWithUnit::TearDown();
+    }
+
+    // The panel's model, listened to, with run 1 recording.
+    ::testing::AssertionResult panelRecordingRunOne() {
+        model = std::make_unique<TCNPanel>(net, ui);
+        model->Load();
+        listen(*model);
+        return recordRunOne(*model);
     }
 
     // The unit's own setup with a post-run transfer, the test initialised
@@ -78,16 +88,15 @@ class RunWithAUnitThatFallsSilent : public WorkflowsWithUnit {
 
     QElapsedTimer clock;
     std::vector<std::pair<qint64, std::string>> said;
+    std::unique_ptr<TCNPanel> model;
 };
 
 // The unit held during a run: the panel says so within five status lines,
 // tells the loss once the unit does not answer its own status request
 // either, and shows the run again once the unit is back, without a command.
 TEST_F(RunWithAUnitThatFallsSilent, IsToldWithinTheBoundAndResumesWhenItAnswers) {
-    TCNPanel panel(net, ui);
-    panel.Load();
-    listen(panel);
-    ASSERT_TRUE(recordRunOne(panel));
+    ASSERT_TRUE(panelRecordingRunOne());
+    TCNPanel& panel = *model;
     const int32_t bound = lastDriver->SilenceBoundMs(2);
     EXPECT_EQ(bound, 5000) << "five status lines of one a second";
     const int32_t timeout = TimeoutSetting();
@@ -125,10 +134,8 @@ TEST_F(RunWithAUnitThatFallsSilent, IsToldWithinTheBoundAndResumesWhenItAnswers)
 // A pause shorter than the check: the words come and go, nothing is told as
 // lost, and the status stream goes on.
 TEST_F(RunWithAUnitThatFallsSilent, APauseThatEndsBeforeTheCheckIsNotALoss) {
-    TCNPanel panel(net, ui);
-    panel.Load();
-    listen(panel);
-    ASSERT_TRUE(recordRunOne(panel));
+    ASSERT_TRUE(panelRecordingRunOne());
+    TCNPanel& panel = *model;
     const int32_t bound = lastDriver->SilenceBoundMs(2);
 
     sim.Pause();
