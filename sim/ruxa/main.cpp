@@ -1,14 +1,27 @@
 // ruxa_sim: a simulated Ruxa unit on loopback.
 //   ruxa_sim [--test-port N] [--web-port N] [--udp-port N] [--time-scale X]
 // Port 0 takes any free port; the ports in use are printed on one line.
+// SIGUSR1 cuts the unit's link and SIGUSR2 mends it (see Unit::setCut).
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "unit.h"
+
+namespace {
+
+volatile std::sig_atomic_t linkCut = 0;
+
+extern "C" void onSignal(int signal) {
+    linkCut = signal == SIGUSR1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -41,6 +54,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ruxa_sim: %s\n", error.c_str());
         return 1;
     }
+    std::signal(SIGUSR1, onSignal);
+    std::signal(SIGUSR2, onSignal);
+    QTimer link;
+    QObject::connect(&link, &QTimer::timeout, [&unit] { unit.setCut(linkCut != 0); });
+    link.start(10);
     std::printf("ruxa_sim test=%u web=%u udp=%u\n", unit.testPort(), unit.webPort(),
                 unit.udpPort());
     std::fflush(stdout);

@@ -184,6 +184,10 @@ void Unit::accept(QTcpServer& server, bool web) {
             auto got = std::make_shared<std::string>();
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QTcpSocket::readyRead, s, [this, s, got, web] {
+                if (cut_) {
+                    s->readAll(); // lost on the way: never answered
+                    return;
+                }
                 *got += s->readAll().toStdString();
                 // A setup programmed by YOL comes whole in one request.
                 if (got->size() > (1 << 22)) {
@@ -322,6 +326,8 @@ void Unit::startStatusStream(QTcpSocket* s) {
     connect(timer, &QTimer::timeout, s, [this, s] {
         if (started_ || preview_)
             runTime_ += 1;
+        if (cut_)
+            return;
         std::string line = statusValues();
         s->write(line.data(), qint64(line.size()));
     });
@@ -387,7 +393,7 @@ void Unit::stream(QTcpSocket* s, const std::string& opening, double rate, int in
             return;
         std::string out = make(*sent, due);
         *sent = due;
-        if (!out.empty())
+        if (!out.empty() && !cut_)
             s->write(out.data(), qint64(out.size()));
     });
     timer->start(intervalMs);
@@ -599,7 +605,7 @@ std::string Unit::initialise(const std::string& path) {
 void Unit::discovery() {
     while (udp_.hasPendingDatagrams()) {
         QNetworkDatagram d = udp_.receiveDatagram();
-        if (d.data().startsWith("GET /serial"))
+        if (!cut_ && d.data().startsWith("GET /serial"))
             udp_.writeDatagram(QByteArray::fromStdString(o_.serial), d.senderAddress(),
                                quint16(d.senderPort()));
     }

@@ -30,6 +30,9 @@ class Unit : public QObject {
     quint16 testPort() const { return test_.serverPort(); }
     quint16 webPort() const { return web_.serverPort(); }
     quint16 udpPort() const { return udp_.localPort(); }
+    // A cut link: what arrives is lost and nothing is sent, on every socket,
+    // while the unit goes on as it was (a run goes on recording).
+    void setCut(bool cut) { cut_ = cut; }
 
   private:
     void accept(QTcpServer& server, bool web);
@@ -84,6 +87,7 @@ class Unit : public QObject {
     std::map<int, Run> runs_;
     int64_t runFirstScan_ = 0;
     QElapsedTimer clock_;
+    bool cut_ = false;
 };
 
 } // namespace ruxasim

@@ -105,7 +105,10 @@ void frmInputBox::activate() {
     }
     OKButton->move(OKButton->x(), twipsToPixels(top));
     CancelButton->move(CancelButton->x(), twipsToPixels(top));
-    resize(width(), twipsToPixels(top + 1000));
+    // The rows are placed, not laid out: the box keeps the size they were
+    // placed for, and a window manager then gives it no resizing border
+    // (a bare band along its bottom edge).
+    setFixedSize(width(), twipsToPixels(top + 1000));
 }
 
 std::string frmInputBox::GetParam(int32_t i) const {

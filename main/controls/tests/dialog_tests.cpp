@@ -220,6 +220,41 @@ TEST_F(DialogTest, AnInputBoxIsWideEnoughForItsCaption) {
     }
 }
 
+// The rows are placed where the box was sized for them: a box the user or a
+// window manager can resize only shows bare space (under a window manager, a
+// resizing border along its bottom edge), so it keeps its size, whatever its
+// rows, with its buttons inside.
+TEST_F(DialogTest, AnInputBoxKeepsTheSizeItsRowsWerePlacedFor) {
+    const struct {
+        const char* caption;
+        int16_t kind;
+    } cases[] = {
+        {"Load Setup from Connected Ruxa", controls::ctlcombobox},
+        {"Run Description", controls::ctltextbox},
+        {"Post Run Task Type", controls::ctllistbox},
+    };
+    for (const auto& c : cases) {
+        controls::frmInputBox box;
+        box.setWindowTitle(c.caption);
+        box.AddParam(c.kind, "Value", "");
+        box.AddItem("first");
+        box.AddItem("second");
+        QSize shown, least, most;
+        QRect buttons;
+        ui.dialogAnswers.push_back([&](shell::ModalDialog& m) {
+            auto& b = dynamic_cast<controls::frmInputBox&>(m);
+            shown = b.size();
+            least = b.minimumSize();
+            most = b.maximumSize();
+            buttons = b.OKButton->geometry().united(b.CancelButton->geometry());
+        });
+        box.ShowModal();
+        EXPECT_EQ(least, shown) << c.caption;
+        EXPECT_EQ(most, shown) << c.caption;
+        EXPECT_TRUE(QRect(QPoint(0, 0), shown).contains(buttons)) << c.caption;
+    }
+}
+
 TEST_F(DialogTest, InputBoxListChoosesItsFirstEntryAndCancelLeavesOkFalse) {
     controls::frmInputBox box;
     box.AddParam(controls::ctllistbox, "Post Run Task Type", "");

@@ -78,6 +78,14 @@ int16_t FCNode::CurrentStatus() {
     return live() ? driver().CurrentStatus() : -1; // nothing reaches the unit
 }
 
+std::string FCNode::Concern() {
+    return live() ? driver().Concern() : "";
+}
+
+bool FCNode::StopUnconfirmed() {
+    return live() && driver().StopUnconfirmed();
+}
+
 int32_t FCNode::ErrorCode() {
     return IsRuxa() && live() ? ruxa().ErrorCode() : 0;
 }

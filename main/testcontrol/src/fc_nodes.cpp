@@ -384,6 +384,13 @@ int16_t FCNodesCollection::CurrentStatus() {
     return 1;
 }
 
+bool FCNodesCollection::StopUnconfirmed() {
+    for (auto node : std::vector(nodes_))
+        if (node->StopUnconfirmed())
+            return true;
+    return false;
+}
+
 bool FCNodesCollection::DataAvailable() {
     bool any = false;
     for (auto node : std::vector(nodes_))

@@ -131,7 +131,7 @@ std::string TransferText(const SocketRequest& r) {
 }
 
 void ReportTransfer(SocketRequest& r) {
-    if (r.ContentLength <= 100 || !host_)
+    if (r.ContentLength <= 100 || !host_ || r.Quiet)
         return;
     const std::string text = TransferText(r);
     // A download is abandoned without a question: its old file stays anyway.

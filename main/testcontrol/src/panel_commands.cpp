@@ -158,6 +158,12 @@ void TCNPanel::SetTCNState() {
     }
     if (!single && healthy && !noTest && !net_.Initialized())
         text = "Improperly Initialized";
+    // What the status cannot say: a unit gone silent, or a stop it never
+    // confirmed (the status stays what it last confirmed).
+    for (int16_t n = 1; n <= net_.Count(); ++n)
+        if (std::shared_ptr<FCNode> node = net_.Item(n);
+            (!single || n == net_.SelectedNodeIndex()) && !node->Concern().empty())
+            text += " - " + node->IP + ": " + node->Concern();
     StatusText = text;
     const bool loaded = modTCN::SetupLoaded(net_);
     showStatus(text);
@@ -444,6 +450,7 @@ void TCNPanel::KeyDown(int keyCode, bool ctrl) {
 }
 
 void TCNPanel::TestControlFunctions(const std::string& cmd) {
+    const FCNodesCollection::CommandScope running(net_);
     const int16_t statusAtEntry = net_.CurrentStatus();
     if (!handHeldVisible())
         EnablePanel(false);
@@ -691,7 +698,10 @@ void TCNPanel::stop(int16_t statusAtEntry) {
     HideRTPlots();
     net_.TestStop();
     FillInputChannels();
-    if (statusAtEntry == 3 && net_.Initialized() && !net_.SingleNodeMode())
+    // A run whose stop the unit did not confirm may go on: its end is
+    // processed once the unit reports it.
+    if (statusAtEntry == 3 && net_.Initialized() && !net_.SingleNodeMode() &&
+        !net_.StopUnconfirmed())
         net_.PerformPostRunTasks();
     RefreshNodeRows();
 }

@@ -206,7 +206,11 @@ std::vector<std::string> TCNPanel::nodeRow(int16_t n, bool refresh) {
     return {node->NodeName,
             NodeTypeName(node->NodeType),
             MasterSlaveName(node->MasterSlave),
-            cell([&] { return StatusName(node->CurrentStatus()); }),
+            cell([&] {
+                const std::string concern = node->Concern();
+                return StatusName(node->CurrentStatus()) +
+                       (concern.empty() ? "" : " (" + concern + ")");
+            }),
             run,
             percentText([&] { return double(node->RAMUsed()); }, [&] { return node->RAMTotal(); }),
             percentText([&] { return node->PCCardUsed(); }, [&] { return node->PCCardTotal(); })};

@@ -226,6 +226,12 @@ void RunLaunchedCommand(FCNodesCollection& net, WorkflowServices& ui, const std:
     net.CurrentStatus();
     if (word != "ProcessStopRun")
         return;
+    // A stop the unit did not confirm ended nothing yet: the run is processed
+    // when the unit reports its end.
+    if (net.StopUnconfirmed()) {
+        net.Panel->SetTCNState();
+        return;
+    }
     net.StreamWasOn = net.Streaming();
     if (!net.ResumePreview() && net.Streaming())
         net.setStreaming(false);

@@ -168,7 +168,13 @@ std::string frmRUXA::WebServerURL(const std::string& path) const {
 
 std::string frmRUXA::RequestText(const std::string& path) {
     lastPath_ = path;
-    return modWinsock::GetText(ws_[0], TestServerURL(path));
+    // The watch waits while a command asks the unit: the command's own
+    // answer tells whether the unit is there.
+    ++requesting_;
+    ++requestsMade_;
+    std::string reply = modWinsock::GetText(ws_[0], TestServerURL(path));
+    --requesting_;
+    return reply;
 }
 
 void frmRUXA::SocketError(const std::string& description) {
@@ -192,7 +198,11 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
         status_ = -1;
         return "";
     }
-    lost_ = false; // the unit answers again
+    // The unit answers again: a stop it had not confirmed is settled by what
+    // it now says.
+    const bool stopWasUnconfirmed = stopUnconfirmed_;
+    lost_ = silent_ = unanswered_ = stopUnconfirmed_ = false;
+    silentStream_ = 0;
     unreachableUnits().erase(node_.IP);
     testInitialized_ = runStarted_ = runPreview_ = false;
     runStopped_ = false;
@@ -247,6 +257,12 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
         runStopped_ = true;
     previousStatus_ = status_;
     node_.ShortStatus = result;
+    if (Running())
+        Watch();
+    if (stopWasUnconfirmed && runStarted_)
+        host().MessageBox("Run " + std::to_string(RunNumber_) + " is still recorded by " +
+                          UnitName() +
+                          ", which answers again: the stop did not reach it.\r\nF7 stops the run.");
     return result;
 }
 
@@ -268,9 +284,21 @@ void frmRUXA::ApplyStatusTimeout(const vb::Variant& timeout) {
 std::string frmRUXA::TestStatus(const vb::Variant& timeout) {
     ApplyStatusTimeout(timeout);
     lastReply_ = node_.Simulation ? SimulatedStatus() : RequestText("/teststatus");
+    if (lastReply_.empty() && !node_.Simulation && Running() && !lost_) {
+        // A unit that previewed or recorded and misses an answer is not shown
+        // stopped: it keeps what it last confirmed, said to be unanswered,
+        // until the watch finds it gone or it answers again.
+        unanswered_ = true;
+        Watch();
+        return node_.ShortStatus;
+    }
+    const bool stopWasUnconfirmed = stopUnconfirmed_;
     std::string text = ParseStatus(lastReply_);
     if ((runStarted_ || runPreview_) && !continuousRequested_)
         StartStatusStream();
+    // The end of a run whose stop was not confirmed was held back until now.
+    if (stopWasUnconfirmed && runStopped_)
+        node_.RaiseDataAvailable(fcRunStopped, 0);
     return text;
 }
 
@@ -352,12 +380,19 @@ std::string frmRUXA::TestStop() {
     if (node_.Simulation) {
         simStarted_ = simPreview_ = 0;
         lastReply_.clear();
-    } else {
-        lastReply_ = RequestText("/teststop?ForceNetwork=1");
-        if (!continuousRequested_)
-            StopStatusStream();
+        return TestStatus(vb::Variant::missing());
     }
-    return TestStatus(vb::Variant::missing());
+    const bool running = Running() && !lost_;
+    const int16_t confirmed = status_;
+    lastReply_ = RequestText("/teststop?ForceNetwork=1");
+    const bool answered = !lastReply_.empty();
+    if (!continuousRequested_)
+        StopStatusStream();
+    std::string text = TestStatus(vb::Variant::missing());
+    // Neither the stop nor the status after it answered: the unit may go on.
+    if (running && !answered && unanswered_)
+        StopUnconfirmedTold(confirmed);
+    return text;
 }
 
 void frmRUXA::EndTest() {

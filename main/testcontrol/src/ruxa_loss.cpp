@@ -1,9 +1,15 @@
 // The Ruxa driver noticing that its unit is gone. A unit that is switched
 // off, crashes or drops off the network while it previews or records closes
-// (or breaks) its status and live streams; nothing else would tell, since
-// the streams have no time-out. A stream that ended is not proof on its own,
-// so the driver asks the unit for its status once: no answer is the loss.
+// (or breaks) its status and live streams, or only falls silent: a pulled
+// cable closes nothing for many minutes, since the streams have no time-out.
+// So the driver watches the streams of a running unit: one that ended, or
+// that brought nothing for several of the unit's status lines, is followed by
+// a status request of its own; no answer is the loss. Until the unit answers
+// again it is asked every few seconds, and its answer resumes the status
+// stream as a status request does.
+#include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
@@ -11,54 +17,217 @@
 
 namespace testcontrol {
 
+namespace {
+
+// A running unit sends a status line a second.
+constexpr int32_t kStatusLineMs = 1000;
+// Silence of this many lines or real-time records is no longer a pause.
+constexpr int32_t kMissedLines = 5;
+// How often the watch looks (and reads the answer to its status request),
+// and asks a silent unit again.
+constexpr int kWatchMs = 250;
+constexpr int64_t kAskAgainMs = 2000;
+
+std::string Seconds(int32_t ms) {
+    return std::to_string((ms + 999) / 1000) + " s";
+}
+
+} // namespace
+
+int32_t frmRUXA::SilenceBoundMs(int stream) const {
+    const int32_t lines = kMissedLines * kStatusLineMs;
+    return stream == 3 ? std::max(lines, kMissedLines * periodMs_) : lines;
+}
+
+std::string frmRUXA::Concern() const {
+    if (stopUnconfirmed_)
+        return "stop not confirmed, no answer";
+    if (lost_ || unanswered_)
+        return "no answer";
+    if (silent_)
+        return "nothing received for " + Seconds(SilenceBoundMs(silentStream_));
+    return "";
+}
+
+bool frmRUXA::CommandWaits() const {
+    return requesting_ > 0 || (node_.Owner && node_.Owner->CommandsRunning > 0);
+}
+
+void frmRUXA::Heard(int stream) {
+    heard_[std::size_t(stream)].start();
+}
+
+void frmRUXA::Watch() {
+    if (node_.Simulation)
+        return;
+    if (!watch_) {
+        watch_ = std::make_unique<QTimer>();
+        QObject::connect(watch_.get(), &QTimer::timeout, [this] { WatchTick(); });
+    }
+    if (!watch_->isActive())
+        watch_->start(kWatchMs);
+}
+
+void frmRUXA::WatchTick() {
+    if (node_.Simulation) {
+        watch_->stop();
+        return;
+    }
+    if (CommandWaits())
+        return; // a command waits on the unit now: its answer tells first
+    if (checkingLoss_) {
+        ReadUnitAnswer();
+        return;
+    }
+    if (Unsure()) {
+        if (!sinceAsked_.isValid() || sinceAsked_.elapsed() >= kAskAgainMs)
+            CheckUnitAnswers();
+        return;
+    }
+    if (!Running()) {
+        watch_->stop();
+        return;
+    }
+    for (int stream : {2, 3}) {
+        const SocketRequest& r = ws_[std::size_t(stream)];
+        const QElapsedTimer& heard = heard_[std::size_t(stream)];
+        if (r.SocketClosed() || !heard.isValid() || heard.elapsed() <= SilenceBoundMs(stream))
+            continue;
+        // Bytes that wait to be read came while the program itself was held
+        // up: the unit was not silent.
+        if (r.Socket->bytesAvailable() > 0)
+            continue;
+        // Said at once; the check that follows may wait for its time-out.
+        silent_ = true;
+        silentStream_ = stream;
+        node_.RaiseDataAvailable(fcStatusChange, 0);
+        if (!checkingLoss_)
+            CheckUnitAnswers();
+        return;
+    }
+}
+
 void frmRUXA::StreamEnded(SocketRequest& request) {
     const bool stream = &request == &ws_[2] || &request == &ws_[3] || &request == &ws_[4];
     if (!stream || node_.Simulation || lost_ || !(runStarted_ || runPreview_))
         return;
-    // Not inside the socket's own event: the status request waits on events.
-    if (!lossCheck_) {
-        lossCheck_ = std::make_unique<QTimer>();
-        lossCheck_->setSingleShot(true);
-        QObject::connect(lossCheck_.get(), &QTimer::timeout, [this] { CheckUnitAnswers(); });
-    }
-    lossCheck_->start(0);
+    CheckUnitAnswers();
 }
 
 void frmRUXA::CheckUnitAnswers() {
-    if (checkingLoss_ || lost_ || !(runStarted_ || runPreview_))
+    if (checkingLoss_ || node_.Simulation || (!Unsure() && !Running()))
         return;
     // A request record of its own, without an owner: its failure is this
     // check's answer, not a message, and the records of commands in progress
-    // stay untouched.
+    // stay untouched. Nothing waits for it: the watch reads its answer, so
+    // the unit may be asked for minutes without holding anything up, and
+    // the driver may go meanwhile.
     checkingLoss_ = true;
-    probe_.Timeout = TimeoutSetting();
-    const std::string reply = modWinsock::GetText(probe_, TestServerURL("/teststatus"));
+    probeRequests_ = requestsMade_;
+    probe_.Quiet = true;
+    probe_.State = 0;
+    modWinsock::OpenRequest(probe_, TestServerURL("/teststatus"));
+    sinceAsked_.start();
+    Watch();
+}
+
+void frmRUXA::ReadUnitAnswer() {
+    const bool ended = probe_.State != 0 || probe_.Failed;
+    // An answer that waits to be read is read first (the program itself may
+    // have been held up beyond the time-out).
+    const bool waiting = probe_.Socket && probe_.Socket->bytesAvailable() > 0;
+    if (!ended && (waiting || sinceAsked_.elapsed() < TimeoutSetting()))
+        return;
+    std::string reply;
+    if (probe_.State == 1 && probe_.HeadersDone && probe_.StatusCode == 200)
+        reply.assign(probe_.Buffer.begin(), probe_.Buffer.end());
+    modWinsock::Close(probe_);
     checkingLoss_ = false;
-    if (reply.empty())
+    sinceAsked_.start();
+    // A command asked the unit meanwhile: what it learnt is newer.
+    if (probeRequests_ != requestsMade_)
+        return;
+    // A unit that answers after a stream of its own ended is left as it is.
+    if (!reply.empty()) {
+        if (Unsure())
+            UnitAnswers(reply);
+        return;
+    }
+    // A stop not confirmed was told as such and keeps what the unit last
+    // confirmed.
+    if (!lost_ && !stopUnconfirmed_)
         UnitLost();
+}
+
+void frmRUXA::UnitAnswers(const std::string& reply) {
+    const int stuck = silentStream_;
+    lastReply_ = reply;
+    ParseStatus(reply);
+    // The status stream goes on as a status request starts it; a stream
+    // that fell silent while the unit answered is asked for anew.
+    if (Running() || continuousRequested_) {
+        modWinsock::Close(ws_[2]);
+        StartStatusStream();
+    }
+    if (stuck == 3 && !ws_[3].SocketClosed() && !realtimeURL_.empty()) {
+        modWinsock::Close(ws_[3]);
+        Heard(3);
+        modWinsock::StartRequest(ws_[3], realtimeURL_);
+    }
+    node_.RaiseDataAvailable(fcStatusChange, 0);
+    // A stop that reached the unit, or a run that ended while it was out of
+    // reach, is processed as the status stream reports it.
+    if (runStopped_)
+        node_.RaiseDataAvailable(fcRunStopped, 0);
+}
+
+void frmRUXA::DropStreams() {
+    StopStatusStream();
+    modWinsock::Close(ws_[3]);
+    modWinsock::Close(ws_[4]);
+    FreeQuvStream();
+    streaming_ = false;
 }
 
 void frmRUXA::UnitLost() {
     const bool recording = runStarted_;
     const int32_t run = RunNumber_;
     lost_ = true;
+    silent_ = unanswered_ = false;
+    silentStream_ = 0;
     status_ = -1;
     testInitialized_ = runStarted_ = runPreview_ = false;
-    StopStatusStream();
-    modWinsock::Close(ws_[3]);
-    modWinsock::Close(ws_[4]);
-    FreeQuvStream();
-    streaming_ = false;
+    DropStreams();
+    Watch();
 
     std::string text = "The connection to " + UnitName() + " was lost ";
     if (recording)
         text += "while it recorded run " + std::to_string(run) +
                 ".\r\nThe run was not stopped from here: what the unit recorded stays on it. "
-                "Once the unit answers again, Status shows whether it still records, and "
-                "Transfer uploads the run.";
+                "The unit is asked every few seconds: once it answers again, the panel shows "
+                "whether it still records, and Transfer uploads the run.";
     else
         text += "during a preview.\r\nNo run was being recorded.";
     text += "\r\nThe live displays were stopped; the unit shows Offline.";
+    if (node_.Owner)
+        node_.Owner->UnitLost(node_, text);
+}
+
+void frmRUXA::StopUnconfirmedTold(int16_t confirmed) {
+    // What the unit last confirmed stays shown: a run that may go on is not
+    // shown stopped, and its end is processed once the unit reports it.
+    stopUnconfirmed_ = true;
+    DropStreams();
+    Watch();
+    std::string text = confirmed == 3 ? "The stop of run " + std::to_string(RunNumber_)
+                                      : std::string("The stop of the preview");
+    text += " was not confirmed by " + UnitName() + ": it does not answer";
+    text += confirmed == 3 ? ", and it may still record." : ".";
+    text += "\r\nThe panel shows what the unit last confirmed until it answers again; it is "
+            "asked every few seconds. The live displays were stopped.";
+    if (confirmed == 3)
+        text += "\r\nOnce the unit answers, a run it stopped is processed as usual; a run it "
+                "still records is told, and F7 stops it.";
     if (node_.Owner)
         node_.Owner->UnitLost(node_, text);
 }

@@ -104,6 +104,8 @@ bool frmRUXA::StartStatusStream() {
     // unit (once the header is in, the stream has no time-out).
     ws_[2].Timeout = TimeoutSetting();
     statusKeys_.clear();
+    Heard(2);
+    Watch();
     return modWinsock::StartRequest(ws_[2], TestServerURL("/teststatus?Format=Tab"));
 }
 
@@ -126,6 +128,7 @@ void frmRUXA::StopContinuousStatus() {
 }
 
 int32_t frmRUXA::ProcessStatusBytes(std::span<const uint8_t> bytes) {
+    Heard(2);
     // Every complete line of this arrival is handled, not one per arrival,
     // so status lines never queue up behind a slow stream.
     std::size_t used = 0;
@@ -204,7 +207,10 @@ bool frmRUXA::StartRealtimeStream() {
             scanTimer_->start(10);
         } else {
             lastPath_ = path;
-            if (!modWinsock::StartRequest(ws_[3], TestServerURL(path)) && ws_[3].TimedOut)
+            realtimeURL_ = TestServerURL(path);
+            Heard(3);
+            Watch();
+            if (!modWinsock::StartRequest(ws_[3], realtimeURL_) && ws_[3].TimedOut)
                 host().MessageBox(path);
         }
     }
@@ -227,6 +233,7 @@ void frmRUXA::StopRealtimeStream() {
 }
 
 int32_t frmRUXA::ProcessBytes(std::span<const uint8_t> bytes) {
+    Heard(3);
     const std::size_t words = std::size_t(width_) * (kind_ == 3 ? 3 : 1);
     const std::size_t record = words * 4;
     if (record == 0)

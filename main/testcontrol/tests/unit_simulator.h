@@ -7,6 +7,7 @@
 
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -44,13 +45,27 @@ class UnitSimulator {
         return ::testing::AssertionSuccess();
     }
 
+    // The unit falls silent: the process is held (its connections stay
+    // open, nothing arrives on them) until Resume.
+    void Pause() { Signal(SIGSTOP); }
+    void Resume() { Signal(SIGCONT); }
+    // The unit's link is cut: what is sent to it is lost and it sends
+    // nothing, while it goes on as it was (a run goes on recording).
+    void CutLink(bool cut) { Signal(cut ? SIGUSR1 : SIGUSR2); }
+
     // Gives the driver its own settings back and ends the process.
     void Stop() {
         testcontrol::RuxaConfig() = testcontrol::RuxaSettings();
+        Resume();
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(2000);
         }
+    }
+
+    void Signal(int signal) {
+        if (process.state() != QProcess::NotRunning)
+            ::kill(pid_t(process.processId()), signal);
     }
 
     QProcess process;

@@ -141,6 +141,9 @@ void HandHeldDisplay::ButtonClick(int index) {
     if (index < 1 || index > kButtonCount || !Buttons[std::size_t(index)].Enabled)
         return;
     const std::string caption = Buttons[std::size_t(index)].Caption;
+    // A test command of the display, as the panel's: the units' drivers
+    // leave their watch to its own requests meanwhile.
+    const testcontrol::FCNodesCollection::CommandScope running(net_);
     static const char* const pages[] = {"DIGI 1", "DIGI 2", "TRACE", "GAUGE", "CONFIG"};
     for (int16_t p = 1; p <= kPageCount; ++p)
         if (caption == pages[p - 1]) {

@@ -81,6 +81,9 @@ class FCNode : public vb::Object {
     double PCCardTotal();
     double RunNumber();
     bool DataAvailable();
+    // The driver's words on a unit that went silent or never confirmed a stop.
+    std::string Concern();
+    bool StopUnconfirmed();
     bool Zero() const { return NodeType >= 1 && NodeType <= 3; }
     std::string DataSetName() const { return ""; }
     bool StartStream();

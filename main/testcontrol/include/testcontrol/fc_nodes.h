@@ -118,6 +118,8 @@ class FCNodesCollection : public vb::Object,
     void EndTest();
     std::string TestStatus();
     int16_t CurrentStatus();
+    // A node's unit never confirmed the stop sent to it: its run may go on.
+    bool StopUnconfirmed();
     bool StartContinuousStatus();
     void StopContinuousStatus();
     void SetBaseTime();
@@ -158,11 +160,23 @@ class FCNodesCollection : public vb::Object,
     int16_t SelectedNodeIndex() const { return selectedNodeIndex_; }
     bool ResumePreview() const { return resumePreview_; }
     bool StreamWasOn = false;
+    // Panel commands running now: the drivers' watch over silent units waits
+    // for them, whose own requests tell whether a unit answers. A command
+    // counts itself for its life with a CommandScope.
+    int32_t CommandsRunning = 0;
+    struct CommandScope {
+        explicit CommandScope(FCNodesCollection& n) : net(n) { ++net.CommandsRunning; }
+        ~CommandScope() { --net.CommandsRunning; }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+        FCNodesCollection& net;
+    };
     bool SingleNodeMode();
     void RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType, int16_t chanIndex);
     // A node's unit stopped answering during a preview or a recording (its
-    // driver marked it Offline): the live stream stops, the monitors drop
-    // the values they showed, the panel follows, and `message` is shown.
+    // driver marked it Offline, or kept a stop it never confirmed): the live
+    // stream stops, the monitors drop the values they showed, the panel
+    // follows, and `message` is shown.
     void UnitLost(FCNode& node, const std::string& message);
     // True while a command that waits on units runs; nested ones are refused
     // (nothing queues them), and the refusal says what runs and what did not.

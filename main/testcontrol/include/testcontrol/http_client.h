@@ -77,6 +77,9 @@ struct SocketRequest {
     // Who answers, as messages name it ("the Ruxa unit at 10.0.0.5"); the
     // host of the URL when empty.
     std::string PeerName;
+    // A request the program makes on its own in the background (a watch
+    // asking a silent unit for its status) shows no progress of its reply.
+    bool Quiet = false;
 
     int32_t BufferCount() const { return int32_t(Buffer.size()); }
     bool SocketClosed() const;

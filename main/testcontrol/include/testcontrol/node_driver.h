@@ -41,6 +41,13 @@ class NodeDriver {
     virtual double PCCardUsed() = 0;
     virtual double PCCardTotal() = 0;
     virtual int32_t RunNumber() = 0;
+    // What the status does not say of the unit: that it went silent, does
+    // not answer, or never confirmed a stop ("stop not confirmed"); a few
+    // words for the panel and the status line, empty when there is nothing.
+    virtual std::string Concern() const { return ""; }
+    // A stop was sent and the unit neither answered it nor showed since that
+    // it stopped: its run may go on, so its end is not processed yet.
+    virtual bool StopUnconfirmed() const { return false; }
     // The driver's window: shown modeless by FCNode.Show, closed by Teardown.
     virtual void Show() {}
     virtual void Unload() {}

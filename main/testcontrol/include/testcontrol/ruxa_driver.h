@@ -17,6 +17,8 @@
 #include "testcontrol/http_client.h"
 #include "testcontrol/node_driver.h"
 
+#include <QElapsedTimer>
+
 class QTimer;
 
 namespace testcontrol {
@@ -77,6 +79,8 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     double PCCardUsed() override { return PCCardUsed_; }
     double PCCardTotal() override { return PCCardTotal_; }
     int32_t RunNumber() override { return RunNumber_; }
+    std::string Concern() const override;
+    bool StopUnconfirmed() const override { return stopUnconfirmed_; }
 
     // RuxaDriver
     bool StartContinuousStatus() override;
@@ -127,6 +131,11 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     SocketRequest& Request(int index) { return ws_[std::size_t(index)]; }
     // The path a request is sent to (for tests of the exact bytes).
     std::string LastPath() const { return lastPath_; }
+    // How long a stream may stay silent while the unit previews or records
+    // before the driver asks whether the unit is still there (ms): five of
+    // the unit's status lines (one a second), or five real-time records
+    // where they come more slowly.
+    int32_t SilenceBoundMs(int stream) const;
 
     // The Quv data stream (channels selected for stream 1) and the
     // real-time stream on their own, as the test panel starts them.
@@ -170,12 +179,23 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     void StatusTick();
     void ScanTick();
     void ApplyStatusTimeout(const vb::Variant& timeout);
-    // The unit's loss (ruxa_loss.cpp): a stream that ended while the unit
-    // ran is followed by one status request of its own; no answer means the
-    // unit is lost.
+    // The unit's loss (ruxa_loss.cpp): a stream that ended or fell silent
+    // while the unit ran is followed by one status request of its own, whose
+    // answer the watch reads; no answer means the unit is lost. Until it
+    // answers again it is asked every few seconds.
     void StreamEnded(SocketRequest& request);
     void CheckUnitAnswers();
+    void ReadUnitAnswer();
     void UnitLost();
+    void UnitAnswers(const std::string& reply);
+    void StopUnconfirmedTold(int16_t confirmed);
+    void DropStreams();
+    bool Running() const { return runStarted_ || runPreview_; }
+    bool Unsure() const { return lost_ || silent_ || unanswered_ || stopUnconfirmed_; }
+    void Heard(int stream);
+    bool CommandWaits() const;
+    void Watch();
+    void WatchTick();
 
     FCNode& node_;
     std::array<SocketRequest, 5> ws_;
@@ -212,8 +232,20 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     // or a recording until it answers a status request again; meanwhile its
     // sockets' failures are not reported one by one.
     bool lost_ = false, checkingLoss_ = false;
-    std::unique_ptr<QTimer> lossCheck_;
     SocketRequest probe_;
+    // The watch over the streams of a running unit: when each last brought
+    // bytes (by socket), the stream found silent (0 none), a status request
+    // the running unit left unanswered, a stop it never confirmed, and when
+    // it was last asked. Commands that wait on the unit hold it off.
+    std::array<QElapsedTimer, 5> heard_;
+    int silentStream_ = 0;
+    bool silent_ = false, unanswered_ = false, stopUnconfirmed_ = false;
+    QElapsedTimer sinceAsked_;
+    int requesting_ = 0;
+    // Test-server requests made, and their count when the check was sent.
+    uint64_t requestsMade_ = 0, probeRequests_ = 0;
+    std::string realtimeURL_;
+    std::unique_ptr<QTimer> watch_;
 };
 
 // Installs the Ruxa driver factory in a network.
