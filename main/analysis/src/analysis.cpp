@@ -136,7 +136,13 @@ bool Analysis::CallSub(const std::string& subroutine) {
     if (eHandle == 0)
         return false;
     RunningScope running(*this);
-    return KeloObject().CallSub(subroutine);
+    if (!tellEngineFailure_)
+        return KeloObject().CallSub(subroutine);
+    objects::modKELOapi::KernelFailuresKept kept;
+    const bool done = KeloObject().CallSub(subroutine);
+    if (!done)
+        engineFailure_ = objects::modKELOapi::KernelFailure(true);
+    return done;
 }
 
 bool Analysis::Run() {
@@ -153,6 +159,13 @@ bool Analysis::Run() {
     const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
     if (!services())
         return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
+    // A failure the kernel does not tell itself is told once, in words.
+    engineFailure_.clear();
+    struct Telling {
+        bool& on;
+        explicit Telling(bool& flag) : on(flag) { on = true; }
+        ~Telling() { on = false; }
+    } telling(tellEngineFailure_);
     // An append adds to its file and keeps what was there; anything else
     // would replace the file under the channels read from it.
     const std::vector<std::string> results = ResultFiles(*this);
@@ -177,6 +190,9 @@ bool Analysis::Run() {
     if (ran)
         for (const std::string& file : results)
             objects::FileReplaced(file);
+    else if (!engineFailure_.empty())
+        services()->messageBox(ObjectName + " did not run: " + engineFailure_ +
+                               (engineFailure_.back() == '.' ? "" : "."));
     return ran;
 }
 
