@@ -240,24 +240,75 @@ int32_t countNumericFields(std::string_view line) {
 
 } // namespace
 
-bool IsThousandsMarked(std::string_view text) {
+namespace {
+
+// The ways of writing a thousands separator.
+struct ThousandsMark {
+    std::string_view bytes;
+    const char* name;
+    bool betweenTabsOnly; // else a field separator as well
+};
+constexpr ThousandsMark kMarks[] = {
+    {".", "points", false},
+    {",", "commas", true},
+    {" ", "blanks", true},
+    {"\xC2\xA0", "no-break spaces", false},
+    {"\xE2\x80\xAF", "narrow no-break spaces", false},
+    {"\xE2\x80\x89", "thin spaces", false},
+    {"'", "apostrophes", false},
+};
+
+const ThousandsMark* markAt(std::string_view text, size_t i, bool betweenTabs) {
+    for (const ThousandsMark& mark : kMarks)
+        if ((betweenTabs || !mark.betweenTabsOnly) && text.substr(i).starts_with(mark.bytes))
+            return &mark;
+    return nullptr;
+}
+
+// How the thousands of a number are separated; null when it is no number
+// written so. Points need a decimal comma after them ("4.709" is a decimal
+// point), and a single comma group needs a decimal point ("27,748" is a
+// decimal comma as much as a thousands comma: the reading of decimal commas
+// stands).
+const ThousandsMark* thousandsMark(std::string_view text, bool betweenTabs) {
     size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     const size_t lead = i;
     while (i < text.size() && isDigit(text[i]))
         ++i;
     if (i == lead || i - lead > 3)
-        return false;
-    size_t groups = 0;
-    for (; i + 3 < text.size() && text[i] == '.'; i += 4, ++groups)
-        if (!isDigit(text[i + 1]) || !isDigit(text[i + 2]) || !isDigit(text[i + 3]))
-            return false;
-    if (groups == 0 || i >= text.size() || text[i] != ',')
-        return false;
-    const size_t decimals = ++i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
-    return i > decimals && i == text.size();
+        return nullptr;
+    const ThousandsMark* mark = markAt(text, i, betweenTabs);
+    if (mark == nullptr)
+        return nullptr;
+    int32_t groups = 0;
+    for (; text.substr(i).starts_with(mark->bytes); ++groups) {
+        i += mark->bytes.size();
+        for (size_t k = 0; k < 3; ++k, ++i)
+            if (i >= text.size() || !isDigit(text[i]))
+                return nullptr;
+    }
+    const bool points = mark->bytes == ".", commas = mark->bytes == ",";
+    bool decimals = false;
+    if (i < text.size() && ((text[i] == '.' && !points) || (text[i] == ',' && !commas))) {
+        const size_t first = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == first)
+            return nullptr;
+        decimals = true;
+    }
+    if (i != text.size() || (points && !decimals) || (commas && !decimals && groups < 2))
+        return nullptr;
+    return mark;
 }
+
+} // namespace
+
+bool IsThousandsMarked(std::string_view text) {
+    const ThousandsMark* mark = thousandsMark(text, false);
+    return mark != nullptr && mark->bytes == ".";
+}
+
 
 namespace {
 
@@ -307,68 +358,6 @@ bool CommasAreDecimalMarks(std::string_view line) {
 }
 
 namespace {
-
-// The ways of writing a thousands separator besides the German point.
-struct ThousandsMark {
-    std::string_view bytes;
-    const char* name;
-    bool betweenTabsOnly; // else a field separator as well
-};
-constexpr ThousandsMark kPointMark{".", "points", false};
-constexpr ThousandsMark kMarks[] = {
-    {",", "commas", true},
-    {" ", "blanks", true},
-    {"\xC2\xA0", "no-break spaces", false},
-    {"\xE2\x80\xAF", "narrow no-break spaces", false},
-    {"\xE2\x80\x89", "thin spaces", false},
-    {"'", "apostrophes", false},
-};
-
-const ThousandsMark* markAt(std::string_view text, size_t i, bool betweenTabs) {
-    for (const ThousandsMark& mark : kMarks)
-        if ((betweenTabs || !mark.betweenTabsOnly) && text.substr(i).starts_with(mark.bytes))
-            return &mark;
-    return nullptr;
-}
-
-// How the thousands of a number are separated; null when it is no number
-// written so.
-const ThousandsMark* thousandsMark(std::string_view text, bool betweenTabs) {
-    if (IsThousandsMarked(text))
-        return &kPointMark;
-    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    const size_t lead = i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
-    if (i == lead || i - lead > 3)
-        return nullptr;
-    const ThousandsMark* mark = markAt(text, i, betweenTabs);
-    if (mark == nullptr)
-        return nullptr;
-    int32_t groups = 0;
-    for (; text.substr(i).starts_with(mark->bytes); ++groups) {
-        i += mark->bytes.size();
-        for (size_t k = 0; k < 3; ++k, ++i)
-            if (i >= text.size() || !isDigit(text[i]))
-                return nullptr;
-    }
-    bool decimals = false;
-    if (i < text.size() && (text[i] == '.' || (text[i] == ',' && mark->bytes != ","))) {
-        const size_t first = ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i;
-        if (i == first)
-            return nullptr;
-        decimals = true;
-    }
-    if (i != text.size())
-        return nullptr;
-    // "27,748" alone is a decimal comma as much as a thousands comma: the
-    // reading of decimal commas stands.
-    if (mark->bytes == "," && !decimals && groups < 2)
-        return nullptr;
-    return mark;
-}
 
 // A number with a decimal point or a decimal comma.
 bool isPlainNumber(std::string_view field) {
@@ -427,7 +416,7 @@ std::string_view ThousandsMarkedNumber(std::string_view line) {
     std::string_view first;
     for (std::string_view field : fields) {
         const ThousandsMark* mark = thousandsMark(field, betweenTabs);
-        if (mark == &kPointMark && !betweenTabs) {
+        if (mark != nullptr && mark->bytes == "." && !betweenTabs) {
             if (decimalCommas < 0)
                 decimalCommas = CommasAreDecimalMarks(line) ? 1 : 0;
             if (decimalCommas == 0)
