@@ -107,7 +107,10 @@ bool Session::OpenStartFile() {
 
 bool Session::SaveSession() {
     state.closing = true;
-    return workspace->SaveWorkspace(state.workspaceFile);
+    // A workspace the start could not read is kept by choice, as it said
+    // then: no failure.
+    return workspace->SaveWorkspace(state.workspaceFile) ||
+           workspace->KeptUnread(state.workspaceFile);
 }
 
 void Session::Shutdown() {
