@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 
 #include <sys/resource.h>
 
@@ -455,7 +455,8 @@ std::string SelectionAsText(Session& session, bool withHeader) {
     std::string folderName = (appData / "copy-XXXXXX").string();
     if (mkdtemp(folderName.data()) == nullptr) {
         session.ui->MessageBox("The selected channels were not copied: no working folder could "
-                               "be made in " + appData.string() + ": " + std::strerror(errno) + ".",
+                               "be made in " +
+                                   appData.string() + ": " + std::strerror(errno) + ".",
                                Buttons::Ok, titleError);
         return {};
     }

@@ -341,8 +341,11 @@ namespace {
 bool nextCharacter(std::string_view text, std::size_t& i, char32_t& c) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
-    const int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                                                          : (b & 0xF8) == 0xF0 ? 4 : 0;
+    const int length = b < 0x80             ? 1
+                       : (b & 0xE0) == 0xC0 ? 2
+                       : (b & 0xF0) == 0xE0 ? 3
+                       : (b & 0xF8) == 0xF0 ? 4
+                                            : 0;
     if (length == 0 || i + std::size_t(length) > text.size())
         return false;
     c = length == 1 ? b : b & (0xFF >> (length + 1));

@@ -518,7 +518,8 @@ TEST_F(Exports, NumbersWithThousandsSeparatorsAreRefusedNamingTheirLine) {
          "': Cannot read the file: its line 2 holds \"1,000.25\""},
         {"further on", rows(0, 40) + "40.5\t1,040.5\r\n" + rows(41, 50), 2, 40,
          ": the values end at line 41 as its field 2 (\"1,040.5\") is a number with commas "
-         "between its thousands, which the program does not read. The 40 points before it are read"},
+         "between its thousands, which the program does not read. The 40 points before it are "
+         "read"},
         {"further on, blanks", rows(0, 40) + "40.5\t1 040\r\n" + rows(41, 50), 2, 40,
          ": the values end at line 41 as it holds \"1 040\", a number with blanks between its "
          "thousands, which the program does not read. The 40 points before it are read"},

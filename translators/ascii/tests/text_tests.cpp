@@ -210,9 +210,10 @@ TEST(Fields, NumbersWithThousandsSeparatorsAreFoundWhereTheFieldsShowThem) {
         {"1 000\t2", "1 000", "blanks"},
         {"-1,234,567\t2", "-1,234,567", "commas"},
         {"1\t 12 345.5 \t3", "12 345.5", "blanks"},
-        {"0,001\t4\xC2\xA0" "709,15", "4\xC2\xA0" "709,15", "no-break spaces"},
-        {"0,001 4\xC2\xA0" "709,15", "4\xC2\xA0" "709,15", "no-break spaces"},
-        {"2\xE2\x80\xAF" "500", "2\xE2\x80\xAF" "500", "narrow no-break spaces"},
+        {"0,001\t4\u00A0709,15", "4\u00A0709,15", "no-break spaces"},
+        {"0,001 4\u00A0709,15", "4\u00A0709,15", "no-break spaces"},
+        {"2\u202F500", "2\u202F500", "narrow no-break spaces"},
+        {"12\u2009345,5\t1", "12\u2009345,5", "thin spaces"},
         {"1'000.5 2", "1'000.5", "apostrophes"},
         {"4.709,15\t1", "4.709,15", "points"},
         // Read as before: one comma group is a decimal comma, blanks and

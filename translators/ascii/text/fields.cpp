@@ -309,7 +309,6 @@ bool IsThousandsMarked(std::string_view text) {
     return mark != nullptr && mark->bytes == ".";
 }
 
-
 namespace {
 
 bool isBlank(char c) {
