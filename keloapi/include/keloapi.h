@@ -48,6 +48,9 @@ KELOAPI_EXPORT int keloObjectSave(KeloHandle handle, const char* destination);
  * size - 1 bytes and a NUL; returns the whole text's length, 0 when the last
  * call went through. */
 KELOAPI_EXPORT int32_t keloLastFailure(char* buffer, int32_t size);
+/* 1 when the kernel told the last failure to the user itself (a message of
+ * its own), so that a caller does not tell it again; 0 otherwise. */
+KELOAPI_EXPORT int keloLastFailureTold(void);
 /* Nonzero: failures from now on are kept for keloLastFailure but not written
  * to standard output, for a caller that tells them in its own words. Returns
  * the setting before. */

@@ -25,13 +25,12 @@ std::string& lastFailureText() {
     static std::string text;
     return text;
 }
-} // namespace
-
-void report(const char* text) {
-    reportFailure(text);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+// The last failure was told to the user by the kernel itself.
+bool& lastFailureTold() {
+    static bool told = false;
+    return told;
 }
+} // namespace
 
 namespace {
 int& quietFailures() {
@@ -40,8 +39,17 @@ int& quietFailures() {
 }
 } // namespace
 
+void report(const char* text) {
+    reportFailure(text);
+    if (quietFailures())
+        return;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 void reportFailure(const char* text) {
     lastFailureText() = text;
+    lastFailureTold() = false;
     if (quietFailures())
         return;
     std::fputs(text, stdout);
@@ -50,10 +58,12 @@ void reportFailure(const char* text) {
 
 void keepFailure(const char* text) {
     lastFailureText() = text;
+    lastFailureTold() = true;
 }
 
 void forgetFailure() {
     lastFailureText().clear();
+    lastFailureTold() = false;
 }
 
 void reportf(const char* format, ...) {
@@ -213,6 +223,10 @@ extern "C" KELOAPI_EXPORT void keloDestroy(void) {
 
 extern "C" int keloQuietFailures(int quiet) {
     return std::exchange(keloapi::quietFailures(), quiet);
+}
+
+extern "C" int keloLastFailureTold(void) {
+    return keloapi::lastFailureTold() ? 1 : 0;
 }
 
 extern "C" int32_t keloLastFailure(char* buffer, int32_t size) {

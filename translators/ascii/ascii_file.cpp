@@ -103,20 +103,22 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
         LineReader::Status status = reader.next(line);
         if (status != LineReader::Status::Line)
             return layout;
+        // Before the line is counted: split at its thousands separators, it
+        // may hold as many numbers as the line before.
+        const std::string_view marked = ThousandsMarkedNumber(line);
+        if (!marked.empty()) {
+            layout.style = kNoHeader;
+            layout.refusal = "its line " + std::to_string(k) + " holds \"" + ShownText(marked) +
+                             "\", " + ThousandsWords(marked) +
+                             ": save it without thousands separators to read it";
+            return layout;
+        }
         if (previous.count > 0 &&
             NumericFieldCount(line, previous.decimalCommas) == previous.count) {
             layout.style = kNoHeader;
             layout.channels = previous.count;
             layout.headerBytes = previousStart;
             layout.headerLines = k;
-            return layout;
-        }
-        const std::string_view marked = ThousandsMarkedNumber(line);
-        if (!marked.empty()) {
-            layout.style = kNoHeader;
-            layout.refusal = "its line " + std::to_string(k) + " holds \"" + ShownText(marked) +
-                             "\", " + kThousandsMarked +
-                             ": save it without thousands separators to read it";
             return layout;
         }
         previous = NumericFields(line);

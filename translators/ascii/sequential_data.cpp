@@ -539,10 +539,13 @@ std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, 
     }
     if (empty && field > 1)
         return "its field " + std::to_string(field) + " is empty";
+    // Read with decimal commas, a tab-separated number with thousands commas
+    // is one field.
+    const bool betweenTabs = raw.find('\t') != std::string_view::npos;
     auto notANumber = [&](int32_t i, std::string_view text) {
         const std::string_view written = raw.substr(size_t(text.data() - line.data()), text.size());
         return "its field " + std::to_string(i) + " (\"" + ShownText(written) + "\") is " +
-               (IsThousandsMarked(written) ? kThousandsMarked : "no number");
+               (IsThousandsGrouped(written, betweenTabs) ? ThousandsWords(written) : "no number");
     };
     Fields fields(line);
     if (k > 0)
@@ -550,6 +553,10 @@ std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, 
     for (int32_t i = 1; i <= fields.count(); ++i)
         if (!ParseNumber(fields.text(i)))
             return notANumber(i, fields.text(i));
+    // A number split at its thousands separators makes more values than
+    // the lines before hold.
+    if (const std::string_view grouped = ThousandsMarkedNumber(raw); !grouped.empty())
+        return "it holds \"" + ShownText(grouped) + "\", " + ThousandsWords(grouped);
     return "it holds " + std::to_string(fields.count()) +
            " values where the lines before it hold " + std::to_string(columns);
 }

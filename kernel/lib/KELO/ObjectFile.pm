@@ -11,6 +11,9 @@ package KELO::ObjectFile;
 
 use strict;
 use warnings;
+# The walks go one call deeper per level of a file, up to $MAX_DEPTH: deep,
+# but bounded.
+no warnings 'recursion';
 
 use KELO::FileKind;
 use KELO::ReplacedFile;
@@ -304,6 +307,15 @@ sub _bytes {
     return $data;
 }
 
+# The document of an object file's text; undef, with the reader's words in
+# $@, when it is none. The reader goes one Perl call deeper per level of the
+# text, which -w would tell of past 100 levels on the console.
+sub _decoded {
+    my ($text) = @_;
+    local $^W = 0;
+    return eval { _bytes( JSON::PP->new->decode($text) ) };
+}
+
 sub _document {
     my ( $file, $fail, $cut_short, $ignore ) = @_;
     $fail->('no Source file given') unless defined $file && length $file;
@@ -315,14 +327,18 @@ sub _document {
 
     # Each byte of a text is one character to the reader; _bytes turns them
     # back into the bytes that were saved.
-    my $document = eval { _bytes( JSON::PP->new->decode($text) ) };
+    my $document = _decoded($text);
     my $error    = $@;
-    if ( !defined $document && $cut_short ) {
+    if ( !defined $document ) {
         my ( $whole, $too_deep ) = _completed($text);
         $fail->("nests its values more than $MAX_DEPTH deep, as no object file does") if $too_deep;
-        $document = eval { _bytes( JSON::PP->new->decode($whole) ) } if defined $whole;
-        ( $$cut_short, $text ) = ( 1, $whole ) if defined $document;
+        if ($cut_short) {
+            $document = _decoded($whole) if defined $whole;
+            ( $$cut_short, $text ) = ( 1, $whole ) if defined $document;
+        }
     }
+    # The reader's words without the place in Perl's code where it stopped.
+    $error =~ s/,? at \S+ line \d+\.?\s*\z//;
     $fail->("is not a Kelo object file: $error") unless defined $document;
     $fail->('is not a Kelo object file')
       unless ref $document eq 'HASH' && ( $document->{format} // '' ) eq $FORMAT;

@@ -136,7 +136,13 @@ bool Analysis::CallSub(const std::string& subroutine) {
     if (eHandle == 0)
         return false;
     RunningScope running(*this);
-    return KeloObject().CallSub(subroutine);
+    if (!keepEngineFailure_)
+        return KeloObject().CallSub(subroutine);
+    objects::modKELOapi::KernelFailuresKept kept;
+    const bool done = KeloObject().CallSub(subroutine);
+    if (!done)
+        engineFailure_ = objects::modKELOapi::KernelFailure(true);
+    return done;
 }
 
 bool Analysis::Run() {
@@ -153,6 +159,14 @@ bool Analysis::Run() {
     const bool writer = ObjectName == "WriteFile" || ObjectName == "AsciiOutput";
     if (!services())
         return RunWritingOwnFiles([this] { return CallSub("keloObjectRunEngine"); });
+    // A failure the kernel does not tell itself is kept for the script's
+    // run to tell in words.
+    engineFailure_.clear();
+    struct Keeping {
+        bool& on;
+        explicit Keeping(bool& flag) : on(flag) { on = true; }
+        ~Keeping() { on = false; }
+    } keeping(keepEngineFailure_);
     // An append adds to its file and keeps what was there; anything else
     // would replace the file under the channels read from it.
     const std::vector<std::string> results = ResultFiles(*this);
@@ -198,8 +212,19 @@ bool Analysis::RunFromScript(const std::string& who) {
     // is said to the script's user as Save As says it, not only while debug
     // messages show.
     if (s && (ObjectName == "WriteFile" || ObjectName == "AsciiOutput"))
-        return s->writeTellingOnce([this] { return Run(); });
-    return Run();
+        return s->writeTellingOnce(
+            [this](std::string& reason) {
+                const bool ran = Run();
+                reason = ran ? "" : engineFailure_;
+                return ran;
+            },
+            ObjectName + " did not run");
+    // The kernel's own line for a failure it did not tell is said in words.
+    const bool ran = Run();
+    if (!ran && s && !engineFailure_.empty())
+        s->messageBox(ObjectName + " did not run: " + engineFailure_ +
+                      (engineFailure_.back() == '.' ? "" : "."));
+    return ran;
 }
 
 std::string Analysis::ResultString() {

@@ -54,7 +54,8 @@ Axis splitAxis(const std::vector<double>& sizes, int32_t fixed, double room) {
 
 void GridControl::PrintGrid() {
     if (rows() == 0 || cols() == 0) {
-        ui().MessageBox("Nothing was printed: the table is empty.", shell::Buttons::Ok, "");
+        ui().MessageBox("Nothing was printed: the table is empty.", shell::Buttons::Ok,
+                        shell::titleWarning);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -64,12 +65,12 @@ void GridControl::PrintGrid() {
         return;
     }
     if (const std::string refusal = NoRoomMessage(page); !refusal.empty()) {
-        ui().MessageBox(refusal, shell::Buttons::Ok, "");
+        ui().MessageBox(refusal, shell::Buttons::Ok, shell::titleWarning);
         return;
     }
     PrintOutput output(printer, page);
     if (!output.ready()) {
-        ui().MessageBox(output.why(), shell::Buttons::Ok, "");
+        ui().MessageBox(output.why(), shell::Buttons::Ok, shell::titleWarning);
         return;
     }
     ui().MessageBox("Left = " + singleText(page.unprintable[0]) + "\r\n" +
@@ -78,7 +79,7 @@ void GridControl::PrintGrid() {
                         "Bottom = " + singleText(page.unprintable[3]) + "\r\n",
                     shell::Buttons::Ok, "");
     if (!output.finish(PrintGridTo(printer, page.margins)))
-        ui().MessageBox(output.why(), shell::Buttons::Ok, "");
+        ui().MessageBox(output.why(), shell::Buttons::Ok, shell::titleWarning);
 }
 
 std::vector<GridControl::PrintedPage> GridControl::PrintedPages(double widthTwips,

@@ -546,6 +546,8 @@ TEST_F(GridControlTest, PrintsOnlyTheHeadingsItHasAndSaysWhenItIsEmpty) {
         fresh.PrintGrid();
         ASSERT_FALSE(ui.shown.empty());
         EXPECT_EQ(ui.shown.back().text, "Nothing was printed: the table is empty.");
+        // Something asked for was not done: a warning, not a note.
+        EXPECT_EQ(ui.shown.back().title, "Tazmero Warning");
     }
     fill("Name\r\na\r\nb\r\n", false);
     grid.FixedRows = 1;

@@ -6,6 +6,7 @@
 #include "objects/object_context.h"
 #include "tzwin32/file_kind.h"
 #include "vbrt/conversions.h"
+#include "vbrt/error.h"
 
 namespace objects {
 
@@ -201,8 +202,24 @@ bool ChannelsCollection::AddFile(const std::string& given, const vb::Variant&) {
     if (!shell().UpdateProgress("Loading " + filename, 1, 1, false, false))
         return false;
     SetPropString(handle_, "FileToAdd", "", -1, filename);
-    if (CallObjectSub(handle_, "AddFile") == 0)
+    int32_t added = 0;
+    std::string failure;
+    {
+        KernelFailuresKept kept;
+        added = CallObjectSub(handle_, "AddFile");
+        if (added == 0)
+            failure = KernelFailure(true);
+    }
+    if (added == 0) {
+        // The channels of a plot or a table take channels, not files.
+        if (failure.rfind("Can't locate object method", 0) == 0)
+            throw vb::Error(vb::errNoSuchMember, "Tazmero",
+                            "AddFile: these channels take no file; add the file to ChannelsList "
+                            "and its channels from there with Channels.Add");
+        if (!failure.empty())
+            shell().MessageBox("Cannot add " + filename + ": " + failure);
         return false;
+    }
     int32_t after = GetPropSize(handle_, channelsProperty, "", -1);
     for (int32_t i = before + 1; i <= after; ++i) {
         auto channel = wrapElement(i - 1);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <regex>
 #include <vector>
 
 #include "objects/object_context.h"
@@ -65,14 +66,7 @@ namespace {
 // The kernel's reason for a failed save of `fileName`:
 // "Cannot write <fileName>: the disk is full" becomes "the disk is full".
 std::string kernelSaveFailure(const std::string& fileName) {
-    std::string text(std::size_t(std::max(keloLastFailure(nullptr, 0), 0)) + 1, '\0');
-    text.resize(std::size_t(keloLastFailure(text.data(), int32_t(text.size()))));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    // Its class and method first: "KELO::Object keloObjectSave: ..."
-    static const std::string method = "keloObjectSave: ";
-    if (const auto at = text.find(method); at != std::string::npos)
-        text.erase(0, at + method.size());
+    std::string text = KernelFailure();
     const std::string cannot = "Cannot write " + fileName + ": ";
     if (text.rfind(cannot, 0) == 0)
         text.erase(0, cannot.size());
@@ -80,6 +74,17 @@ std::string kernelSaveFailure(const std::string& fileName) {
 }
 
 } // namespace
+
+std::string KernelFailure(bool untoldOnly) {
+    if (untoldOnly && keloLastFailureTold())
+        return {};
+    std::string text(std::size_t(std::max(keloLastFailure(nullptr, 0), 0)) + 1, '\0');
+    text.resize(std::size_t(keloLastFailure(text.data(), int32_t(text.size()))));
+    static const std::regex place(R"((,? at \S+ line \d+\.?)?\s*$)");
+    static const std::regex caller(R"(^KELO(::\w+)* \w+: )");
+    text = std::regex_replace(text, place, "", std::regex_constants::format_first_only);
+    return std::regex_replace(text, caller, "", std::regex_constants::format_first_only);
+}
 
 bool SaveObjectReplacing(KeloHandle handle, const std::string& fileName, std::string* reason) {
     // An object saved over the file its own channels are read from would destroy them.

@@ -224,7 +224,7 @@ void Plot::PrintPlot() {
             requireServices().messageBox("Can't find printer " +
                                          workspaceText("PrinterDeviceName"));
         else if (!tooSmall.empty())
-            requireServices().messageBox(tooSmall);
+            requireServices().warningBox(tooSmall);
     } catch (const vb::Error&) {
         // Any failure while printing ends it without a message.
     }

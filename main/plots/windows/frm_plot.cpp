@@ -209,7 +209,7 @@ bool frmPlot::printPage(const std::function<std::string(double, double)>& draw) 
         return false;
     if (const std::string refusal = controls::NoRoomMessage(page); !refusal.empty()) {
         if (auto* s = services())
-            s->messageBox(refusal);
+            s->warningBox(refusal);
         return true;
     }
     // The painter's origin is the corner of the printable area.
@@ -219,7 +219,7 @@ bool frmPlot::printPage(const std::function<std::string(double, double)>& draw) 
     controls::PrintOutput output(printer, page);
     auto tell = [this, &output] {
         if (auto* s = services())
-            s->messageBox(output.why());
+            s->warningBox(output.why());
     };
     if (!output.ready()) {
         tell();

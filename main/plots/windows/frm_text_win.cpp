@@ -74,7 +74,7 @@ void frmTextWin::PrintGrid() {
     const std::string refusal = controls::PrintPlainText(Text1->toPlainText(), Text1->font());
     if (!refusal.empty())
         if (auto* s = services())
-            s->messageBox(refusal);
+            s->warningBox(refusal);
 }
 
 frmFind* frmTextWin::ShowFind() {

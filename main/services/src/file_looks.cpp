@@ -10,7 +10,10 @@ void AbandonProcess(std::unique_ptr<QProcess> process) {
         return;
     QObject::disconnect(process.get(), nullptr, nullptr, nullptr);
     process->kill();
-    if (process->state() == QProcess::NotRunning)
+    // Killed, it ends at once: it is waited for here, so that none is left
+    // running for the program's end to destroy (which Qt tells on the
+    // console).
+    if (process->state() == QProcess::NotRunning || process->waitForFinished(2000))
         return;
     QProcess* running = process.release();
     QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);

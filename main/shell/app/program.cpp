@@ -478,11 +478,12 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         if (s.command.exitAfterScript || window.sessionEnding()) {
             handHeld.reset();
             forgetPanel.drop();
-            session.SaveSession();
+            // A workspace not saved is told (why) and fails the run.
+            const bool saved = session.SaveSession();
             scriptHost.EndEngine();
             session.Shutdown();
             scriptHost.DeleteScriptBackups();
-            return ran && scriptHost.filesFinishedAtEnd() ? 0 : 1;
+            return ran && saved && scriptHost.filesFinishedAtEnd() ? 0 : 1;
         }
         session.app->setTazmerovisible(true);
     }

@@ -106,6 +106,10 @@ class AnalysisShell : public analysis::AnalysisServices {
     bool writeTellingOnce(const std::function<bool()>& write) override {
         return WriteTellingOnce(app_.state().flags, app_.ui, [&](std::string&) { return write(); });
     }
+    bool writeTellingOnce(const std::function<bool(std::string& reason)>& write,
+                          const std::string& notDone) override {
+        return WriteTellingOnce(app_.state().flags, app_.ui, write, notDone, false);
+    }
 
   private:
     Application& app_;

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
+
+#include <sys/resource.h>
 
 #include "analysis/analysis.h"
 #include "export/ascii_output.h"
@@ -327,16 +333,146 @@ void SaveDataFileAs(Session& session) {
     }
 }
 
+namespace {
+
+// The number in a line "<key> <number> kB" of /proc/meminfo or
+// /proc/self/status, in bytes; none when the line is not there.
+std::optional<uint64_t> procKilobytes(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return uint64_t(std::strtoull(line.c_str() + key.size(), nullptr, 10)) * 1024;
+    return std::nullopt;
+}
+
+// What the memory groups of the process (v2) leave it: the least of
+// memory.max - memory.current over the group and those above it.
+std::optional<uint64_t> groupRoom() {
+    std::ifstream self("/proc/self/cgroup");
+    std::string line, group;
+    while (std::getline(self, line))
+        if (line.rfind("0::", 0) == 0)
+            group = line.substr(3);
+    if (group.empty())
+        return std::nullopt;
+    std::optional<uint64_t> room;
+    for (fs::path at = fs::path("/sys/fs/cgroup") / fs::path(group).relative_path();;
+         at = at.parent_path()) {
+        std::ifstream max(at / "memory.max"), current(at / "memory.current");
+        std::string limit;
+        uint64_t used = 0;
+        if (max >> limit && limit != "max" && current >> used) {
+            const uint64_t most = std::strtoull(limit.c_str(), nullptr, 10);
+            const uint64_t left = most > used ? most - used : 0;
+            room = room ? std::min(*room, left) : left;
+        }
+        if (at == "/sys/fs/cgroup" || at == at.parent_path())
+            break;
+    }
+    return room;
+}
+
+// The largest value a cell of the copy can take in characters: the
+// times with 10 significant digits ("-1.234567891e-100"), the values with 7.
+constexpr uint64_t kTimeCell = 17, kValueCell = 14;
+
+// The scans of a channel the copy writes: its X range, or all of it.
+uint64_t copiedScans(const objects::Channel& channel) {
+    const int32_t points = std::max(0, vb::CLng(channel.property("NumPoints")));
+    const double lower = vb::CDbl(channel.property("XLower"));
+    const double upper = vb::CDbl(channel.property("XUpper"));
+    if (upper <= lower || points == 0)
+        return uint64_t(points);
+    int32_t first = 0, last = 0;
+    const auto handle = KeloHandle(channel.Handle());
+    if (!keloChannelTimeToScan(handle, 1, &lower, &first, "UPPER") ||
+        !keloChannelTimeToScan(handle, 1, &upper, &last, "LOWER"))
+        return uint64_t(points);
+    first = std::clamp(first, 0, points);
+    return uint64_t(std::clamp(last + 1, first, points) - first);
+}
+
+std::string megabytes(uint64_t bytes) {
+    return std::to_string((bytes + 999999) / 1000000) + " MB";
+}
+
+} // namespace
+
+uint64_t FreeMemory() {
+    uint64_t free = procKilobytes("/proc/meminfo", "MemAvailable:").value_or(UINT64_MAX);
+    if (const auto room = groupRoom())
+        free = std::min(free, *room);
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        const uint64_t used = procKilobytes("/proc/self/status", "VmSize:").value_or(0);
+        free = std::min<uint64_t>(free, space.rlim_cur > used ? space.rlim_cur - used : 0);
+    }
+    return free;
+}
+
+uint64_t CopyAsDataBytes(const objects::ChannelsCollection& channels, bool withHeader) {
+    uint64_t rows = 0, rowBytes = kTimeCell + 2; // the time and the line end
+    for (const auto& c : channels.members()) {
+        rows = std::max(rows, copiedScans(*c));
+        const int32_t columns = std::max(1, vb::CLng(c->property("NumDims")) - 1);
+        rowBytes += uint64_t(columns) * (kValueCell + 1);
+    }
+    // The heading rows: file, name and units, a few hundred bytes a channel.
+    const uint64_t heading = withHeader ? 3 * 256 * (uint64_t(channels.Count()) + 1) : 0;
+    return rows * rowBytes + heading;
+}
+
+std::string CopyTooLarge(uint64_t bytes, uint64_t free) {
+    // The text is held about four times over: as read, on the clipboard in
+    // UTF-16 and as the clipboard's own copy.
+    if (bytes <= free / 4)
+        return {};
+    return "The selected channels were not copied: as text they would take up to " +
+           megabytes(bytes) + ", and the program can hold a copy of at most " +
+           megabytes(free / 4) +
+           " now (a quarter of the memory free to it). Copy a shorter range or fewer "
+           "channels, or save them with File > Save As.";
+}
+
 std::string SelectionAsText(Session& session, bool withHeader) {
     auto selected = session.app ? session.app->SelectedChannels : nullptr;
     if (!selected || selected->Count() == 0)
         return {};
+    // A copy that could not be held is refused before a byte is written.
+    if (const std::string refusal =
+            CopyTooLarge(CopyAsDataBytes(*selected, withHeader), FreeMemory());
+        !refusal.empty()) {
+        session.ui->MessageBox(refusal, Buttons::Ok, titleWarning);
+        return {};
+    }
+    // The text is written in a folder of its own that only the user may
+    // enter, made for this copy and removed with what it holds on every way
+    // out. A working file an older copy left in the folder goes too.
+    const fs::path appData = session.state.appDataDir;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(appData / "tmp.txt", ec)))
+        fs::remove(appData / "tmp.txt", ec);
+    std::string folderName = (appData / "copy-XXXXXX").string();
+    if (mkdtemp(folderName.data()) == nullptr) {
+        session.ui->MessageBox("The selected channels were not copied: no working folder could "
+                               "be made in " +
+                                   appData.string() + ": " + std::strerror(errno) + ".",
+                               Buttons::Ok, titleError);
+        return {};
+    }
+    struct Removed {
+        fs::path folder;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removed{folderName};
     analysis::Analysis writer;
     if (!writer.Create("AsciiOutput")) {
         writer.Delete();
         return {};
     }
-    const std::string file = (fs::path(session.state.appDataDir) / "tmp.txt").string();
+    const std::string file = (removed.folder / "tmp.txt").string();
     bool ran = false;
     {
         objects::ProgressScope progress;

@@ -45,6 +45,13 @@ void PlotsShell::messageBox(const std::string& text) {
         s->MessageBox(text);
 }
 
+void PlotsShell::warningBox(const std::string& text) {
+    if (app_.ui)
+        app_.ui->MessageBox(text, Buttons::Ok, titleWarning);
+    else
+        messageBox(text);
+}
+
 std::string PlotsShell::dataFolder() {
     return app_.state().appDataDir;
 }

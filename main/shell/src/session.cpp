@@ -109,7 +109,10 @@ bool Session::SaveSession() {
     state.closing = true;
     if (keepsWorkspace && !keepsWorkspace())
         return false;
-    return workspace->SaveWorkspace(state.workspaceFile);
+    // A workspace the start could not read is kept by choice, as it said
+    // then: no failure.
+    return workspace->SaveWorkspace(state.workspaceFile) ||
+           workspace->KeptUnread(state.workspaceFile);
 }
 
 void Session::Shutdown() {

@@ -153,7 +153,13 @@ RescuedFile rescueFile(KeloHandle root, const std::string& file, const std::stri
     SetPropString(rescue, "Source", "", -1, file);
     SetPropString(rescue, "Class", "", -1, className);
     if (keloObjectCallSub(rescue, "Rescue") == 1) {
-        const KeloHandle read = GetPropObject(rescue, "Object", "", -1, 0);
+        // A file of which nothing could be read leaves "Object" empty: no
+        // failure to tell, the reason says why.
+        KeloHandle read = 0;
+        {
+            KernelFailuresKept kept;
+            read = GetPropObject(rescue, "Object", "", -1, 0);
+        }
         // The rescue owns what it read; the caller gets a copy of its own.
         if (read != 0)
             result.object = keloObjectClone(root, read);
@@ -384,7 +390,14 @@ void Workspace::restoreAtStartup(const std::string& file) {
     }
     // A sound file the quick way; only a damaged one is read entry by entry.
     RescuedFile read;
-    if (ws.Load(file)) {
+    // A file the quick way cannot read is read again below and told in the
+    // program's words: the kernel's own line is kept off the console.
+    bool loaded = false;
+    {
+        KernelFailuresKept kept;
+        loaded = ws.Load(file);
+    }
+    if (loaded) {
         read.object = ws.Handle();
     } else {
         // The kernel reads the file again: a share that failed that read, or

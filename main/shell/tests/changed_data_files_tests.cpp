@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
@@ -192,6 +193,19 @@ TEST_F(ChangedDataFiles, TheWatchSeesAFileAsTheKernelNotesIt) {
     EXPECT_EQ(field(now[latin1.string()], 2), "2") << now[latin1.string()];
     EXPECT_EQ(now[gone.string()], "");
     EXPECT_EQ(now[dangling.string()], "");
+}
+
+// A look stopped half-way (a load the user or a SIGTERM ends) leaves no
+// process running for the program's end to destroy.
+TEST_F(ChangedDataFiles, AStoppedLookLeavesNoProcessRunning) {
+    {
+        shell::FileLooks looks(session->state.installDir + "/perl/site/lib");
+        ASSERT_TRUE(looks.Look(std::vector<std::string>(20000, (home / "nowhere").string()), {}));
+        looks.Cancel();
+        ASSERT_TRUE(looks.Look({(home / "nowhere").string()}, {}));
+    }
+    for (const QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>())
+        EXPECT_EQ(process->state(), QProcess::NotRunning) << process->program().toStdString();
 }
 
 // A headerless CSV names every channel "NA": reading it again finds each

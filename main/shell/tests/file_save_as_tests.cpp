@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "channel_values.h"
 #include "export/ascii_output.h"
@@ -703,6 +708,102 @@ TEST_F(FileSaveAs, CopyAsDataPutsTheGoldenTextOnTheClipboard) {
     app().SelectedChannels->Clear();
     modMain::CopyChannelsAsData(*session, true, false);
     EXPECT_EQ(ui.shown.back().text, "No channels selected!");
+}
+
+// The copy's text, reckoned before it is made, bounds the text made; a copy
+// that would not fit in a quarter of the memory free is refused before it
+// starts, saying how large it would be. The text is written in a working
+// folder made for the copy and removed after it, and a working file an
+// older copy left goes: nothing stays in the user's folder.
+TEST_F(FileSaveAs, CopyAsDataTooLargeToHoldIsRefusedAndLeavesNothing) {
+    const fs::path appData = session->state.appDataDir;
+    auto leftOver = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(appData))
+            if (entry.path().filename() == "tmp.txt" ||
+                entry.path().filename().string().rfind("copy-", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    writeBytes((appData / "tmp.txt").string(), "an older copy");
+    ASSERT_TRUE(app().ChannelsList->AddFile(fixture()));
+    select(*app().ChannelsList, {3, 1});
+    for (bool header : {true, false}) {
+        modMain::CopyChannelsAsData(*session, header, false);
+        ASSERT_FALSE(ui.clipboard.empty());
+        EXPECT_LE(ui.clipboard.size(), modMain::CopyAsDataBytes(*app().SelectedChannels, header));
+        EXPECT_EQ(leftOver(), std::vector<std::string>());
+    }
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+
+    // Two billion points: refused whatever the machine has, nothing run.
+    auto& list = *app().ChannelsList;
+    list.AddNew("TIMHIS", 2);
+    list.Item(Variant(list.Count()))->setProperty("NumPoints", Variant(int32_t(2000000000)));
+    select(list, {list.Count()});
+    ui.clipboard.clear();
+    modMain::CopyChannelsAsData(*session, false, true);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown.back().text.rfind("The selected channels were not copied: as text they "
+                                         "would take up to 68000 MB, and the program can hold a "
+                                         "copy of at most ",
+                                         0),
+              0u)
+        << ui.shown.back().text;
+    EXPECT_TRUE(ui.clipboard.empty());
+    EXPECT_EQ(app().TextWins->Count(), 0);
+    EXPECT_EQ(leftOver(), std::vector<std::string>());
+
+    // The bound: a quarter of the memory free. 10^7 points of one channel
+    // with 512 MB free (the small laptop) are refused; 10^6 are copied.
+    const uint64_t point = 17 + 15 + 2; // the time, a value, the line end
+    struct Case {
+        uint64_t bytes, free;
+        const char* said; // empty: copied
+    } cases[] = {
+        {10000000 * point, 512000000,
+         "would take up to 340 MB, and the program can hold a copy of at most 128 MB now (a "
+         "quarter of the memory free to it). Copy a shorter range or fewer channels, or save "
+         "them with File > Save As."},
+        {1000000 * point, 512000000, ""},
+        {128000000, 512000000, ""},
+        {128000001, 512000000, "up to 129 MB"},
+        {1, 0, "at most 0 MB"},
+    };
+    for (const Case& c : cases) {
+        const std::string said = modMain::CopyTooLarge(c.bytes, c.free);
+        if (*c.said == '\0')
+            EXPECT_EQ(said, "") << c.bytes;
+        else
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
+// The memory free counts the address-space limit: a child process with
+// 300 MB of room left under its limit has at most that free.
+TEST(FreeMemory, TheAddressSpaceLimitBoundsIt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ifstream status("/proc/self/status");
+        uint64_t used = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0)
+                used = std::stoull(line.substr(7)) * 1024;
+        const uint64_t room = 300u << 20;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = used + room;
+        if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        const uint64_t free = shell::modMain::FreeMemory();
+        _exit(free <= room && free > room / 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit could be set; 1: the limit was not counted";
 }
 
 TEST_F(FileSaveAs, TheSurveyCountsKindsPointsAndSeries) {

@@ -87,6 +87,30 @@ TEST_F(FileWindows, CopyAsCopiesTheSelectionAsData) {
     EXPECT_EQ(ui.shown.back().text, "No selected channels!");
 }
 
+// The window's Copy with a selection too large to hold: refused in words
+// that say how large it would be, nothing on the clipboard.
+TEST_F(FileWindows, CopyAsRefusesACopyTooLargeToHold) {
+    shell::modMain::CopyAsDataConnection connection(*session);
+    plots::ui::frmCopyAs window(nullptr, nullptr);
+    window.show();
+    auto& list = *session->app->ChannelsList;
+    list.AddNew("TIMHIS", 2);
+    list.Item(Variant(list.Count()))->setProperty("NumPoints", Variant(int32_t(2000000000)));
+    session->app->SelectedChannels->Clear();
+    session->app->SelectedChannels->Add(Variant(vb::ObjectRef(list.Item(Variant(list.Count())))));
+    window.AsData->click();
+    window.AddHeader->setChecked(false);
+    window.CreateGrid->setChecked(true);
+    ui.clipboard.clear();
+    QTest::mouseClick(window.CopyButton, Qt::LeftButton);
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_NE(ui.shown.back().text.find("as text they would take up to 68000 MB"),
+              std::string::npos)
+        << ui.shown.back().text;
+    EXPECT_TRUE(ui.clipboard.empty());
+    EXPECT_EQ(session->app->TextWins->Count(), 0);
+}
+
 TEST_F(FileWindows, CopyAsDataWithCreateGridWindowShowsTheCopiedCells) {
     QMdiArea area;
     area.resize(1000, 700);

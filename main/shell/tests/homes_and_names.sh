@@ -53,7 +53,12 @@ two_copies() {
     local rc=0
     env "${second[@]}" timeout 60 "$program" /Q "/S$base/ran.bas" /X >"$base/out" 2>"$base/err" || rc=$?
     : >"$release"
-    wait "$pid" || fail "$row: the first copy failed: $(cat "$base/first.err")"
+    # A home the workspace cannot be saved in fails the run, saying so.
+    local first_rc=0
+    wait "$pid" || first_rc=$?
+    [ "$first_rc" -eq 0 ] || { [ "$first_rc" -eq 1 ] &&
+        grep -q "The workspace could not be saved to" "$base/first.err"; } ||
+        fail "$row: the first copy failed: $(cat "$base/first.err")"
     [ "$rc" -eq 3 ] || fail "$row: the second copy ended with $rc: $(cat "$base/err")"
     ! grep -q ran "$base/out" || fail "$row: the second copy ran its script"
     echo "  $row: second copy refused (code $rc)"
@@ -119,8 +124,10 @@ for row in "/tmp/ro read-only" "/tmp/full full"; do
     set -- $row
     rc=0
     HOME="$1" timeout 60 "$program" /Q "/S$base/ran.bas" /X >"$base/out" 2>"$base/err" || rc=$?
-    if [ "$rc" -eq 0 ] && grep -q ran "$base/out"; then
-        check "a $2 home, no XDG_RUNTIME_DIR, fallback names taken: the start runs"
+    # The script runs; the workspace it cannot save fails the run, saying why.
+    if [ "$rc" -eq 1 ] && grep -q ran "$base/out" &&
+        grep -q "The workspace could not be saved to $1/" "$base/err"; then
+        check "a $2 home, no XDG_RUNTIME_DIR, fallback names taken: the start runs, the unsaved workspace fails it"
     else
         bad "a $2 home: the start ended with $rc: $(cat "$base/err")"
     fi

@@ -314,6 +314,7 @@ TEST_F(PrintHistoryTest, APrintThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
             EXPECT_EQ(told.rfind("Nothing was printed: cannot write " + pdf.string() + ": ", 0), 0u)
                 << told;
             EXPECT_NE(told.find(row.cause), std::string::npos) << told;
+            EXPECT_EQ(ui.shown.back().title, "Tazmero Warning") << told;
             for (const auto& shown : ui.shown)
                 EXPECT_EQ(shown.text.find("Printed to the file"), std::string::npos) << shown.text;
             EXPECT_TRUE(!fs::exists(row.folder) || fs::is_empty(row.folder))

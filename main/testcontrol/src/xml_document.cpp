@@ -335,9 +335,70 @@ std::shared_ptr<XMLNode> XMLDoc::SelectedNode(const std::string& match) const {
     }
 }
 
+namespace {
+
+// The next character of UTF-8 text at i; false at a byte that begins none.
+bool nextCharacter(std::string_view text, std::size_t& i, char32_t& c) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    const int length = b < 0x80             ? 1
+                       : (b & 0xE0) == 0xC0 ? 2
+                       : (b & 0xF0) == 0xE0 ? 3
+                       : (b & 0xF8) == 0xF0 ? 4
+                                            : 0;
+    if (length == 0 || i + std::size_t(length) > text.size())
+        return false;
+    c = length == 1 ? b : b & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + std::size_t(k)) & 0xC0) != 0x80)
+            return false;
+        c = (c << 6) | (byte(i + std::size_t(k)) & 0x3F);
+    }
+    // Overlong forms and surrogates are no characters.
+    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        return false;
+    i += std::size_t(length);
+    return true;
+}
+
+bool isNameStart(char32_t c) {
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameCharacter(char32_t c) {
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name as XML 1.0 allows for an element.
+bool isXmlName(std::string_view name) {
+    std::size_t i = 0;
+    for (bool first = true; i < name.size(); first = false) {
+        char32_t c = 0;
+        if (!nextCharacter(name, i, c) || !(first ? isNameStart(c) : isNameCharacter(c)))
+            return false;
+    }
+    return !name.empty();
+}
+
+} // namespace
+
 std::shared_ptr<XMLNode> XMLDoc::NewNode(const std::string& nodeName) {
     if (nodeName.empty())
         vb::raise(vb::errInvalidProcedureCall);
+    // A document holding an element of another name could not be read again.
+    if (!isXmlName(nodeName))
+        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero",
+                        "NewNode: \"" + nodeName +
+                            "\" is no XML name; a name begins with a letter, \"_\" or \":\" and "
+                            "holds only letters, digits, \".\", \"-\", \"_\" and \":\"");
     pugi::xml_node node = dom_->detached().append_child(nodeName.c_str());
     if (!node)
         return nullptr;

@@ -151,6 +151,32 @@ TEST(XmlDocument, NewAndClonedNodesJoinTheTree) {
     EXPECT_THROW(root->Child(1)->AppendChild(*root), vb::Error);
 }
 
+// NewNode takes the names XML allows an element and refuses any other with
+// an error naming it, so that Save never writes a document that cannot be
+// read again.
+TEST(XmlDocument, NewNodeRefusesNamesThatAreNoXmlNames) {
+    auto doc = docOf("<r/>");
+    for (const char* name : {"b", "_x", "a:b", "a-1.2", "Ma\xC3\x9F", "\xE6\xB8\xAC\xE5\xAE\x9A"})
+        doc->Root()->AppendChild(*doc->NewNode(name));
+    for (const char* name : {"x<y", "a b", "um/m", "1a", "-a", ".a", "a&b", "a\"", "\xC3", "a\xC3(",
+                             "\xC0\x80", "a\x01"}) {
+        try {
+            doc->NewNode(name);
+            ADD_FAILURE() << name << " was taken";
+        } catch (const vb::Error& e) {
+            EXPECT_NE(e.description().find(std::string("\"") + name + "\" is no XML name"),
+                      std::string::npos)
+                << e.description();
+        }
+    }
+    const std::string file = ::testing::TempDir() + "new_nodes.xml";
+    doc->Save(file);
+    XMLDoc again;
+    ASSERT_TRUE(again.Load(file)) << again.lastError();
+    EXPECT_EQ(childNames(*again.Root()), childNames(*doc->Root()));
+    std::remove(file.c_str());
+}
+
 TEST(XmlDocument, SelectedNodeFindsChildrenOfTheDocumentElement) {
     auto doc = docOf("<TCNSetup><Main a='1'/><NODEs><NODE/></NODEs></TCNSetup>");
     EXPECT_EQ(doc->SelectedNode("Main")->AttributeValue(text("a")), "1");

@@ -482,6 +482,81 @@ TEST_F(Exports, TextFilesOfOtherToolsReadAsPandasAndNumpyReadThem) {
     }
 }
 
+// Numbers written with thousands separators that the split at blanks and
+// commas would cut in two, read through the kernel's AddFile: from the
+// first lines the file is refused naming its line and the number; further
+// on the data end at that line, said with the same words. A file whose
+// blanks or commas separate its fields reads as before.
+TEST_F(Exports, NumbersWithThousandsSeparatorsAreRefusedNamingTheirLine) {
+    auto rows = [](int32_t from, int32_t to) {
+        std::string text;
+        for (int32_t k = from; k < to; ++k)
+            text += std::to_string(k) + ".5\t" + std::to_string(k) + "\r\n";
+        return text;
+    };
+    const std::string nbsp = "\xC2\xA0";
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t channels, points; // read, where not refused
+        std::string told;         // after the file's name; empty: nothing
+    } cases[] = {
+        {"commas and a point", "27,748.93\t0\r\n27,749.93\t1\r\n", 0, 0,
+         "': Cannot read the file: its line 1 holds \"27,748.93\", a number with commas "
+         "between its thousands, which the program does not read: save it without thousands "
+         "separators to read it."},
+        {"blanks and a decimal comma", "0,001\t834,5\r\n0,002\t4 709,15\r\n", 0, 0,
+         "': Cannot read the file: its line 2 holds \"4 709,15\", a number with blanks between "
+         "its thousands"},
+        {"blanks, whole numbers", "999\t1\r\n1 000\t2\r\n1 001\t3\r\n", 0, 0,
+         "': Cannot read the file: its line 2 holds \"1 000\", a number with blanks between "
+         "its thousands"},
+        {"no-break spaces", "0,001 4" + nbsp + "709,15\r\n0,002 4" + nbsp + "712,15\r\n", 0, 0,
+         "': Cannot read the file: its line 1 holds \"4" + nbsp +
+             "709,15\", a number with no-break spaces between its thousands"},
+        {"after a title line", "Time\tLoad\r\n0.5\t1,000.25\r\n", 0, 0,
+         "': Cannot read the file: its line 2 holds \"1,000.25\""},
+        {"further on", rows(0, 40) + "40.5\t1,040.5\r\n" + rows(41, 50), 2, 40,
+         ": the values end at line 41 as its field 2 (\"1,040.5\") is a number with commas "
+         "between its thousands, which the program does not read. The 40 points before it are "
+         "read"},
+        {"further on, blanks", rows(0, 40) + "40.5\t1 040\r\n" + rows(41, 50), 2, 40,
+         ": the values end at line 41 as it holds \"1 040\", a number with blanks between its "
+         "thousands, which the program does not read. The 40 points before it are read"},
+        {"blanks separate the fields", "1 000 2\r\n1 001 3\r\n", 3, 2, ""},
+        {"commas separate the fields", "27,748.93,0\r\n27,749.93,1\r\n", 3, 2, ""},
+        {"one comma group is a decimal comma", "27,748\t0\r\n27,749\t1\r\n", 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path("grouped.txt");
+        std::ofstream(file, std::ios::binary) << c.text;
+        kernel.clearMessages();
+        KeloHandle list = keloObjectNew(root, "KELO::ChannelsList");
+        ASSERT_EQ(keloObjectSetCString(list, "FileToAdd", nullptr, -1, file.c_str()), 1);
+        const bool added = keloObjectCallSub(list, "AddFile") == 1;
+        int32_t count = -1;
+        keloObjectGetSize(list, "Channels", nullptr, -1, &count);
+        EXPECT_EQ(count, c.channels) << c.name << "\n" << said(kernel);
+        if (c.channels == 0) {
+            EXPECT_FALSE(added) << c.name;
+            EXPECT_TRUE(kernel.reported("Cannot open the data file '" + file + c.told))
+                << c.name << "\n"
+                << said(kernel);
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
+                KeloHandle channel = 0;
+                keloObjectGetObject(list, "Channels", nullptr, i, &channel);
+                EXPECT_EQ(number(channel, "NumPoints"), c.points) << c.name;
+            }
+            if (c.told.empty())
+                EXPECT_FALSE(kernel.reported("thousands")) << c.name << "\n" << said(kernel);
+            else
+                EXPECT_TRUE(kernel.reported(file + c.told)) << c.name << "\n" << said(kernel);
+        }
+        keloObjectDelete(list);
+    }
+}
+
 // Headers that give more points than the data hold: a count past what a
 // channel may hold, a file cut short, in the keyword and the DADiSP header.
 // The channel has the points its data hold, and a message says what the

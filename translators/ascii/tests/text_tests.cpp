@@ -193,6 +193,56 @@ TEST(Fields, CommasAreDecimalMarksOnlyWhereNothingElseReadsThem) {
         EXPECT_FALSE(IsThousandsMarked(other)) << other;
 }
 
+// Thousands separators that the split would take for field separators: the
+// file's own fields show them where the line is split by tabs (blanks and
+// commas inside a field are then the number's own), or where the separator
+// is no separator at all (a no-break space, an apostrophe). Lines split by
+// blanks or commas, and a single comma group that may be a decimal comma,
+// read as before.
+TEST(Fields, NumbersWithThousandsSeparatorsAreFoundWhereTheFieldsShowThem) {
+    struct Case {
+        const char* line;
+        const char* grouped; // ThousandsMarkedNumber
+        const char* words;   // ThousandsWords of it
+    } cases[] = {
+        {"27,748.93\t0", "27,748.93", "commas"},
+        {"0,001\t4 709,15", "4 709,15", "blanks"},
+        {"1 000\t2", "1 000", "blanks"},
+        {"-1,234,567\t2", "-1,234,567", "commas"},
+        {"1\t 12 345.5 \t3", "12 345.5", "blanks"},
+        {"0,001\t4\u00A0709,15", "4\u00A0709,15", "no-break spaces"},
+        {"0,001 4\u00A0709,15", "4\u00A0709,15", "no-break spaces"},
+        {"2\u202F500", "2\u202F500", "narrow no-break spaces"},
+        {"12\u2009345,5\t1", "12\u2009345,5", "thin spaces"},
+        {"1'000.5 2", "1'000.5", "apostrophes"},
+        {"4.709,15\t1", "4.709,15", "points"},
+        // Read as before: one comma group is a decimal comma, blanks and
+        // commas outside tabs separate fields, titles are no numbers.
+        {"27,748\t0", "", ""},
+        {"27,748.93 0", "", ""},
+        {"27,748.93,0", "", ""},
+        {"1 000 2", "", ""},
+        {"0,001 4 709,15", "", ""},
+        {"1\t1 2", "", ""},
+        {"1\t1000 2", "", ""},
+        {"Load\t1 000 kN", "", ""},
+        {"1,5.5\t2", "", ""},
+        {"4.709,15", "", ""},
+        {"1.000\t2", "", ""},
+        {"1\t2\t3", "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string_view grouped = ThousandsMarkedNumber(c.line);
+        EXPECT_EQ(grouped, c.grouped) << c.line;
+        if (*c.grouped != '\0') {
+            EXPECT_EQ(ThousandsWords(grouped), std::string("a number with ") + c.words +
+                                                   " between its thousands, which the "
+                                                   "program does not read")
+                << c.line;
+        }
+    }
+}
+
 // Lines are split 64 bytes at a time with a shorter last piece: any line
 // splits as a plain character-by-character split does, and finding a few
 // fields (counting the rest, or stopping after them) gives those same fields.

@@ -240,23 +240,73 @@ int32_t countNumericFields(std::string_view line) {
 
 } // namespace
 
-bool IsThousandsMarked(std::string_view text) {
+namespace {
+
+// The ways of writing a thousands separator.
+struct ThousandsMark {
+    std::string_view bytes;
+    const char* name;
+    bool betweenTabsOnly; // else a field separator as well
+};
+constexpr ThousandsMark kMarks[] = {
+    {".", "points", false},
+    {",", "commas", true},
+    {" ", "blanks", true},
+    {"\xC2\xA0", "no-break spaces", false},
+    {"\xE2\x80\xAF", "narrow no-break spaces", false},
+    {"\xE2\x80\x89", "thin spaces", false},
+    {"'", "apostrophes", false},
+};
+
+const ThousandsMark* markAt(std::string_view text, size_t i, bool betweenTabs) {
+    for (const ThousandsMark& mark : kMarks)
+        if ((betweenTabs || !mark.betweenTabsOnly) && text.substr(i).starts_with(mark.bytes))
+            return &mark;
+    return nullptr;
+}
+
+// How the thousands of a number are separated; null when it is no number
+// written so. Points need a decimal comma after them ("4.709" is a decimal
+// point), and a single comma group needs a decimal point ("27,748" is a
+// decimal comma as much as a thousands comma: the reading of decimal commas
+// stands).
+const ThousandsMark* thousandsMark(std::string_view text, bool betweenTabs) {
     size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     const size_t lead = i;
     while (i < text.size() && isDigit(text[i]))
         ++i;
     if (i == lead || i - lead > 3)
-        return false;
-    size_t groups = 0;
-    for (; i + 3 < text.size() && text[i] == '.'; i += 4, ++groups)
-        if (!isDigit(text[i + 1]) || !isDigit(text[i + 2]) || !isDigit(text[i + 3]))
-            return false;
-    if (groups == 0 || i >= text.size() || text[i] != ',')
-        return false;
-    const size_t decimals = ++i;
-    while (i < text.size() && isDigit(text[i]))
-        ++i;
-    return i > decimals && i == text.size();
+        return nullptr;
+    const ThousandsMark* mark = markAt(text, i, betweenTabs);
+    if (mark == nullptr)
+        return nullptr;
+    int32_t groups = 0;
+    for (; text.substr(i).starts_with(mark->bytes); ++groups) {
+        i += mark->bytes.size();
+        for (size_t k = 0; k < 3; ++k, ++i)
+            if (i >= text.size() || !isDigit(text[i]))
+                return nullptr;
+    }
+    const bool points = mark->bytes == ".", commas = mark->bytes == ",";
+    bool decimals = false;
+    if (i < text.size() && ((text[i] == '.' && !points) || (text[i] == ',' && !commas))) {
+        const size_t first = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        if (i == first)
+            return nullptr;
+        decimals = true;
+    }
+    if (i != text.size() || (points && !decimals) || (commas && !decimals && groups < 2))
+        return nullptr;
+    return mark;
+}
+
+} // namespace
+
+bool IsThousandsMarked(std::string_view text) {
+    const ThousandsMark* mark = thousandsMark(text, false);
+    return mark != nullptr && mark->bytes == ".";
 }
 
 namespace {
@@ -306,22 +356,79 @@ bool CommasAreDecimalMarks(std::string_view line) {
     return !mixed;
 }
 
+namespace {
+
+// A number with a decimal point or a decimal comma.
+bool isPlainNumber(std::string_view field) {
+    if (countNumericFields(field) == 1)
+        return true;
+    if (field.find(',') == std::string_view::npos)
+        return false;
+    std::string points(field);
+    MakeDecimalPoints(points.data(), points.size());
+    return countNumericFields(points) == 1;
+}
+
+// The runs of a line between its tabs (and CRs and NULs), without the blanks
+// at their ends.
+std::vector<std::string_view> tabFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i)
+        if (i == line.size() || line[i] == '\t' || line[i] == '\r' || line[i] == '\0') {
+            std::string_view field = line.substr(start, i - start);
+            while (!field.empty() && field.front() == ' ')
+                field.remove_prefix(1);
+            while (!field.empty() && field.back() == ' ')
+                field.remove_suffix(1);
+            if (!field.empty())
+                fields.push_back(field);
+            start = i + 1;
+        }
+    return fields;
+}
+
+} // namespace
+
+bool IsThousandsGrouped(std::string_view text, bool betweenTabs) {
+    return thousandsMark(text, betweenTabs) != nullptr;
+}
+
+std::string ThousandsWords(std::string_view grouped) {
+    const ThousandsMark* mark = thousandsMark(grouped, true);
+    return std::string("a number with ") + (mark != nullptr ? mark->name : "separators") +
+           " between its thousands, which the program does not read";
+}
+
 std::string_view ThousandsMarkedNumber(std::string_view line) {
-    if (!CommasAreDecimalMarks(line))
-        return {};
+    // Between tabs a blank or comma inside a field is the number's own; in
+    // a line without them blanks and commas separate fields, and a German
+    // point before a decimal comma counts where the line's commas are
+    // decimal marks.
+    std::vector<std::string_view> fields = tabFields(line);
+    const bool betweenTabs = fields.size() >= 2;
+    if (!betweenTabs) {
+        fields.clear();
+        forEachWideField(line, [&](std::string_view field) { fields.push_back(field); });
+    }
+    int decimalCommas = -1; // not known yet
     std::string_view first;
-    bool numbers = true;
-    forEachWideField(line, [&](std::string_view field) {
-        if (IsThousandsMarked(field)) {
+    for (std::string_view field : fields) {
+        const ThousandsMark* mark = thousandsMark(field, betweenTabs);
+        if (mark != nullptr && mark->bytes == "." && !betweenTabs) {
+            if (decimalCommas < 0)
+                decimalCommas = CommasAreDecimalMarks(line) ? 1 : 0;
+            if (decimalCommas == 0)
+                return {};
+        }
+        if (mark != nullptr) {
             if (first.empty())
                 first = field;
-            return;
+        } else if (!isPlainNumber(field)) {
+            return {};
         }
-        std::string points(field);
-        MakeDecimalPoints(points.data(), points.size());
-        numbers = numbers && countNumericFields(points) == 1;
-    });
-    return numbers ? first : std::string_view();
+    }
+    return first;
 }
 
 void MakeDecimalPoints(char* p, size_t n) {

@@ -59,12 +59,25 @@ bool CommasAreDecimalMarks(std::string_view line);
 // takes it whole: a point between digits is a decimal point to the value
 // reader, and splitting at the comma would make two numbers of one.
 bool IsThousandsMarked(std::string_view text);
-// What the reading says of such a number.
-inline constexpr const char kThousandsMarked[] =
-    "a number with points between its thousands, which the program does not read";
-// The first field of a line written as IsThousandsMarked says, where every
-// other field of the line is a number with its commas read as decimal
-// marks: a line of data that the reader cannot take. Empty otherwise.
+// A number written with separators between its thousands that the reader
+// would take as something else: points before a decimal comma (as
+// IsThousandsMarked), or no-break spaces, narrow or thin spaces or
+// apostrophes ("4 709,15" with a no-break space, "1'000.5"). Where the field
+// lies between tabs, whose other separators are then the number's own, also
+// blanks ("1 000", "4 709,15") and commas before a decimal point or in two
+// places or more ("27,748.93", "1,234,567"). A single comma group without a
+// point ("27,748") stays a decimal comma.
+bool IsThousandsGrouped(std::string_view text, bool betweenTabs);
+// What the reading says of such a number: "a number with points between its
+// thousands, which the program does not read" (commas, blanks, no-break
+// spaces... as it is written).
+std::string ThousandsWords(std::string_view grouped);
+// The first number of a line written with thousands separators, where the
+// file's own fields show it: the line's fields (between its tabs where it
+// has tabs between fields, else between its blanks and tabs) are each such a
+// number or a plain number (with a decimal point or a decimal comma), one of
+// them at least grouped. A line of data that the reader cannot take: empty
+// otherwise.
 std::string_view ThousandsMarkedNumber(std::string_view line);
 // The number of fields of a line when every field is a number, else 0, with
 // its commas read as that rule gives.

@@ -116,6 +116,10 @@ class Analysis : public vb::Object {
     KeloHandle defaultsHandle_ = 0;
     int32_t runs_ = 0;
     std::map<std::string, std::string> scriptRefusals_;
+    // While Run runs: the engine's failures stay off the console, and this
+    // holds the one the kernel did not tell itself, for RunFromScript.
+    bool keepEngineFailure_ = false;
+    std::string engineFailure_;
 };
 
 // modAnalysis.ReleaseObject: deletes the wrapper's object and drops it.

@@ -62,7 +62,14 @@ class AnalysisServices {
     // Runs a write with the kernel's messages held back and tells them in one
     // box after it: its errors when it failed, its warnings (channels padded,
     // a residue not kept) when it went through. Answers what `write` answered.
+    // A write that failed without a message, but with a reason of its own,
+    // is told as `notDone` and the reason.
     virtual bool writeTellingOnce(const std::function<bool()>& write) { return write(); }
+    virtual bool writeTellingOnce(const std::function<bool(std::string& reason)>& write,
+                                  const std::string& notDone) {
+        std::string reason;
+        return write(reason);
+    }
 };
 
 // The services the framework uses; null until the shell installs its own.

@@ -66,4 +66,25 @@ std::string NewTmpFileName();
 // Runs a sub with the progress display open for the whole run.
 int32_t CallObjectSub(KeloHandle handle, const std::string& sub);
 
+// While it lives, the kernel's failures are kept for KernelFailure instead
+// of going to the console as the kernel's own lines: for callers that tell
+// them in the program's words.
+class KernelFailuresKept {
+  public:
+    KernelFailuresKept() : was_(keloQuietFailures(1)) {}
+    ~KernelFailuresKept() { keloQuietFailures(was_); }
+    KernelFailuresKept(const KernelFailuresKept&) = delete;
+    KernelFailuresKept& operator=(const KernelFailuresKept&) = delete;
+
+  private:
+    int was_;
+};
+
+// Why the last kernel call failed, as words for the user: without the
+// class and method it names first ("KELO::Analysis::WriteFile
+// keloObjectRunEngine: ") and the place in Perl's code it may end with.
+// Empty when the call went through, or when `untoldOnly` and the kernel
+// told the failure itself.
+std::string KernelFailure(bool untoldOnly = false);
+
 } // namespace objects::modKELOapi

@@ -34,6 +34,9 @@ class PlotServices {
     virtual int queueWindowClose(const std::string& key, int unloadMode) = 0;
     // An OK box titled "Tazmero".
     virtual void messageBox(const std::string& text) = 0;
+    // An OK box with the warning's title and icon: what the user asked for
+    // was not done ("Nothing was printed: ...").
+    virtual void warningBox(const std::string& text) { messageBox(text); }
     // The per-user data folder (<Documents>/Kavro/Tazmero).
     virtual std::string dataFolder() = 0;
     // The main window's inner size in twips, for the percentage geometry of scripts.

@@ -75,6 +75,18 @@ int32_t FilterForName(const std::vector<std::string>& filters, int32_t chosen,
 // File > Save As (and the channel list's Export).
 void SaveDataFileAs(Session& session);
 
+// Memory the program may still take, in bytes: the least of what the
+// system has available, what its memory groups leave it and what its
+// address-space limit leaves it.
+uint64_t FreeMemory();
+// The most bytes Copy As Data's text of these channels can take: their rows
+// (over each one's X range) times the widest cells, and the heading rows.
+uint64_t CopyAsDataBytes(const objects::ChannelsCollection& channels, bool withHeader);
+// Why a copy of that many bytes is not made with this much memory free: a
+// copy may take a quarter of it, as its text is held about four times over.
+// Empty when it may be made.
+std::string CopyTooLarge(uint64_t bytes, uint64_t free);
+
 // The selected channels as the kernel's tab-separated text (with three
 // heading rows when withHeader); "" when there is none or the run failed.
 std::string SelectionAsText(Session& session, bool withHeader);

@@ -21,6 +21,7 @@ class PlotsShell : public plots::PlotServices {
     void setActiveWindowKind(const std::string& kind) override;
     int queueWindowClose(const std::string& key, int unloadMode) override;
     void messageBox(const std::string& text) override;
+    void warningBox(const std::string& text) override;
     std::string dataFolder() override;
     double mainInnerWidth() override { return innerSize ? innerSize().first : 0; }
     double mainInnerHeight() override { return innerSize ? innerSize().second : 0; }

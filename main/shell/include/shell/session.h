@@ -44,7 +44,9 @@ class Session : public objects::ShellServices {
     // or it could not be read (the user was told why).
     bool OpenStartFile();
     // The close request's part: saves the workspace to the user's file,
-    // unless keepsWorkspace says another copy now keeps it.
+    // unless keepsWorkspace says another copy now keeps it. False when it
+    // was not saved (the user is told why), unless the start could not read
+    // the file and it is kept as it is.
     bool SaveSession();
     // Ends Application, the workspace, the progress and root objects and the
     // kernel, in that order. Runs once.

@@ -42,6 +42,10 @@ class Workspace {
     // their file is listed anew. The running lists are kept as they are.
     // false, with a message, when the file cannot be written.
     bool SaveWorkspace(const std::string& file);
+    // The start could not read `file` and said so: saves leave it as it is.
+    bool KeptUnread(const std::string& file) const {
+        return !notToBeReplaced_.empty() && file == notToBeReplaced_;
+    }
     // The held-back channels of `list` ("" for both), of `file` or of every
     // file (""), are no longer saved.
     void ForgetHeldBackChannels(const std::string& list = "", const std::string& file = "");

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# What goes wrong in a quiet run is told in the program's words, and the run
+# fails where the script or the workspace did: no line of the kernel's or
+# Perl's own reaches the console. Each case is one quiet run: its exit code,
+# the words on standard error, and none of the raw lines.
+#   a workspace nested 600 deep   read as no workspace, said why, run goes on
+#   WriteFile.Run, no channels    the run did not run, and why
+#   AddFile on a plot's channels  an error the script sees
+#   XMLDoc.NewNode of no XML name an error the script sees, no file saved
+#   a workspace not saved         the run fails, saying why
+set -euo pipefail
+stage="$1"
+# shellcheck source=run_helpers.sh
+source "$(dirname "$0")/run_helpers.sh"
+
+failures=0
+fail() {
+    echo "quiet kernel words ($case): $*" >&2
+    for f in out err; do
+        [ -f "$home/$f" ] && { echo "--- $f" >&2; cat -A "$home/$f" >&2; }
+    done
+    failures=$((failures + 1))
+}
+
+# Lines the kernel, Perl or keloapi write of themselves.
+raw='\.pm line [0-9]|Deep recursion|^KELO[: ]|keloObject[A-Za-z]*:|Can'"'"'t locate|Perl returned'
+
+# run CASE WANTED-EXIT WORDS SCRIPT-LINE...: one quiet run of a script of
+# those lines; WORDS must stand on standard error.
+run() {
+    case="$1"
+    local want="$2" words="$3"
+    shift 3
+    bas "$home/case.bas" "$@"
+    local rc=0
+    "$program" /Q "/S$home/case.bas" /X >"$home/out" 2>"$home/err" || rc=$?
+    [ "$rc" -eq "$want" ] || fail "exit $rc, not $want"
+    grep -qF -- "$words" "$home/err" || fail "the words \"$words\" were not said"
+    ! grep -qE -- "$raw" "$home/out" "$home/err" || fail "a raw line reached the console"
+    grep -q "after" "$home/out" && [ "$want" -ne 0 ] && fail "the script went on after its error"
+    return 0
+}
+
+workspace="$home/Documents/Kavro/Tazmero/Users/$(id -un).cfg"
+recording="$home/files/r.txt"
+printf 'DM_NumLogChans=1\nDM_LogicalChan=1\nDM_ChanName=Load\nDM_SampleRate=10\nDM_Start=\n1\n2\n3\n' \
+    >"$recording"
+
+# A first run makes the workspace; then a list in it nested 600 deep.
+bas "$home/first.bas" 'Debug.Print "first"'
+"$program" /Q "/S$home/first.bas" /X >/dev/null 2>&1 || { case=first; fail "the first run failed"; }
+python3 - "$workspace" <<'EOF'
+import sys
+text = open(sys.argv[1]).read()
+at = text.index('"properties": {') + len('"properties": {')
+open(sys.argv[1], "w").write(text[:at] + '"Nested": ' + "[" * 600 + "]" * 600 + "," + text[at:])
+EOF
+run "a workspace nested 600 deep" 0 "nests its values more than 512 deep" 'Debug.Print "ran"'
+grep -qx "ran" "$home/out" || fail "the script did not run"
+
+run "WriteFile.Run with no channels" 1 \
+    "WriteFile did not run: property 'Channels': there are no channels to write." \
+    'Dim wf As New WriteFile' 'wf.OutputType = wfASCII' "wf.Output = \"$home/files/o.txt\"" \
+    'Debug.Print "writefile " & wf.Run()'
+[ ! -e "$home/files/o.txt" ] || fail "a file was written"
+
+run "AddFile on a plot's channels" 1 "AddFile: these channels take no file" \
+    'Dim p As Object' 'Set p = Plots.Add(plotOverPlot)' "p.Channels.AddFile \"$recording\"" \
+    'Debug.Print "after"'
+
+for name in 'x<y' 'a b' 'um/m'; do
+    rm -f "$home/files/doc.xml"
+    run "NewNode(\"$name\")" 1 "NewNode: \"$name\" is no XML name" \
+        'Dim d As New XMLDoc' 'Debug.Print d.LoadXML("<r/>")' "d.Root.AppendChild d.NewNode(\"$name\")" \
+        "d.Save \"$home/files/doc.xml\"" 'Debug.Print "after"'
+    [ ! -e "$home/files/doc.xml" ] || fail "the document was saved"
+done
+
+# The workspace file is larger than the files the run may write.
+size=$(($(stat -c %s "$workspace") / 1024))
+[ "$size" -ge 4 ] || { case="a workspace not saved"; fail "the workspace is only $size KiB"; }
+(
+    failures=0
+    ulimit -f $((size / 2))
+    run "a workspace not saved" 1 "The workspace could not be saved to $workspace" 'Debug.Print "ran"'
+    exit "$failures"
+) || failures=$((failures + $?))
+
+[ "$failures" -eq 0 ] || exit 1
+echo "quiet kernel words: ok"
