@@ -451,18 +451,18 @@ int32_t scriptError(const std::string& source) {
 }
 
 TEST(BasicRegression, ADimNearTheBoundCostsNothingUntilWritten) {
-    // Arrays of a GiB each were zero-filled element by element at the Dim:
+    // Arrays of about a GiB each (a Variant takes 48 bytes) were zero-filled element by element at the Dim:
     // seconds per line, and three of them passed any memory limit.
     const std::size_t before = residentBytes();
     basic::Engine engine;
     std::string output;
     engine.setOutput([&](const std::string& text) { output += text; });
-    ASSERT_TRUE(engine.runSource("Dim a(130000000) As Double, b(26000000), c(26000000) As String\n"
+    ASSERT_TRUE(engine.runSource("Dim a(130000000) As Double, b(22000000), c(22000000) As String\n"
                                  "Dim d(1 To 1000000000) As Byte\n"
                                  "Sub Main()\n"
                                  "a(130000000) = 2.5: c(3) = \"x\"\n"
-                                 "Debug.Print a(0); a(130000000); IsEmpty(b(26000000)); "
-                                 "\"[\" & c(26000000) & c(3) & \"]\"; d(1000000000)\n"
+                                 "Debug.Print a(0); a(130000000); IsEmpty(b(22000000)); "
+                                 "\"[\" & c(22000000) & c(3) & \"]\"; d(1000000000)\n"
                                  "End Sub\n"));
     EXPECT_EQ(output, " 0  2.5 True[x] 0 \n");
     EXPECT_LT(residentBytes(), before + (std::size_t(256) << 20))

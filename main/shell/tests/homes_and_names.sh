@@ -206,7 +206,8 @@ begin
 QT_QPA_PLATFORM=offscreen TZ_SCREENSHOT="$base/shot.png" \
     "$stage/tazmero_screenshot" "$latin" /Q >/dev/null 2>&1 || fail "the start with the Latin-1 name failed"
 listed="$(listed_from_root | tail -n +2 | sort -u)"
-[ "$listed" = "$latin" ] || fail "after the Latin-1 start file the list holds: $listed"
+# Debug.Print shows a name's bytes as their characters, in UTF-8.
+[ "$listed" = "$base/data/Mess$(printf '\xc3\xbc')ng.quf" ] || fail "after the Latin-1 start file the list holds: $listed"
 passed "a Latin-1 start file: replaces the list, kept as its bytes"
 begin
 cr 'Sub Main()' '    Debug.Print Application.FileExists(GetParam(1))' 'End Sub' >"$base/exists.bas"

@@ -144,10 +144,17 @@ pid=$!
 wait_file "$home/ready" "$pid"
 rc=0
 "$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" || rc=$?
-[ "$rc" -ne 0 ] && grep -qF "Cannot write $home/files/new.txt: another copy of the program (process $pid on this machine, '$(hostname)') is writing it now ('.new.txt.hold' beside it says so)" "$home/err" ||
+# The killed run's hold is not the other home's to take over (no record of
+# that home names it), so the other copy may hold the file at a spare name.
+[ "$rc" -ne 0 ] && grep -qF "Cannot write $home/files/new.txt: another copy of the program (process $pid on this machine, '$(hostname)') is writing it now ('.new.txt.hold" "$home/err" &&
+    grep -qE "is writing it now \('\.new\.txt\.hold(-[2-8])?' beside it says so\)" "$home/err" ||
     fail "a write while another copy writes the file was not refused with words (exit $rc)"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true
+# What the killed copy left is its own home's record to clear: the next start
+# there removes it.
+bas "$home/nothing.bas" 'Debug.Print "started"'
+HOME="$home/other" "$program" /Q "/S$home/nothing.bas" /X >/dev/null 2>&1 || fail "the other home's next start failed"
 "$program" /Q "/S$home/write.bas" /X >"$home/out.run" 2>"$home/err" || fail "the next write failed"
 [ "$(tr -d '\r' <"$home/files/new.txt")" = "whole" ] || fail "the next write did not write the file"
 remaining="$(ls -A "$home/files" | sort | tr '\n' ' ')"

@@ -276,12 +276,13 @@ TEST(BindEvents, InstanceModuleAndFreeModule) {
     EXPECT_FALSE(r.engine.InstanceModule("form"));
     fs::path out = fs::temp_directory_path() / "basic_free_module.txt";
     fs::remove(out);
+    // A run that reaches its end closes what Main left open, so the file the
+    // handler writes is opened by the handler itself.
     std::string source = "Dim n As Long\n"
-                         "Sub Main()\n  n = 5\n"
-                         "  Open \"" +
+                         "Sub Main()\n  n = 5\nEnd Sub\n"
+                         "Sub Show()\n  n = n + 1\n  Open \"" +
                          out.string() +
-                         "\" For Output As #1\nEnd Sub\n"
-                         "Sub Show()\n  n = n + 1\n  Print #1, n\n  Debug.Print n\nEnd Sub\n"
+                         "\" For Output As #1\n  Print #1, n\n  Debug.Print n\nEnd Sub\n"
                          "Sub Peek()\n  Debug.Print \"n =\"; n\nEnd Sub\n";
     ASSERT_TRUE(r.engine.runSource(source, "form.bas")) << r.engine.ErrorText();
     // The host names the module by its window's name or its file's path.
