@@ -1,6 +1,7 @@
 #include "lexer.h"
 
 #include <cctype>
+#include <set>
 #include <cmath>
 
 #include "basic/errors.h"
@@ -8,6 +9,10 @@
 #include "vbrt/dates.h"
 
 namespace basic {
+
+namespace parsing {
+extern const std::set<std::string> reserved;
+}
 
 namespace {
 
@@ -143,8 +148,10 @@ void Lexer::more(std::deque<Token>& out) {
             continue;
         }
         if (c == ':' && !(i + 1 < src.size() && src[i + 1] == '=')) {
-            // A name alone at the start of a line before ":" is a label.
+            // A name alone at the start of a line before ":" is a label; a
+            // keyword never is ("Do: x = x + 1: Loop" is a loop on one line).
             if (!out.empty() && out.back().kind == TokenKind::Name &&
+                !parsing::reserved.count(out.back().lower) &&
                 (out.size() == 1 || (out[out.size() - 2].kind == TokenKind::LineEnd &&
                                      out[out.size() - 2].text.empty())))
                 push(TokenKind::Symbol, ":");
