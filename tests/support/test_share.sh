@@ -61,6 +61,14 @@ machines_possible() {
         echo "skipped: faketime and unshare are needed to play two machines"
         return 77
     fi
+    # libfaketime's first clock call looks its symbols up, which allocates:
+    # inside the sanitizer's allocator, which asks the clock while it holds
+    # its lock, the program then waits on itself for good. These tests run
+    # in the normal stage.
+    if [ "${TZ_SANITIZED_STAGE:-0}" = 1 ]; then
+        echo "skipped: libfaketime deadlocks inside the sanitizer's allocator; the normal stage plays two machines"
+        return 77
+    fi
     if [ "$(id -u)" -ne 0 ] || ! unshare -m -u true 2>/dev/null; then
         echo "skipped: only root can give a copy a machine of its own (mount and UTS namespaces)"
         return 77
