@@ -289,6 +289,13 @@ class MemoryLimit {
 // may take 256 MB beyond what it holds at its start: the forward result lives
 // in the scratch file, so the run ends whole, in bounded memory and time.
 TEST_F(ZeroPhase, ARecordOf100MillionPointsRunsInBoundedMemory) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // The sanitizer keeps freed blocks in quarantine and maps shadow memory:
+    // what the process holds then says nothing of the filter's own bound.
+    GTEST_SKIP() << "memory is not measurable under the address sanitizer; the normal build checks it";
+#endif
+#endif
     constexpr int32_t kPoints = 100'000'000;
     constexpr std::size_t kAllowed = 256u << 20;
     const std::string file = Path("in.quf"), out = Path("out.quf");
