@@ -24,14 +24,6 @@ bool workspaceFlag(const char* name) {
     return vb::CBool(GetPropLong(objects::context().workspace, name, "", -1, 0));
 }
 
-// The file a run writes before it replaces the result: same folder, same
-// extension, so the translator is chosen as for the result itself.
-fs::path runFileFor(const fs::path& result) {
-    fs::path run = result;
-    run.replace_filename(result.stem().string() + ".running" + result.extension().string());
-    return run;
-}
-
 // Messages of a run name the user's result, not the running file.
 struct ResultNamed {
     ResultNamed(AnalysisServices& s, const fs::path& running, const std::string& file) : s(s) {
@@ -165,23 +157,18 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // The result is held from the start, as every write holds its file:
     // another copy of the program, or a script, that writes it meanwhile is
     // refused, and a write already going on refuses this run before the
-    // engine starts (the running file's fixed name is then never touched).
-    tzwin32::ReplacingFile held(target);
+    // engine starts. The run writes the result under its own name (the translator is chosen
+    // by its extension) in a hidden folder of the user's own beside it, which
+    // the next start removes if the program is killed before the file is in
+    // place; every step acts in the folders held, whatever is renamed beside
+    // them meanwhile.
+    tzwin32::ReplacingFile held(target, tzwin32::ReplacingFile::InAFolderOfItsOwn{});
     if (!held.ok()) {
         s.messageBox("Cannot write the result to " + file + ": " + held.reason());
         objects::runs::noteUnwritten(file);
         return false;
     }
-    // The running file is named through the folder held for the result: the
-    // run writes, and every step here removes or renames, in that folder,
-    // whatever is renamed beside it meanwhile.
-    const std::string through =
-        tzwin32::pathThrough(held.folder(), runFileFor(target).filename().string());
-    const fs::path running = through.empty() ? runFileFor(target) : fs::path(through);
-    if (!s.deleteFile(running.string())) {
-        objects::runs::noteUnwritten(file);
-        return false;
-    }
+    const fs::path running = held.temporary();
     s.takeCancelled(); // a cancel of an earlier operation is no concern of this run
     ResultNamed named(s, running, file);
     SetPropString(obj.Handle(), "Output", "", -1, running.string());

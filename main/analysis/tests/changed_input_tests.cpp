@@ -11,6 +11,7 @@
 #include "analysis/analysis.h"
 #include "analysis_settings.h"
 #include "kernel_messages.h"
+#include "left_beside.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -169,7 +170,7 @@ TEST_F(ChangedInput, EveryAnalysisAndEditKeepsTheOldResultAndSaysWhichFileChange
             EXPECT_FALSE(a->Run());
         }
         EXPECT_EQ(resultOf(*a, output), good) << "the old result stays";
-        EXPECT_FALSE(fs::exists(home / (name + "-result.running.quf")));
+        EXPECT_EQ(leftBeside(home), std::vector<std::string>{});
         ASSERT_EQ(shown().size(), 1u) << ::testing::PrintToString(shown());
         EXPECT_NE(shown()[0].find("the data file '" + input + "' changed on disk"),
                   std::string::npos)

@@ -15,6 +15,7 @@
 #include "analysis/type_registry.h"
 #include "full_disk.h"
 #include "kernel_messages.h"
+#include "left_beside.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -238,7 +239,7 @@ TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
     ASSERT_TRUE(analysis::RunAnalysis(a));
     EXPECT_EQ(a.Output(), (out / "Rainflow_00002.quf").string());
     EXPECT_TRUE(fs::exists(out / "Rainflow_00002.quf"));
-    EXPECT_FALSE(fs::exists(out / "Rainflow_00002.running.quf"));
+    EXPECT_EQ(leftBeside(out), std::vector<std::string>{});
     EXPECT_GT(session->app->ChannelsList->Count(), before);
 
     api::SetPropBool(ws(), "UseOutputList", "", -1, vb::Variant(true));
@@ -253,7 +254,7 @@ TEST_F(Framework, AnalyzeWritesTheNextFreeResultAndListsIt) {
     writeBytes(out / "Calculator_00000.quf", "");
     EXPECT_FALSE(analysis::RunAnalysis(bad));
     EXPECT_FALSE(fs::exists(out / "Calculator_00001.quf"));
-    EXPECT_FALSE(fs::exists(out / "Calculator_00001.running.quf"));
+    EXPECT_EQ(leftBeside(out), std::vector<std::string>{});
     a.Delete();
     bad.Delete();
 }
@@ -378,7 +379,7 @@ TEST_F(Framework, ANewResultReplacesTheOldOneWithoutItsNameEverMissing) {
                 << event;
         EXPECT_NE(std::find(seen.begin(), seen.end(), "moved in cycles.quf"), seen.end());
         EXPECT_NE(readBytes(result), "the old result");
-        EXPECT_FALSE(fs::exists(home / "cycles.running.quf"));
+        EXPECT_EQ(leftBeside(home), std::vector<std::string>{});
         session->app->ChannelsList->Clear();
         selectExample();
     }

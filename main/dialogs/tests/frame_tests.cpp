@@ -8,6 +8,7 @@
 
 #include "dialog_window_test.h"
 #include "dialogs/pv_matrix_dialog.h"
+#include "left_beside.h"
 #include "vbrt/conversions.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(FrameTest, RainflowFromTheMenuOnTwoChannelsWritesTheResultAndOpensItsHist
     ASSERT_FALSE(output.empty());
     EXPECT_TRUE(fs::exists(output)) << output;
     EXPECT_EQ(fs::path(output).parent_path(), fs::path(session.state.outputFilesDir));
-    EXPECT_FALSE(fs::exists(fs::path(output).replace_extension(".running.quf")));
+    EXPECT_EQ(leftBeside(fs::path(output).parent_path()), std::vector<std::string>{});
     // One histogram plot for each result channel, and the result is listed.
     objects::ChannelsCollection result;
     result.Init();

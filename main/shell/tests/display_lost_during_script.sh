@@ -160,6 +160,6 @@ cmp -s "$res" "$home/res.old" || fail "the Filter: the old result was not kept (
 left="$(ls -A "$files")"
 [ "$left" = res.quf ] || fail "the Filter: left beside the result: $(echo "$left" | tr '\n' ' ')"
 grep -qF "$res" "$home/run.err" || fail "the Filter: the result is not named"
-! grep -q '\.running' "$home/run.err" || fail "the Filter: the words name the run's own name"
+! grep -qE '\.writing-|/proc/self/fd' "$home/run.err" || fail "the Filter: the words name the run's own file"
 echo "the display lost during a Filter's write: the old result kept and named, nothing left beside it (exit $rc)"
 echo "display lost during script: ok"

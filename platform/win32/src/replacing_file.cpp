@@ -499,6 +499,12 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplacingFile* succee
     : ReplacingFile(HeldFolder(target), succeeds) {}
 
 ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
+    : ReplacingFile(std::move(place), succeeds, false) {}
+
+ReplacingFile::ReplacingFile(const fs::path& target, InAFolderOfItsOwn)
+    : ReplacingFile(HeldFolder(target), nullptr, true) {}
+
+ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bool emptyFolder)
     : place_(std::move(place)) {
     target_ = place_.file();
     if (!place_.refusal().empty()) {
@@ -584,7 +590,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
     // Either is named in the hold before it is made: a write that ends at
     // any moment leaves nothing its hold does not name.
     int made = -1;
-    if (onlyTheUserChanges(folder)) {
+    if (!emptyFolder && onlyTheUserChanges(folder)) {
         for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
             const std::string candidate = hold_->planTemporary();
             made = makeFile(folder, candidate, replacing ? temporaryMode(folder, old) : 0666,
@@ -617,7 +623,24 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
             return;
         }
         temporaryFolder_ = hidden;
-        made = makeFile(hidden, name, replacing ? temporaryMode(hidden, old) : 0666, replacing);
+        if (!emptyFolder)
+            made = makeFile(hidden, name, replacing ? temporaryMode(hidden, old) : 0666, replacing);
+    }
+    // Writers that open it by name reach it through the handle on the folder
+    // it is in, whatever the names on its way lead to meanwhile.
+    const auto nameTemporary = [&] {
+        temporary_ = pathThrough(madeIn(), madeAs());
+        if (temporary_.empty())
+            temporary_ = temporaryFolder_ >= 0 ? folderOf(target_) / temporaryName_ / name
+                                               : folderOf(target_) / temporaryName_;
+    };
+    if (emptyFolder) {
+        // The old file's group and mode are given to the finished file as it
+        // is put in place.
+        nameTemporary();
+        if (!takenOver.empty())
+            notice_ = takenOver;
+        return;
     }
     descriptor_ = made;
     struct stat written {};
@@ -628,12 +651,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
     }
     writtenDevice_ = written.st_dev;
     writtenInode_ = written.st_ino;
-    // Writers that open it by name reach it through the handle on the folder
-    // it is in, whatever the names on its way lead to meanwhile.
-    temporary_ = pathThrough(madeIn(), madeAs());
-    if (temporary_.empty())
-        temporary_ = temporaryFolder_ >= 0 ? folderOf(target_) / temporaryName_ / name
-                                           : folderOf(target_) / temporaryName_;
+    nameTemporary();
     notice_ = keepOwnership(descriptor_, replacing ? &old : nullptr, oldFile.descriptor);
     if (!takenOver.empty())
         notice_ += (notice_.empty() ? "" : "; ") + takenOver;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A write killed at every step of its hold and its temporary (SIGKILL
 # before each system call it makes on the file's folder, by strace's fault
-# injection), by each writer (the C++ one, and the kernel's, which writes
-# through a hidden folder), in a local folder (holds made as files of no
+# injection), by each writer (the C++ one, the kernel's, which writes
+# through a hidden folder, and an analysis run's, which has a writer make the
+# file by name in a hidden folder and then puts it in place), in a local folder (holds made as files of no
 # name) and on a test share (holds made under a private name first): the
 # file is old or new, whole; the next write of it goes on at once, however
 # little the killed one made (a hold appears whole or not at all, and names
@@ -42,6 +43,7 @@ fail() {
 command_of() {
     case "$1" in
     cxx) command=("$writer" write "$2" "$3") ;;
+    named) command=("$writer" named "$2" "$3") ;;
     kernel) kernel_write_command "$2" "$3" ;;
     esac
 }
@@ -100,10 +102,10 @@ mkdir "$base/local" "$base/backing"
 rc=0
 share_mount "$base/backing" "$base/share" flock=local || rc=$?
 if [ "$rc" -eq 0 ]; then
-    try_place "a local folder" "$base/local" cxx
-    try_place "a share" "$base/share" cxx kernel
+    try_place "a local folder" "$base/local" cxx named
+    try_place "a share" "$base/share" cxx kernel named
 else
-    try_place "a local folder" "$base/local" cxx kernel
+    try_place "a local folder" "$base/local" cxx kernel named
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "hold kills: ok"

@@ -55,6 +55,13 @@ class ReplacingFile {
                            const ReplacingFile* succeeds = nullptr);
     // The same for a target whose folder the caller resolved and judged.
     explicit ReplacingFile(HeldFolder place, const ReplacingFile* succeeds = nullptr);
+    // For a writer that makes the file itself, by name, and
+    // putFinishedInPlace() then: temporary() names the file's place in a
+    // hidden folder of the user's own beside the target, empty, the file's
+    // own name (and so its extension) kept. A kill before the file is put
+    // in place leaves only that folder, which the next start removes.
+    struct InAFolderOfItsOwn {};
+    ReplacingFile(const std::filesystem::path& target, InAFolderOfItsOwn);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -110,6 +117,7 @@ class ReplacingFile {
     const std::string& notice() const { return notice_; }
 
   private:
+    ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bool emptyFolder);
     // A failed rename of the temporary, in words.
     void failRename(int error);
     // Removes the hidden folder; the words where it could not be.

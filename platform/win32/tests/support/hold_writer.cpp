@@ -8,6 +8,9 @@
 //                                 until the file FLAGS/release is there (60 s
 //                                 at most); FLAGS/ready once it holds it, or
 //                                 FLAGS/refused once it was refused
+//   hold_writer named FILE TEXT   writes TEXT as a writer that makes its own
+//                                 file by name does (an analysis run): in a
+//                                 folder of its own, then put in place
 //   hold_writer start             what a start of the program does first:
 //                                 removes what killed copies left
 #include <chrono>
@@ -42,6 +45,19 @@ int slowWrite(const char* target, const char* text, const std::filesystem::path&
     return 1;
 }
 
+int namedWrite(const char* target, const char* text) {
+    tzwin32::ReplacingFile file(target, tzwin32::ReplacingFile::InAFolderOfItsOwn{});
+    std::string reason = file.reason();
+    if (file.ok() && tzwin32::replaceFileSafely(file.temporary(), text, &reason)) {
+        const int failure = file.putFinishedInPlace(file.temporary());
+        if (failure == 0)
+            return 0;
+        reason = tzwin32::describeWriteFailure(failure, target);
+    }
+    std::fprintf(stderr, "Cannot write %s: %s\n", target, reason.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +68,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Cannot write %s: %s\n", argv[2], reason.c_str());
         return 1;
     }
+    if (argc == 4 && std::strcmp(argv[1], "named") == 0)
+        return namedWrite(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "slow") == 0)
         return slowWrite(argv[2], argv[3], argv[4]);
     if (argc == 2 && std::strcmp(argv[1], "start") == 0) {
