@@ -18,6 +18,8 @@ namespace {
 constexpr int32_t errObjectNotSet = 91;
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
 
+void requireXmlName(const char* method, const std::string& name);
+
 bool isWithin(pugi::xml_node node, pugi::xml_node ancestor) {
     for (; node; node = node.parent())
         if (node == ancestor)
@@ -232,8 +234,10 @@ void XMLNode::SetAttribute(const std::string& name, const std::string& value) {
     if (node.type() != pugi::node_element)
         vb::raise(vb::errInvalidProcedureCall);
     pugi::xml_attribute a = node.attribute(name.c_str());
-    if (!a)
+    if (!a) {
+        requireXmlName("SetAttribute", name);
         a = node.append_attribute(name.c_str());
+    }
     a.set_value(value.c_str());
 }
 
@@ -388,17 +392,22 @@ bool isXmlName(std::string_view name) {
     return !name.empty();
 }
 
+// A document holding an element or attribute of another name could not be
+// read again: such a name is refused where it is given.
+void requireXmlName(const char* method, const std::string& name) {
+    if (name.empty())
+        vb::raise(vb::errInvalidProcedureCall);
+    if (!isXmlName(name))
+        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero",
+                        std::string(method) + ": \"" + name +
+                            "\" is no XML name; a name begins with a letter, \"_\" or \":\" and "
+                            "holds only letters, digits, \".\", \"-\", \"_\" and \":\"");
+}
+
 } // namespace
 
 std::shared_ptr<XMLNode> XMLDoc::NewNode(const std::string& nodeName) {
-    if (nodeName.empty())
-        vb::raise(vb::errInvalidProcedureCall);
-    // A document holding an element of another name could not be read again.
-    if (!isXmlName(nodeName))
-        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero",
-                        "NewNode: \"" + nodeName +
-                            "\" is no XML name; a name begins with a letter, \"_\" or \":\" and "
-                            "holds only letters, digits, \".\", \"-\", \"_\" and \":\"");
+    requireXmlName("NewNode", nodeName);
     pugi::xml_node node = dom_->detached().append_child(nodeName.c_str());
     if (!node)
         return nullptr;

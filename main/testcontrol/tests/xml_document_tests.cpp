@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 
@@ -151,22 +152,31 @@ TEST(XmlDocument, NewAndClonedNodesJoinTheTree) {
     EXPECT_THROW(root->Child(1)->AppendChild(*root), vb::Error);
 }
 
-// NewNode takes the names XML allows an element and refuses any other with
-// an error naming it, so that Save never writes a document that cannot be
-// read again.
-TEST(XmlDocument, NewNodeRefusesNamesThatAreNoXmlNames) {
+// NewNode and SetAttribute take the names XML allows an element or an
+// attribute and refuse any other with an error naming it, so that Save never
+// writes a document that cannot be read again.
+TEST(XmlDocument, NamesThatAreNoXmlNamesAreRefused) {
     auto doc = docOf("<r/>");
-    for (const char* name : {"b", "_x", "a:b", "a-1.2", "Ma\xC3\x9F", "\xE6\xB8\xAC\xE5\xAE\x9A"})
+    const char* good[] = {"b", "_x", "a:b", "a-1.2", "Ma\xC3\x9F", "\xE6\xB8\xAC\xE5\xAE\x9A"};
+    for (const char* name : good) {
         doc->Root()->AppendChild(*doc->NewNode(name));
+        doc->Root()->SetAttribute(name, "1");
+    }
     for (const char* name : {"x<y", "a b", "um/m", "1a", "-a", ".a", "a&b", "a\"", "\xC3", "a\xC3(",
                              "\xC0\x80", "a\x01"}) {
-        try {
-            doc->NewNode(name);
-            ADD_FAILURE() << name << " was taken";
-        } catch (const vb::Error& e) {
-            EXPECT_NE(e.description().find(std::string("\"") + name + "\" is no XML name"),
-                      std::string::npos)
-                << e.description();
+        const std::pair<const char*, std::function<void()>> calls[] = {
+            {"NewNode", [&] { doc->NewNode(name); }},
+            {"SetAttribute", [&] { doc->Root()->SetAttribute(name, "v"); }}};
+        for (const auto& [method, call] : calls) {
+            try {
+                call();
+                ADD_FAILURE() << method << " took " << name;
+            } catch (const vb::Error& e) {
+                EXPECT_NE(e.description().find(std::string(method) + ": \"" + name +
+                                               "\" is no XML name"),
+                          std::string::npos)
+                    << e.description();
+            }
         }
     }
     const std::string file = ::testing::TempDir() + "new_nodes.xml";
@@ -174,6 +184,8 @@ TEST(XmlDocument, NewNodeRefusesNamesThatAreNoXmlNames) {
     XMLDoc again;
     ASSERT_TRUE(again.Load(file)) << again.lastError();
     EXPECT_EQ(childNames(*again.Root()), childNames(*doc->Root()));
+    EXPECT_EQ(again.Root()->AttributeTable(), doc->Root()->AttributeTable());
+    EXPECT_EQ(again.Root()->NumAttributes(), int32_t(std::size(good)));
     std::remove(file.c_str());
 }
 
