@@ -410,8 +410,16 @@ bool iflist_type::WriteHeader() {
 }
 
 // The ID file says it holds each channel's absolute minimum and maximum
-// counts: they are known once every value is written.
+// counts, and how many scans the data file holds: they are known once every
+// value is written (a writer that streams its result, as an analysis does,
+// may declare fewer points at the header than it then writes).
 void iflist_type::storeCountRange() {
+    if (FileChannels >= 1) {
+        const ChannelHeader& first = channel(1);
+        storeLittle32(&Id[14], uint32_t(first.NumPoints + 5));
+        storeLittleFloat(&Id[18], first.SampleRate > 0 ? float(first.NumPoints) / first.SampleRate
+                                                       : 1.0f);
+    }
     for (size_t c = 0; c < CountRange.size(); ++c) {
         auto [min, max] = CountRange[c];
         if (min > max)

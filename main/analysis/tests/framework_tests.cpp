@@ -16,6 +16,7 @@
 #include "full_disk.h"
 #include "kernel_messages.h"
 #include "left_beside.h"
+#include "objects/channels_collection.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
@@ -382,6 +383,36 @@ TEST_F(Framework, ANewResultReplacesTheOldOneWithoutItsNameEverMissing) {
         EXPECT_EQ(leftBeside(home), std::vector<std::string>{});
         session->app->ChannelsList->Clear();
         selectExample();
+    }
+}
+
+// A result in a format that writes a file beside it, named from its name
+// (MDAS's ID file): the two are put in place together, under the result's
+// name, nothing else is left, and the result reads back; a second run
+// replaces both.
+TEST_F(Framework, AResultsCompanionFileIsPutInPlaceWithIt) {
+    selectExample();
+    const fs::path folder = home / "mdas";
+    fs::create_directory(folder);
+    const fs::path result = folder / "RUN1.TH";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Analysis a;
+        ASSERT_TRUE(a.Create("Filter"));
+        ASSERT_TRUE(analysis::ImportSelectedChannels(a.KeloObject()));
+        a.KeloObject().setValue("Output", -1, vb::Variant(result.string()));
+        const bool ran = a.Run();
+        a.Delete();
+        ASSERT_TRUE(ran);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"RUN1.ID", "RUN1.TH"}));
+        objects::ChannelsCollection back;
+        back.Init();
+        ASSERT_TRUE(back.AddFile(result.string()));
+        EXPECT_EQ(back.Count(), 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
@@ -388,6 +389,51 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
+namespace {
+
+// The files a writer put beside `name` in the folder open as `folder`: all
+// regular files but `name` itself, the folder's token and the holds and
+// temporaries of writes made in it.
+std::vector<std::string> companionsOf(int folder, const std::string& name) {
+    std::vector<std::string> companions;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return companions;
+    }
+    const auto writesOwn = [](const std::string& entry) {
+        if (!entry.starts_with('.'))
+            return false;
+        const size_t hold = entry.rfind(".hold");
+        if (hold != std::string::npos && hold > 0 &&
+            (hold + 5 == entry.size() ||
+             (hold + 7 == entry.size() && entry[hold + 5] == '-' &&
+              std::isdigit(static_cast<unsigned char>(entry[hold + 6])))))
+            return true;
+        for (const char* kind : {".holding-", ".writing-"})
+            if (const size_t at = entry.rfind(kind);
+                at != std::string::npos && at > 0 && entry.size() == at + std::strlen(kind) + 6)
+                return true;
+        return false;
+    };
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string each = entry->d_name;
+        struct stat status {};
+        if (each == "." || each == ".." || each == name || each == hold_places::folderTokenName ||
+            writesOwn(each) || ::fstatat(folder, each.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        companions.push_back(each);
+    }
+    ::closedir(listing);
+    std::sort(companions.begin(), companions.end());
+    return companions;
+}
+
+} // namespace
+
 bool syncFolder(const fs::path& folder) {
     const fs::path place = folder.empty() ? fs::path(".") : folder;
     const int descriptor = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -504,8 +550,8 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds)
 ReplacingFile::ReplacingFile(const fs::path& target, InAFolderOfItsOwn)
     : ReplacingFile(HeldFolder(target), nullptr, true) {}
 
-ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bool emptyFolder)
-    : place_(std::move(place)) {
+ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bool ownFolder)
+    : place_(std::move(place)), ownFolder_(ownFolder) {
     target_ = place_.file();
     if (!place_.refusal().empty()) {
         error_ = EACCES;
@@ -590,7 +636,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bo
     // Either is named in the hold before it is made: a write that ends at
     // any moment leaves nothing its hold does not name.
     int made = -1;
-    if (!emptyFolder && onlyTheUserChanges(folder)) {
+    if (!ownFolder && onlyTheUserChanges(folder)) {
         for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
             const std::string candidate = hold_->planTemporary();
             made = makeFile(folder, candidate, replacing ? temporaryMode(folder, old) : 0666,
@@ -623,7 +669,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bo
             return;
         }
         temporaryFolder_ = hidden;
-        if (!emptyFolder)
+        if (!ownFolder)
             made = makeFile(hidden, name, replacing ? temporaryMode(hidden, old) : 0666, replacing);
     }
     // Writers that open it by name reach it through the handle on the folder
@@ -634,7 +680,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bo
             temporary_ = temporaryFolder_ >= 0 ? folderOf(target_) / temporaryName_ / name
                                                : folderOf(target_) / temporaryName_;
     };
-    if (emptyFolder) {
+    if (ownFolder) {
         // The old file's group and mode are given to the finished file as it
         // is put in place.
         nameTemporary();
@@ -766,8 +812,20 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
     if (!ok())
         return error_;
     // The temporary held the file for this write until now; the file put
-    // in place is `written`, and the temporary goes.
-    const int failure = placeFinished(written, place_, hold_ && hold_->held());
+    // in place is `written`, and the temporary goes. What the writer put
+    // beside it in the folder of its own (a format's companion, named from
+    // the file's name) goes first, as the writer itself places it.
+    int failure = 0;
+    if (ownFolder_ && temporaryFolder_ >= 0)
+        for (const std::string& companion : companionsOf(temporaryFolder_, place_.name())) {
+            failure = placeFinished(pathThrough(temporaryFolder_, companion),
+                                    HeldFolder(pathThrough(place_.folder(), companion), false),
+                                    false);
+            if (failure != 0)
+                break;
+        }
+    if (failure == 0)
+        failure = placeFinished(written, place_, hold_ && hold_->held());
     discard();
     return failure;
 }

@@ -58,8 +58,10 @@ class ReplacingFile {
     // For a writer that makes the file itself, by name, and
     // putFinishedInPlace() then: temporary() names the file's place in a
     // hidden folder of the user's own beside the target, empty, the file's
-    // own name (and so its extension) kept. A kill before the file is put
-    // in place leaves only that folder, which the next start removes.
+    // own name (and so its extension) kept; files a format writes beside
+    // it, named from its name, go into place with it. A kill before the
+    // file is put in place leaves only that folder, which the next start
+    // removes.
     struct InAFolderOfItsOwn {};
     ReplacingFile(const std::filesystem::path& target, InAFolderOfItsOwn);
     ~ReplacingFile();
@@ -117,7 +119,7 @@ class ReplacingFile {
     const std::string& notice() const { return notice_; }
 
   private:
-    ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bool emptyFolder);
+    ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bool ownFolder);
     // A failed rename of the temporary, in words.
     void failRename(int error);
     // Removes the hidden folder; the words where it could not be.
@@ -138,6 +140,8 @@ class ReplacingFile {
     // The file written, as the rename must find it.
     dev_t writtenDevice_ = 0;
     ino_t writtenInode_ = 0;
+    // Made as a folder of its own for a writer that names its own file.
+    bool ownFolder_ = false;
     // Held from before the temporary is made until it is renamed or
     // removed; shared with a write that takes over from this one.
     std::shared_ptr<WriteHold> hold_;
