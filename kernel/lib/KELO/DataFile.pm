@@ -444,6 +444,19 @@ sub add_channel {
             KELO::Message::report( $self->root // $owner, 'ERROR', $text );
             $owner->_fail_told( 'keloChannelWriteHeader', $text );
         }
+        # A format that keeps the values of all its channels together (a
+        # scan at a time) takes no channel once values are written.
+        if ( %{ $self->{_points} // {} } ) {
+            my $name = $owner->{_values}{ChanName} // 'NA';
+            my $what = $name eq 'NA' || !length $name ? 'a channel' : "the channel $name";
+            my $kind = KELO::Translators::file_kind($t);
+            my $text = "Cannot add $what to '$path': $kind keeps the values of all its channels "
+              . 'together, so it takes no channel once values of another are written. '
+              . 'Write the channels one to a file, or to another format.';
+            KELO::Message::report( $self->root // $owner, 'ERROR', $text );
+            KELO::Runs::own()->{write_failure_told} = 1;
+            $owner->_fail_told( 'keloChannelWriteHeader', $text );
+        }
         $owner->_fail( 'keloChannelWriteHeader', undef, "no channel can be added to '$path'" );
     }
     $self->{_channels} = ( $self->{_channels} // 0 ) + 1;

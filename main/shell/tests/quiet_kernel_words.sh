@@ -7,6 +7,8 @@
 #   WriteFile.Run, no channels    the run did not run, and why
 #   AddFile on a plot's channels  an error the script sees
 #   XMLDoc.NewNode of no XML name an error the script sees, no file saved
+#   a Filter's channels into MDAS   the channel refused, said once, naming the
+#                                 result, nothing written
 #   a workspace not saved         the run fails, saying why
 set -euo pipefail
 stage="$1"
@@ -75,6 +77,19 @@ for name in 'x<y' 'a b' 'um/m'; do
         "d.Save \"$home/files/doc.xml\"" 'Debug.Print "after"'
     [ ! -e "$home/files/doc.xml" ] || fail "the document was saved"
 done
+
+# An MDAS file takes all its channels before any value; a Filter writes its
+# channels one after the other.
+rm -f "$home/files/RUN1.TH" "$home/files/RUN1.ID"
+words="to '$home/files/RUN1.TH': an MDAS file keeps the values of all its channels together"
+run "a Filter's channels into an MDAS file" 1 "$words" \
+    'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
+    'f.Order = 4: f.Cutoff1 = 0.2' "f.Channels.AddFile \"$stage/Examples/StrainGaugeRecording.quf\"" \
+    "f.Output = \"$home/files/RUN1.TH\"" 'Debug.Print "filter " & f.Run()'
+grep -qx "filter False" "$home/out" || fail "the Filter did not fail"
+[ "$(grep -cF -- "$words" "$home/err")" -eq 1 ] || fail "the refusal was not said once"
+! grep -qE -- 'Could not write results|/proc/self/fd' "$home/err" || fail "a second line or a hidden path was told"
+[ -z "$(ls -A "$home/files" | grep -E 'RUN1|writing|hold')" ] || fail "left: $(ls -A "$home/files")"
 
 # The workspace file is larger than the files the run may write.
 size=$(($(stat -c %s "$workspace") / 1024))
